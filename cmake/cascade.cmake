@@ -1,0 +1,22 @@
+# Helpers shared by every CMakeLists of the tree.
+
+set(CASCADE_DIST ${CMAKE_BINARY_DIR}/dist)
+
+# cascade_dist(<target> <folder under the install image> <Windows file name>)
+# Lays the built file out in build/<cfg>/dist under the system's own name.
+function(cascade_dist target folder winname)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CASCADE_DIST}/${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${CASCADE_DIST}/${folder}/${winname}
+    VERBATIM)
+  set_property(TARGET ${target} PROPERTY CASCADE_WINNAME ${winname})
+endfunction()
+
+# cascade_test(<name> SOURCES ... LIBS ...): one GoogleTest program registered with CTest.
+function(cascade_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CASCADE_BUILD=${CMAKE_BINARY_DIR}")
+endfunction()
