@@ -1,0 +1,48 @@
+// The private display-driver escapes of the OpenGL server and their payloads: the
+// interface between the server and the board's display driver.
+#pragma once
+
+#include "win32/base.h"
+
+#define ESC_ICD_ALLOC_OFFSCREEN 0x9001
+#define ESC_ICD_FREE_OFFSCREEN 0x9002
+#define ESC_ICD_GET_BOARD_INFO 0x9003
+#define ESC_ICD_GET_DLP_CONTROL 0x9005
+#define ESC_ICD_ATTACH 0x9006
+#define ESC_ICD_DETACH 0x9007
+
+// Reply of ESC_ICD_GET_BOARD_INFO (nine 32-bit words on the original; the three linear
+// addresses are address-sized here). The request sends the same buffer in and out.
+struct IcdBoardInfo {
+    uint32_t screenPitch;   // word 0: bytes per screen row
+    uint32_t word1;         // copied, not interpreted
+    uint32_t bytesPerPixel; // word 2: 1, 2 or 4
+    uintptr_t memoryBase;   // word 3: linear address of board-memory offset 0
+    uintptr_t registerBase; // word 4: linear address of the register block
+    uintptr_t screenBase;   // word 5: linear address of the screen's first pixel
+    uint32_t word6;
+    uint32_t word7;
+    uint32_t boardVariant;  // word 8
+};
+LAYOUT_ASSERT_I386(sizeof(IcdBoardInfo) == 36, "IcdBoardInfo is 36 bytes");
+
+// Payload of ESC_ICD_ALLOC_OFFSCREEN / ESC_ICD_FREE_OFFSCREEN (same bytes on both builds).
+struct IcdOffscreenBlock {
+    uint32_t size;   // bytes requested
+    int32_t handle;  // the driver's handle; -1 after a failed allocation; 0 = no block
+    uint32_t offset; // byte offset in board memory
+};
+static_assert(sizeof(IcdOffscreenBlock) == 12, "IcdOffscreenBlock is 12 bytes");
+
+// The display driver's ring control record (ten 32-bit words); offsets count from
+// IcdBoardInfo word 5. ESC_ICD_GET_DLP_CONTROL answers its address.
+struct DlpControl {
+    uint32_t writeOffset;
+    uint32_t limitOffset;
+    uint32_t bufferSize;
+    uint32_t currentBuffer;
+    uint32_t bufferStart[4];
+    uint32_t word8;
+    uint32_t pendingStart;
+};
+static_assert(sizeof(DlpControl) == 40, "DlpControl is ten words");
