@@ -1,0 +1,90 @@
+// The escape entry of the ICD client.
+
+#include <cstring>
+
+#include "server.h"
+#include "win32/gdi.h"
+
+namespace {
+
+const char* const pwszDriverName = "vezuror";
+
+template <typename T>
+T* Addr(uintptr_t word) {
+    return reinterpret_cast<T*>(word);
+}
+
+int32_t RunCommand(const IcdCommandBlock* block, void* output) {
+    switch (block->command) {
+    case ICDCMD_SETCONTEXT: {
+        IcdThreadRecord* thread = GetThreadRecord();
+        if (thread) thread->procTable = glSrvSbProcTable;
+        IcdWindow* window = pwndGetFromHWND((HWND)block->operand3);
+        if (!window) return 0;
+        return __glDrvSetContext(Addr<IcdContext>(block->operand2), WindowScreenSurface(window), window,
+                                 WindowTranslation(window), (HDC)block->operand1);
+    }
+    case ICDCMD_ATTENTION: {
+        IcdWindow* window = pwndGetFromHWND((HWND)block->operand2);
+        if (!window) return 0;
+        if (WindowWatchChanged(window)) WindowRefreshClip(window);
+        __glDrvAttention(WindowScreenSurface(window), window, WindowTranslation(window));
+        return (int32_t)glsrvsbAttention(block);
+    }
+    case ICDCMD_CREATECONTEXT: {
+        IcdContext* gc = __glDrvCreateContext(Addr<IcdContext>(block->operand2), nullptr, (int32_t)block->operand3);
+        if (output) *static_cast<uintptr_t*>(output) = reinterpret_cast<uintptr_t>(gc);
+        return gc ? 1 : 0;
+    }
+    case ICDCMD_DELETECONTEXT:
+        __glDrvDeleteContext(Addr<IcdContext>(block->operand1));
+        return 1;
+    case ICDCMD_RELEASECONTEXT:
+        __glDrvReleaseContext(Addr<IcdContext>(block->operand1));
+        return 1;
+    case ICDCMD_DESCRIBEPIXELFORMAT:
+        return DrvDescribePixelFormat((int32_t)block->operand1, (uint32_t)block->operand2, Addr<void>(block->operand3));
+    case ICDCMD_SETPIXELFORMAT: {
+        const auto* record = Addr<const IcdSurfaceRecord>(block->surfaceRecord);
+        const void* surfaceInfo = record ? Addr<const void>(record->surfaceInfo) : nullptr;
+        return DrvSetPixelFormat(surfaceInfo, (int32_t)block->operand2, (HWND)block->operand1);
+    }
+    case ICDCMD_SWAPBUFFERS: {
+        IcdWindow* window = pwndGetFromHWND((HWND)block->operand1);
+        if (!window) return 0;
+        return DrvSwapBuffers(WindowScreenSurface(window), window);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t inputSize, const void* input,
+                                           int32_t outputSize, void* output) {
+    switch (escape) {
+    case QUERYESCSUPPORT: {
+        uint32_t asked = *static_cast<const uint32_t*>(input);
+        return asked == OPENGL_CMD || asked == OPENGL_GETINFO;
+    }
+    case OPENGL_GETINFO: {
+        if (*static_cast<const uint32_t*>(input) != 0) return 0;
+        size_t length = strlen(pwszDriverName);
+        if (length > ICD_DRIVER_NAME_MAX || !output) return 0;
+        auto* reply = static_cast<IcdGetInfoReply*>(output);
+        reply->version = 2;
+        reply->driverVersion = 2;
+        memcpy(reply->driverName, pwszDriverName, length + 1);
+        return 1;
+    }
+    case OPENGL_CMD: {
+        EnterCriticalSection(&gEscapeLock);
+        int32_t result = RunCommand(static_cast<const IcdCommandBlock*>(input), output);
+        LeaveCriticalSection(&gEscapeLock);
+        return result;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,68 @@
+// Process-wide and per-thread state of the server, and the layer functions the escape
+// entry and the batch interpreter call.
+#pragma once
+
+#include "icd/icd_batch.h"
+#include "icd/icd_command.h"
+#include "icd/icd_context.h"
+#include "win32/kernel.h"
+
+struct IcdWindow;
+struct IcdSurface;
+struct IcdDrawable;
+
+// A batch decoder: carries out the message at `msg` and gives the next message.
+typedef uint8_t* (*GlsrvDecoder)(uint8_t* msg);
+
+// One per thread that attached to the library, reached through the thread block slot.
+struct IcdThreadRecord {
+    IcdBatchHeader* currentBatch;    // header of the batch being run
+    const GlsrvDecoder* procTable;   // glSrvSbProcTable once the thread made a context current
+    uint32_t reserved[2];            // the first is cleared at thread start, release and detach
+    IcdContext* currentContext;      // made current on this thread, 0 when none
+    uint32_t unused;
+};
+LAYOUT_ASSERT_I386(sizeof(IcdThreadRecord) == 24, "IcdThreadRecord is 24 bytes");
+
+extern DWORD dwTlsIndex;  // 64 and above: no slot held
+extern DWORD dwTlsOffset; // 0x88 + 4 × dwTlsIndex
+extern IcdContext* __gl;  // the current context of the process
+extern const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS];
+
+// Escape calls are serialised: __gl is one word for the process and the drawables are
+// shared, so a batch must not run while another thread changes them.
+extern CRITICAL_SECTION gEscapeLock;
+
+BOOL GLInitializeProcess();
+void GLUnInitializeProcess();
+BOOL GLInitializeThread();
+void GLUnInitializeThread();
+
+// The calling thread's record, read straight from its thread block. A thread that was
+// running before the library loaded got no thread attach; it gets its record here, on
+// first use. Null only when the record cannot be allocated.
+IcdThreadRecord* GetThreadRecord();
+
+// The batch interpreter.
+uint32_t glsrvsbAttention(const IcdCommandBlock* block);
+
+// Context, window and pixel-format layer.
+IcdWindow* pwndGetFromHWND(HWND window);
+IcdSurface* WindowScreenSurface(IcdWindow* window);
+void* WindowTranslation(IcdWindow* window);
+BOOL WindowWatchChanged(IcdWindow* window);
+void WindowRefreshClip(IcdWindow* window);
+BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, void* xlate, HDC dc);
+void __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
+IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
+void __glDrvDeleteContext(IcdContext* gc);
+void __glDrvReleaseContext(IcdContext* gc);
+int32_t DrvDescribePixelFormat(int32_t index, uint32_t size, void* descriptor);
+BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t index, HWND window);
+BOOL DrvSwapBuffers(IcdSurface* surface, IcdWindow* window);
+
+// Hardware back end around a batch, and the window mapping exchange with the client.
+uint32_t DrawableHWAccel(const IcdDrawable* drawable);
+void HwSetupBeforeBuffer(DDContext* dd);
+void HwRestoreAfterBuffer(DDContext* dd);
+void __glDDUpdateDrawableInfo(DDContext* dd, IcdBatchHeader* header);

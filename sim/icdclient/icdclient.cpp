@@ -1,0 +1,195 @@
+#include "icdclient.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "win32/gdi.h"
+#include "win32/kernel.h"
+
+namespace sim {
+
+namespace {
+std::string Hex(uintptr_t v) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "0x%llX", (unsigned long long)v);
+    return buf;
+}
+} // namespace
+
+// ---- IcdBatch ---------------------------------------------------------------------------
+IcdBatch::IcdBatch(size_t capacity) : buffer_(capacity, 0) { reset(); }
+
+void IcdBatch::reset() {
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    tail_ = 0x40; // messages start after the header, on an 8-byte boundary
+    header()->firstMessage = tail_;
+}
+
+uint8_t* IcdBatch::reserve(uint32_t size) {
+    size = (size + 7) & ~7u;
+    if (tail_ + size + 8 > buffer_.size()) {
+        fprintf(stderr, "IcdBatch: batch full\n");
+        abort();
+    }
+    uint8_t* p = buffer_.data() + tail_;
+    memset(p, 0, size);
+    tail_ += size;
+    return p;
+}
+
+void IcdBatch::addWord(uint32_t code, uint32_t value) { add<MsgOneWord>(code).value = value; }
+
+void IcdBatch::addPrimitive(uint32_t code, uint32_t groupCount, const void* groups, uint32_t length) {
+    uint8_t* p = reserve((length + 27) & ~7u);
+    auto* m = reinterpret_cast<MsgPrimitive*>(p);
+    m->code = code;
+    m->groupCount = groupCount;
+    m->length = length;
+    if (length) memcpy(p + ICD_PRIMITIVE_GROUPS_OFFSET, groups, length);
+}
+
+void IcdBatch::addDeleteTextures(const std::vector<uint32_t>& names) {
+    int16_t length = (int16_t)(names.size() * 4);
+    uint8_t* p = reserve((length + 27) & ~7u);
+    auto* m = reinterpret_cast<MsgDeleteTextures*>(p);
+    m->code = MSG_DeleteTextures;
+    m->length = length;
+    m->n = (int32_t)names.size();
+    if (!names.empty()) memcpy(p + offsetof(MsgDeleteTextures, names), names.data(), names.size() * 4);
+}
+
+void IcdBatch::addTextureNames(uint32_t code, const std::vector<uint32_t>& names, const std::vector<float>& priorities) {
+    int16_t length = (int16_t)(names.size() * 4 + priorities.size() * 4);
+    uint8_t* p = reserve((length + 19) & ~7u);
+    auto* m = reinterpret_cast<MsgTextureNames*>(p);
+    m->code = code;
+    m->length = length;
+    m->n = (int32_t)names.size();
+    uint8_t* q = p + offsetof(MsgTextureNames, names);
+    if (!names.empty()) memcpy(q, names.data(), names.size() * 4);
+    if (!priorities.empty()) memcpy(q + names.size() * 4, priorities.data(), priorities.size() * 4);
+}
+
+void IcdBatch::addPixelMap(uint32_t code, uint32_t map, int32_t mapSize, const void* values, uint32_t valuesBytes) {
+    uint32_t length = IcdMsgSize<MsgPixelMap>();
+    auto& m = add<MsgPixelMap>(code);
+    m.map = map;
+    m.mapSize = mapSize;
+    m.length = length;
+    m.size = valuesBytes;
+    m.values = reinterpret_cast<uintptr_t>(values);
+}
+
+uint8_t* IcdBatch::addRaw(const void* bytes, uint32_t size) {
+    uint8_t* p = reserve(size);
+    memcpy(p, bytes, size);
+    return p;
+}
+
+void IcdBatch::end() {
+    // The end code sits at the tail; the tail does not move, so messages added later
+    // overwrite it.
+    memset(buffer_.data() + tail_, 0, 8);
+}
+
+// ---- IcdClient ----------------------------------------------------------------------------
+IcdClient::IcdClient(IcdEscapeProc escape) : escape_(escape) {}
+
+IcdClient::IcdClient(const char* libraryPath) {
+    module_ = LoadLibraryA(libraryPath);
+    transcript_.push_back({std::string("LoadLibrary ") + libraryPath, (int32_t)module_});
+    if (module_) escape_ = reinterpret_cast<IcdEscapeProc>(GetProcAddress(module_, "ClientGLDrvEscape"));
+}
+
+IcdClient::~IcdClient() {
+    for (IcdContext* gc : contexts_) free(gc);
+    unload();
+}
+
+void IcdClient::unload() {
+    if (module_) {
+        BOOL ok = FreeLibrary(module_);
+        transcript_.push_back({"FreeLibrary", ok});
+        module_ = 0;
+        escape_ = nullptr;
+    }
+}
+
+int32_t IcdClient::send(const std::string& what, int32_t escape, const void* input, void* output) {
+    int32_t result = escape_ ? escape_(0, escape, 0x30, input, 0, output) : 0;
+    transcript_.push_back({what, result});
+    return result;
+}
+
+int32_t IcdClient::queryEscSupport(uint32_t escape) {
+    return send("QUERYESCSUPPORT " + Hex(escape), QUERYESCSUPPORT, &escape, nullptr);
+}
+
+int32_t IcdClient::getInfo(uint32_t inputWord, IcdGetInfoReply* reply) {
+    return send("OPENGL_GETINFO " + Hex(inputWord), OPENGL_GETINFO, &inputWord, reply);
+}
+
+int32_t IcdClient::command(uint32_t code, uintptr_t op1, uintptr_t op2, uintptr_t op3, uintptr_t surfaceRecord,
+                           uintptr_t* output) {
+    IcdCommandBlock block{};
+    block.command = code;
+    block.surfaceRecord = surfaceRecord;
+    block.operand1 = op1;
+    block.operand2 = op2;
+    block.operand3 = op3;
+    uintptr_t out = output ? *output : 0;
+    int32_t result = send("OPENGL_CMD " + std::to_string(code) + " (" + Hex(op1) + ", " + Hex(op2) + ", " +
+                              Hex(op3) + ")",
+                          OPENGL_CMD, &block, &out);
+    if (output) *output = out;
+    return result;
+}
+
+int32_t IcdClient::describePixelFormat(int32_t index, uint32_t size, void* descriptor) {
+    return command(ICDCMD_DESCRIBEPIXELFORMAT, (uintptr_t)index, size, reinterpret_cast<uintptr_t>(descriptor));
+}
+
+int32_t IcdClient::setPixelFormat(HWND window, int32_t index, const void* surfaceInfo) {
+    surfaceRecord_.surfaceInfo = reinterpret_cast<uintptr_t>(surfaceInfo);
+    return command(ICDCMD_SETPIXELFORMAT, window, (uintptr_t)index, 0, reinterpret_cast<uintptr_t>(&surfaceRecord_));
+}
+
+IcdContext* IcdClient::createContext(int32_t pixelFormat) {
+    auto* gc = static_cast<IcdContext*>(calloc(1, sizeof(IcdContext)));
+    uintptr_t out = 0;
+    command(ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(gc), (uintptr_t)pixelFormat, 0, &out);
+    if (!out) {
+        free(gc);
+        return nullptr;
+    }
+    contexts_.push_back(gc);
+    return gc;
+}
+
+int32_t IcdClient::makeCurrent(HDC dc, IcdContext* gc, HWND window) {
+    return command(ICDCMD_SETCONTEXT, dc, reinterpret_cast<uintptr_t>(gc), window);
+}
+
+int32_t IcdClient::attention(HWND window, IcdBatch& batch) {
+    batch.end();
+    return command(ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(batch.header()), window);
+}
+
+int32_t IcdClient::swapBuffers(HWND window) { return command(ICDCMD_SWAPBUFFERS, window); }
+
+int32_t IcdClient::releaseContext(IcdContext* gc) {
+    return command(ICDCMD_RELEASECONTEXT, reinterpret_cast<uintptr_t>(gc));
+}
+
+int32_t IcdClient::deleteContext(IcdContext* gc) {
+    int32_t result = command(ICDCMD_DELETECONTEXT, reinterpret_cast<uintptr_t>(gc));
+    auto it = std::find(contexts_.begin(), contexts_.end(), gc);
+    if (it != contexts_.end()) {
+        contexts_.erase(it);
+        free(gc);
+    }
+    return result;
+}
+
+} // namespace sim
