@@ -60,7 +60,9 @@ void IcdBatch::addDeleteTextures(const std::vector<uint32_t>& names) {
 }
 
 void IcdBatch::addTextureNames(uint32_t code, const std::vector<uint32_t>& names, const std::vector<float>& priorities) {
-    int16_t length = (int16_t)(names.size() * 4 + priorities.size() * 4);
+    // The length of these messages counts from offset 0x0C, so that the next message
+    // lies at (length + 19) & ~7 past the code.
+    int16_t length = (int16_t)(8 + names.size() * 4 + priorities.size() * 4);
     uint8_t* p = reserve((length + 19) & ~7u);
     auto* m = reinterpret_cast<MsgTextureNames*>(p);
     m->code = code;

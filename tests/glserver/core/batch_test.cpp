@@ -213,7 +213,9 @@ TEST_F(ServerTest, VariableLengthsStepExactlyOrEndTheBatch) {
         EXPECT_EQ(client_.attention(kWindow, batch), 1) << c.what;
         bool ran = Find("__glsrv_Clear") != nullptr;
         EXPECT_EQ(ran, c.clearRuns) << c.what;
-        if (c.clearRuns) EXPECT_EQ(Find("__glsrv_Clear")->args[0], 9u) << c.what;
+        if (c.clearRuns) {
+            EXPECT_EQ(Find("__glsrv_Clear")->args[0], 9u) << c.what;
+        }
     }
 }
 

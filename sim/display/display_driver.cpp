@@ -1,0 +1,318 @@
+// The simulated display driver: escape table, off-screen heap, board description and
+// the display-list ring record.
+#include "display/display_driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plat/win16.h"
+#include "win32/gdi.h"
+
+namespace sim {
+
+namespace {
+
+int EscapeHook(void* ctx, int escape, int inSize, const void* in, int outSize, void* out) {
+    auto* d = static_cast<DisplayDriver*>(ctx);
+    try {
+        return d->Escape(escape, inSize, in, outSize, out);
+    } catch (...) {
+        // Nothing may unwind into GDI.
+        return 0;
+    }
+}
+
+int CapsHook(void* ctx, int index) {
+    try {
+        return static_cast<const DisplayDriver*>(ctx)->DeviceCaps(index);
+    } catch (...) {
+        return 0;
+    }
+}
+
+uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+std::string Format(const char* fmt, int a, int b = 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+// Room for `bytes` of output: the size the caller gave, or any size when it gave none.
+bool OutputFits(const EscapeCall& c, size_t bytes) {
+    return c.out && (c.outSize < 0 || size_t(c.outSize) >= bytes);
+}
+
+} // namespace
+
+ChipLock::ChipLock() { PlatEnterWin16Lock(); }
+ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
+
+DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_(board), cfg_(config) {
+    if (cfg_.offscreenAlignment < 16) cfg_.offscreenAlignment = 16;
+    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this};
+
+    handlers_[QUERYESCSUPPORT] = [this](const EscapeCall& c) { return QueryEscSupport(c); };
+    handlers_[ESC_ICD_ALLOC_OFFSCREEN] = [this](const EscapeCall& c) { return AllocOffscreen(c); };
+    handlers_[ESC_ICD_FREE_OFFSCREEN] = [this](const EscapeCall& c) { return FreeOffscreen(c); };
+    handlers_[ESC_ICD_GET_BOARD_INFO] = [this](const EscapeCall& c) { return GetBoardInfo(c); };
+    handlers_[ESC_ICD_GET_DLP_CONTROL] = [this](const EscapeCall& c) { return GetDlpControl(c); };
+    handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
+    handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
+
+    // The ring record: offsets count from the screen's first pixel.
+    const uint32_t screen = board_.ScreenOffset();
+    ring_ = DlpControl{};
+    ring_.bufferSize = board_.RingBufferSize();
+    for (int k = 0; k < 4; ++k) ring_.bufferStart[k] = board_.RingBufferOffset(k) - screen;
+    ring_.currentBuffer = 0;
+    ring_.writeOffset = ring_.bufferStart[0];
+    ring_.limitOffset = ring_.bufferStart[0] + ring_.bufferSize;
+    ring_.pendingStart = 0;
+
+    // Buffer 0 is already given to the chip, so the first kick only moves the end.
+    ChipLock lock;
+    board_.Write(reg::DLP_START, ring_.bufferStart[0]);
+    board_.Write(reg::DLP_END, ring_.bufferStart[0]);
+    while (!(board_.Read(reg::DLP_END) & DLP_END_REACHED)) {
+    }
+}
+
+DisplayDriver::~DisplayDriver() = default;
+
+void DisplayDriver::Error(std::string message) { errors_.push_back(std::move(message)); }
+
+int DisplayDriver::Escape(int code, int inSize, const void* in, int outSize, void* out) {
+    EscapeHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto it = handlers_.find(code);
+        if (cfg_.supportedEscapes.count(code) && it != handlers_.end()) handler = it->second;
+    }
+    // The input as sent: callers often pass one buffer as input and output.
+    EscapeRecord rec{code, {}, outSize, 0};
+    if (in && inSize > 0) {
+        const auto* p = static_cast<const uint8_t*>(in);
+        rec.input.assign(p, p + inSize);
+    }
+    // Handlers run without the driver's lock: one that uses the chip takes the Win16
+    // lock, which a caller of the escape may already hold.
+    int answer = handler ? handler(EscapeCall{code, inSize, in, outSize, out}) : 0;
+    rec.answer = answer;
+    std::lock_guard<std::mutex> lock(mu_);
+    log_.push_back(std::move(rec));
+    return answer;
+}
+
+int DisplayDriver::DeviceCaps(int index) const {
+    const uint32_t bpp = board_.BytesPerPixel();
+    const bool palette = bpp == 1;
+    switch (index) {
+    case HORZRES:
+        return int(board_.Width());
+    case VERTRES:
+        return int(board_.Height());
+    case BITSPIXEL:
+        return int(bpp * 8);
+    case PLANES:
+        return 1;
+    case RASTERCAPS:
+        return palette ? RC_PALETTE : 0;
+    case SIZEPALETTE:
+        return palette ? 256 : 0;
+    case NUMRESERVED:
+        return palette ? 20 : 0;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    case VREFRESH:
+        return cfg_.refreshRate;
+    default:
+        return 0;
+    }
+}
+
+// ---- escape table -----------------------------------------------------------------------------
+
+void DisplayDriver::SetEscapeHandler(int code, EscapeHandler handler) {
+    std::lock_guard<std::mutex> lock(mu_);
+    handlers_[code] = std::move(handler);
+    cfg_.supportedEscapes.insert(code);
+}
+
+void DisplayDriver::SetSupported(int code, bool supported) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (supported)
+        cfg_.supportedEscapes.insert(code);
+    else
+        cfg_.supportedEscapes.erase(code);
+}
+
+bool DisplayDriver::Supported(int code) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return cfg_.supportedEscapes.count(code) != 0;
+}
+
+std::vector<EscapeRecord> DisplayDriver::EscapeLog() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return log_;
+}
+
+void DisplayDriver::ClearEscapeLog() {
+    std::lock_guard<std::mutex> lock(mu_);
+    log_.clear();
+}
+
+void DisplayDriver::FailBoardInfo(bool fail) {
+    std::lock_guard<std::mutex> lock(mu_);
+    failBoardInfo_ = fail;
+}
+
+void DisplayDriver::FailDlpControl(bool fail) {
+    std::lock_guard<std::mutex> lock(mu_);
+    failDlpControl_ = fail;
+}
+
+void DisplayDriver::FailAllocation(unsigned nth) {
+    std::lock_guard<std::mutex> lock(mu_);
+    failAllocationIn_ = nth;
+}
+
+std::vector<std::string> DisplayDriver::Errors() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return errors_;
+}
+
+void DisplayDriver::ClearErrors() {
+    std::lock_guard<std::mutex> lock(mu_);
+    errors_.clear();
+}
+
+// ---- the escapes ----------------------------------------------------------------------------
+
+int DisplayDriver::QueryEscSupport(const EscapeCall& c) {
+    // The escape asked about: an int, or a WORD from a 16-bit caller.
+    int asked;
+    if (c.in && c.inSize >= 4) {
+        int32_t v;
+        std::memcpy(&v, c.in, 4);
+        asked = v;
+    } else if (c.in && c.inSize >= 2) {
+        uint16_t v;
+        std::memcpy(&v, c.in, 2);
+        asked = v;
+    } else {
+        return 0;
+    }
+    return Supported(asked) ? 1 : 0;
+}
+
+int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock)) || !OutputFits(c, sizeof(IcdOffscreenBlock))) {
+        Error(Format("ESC_ICD_ALLOC_OFFSCREEN: payload of %d bytes in, %d out", c.inSize, c.outSize));
+        return 0;
+    }
+    IcdOffscreenBlock blk;
+    std::memcpy(&blk, c.in, sizeof blk);
+
+    bool fail = failAllocationIn_ && --failAllocationIn_ == 0;
+    uint32_t offset = 0;
+    uint64_t size = AlignUp(blk.size ? blk.size : 1, cfg_.offscreenAlignment);
+    if (!fail) {
+        // First fit over the heap, in offset order.
+        const uint64_t heapEnd = uint64_t(board_.HeapOffset()) + board_.HeapCapacity();
+        uint64_t cursor = AlignUp(board_.HeapOffset(), cfg_.offscreenAlignment);
+        bool found = false;
+        for (const auto& [off, b] : blocks_) {
+            if (off >= cursor && off - cursor >= size) {
+                found = true;
+                break;
+            }
+            cursor = AlignUp(uint64_t(off) + b.size, cfg_.offscreenAlignment);
+        }
+        if (!found) found = cursor <= heapEnd && heapEnd - cursor >= size;
+        fail = !found;
+        offset = uint32_t(cursor);
+    }
+    if (fail) {
+        blk.handle = -1;
+        blk.offset = 0;
+    } else {
+        blk.handle = nextHandle_++;
+        blk.offset = offset;
+        blocks_[offset] = OffscreenAllocation{blk.handle, offset, uint32_t(size)};
+    }
+    std::memcpy(c.out, &blk, sizeof blk);
+    return 1;
+}
+
+int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock))) {
+        Error(Format("ESC_ICD_FREE_OFFSCREEN: payload of %d bytes", c.inSize));
+        return 0;
+    }
+    IcdOffscreenBlock blk;
+    std::memcpy(&blk, c.in, sizeof blk);
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->second.handle == blk.handle) {
+            blocks_.erase(it);
+            freedHandles_.insert(blk.handle);
+            return 1;
+        }
+    }
+    if (freedHandles_.count(blk.handle))
+        Error(Format("ESC_ICD_FREE_OFFSCREEN: double free of handle %d (offset 0x%X)", blk.handle, int(blk.offset)));
+    else
+        Error(Format("ESC_ICD_FREE_OFFSCREEN: unknown handle %d (offset 0x%X)", blk.handle, int(blk.offset)));
+    return 0;
+}
+
+int DisplayDriver::GetBoardInfo(const EscapeCall& c) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (failBoardInfo_) return 0;
+    if (!OutputFits(c, sizeof(IcdBoardInfo))) {
+        Error(Format("ESC_ICD_GET_BOARD_INFO: output of %d bytes", c.outSize));
+        return 0;
+    }
+    IcdBoardInfo info{};
+    info.screenPitch = board_.ScreenPitch();
+    info.bytesPerPixel = board_.BytesPerPixel();
+    info.memoryBase = board_.MemoryBase();
+    info.registerBase = board_.RegisterBase();
+    info.screenBase = board_.ScreenBase();
+    info.boardVariant = cfg_.boardVariant;
+    std::memcpy(c.out, &info, sizeof info);
+    return 1;
+}
+
+int DisplayDriver::GetDlpControl(const EscapeCall& c) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (failDlpControl_) return 0;
+    if (!OutputFits(c, sizeof(uintptr_t))) {
+        Error(Format("ESC_ICD_GET_DLP_CONTROL: output of %d bytes", c.outSize));
+        return 0;
+    }
+    uintptr_t address = reinterpret_cast<uintptr_t>(&ring_);
+    std::memcpy(c.out, &address, sizeof address);
+    return 1;
+}
+
+// ---- off-screen heap view ---------------------------------------------------------------------
+
+std::vector<OffscreenAllocation> DisplayDriver::OffscreenBlocks() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<OffscreenAllocation> out;
+    for (const auto& [off, b] : blocks_) out.push_back(b);
+    return out;
+}
+
+uint32_t DisplayDriver::OffscreenFreeBytes() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    uint64_t used = 0;
+    for (const auto& [off, b] : blocks_) used += b.size;
+    return uint32_t(board_.HeapCapacity() - used);
+}
+
+} // namespace sim

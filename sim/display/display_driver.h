@@ -1,0 +1,132 @@
+// The simulated Windows 95 display driver of the board: answers ExtEscape and
+// GetDeviceCaps on display DCs (plugged into GDI with PlatSetDisplayDriver), hands out
+// off-screen board memory, describes the board and owns the display-list ring record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drv/icd_escapes.h"
+#include "plat/display.h"
+#include "vx4/board.h"
+#include "vx4/sim_api.h"
+
+namespace sim {
+
+struct DisplayConfig {
+    // Escapes the driver answers; QUERYESCSUPPORT answers from this set. An escape
+    // outside it answers 0 (and is logged).
+    std::set<int> supportedEscapes = {8 /* QUERYESCSUPPORT */, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
+                                      ESC_ICD_GET_BOARD_INFO,   ESC_ICD_GET_DLP_CONTROL, ESC_ICD_ATTACH,
+                                      ESC_ICD_DETACH};
+    uint32_t boardVariant = 5;         // IcdBoardInfo word 8
+    uint32_t offscreenAlignment = 16;  // off-screen blocks start and grow in these steps (16 or more)
+    int refreshRate = 60;              // GetDeviceCaps(VREFRESH)
+};
+
+// One escape as the driver received and answered it.
+struct EscapeRecord {
+    int code;
+    std::vector<uint8_t> input; // the inSize input bytes
+    int outSize;                // -1 when the caller gave none (Escape)
+    int answer;
+};
+
+// The arguments of one escape, handed to a handler.
+struct EscapeCall {
+    int code;
+    int inSize;
+    const void* in;
+    int outSize; // -1: unknown
+    void* out;
+};
+using EscapeHandler = std::function<int(const EscapeCall& call)>;
+
+struct OffscreenAllocation {
+    int32_t handle;
+    uint32_t offset; // board offset
+    uint32_t size;   // bytes reserved (the request rounded up to the alignment)
+};
+
+// Holds the Win16 lock for the driver's own use of the chip.
+class SIM_API ChipLock {
+public:
+    ChipLock();
+    ~ChipLock();
+    ChipLock(const ChipLock&) = delete;
+    ChipLock& operator=(const ChipLock&) = delete;
+};
+
+class SIM_API DisplayDriver {
+public:
+    // Sets up the ring record over the board's four buffers and points the chip's
+    // display-list processor at buffer 0.
+    explicit DisplayDriver(Board& board, const DisplayConfig& config = {});
+    ~DisplayDriver();
+    DisplayDriver(const DisplayDriver&) = delete;
+    DisplayDriver& operator=(const DisplayDriver&) = delete;
+
+    Board& board() const { return board_; }
+    // The hooks to install with PlatSetDisplayDriver (valid for the driver's lifetime).
+    const DisplayDriverHooks* Hooks() const { return &hooks_; }
+
+    // What GDI calls.
+    int Escape(int code, int inSize, const void* in, int outSize, void* out);
+    int DeviceCaps(int index) const;
+
+    // ---- escape table ----------------------------------------------------------------
+    // Installs (or replaces) the handler of an escape and marks it supported.
+    void SetEscapeHandler(int code, EscapeHandler handler);
+    void SetSupported(int code, bool supported);
+    bool Supported(int code) const;
+    std::vector<EscapeRecord> EscapeLog() const;
+    void ClearEscapeLog();
+
+    // ---- failure injection ------------------------------------------------------------
+    void FailBoardInfo(bool fail);   // ESC_ICD_GET_BOARD_INFO answers 0
+    void FailDlpControl(bool fail);  // ESC_ICD_GET_DLP_CONTROL answers 0
+    // The nth allocation from now fails (1: the next one); 0 cancels.
+    void FailAllocation(unsigned nth);
+
+    // ---- off-screen memory --------------------------------------------------------------
+    std::vector<OffscreenAllocation> OffscreenBlocks() const; // live blocks by offset
+    uint32_t OffscreenFreeBytes() const;
+    // Misuse the driver noticed (double free, unknown handle, short payloads ...).
+    std::vector<std::string> Errors() const;
+    void ClearErrors();
+
+    // ---- the display-list ring record -----------------------------------------------------
+    DlpControl* RingControl() { return &ring_; }
+
+private:
+    int QueryEscSupport(const EscapeCall& c);
+    int AllocOffscreen(const EscapeCall& c);
+    int FreeOffscreen(const EscapeCall& c);
+    int GetBoardInfo(const EscapeCall& c);
+    int GetDlpControl(const EscapeCall& c);
+    void Error(std::string message);
+
+    Board& board_;
+    DisplayConfig cfg_;
+    DisplayDriverHooks hooks_;
+    alignas(16) DlpControl ring_;
+
+    mutable std::mutex mu_;
+    std::map<int, EscapeHandler> handlers_;
+    std::vector<EscapeRecord> log_;
+    std::vector<std::string> errors_;
+    bool failBoardInfo_ = false;
+    bool failDlpControl_ = false;
+    unsigned failAllocationIn_ = 0;
+    std::map<uint32_t, OffscreenAllocation> blocks_; // by offset
+    std::set<int32_t> freedHandles_;
+    int32_t nextHandle_ = 0x101;
+};
+
+} // namespace sim

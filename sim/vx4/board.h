@@ -1,0 +1,205 @@
+// The simulated VX4 board: board memory (screen, off-screen heap, the four display-list
+// buffers), the chip's register block behind the platform's MMIO window, the display-list
+// processor, the 2D engine and the record of 3D draws. Tests and tools drive and inspect
+// it through this class; the system reaches it only through RegRead32/RegWrite32 and the
+// addresses the display driver hands out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plat/mmio.h"
+#include "vx4/sim_api.h"
+
+namespace sim {
+
+// Register offsets from the register block, as the chip decodes them.
+namespace reg {
+constexpr uint32_t STATUS = 0x4008;     // busy while any of bits 0x13 (read only)
+constexpr uint32_t BUSY_COUNT = 0x400C; // outstanding work, 0 idle, all ones without engine
+constexpr uint32_t DEST_FORMAT = 0x4020;
+constexpr uint32_t SRC_OFFSET = 0x4028;
+constexpr uint32_t DEST_OFFSET = 0x402C;
+constexpr uint32_t TEX_PITCH = 0x4038;
+constexpr uint32_t DEPTH_PITCH = 0x403C;
+constexpr uint32_t SRC_PITCH = 0x4040;
+constexpr uint32_t DEST_PITCH = 0x4044;
+constexpr uint32_t CMD_2D = 0x4048;
+constexpr uint32_t FG_COLOR = 0x4068;
+constexpr uint32_t PLANE_MASK = 0x4070;
+constexpr uint32_t COLOR_KEY = 0x4074;
+constexpr uint32_t BATCH_WORD = 0x4078;
+constexpr uint32_t CLIP_MIN = 0x4080;
+constexpr uint32_t CLIP_MAX = 0x4084;
+constexpr uint32_t SRC_XY_2D = 0x4088;
+constexpr uint32_t DST_XY_2D = 0x408C;  // a write starts the 2D operation
+constexpr uint32_t SIZE_2D = 0x4090;
+constexpr uint32_t DIRECTION_2D = 0x4094; // bit 0 bottom to top, bit 1 right to left
+constexpr uint32_t PARAM1_2D = 0x4098;
+constexpr uint32_t TEX_LEVEL0 = 0x40D0;
+constexpr uint32_t DLP_START = 0x40F8;   // bit 30: the last start written is not taken yet
+constexpr uint32_t DLP_END = 0x40FC;     // bit 31: the processor has reached the end
+constexpr uint32_t DEPTH_OFFSET = 0x4100;
+constexpr uint32_t FOG_COLOR = 0x4124;
+constexpr uint32_t ALPHA_REF = 0x4128;
+constexpr uint32_t TEX_EXTRA = 0x412C;
+constexpr uint32_t PRIM_CMD = 0x4168;
+constexpr uint32_t FRAGMENT_OPS = 0x416C;
+constexpr uint32_t RENDER_MODE = 0x4170;
+constexpr uint32_t TEXTURE_MODE = 0x4174;
+constexpr uint32_t VERTEX0 = 0x417C;      // group k at VERTEX0 + 0x20 × k: X Y Z W ARGB fog S T
+constexpr uint32_t DRAW = 0x41DC;         // a write draws the primitive in the vertex groups
+constexpr uint32_t TEX_ENV_COLOR = 0x41E0;
+} // namespace reg
+
+constexpr uint32_t STATUS_BUSY_BITS = 0x13;
+constexpr uint32_t DLP_START_BUSY = 0x40000000u;
+constexpr uint32_t DLP_END_REACHED = 0x80000000u;
+constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu;
+
+struct BoardConfig {
+    uint32_t memorySize = 8u << 20;
+    uint32_t width = 640;
+    uint32_t height = 480;
+    uint32_t bytesPerPixel = 2;     // 1, 2 or 4
+    uint32_t pitch = 0;             // bytes per screen row; 0: width × bytes per pixel
+    uint32_t screenOffset = 0x20000; // board offset of the screen's first pixel
+    uint32_t ringBufferSize = 0x10000; // bytes of each of the four display-list buffers
+    uint32_t heapCapacity = 0;      // bytes of off-screen heap; 0: all memory the layout leaves
+};
+
+enum class WriteSource : uint8_t { Direct, Packet };
+
+struct RegisterWrite {
+    uint32_t reg; // offset from the register block
+    uint32_t value;
+    WriteSource source;
+    bool operator==(const RegisterWrite&) const = default;
+};
+
+struct PacketRecord {
+    uint32_t ringOffset;  // from the screen's first pixel, as the ring record counts
+    uint32_t boardOffset; // from board-memory offset 0
+    uint32_t header;
+    uint32_t data[3];
+    bool marker; // the special header: logged, nothing executed
+};
+
+struct DrawEvent {
+    uint32_t primCmd, fragmentOps, renderMode, textureMode;
+    uint32_t fgColor, alphaRef;
+    uint32_t destOffset, destPitch, depthOffset, depthPitch;
+    uint32_t clipMin, clipMax, planeMask, texEnvColor;
+    uint32_t vertex[3][8]; // X Y Z W ARGB fog S T of each group
+    WriteSource source;
+    // The float value of a vertex word (X, Y, W, S, T are floats).
+    float VertexFloat(int group, int word) const {
+        float f;
+        std::memcpy(&f, &vertex[group][word], sizeof f);
+        return f;
+    }
+};
+
+// The display-list processor as the chip sees it.
+struct RingState {
+    uint32_t readOffset;  // next packet the processor executes (ring offset)
+    uint32_t endOffset;   // last end offset written
+    uint32_t startOffset; // last start offset written
+    bool startPending;    // REG_DLP_START bit 30
+    bool endReached;      // REG_DLP_END bit 31
+    size_t queued;        // work the chip has been given and not done (lazy mode)
+};
+
+enum class EngineMode {
+    Immediate, // work is done at the register write that gives it
+    Lazy,      // work is done only when a status, busy or display-list register is polled
+};
+
+class SIM_API Board {
+public:
+    static constexpr uint32_t kRegisterBlockSize = 0x10000;
+    static constexpr uint32_t kRingSlack = 32; // tail words written past a buffer's last packet
+
+    explicit Board(const BoardConfig& config = {});
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    // ---- layout ------------------------------------------------------------------------
+    const BoardConfig& Config() const;
+    uint8_t* Memory() const;        // board-memory offset 0
+    uintptr_t MemoryBase() const;
+    uint32_t MemorySize() const;
+    uint32_t ScreenOffset() const;
+    uintptr_t ScreenBase() const;   // linear address of the screen's first pixel
+    uint32_t ScreenPitch() const;
+    uint32_t Width() const;
+    uint32_t Height() const;
+    uint32_t BytesPerPixel() const;
+    uint32_t HeapOffset() const;    // board offset of the off-screen heap
+    uint32_t HeapCapacity() const;
+    uint32_t RingBufferOffset(int index) const; // board offset of display-list buffer 0..3
+    uint32_t RingBufferSize() const;
+    uintptr_t RegisterBase() const; // linear address of the register block (no access)
+    const MmioWindow* Window() const; // the window to register with PlatSetMmioWindow
+
+    // ---- the register interface (what the MMIO window reaches) ---------------------------
+    // Offsets from the register block; width 1, 2 or 4, naturally aligned. Polling reads
+    // (status, busy count, display-list start and end) do the lazy mode's work and are
+    // watched by the spin guard.
+    uint32_t Read(uint32_t offset, uint32_t width = 4);
+    void Write(uint32_t offset, uint32_t value, uint32_t width = 4);
+    // Without side effects: the value a read would give now / a plain store.
+    uint32_t Peek(uint32_t reg) const;
+    void Poke(uint32_t reg, uint32_t value);
+
+    // ---- modes -----------------------------------------------------------------------------
+    void SetMode(EngineMode mode);
+    EngineMode Mode() const;
+    // REG_BUSY_COUNT reads 0xFFFFFFFF.
+    void SetNoEngine(bool noEngine);
+    // After each piece of work, status and busy count read busy for `polls` more polls.
+    void SetBusyPolls(uint32_t polls);
+    // A polling read that shows the same waiting value more than `polls` times in a row,
+    // with no register write in between, calls the spin failure handler (the system's
+    // waits have no time-out). Default 1000000.
+    void SetSpinLimit(uint32_t polls);
+    using SpinFailureHandler = std::function<void(const std::string& message)>;
+    // nullptr restores the default: print the message and abort(). A handler that
+    // returns lets the read go on (and counting starts again).
+    void SetSpinFailureHandler(SpinFailureHandler handler);
+    // Does every piece of outstanding work now (as a poll in lazy mode would).
+    void RunPending();
+
+    // ---- board memory ------------------------------------------------------------------------
+    // Pixels of the screen's bytes per pixel at (x, y) of a rectangle at board offset
+    // `offset` with row pitch `pitch`. Out-of-range access throws std::out_of_range.
+    uint32_t ReadPixel(uint32_t offset, uint32_t pitch, uint32_t x, uint32_t y) const;
+    void WritePixel(uint32_t offset, uint32_t pitch, uint32_t x, uint32_t y, uint32_t value);
+    void FillRect(uint32_t offset, uint32_t pitch, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t value);
+    std::vector<uint32_t> ReadRect(uint32_t offset, uint32_t pitch, uint32_t x, uint32_t y, uint32_t w,
+                                   uint32_t h) const; // row by row
+    uint32_t ScreenPixel(uint32_t x, uint32_t y) const;
+    void SetScreenPixel(uint32_t x, uint32_t y, uint32_t value);
+
+    // ---- logs -------------------------------------------------------------------------------------
+    std::vector<RegisterWrite> Writes() const;   // every register write, in order
+    std::vector<PacketRecord> Packets() const;   // every packet the processor executed
+    std::vector<DrawEvent> DrawEvents() const;
+    // Work the chip could not do as given (a 2D operation or a packet outside board
+    // memory, an end offset behind the read position, a misaligned access ...).
+    std::vector<std::string> Faults() const;
+    void ClearLogs();
+    RingState Ring() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sim

@@ -1,0 +1,87 @@
+// Inside of the board model, shared by its source files.
+#pragma once
+
+#include <deque>
+#include <mutex>
+
+#include "vx4/board.h"
+
+namespace sim {
+
+// The 2D engine's parameters, taken when REG_2D_DST_XY starts an operation.
+struct Blit2D {
+    uint32_t cmd, fgColor;
+    uint32_t srcOffset, srcPitch, srcXY;
+    uint32_t destOffset, destPitch, dstXY;
+    uint32_t size, planeMask, direction;
+};
+
+// One entry of the chip's command queue: kept in the order given, done in that order.
+struct Work {
+    enum Kind { Op2D, Start, End } kind;
+    Blit2D blit;
+    uint32_t value;
+};
+
+struct Board::Impl {
+    BoardConfig cfg;
+    uint8_t* mem = nullptr;
+    size_t memMapped = 0;
+    void* regBlock = nullptr;
+    MmioWindow window{};
+    uint32_t heapOffset = 0, heapCapacity = 0;
+    uint32_t ringOffset[4] = {};
+
+    mutable std::recursive_mutex mu;
+    uint32_t regs[kRegisterBlockSize / 4] = {};
+
+    EngineMode mode = EngineMode::Immediate;
+    bool noEngine = false;
+    uint32_t busyPolls = 0;
+    uint32_t afterglow = 0;
+    bool running = false;
+    std::deque<Work> queue;
+    size_t startsQueued = 0, endsQueued = 0;
+
+    // The display-list processor.
+    uint32_t readPos = 0; // ring offset of the next packet
+
+    // Spin guard.
+    uint32_t spinLimit = 1000000;
+    SpinFailureHandler spinHandler;
+    uint64_t writeSerial = 0;
+    uint32_t spinReg = 0, spinValue = 0, spinRepeats = 0;
+    uint64_t spinSerial = ~0ull;
+
+    std::vector<RegisterWrite> writes;
+    std::vector<PacketRecord> packets;
+    std::vector<DrawEvent> draws;
+    std::vector<std::string> faults;
+
+    void Fault(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    // Registers.
+    void WriteReg(uint32_t reg, uint32_t value, WriteSource source);
+    uint32_t ReadReg(uint32_t reg);
+    uint32_t Compute(uint32_t reg) const;
+    bool IsPolled(uint32_t reg) const;
+    void SpinGuard(uint32_t reg, uint32_t value, bool waiting);
+
+    // Work.
+    void Submit(const Work& w);
+    void Run();
+    void Do(const Work& w);
+    size_t Outstanding() const { return queue.size(); }
+
+    // Display-list processor (dlp.cpp).
+    void ProcessTo(uint32_t end);
+    void ExecutePacket(uint32_t ringOffset);
+
+    // 2D engine (engine2d.cpp).
+    void Execute2D(const Blit2D& b);
+    void RecordDraw(WriteSource source);
+
+    bool InMemory(uint64_t offset, uint64_t bytes) const { return offset + bytes <= cfg.memorySize; }
+};
+
+} // namespace sim

@@ -1,0 +1,57 @@
+// The display-list processor: executes the 16-byte packets of the ring through the same
+// register handler as direct writes.
+#include "vx4/board_impl.h"
+
+#include <cstring>
+
+namespace sim {
+
+void Board::Impl::ProcessTo(uint32_t end) {
+    if (end < readPos) {
+        Fault("display list: end offset 0x%X lies behind the read position 0x%X", end, readPos);
+        readPos = end;
+        return;
+    }
+    while (end - readPos >= 16) {
+        uint64_t at = uint64_t(cfg.screenOffset) + readPos;
+        if (!InMemory(at, 16)) {
+            Fault("display list: packet at ring offset 0x%X lies outside board memory", readPos);
+            readPos = end;
+            return;
+        }
+        uint32_t offset = readPos;
+        readPos += 16;
+        ExecutePacket(offset);
+    }
+    if (readPos != end) {
+        Fault("display list: end offset 0x%X is not a whole number of packets past 0x%X", end, readPos);
+        readPos = end;
+    }
+}
+
+void Board::Impl::ExecutePacket(uint32_t ringOffset) {
+    uint32_t boardOffset = cfg.screenOffset + ringOffset;
+    uint32_t w[4];
+    std::memcpy(w, mem + boardOffset, sizeof w);
+    PacketRecord rec{ringOffset, boardOffset, w[0], {w[1], w[2], w[3]}, w[0] == DLP_MARKER_HEADER};
+    packets.push_back(rec);
+    if (rec.marker) return;
+
+    uint32_t top = w[0] >> 24;
+    // Bits 2-3 of the top byte: registers named (0 means three).
+    uint32_t count = (top >> 2) & 3;
+    if (count == 0) count = 3;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t index = (w[0] >> (8 * k)) & 0xFF;
+        uint32_t reg = 0x4000 + (((top >> (4 + k)) & 1) << 8) + index;
+        // The busy count is read only: a slot naming it carries nothing.
+        if (reg == reg::BUSY_COUNT) continue;
+        if (index & 3) {
+            Fault("display list: packet 0x%08X at ring offset 0x%X names register 0x%X", w[0], ringOffset, reg);
+            continue;
+        }
+        WriteReg(reg, w[1 + k], WriteSource::Packet);
+    }
+}
+
+} // namespace sim

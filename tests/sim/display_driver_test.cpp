@@ -1,0 +1,192 @@
+// The simulated display driver, reached as the system reaches it: ExtEscape and
+// GetDeviceCaps on the screen DC.
+#include "drv/icd_escapes.h"
+#include "sim_fixture.h"
+#include "win32/gdi.h"
+
+namespace {
+
+class DisplayTest : public MachineTest {
+protected:
+    int Esc(int code, int inSize, const void* in, int outSize, void* out) {
+        HDC dc = GetDC(0);
+        int r = ExtEscape(dc, code, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
+        ReleaseDC(0, dc);
+        return r;
+    }
+    IcdOffscreenBlock Alloc(uint32_t size) {
+        IcdOffscreenBlock b{size, 0, 0};
+        EXPECT_EQ(Esc(ESC_ICD_ALLOC_OFFSCREEN, sizeof b, &b, sizeof b, &b), 1);
+        return b;
+    }
+    int Free(const IcdOffscreenBlock& b) { return Esc(ESC_ICD_FREE_OFFSCREEN, sizeof b, &b, 0, nullptr); }
+    int QuerySupport(int code) { return Esc(QUERYESCSUPPORT, sizeof code, &code, 0, nullptr); }
+    void BootHeap(uint32_t capacity) {
+        sim::BoardConfig c;
+        c.heapCapacity = capacity;
+        Boot(c);
+    }
+};
+
+TEST_F(DisplayTest, BoardInfoGivesTheAddressesOfMemoryRegistersAndScreen) {
+    IcdBoardInfo info;
+    std::memset(&info, 0xCC, sizeof info);
+    ASSERT_EQ(Esc(ESC_ICD_GET_BOARD_INFO, sizeof info, &info, sizeof info, &info), 1);
+    EXPECT_EQ(info.screenPitch, 1280u);
+    EXPECT_EQ(info.bytesPerPixel, 2u);
+    EXPECT_EQ(info.memoryBase, board().MemoryBase());
+    EXPECT_EQ(info.registerBase, board().RegisterBase());
+    EXPECT_EQ(info.screenBase, board().MemoryBase() + 0x20000); // not the memory base
+    EXPECT_EQ(info.boardVariant, 5u);
+
+    display().FailBoardInfo(true);
+    EXPECT_EQ(Esc(ESC_ICD_GET_BOARD_INFO, sizeof info, &info, sizeof info, &info), 0);
+}
+
+TEST_F(DisplayTest, DlpControlDescribesFourBuffersWithRoomForTailWords) {
+    uintptr_t address = 0;
+    ASSERT_EQ(Esc(ESC_ICD_GET_DLP_CONTROL, sizeof address, &address, sizeof address, &address), 1);
+    const DlpControl* ring = reinterpret_cast<const DlpControl*>(address);
+    ASSERT_EQ(ring, display().RingControl());
+    EXPECT_EQ(ring->bufferSize, board().RingBufferSize());
+    EXPECT_EQ(ring->currentBuffer, 0u);
+    EXPECT_EQ(ring->writeOffset, ring->bufferStart[0]);
+    EXPECT_EQ(ring->limitOffset, ring->bufferStart[0] + ring->bufferSize);
+    EXPECT_EQ(ring->pendingStart, 0u);
+    const uint32_t heapEnd = board().HeapOffset() + board().HeapCapacity();
+    for (int k = 0; k < 4; ++k) {
+        // Offsets count from the screen's first pixel.
+        EXPECT_EQ(board().ScreenBase() + ring->bufferStart[k], board().MemoryBase() + board().RingBufferOffset(k));
+        EXPECT_GE(board().RingBufferOffset(k), heapEnd);
+        uint32_t next = k < 3 ? ring->bufferStart[k + 1] : board().MemorySize() - board().ScreenOffset();
+        EXPECT_GE(next - ring->bufferStart[k], ring->bufferSize + 32) << "buffer " << k;
+    }
+    // The chip has taken buffer 0: the first kick only moves the end.
+    EXPECT_EQ(board().Ring().readOffset, ring->bufferStart[0]);
+    EXPECT_TRUE(board().Ring().endReached);
+
+    uint16_t small = 0;
+    EXPECT_EQ(Esc(ESC_ICD_GET_DLP_CONTROL, 0, nullptr, sizeof small, &small), 0);
+    display().FailDlpControl(true);
+    EXPECT_EQ(Esc(ESC_ICD_GET_DLP_CONTROL, sizeof address, &address, sizeof address, &address), 0);
+}
+
+TEST_F(DisplayTest, QueryEscSupportAnswersFromTheConfiguredSet) {
+    struct {
+        int code;
+        int answer;
+    } cases[] = {{ESC_ICD_ALLOC_OFFSCREEN, 1}, {ESC_ICD_FREE_OFFSCREEN, 1}, {ESC_ICD_GET_BOARD_INFO, 1},
+                 {ESC_ICD_GET_DLP_CONTROL, 1}, {ESC_ICD_ATTACH, 1},         {ESC_ICD_DETACH, 1},
+                 {0x9004, 0},                  {199, 0},                    {QUERYESCSUPPORT, 1}};
+    for (const auto& c : cases) EXPECT_EQ(QuerySupport(c.code), c.answer) << std::hex << c.code;
+    // A 16-bit caller's WORD.
+    uint16_t word = ESC_ICD_GET_BOARD_INFO;
+    EXPECT_EQ(Esc(QUERYESCSUPPORT, sizeof word, &word, 0, nullptr), 1);
+
+    display().SetSupported(ESC_ICD_GET_BOARD_INFO, false);
+    EXPECT_EQ(QuerySupport(ESC_ICD_GET_BOARD_INFO), 0);
+    IcdBoardInfo info{};
+    EXPECT_EQ(Esc(ESC_ICD_GET_BOARD_INFO, sizeof info, &info, sizeof info, &info), 0);
+    EXPECT_EQ(info.memoryBase, 0u);
+
+    // An escape of the suite, added by its handler.
+    display().SetEscapeHandler(199, [](const sim::EscapeCall& c) { return c.inSize + 1; });
+    EXPECT_EQ(QuerySupport(199), 1);
+    EXPECT_EQ(Esc(199, 6, "abcdef", 0, nullptr), 7);
+}
+
+TEST_F(DisplayTest, EveryEscapeIsLoggedWithItsInputAndAnswer) {
+    IcdOffscreenBlock b = Alloc(100);
+    EXPECT_EQ(Esc(ESC_ICD_ATTACH, 0, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(Esc(0x7777, 3, "xyz", 0, nullptr), 0);
+    HDC dc = GetDC(0);
+    EXPECT_EQ(Escape(dc, ESC_ICD_DETACH, 0, nullptr, nullptr), 1);
+    ReleaseDC(0, dc);
+
+    auto log = display().EscapeLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].code, ESC_ICD_ALLOC_OFFSCREEN);
+    IcdOffscreenBlock sent{100, 0, 0};
+    ASSERT_EQ(log[0].input.size(), sizeof sent);
+    EXPECT_EQ(std::memcmp(log[0].input.data(), &sent, sizeof sent), 0);
+    EXPECT_EQ(log[0].outSize, 12);
+    EXPECT_EQ(log[0].answer, 1);
+    EXPECT_EQ(log[1].code, ESC_ICD_ATTACH);
+    EXPECT_EQ(log[2].code, 0x7777);
+    EXPECT_EQ(log[2].input, (std::vector<uint8_t>{'x', 'y', 'z'}));
+    EXPECT_EQ(log[2].answer, 0);
+    EXPECT_EQ(log[3].code, ESC_ICD_DETACH);
+    EXPECT_EQ(log[3].outSize, -1);
+    (void)b;
+}
+
+TEST_F(DisplayTest, OffScreenBlocksAreFirstFitAndReused) {
+    BootHeap(0x1000);
+    const uint32_t heap = board().HeapOffset();
+    IcdOffscreenBlock a = Alloc(0x800), b = Alloc(0x7F1);
+    EXPECT_EQ(a.offset, heap);
+    EXPECT_EQ(b.offset, heap + 0x800);
+    EXPECT_GT(a.handle, 0);
+    EXPECT_NE(a.handle, b.handle);
+    EXPECT_NE(uint32_t(a.handle), a.offset);
+
+    IcdOffscreenBlock full = Alloc(16);
+    EXPECT_EQ(full.handle, -1);
+
+    EXPECT_EQ(Free(a), 1);
+    IcdOffscreenBlock c = Alloc(0x400), d = Alloc(0x500), e = Alloc(1);
+    EXPECT_EQ(c.offset, heap);
+    EXPECT_EQ(d.handle, -1);           // the hole left is 0x400 bytes
+    EXPECT_EQ(e.offset, heap + 0x400); // 16-byte steps
+    IcdOffscreenBlock f = Alloc(0x3F0);
+    EXPECT_EQ(f.offset, heap + 0x410);
+    EXPECT_EQ(display().OffscreenFreeBytes(), 0u);
+    EXPECT_TRUE(display().Errors().empty());
+}
+
+TEST_F(DisplayTest, InjectedAllocationFailure) {
+    display().FailAllocation(2);
+    EXPECT_NE(Alloc(64).handle, -1);
+    IcdOffscreenBlock failed = Alloc(64);
+    EXPECT_EQ(failed.handle, -1);
+    EXPECT_NE(Alloc(64).handle, -1);
+    EXPECT_EQ(display().OffscreenBlocks().size(), 2u);
+}
+
+TEST_F(DisplayTest, DoubleFreeAndUnknownHandleAreErrors) {
+    IcdOffscreenBlock a = Alloc(64);
+    EXPECT_EQ(Free(a), 1);
+    EXPECT_EQ(Free(a), 0);
+    IcdOffscreenBlock bogus{64, 12345, a.offset};
+    EXPECT_EQ(Free(bogus), 0);
+    auto errors = display().Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("double free"), std::string::npos);
+    EXPECT_NE(errors[1].find("unknown handle"), std::string::npos);
+    // The block freed once is free for real.
+    EXPECT_EQ(Alloc(64).offset, a.offset);
+}
+
+TEST_F(DisplayTest, DeviceCapsDescribeTheMode) {
+    struct {
+        uint32_t bpp;
+        int index, value;
+    } cases[] = {{2, HORZRES, 640}, {2, VERTRES, 480}, {2, BITSPIXEL, 16}, {2, PLANES, 1},
+                 {2, RASTERCAPS, 0}, {2, SIZEPALETTE, 0}, {2, LOGPIXELSX, 96}, {2, LOGPIXELSY, 96},
+                 {2, VREFRESH, 60},  {1, BITSPIXEL, 8},   {1, RASTERCAPS, RC_PALETTE}, {1, SIZEPALETTE, 256},
+                 {1, NUMRESERVED, 20}, {4, BITSPIXEL, 32}};
+    for (uint32_t bpp : {1u, 2u, 4u}) {
+        sim::BoardConfig c;
+        c.bytesPerPixel = bpp;
+        Boot(c);
+        HDC dc = GetDC(0);
+        for (const auto& k : cases) {
+            if (k.bpp == bpp) {
+                EXPECT_EQ(GetDeviceCaps(dc, k.index), k.value) << bpp << " bytes, index " << k.index;
+            }
+        }
+        ReleaseDC(0, dc);
+    }
+}
+
+} // namespace
