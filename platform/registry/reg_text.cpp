@@ -1,0 +1,260 @@
+#include "reg_text.h"
+
+#include <cstdio>
+
+namespace reg {
+
+namespace {
+
+constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegDword = 4;
+constexpr size_t kHexLineWidth = 76;
+
+void AppendQuoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+// A REG_SZ that "..." gives back exactly: one terminating zero, none before it, no line break.
+bool IsPlainString(const std::vector<uint8_t>& d) {
+    if (d.empty() || d.back() != 0) return false;
+    for (size_t i = 0; i + 1 < d.size(); ++i)
+        if (d[i] == 0 || d[i] == '\r' || d[i] == '\n') return false;
+    return true;
+}
+
+void AppendValue(std::string& out, const Value& v) {
+    size_t lineStart = out.size();
+    if (v.name.empty())
+        out += '@';
+    else
+        AppendQuoted(out, v.name);
+    out += '=';
+    char buf[32];
+    if (v.type == kRegSz && IsPlainString(v.data)) {
+        AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+    } else if (v.type == kRegDword && v.data.size() == 4) {
+        uint32_t d = uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 |
+                     uint32_t(v.data[3]) << 24;
+        std::snprintf(buf, sizeof buf, "dword:%08x", d);
+        out += buf;
+    } else {
+        if (v.type == 3)
+            out += "hex:";
+        else {
+            std::snprintf(buf, sizeof buf, "hex(%x):", v.type);
+            out += buf;
+        }
+        for (size_t i = 0; i < v.data.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "%02x", v.data[i]);
+            out += buf;
+            if (i + 1 < v.data.size()) {
+                out += ',';
+                if (out.size() - lineStart >= kHexLineWidth) {
+                    out += "\\\n  ";
+                    lineStart = out.size() - 2;
+                }
+            }
+        }
+    }
+    out += '\n';
+}
+
+void AppendKey(std::string& out, const Key& key, const std::string& path, bool hiveRoot) {
+    // A hive root needs a section only to hold values; every other key gets one, so that
+    // keys without values survive.
+    if (!hiveRoot || !key.values.empty()) {
+        out += '[';
+        out += path;
+        out += "]\n";
+        for (const Value& v : key.values) AppendValue(out, v);
+        out += '\n';
+    }
+    for (const auto& sub : key.subkeys) AppendKey(out, *sub, path + '\\' + sub->name, false);
+}
+
+// ---- reading -------------------------------------------------------------------------
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// Reads a quoted string at the start of s (after its opening quote is checked); on success
+// s is left after the closing quote.
+bool ReadQuoted(std::string_view& s, std::string& out) {
+    if (s.empty() || s.front() != '"') return false;
+    out.clear();
+    size_t i = 1;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') break;
+        // Only \\ and \" are escapes; a lone backslash of a hand edit stays as typed.
+        if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) c = s[++i];
+        out += c;
+    }
+    if (i >= s.size()) return false;
+    s.remove_prefix(i + 1);
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ReadHexNumber(std::string_view s, uint32_t& out) {
+    if (s.empty() || s.size() > 8) return false;
+    out = 0;
+    for (char c : s) {
+        int d = HexDigit(c);
+        if (d < 0) return false;
+        out = out << 4 | uint32_t(d);
+    }
+    return true;
+}
+
+bool ReadHexBytes(std::string_view s, std::vector<uint8_t>& out) {
+    out.clear();
+    s = Trim(s);
+    if (s.empty()) return true;
+    size_t start = 0;
+    while (true) {
+        size_t comma = s.find(',', start);
+        std::string_view item = Trim(s.substr(start, comma == std::string_view::npos ? s.npos : comma - start));
+        uint32_t b;
+        if (item.size() > 2 || !ReadHexNumber(item, b)) {
+            // A trailing comma before the end of the list is harmless.
+            if (item.empty() && comma == std::string_view::npos) return true;
+            return false;
+        }
+        out.push_back(uint8_t(b));
+        if (comma == std::string_view::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool ReadData(std::string_view s, uint32_t& type, std::vector<uint8_t>& data) {
+    s = Trim(s);
+    if (!s.empty() && s.front() == '"') {
+        std::string str;
+        if (!ReadQuoted(s, str) || !Trim(s).empty()) return false;
+        type = kRegSz;
+        data.assign(str.begin(), str.end());
+        data.push_back(0);
+        return true;
+    }
+    auto startsWith = [&](std::string_view p) {
+        return s.size() >= p.size() && NameEquals(s.substr(0, p.size()), p);
+    };
+    if (startsWith("dword:")) {
+        uint32_t d;
+        if (!ReadHexNumber(Trim(s.substr(6)), d)) return false;
+        type = kRegDword;
+        data = {uint8_t(d), uint8_t(d >> 8), uint8_t(d >> 16), uint8_t(d >> 24)};
+        return true;
+    }
+    if (startsWith("hex:")) {
+        type = 3;
+        return ReadHexBytes(s.substr(4), data);
+    }
+    if (startsWith("hex(")) {
+        size_t close = s.find(')');
+        if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != ':') return false;
+        if (!ReadHexNumber(Trim(s.substr(4, close - 4)), type)) return false;
+        return ReadHexBytes(s.substr(close + 2), data);
+    }
+    return false;
+}
+
+// The key a section names, created with its missing parents; nullptr for a bad name.
+Key* SectionKey(Tree& tree, std::string_view path) {
+    size_t slash = path.find('\\');
+    int hive = HiveOfName(path.substr(0, slash));
+    if (hive < 0) return nullptr;
+    Key* key = &tree.hives[hive];
+    if (slash == std::string_view::npos) return key;
+    std::vector<std::string> parts;
+    if (!SplitKeyPath(path.substr(slash + 1), parts)) return nullptr;
+    for (const auto& p : parts) {
+        Key* sub = key->FindSubkey(p);
+        key = sub ? sub : key->AddSubkey(p);
+    }
+    return key;
+}
+
+} // namespace
+
+std::string FormatRegFile(const Tree& tree) {
+    std::string out = "REGEDIT4\n\n";
+    for (int h = 0; h < kHiveCount; ++h) AppendKey(out, tree.hives[h], HiveName(h), true);
+    return out;
+}
+
+bool ParseRegFile(std::string_view text, Tree& tree) {
+    tree.Clear();
+    bool header = false;
+    Key* section = nullptr; // nullptr: outside any readable section (its lines are skipped)
+    size_t pos = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size()) return false;
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        return true;
+    };
+    std::string_view raw;
+    while (nextLine(raw)) {
+        std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';') continue;
+        if (!header) {
+            if (line != "REGEDIT4") return false;
+            header = true;
+            continue;
+        }
+        if (line.front() == '[') {
+            section = nullptr;
+            if (line.back() == ']') section = SectionKey(tree, line.substr(1, line.size() - 2));
+            continue;
+        }
+        std::string name;
+        std::string_view rest = line;
+        if (rest.front() == '@') {
+            rest.remove_prefix(1);
+        } else if (!ReadQuoted(rest, name)) {
+            continue;
+        }
+        rest = Trim(rest);
+        if (rest.empty() || rest.front() != '=') continue;
+        rest.remove_prefix(1);
+        rest = Trim(rest);
+        // Hex lists may go on over lines that end with a backslash.
+        std::string joined;
+        if (rest.size() >= 3 && NameEquals(rest.substr(0, 3), "hex") && rest.back() == '\\') {
+            joined.assign(rest.substr(0, rest.size() - 1));
+            std::string_view more;
+            while (nextLine(more)) {
+                more = Trim(more);
+                bool goesOn = !more.empty() && more.back() == '\\';
+                joined += goesOn ? more.substr(0, more.size() - 1) : more;
+                if (!goesOn) break;
+            }
+            rest = joined;
+        }
+        uint32_t type;
+        std::vector<uint8_t> data;
+        if (!section || name.size() > kMaxValueNameLength || !ReadData(rest, type, data)) continue;
+        section->SetValue(name, type, std::move(data));
+    }
+    return header;
+}
+
+} // namespace reg
