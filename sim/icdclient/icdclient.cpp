@@ -100,7 +100,7 @@ IcdClient::IcdClient(IcdEscapeProc escape) : escape_(escape) {}
 
 IcdClient::IcdClient(const char* libraryPath) {
     module_ = LoadLibraryA(libraryPath);
-    transcript_.push_back({std::string("LoadLibrary ") + libraryPath, (int32_t)module_});
+    transcript_.push_back({std::string("LoadLibrary ") + libraryPath + " (module " + Hex(module_) + ")", module_ != 0});
     if (module_) escape_ = reinterpret_cast<IcdEscapeProc>(GetProcAddress(module_, "ClientGLDrvEscape"));
 }
 

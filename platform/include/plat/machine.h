@@ -23,3 +23,8 @@ PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize);
 PLATAPI void PlatFailAllocations(int successes, int failures);
 // Blocks currently allocated through the local heap.
 PLATAPI size_t PlatLocalBlockCount(void);
+
+// The virtual clock behind GetTickCount and Sleep, in milliseconds. Sleep(ms) advances it
+// by ms and never really waits; timers and waits with a time-out read it.
+PLATAPI void PlatAdvanceClock(DWORD ms);
+PLATAPI DWORD PlatGetClock(void);

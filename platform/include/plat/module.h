@@ -26,6 +26,12 @@ extern "C" __attribute__((visibility("default"))) const ModuleDescriptor* PlatGe
 extern "C" __attribute__((visibility("default"))) void PlatRegisterModule(const ModuleDescriptor* desc,
                                                                            const void* anchor);
 
+// Attaches, on the calling thread and in registration order, every module registered at
+// process start (the program and the modules linked to it) that is not attached yet, and
+// arranges DLL_PROCESS_DETACH for every attached module, in reverse order, at process exit.
+// Returns FALSE when an entry refused to attach (that module stays detached).
+extern "C" __attribute__((visibility("default"))) BOOL PlatStartProcess(void);
+
 #define MODULE_EXPORT_FN(ord, fn) ModuleExport{(WORD)(ord), #fn, reinterpret_cast<void*>(&fn)}
 #define MODULE_EXPORT_ORD(ord, fn) ModuleExport{(WORD)(ord), nullptr, reinterpret_cast<void*>(&fn)}
 

@@ -1,0 +1,66 @@
+// Critical sections and the Win16 lock: recursive locks.
+#include <pthread.h>
+
+#include "plat/win16.h"
+#include "win32/kernel.h"
+
+namespace {
+
+// The record keeps the address of our own lock in DebugInfo (pointer-sized on both builds).
+struct SectionLock {
+    pthread_mutex_t mutex;
+};
+
+inline SectionLock* LockOf(LPCRITICAL_SECTION cs) { return static_cast<SectionLock*>(cs->DebugInfo); }
+
+pthread_mutex_t g_win16Lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+__thread int t_win16Depth = 0;
+
+} // namespace
+
+WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    SectionLock* lock = new SectionLock;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&lock->mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+    cs->DebugInfo = lock;
+    cs->LockCount = -1;
+    cs->RecursionCount = 0;
+    cs->OwningThread = 0;
+    cs->LockSemaphore = 0;
+    cs->SpinCount = 0;
+}
+
+WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    SectionLock* lock = LockOf(cs);
+    if (!lock) return;
+    pthread_mutex_destroy(&lock->mutex);
+    delete lock;
+    cs->DebugInfo = nullptr;
+}
+
+WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_lock(&LockOf(cs)->mutex); }
+
+WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_unlock(&LockOf(cs)->mutex); }
+
+// ---- the Win16 lock -------------------------------------------------------------------
+
+extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {
+    pthread_mutex_lock(&g_win16Lock);
+    ++t_win16Depth;
+}
+
+extern "C" __attribute__((visibility("default"))) void PlatLeaveWin16Lock(void) {
+    // Leaving a lock this thread does not hold would release someone else's.
+    if (t_win16Depth == 0) return;
+    --t_win16Depth;
+    pthread_mutex_unlock(&g_win16Lock);
+}
+
+extern "C" __attribute__((visibility("default"))) int PlatWin16LockDepth(void) { return t_win16Depth; }
+
+namespace kern {
+void* Win16LockAddress() { return &g_win16Lock; }
+} // namespace kern

@@ -1,0 +1,349 @@
+// Per-thread state (last error, TLS and the thread block), recursive locks, threads and the
+// virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "plat/machine.h"
+#include "plat/module.h"
+#include "plat/threadblock.h"
+#include "plat/win16.h"
+#include "win32/kernel.h"
+
+namespace {
+
+void* SlotViaBlock(DWORD index) { return ReadThreadBlockSlot(THREAD_BLOCK_TLS_OFFSET + 4 * index); }
+
+// Waits until `flag` is set; the test's own synchronisation, not the platform's.
+void AwaitFlag(const std::atomic<bool>& flag) {
+    while (!flag.load()) std::this_thread::yield();
+}
+
+TEST(LastError, IsKeptPerThread) {
+    SetLastError(5);
+    DWORD seen = 0;
+    std::thread([&] {
+        SetLastError(6);
+        seen = GetLastError();
+    }).join();
+    EXPECT_EQ(seen, 6u);
+    EXPECT_EQ(GetLastError(), 5u);
+}
+
+TEST(ThreadIds, AreDistinctPerThreadAndTheProcessIdIsTheRealOne) {
+    EXPECT_EQ(GetCurrentProcessId(), (DWORD)getpid());
+    DWORD other = 0;
+    std::thread([&] { other = GetCurrentThreadId(); }).join();
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(other, GetCurrentThreadId());
+    EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
+}
+
+// ---- thread-local storage -------------------------------------------------------------------
+
+TEST(Tls, SixtyFourIndexesLowestFreeFirst) {
+    std::vector<DWORD> got;
+    for (DWORD i; (i = TlsAlloc()) != TLS_OUT_OF_INDEXES;) got.push_back(i);
+    ASSERT_EQ(got.size(), (size_t)TLS_MINIMUM_AVAILABLE);
+    for (DWORD i = 0; i < TLS_MINIMUM_AVAILABLE; ++i) EXPECT_EQ(got[i], i);
+    EXPECT_EQ(TlsAlloc(), TLS_OUT_OF_INDEXES);
+
+    EXPECT_TRUE(TlsFree(40));
+    EXPECT_TRUE(TlsFree(7));
+    EXPECT_EQ(TlsAlloc(), 7u);
+    EXPECT_EQ(TlsAlloc(), 40u);
+    for (DWORD i : got) EXPECT_TRUE(TlsFree(i));
+}
+
+TEST(Tls, BadIndexesFailWithInvalidParameter) {
+    DWORD live = TlsAlloc();
+    ASSERT_NE(live, TLS_OUT_OF_INDEXES);
+    DWORD unallocated = TlsAlloc();
+    ASSERT_TRUE(TlsFree(unallocated));
+    int dummy;
+    for (DWORD bad : {unallocated, (DWORD)TLS_MINIMUM_AVAILABLE, 1000u, TLS_OUT_OF_INDEXES}) {
+        SCOPED_TRACE(bad);
+        SetLastError(0);
+        EXPECT_EQ(TlsGetValue(bad), nullptr);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        EXPECT_FALSE(TlsSetValue(bad, &dummy));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        EXPECT_FALSE(TlsFree(bad));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    }
+    // A stored NULL is told from a failure by the cleared error code.
+    SetLastError(99);
+    EXPECT_EQ(TlsGetValue(live), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    TlsFree(live);
+}
+
+TEST(Tls, ThreadBlockSlotsAreTheStorageTlsReads) {
+    DWORD idx[3];
+    for (DWORD& i : idx) ASSERT_NE(i = TlsAlloc(), TLS_OUT_OF_INDEXES);
+    int values[6];
+    auto check = [&](int* base) {
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(TlsSetValue(idx[k], base + k));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(TlsGetValue(idx[k]), base + k);
+            EXPECT_EQ(SlotViaBlock(idx[k]), base + k);
+            EXPECT_EQ(PlatThreadTlsSlots()[idx[k]], base + k);
+        }
+        // Written through the block, read through TLS.
+        PlatThreadTlsSlots()[idx[1]] = base + 2;
+        EXPECT_EQ(TlsGetValue(idx[1]), base + 2);
+    };
+    check(values);
+    void** mainSlots = PlatThreadTlsSlots();
+    void** otherSlots = nullptr;
+    std::thread([&] {
+        check(values + 3);
+        otherSlots = PlatThreadTlsSlots();
+    }).join();
+    EXPECT_NE(otherSlots, mainSlots);
+    EXPECT_EQ(TlsGetValue(idx[0]), values + 0); // the other thread's writes stayed there
+    for (DWORD i : idx) TlsFree(i);
+}
+
+TEST(Tls, FreeClearsTheSlotInEveryLiveThread) {
+    DWORD i = TlsAlloc();
+    ASSERT_NE(i, TLS_OUT_OF_INDEXES);
+    int mine, theirs;
+    ASSERT_TRUE(TlsSetValue(i, &mine));
+    std::atomic<bool> stored{false}, freed{false};
+    void* afterFree = &theirs;
+    void* afterRealloc = &theirs;
+    std::thread other([&] {
+        TlsSetValue(i, &theirs);
+        stored = true;
+        AwaitFlag(freed);
+        afterFree = SlotViaBlock(i);
+        afterRealloc = TlsGetValue(i);
+    });
+    AwaitFlag(stored);
+    ASSERT_TRUE(TlsFree(i));
+    EXPECT_EQ(SlotViaBlock(i), nullptr);
+    DWORD again = TlsAlloc();
+    EXPECT_EQ(again, i);
+    freed = true;
+    other.join();
+    EXPECT_EQ(afterFree, nullptr);
+    EXPECT_EQ(afterRealloc, nullptr);
+    TlsFree(again);
+}
+
+// ---- recursive locks ----------------------------------------------------------------------
+
+// The lock is taken twice by this thread; another thread must not get in until both are
+// released.
+void ExpectRecursiveExclusion(const std::function<void()>& enter, const std::function<void()>& leave) {
+    enter();
+    enter();
+    std::atomic<bool> started{false}, entered{false};
+    std::thread other([&] {
+        started = true;
+        enter();
+        entered = true;
+        leave();
+    });
+    AwaitFlag(started);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered);
+    leave();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered) << "one leave released a lock entered twice";
+    leave();
+    other.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    ExpectRecursiveExclusion([&] { EnterCriticalSection(&cs); }, [&] { LeaveCriticalSection(&cs); });
+
+    // Nested entries from two threads keep a shared count exact.
+    long counter = 0;
+    auto work = [&] {
+        for (int n = 0; n < 5000; ++n) {
+            EnterCriticalSection(&cs);
+            EnterCriticalSection(&cs);
+            long v = counter;
+            LeaveCriticalSection(&cs);
+            counter = v + 1;
+            LeaveCriticalSection(&cs);
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 10000);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(Win16Lock, ReachedThroughKernel32OrdinalsOnly) {
+    HMODULE k = GetModuleHandleA("KERNEL32");
+    ASSERT_NE(k, 0u);
+    auto getLock = reinterpret_cast<GETPWIN16LOCKPROC>(GetProcAddress(k, MAKEINTRESOURCE(KERNEL32_ORD_GETPWIN16LOCK)));
+    auto enter = reinterpret_cast<SYSLEVELPROC>(GetProcAddress(k, MAKEINTRESOURCE(KERNEL32_ORD_ENTERSYSLEVEL)));
+    auto leave = reinterpret_cast<SYSLEVELPROC>(GetProcAddress(k, MAKEINTRESOURCE(KERNEL32_ORD_LEAVESYSLEVEL)));
+    ASSERT_TRUE(getLock && enter && leave);
+    for (const char* name : {"GetpWin16Lock", "EnterSysLevel", "LeaveSysLevel"})
+        EXPECT_EQ(GetProcAddress(k, name), nullptr) << name;
+
+    void* lock = nullptr;
+    getLock(&lock);
+    ASSERT_NE(lock, nullptr);
+    void* again = nullptr;
+    getLock(&again);
+    EXPECT_EQ(again, lock);
+
+    enter(lock);
+    EXPECT_EQ(PlatWin16LockDepth(), 1);
+    enter(lock);
+    EXPECT_EQ(PlatWin16LockDepth(), 2);
+    leave(lock);
+    leave(lock);
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+
+    // The ordinals and the display driver's entry points are one lock.
+    ExpectRecursiveExclusion([&] { enter(lock); }, [] { PlatLeaveWin16Lock(); });
+    ExpectRecursiveExclusion([] { PlatEnterWin16Lock(); }, [&] { leave(lock); });
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+}
+
+TEST(Win16Lock, LeavingALockNotHeldReleasesNobodyElses) {
+    PlatEnterWin16Lock();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        PlatLeaveWin16Lock(); // not held here: no effect
+        EXPECT_EQ(PlatWin16LockDepth(), 0);
+        PlatEnterWin16Lock();
+        entered = true;
+        PlatLeaveWin16Lock();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(entered);
+    PlatLeaveWin16Lock();
+    other.join();
+    EXPECT_TRUE(entered);
+}
+
+// ---- threads and the clock ------------------------------------------------------------------
+
+struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<DWORD> id{0};
+};
+
+DWORD WINAPI GatedThread(LPVOID p) {
+    Gate* g = static_cast<Gate*>(p);
+    g->id = GetCurrentThreadId();
+    AwaitFlag(g->open);
+    return 0x1234;
+}
+
+TEST(Threads, ExitCodeWaitAndClose) {
+    Gate gate;
+    DWORD tid = 0;
+    HANDLE h = CreateThread(nullptr, 0, GatedThread, &gate, 0, &tid);
+    ASSERT_NE(h, 0u);
+    EXPECT_NE(tid, 0u);
+    EXPECT_NE(tid, GetCurrentThreadId());
+
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(h, 0), (DWORD)WAIT_TIMEOUT);
+
+    gate.open = true;
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(gate.id.load(), tid);
+    EXPECT_EQ(WaitForSingleObject(h, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 0x1234u);
+    EXPECT_TRUE(CloseHandle(h));
+
+    // The handle is gone.
+    SetLastError(0);
+    EXPECT_FALSE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), (DWORD)WAIT_FAILED);
+    EXPECT_FALSE(CloseHandle(h));
+}
+
+TEST(Threads, HandleClosedWhileTheThreadRuns) {
+    static Gate gate; // the detached thread may still read it after the test returns
+    HANDLE h = CreateThread(nullptr, 0, GatedThread, &gate, 0, nullptr);
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(CloseHandle(h));
+    gate.open = true;
+    // The thread ends on its own; a second thread's handle is a new value.
+    Gate second;
+    second.open = true;
+    HANDLE h2 = CreateThread(nullptr, 64 * 1024, GatedThread, &second, 0, nullptr);
+    ASSERT_NE(h2, 0u);
+    EXPECT_NE(h2, h);
+    EXPECT_EQ(WaitForSingleObject(h2, INFINITE), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(h2));
+}
+
+TEST(Threads, ForeignHandlesFail) {
+    HMODULE k = GetModuleHandleA("KERNEL32.DLL");
+    ASSERT_NE(k, 0u);
+    for (HANDLE bad : {HANDLE(0), HANDLE(k), HANDLE(0x12345678), INVALID_HANDLE_VALUE}) {
+        SCOPED_TRACE(bad);
+        DWORD code;
+        EXPECT_EQ(WaitForSingleObject(bad, INFINITE), (DWORD)WAIT_FAILED);
+        EXPECT_FALSE(GetExitCodeThread(bad, &code));
+        SetLastError(0);
+        EXPECT_FALSE(CloseHandle(bad));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    }
+    EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+TEST(Clock, SleepAdvancesTheVirtualClockExactly) {
+    DWORD t0 = GetTickCount();
+    EXPECT_EQ(PlatGetClock(), t0);
+    Sleep(250);
+    EXPECT_EQ(GetTickCount(), t0 + 250);
+    PlatAdvanceClock(1000);
+    EXPECT_EQ(GetTickCount(), t0 + 1250);
+    Sleep(0);
+    EXPECT_EQ(GetTickCount(), t0 + 1250);
+    // An hour of Sleep costs no real time (a real wait would hit the test's time-out).
+    for (int i = 0; i < 3600; ++i) Sleep(1000);
+    EXPECT_EQ(GetTickCount(), t0 + 1250 + 3600000);
+}
+
+TEST(Clock, WaitTimesOutOnTheVirtualClock) {
+    Gate gate;
+    HANDLE h = CreateThread(nullptr, 0, GatedThread, &gate, 0, nullptr);
+    ASSERT_NE(h, 0u);
+    std::atomic<bool> waited{false};
+    // Somebody else's time passes while this thread waits.
+    std::thread ticker([&] {
+        while (!waited) Sleep(10);
+    });
+    DWORD t0 = GetTickCount();
+    EXPECT_EQ(WaitForSingleObject(h, 500), (DWORD)WAIT_TIMEOUT);
+    EXPECT_GE(GetTickCount() - t0, 500u);
+    waited = true;
+    ticker.join();
+
+    gate.open = true;
+    EXPECT_EQ(WaitForSingleObject(h, 100000), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(h);
+}
+
+} // namespace
