@@ -15,7 +15,6 @@ ensure_packages() {
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   command -v qemu-i386-static >/dev/null || need+=(qemu-user-static)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""
