@@ -1,0 +1,102 @@
+// The standard controls' window procedures and what they share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../user_internal.h"
+
+namespace user {
+
+LRESULT CALLBACK ButtonWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ScrollBarWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboBoxWndProc(HWND, UINT, WPARAM, LPARAM);
+
+// A click on a window's own scroll bar (WS_HSCROLL/WS_VSCROLL): WM_HSCROLL/WM_VSCROLL to the
+// window with the part hit, then SB_ENDSCROLL.
+void WindowScrollBarClick(HWND hwnd, int bar, POINT screenPt);
+
+// The control's state object, made at WM_NCCREATE and freed with the window.
+template <typename T>
+T* ControlState(HWND hwnd) {
+    Lock lock;
+    Window* w = W(hwnd);
+    return w ? static_cast<T*>(w->ctl) : nullptr;
+}
+
+template <typename T>
+T* NewControlState(HWND hwnd) {
+    Lock lock;
+    Window* w = W(hwnd);
+    if (!w) return nullptr;
+    if (w->ctl && w->ctlFree) w->ctlFree(w->ctl);
+    T* t = new T;
+    w->ctl = t;
+    w->ctlFree = [](void* p) { delete static_cast<T*>(p); };
+    return t;
+}
+
+DWORD StyleOf(HWND hwnd);
+int ControlId(HWND hwnd);
+HWND ParentOfControl(HWND hwnd);
+// Sends WM_DRAWITEM to the parent, on a DC of the control.
+void DrawItem(HWND hwnd, UINT ctlType, UINT itemId, UINT action, UINT state, const RECT& rc, ULONG_PTR data);
+
+// Which part of a scroll bar a point along it hits, with the thumb's place: the arrows are
+// as long as the bar is thick, the thumb is as long as the page's share of the track (at
+// least 8 pixels; as long as the bar is thick without a page).
+enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+struct ScrollGeometry {
+    int arrow, trackStart, trackEnd, thumbPos, thumbSize;
+};
+ScrollGeometry MeasureScroll(const ScrollState& s, int length, int thickness);
+ScrollPart HitScroll(const ScrollGeometry& g, int along);
+// The position for a thumb whose leading edge lies at `thumbPos`.
+int ScrollPosFromThumb(const ScrollState& s, const ScrollGeometry& g, int thumbPos);
+
+// The items of a list box or of a combo box's list: strings and/or item data, sorted by
+// text or through WM_COMPAREITEM to the owner's parent, WM_DELETEITEM when they go.
+struct ListItem {
+    std::string text;
+    ULONG_PTR data = 0;
+    bool selected = false;
+    UINT height = 0;
+};
+
+class ItemList {
+public:
+    HWND control = 0;
+    UINT ctlType = ODT_LISTBOX;
+    bool hasStrings = true;
+    bool sorted = false;
+    bool ownerDraw = false;
+    bool variable = false;
+    UINT itemHeight = 13;
+    std::vector<ListItem> items;
+
+    // Adds (sorted when the list sorts) or inserts at `index` (-1: at the end). `value` is
+    // the text, or the item data of an owner-drawn list without strings. Returns the index.
+    int Add(LPARAM value);
+    int Insert(int index, LPARAM value);
+    // Removes an item (WM_DELETEITEM first); the count left, or -1.
+    int Delete(int index);
+    void Reset();
+    // Finds from after `start` (wrapping): a prefix of the text ignoring case, the whole
+    // text with `exact`; item data for lists without strings. -1 when none.
+    int Find(int start, LPARAM value, bool exact);
+    // Copies an item's text (or data); its length, or -1.
+    int GetText(int index, char* buffer) const;
+    int TextLength(int index) const;
+    bool Valid(int index) const { return index >= 0 && (size_t)index < items.size(); }
+    int Count() const { return (int)items.size(); }
+
+private:
+    ListItem Make(LPARAM value) const;
+    int Compare(const ListItem& a, int indexB);
+    int InsertAt(int index, ListItem item);
+};
+
+} // namespace user

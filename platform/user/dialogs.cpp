@@ -1,0 +1,754 @@
+// Dialogs: templates from the modules' tables and in memory, modal loops (nested as deep as
+// the program goes), the dialog manager's keyboard (IsDialogMessageA) and DefDlgProcA, and
+// the dialog item helpers.
+//
+// Dialog units: the system font gives base units of 8 x 16 pixels (GetDialogBaseUnits); a
+// template's own font of n points gives (3n + 2) / 4 x (13n + 4) / 8, so 6 x 13 for the
+// usual 8 points. A template's x and y place the client area, relative to the owner's
+// client area unless DS_ABSALIGN.
+#include <cstring>
+
+#include "plat/resources.h"
+#include "user_internal.h"
+
+namespace user {
+
+namespace {
+
+constexpr int kSystemBaseX = 8;
+constexpr int kSystemBaseY = 16;
+
+std::string ReadSzOrOrd(const BYTE*& p) {
+    WORD first;
+    memcpy(&first, p, 2);
+    if (first == 0) {
+        p += 2;
+        return "";
+    }
+    if (first == 0xFFFF) {
+        WORD ord;
+        memcpy(&ord, p + 2, 2);
+        p += 4;
+        return "#" + std::to_string(ord);
+    }
+    std::vector<WCHAR> s;
+    for (;;) {
+        WCHAR c;
+        memcpy(&c, p, 2);
+        p += 2;
+        if (!c) break;
+        s.push_back(c);
+    }
+    return Utf16ToAnsi(s.data(), s.size());
+}
+
+const BYTE* AlignDword(const BYTE* p, const BYTE* base) {
+    size_t off = (size_t)(p - base);
+    return base + ((off + 3) & ~(size_t)3);
+}
+
+std::string ItemClassName(const std::string& s) {
+    static const char* kOrdinals[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    if (s.size() > 1 && s[0] == '#') {
+        unsigned long n = strtoul(s.c_str() + 1, nullptr, 10);
+        if (n >= 0x80 && n <= 0x85) return kOrdinals[n - 0x80];
+    }
+    return s;
+}
+
+template <typename T>
+T Read(const BYTE*& p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+// Parses DLGTEMPLATE (and the extended form, which starts with version 1 and 0xFFFF).
+bool ParseTemplate(const void* data, DialogSpec* spec) {
+    const BYTE* base = static_cast<const BYTE*>(data);
+    const BYTE* p = base;
+    WORD ver, sig;
+    memcpy(&ver, p, 2);
+    memcpy(&sig, p + 2, 2);
+    bool ex = ver == 1 && sig == 0xFFFF;
+    WORD count;
+    if (ex) {
+        p += 4;
+        Read<DWORD>(p); // help id
+        spec->exStyle = Read<DWORD>(p);
+        spec->style = Read<DWORD>(p);
+    } else {
+        spec->style = Read<DWORD>(p);
+        spec->exStyle = Read<DWORD>(p);
+    }
+    count = Read<WORD>(p);
+    spec->x = Read<short>(p);
+    spec->y = Read<short>(p);
+    spec->cx = Read<short>(p);
+    spec->cy = Read<short>(p);
+    spec->menu = ReadSzOrOrd(p);
+    spec->className = ReadSzOrOrd(p);
+    spec->caption = ReadSzOrOrd(p);
+    if (spec->caption.size() > 1 && spec->caption[0] == '#') spec->caption.clear();
+    if (spec->style & DS_SETFONT) {
+        spec->hasFont = true;
+        spec->fontSize = Read<WORD>(p);
+        if (ex) p += 4; // weight, italic, character set
+        spec->fontName = ReadSzOrOrd(p);
+    }
+    for (WORD i = 0; i < count; ++i) {
+        p = AlignDword(p, base);
+        DialogItemSpec item;
+        if (ex) {
+            Read<DWORD>(p); // help id
+            item.exStyle = Read<DWORD>(p);
+            item.style = Read<DWORD>(p);
+        } else {
+            item.style = Read<DWORD>(p);
+            item.exStyle = Read<DWORD>(p);
+        }
+        item.x = Read<short>(p);
+        item.y = Read<short>(p);
+        item.cx = Read<short>(p);
+        item.cy = Read<short>(p);
+        item.id = ex ? (int)Read<DWORD>(p) : (int)Read<WORD>(p);
+        item.className = ItemClassName(ReadSzOrOrd(p));
+        item.text = ReadSzOrOrd(p);
+        WORD extra = Read<WORD>(p);
+        if (extra) {
+            item.creationData = p;
+            p += extra;
+        }
+        spec->items.push_back(item);
+    }
+    return true;
+}
+
+bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogSpec* spec) {
+    bool bad = false;
+    const ModuleResources* res = ResourcesOf(instance, &bad);
+    if (bad) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    for (size_t i = 0; res && i < res->dialogCount; ++i) {
+        const ResDialog& d = res->dialogs[i];
+        if (!ResourceNameMatches(d.id, d.name, name)) continue;
+        spec->style = d.style | (d.fontName ? DS_SETFONT : 0);
+        spec->exStyle = d.exStyle;
+        spec->x = d.x;
+        spec->y = d.y;
+        spec->cx = d.cx;
+        spec->cy = d.cy;
+        spec->caption = d.caption ? d.caption : "";
+        spec->className = d.className ? d.className : "";
+        spec->hasFont = d.fontName != nullptr;
+        spec->fontSize = d.fontSize;
+        spec->fontName = d.fontName ? d.fontName : "";
+        for (size_t k = 0; k < d.itemCount; ++k) {
+            const ResDialogItem& r = d.items[k];
+            DialogItemSpec item;
+            item.className = r.className ? r.className : "STATIC";
+            item.id = r.id;
+            item.text = r.text ? r.text : "";
+            item.style = r.style;
+            item.exStyle = r.exStyle;
+            item.x = r.x;
+            item.y = r.y;
+            item.cx = r.cx;
+            item.cy = r.cy;
+            spec->items.push_back(item);
+        }
+        return true;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+}
+
+struct Snapshot {
+    HWND hwnd;
+    DWORD style;
+    int id;
+};
+
+std::vector<Snapshot> Children(HWND dialog) {
+    std::vector<Snapshot> out;
+    Lock lock;
+    Window* d = W(dialog);
+    if (!d) return out;
+    for (Window* c : d->children) out.push_back(Snapshot{c->hwnd, c->style, (int)c->id});
+    return out;
+}
+
+bool IsDescendant(HWND ancestor, HWND hwnd) {
+    Lock lock;
+    Window* a = W(ancestor);
+    for (Window* w = W(hwnd); w && a; w = w->parent)
+        if (w == a) return true;
+    return false;
+}
+
+HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, 0, FALSE); }
+
+void RestoreFocus(HWND dialog) {
+    HWND save = 0;
+    {
+        Lock lock;
+        if (DialogData* d = DialogOf(dialog)) save = d->focusSave;
+    }
+    if (save && IsWindow(save) && IsDescendant(dialog, save)) {
+        DialogSetFocus(dialog, save);
+        return;
+    }
+    if (HWND first = FirstTabItem(dialog)) DialogSetFocus(dialog, first);
+}
+
+void SaveFocus(HWND dialog) {
+    Lock lock;
+    DialogData* d = DialogOf(dialog);
+    Window* dw = W(dialog);
+    if (!d || !dw) return;
+    for (Window* w = W(S().focus); w; w = w->parent)
+        if (w == dw) {
+            d->focusSave = S().focus;
+            return;
+        }
+}
+
+DWORD DlgCode(HWND hwnd, MSG* msg) { return (DWORD)SendMessageA(hwnd, WM_GETDLGCODE, msg ? msg->wParam : 0, (LPARAM)msg); }
+
+bool IsPushButton(HWND hwnd) {
+    return (DlgCode(hwnd, nullptr) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+} // namespace
+
+DialogData* DialogOf(HWND hwnd) {
+    Window* w = W(hwnd);
+    return w ? w->dlg : nullptr;
+}
+
+void DialogSetFocus(HWND dialog, HWND control) {
+    if (DlgCode(control, nullptr) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+    SetFocusInternal(control);
+}
+
+HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc, LPARAM param,
+                          bool modal) {
+    int bx = kSystemBaseX, by = kSystemBaseY;
+    if (spec.hasFont && spec.fontSize) {
+        bx = (spec.fontSize * 3 + 2) / 4;
+        by = (spec.fontSize * 13 + 4) / 8;
+    }
+    DWORD style = spec.style;
+    DWORD ex = spec.exStyle;
+    if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
+    if (style & DS_CONTROL) {
+        style &= ~(WS_CAPTION | WS_SYSMENU);
+        ex |= WS_EX_CONTROLPARENT;
+    }
+    if (modal) style &= ~WS_DISABLED;
+    HMENU menu = 0;
+    if (!spec.menu.empty() && !(style & WS_CHILD)) menu = LoadMenuA(instance, spec.menu.c_str());
+    RECT r{0, 0, MulDivRound(spec.cx, bx, 4), MulDivRound(spec.cy, by, 8)};
+    AdjustWindowRectEx(&r, style, menu != 0, ex);
+    int x = MulDivRound(spec.x, bx, 4) + r.left;
+    int y = MulDivRound(spec.y, by, 8) + r.top;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (!(style & WS_CHILD)) {
+        if (style & DS_CENTER) {
+            RECT area;
+            SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+            x = area.left + (area.right - area.left - w) / 2;
+            y = area.top + (area.bottom - area.top - h) / 2;
+        } else if (owner && !(style & DS_ABSALIGN)) {
+            POINT o{0, 0};
+            ClientToScreen(owner, &o);
+            x += o.x;
+            y += o.y;
+        }
+    }
+    std::string cls = spec.className.empty() ? "#32770" : spec.className;
+    HWND hwnd = CreateWindowExA(ex, cls.c_str(), spec.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner,
+                                (style & WS_CHILD) ? 0 : menu, instance, (LPVOID)param);
+    if (!hwnd) {
+        if (menu) DestroyMenu(menu);
+        return 0;
+    }
+    {
+        Lock lock;
+        Window* win = W(hwnd);
+        if (!win) return 0;
+        delete win->dlg;
+        win->dlg = new DialogData;
+        win->dlg->modal = modal;
+        win->dlg->baseX = bx;
+        win->dlg->baseY = by;
+        win->dlg->instance = instance;
+    }
+    SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
+    for (const DialogItemSpec& item : spec.items) {
+        HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
+                                 item.style | WS_CHILD, MulDivRound(item.x, bx, 4), MulDivRound(item.y, by, 8),
+                                 MulDivRound(item.cx, bx, 4), MulDivRound(item.cy, by, 8), hwnd,
+                                 (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);
+        if (!c && !(style & DS_NOFAILCREATE)) {
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        if (!IsWindow(hwnd)) return 0;
+        if (c && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && ItemClassName(item.className) == "BUTTON") {
+            Lock lock;
+            if (DialogData* d = DialogOf(hwnd))
+                if (!d->defId) d->defId = (UINT)(WORD)item.id;
+        }
+    }
+    HWND focus = FirstTabItem(hwnd);
+    if (SendMessageA(hwnd, WM_INITDIALOG, focus, param) && IsWindow(hwnd)) {
+        // The procedure asked for the usual focus; it may have changed the tab order.
+        if ((focus = FirstTabItem(hwnd))) DialogSetFocus(hwnd, focus);
+    }
+    if (!IsWindow(hwnd)) return 0;
+    if ((spec.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
+    else if ((spec.style & WS_VISIBLE) && (style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
+    return hwnd;
+}
+
+INT_PTR RunModalDialog(HWND hwnd, HWND owner) {
+    bool disabledOwner = false;
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabledOwner = true;
+    }
+    auto ended = [&]() {
+        Lock lock;
+        DialogData* d = DialogOf(hwnd);
+        return !d || d->ended;
+    };
+    {
+        Lock lock;
+        if (DialogData* d = DialogOf(hwnd)) d->ownerDisabled = disabledOwner;
+    }
+    if (!ended() && !IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOWNORMAL);
+    MSG msg;
+    while (!ended()) {
+        if (!GetMessageA(&msg, 0, 0, 0)) {
+            // WM_QUIT ends every modal loop on its way out to the program's own loop.
+            PostQuitMessage((int)msg.wParam);
+            break;
+        }
+        if (!IsDialogMessageA(hwnd, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    INT_PTR result = -1;
+    bool stillDisabled = false;
+    {
+        Lock lock;
+        if (DialogData* d = DialogOf(hwnd)) {
+            if (d->ended) result = d->result;
+            stillDisabled = d->ownerDisabled;
+        } else {
+            stillDisabled = disabledOwner;
+        }
+    }
+    if (owner && stillDisabled) EnableWindow(owner, TRUE);
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    return result;
+}
+
+} // namespace user
+
+using namespace user;
+
+namespace {
+
+HWND ModalOwner(HWND owner) {
+    Lock lock;
+    Window* w = W(owner);
+    if (!w || w == S().desktop) return 0;
+    return TopLevelOf(w)->hwnd;
+}
+
+} // namespace
+
+WINBASEAPI HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    DialogSpec spec;
+    if (!SpecFromResource(instance, name, &spec)) return 0;
+    return CreateDialogFromSpec(instance, spec, owner, proc, param, false);
+}
+
+WINBASEAPI HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
+                                                  LPARAM param) {
+    DialogSpec spec;
+    if (!tmpl || !ParseTemplate(tmpl, &spec)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return CreateDialogFromSpec(instance, spec, owner, proc, param, false);
+}
+
+WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    DialogSpec spec;
+    if (!SpecFromResource(instance, name, &spec)) return -1;
+    owner = ModalOwner(owner);
+    HWND hwnd = CreateDialogFromSpec(instance, spec, owner, proc, param, true);
+    if (!hwnd) return -1;
+    return RunModalDialog(hwnd, owner);
+}
+
+WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
+                                                  LPARAM param) {
+    DialogSpec spec;
+    if (!tmpl || !ParseTemplate(tmpl, &spec)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    owner = ModalOwner(owner);
+    HWND hwnd = CreateDialogFromSpec(instance, spec, owner, proc, param, true);
+    if (!hwnd) return -1;
+    return RunModalDialog(hwnd, owner);
+}
+
+WINBASEAPI BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
+    HWND owner;
+    bool reenable;
+    {
+        Lock lock;
+        Window* w = WOrError(hwnd);
+        if (!w) return FALSE;
+        DialogData* d = w->dlg;
+        if (!d) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        d->ended = true;
+        d->result = result;
+        owner = IsTopLevel(w) ? w->owner : 0;
+        reenable = d->modal && d->ownerDisabled;
+        d->ownerDisabled = false;
+    }
+    if (owner && reenable) EnableWindow(owner, TRUE);
+    SetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PostMessageA(hwnd, WM_NULL, 0, 0); // wakes the modal loop
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
+    if (!msg || !msg->hwnd) return FALSE;
+    if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+    switch (msg->message) {
+    case WM_KEYDOWN: {
+        DWORD code = DlgCode(msg->hwnd, msg);
+        if (code & DLGC_WANTMESSAGE) break;
+        switch (msg->wParam) {
+        case VK_TAB:
+            if (code & DLGC_WANTTAB) break;
+            {
+                HWND focus = GetFocus();
+                if (!IsDescendant(dialog, focus)) focus = 0;
+                HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0);
+                if (next) DialogSetFocus(dialog, next);
+            }
+            return TRUE;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+            if (code & DLGC_WANTARROWS) break;
+            {
+                HWND focus = GetFocus();
+                if (!IsDescendant(dialog, focus)) return TRUE;
+                HWND next = GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+                if (next && next != focus) {
+                    DialogSetFocus(dialog, next);
+                    // Arrows move the choice of a group of automatic radio buttons.
+                    DWORD style = (DWORD)GetWindowLongA(next, GWL_STYLE);
+                    if ((DlgCode(next, nullptr) & DLGC_RADIOBUTTON) && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                        SendMessageA(next, BM_CLICK, 0, 0);
+                }
+            }
+            return TRUE;
+        case VK_ESCAPE:
+        case VK_CANCEL:
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
+            return TRUE;
+        case VK_RETURN:
+        case VK_EXECUTE: {
+            HWND focus = GetFocus();
+            int id;
+            HWND item;
+            if (focus && IsDescendant(dialog, focus) && IsPushButton(focus) && IsWindowEnabled(focus)) {
+                id = GetDlgCtrlID(focus);
+                item = focus;
+            } else {
+                DWORD def = (DWORD)SendMessageA(dialog, DM_GETDEFID, 0, 0);
+                id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+                item = GetDlgItem(dialog, id);
+            }
+            if (item && !IsWindowEnabled(item)) {
+                MessageBeep(0);
+                return TRUE;
+            }
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)item);
+            return TRUE;
+        }
+        }
+        break;
+    }
+    }
+    TranslateMessage(msg);
+    DispatchMessageA(msg);
+    return TRUE;
+}
+
+WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    DLGPROC proc = nullptr;
+    {
+        Lock lock;
+        Window* w = W(hwnd);
+        if (!w) return 0;
+        if (w->extra.size() > DWL_DLGPROC / 4) {
+            proc = (DLGPROC)w->extra[DWL_DLGPROC / 4];
+            w->extra[DWL_MSGRESULT / 4] = 0;
+        }
+    }
+    INT_PTR r = proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    if (r) {
+        switch (msg) {
+        case WM_COMPAREITEM:
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+        case WM_QUERYDRAGICON:
+        case WM_INITDIALOG:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return r;
+        }
+        Lock lock;
+        Window* w = W(hwnd);
+        return w && !w->extra.empty() ? w->extra[DWL_MSGRESULT / 4] : r;
+    }
+    if (!IsWindow(hwnd)) return 0;
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SHOWWINDOW:
+        if (!wParam) SaveFocus(hwnd);
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) RestoreFocus(hwnd);
+        else SaveFocus(hwnd);
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus(hwnd);
+        return 0;
+    case DM_SETDEFID: {
+        UINT old = 0;
+        {
+            Lock lock;
+            DialogData* d = DialogOf(hwnd);
+            if (!d) return FALSE;
+            old = d->defId;
+            d->defId = (UINT)wParam;
+        }
+        if (old && old != wParam)
+            if (HWND b = GetDlgItem(hwnd, (int)old))
+                if (DlgCode(b, nullptr) & DLGC_DEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (HWND b = GetDlgItem(hwnd, (int)wParam))
+            if (DlgCode(b, nullptr) & DLGC_UNDEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        return TRUE;
+    }
+    case DM_GETDEFID: {
+        {
+            Lock lock;
+            DialogData* d = DialogOf(hwnd);
+            if (d && d->defId) return MAKELONG(d->defId, DC_HASDEFID);
+        }
+        for (auto& c : Children(hwnd))
+            if (DlgCode(c.hwnd, nullptr) & DLGC_DEFPUSHBUTTON) return MAKELONG(c.id, DC_HASDEFID);
+        return 0;
+    }
+    case WM_NEXTDLGCTL: {
+        HWND target;
+        if (LOWORD(lParam)) {
+            target = (HWND)wParam;
+        } else {
+            HWND focus = GetFocus();
+            if (!IsDescendant(hwnd, focus)) focus = 0;
+            target = GetNextDlgTabItem(hwnd, focus, wParam != 0);
+        }
+        if (target) DialogSetFocus(hwnd, target);
+        return 0;
+    }
+    case WM_CLOSE: {
+        HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+        if (!cancel || IsWindowEnabled(cancel))
+            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
+        return 0;
+    }
+    case WM_GETFONT:
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
+    Lock lock;
+    Window* d = WOrError(dialog);
+    if (!d) return 0;
+    for (Window* c : d->children)
+        if ((int)(WORD)c->id == (int)(WORD)id && (c->style & WS_CHILD)) return c->hwnd;
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return 0;
+}
+
+WINBASEAPI int WINAPI GetDlgCtrlID(HWND hwnd) {
+    Lock lock;
+    Window* w = WOrError(hwnd);
+    if (!w || !(w->style & WS_CHILD)) return 0;
+    return (int)w->id;
+}
+
+WINBASEAPI BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SetWindowTextA(item, text) : FALSE;
+}
+
+WINBASEAPI UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
+    return (UINT)GetWindowTextA(item, buffer, size);
+}
+
+WINBASEAPI BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    char buf[16];
+    wsprintfA(buf, isSigned ? "%d" : "%u", value);
+    return SetDlgItemTextA(dialog, id, buf);
+}
+
+WINBASEAPI UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated) *translated = FALSE;
+    char buf[64];
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return 0;
+    GetWindowTextA(item, buf, sizeof buf);
+    const char* p = buf;
+    while (*p == ' ') ++p;
+    bool negative = false;
+    if (isSigned && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return 0;
+    uint64_t v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (uint64_t)(*p - '0');
+        if (v > 0xFFFFFFFFull) return 0;
+        ++p;
+    }
+    while (*p == ' ') ++p;
+    if (*p) return 0;
+    if (isSigned) {
+        if (negative ? v > 0x80000000ull : v > 0x7FFFFFFFull) return 0;
+        if (translated) *translated = TRUE;
+        return negative ? (UINT)(-(int64_t)v) : (UINT)v;
+    }
+    if (translated) *translated = TRUE;
+    return (UINT)v;
+}
+
+WINBASEAPI BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND item = GetDlgItem(dialog, id);
+    if (!item) return FALSE;
+    SendMessageA(item, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+WINBASEAPI UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    return item ? (UINT)SendMessageA(item, BM_GETCHECK, 0, 0) : 0;
+}
+
+WINBASEAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) {
+    bool any = false;
+    for (auto& c : Children(dialog)) {
+        if (c.id < first || c.id > last) continue;
+        SendMessageA(c.hwnd, BM_SETCHECK, c.id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+        any = true;
+    }
+    return any;
+}
+
+WINBASEAPI LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessageA(item, msg, wParam, lParam) : 0;
+}
+
+WINBASEAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    auto kids = Children(dialog);
+    if (kids.empty()) return 0;
+    auto usable = [](const Snapshot& s) {
+        return (s.style & WS_VISIBLE) && !(s.style & WS_DISABLED) && (s.style & WS_TABSTOP);
+    };
+    size_t n = kids.size();
+    size_t start = n;
+    for (size_t i = 0; i < n; ++i)
+        if (kids[i].hwnd == control) start = i;
+    for (size_t k = 1; k <= n; ++k) {
+        size_t i;
+        if (start == n) i = previous ? n - k : k - 1;
+        else i = previous ? (start + n - k) % n : (start + k) % n;
+        if (usable(kids[i])) return kids[i].hwnd;
+    }
+    return control;
+}
+
+WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    auto kids = Children(dialog);
+    size_t n = kids.size();
+    size_t at = n;
+    for (size_t i = 0; i < n; ++i)
+        if (kids[i].hwnd == control) at = i;
+    if (at == n) return control ? 0 : (n ? kids[0].hwnd : 0);
+    size_t begin = at;
+    while (begin > 0 && !(kids[begin].style & WS_GROUP)) --begin;
+    size_t end = at + 1;
+    while (end < n && !(kids[end].style & WS_GROUP)) ++end;
+    size_t len = end - begin;
+    for (size_t k = 1; k <= len; ++k) {
+        size_t off = at - begin;
+        size_t i = begin + (previous ? (off + len - k) % len : (off + k) % len);
+        if ((kids[i].style & WS_VISIBLE) && !(kids[i].style & WS_DISABLED)) return kids[i].hwnd;
+    }
+    return control;
+}
+
+WINBASEAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
+    if (!rect) return FALSE;
+    int bx, by;
+    {
+        Lock lock;
+        Window* w = WOrError(dialog);
+        if (!w || !w->dlg) return FALSE;
+        bx = w->dlg->baseX;
+        by = w->dlg->baseY;
+    }
+    rect->left = MulDivRound(rect->left, bx, 4);
+    rect->right = MulDivRound(rect->right, bx, 4);
+    rect->top = MulDivRound(rect->top, by, 8);
+    rect->bottom = MulDivRound(rect->bottom, by, 8);
+    return TRUE;
+}
+
+WINBASEAPI LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(kSystemBaseX, kSystemBaseY); }

@@ -1,0 +1,193 @@
+// Keyboard focus, activation, the foreground window and mouse capture. One focus and one
+// active window for the process (the simulated user has one keyboard); GetFocus and
+// GetActiveWindow answer only to the thread whose window it is, as on Windows.
+#include "user_internal.h"
+
+namespace user {
+
+namespace {
+
+bool Inside(Window* x, Window* w) {
+    for (; x; x = x->parent)
+        if (x == w) return true;
+    return false;
+}
+
+} // namespace
+
+HWND SetActiveInternal(HWND hwnd, bool mouse) {
+    HWND old;
+    bool iconicOld = false, iconicNew = false;
+    {
+        Lock lock;
+        State& s = S();
+        if (hwnd) {
+            Window* w = WOrError(hwnd);
+            if (!w) return 0;
+            w = TopLevelOf(w);
+            hwnd = w->hwnd;
+            iconicNew = (w->style & WS_MINIMIZE) != 0;
+        }
+        old = s.active;
+        if (old == hwnd) return old;
+        if (Window* o = W(old)) iconicOld = (o->style & WS_MINIMIZE) != 0;
+    }
+    if (HaveHooks(WH_CBT)) {
+        CBTACTIVATESTRUCT cas{mouse ? TRUE : FALSE, old};
+        if (hwnd && CallHooks(WH_CBT, HCBT_ACTIVATE, hwnd, (LPARAM)&cas)) return 0;
+    }
+    if (old && IsWindow(old)) {
+        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, iconicOld), hwnd);
+    }
+    {
+        Lock lock;
+        State& s = S();
+        if (hwnd && !W(hwnd)) return old;
+        s.active = hwnd;
+        if (hwnd) s.foreground = hwnd;
+    }
+    if (!hwnd) {
+        SetFocusInternal(0);
+        return old;
+    }
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
+    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, iconicNew), old);
+    // The focus follows activation into the window when its procedure left it elsewhere.
+    bool move;
+    {
+        Lock lock;
+        State& s = S();
+        Window* w = W(hwnd);
+        move = w && s.active == hwnd && !Inside(W(s.focus), w);
+    }
+    if (move) SetFocusInternal(iconicNew ? 0 : hwnd);
+    return old;
+}
+
+HWND SetFocusInternal(HWND hwnd) {
+    HWND old, top = 0, active;
+    {
+        Lock lock;
+        State& s = S();
+        old = s.focus;
+        if (hwnd) {
+            Window* w = WOrError(hwnd);
+            if (!w) return 0;
+            top = TopLevelOf(w)->hwnd;
+        }
+        if (hwnd == old) return old;
+        active = s.active;
+    }
+    if (HaveHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_SETFOCUS, hwnd, old)) return 0;
+    if (hwnd && top != active) {
+        SetActiveInternal(top, false);
+        Lock lock;
+        if (S().focus == hwnd) return old;
+        if (!W(hwnd)) return old;
+    }
+    HWND prev;
+    {
+        Lock lock;
+        State& s = S();
+        prev = s.focus;
+        s.focus = hwnd;
+    }
+    if (prev && IsWindow(prev)) SendMessageA(prev, WM_KILLFOCUS, hwnd, 0);
+    {
+        Lock lock;
+        if (S().focus != hwnd) return old;
+    }
+    if (hwnd) SendMessageA(hwnd, WM_SETFOCUS, prev, 0);
+    return old;
+}
+
+void ActivateOtherWindow(HWND gone) {
+    HWND next = 0;
+    {
+        Lock lock;
+        State& s = S();
+        if (s.active != gone) return;
+        Window* g = W(gone);
+        auto usable = [&](Window* c) {
+            return c && c != g && (c->style & WS_VISIBLE) && !(c->style & (WS_DISABLED | WS_MINIMIZE)) &&
+                   !c->destroying && !(c->exStyle & WS_EX_TOOLWINDOW);
+        };
+        if (g && usable(W(g->owner))) next = g->owner;
+        if (!next)
+            for (Window* c : s.desktop->children)
+                if (usable(c)) {
+                    next = c->hwnd;
+                    break;
+                }
+    }
+    SetActiveInternal(next, false);
+}
+
+} // namespace user
+
+using namespace user;
+
+WINBASEAPI HWND WINAPI SetFocus(HWND hwnd) { return SetFocusInternal(hwnd); }
+
+WINBASEAPI HWND WINAPI GetFocus(void) {
+    Lock lock;
+    Window* w = W(S().focus);
+    return w && w->tid == CurrentTid() ? w->hwnd : 0;
+}
+
+WINBASEAPI HWND WINAPI SetActiveWindow(HWND hwnd) { return SetActiveInternal(hwnd, false); }
+
+WINBASEAPI HWND WINAPI GetActiveWindow(void) {
+    Lock lock;
+    Window* w = W(S().active);
+    return w && w->tid == CurrentTid() ? w->hwnd : 0;
+}
+
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    {
+        Lock lock;
+        if (!WOrError(hwnd)) return FALSE;
+    }
+    SetActiveInternal(hwnd, false);
+    Lock lock;
+    Window* w = W(hwnd);
+    if (!w) return FALSE;
+    S().foreground = TopLevelOf(w)->hwnd;
+    return TRUE;
+}
+
+WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
+    Lock lock;
+    return W(S().foreground) ? S().foreground : 0;
+}
+
+WINBASEAPI HWND WINAPI SetCapture(HWND hwnd) {
+    HWND old;
+    {
+        Lock lock;
+        if (!WOrError(hwnd)) return 0;
+        old = S().capture;
+        S().capture = hwnd;
+    }
+    if (old && old != hwnd && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hwnd);
+    return old;
+}
+
+WINBASEAPI HWND WINAPI GetCapture(void) {
+    Lock lock;
+    Window* w = W(S().capture);
+    return w && w->tid == CurrentTid() ? w->hwnd : 0;
+}
+
+WINBASEAPI BOOL WINAPI ReleaseCapture(void) {
+    HWND old;
+    {
+        Lock lock;
+        old = S().capture;
+        S().capture = 0;
+    }
+    if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}

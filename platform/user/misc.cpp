@@ -1,0 +1,210 @@
+// System metrics and parameters, the screen, display settings, and the calls that only
+// leave a record (WinHelpA, ExitWindowsEx, MessageBeep); PlatUserReset.
+#include <cstring>
+
+#include <unistd.h>
+
+#include "user_internal.h"
+
+namespace user {
+
+namespace {
+
+struct Records {
+    std::vector<PlatWinHelpRecord> help;
+    std::vector<UINT> exits;
+    std::vector<UINT> beeps;
+};
+
+Records& R() {
+    static auto* r = new Records;
+    return *r;
+}
+
+void SetScreenLocked(int w, int h) {
+    State& s = S();
+    s.screenW = w;
+    s.screenH = h;
+    s.workArea = RECT{0, 0, w, h};
+    s.desktop->rect = s.desktop->client = RECT{0, 0, w, h};
+}
+
+} // namespace
+
+void ClearRecords() {
+    R().help.clear();
+    R().exits.clear();
+    R().beeps.clear();
+}
+
+} // namespace user
+
+using namespace user;
+
+WINBASEAPI int WINAPI GetSystemMetrics(int index) {
+    Lock lock;
+    State& s = S();
+    int workH = s.workArea.bottom - s.workArea.top;
+    int workW = s.workArea.right - s.workArea.left;
+    switch (index) {
+    case SM_CXSCREEN: return s.screenW;
+    case SM_CYSCREEN: return s.screenH;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
+    case SM_CYCAPTION: return 18;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CYMENU: return 18;
+    case SM_CXFULLSCREEN: return workW;
+    case SM_CYFULLSCREEN: return workH - 18;
+    case SM_MOUSEPRESENT: return 1;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXSIZE: case SM_CYSIZE: return 18;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
+    case SM_CMOUSEBUTTONS: return 2;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYSMCAPTION: return 15;
+    case SM_CXMINIMIZED: return 160;
+    case SM_CYMINIMIZED: return 24;
+    case SM_CXMAXTRACK: return s.screenW + 8;
+    case SM_CYMAXTRACK: return s.screenH + 8;
+    case SM_CXMAXIMIZED: return workW + 8;
+    case SM_CYMAXIMIZED: return workH + 8;
+    case SM_NETWORK: return 1;
+    case SM_CXDRAG: case SM_CYDRAG: return 2;
+    case SM_CXMENUCHECK: case SM_CYMENUCHECK: return 13;
+    }
+    return 0;
+}
+
+WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni) {
+    switch (action) {
+    case SPI_GETWORKAREA: {
+        if (!data) break;
+        Lock lock;
+        *static_cast<RECT*>(data) = S().workArea;
+        return TRUE;
+    }
+    case SPI_SETWORKAREA: {
+        Lock lock;
+        State& s = S();
+        s.workArea = data ? *static_cast<RECT*>(data) : RECT{0, 0, s.screenW, s.screenH};
+        return TRUE;
+    }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD mode, LPDEVMODEA devMode) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) { return DISP_CHANGE_FAILED; }
+
+WINBASEAPI BOOL WINAPI MessageBeep(UINT type) {
+    Lock lock;
+    R().beeps.push_back(type);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+    Lock lock;
+    PlatWinHelpRecord r{};
+    r.window = window;
+    r.command = command;
+    r.data = data;
+    if (helpFile) strncpy(r.file, helpFile, sizeof r.file - 1);
+    R().help.push_back(r);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reserved) {
+    Lock lock;
+    R().exits.push_back(flags);
+    return TRUE;
+}
+
+PLATUSERAPI UINT PlatUserWinHelpCount(void) {
+    Lock lock;
+    return (UINT)R().help.size();
+}
+
+PLATUSERAPI BOOL PlatUserGetWinHelp(UINT index, PlatWinHelpRecord* record) {
+    Lock lock;
+    if (index >= R().help.size() || !record) return FALSE;
+    *record = R().help[index];
+    return TRUE;
+}
+
+PLATUSERAPI UINT PlatUserExitWindowsCount(void) {
+    Lock lock;
+    return (UINT)R().exits.size();
+}
+
+PLATUSERAPI UINT PlatUserGetExitWindowsFlags(UINT index) {
+    Lock lock;
+    return index < R().exits.size() ? R().exits[index] : 0;
+}
+
+PLATUSERAPI UINT PlatUserBeepCount(void) {
+    Lock lock;
+    return (UINT)R().beeps.size();
+}
+
+PLATUSERAPI UINT PlatUserGetBeep(UINT index) {
+    Lock lock;
+    return index < R().beeps.size() ? R().beeps[index] : 0;
+}
+
+PLATUSERAPI void PlatUserSetScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    std::vector<HWND> changed;
+    {
+        Lock lock;
+        SetScreenLocked(width, height);
+        changed = RecomputeRegionsLocked();
+    }
+    NotifyChanges(changed);
+}
+
+PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
+    Lock lock;
+    State& s = S();
+    s.workArea = area ? *area : RECT{0, 0, s.screenW, s.screenH};
+}
+
+PLATUSERAPI void PlatUserReset(void) {
+    DestroyThreadWindows(CurrentTid());
+    auto me = CurrentQueue();
+    {
+        Lock lock;
+        State& s = S();
+        s.hooks.clear();
+        s.timers.clear();
+        s.hotKeys.clear();
+        s.listeners.clear();
+        s.focus = s.active = s.foreground = 0;
+        s.defaultPosCount = 0;
+        me->posted.clear();
+        me->input.clear();
+        me->quit = false;
+        memset(me->keys, 0, sizeof me->keys);
+        ResetInputLocked();
+        s.cursor = POINT{0, 0};
+        SetScreenLocked(1024, 768);
+        DestroyAllMenusLocked();
+        DestroyAllIconsLocked();
+        ClearRecords();
+        ClearMessageBoxScript();
+    }
+    ForgetAllHotKeys();
+}

@@ -1,0 +1,250 @@
+// Overlap: each window's visible region (its client area minus what covers it), the change
+// counts that the DCI window watcher polls, listeners told of changes, and finding the window
+// under a point.
+#include <algorithm>
+
+#include "user_internal.h"
+
+namespace user {
+
+void SubtractRect(std::vector<RECT>& region, const RECT& cut) {
+    if (RectEmpty(cut)) return;
+    std::vector<RECT> out;
+    out.reserve(region.size() + 4);
+    for (const RECT& r : region) {
+        RECT i = Intersect(r, cut);
+        if (RectEmpty(i)) {
+            out.push_back(r);
+            continue;
+        }
+        if (r.top < i.top) out.push_back(RECT{r.left, r.top, r.right, i.top});
+        if (r.left < i.left) out.push_back(RECT{r.left, i.top, i.left, i.bottom});
+        if (i.right < r.right) out.push_back(RECT{i.right, i.top, r.right, i.bottom});
+        if (i.bottom < r.bottom) out.push_back(RECT{r.left, i.bottom, r.right, r.bottom});
+    }
+    region.swap(out);
+}
+
+std::vector<RECT> Banded(const std::vector<RECT>& rects) {
+    std::vector<LONG> ys;
+    for (const RECT& r : rects) {
+        if (RectEmpty(r)) continue;
+        ys.push_back(r.top);
+        ys.push_back(r.bottom);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<RECT> out;
+    size_t prevStart = 0, prevCount = 0;
+    for (size_t b = 0; b + 1 < ys.size(); ++b) {
+        LONG y0 = ys[b], y1 = ys[b + 1];
+        std::vector<std::pair<LONG, LONG>> xs;
+        for (const RECT& r : rects)
+            if (!RectEmpty(r) && r.top <= y0 && r.bottom >= y1) xs.emplace_back(r.left, r.right);
+        std::sort(xs.begin(), xs.end());
+        std::vector<std::pair<LONG, LONG>> merged;
+        for (auto& x : xs) {
+            if (!merged.empty() && x.first <= merged.back().second) merged.back().second = std::max(merged.back().second, x.second);
+            else merged.push_back(x);
+        }
+        if (merged.empty()) {
+            prevCount = 0;
+            continue;
+        }
+        // A band equal to the one just above it (and touching it) only lengthens it.
+        bool same = prevCount == merged.size() && out[prevStart].bottom == y0;
+        for (size_t i = 0; same && i < merged.size(); ++i)
+            same = out[prevStart + i].left == merged[i].first && out[prevStart + i].right == merged[i].second;
+        if (same) {
+            for (size_t i = 0; i < merged.size(); ++i) out[prevStart + i].bottom = y1;
+            continue;
+        }
+        prevStart = out.size();
+        prevCount = merged.size();
+        for (auto& x : merged) out.push_back(RECT{x.first, y0, x.second, y1});
+    }
+    return out;
+}
+
+std::vector<RECT> VisibleRegionLocked(const Window* w) {
+    State& s = S();
+    if (!IsVisibleLocked(w) || w == s.desktop) return {};
+    RECT c = Intersect(ScreenClientRect(w), RECT{0, 0, s.screenW, s.screenH});
+    for (const Window* a = w->parent; a && a != s.desktop; a = a->parent) c = Intersect(c, ScreenClientRect(a));
+    if (RectEmpty(c)) return {};
+    std::vector<RECT> region{c};
+    for (const Window* x = w; x && x->parent; x = x->parent) {
+        for (const Window* sib : x->parent->children) {
+            if (sib == x) break;
+            if (sib->style & WS_VISIBLE) SubtractRect(region, ScreenRect(sib));
+        }
+    }
+    if (w->style & WS_CLIPCHILDREN)
+        for (const Window* ch : w->children)
+            if (ch->style & WS_VISIBLE) SubtractRect(region, ScreenRect(ch));
+    return Banded(region);
+}
+
+std::vector<HWND> RecomputeRegionsLocked() {
+    std::vector<HWND> changed;
+    State& s = S();
+    std::vector<Window*> stack(s.desktop->children.rbegin(), s.desktop->children.rend());
+    while (!stack.empty()) {
+        Window* w = stack.back();
+        stack.pop_back();
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+        std::vector<RECT> region = VisibleRegionLocked(w);
+        bool visible = IsVisibleLocked(w);
+        // Visible or not, its region is now this; a window that moved changed even when its
+        // region stayed empty.
+        RECT screen = visible ? ScreenRect(w) : RECT{0, 0, 0, 0};
+        bool same = region.size() == w->lastRegion.size();
+        for (size_t i = 0; same && i < region.size(); ++i) {
+            const RECT& a = region[i];
+            const RECT& b = w->lastRegion[i];
+            same = a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        }
+        RECT& last = w->lastScreen;
+        bool moved = last.left != screen.left || last.top != screen.top || last.right != screen.right ||
+                     last.bottom != screen.bottom;
+        if (!same || moved) {
+            w->lastRegion = std::move(region);
+            last = screen;
+            ++w->changeCount;
+            changed.push_back(w->hwnd);
+        }
+    }
+    return changed;
+}
+
+void NotifyChanges(const std::vector<HWND>& changed) {
+    if (changed.empty()) return;
+    std::vector<ChangeListener> listeners;
+    {
+        Lock lock;
+        listeners = S().listeners;
+    }
+    for (HWND h : changed)
+        for (auto& l : listeners) l.proc(l.ctx, h);
+}
+
+void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
+    State& s = S();
+    std::vector<Window*> stack(s.desktop->children.begin(), s.desktop->children.end());
+    while (!stack.empty()) {
+        Window* w = stack.back();
+        stack.pop_back();
+        if (w == except || !IsVisibleLocked(w)) continue;
+        for (Window* c : w->children) stack.push_back(c);
+        RECT sc = ScreenClientRect(w);
+        RECT i = Intersect(sc, area);
+        if (RectEmpty(i)) continue;
+        RECT local = Offset(i, -sc.left, -sc.top);
+        InvalidateLocked(w, &local, true, false);
+    }
+}
+
+namespace {
+
+// Statics without SS_NOTIFY and group boxes let the mouse through.
+bool MouseTransparent(const Window* w) {
+    if (ClassIs(w, "STATIC")) return !(w->style & SS_NOTIFY);
+    if (ClassIs(w, "BUTTON")) return (w->style & BS_TYPEMASK) == BS_GROUPBOX;
+    return false;
+}
+
+Window* ChildAt(Window* parent, POINT pt, bool skipDisabled) {
+    for (Window* c : parent->children) {
+        if (!(c->style & WS_VISIBLE) || c->destroying) continue;
+        if (!Contains(ScreenRect(c), pt)) continue;
+        if (skipDisabled && (c->style & WS_DISABLED)) continue;
+        if (MouseTransparent(c)) continue;
+        return c;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HWND WindowFromPointLocked(POINT pt) {
+    State& s = S();
+    Window* w = ChildAt(s.desktop, pt, false);
+    if (!w) return 0;
+    for (;;) {
+        if (!Contains(ScreenClientRect(w), pt)) break;
+        Window* c = ChildAt(w, pt, true);
+        if (!c) break;
+        w = c;
+    }
+    return w->hwnd;
+}
+
+} // namespace user
+
+using namespace user;
+
+WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) {
+    Lock lock;
+    return WindowFromPointLocked(pt);
+}
+
+WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
+    Lock lock;
+    Window* p = WOrError(parent);
+    if (!p) return 0;
+    POINT o = ClientOrigin(p);
+    POINT scr{pt.x + o.x, pt.y + o.y};
+    RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
+    if (!Contains(client, pt)) return 0;
+    for (Window* c : p->children)
+        if (Contains(ScreenRect(c), scr)) return c->hwnd;
+    return parent;
+}
+
+PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clientRect) {
+    Lock lock;
+    Window* w = WOrError(hwnd);
+    if (!w) return FALSE;
+    if (windowRect) *windowRect = ScreenRect(w);
+    if (clientRect) *clientRect = ScreenClientRect(w);
+    return TRUE;
+}
+
+PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity) {
+    Lock lock;
+    Window* w = WOrError(hwnd);
+    if (!w) return (UINT)-1;
+    std::vector<RECT> r = VisibleRegionLocked(w);
+    for (UINT i = 0; rects && i < capacity && i < r.size(); ++i) rects[i] = r[i];
+    return (UINT)r.size();
+}
+
+PLATUSERAPI DWORD PlatUserGetChangeCount(HWND hwnd) {
+    Lock lock;
+    Window* w = W(hwnd);
+    return w ? w->changeCount : 0;
+}
+
+PLATUSERAPI void PlatUserAddChangeListener(PlatWindowChangeProc proc, void* ctx) {
+    if (!proc) return;
+    Lock lock;
+    S().listeners.push_back(ChangeListener{proc, ctx});
+}
+
+PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* ctx) {
+    Lock lock;
+    auto& v = S().listeners;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const ChangeListener& l) { return l.proc == proc && l.ctx == ctx; }),
+            v.end());
+}
+
+PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity) {
+    Lock lock;
+    UINT n = 0;
+    for (Window* c : S().desktop->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        if (windows && n < capacity) windows[n] = c->hwnd;
+        ++n;
+    }
+    return n;
+}

@@ -1,0 +1,192 @@
+// Resources from the modules' tables: strings, bitmaps, icons and cursors (menus and dialog
+// templates are read by their own files). Module 0 means the program, and for icons and
+// cursors the system's predefined IDI_* and IDC_* ones.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include <strings.h>
+
+#include "plat/bitmap.h"
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "user_internal.h"
+
+namespace user {
+
+namespace {
+
+struct Icon {
+    int width, height;
+    bool cursor;
+    bool shared; // loaded from a table: the same handle each time, never destroyed
+};
+
+// Guarded by USER's lock.
+std::map<HICON, Icon>& Icons() {
+    static auto* m = new std::map<HICON, Icon>;
+    return *m;
+}
+std::map<std::tuple<const void*, size_t, bool>, HICON>& SharedIcons() {
+    static auto* m = new std::map<std::tuple<const void*, size_t, bool>, HICON>;
+    return *m;
+}
+
+bool IsSystemIcon(HICON h) {
+    DWORD base = h & 0xFFFF0000u;
+    DWORD id = h & 0xFFFF;
+    if (base == (kSystemCursorBase & 0xFFFF0000u))
+        return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32646) || id == 32648 || id == 32650 || id == 32651;
+    if (base == (kSystemIconBase & 0xFFFF0000u)) return id >= 32512 && id <= 32517;
+    return false;
+}
+
+} // namespace
+
+const ModuleResources* ResourcesOf(HINSTANCE instance, bool* badModule) {
+    AssertUnlocked("ResourcesOf");
+    if (!instance) instance = ProgramInstance();
+    const ModuleDescriptor* d = PlatGetModuleDescriptor(instance);
+    if (badModule) *badModule = d == nullptr;
+    return d ? d->resources : nullptr;
+}
+
+bool ResourceNameMatches(UINT id, const char* name, LPCSTR key) {
+    if (!key) return false;
+    if (IS_INTRESOURCE(key)) return !name && id == LOWORD(key);
+    if (key[0] == '#') return !name && id == (UINT)strtoul(key + 1, nullptr, 10);
+    return name && strcasecmp(name, key) == 0;
+}
+
+HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
+    if (!instance) {
+        if (IS_INTRESOURCE(name)) {
+            HICON h = (cursor ? kSystemCursorBase : kSystemIconBase) | LOWORD(name);
+            if (IsSystemIcon(h)) return h;
+        }
+        // A program's own icons are found with module 0 too, as long as it has a table.
+    }
+    bool bad = false;
+    const ModuleResources* res = ResourcesOf(instance, &bad);
+    if (bad) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const ResIcon* table = res ? (cursor ? res->cursors : res->icons) : nullptr;
+    size_t count = res ? (cursor ? res->cursorCount : res->iconCount) : 0;
+    for (size_t i = 0; table && i < count; ++i) {
+        if (!ResourceNameMatches(table[i].id, table[i].name, name)) continue;
+        Lock lock;
+        auto key = std::make_tuple(static_cast<const void*>(table), i, cursor);
+        auto& shared = SharedIcons();
+        auto it = shared.find(key);
+        if (it != shared.end()) return it->second;
+        State& s = S();
+        s.iconSerial = (s.iconSerial + 1) & 0x00FFFFFFu;
+        HICON h = kIconTag | s.iconSerial;
+        Icons()[h] = Icon{table[i].width, table[i].height, cursor, true};
+        shared[key] = h;
+        return h;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+bool IconSize(HICON icon, SIZE* size) {
+    if (IsSystemIcon(icon)) {
+        *size = SIZE{32, 32};
+        return true;
+    }
+    auto& m = Icons();
+    auto it = m.find(icon);
+    if (it == m.end()) return false;
+    *size = SIZE{it->second.width, it->second.height};
+    return true;
+}
+
+void DestroyAllIconsLocked() {
+    Icons().clear();
+    SharedIcons().clear();
+}
+
+} // namespace user
+
+using namespace user;
+
+WINBASEAPI int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    buffer[0] = 0;
+    bool bad = false;
+    const ModuleResources* res = ResourcesOf(instance, &bad);
+    if (bad) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    for (size_t i = 0; res && i < res->stringCount; ++i) {
+        const ResString& s = res->strings[i];
+        if (s.id != id || !s.text) continue;
+        size_t n = strlen(s.text);
+        if (n > (size_t)size - 1) n = (size_t)size - 1;
+        memcpy(buffer, s.text, n);
+        buffer[n] = 0;
+        return (int)n;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    bool bad = false;
+    const ModuleResources* res = ResourcesOf(instance, &bad);
+    if (bad) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    for (size_t i = 0; res && i < res->bitmapCount; ++i) {
+        const ResBitmap& b = res->bitmaps[i];
+        if (!ResourceNameMatches(b.id, b.name, name)) continue;
+        return PlatCreateBitmap(b.width, b.height, b.bitsPerPixel, b.pixels, 0, b.palette, b.paletteCount);
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadIconInternal(instance, name, false); }
+
+WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadIconInternal(instance, name, true); }
+
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
+    Lock lock;
+    if (IsSystemIcon(icon)) return TRUE;
+    auto& m = Icons();
+    auto it = m.find(icon);
+    if (it == m.end() || it->second.cursor) {
+        SetLastError(ERROR_INVALID_ICON_HANDLE);
+        return FALSE;
+    }
+    if (!it->second.shared) m.erase(it);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
+    Lock lock;
+    if (IsSystemIcon(cursor)) return TRUE;
+    auto& m = Icons();
+    auto it = m.find(cursor);
+    if (it == m.end() || !it->second.cursor) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
+    if (!it->second.shared) m.erase(it);
+    return TRUE;
+}
+
+PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size) {
+    if (!size) return FALSE;
+    Lock lock;
+    return IconSize(icon, size);
+}

@@ -1,0 +1,453 @@
+// Dialogs from the module's templates and from memory, the dialog manager's keys, modal
+// loops nested in one another, and message boxes answered by the simulated user.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "user_fixture.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class DialogsTest : public UserTest {
+protected:
+    // Pumps with the dialog manager in the loop, as a modeless dialog's program does.
+    void PumpDialog(HWND dlg) {
+        MSG m;
+        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageA(dlg, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        }
+    }
+    HWND Modeless(DialogHandler* h, HWND owner = 0) {
+        HWND d = CreateDialogParamA(instance_, MAKEINTRESOURCEA(res::kDlgMain), owner, DialogTrampoline, (LPARAM)h);
+        EXPECT_NE(0u, d);
+        ShowWindow(d, SW_SHOW);
+        PumpDialog(d);
+        return d;
+    }
+    std::vector<int> commands_;
+    DialogHandler recorder_ = [this](HWND, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_COMMAND) commands_.push_back(LOWORD(wParam));
+        return msg == WM_INITDIALOG;
+    };
+};
+
+std::string ClassName(HWND h) {
+    char buf[64] = "";
+    GetClassNameA(h, buf, sizeof buf);
+    return buf;
+}
+
+TEST_F(DialogsTest, TemplatesBuildTheDialogAndItsControls) {
+    LPARAM seenParam = 0;
+    HWND seenFocus = 0;
+    DialogHandler h = [&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+        if (msg != WM_INITDIALOG) return FALSE;
+        seenParam = lParam;
+        seenFocus = (HWND)wParam;
+        return TRUE;
+    };
+    HWND d = CreateDialogParamA(instance_, MAKEINTRESOURCEA(res::kDlgMain), 0, DialogTrampoline, (LPARAM)&h);
+    ASSERT_NE(0u, d);
+    EXPECT_EQ((LPARAM)&h, seenParam);
+    EXPECT_EQ(GetDlgItem(d, IDOK), seenFocus);
+    EXPECT_EQ(GetDlgItem(d, IDOK), GetFocus());
+    EXPECT_EQ("#32770", ClassName(d));
+    EXPECT_EQ("Main", Text(d));
+    struct Item {
+        int id;
+        const char* cls;
+        const char* text;
+    };
+    const Item items[] = {{IDOK, "BUTTON", "OK"},       {IDCANCEL, "BUTTON", "Cancel"},
+                          {res::kEditNumber, "EDIT", "12"}, {res::kRadio2, "BUTTON", "Two"},
+                          {res::kIconStatic, "STATIC", "#200"}};
+    for (auto& i : items) {
+        HWND c = GetDlgItem(d, i.id);
+        ASSERT_NE(0u, c) << i.id;
+        EXPECT_EQ(i.cls, ClassName(c));
+        EXPECT_EQ(i.text, Text(c));
+        EXPECT_EQ(i.id, GetDlgCtrlID(c));
+    }
+    EXPECT_EQ(0u, GetDlgItem(d, 999));
+    EXPECT_EQ((DWORD)ERROR_CONTROL_ID_NOT_FOUND, GetLastError());
+    // Dialog units of the 8-point font: 6 x 13 base units.
+    RECT cr;
+    GetClientRect(d, &cr);
+    EXPECT_EQ(315, cr.right);
+    EXPECT_EQ(163, cr.bottom);
+    RECT ok;
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    MapWindowPoints(0, d, reinterpret_cast<POINT*>(&ok), 2);
+    EXPECT_EQ(225, ok.left);
+    EXPECT_EQ(16, ok.top);
+    EXPECT_EQ(75, ok.right - ok.left);
+    // The icon static takes its icon's size.
+    RECT icon;
+    GetWindowRect(GetDlgItem(d, res::kIconStatic), &icon);
+    EXPECT_EQ(32, icon.right - icon.left);
+    EXPECT_EQ(LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)),
+              (HICON)SendDlgItemMessageA(d, res::kIconStatic, STM_GETICON, 0, 0));
+    RECT du{0, 0, 4, 8};
+    MapDialogRect(d, &du);
+    EXPECT_EQ(6, du.right);
+    EXPECT_EQ(13, du.bottom);
+    DestroyWindow(d);
+}
+
+TEST_F(DialogsTest, TheDialogManagerMovesFocusAndPressesButtons) {
+    HWND d = Modeless(&recorder_);
+    HWND edit = GetDlgItem(d, res::kEditNumber);
+    SetFocus(edit);
+    struct Step {
+        UINT vk, mods;
+        int focusId;
+    };
+    const Step steps[] = {
+        {VK_TAB, 0, res::kCheckAuto}, {VK_TAB, 0, res::kRadio1}, {VK_DOWN, 0, res::kRadio2},
+        {VK_DOWN, 0, res::kRadio3},   {VK_DOWN, 0, res::kRadio1}, {VK_TAB, MOD_SHIFT, res::kCheckAuto},
+    };
+    for (const Step& s : steps) {
+        PlatUserPressKey(s.vk, s.mods);
+        PumpDialog(d);
+        EXPECT_EQ(GetDlgItem(d, s.focusId), GetFocus()) << s.vk;
+    }
+    // The arrows clicked the automatic radio buttons on their way.
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, res::kRadio1));
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, res::kRadio3));
+    // Enter outside a push button presses the default one; Escape is IDCANCEL; Enter on a
+    // push button presses that one.
+    commands_.clear();
+    SetFocus(edit);
+    PlatUserPressKey(VK_RETURN, 0);
+    PlatUserPressKey(VK_ESCAPE, 0);
+    PumpDialog(d);
+    SetFocus(GetDlgItem(d, IDCANCEL));
+    PumpDialog(d);
+    PlatUserPressKey(VK_RETURN, 0);
+    PumpDialog(d);
+    std::vector<int> presses;
+    for (int c : commands_)
+        if (c == IDOK || c == IDCANCEL) presses.push_back(c);
+    EXPECT_THAT(presses, ElementsAre(IDOK, IDCANCEL, IDCANCEL));
+    DestroyWindow(d);
+}
+
+TEST_F(DialogsTest, ButtonsKeepTheirStateAndTellTheParent) {
+    std::vector<std::pair<int, HWND>> clicks;
+    DialogHandler h = [&](HWND d, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+        if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) clicks.emplace_back(LOWORD(wParam), (HWND)lParam);
+        return msg == WM_INITDIALOG;
+    };
+    HWND d = Modeless(&h);
+    EXPECT_TRUE(CheckRadioButton(d, res::kRadio1, res::kRadio3, res::kRadio2));
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, res::kRadio2));
+    HWND r3 = GetDlgItem(d, res::kRadio3);
+    SendMessageA(r3, BM_CLICK, 0, 0);
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, res::kRadio2));
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, res::kRadio3));
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, res::kCheckOther)); // another group
+    ASSERT_EQ(1u, clicks.size());
+    EXPECT_EQ(res::kRadio3, clicks[0].first);
+    EXPECT_EQ(r3, clicks[0].second);
+    // The simulated user's mouse toggles the automatic check box.
+    HWND check = GetDlgItem(d, res::kCheckAuto);
+    RECT rc;
+    GetWindowRect(check, &rc);
+    for (UINT expected : {BST_CHECKED, BST_UNCHECKED}) {
+        PlatAdvanceClock(1000); // no double click
+        PlatUserClick(rc.left + 2, rc.top + 2, PLAT_MOUSE_LEFT);
+        PumpDialog(d);
+        EXPECT_EQ(expected, IsDlgButtonChecked(d, res::kCheckAuto));
+    }
+    EXPECT_EQ(3u, clicks.size());
+    CheckDlgButton(d, res::kCheckAuto, BST_CHECKED);
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(d, res::kCheckAuto));
+    // Three states cycle.
+    HWND tri = CreateWindowExA(0, "BUTTON", "Tri", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, 0, 0, 10, 10, d, (HMENU)77,
+                               instance_, nullptr);
+    std::vector<LRESULT> states;
+    for (int i = 0; i < 3; ++i) {
+        SendMessageA(tri, BM_CLICK, 0, 0);
+        states.push_back(SendMessageA(tri, BM_GETCHECK, 0, 0));
+    }
+    EXPECT_THAT(states, ElementsAre(BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED));
+    DestroyWindow(d);
+}
+
+TEST_F(DialogsTest, DlgItemIntReadsWhatWindowsReads) {
+    HWND d = Modeless(&recorder_);
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        BOOL ok;
+        UINT value;
+    };
+    const Case cases[] = {
+        {"42", FALSE, TRUE, 42},         {"  7", FALSE, TRUE, 7},       {"-5", TRUE, TRUE, (UINT)-5},
+        {"-5", FALSE, FALSE, 0},         {"12a", FALSE, FALSE, 0},      {"", FALSE, FALSE, 0},
+        {"4294967295", FALSE, TRUE, 0xFFFFFFFFu}, {"4294967296", FALSE, FALSE, 0}, {"2147483648", TRUE, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        SetDlgItemTextA(d, res::kEditNumber, c.text);
+        BOOL ok = 99;
+        EXPECT_EQ(c.value, GetDlgItemInt(d, res::kEditNumber, &ok, c.isSigned)) << c.text;
+        EXPECT_EQ(c.ok, ok) << c.text;
+    }
+    SetDlgItemInt(d, res::kEditNumber, (UINT)-12, TRUE);
+    char buf[16];
+    GetDlgItemTextA(d, res::kEditNumber, buf, sizeof buf);
+    EXPECT_STREQ("-12", buf);
+    DestroyWindow(d);
+}
+
+TEST_F(DialogsTest, ADialogAnswersThroughDwlMsgResultAndClosesWithCancel) {
+    DialogHandler h = [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_USER + 20) {
+            SetWindowLongA(d, DWL_MSGRESULT, 1234);
+            return TRUE;
+        }
+        if (msg == WM_COMMAND) commands_.push_back(LOWORD(wParam));
+        return msg == WM_INITDIALOG;
+    };
+    HWND d = Modeless(&h);
+    EXPECT_EQ(1234, SendMessageA(d, WM_USER + 20, 0, 0));
+    EXPECT_EQ(0, SendMessageA(d, WM_USER + 21, 0, 0));
+    EXPECT_EQ(MAKELONG(IDOK, DC_HASDEFID), SendMessageA(d, DM_GETDEFID, 0, 0));
+    commands_.clear();
+    SendMessageA(d, WM_CLOSE, 0, 0);
+    PumpDialog(d);
+    EXPECT_THAT(commands_, ElementsAre(IDCANCEL));
+    EXPECT_TRUE(IsWindow(d)); // closing a dialog is its procedure's business
+    DestroyWindow(d);
+}
+
+TEST_F(DialogsTest, AModalDialogDisablesItsOwnerAndReturnsTheEndValue) {
+    HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
+    bool ownerEnabledInside = true;
+    DialogHandler h = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            PostMessageA(d, WM_USER, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_USER) {
+            ownerEnabledInside = IsWindowEnabled(owner) != 0;
+            EndDialog(d, 31);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(31, DialogBoxParamA(instance_, MAKEINTRESOURCEA(res::kDlgInner), owner, DialogTrampoline, (LPARAM)&h));
+    EXPECT_FALSE(ownerEnabledInside);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(owner, GetActiveWindow());
+    EXPECT_EQ(0u, FindWindowA("#32770", "Inner")); // destroyed on the way out
+    // A dialog found by name.
+    DialogHandler quick = [](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) PostMessageA(d, WM_COMMAND, IDOK, 0);
+        if (msg == WM_COMMAND) EndDialog(d, LOWORD(wParam));
+        return msg == WM_INITDIALOG;
+    };
+    EXPECT_EQ(IDOK, DialogBoxParamA(instance_, "aboutbox", owner, DialogTrampoline, (LPARAM)&quick));
+    EXPECT_EQ(-1, DialogBoxParamA(instance_, "NoSuchBox", owner, DialogTrampoline, (LPARAM)&quick));
+}
+
+TEST_F(DialogsTest, QuitEndsTheModalLoopAndReachesTheProgramLoop) {
+    DialogHandler h = [](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) PostQuitMessage(4);
+        return msg == WM_INITDIALOG;
+    };
+    EXPECT_EQ(-1, DialogBoxParamA(instance_, MAKEINTRESOURCEA(res::kDlgInner), 0, DialogTrampoline, (LPARAM)&h));
+    MSG m;
+    EXPECT_FALSE(GetMessageA(&m, 0, 0, 0));
+    EXPECT_EQ(4u, m.wParam);
+}
+
+struct Responder {
+    std::function<int(HWND, const PlatMessageBoxRecord*)> fn;
+    static int Call(void* ctx, HWND box, const PlatMessageBoxRecord* rec) {
+        return static_cast<Responder*>(ctx)->fn(box, rec);
+    }
+};
+
+TEST_F(DialogsTest, NestedModalLoopsEndInTurn) {
+    HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
+    std::vector<std::string> events;
+    HWND outerWindow = 0;
+    DialogHandler inner = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            events.push_back("inner up");
+            SetTimer(d, 1, 100, nullptr);
+            return TRUE;
+        }
+        if (msg == WM_TIMER) {
+            KillTimer(d, 1);
+            events.push_back("inner ends");
+            EndDialog(d, 8);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    Responder r{[&](HWND box, const PlatMessageBoxRecord* rec) {
+        events.push_back(std::string("box up: ") + rec->text);
+        EXPECT_FALSE(IsWindowEnabled(outerWindow)); // the box is modal to the outer dialog
+        EXPECT_TRUE(IsWindow(box));
+        INT_PTR got = DialogBoxParamA(instance_, MAKEINTRESOURCEA(res::kDlgInner), box, DialogTrampoline, (LPARAM)&inner);
+        events.push_back("inner returned " + std::to_string(got));
+        EXPECT_TRUE(IsWindowEnabled(box));
+        return IDNO;
+    }};
+    PlatUserSetMessageBoxResponder(Responder::Call, &r);
+    DialogHandler outer = [&](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            outerWindow = d;
+            PostMessageA(d, WM_USER, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_USER) {
+            int answer = MessageBoxA(d, "Restart now?", "Lumetra", MB_YESNO | MB_ICONQUESTION);
+            events.push_back("box returned " + std::to_string(answer));
+            EndDialog(d, 5);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    INT_PTR got = DialogBoxParamA(instance_, MAKEINTRESOURCEA(res::kDlgMain), owner, DialogTrampoline, (LPARAM)&outer);
+    EXPECT_EQ(5, got);
+    EXPECT_THAT(events, ElementsAre("box up: Restart now?", "inner up", "inner ends", "inner returned 8",
+                                    "box returned 7")); // IDNO
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    PlatMessageBoxRecord rec;
+    ASSERT_TRUE(PlatUserGetMessageBox(0, &rec));
+    EXPECT_EQ(IDNO, rec.answer);
+    EXPECT_EQ(outerWindow, rec.owner);
+}
+
+TEST_F(DialogsTest, MessageBoxesTakeScriptedAnswersOrTheirDefault) {
+    struct Case {
+        UINT type;
+        int pushed; // 0: none
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_YESNO, IDNO, IDNO},
+        {MB_YESNO, 0, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, 0, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON3, 0, IDOK}, // no third button: the first
+        {MB_YESNO, IDOK, IDYES},                // no such button: the default
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR, IDIGNORE, IDIGNORE},
+    };
+    HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+    UINT index = 0;
+    for (const Case& c : cases) {
+        if (c.pushed) PlatUserPushMessageBoxAnswer(c.pushed);
+        EXPECT_EQ(c.expected, MessageBoxA(owner, "Text", "Caption", c.type)) << std::hex << c.type;
+        PlatMessageBoxRecord rec;
+        ASSERT_TRUE(PlatUserGetMessageBox(index++, &rec));
+        EXPECT_EQ(owner, rec.owner);
+        EXPECT_EQ(c.type, rec.type);
+        EXPECT_STREQ("Text", rec.text);
+        EXPECT_STREQ("Caption", rec.caption);
+        EXPECT_EQ(c.expected, rec.answer);
+    }
+    EXPECT_EQ(IDOK, MessageBoxA(0, "No owner", nullptr, MB_OK));
+    PlatMessageBoxRecord rec;
+    ASSERT_TRUE(PlatUserGetMessageBox(index, &rec));
+    EXPECT_STREQ("Error", rec.caption);
+    EXPECT_EQ(0u, rec.owner);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogsTest, AMessageBoxCanBeAnsweredWithTheKeyboard) {
+    struct Case {
+        UINT type;
+        UINT key;
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+        {MB_OK, VK_ESCAPE, IDOK},
+        {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+    };
+    for (const Case& c : cases) {
+        HWND seen = 0;
+        Responder r{[&](HWND box, const PlatMessageBoxRecord*) {
+            seen = box;
+            PlatUserPressKey(c.key, 0); // the box has the focus: the keys reach it through its loop
+            return 0;
+        }};
+        PlatUserSetMessageBoxResponder(Responder::Call, &r);
+        EXPECT_EQ(c.expected, MessageBoxA(0, "Key?", "Box", c.type)) << c.key;
+        EXPECT_NE(0u, seen);
+        EXPECT_FALSE(IsWindow(seen));
+    }
+    PlatUserSetMessageBoxResponder(nullptr, nullptr);
+}
+
+// An in-memory template as the page framework and the shell's property sheets build them.
+std::vector<WORD> BuildTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto text = [&](const char* s) {
+        for (; *s; ++s) t.push_back((WORD)(unsigned char)*s);
+        t.push_back(0);
+    };
+    dword(WS_POPUP | WS_CAPTION | DS_SETFONT); // style
+    dword(0);                                  // extended style
+    t.push_back(2);                            // items
+    for (short v : {10, 10, 100, 50}) t.push_back((WORD)v);
+    t.push_back(0);  // no menu
+    t.push_back(0);  // dialog class
+    text("Page");    // title
+    t.push_back(8);  // points
+    text("MS Sans Serif");
+    while (t.size() % 2) t.push_back(0); // items start on 4 bytes
+    dword(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP);
+    dword(0);
+    for (short v : {5, 5, 40, 14}) t.push_back((WORD)v);
+    t.push_back(IDOK);
+    t.push_back(0xFFFF);
+    t.push_back(0x0080); // BUTTON
+    text("Go");
+    t.push_back(0);
+    while (t.size() % 2) t.push_back(0);
+    dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
+    dword(0);
+    for (short v : {5, 25, 80, 8}) t.push_back((WORD)v);
+    t.push_back(300);
+    t.push_back(0xFFFF);
+    t.push_back(0x0082); // STATIC
+    text("Label");
+    t.push_back(0);
+    return t;
+}
+
+TEST_F(DialogsTest, InMemoryTemplatesBuildDialogsToo) {
+    std::vector<WORD> tmpl = BuildTemplate();
+    HWND made = 0;
+    DialogHandler h = [&](HWND d, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            made = d;
+            EXPECT_EQ("Go", Text(GetDlgItem(d, IDOK)));
+            EXPECT_EQ("Label", Text(GetDlgItem(d, 300)));
+            EXPECT_EQ("Page", Text(d));
+            PostMessageA(d, WM_USER, 0, 0);
+        }
+        if (msg == WM_USER) PlatUserPressKey(VK_RETURN, 0); // the focus is on the button by now
+        if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(d, 9);
+        return msg == WM_INITDIALOG;
+    };
+    EXPECT_EQ(9, DialogBoxIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), 0,
+                                         DialogTrampoline, (LPARAM)&h));
+    EXPECT_NE(0u, made);
+    EXPECT_FALSE(IsWindow(made));
+}
+
+} // namespace
