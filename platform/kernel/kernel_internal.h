@@ -2,23 +2,98 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "plat/machine.h"
 #include "win32/kernel.h"
 
 namespace kern {
 
 // Handle values: a tag in the top bits says what a handle names, so that a handle of one
 // kind passed where another is expected is rejected, and serials are never reused.
+constexpr uint32_t kHandleTagMask = 0xF0000000u;
 constexpr uint32_t kModuleHandleTag = 0x10000000u;
 constexpr uint32_t kThreadHandleTag = 0x20000000u;
+constexpr uint32_t kFileHandleTag = 0x30000000u;
+constexpr uint32_t kProcessHandleTag = 0x40000000u;
+constexpr uint32_t kMutexHandleTag = 0x50000000u;
+constexpr uint32_t kEventHandleTag = 0x60000000u;
+constexpr uint32_t kFindHandleTag = 0x70000000u;
+// GetCurrentProcess's pseudo handle.
+constexpr HANDLE kCurrentProcessHandle = 0xFFFFFFFFu;
 
 // Waits on threads and on the virtual clock share one mutex and one condition: a thread
 // that ends and a clock that advances both wake every waiter, which re-checks its own
 // condition.
 std::mutex& WaitMutex();
 std::condition_variable& WaitCondition();
+
+// Waits, with WaitMutex() held in `lock`, until `ready()` holds or `ms` pass on the virtual
+// clock (INFINITE: no limit, 0: no wait); returns ready().
+template <typename Ready>
+bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready);
+
+// ---- kernel objects other than threads and modules ----------------------------------------------
+// Files, processes, mutexes, events and searches live in one handle table. A handle holds a
+// reference on its object; several handles may name one object. Handles do not survive a
+// fork: a child process starts with none (the parent's stay the parent's).
+struct KernelObject {
+    virtual ~KernelObject() = default;
+    // WAIT_OBJECT_0 or WAIT_TIMEOUT; objects that cannot be waited on fail.
+    virtual DWORD Wait(DWORD ms);
+};
+
+// 0 when no handle is left.
+HANDLE AddObject(uint32_t tag, std::shared_ptr<KernelObject> object);
+std::shared_ptr<KernelObject> FindObject(HANDLE handle, uint32_t tag);
+template <typename T>
+std::shared_ptr<T> FindObjectAs(HANDLE handle, uint32_t tag) {
+    return std::static_pointer_cast<T>(FindObject(handle, tag));
+}
+// Drops the handle; false when it names no object of that tag.
+bool RemoveObject(HANDLE handle, uint32_t tag);
+// CloseHandle and WaitForSingleObject on a handle that is not a thread's.
+BOOL CloseObjectHandle(HANDLE handle);
+DWORD WaitForObject(HANDLE handle, DWORD ms);
+
+// ---- paths ----------------------------------------------------------------------------------------
+// The full Windows path of `path` against the current directories ("D:x" against drive D's);
+// "." and ".." resolved, '/' read as '\\', a trailing backslash kept. False for paths that
+// name no drive (UNC names).
+bool FullPath(const std::string& path, std::string& full);
+// Maps a Windows path to Linux; on failure, the error a file call reports.
+bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error);
+// The error for a missing Linux path: ERROR_FILE_NOT_FOUND when its folder exists, else
+// ERROR_PATH_NOT_FOUND.
+DWORD MissingError(const std::string& linuxPath);
+// The Windows error for an errno of a file operation on `linuxPath`.
+DWORD ErrorFromErrno(int err, const std::string& linuxPath);
+// The drive letter (upper case) of a full Windows path.
+inline char DriveOf(const std::string& full) { return full.size() >= 2 && full[1] == ':' ? (char)(full[0] & ~0x20) : 'C'; }
+void ResetCurrentDirectories();
+// <root>/kernel32, created on demand; "" without a root.
+std::string KernelDir();
+
+// ---- the machine ------------------------------------------------------------------------------
+// Back to the defaults of a new machine (settings, current directories, program handlers).
+void ResetMachine();
+void ResetMachineSettings();
+void ResetProgramHandlers();
+bool IsWindowsNT();
+// The type of a drive letter (DRIVE_*), whether it exists at all.
+UINT DriveType(char letter);
+// Marked as in use by a running program (plat/machine.h).
+bool FileInUse(const std::string& linuxPath);
+// Appends "key=value" to `section` of a profile file even when the key is there already
+// (WININIT.INI's [rename] holds a key such as NUL many times).
+bool AppendProfileLine(const std::string& winFile, const std::string& section, const std::string& key,
+                       const std::string& value);
+// FILETIME ticks (100 ns since 1601) of a Linux time, and back.
+uint64_t FileTimeFromUnix(int64_t seconds, long nanoseconds);
+void UnixFromFileTime(uint64_t ticks, int64_t& seconds, long& nanoseconds);
 
 // Delivers DLL_THREAD_ATTACH / DLL_THREAD_DETACH for the calling thread to every attached
 // module, in load order.
@@ -33,5 +108,16 @@ bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath);
 // The entry of `dir` whose name equals `name` ignoring case (the exact spelling wins);
 // false when there is none.
 bool FindInDirectory(const std::string& dir, const std::string& name, std::string& found);
+
+template <typename Ready>
+bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready) {
+    if (ms == INFINITE) {
+        WaitCondition().wait(lock, ready);
+    } else if (ms != 0) {
+        DWORD begin = PlatGetClock();
+        WaitCondition().wait(lock, [&] { return ready() || (DWORD)(PlatGetClock() - begin) >= ms; });
+    }
+    return ready();
+}
 
 } // namespace kern

@@ -1,12 +1,14 @@
-// The machine root and the mapping of Windows paths onto it, plus the Windows and system
-// directories.
+// The machine root and the mapping of Windows paths onto it, the current directories, plus
+// the Windows and system directories.
 //
 // C:\ is <root>/c, D:\ is <root>/d and so on. Windows lookups ignore case, so every
 // component that exists is resolved against the directory's real entries; components past
 // the first missing one keep the caller's spelling (the file is about to be created).
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,10 +96,13 @@ bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath) {
 } // namespace kern
 
 PLATAPI void PlatSetMachineRoot(const char* linuxDir) {
-    std::lock_guard<std::mutex> lock(g_rootMutex);
-    g_rootKnown = linuxDir != nullptr;
-    if (linuxDir) StoreRoot(linuxDir);
-    else g_root[0] = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_rootMutex);
+        g_rootKnown = linuxDir != nullptr;
+        if (linuxDir) StoreRoot(linuxDir);
+        else g_root[0] = 0;
+    }
+    kern::ResetMachine();
 }
 
 PLATAPI const char* PlatGetMachineRoot(void) {
@@ -118,25 +123,16 @@ PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) {
         result = winPath;
     } else {
         std::string root = Root();
-        if (root.empty()) return FALSE;
-        char drive = 'c';
-        const char* rest = winPath;
-        if (isalpha((unsigned char)winPath[0]) && winPath[1] == ':') {
-            drive = (char)tolower((unsigned char)winPath[0]);
-            rest = winPath + 2;
-        }
-        result = (root == "/" ? "" : root) + "/" + drive;
+        std::string full;
+        if (root.empty() || !kern::FullPath(winPath, full)) return FALSE;
+        result = (root == "/" ? "" : root) + "/" + (char)tolower((unsigned char)full[0]);
         if (!IsDirectory(result)) return FALSE;
 
         std::vector<std::string> parts;
         std::string part;
-        for (const char* p = rest;; ++p) {
-            if (*p == '\\' || *p == '/' || *p == 0) {
-                if (part == "..") {
-                    if (!parts.empty()) parts.pop_back();
-                } else if (!part.empty() && part != ".") {
-                    parts.push_back(part);
-                }
+        for (const char* p = full.c_str() + 2;; ++p) {
+            if (*p == '\\' || *p == 0) {
+                if (!part.empty()) parts.push_back(part);
                 part.clear();
                 if (*p == 0) break;
             } else {
@@ -157,6 +153,192 @@ PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) {
     if (result.size() + 1 > outSize) return FALSE;
     memcpy(out, result.c_str(), result.size() + 1);
     return TRUE;
+}
+
+// ---- current directories ----------------------------------------------------------------------
+
+namespace {
+
+struct CurrentDirectories {
+    std::mutex lock;
+    char drive = 'C';
+    std::map<char, std::string> dirs; // by upper-case letter; a drive not here is at its root
+};
+
+CurrentDirectories& Cwd() {
+    static auto* c = new CurrentDirectories;
+    return *c;
+}
+
+std::string CurrentDirOf(CurrentDirectories& c, char drive) {
+    auto it = c.dirs.find(drive);
+    return it != c.dirs.end() ? it->second : std::string(1, drive) + ":\\";
+}
+
+UINT CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
+    if (!buffer || size <= text.size()) return (UINT)text.size() + 1;
+    memcpy(buffer, text.c_str(), text.size() + 1);
+    return (UINT)text.size();
+}
+
+} // namespace
+
+namespace kern {
+
+void ResetCurrentDirectories() {
+    CurrentDirectories& c = Cwd();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.drive = 'C';
+    c.dirs.clear();
+}
+
+bool FullPath(const std::string& path, std::string& full) {
+    std::string p = path;
+    for (char& ch : p)
+        if (ch == '/') ch = '\\';
+    if (p.empty() || (p.size() >= 2 && p[0] == '\\' && p[1] == '\\')) return false;
+    std::string prefix; // "X:"
+    std::string base;   // the folder a relative path starts from, without the prefix
+    std::string rest = p;
+    bool hasDrive = p.size() >= 2 && p[1] == ':' && isalpha((unsigned char)p[0]);
+    {
+        CurrentDirectories& c = Cwd();
+        std::lock_guard<std::mutex> g(c.lock);
+        char drive = hasDrive ? (char)toupper((unsigned char)p[0]) : c.drive;
+        if (hasDrive) rest = p.substr(2);
+        std::string cur = CurrentDirOf(c, drive);
+        prefix = hasDrive ? p.substr(0, 2) : cur.substr(0, 2);
+        if (rest.empty() || rest[0] != '\\') base = cur.substr(2);
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    std::string all = base + "\\" + rest;
+    for (size_t i = 0; i <= all.size(); ++i) {
+        if (i == all.size() || all[i] == '\\') {
+            if (part == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += all[i];
+        }
+    }
+    full = prefix;
+    for (const std::string& name : parts) full += "\\" + name;
+    if (parts.empty() || (!rest.empty() && rest.back() == '\\')) full += "\\";
+    return true;
+}
+
+bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error) {
+    char mapped[4096];
+    if (PlatMapPath(winPath.c_str(), mapped, sizeof(mapped))) {
+        linuxPath = mapped;
+        return true;
+    }
+    std::string full;
+    // A drive the machine has, without its folder, is a drive without a medium.
+    error = !Root().empty() && FullPath(winPath, full) && DriveType(DriveOf(full)) != DRIVE_NO_ROOT_DIR
+                ? ERROR_NOT_READY
+                : ERROR_PATH_NOT_FOUND;
+    return false;
+}
+
+DWORD MissingError(const std::string& linuxPath) {
+    size_t cut = linuxPath.find_last_of('/');
+    std::string parent = cut == std::string::npos || cut == 0 ? std::string("/") : linuxPath.substr(0, cut);
+    return IsDirectory(parent) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+DWORD ErrorFromErrno(int err, const std::string& linuxPath) {
+    switch (err) {
+    case ENOENT: return MissingError(linuxPath);
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+std::string KernelDir() {
+    std::string root = Root();
+    if (root.empty()) return root;
+    std::string dir = root + "/kernel32";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+} // namespace kern
+
+WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+    CurrentDirectories& c = Cwd();
+    std::string cur;
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        cur = CurrentDirOf(c, c.drive);
+    }
+    return CopyOut(cur, buffer, size);
+}
+
+WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string full, linuxPath;
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    if (!kern::FullPath(path, full) || !kern::MapPath(full, linuxPath, error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    struct stat st;
+    if (stat(linuxPath.c_str(), &st) != 0) {
+        SetLastError(kern::MissingError(linuxPath));
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (full.size() > 3 && full.back() == '\\') full.pop_back();
+    CurrentDirectories& c = Cwd();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.drive = kern::DriveOf(full);
+    c.dirs[c.drive] = full;
+    return TRUE;
+}
+
+WINBASEAPI DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
+    std::string full;
+    if (!path || !kern::FullPath(path, full)) {
+        SetLastError(ERROR_BAD_PATHNAME);
+        return 0;
+    }
+    DWORD n = CopyOut(full, buffer, size);
+    if (n == full.size() && filePart) {
+        size_t cut = full.find_last_of('\\');
+        *filePart = cut + 1 < full.size() ? buffer + cut + 1 : nullptr;
+    }
+    return n;
+}
+
+WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
+    std::string linuxPath;
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    if (!longPath || !kern::MapPath(longPath, linuxPath, error)) {
+        SetLastError(longPath ? error : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!Exists(linuxPath)) {
+        SetLastError(kern::MissingError(linuxPath));
+        return 0;
+    }
+    std::string text = longPath; // the buffers may be the same
+    return CopyOut(text, shortPath, size);
 }
 
 WINBASEAPI UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {

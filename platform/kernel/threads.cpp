@@ -101,6 +101,7 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
 }
 
 WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    if ((object & kern::kHandleTagMask) != kern::kThreadHandleTag) return kern::WaitForObject(object, milliseconds);
     std::unique_lock<std::mutex> lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {
@@ -108,15 +109,8 @@ WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    if (milliseconds == INFINITE) {
-        kern::WaitCondition().wait(lock, [t] { return t->done; });
-    } else if (milliseconds != 0) {
-        // A time-out runs on the virtual clock: it expires when others advance the clock.
-        DWORD begin = PlatGetClock();
-        kern::WaitCondition().wait(lock,
-                                   [&] { return t->done || (DWORD)(PlatGetClock() - begin) >= milliseconds; });
-    }
-    return t->done ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    // A time-out runs on the virtual clock: it expires when others advance the clock.
+    return kern::WaitUntil(lock, milliseconds, [t] { return t->done; }) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
@@ -132,6 +126,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
 }
 
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE object) {
+    if ((object & kern::kHandleTagMask) != kern::kThreadHandleTag) return kern::CloseObjectHandle(object);
     std::unique_lock<std::mutex> lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {

@@ -1,0 +1,124 @@
+// The process's environment: the machine's variables with the process's own changes over
+// them. The machine's are worked out from its settings when they are read, so a process
+// sees the Windows version it runs on.
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel_internal.h"
+
+namespace {
+
+std::string Upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = (char)toupper((unsigned char)c);
+    return u;
+}
+
+struct Variable {
+    std::string name;
+    std::string value;
+};
+
+std::vector<Variable> MachineVariables() {
+    std::vector<Variable> v = {{"windir", "C:\\WINDOWS"}, {"TEMP", "C:\\WINDOWS\\TEMP"}, {"TMP", "C:\\WINDOWS\\TEMP"}};
+    if (kern::IsWindowsNT()) {
+        char name[64];
+        DWORD size = sizeof name;
+        v.push_back({"SystemRoot", "C:\\WINDOWS"});
+        v.push_back({"SystemDrive", "C:"});
+        v.push_back({"OS", "Windows_NT"});
+        v.push_back({"ComSpec", "C:\\WINDOWS\\SYSTEM\\cmd.exe"});
+        v.push_back({"PATH", "C:\\WINDOWS\\SYSTEM;C:\\WINDOWS"});
+        if (GetComputerNameA(name, &size)) v.push_back({"COMPUTERNAME", name});
+    } else {
+        v.push_back({"COMSPEC", "C:\\WINDOWS\\COMMAND.COM"});
+        v.push_back({"PATH", "C:\\WINDOWS;C:\\WINDOWS\\COMMAND"});
+        v.push_back({"PROMPT", "$p$g"});
+    }
+    return v;
+}
+
+std::mutex g_envMutex;
+
+// The process's own settings by upper-case name; an empty optional removes the variable.
+std::map<std::string, std::optional<std::string>>& Changes() {
+    static auto* m = new std::map<std::string, std::optional<std::string>>;
+    return *m;
+}
+
+bool Lookup(const std::string& name, std::string& value) {
+    std::string key = Upper(name);
+    {
+        std::lock_guard<std::mutex> g(g_envMutex);
+        auto it = Changes().find(key);
+        if (it != Changes().end()) {
+            if (!it->second) return false;
+            value = *it->second;
+            return true;
+        }
+    }
+    for (const Variable& v : MachineVariables()) {
+        if (Upper(v.name) == key) {
+            value = v.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+    std::string value;
+    if (!name || !Lookup(name, value)) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    if (!buffer || size <= value.size()) return (DWORD)value.size() + 1;
+    memcpy(buffer, value.c_str(), value.size() + 1);
+    return (DWORD)value.size();
+}
+
+WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
+    if (!name || !*name || strchr(name, '=')) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> g(g_envMutex);
+    if (value) Changes()[Upper(name)] = std::string(value);
+    else Changes()[Upper(name)] = std::nullopt;
+    return TRUE;
+}
+
+WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size) {
+    if (!source) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string out;
+    for (const char* p = source; *p;) {
+        if (*p != '%') {
+            out += *p++;
+            continue;
+        }
+        const char* close = strchr(p + 1, '%');
+        std::string value;
+        if (close && close > p + 1 && Lookup(std::string(p + 1, close), value)) {
+            out += value;
+            p = close + 1;
+        } else if (close) {
+            // Not a variable: the text stays, and the closing '%' may open the next one.
+            out.append(p, close);
+            p = close;
+        } else {
+            out += p;
+            break;
+        }
+    }
+    if (destination && size > out.size()) memcpy(destination, out.c_str(), out.size() + 1);
+    return (DWORD)out.size() + 1;
+}

@@ -1,0 +1,382 @@
+// The handle table of files, processes, mutexes, events and searches; mutexes and events.
+//
+// Named mutexes are machine-wide. For each name, <root>/kernel32/mutex/<name>.ref is held
+// with a shared flock by every process that has a handle on the mutex (so the mutex exists
+// while any process holds a handle, and a process that dies lets go of it), and
+// <name>.own with an exclusive flock by the process whose thread owns it. Within a process
+// one thread at a time owns or tries for it. Another process's release wakes nobody here,
+// so a waiter polls the ownership lock.
+#include <cctype>
+#include <cerrno>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kernel_internal.h"
+#include "plat/shared.h"
+
+namespace kern {
+
+DWORD KernelObject::Wait(DWORD) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+}
+
+} // namespace kern
+
+namespace {
+
+struct MutexObject;
+struct EventObject;
+
+struct Table {
+    std::mutex lock;
+    pid_t pid = 0;
+    uint32_t serial = 0;
+    std::map<HANDLE, std::pair<uint32_t, std::shared_ptr<kern::KernelObject>>> handles;
+    std::map<std::string, std::weak_ptr<MutexObject>> mutexes; // by name, this process's
+    std::map<std::string, std::weak_ptr<EventObject>> events;
+
+    // A forked child starts without the parent's handles. Dropping them only closes the
+    // child's copies of descriptors, which leaves the parent's locks in place.
+    void AdoptFork() {
+        pid_t now = getpid();
+        if (pid == now) return;
+        pid = now;
+        handles.clear();
+        mutexes.clear();
+        events.clear();
+    }
+};
+
+Table& T() {
+    static Table* t = new Table; // used by exit-time code
+    return *t;
+}
+
+// ---- mutexes ----------------------------------------------------------------------------------
+
+struct MutexObject : kern::KernelObject {
+    int refFd = -1; // shared flock: this process holds a handle
+    int ownFd = -1; // exclusive flock: this process owns it
+    // Guarded by kern::WaitMutex().
+    DWORD owner = 0;
+    DWORD recursion = 0;
+    bool claiming = false; // a thread of this process is taking the ownership lock
+
+    ~MutexObject() override {
+        // Closing lets go of both locks unless a forked relative still shares them.
+        if (ownFd >= 0) close(ownFd);
+        if (refFd >= 0) close(refFd);
+    }
+
+    DWORD Wait(DWORD ms) override {
+        DWORD me = GetCurrentThreadId();
+        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        if (owner == me) {
+            ++recursion;
+            return WAIT_OBJECT_0;
+        }
+        DWORD begin = PlatGetClock();
+        if (!kern::WaitUntil(lock, ms, [&] { return owner == 0 && !claiming; })) return WAIT_TIMEOUT;
+        if (ownFd < 0) {
+            owner = me;
+            recursion = 1;
+            return WAIT_OBJECT_0;
+        }
+        claiming = true;
+        lock.unlock();
+        int result = 0; // 1 owned, 0 timed out, -1 failed
+        for (;;) {
+            if (flock(ownFd, LOCK_EX | LOCK_NB) == 0) {
+                result = 1;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                result = -1;
+                break;
+            }
+            if (ms == 0 || (ms != INFINITE && (DWORD)(PlatGetClock() - begin) >= ms)) break;
+            usleep(1000);
+        }
+        lock.lock();
+        claiming = false;
+        if (result == 1) {
+            owner = me;
+            recursion = 1;
+        }
+        lock.unlock();
+        kern::WaitCondition().notify_all();
+        if (result < 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        return result ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+};
+
+// Object names may hold any character; file names keep letters, digits, '-' and '_' and
+// write every other byte as %XX.
+std::string EncodeName(const char* name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char* p = (const unsigned char*)name; *p; ++p) {
+        if (isalnum(*p) || *p == '-' || *p == '_') {
+            out += (char)*p;
+        } else {
+            out += '%';
+            out += hex[*p >> 4];
+            out += hex[*p & 15];
+        }
+    }
+    return out;
+}
+
+std::string MutexDir() {
+    std::string dir = kern::KernelDir();
+    if (dir.empty()) return dir;
+    dir += "/mutex";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+// Opens the machine-wide part of the mutex `name`. `create`: make it when no process has it.
+// Returns false when it does not exist (and may not be created) or cannot be opened;
+// `existed` tells whether another process had it.
+bool OpenShared(MutexObject& m, const char* name, bool create, bool& existed) {
+    std::string dir = MutexDir();
+    if (dir.empty()) {
+        existed = false;
+        return create;
+    }
+    std::string base = dir + "/" + EncodeName(name);
+    std::string lockName = "mutex." + EncodeName(name);
+    PlatSharedLock(lockName.c_str());
+    bool ok = false;
+    m.refFd = open((base + ".ref").c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (m.refFd >= 0) {
+        // Nobody holds the reference lock: no process has the mutex.
+        existed = flock(m.refFd, LOCK_EX | LOCK_NB) != 0;
+        if (existed || create) {
+            flock(m.refFd, LOCK_SH); // under the name lock: nobody probes in between
+            m.ownFd = open((base + ".own").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ok = m.ownFd >= 0;
+        }
+    }
+    PlatSharedUnlock(lockName.c_str());
+    if (!ok) {
+        if (m.refFd >= 0) close(m.refFd);
+        m.refFd = -1;
+    }
+    return ok;
+}
+
+// ---- events --------------------------------------------------------------------------------------
+
+struct EventObject : kern::KernelObject {
+    bool manualReset = false;
+    bool signalled = false; // guarded by kern::WaitMutex()
+
+    DWORD Wait(DWORD ms) override {
+        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        if (!kern::WaitUntil(lock, ms, [&] { return signalled; })) return WAIT_TIMEOUT;
+        if (!manualReset) signalled = false;
+        return WAIT_OBJECT_0;
+    }
+};
+
+bool SetSignal(HANDLE h, bool on) {
+    auto e = kern::FindObjectAs<EventObject>(h, kern::kEventHandleTag);
+    if (!e) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        e->signalled = on;
+    }
+    if (on) kern::WaitCondition().notify_all();
+    return true;
+}
+
+} // namespace
+
+namespace kern {
+
+HANDLE AddObject(uint32_t tag, std::shared_ptr<KernelObject> object) {
+    Table& t = T();
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.AdoptFork();
+    for (uint32_t tries = 0; tries < 0x04000000u; ++tries) {
+        t.serial = (t.serial + 1) & 0x03FFFFFFu;
+        if (t.serial == 0) continue;
+        HANDLE h = tag | (t.serial << 2);
+        if (t.handles.count(h)) continue;
+        t.handles[h] = {tag, std::move(object)};
+        return h;
+    }
+    return 0;
+}
+
+std::shared_ptr<KernelObject> FindObject(HANDLE handle, uint32_t tag) {
+    Table& t = T();
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.AdoptFork();
+    auto it = t.handles.find(handle);
+    if (it == t.handles.end() || it->second.first != tag) return nullptr;
+    return it->second.second;
+}
+
+bool RemoveObject(HANDLE handle, uint32_t tag) {
+    std::shared_ptr<KernelObject> doomed; // released after the table lock
+    Table& t = T();
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.AdoptFork();
+    auto it = t.handles.find(handle);
+    if (it == t.handles.end() || it->second.first != tag) return false;
+    doomed = std::move(it->second.second);
+    t.handles.erase(it);
+    return true;
+}
+
+BOOL CloseObjectHandle(HANDLE handle) {
+    uint32_t tag = handle & kHandleTagMask;
+    // Searches end with FindClose only.
+    if (tag != kFindHandleTag && RemoveObject(handle, tag)) return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+DWORD WaitForObject(HANDLE handle, DWORD ms) {
+    std::shared_ptr<KernelObject> o = FindObject(handle, handle & kHandleTagMask);
+    if (!o) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return o->Wait(ms);
+}
+
+} // namespace kern
+
+// ---- mutexes ----------------------------------------------------------------------------------------
+
+WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
+    std::shared_ptr<MutexObject> m;
+    bool existed = false;
+    if (name && *name) {
+        Table& t = T();
+        std::lock_guard<std::mutex> lock(t.lock); // one creation per name in this process
+        t.AdoptFork();
+        auto it = t.mutexes.find(name);
+        if (it != t.mutexes.end()) m = it->second.lock();
+        if (m) {
+            existed = true;
+        } else {
+            m = std::make_shared<MutexObject>();
+            if (!OpenShared(*m, name, true, existed)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return 0;
+            }
+            t.mutexes[name] = m;
+        }
+    } else {
+        m = std::make_shared<MutexObject>();
+    }
+    // The creator of an existing mutex does not get it: its first owner asked already.
+    if (initialOwner && !existed && m->Wait(0) != WAIT_OBJECT_0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    HANDLE h = kern::AddObject(kern::kMutexHandleTag, m);
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::shared_ptr<MutexObject> m;
+    {
+        Table& t = T();
+        std::lock_guard<std::mutex> lock(t.lock);
+        t.AdoptFork();
+        auto it = t.mutexes.find(name);
+        if (it != t.mutexes.end()) m = it->second.lock();
+        if (!m) {
+            auto fresh = std::make_shared<MutexObject>();
+            bool existed = false;
+            if (kern::KernelDir().empty() || !OpenShared(*fresh, name, false, existed)) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return 0;
+            }
+            m = fresh;
+            t.mutexes[name] = m;
+        }
+    }
+    HANDLE h = kern::AddObject(kern::kMutexHandleTag, m);
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
+    auto m = kern::FindObjectAs<MutexObject>(mutex, kern::kMutexHandleTag);
+    if (!m) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        if (m->owner != GetCurrentThreadId()) {
+            SetLastError(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+        if (--m->recursion > 0) return TRUE;
+        m->owner = 0;
+        if (m->ownFd >= 0) flock(m->ownFd, LOCK_UN);
+    }
+    kern::WaitCondition().notify_all();
+    return TRUE;
+}
+
+// ---- events ------------------------------------------------------------------------------------------
+
+WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    std::shared_ptr<EventObject> e;
+    bool existed = false;
+    {
+        Table& t = T();
+        std::lock_guard<std::mutex> lock(t.lock);
+        t.AdoptFork();
+        if (name && *name) {
+            auto it = t.events.find(name);
+            if (it != t.events.end()) e = it->second.lock();
+        }
+        existed = e != nullptr;
+        if (!e) {
+            e = std::make_shared<EventObject>();
+            e->manualReset = manualReset != 0;
+            e->signalled = initialState != 0;
+            if (name && *name) t.events[name] = e;
+        }
+    }
+    HANDLE h = kern::AddObject(kern::kEventHandleTag, e);
+    if (!h) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+WINBASEAPI BOOL WINAPI SetEvent(HANDLE event) { return SetSignal(event, true); }
+
+WINBASEAPI BOOL WINAPI ResetEvent(HANDLE event) { return SetSignal(event, false); }

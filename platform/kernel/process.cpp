@@ -1,0 +1,467 @@
+// Program start (WinExec, CreateProcessA) on the simulated machine, process handles, and
+// this process's command line (plat/process.h).
+//
+// A start finds the program file as Windows would, records it under the root, and runs the
+// handler registered for the program's file name, in this process or in a forked child;
+// without a handler the program ends at once with exit code 0. A forked child hands its
+// 32-bit exit code back through a pipe (a Linux exit status keeps only 8 bits) and ends
+// with _exit: the modules it inherited from its parent were attached by the parent, so the
+// child runs no DLL_PROCESS_DETACH for them.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kernel_internal.h"
+#include "plat/process.h"
+
+namespace {
+
+constexpr UINT kShowNormal = 1;  // SW_SHOWNORMAL
+constexpr UINT kShowDefault = 10; // SW_SHOWDEFAULT
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+// ---- handlers -----------------------------------------------------------------------------------
+
+struct Handler {
+    PlatProgramProc proc = nullptr;
+    void* context = nullptr;
+    DWORD flags = 0;
+};
+
+std::mutex g_handlersMutex;
+
+std::map<std::string, Handler>& Handlers() {
+    static auto* m = new std::map<std::string, Handler>;
+    return *m;
+}
+
+Handler HandlerFor(const std::string& fileName) {
+    std::lock_guard<std::mutex> g(g_handlersMutex);
+    auto it = Handlers().find(Upper(fileName));
+    return it == Handlers().end() ? Handler() : it->second;
+}
+
+// ---- the record of starts ----------------------------------------------------------------------
+
+std::string StartedFile() {
+    std::string dir = kern::KernelDir();
+    return dir.empty() ? dir : dir + "/started";
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+// One line a start: process id, show command, how, program, command line.
+void Record(const PlatProgramStart& s, DWORD startedBy) {
+    std::string file = StartedFile();
+    if (file.empty()) return;
+    std::ostringstream line;
+    line << s.processId << '\t' << s.showCommand << '\t' << startedBy << '\t' << Escape(s.program) << '\t'
+         << Escape(s.commandLine) << '\n';
+    std::string text = line.str();
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    flock(fd, LOCK_EX);
+    ssize_t ignored = write(fd, text.data(), text.size());
+    (void)ignored;
+    close(fd);
+}
+
+std::vector<std::string> RecordLines() {
+    std::vector<std::string> lines;
+    std::string file = StartedFile();
+    if (file.empty()) return lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// ---- finding the program -------------------------------------------------------------------------
+
+std::string LastComponent(const std::string& winPath) {
+    size_t cut = winPath.find_last_of("\\/:");
+    return cut == std::string::npos ? winPath : winPath.substr(cut + 1);
+}
+
+bool IsFile(const std::string& winPath, std::string& full, std::string& linuxPath, DWORD& error) {
+    if (!kern::FullPath(winPath, full)) {
+        error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    if (!kern::MapPath(full, linuxPath, error)) return false;
+    struct stat st;
+    if (stat(linuxPath.c_str(), &st) != 0) {
+        error = kern::MissingError(linuxPath);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) return true;
+    error = ERROR_ACCESS_DENIED;
+    return false;
+}
+
+// A program name: ".EXE" when it has no extension; without a folder, searched in the
+// program's folder, the current directory, the system and Windows directories and PATH.
+bool ResolveProgram(const std::string& name, bool addExtension, std::string& full, std::string& linuxPath,
+                    DWORD& error) {
+    std::string file = name;
+    if (addExtension && LastComponent(file).find('.') == std::string::npos) file += ".EXE";
+    if (file.find_first_of("\\/:") != std::string::npos) return IsFile(file, full, linuxPath, error);
+    std::vector<std::string> dirs;
+    char own[MAX_PATH];
+    DWORD n = GetModuleFileNameA(0, own, sizeof own);
+    if (n > 0 && n < sizeof own && own[1] == ':') dirs.push_back(std::string(own).substr(0, std::string(own).find_last_of('\\')));
+    dirs.push_back(".");
+    dirs.push_back("C:\\WINDOWS\\SYSTEM");
+    dirs.push_back("C:\\WINDOWS");
+    char path[1024];
+    n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    if (n > 0 && n < sizeof path) {
+        std::istringstream in(path);
+        for (std::string dir; std::getline(in, dir, ';');)
+            if (!dir.empty()) dirs.push_back(dir);
+    }
+    for (const std::string& dir : dirs) {
+        DWORD ignored;
+        if (IsFile(dir + "\\" + file, full, linuxPath, ignored)) return true;
+    }
+    error = ERROR_FILE_NOT_FOUND;
+    return false;
+}
+
+// The program of a command line: the quoted first word, or else (as Windows tries them) the
+// shortest text up to a blank, or the whole line, that names a program file.
+bool FindProgram(const std::string& commandLine, std::string& full, std::string& linuxPath, DWORD& error) {
+    size_t b = commandLine.find_first_not_of(" \t");
+    if (b == std::string::npos) {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    std::string line = commandLine.substr(b);
+    if (line[0] == '"') {
+        size_t close = line.find('"', 1);
+        return ResolveProgram(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), true, full,
+                              linuxPath, error);
+    }
+    bool first = true;
+    for (size_t end = 0; end != std::string::npos;) {
+        end = line.find_first_of(" \t", end + (first ? 0 : 1));
+        DWORD e;
+        if (ResolveProgram(line.substr(0, end), true, full, linuxPath, e)) return true;
+        if (first) error = e;
+        first = false;
+    }
+    return false;
+}
+
+// ---- processes ----------------------------------------------------------------------------------
+
+struct ProcessState {
+    // Guarded by kern::WaitMutex().
+    bool done = false;
+    DWORD exitCode = STILL_ACTIVE;
+    pid_t child = 0; // a forked handler's process
+    bool terminated = false;
+    DWORD terminateCode = 0;
+};
+
+struct ProcessObject : kern::KernelObject {
+    std::shared_ptr<ProcessState> state;
+    DWORD Wait(DWORD ms) override {
+        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        return kern::WaitUntil(lock, ms, [&] { return state->done; }) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+};
+
+std::atomic<DWORD> g_processSerial{0};
+
+void Finish(ProcessState& s, DWORD code) {
+    {
+        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        s.done = true;
+        s.exitCode = s.terminated ? s.terminateCode : code;
+    }
+    kern::WaitCondition().notify_all();
+}
+
+// Starts a found program; false with the error set when it cannot.
+bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
+           DWORD startedBy, std::shared_ptr<ProcessState>& state, DWORD& processId) {
+    Handler h = HandlerFor(LastComponent(program));
+    state = std::make_shared<ProcessState>();
+    PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
+    if (h.proc && (h.flags & PLAT_PROGRAM_FORKED)) {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        if (pid == 0) {
+            close(pipeFds[0]);
+            PlatSetProcessCommandLine(commandLine.c_str(), show);
+            s.processId = (DWORD)getpid();
+            DWORD code = h.proc(&s, h.context);
+            ssize_t ignored = write(pipeFds[1], &code, sizeof code);
+            (void)ignored;
+            fflush(nullptr);
+            _exit((int)(code & 0xFF));
+        }
+        close(pipeFds[1]);
+        state->child = pid;
+        s.processId = (DWORD)pid;
+        Record(s, startedBy);
+        std::thread([state, pid, fd = pipeFds[0]] {
+            DWORD code = 0;
+            bool told = read(fd, &code, sizeof code) == (ssize_t)sizeof code;
+            close(fd);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!told) code = WIFEXITED(status) ? (DWORD)WEXITSTATUS(status) : 1;
+            Finish(*state, code);
+        }).detach();
+    } else {
+        // Ids of programs that never become processes lie above every Linux process id.
+        s.processId = 0x00F00000u + g_processSerial.fetch_add(1);
+        Record(s, startedBy);
+        Finish(*state, h.proc ? h.proc(&s, h.context) : 0);
+    }
+    processId = s.processId;
+    return true;
+}
+
+// ---- this process --------------------------------------------------------------------------------
+
+std::mutex g_commandMutex;
+bool g_commandKnown = false;
+UINT g_show = kShowNormal;
+
+std::string& CommandStorage() {
+    static auto* s = new std::string;
+    return *s;
+}
+
+std::string Quoted(const std::string& arg) {
+    return arg.find_first_of(" \t") == std::string::npos || arg.empty() ? arg : "\"" + arg + "\"";
+}
+
+// The Linux command line, with the program's Windows path first.
+std::string DefaultCommandLine() {
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    char own[MAX_PATH];
+    DWORD n = GetModuleFileNameA(0, own, sizeof own);
+    std::string line = Quoted(n > 0 && n < sizeof own ? std::string(own) : args.empty() ? "" : args[0]);
+    for (size_t i = 1; i < args.size(); ++i) line += " " + Quoted(args[i]);
+    return line;
+}
+
+} // namespace
+
+namespace kern {
+
+void ResetProgramHandlers() {
+    std::lock_guard<std::mutex> g(g_handlersMutex);
+    Handlers().clear();
+}
+
+} // namespace kern
+
+// ---- plat/process.h -------------------------------------------------------------------------------
+
+extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(const char* programName,
+                                                                              PlatProgramProc proc, void* context,
+                                                                              DWORD flags) {
+    if (!programName) return;
+    std::lock_guard<std::mutex> g(g_handlersMutex);
+    if (proc) Handlers()[Upper(programName)] = Handler{proc, context, flags};
+    else Handlers().erase(Upper(programName));
+}
+
+extern "C" __attribute__((visibility("default"))) DWORD PlatStartedProgramCount(void) {
+    return (DWORD)RecordLines().size();
+}
+
+extern "C" __attribute__((visibility("default"))) BOOL PlatGetStartedProgram(DWORD index, PlatStartedProgram* out) {
+    std::vector<std::string> lines = RecordLines();
+    if (!out || index >= lines.size()) return FALSE;
+    std::vector<std::string> fields;
+    std::istringstream in(lines[index]);
+    for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+    if (fields.size() < 4) return FALSE;
+    fields.resize(5);
+    memset(out, 0, sizeof *out);
+    out->processId = (DWORD)strtoul(fields[0].c_str(), nullptr, 10);
+    out->showCommand = (UINT)strtoul(fields[1].c_str(), nullptr, 10);
+    out->startedBy = (DWORD)strtoul(fields[2].c_str(), nullptr, 10);
+    strncpy(out->program, Unescape(fields[3]).c_str(), sizeof(out->program) - 1);
+    strncpy(out->commandLine, Unescape(fields[4]).c_str(), sizeof(out->commandLine) - 1);
+    return TRUE;
+}
+
+extern "C" __attribute__((visibility("default"))) void PlatClearStartedPrograms(void) {
+    std::string file = StartedFile();
+    if (!file.empty()) truncate(file.c_str(), 0);
+}
+
+extern "C" __attribute__((visibility("default"))) void PlatSetProcessCommandLine(const char* commandLine,
+                                                                                  UINT showCommand) {
+    std::lock_guard<std::mutex> g(g_commandMutex);
+    CommandStorage() = commandLine ? commandLine : "";
+    g_commandKnown = true;
+    g_show = showCommand;
+}
+
+// ---- KERNEL32 ---------------------------------------------------------------------------------------
+
+WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) {
+    if (!commandLine) return 0;
+    std::string program, linuxPath;
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    if (!FindProgram(commandLine, program, linuxPath, error)) return error;
+    std::shared_ptr<ProcessState> state;
+    DWORD pid;
+    if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, state, pid)) return 0;
+    return 33; // any value above 31 means started
+}
+
+WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR,
+                                      LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION info) {
+    std::string line = commandLine ? commandLine : applicationName ? applicationName : "";
+    if (!startupInfo || !info || line.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string program, linuxPath;
+    DWORD error = ERROR_FILE_NOT_FOUND;
+    // An application name is taken as it stands, relative to the current directory.
+    bool found = applicationName ? IsFile(applicationName, program, linuxPath, error)
+                                 : FindProgram(line, program, linuxPath, error);
+    if (!found) {
+        SetLastError(error);
+        return FALSE;
+    }
+    UINT show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : kShowDefault;
+    std::shared_ptr<ProcessState> state;
+    DWORD pid;
+    if (!Start(line, program, linuxPath, show, PLAT_STARTED_BY_CREATEPROCESS, state, pid)) return FALSE;
+    auto process = std::make_shared<ProcessObject>();
+    process->state = state;
+    auto thread = std::make_shared<ProcessObject>();
+    thread->state = state;
+    info->hProcess = kern::AddObject(kern::kProcessHandleTag, process);
+    info->hThread = kern::AddObject(kern::kProcessHandleTag, thread);
+    info->dwProcessId = pid;
+    info->dwThreadId = pid;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {
+    if (!code) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (process == kern::kCurrentProcessHandle) {
+        *code = STILL_ACTIVE;
+        return TRUE;
+    }
+    auto p = kern::FindObjectAs<ProcessObject>(process, kern::kProcessHandleTag);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(kern::WaitMutex());
+    *code = p->state->done ? p->state->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT code) {
+    if (process == kern::kCurrentProcessHandle) ExitProcess(code);
+    auto p = kern::FindObjectAs<ProcessObject>(process, kern::kProcessHandleTag);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(kern::WaitMutex());
+    ProcessState& s = *p->state;
+    if (s.done || s.child <= 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    s.terminated = true;
+    s.terminateCode = code;
+    kill(s.child, SIGKILL);
+    return TRUE;
+}
+
+WINBASEAPI void WINAPI ExitProcess(UINT code) {
+    fflush(nullptr);
+    exit((int)code); // the loader's exit handler detaches every module first
+}
+
+WINBASEAPI HANDLE WINAPI GetCurrentProcess(void) { return kern::kCurrentProcessHandle; }
+
+WINBASEAPI LPSTR WINAPI GetCommandLineA(void) {
+    std::lock_guard<std::mutex> g(g_commandMutex);
+    if (!g_commandKnown) {
+        CommandStorage() = DefaultCommandLine();
+        g_commandKnown = true;
+    }
+    return CommandStorage().data();
+}
+
+WINBASEAPI void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
+    if (!info) return;
+    memset(info, 0, sizeof *info);
+    info->cb = sizeof *info;
+    info->dwFlags = STARTF_USESHOWWINDOW;
+    std::lock_guard<std::mutex> g(g_commandMutex);
+    info->wShowWindow = (WORD)g_show;
+}

@@ -1,0 +1,340 @@
+// Program start and its record, process handles, named mutexes across processes, events.
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "kernel_fixture.h"
+#include "plat/process.h"
+
+namespace {
+
+class Programs : public KernelMachine {
+protected:
+    void SetUp() override {
+        KernelMachine::SetUp();
+        Write(C("WINDOWS/CFGBUILD.EXE"), "");
+        mkdir(C("Program Files").c_str(), 0755);
+        mkdir(C("Program Files/Corvane").c_str(), 0755);
+        Write(C("Program Files/Corvane/Tool.exe"), "");
+    }
+    PlatStartedProgram Started(DWORD index) {
+        PlatStartedProgram p;
+        memset(&p, 0, sizeof p);
+        EXPECT_TRUE(PlatGetStartedProgram(index, &p));
+        return p;
+    }
+};
+
+TEST_F(Programs, WinExecStartsAndRecordsProgramsAtTheirPaths) {
+    EXPECT_GT(WinExec("C:\\WINDOWS\\CFGBUILD.EXE /rebuild", 5), 31u);
+    EXPECT_GT(WinExec("cfgbuild", 1), 31u);                           // searched, ".EXE" added
+    EXPECT_GT(WinExec("C:\\Program Files\\Corvane\\tool.exe -x", 3), 31u); // blanks in the folder
+    EXPECT_EQ(WinExec("C:\\WINDOWS\\RESTART.EXE", 1), 2u);             // file not found
+    EXPECT_EQ(WinExec("C:\\NOFOLDER\\RESTART.EXE", 1), 3u);            // path not found
+    ASSERT_EQ(PlatStartedProgramCount(), 3u);
+
+    struct Expected {
+        const char* commandLine;
+        const char* program;
+        UINT show;
+    } expected[] = {
+        {"C:\\WINDOWS\\CFGBUILD.EXE /rebuild", "C:\\WINDOWS\\CFGBUILD.EXE", 5},
+        {"cfgbuild", "C:\\WINDOWS\\cfgbuild.EXE", 1},
+        {"C:\\Program Files\\Corvane\\tool.exe -x", "C:\\Program Files\\Corvane\\tool.exe", 3},
+    };
+    for (DWORD i = 0; i < 3; ++i) {
+        PlatStartedProgram p = Started(i);
+        EXPECT_STREQ(p.commandLine, expected[i].commandLine);
+        EXPECT_STREQ(p.program, expected[i].program);
+        EXPECT_EQ(p.showCommand, expected[i].show);
+        EXPECT_EQ(p.startedBy, (DWORD)PLAT_STARTED_BY_WINEXEC);
+    }
+    PlatClearStartedPrograms();
+    EXPECT_EQ(PlatStartedProgramCount(), 0u);
+}
+
+TEST_F(Programs, StartsFromAnyProcessAreSeenByAll) {
+    ASSERT_EQ(InChild([] { return WinExec("C:\\WINDOWS\\CFGBUILD.EXE\ttab", 0) > 31 ? 0 : 1; }), 0);
+    ASSERT_EQ(PlatStartedProgramCount(), 1u);
+    EXPECT_STREQ(Started(0).commandLine, "C:\\WINDOWS\\CFGBUILD.EXE\ttab");
+}
+
+// A stand-in for the configuration builder: notes what it was given.
+struct Seen {
+    std::string commandLine, program;
+    UINT show = 0;
+    int runs = 0;
+};
+
+DWORD Builder(const PlatProgramStart* start, void* context) {
+    Seen* seen = static_cast<Seen*>(context);
+    seen->commandLine = start->commandLine;
+    seen->program = start->program;
+    seen->show = start->showCommand;
+    ++seen->runs;
+    return 0xC0DE;
+}
+
+TEST_F(Programs, InProcessHandlersRunBeforeTheStartReturns) {
+    Seen seen;
+    PlatSetProgramHandler("cfgbuild.exe", Builder, &seen, PLAT_PROGRAM_IN_PROCESS);
+    char line[] = "C:\\WINDOWS\\CFGBUILD.EXE Board";
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_EQ(seen.commandLine, "C:\\WINDOWS\\CFGBUILD.EXE Board");
+    EXPECT_EQ(seen.show, 10u); // SW_SHOWDEFAULT without STARTF_USESHOWWINDOW
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), (DWORD)WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0xC0DEu);
+    EXPECT_FALSE(TerminateProcess(pi.hProcess, 1)); // it has ended
+    EXPECT_EQ(Started(0).processId, pi.dwProcessId);
+    EXPECT_EQ(Started(0).startedBy, (DWORD)PLAT_STARTED_BY_CREATEPROCESS);
+    EXPECT_TRUE(CloseHandle(pi.hProcess));
+    EXPECT_TRUE(CloseHandle(pi.hThread));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_FAILED);
+
+    // Without a handler the program ends at once with 0.
+    PlatSetProgramHandler("CFGBUILD.EXE", nullptr, nullptr, 0);
+    ASSERT_TRUE(CreateProcessA("C:\\WINDOWS\\CFGBUILD.EXE", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_STREQ(Started(1).commandLine, "C:\\WINDOWS\\CFGBUILD.EXE");
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    // A new machine drops the handlers.
+    PlatSetProgramHandler("CFGBUILD.EXE", Builder, &seen, PLAT_PROGRAM_IN_PROCESS);
+    PlatSetMachineRoot(root_.path().c_str());
+    EXPECT_GT(WinExec("C:\\WINDOWS\\CFGBUILD.EXE", 1), 31u);
+    EXPECT_EQ(seen.runs, 1);
+}
+
+// Checks, in its own process, that it sees its command line and show command.
+DWORD ForkedBuilder(const PlatProgramStart* start, void*) {
+    STARTUPINFOA si;
+    GetStartupInfoA(&si);
+    bool ok = strcmp(GetCommandLineA(), start->commandLine) == 0 && si.wShowWindow == 0 &&
+              (si.dwFlags & STARTF_USESHOWWINDOW) && start->processId == GetCurrentProcessId();
+    return ok ? 0x12345678 : 1;
+}
+
+TEST_F(Programs, ForkedHandlersRunAsAProcessOfTheirOwn) {
+    PlatSetProgramHandler("CFGBUILD.EXE", ForkedBuilder, nullptr, PLAT_PROGRAM_FORKED);
+    char line[] = "CFGBUILD /quiet";
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = 0;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    EXPECT_NE(pi.dwProcessId, GetCurrentProcessId());
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0x12345678u); // all 32 bits of it
+    EXPECT_EQ(Started(0).processId, pi.dwProcessId);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+int g_blockFd = -1;
+
+DWORD Hangs(const PlatProgramStart*, void*) {
+    char c;
+    ssize_t n = read(g_blockFd, &c, 1);
+    return (DWORD)n;
+}
+
+TEST_F(Programs, TerminateEndsARunningProgram) {
+    Pipe never;
+    g_blockFd = never.fd[0];
+    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA("C:\\WINDOWS\\CFGBUILD.EXE", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+    // A time-out runs on the virtual clock: advance it until the waiter gives up.
+    std::atomic<DWORD> result{0xFFFF};
+    std::thread waiter([&] { result = WaitForSingleObject(pi.hProcess, 50); });
+    while (result == 0xFFFF) {
+        PlatAdvanceClock(10);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    EXPECT_EQ(result.load(), (DWORD)WAIT_TIMEOUT);
+    ASSERT_TRUE(TerminateProcess(pi.hProcess, 77));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 77u);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+TEST_F(Programs, ExitProcessEndsWithItsCode) {
+    EXPECT_EQ(InChild([] {
+                  ExitProcess(42);
+                  return 0;
+              }),
+              42);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(GetCurrentProcess(), &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+}
+
+TEST(CommandLine, SetForTheProcess) {
+    PlatSetProcessCommandLine("C:\\WINDOWS\\CORVANE\\residentnt.EXE /s", 7);
+    EXPECT_STREQ(GetCommandLineA(), "C:\\WINDOWS\\CORVANE\\residentnt.EXE /s");
+    STARTUPINFOA si;
+    GetStartupInfoA(&si);
+    EXPECT_EQ(si.cb, sizeof si);
+    EXPECT_EQ(si.wShowWindow, 7);
+}
+
+// ---- named mutexes ---------------------------------------------------------------------------
+
+using Mutexes = KernelMachine;
+
+TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
+    HANDLE m = CreateMutexA(nullptr, TRUE, "LumetraInstance");
+    ASSERT_NE(m, 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    Pipe asked, released;
+    pid_t pid = fork();
+    if (pid == 0) {
+        HANDLE h = CreateMutexA(nullptr, TRUE, "LumetraInstance");
+        if (!h || GetLastError() != ERROR_ALREADY_EXISTS) _exit(1);
+        if (WaitForSingleObject(h, 0) != WAIT_TIMEOUT) _exit(2); // the parent owns it
+        asked.Send();
+        released.Receive();
+        if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) _exit(3);
+        if (!ReleaseMutex(h)) _exit(4);
+        _exit(0);
+    }
+    asked.Close(1); // a child that ends early is seen as the end of the pipe
+    ASSERT_TRUE(asked.Receive());
+    EXPECT_TRUE(ReleaseMutex(m));
+    ASSERT_TRUE(released.Send());
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(CloseHandle(m));
+}
+
+TEST_F(Mutexes, ExistsWhileAnyProcessHoldsAHandle) {
+    auto openable = [] {
+        return InChild([] {
+            HANDLE h = OpenMutexA(SYNCHRONIZE, FALSE, "LumetraInstance");
+            if (h) return 1;
+            return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 2;
+        });
+    };
+    EXPECT_EQ(openable(), 0);
+    HANDLE a = CreateMutexA(nullptr, FALSE, "LumetraInstance");
+    HANDLE b = CreateMutexA(nullptr, FALSE, "LumetraInstance"); // the same mutex
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(openable(), 1);
+    CloseHandle(a);
+    EXPECT_EQ(openable(), 1);
+    CloseHandle(b);
+    EXPECT_EQ(openable(), 0);
+    // A process that ended held nothing.
+    ASSERT_EQ(InChild([] { return CreateMutexA(nullptr, TRUE, "LumetraInstance") ? 0 : 1; }), 0);
+    HANDLE c = CreateMutexA(nullptr, FALSE, "LumetraInstance");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(c, 0), (DWORD)WAIT_OBJECT_0);
+    ReleaseMutex(c);
+    CloseHandle(c);
+}
+
+TEST_F(Mutexes, OwnershipIsPerThreadAndRecursive) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
+    ASSERT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
+    DWORD otherWait = 0;
+    BOOL otherRelease = TRUE;
+    DWORD releaseError = 0;
+    std::thread([&] {
+        otherWait = WaitForSingleObject(m, 0);
+        otherRelease = ReleaseMutex(m);
+        releaseError = GetLastError();
+    }).join();
+    EXPECT_EQ(otherWait, (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(otherRelease);
+    EXPECT_EQ(releaseError, (DWORD)ERROR_NOT_OWNER);
+    EXPECT_TRUE(ReleaseMutex(m));
+    std::thread([&] { otherWait = WaitForSingleObject(m, 0); }).join();
+    EXPECT_EQ(otherWait, (DWORD)WAIT_TIMEOUT); // still held once
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    // A waiting thread gets it when it is released.
+    ASSERT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        if (WaitForSingleObject(m, INFINITE) == WAIT_OBJECT_0) got = true;
+        ReleaseMutex(m);
+    });
+    EXPECT_FALSE(got.load());
+    EXPECT_TRUE(ReleaseMutex(m));
+    waiter.join();
+    EXPECT_TRUE(got.load());
+    CloseHandle(m);
+}
+
+// ---- events ---------------------------------------------------------------------------------------
+
+TEST(Events, AutoAndManualReset) {
+    HANDLE autoEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, "LumetraReady");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEvent, 0), (DWORD)WAIT_TIMEOUT); // taken by the first wait
+    EXPECT_EQ(WaitForSingleObject(manual, 0), (DWORD)WAIT_TIMEOUT);
+    HANDLE same = CreateEventA(nullptr, FALSE, FALSE, "LumetraReady");
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(SetEvent(same));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), (DWORD)WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), (DWORD)WAIT_OBJECT_0); // stays set
+    ASSERT_TRUE(ResetEvent(manual));
+    EXPECT_EQ(WaitForSingleObject(same, 0), (DWORD)WAIT_TIMEOUT);
+
+    // A wait ends when another thread sets the event, or when the virtual clock runs out.
+    std::atomic<DWORD> result{0};
+    std::thread waiter([&] { result = WaitForSingleObject(autoEvent, INFINITE); });
+    ASSERT_TRUE(SetEvent(autoEvent));
+    waiter.join();
+    EXPECT_EQ(result.load(), (DWORD)WAIT_OBJECT_0);
+    result = 0xFFFF;
+    std::thread timed([&] { result = WaitForSingleObject(autoEvent, 100); });
+    while (result == 0xFFFF) { // advance the clock until the waiter gives up
+        PlatAdvanceClock(100);
+        std::this_thread::yield();
+    }
+    timed.join();
+    EXPECT_EQ(result.load(), (DWORD)WAIT_TIMEOUT);
+    EXPECT_FALSE(SetEvent(0x12345678));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    for (HANDLE h : {autoEvent, manual, same}) EXPECT_TRUE(CloseHandle(h));
+}
+
+} // namespace
