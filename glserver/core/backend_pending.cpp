@@ -2,9 +2,58 @@
 // so every caller takes its software road.
 
 #include "backend.h"
-#include "drawable.h"
 
-void HwFlushPipeline(IcdDrawable*) {}
+#include <cstring>
+
+#include "drawable.h"
+#include "server.h"
+#include "pending_procs.h"
+#include "plat/mmio.h"
+#include "surface.h"
+#include "soft/prim.h"
+
+namespace {
+// Registers of the flush, as offsets from the drawable's register block.
+constexpr uint32_t kRegStatus = 0x4008, kRegBusyCount = 0x400C, kRegCmd2D = 0x4048, kRegFgColor = 0x4068;
+constexpr uint32_t kReg2DDstXY = 0x408C, kReg2DSize = 0x4090, kReg2DParam0 = 0x4094, kRegDlpEnd = 0x40FC;
+constexpr uint32_t kStatusBusy = 0x13;
+} // namespace
+
+// The software procedures' wait for the engine before the processor touches board
+// memory: drain the ring when it was used, start a one-pixel 2D operation in the default
+// state and wait until the engine has finished it and everything before it.
+void HwFlushPipeline(IcdDrawable* drawable) {
+    const uintptr_t regs = drawable->registerBase;
+    if (!regs) return; // no board information: no engine to wait for
+    if (drawable->dlpUsed == 1) {
+        if (drawable->dlpPending) HwDLPKick(drawable);
+        while (!(RegRead8(regs, kRegDlpEnd + 3) & 0x80)) {
+        }
+        while (RegRead32(regs, kRegBusyCount)) {
+        }
+        while (RegRead32(regs, kRegStatus) & kStatusBusy) {
+        }
+        drawable->dlpUsed = 0;
+    }
+    RegWrite32(regs, kRegFgColor, 0);
+    RegWrite32(regs, kRegCmd2D, 0x10A01);
+    RegWrite32(regs, kReg2DParam0, 0);
+    RegWrite32(regs, kReg2DSize, 0x10001);
+    RegWrite32(regs, kReg2DDstXY, 0);
+    while (RegRead32(regs, kRegBusyCount) & 1) {
+    }
+    while (RegRead32(regs, kRegStatus) & kStatusBusy) {
+    }
+}
+
+// Reads through the screen surface, as the software road would.
+uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y) {
+    const IcdSurface* s = drawable->screenSurface;
+    const uint32_t bytes = PixelSizeFromBMF(s->iBitmapFormat);
+    uint32_t v = 0;
+    memcpy(&v, static_cast<const uint8_t*>(s->pvScan0) + (ptrdiff_t)y * s->lDelta + (ptrdiff_t)x * bytes, bytes);
+    return v;
+}
 
 void EngineBusyFlush(IcdDrawable* drawable) {
     if (drawable && drawable->engineBusy) {
@@ -17,3 +66,38 @@ uint32_t HwSwapBuffers(IcdWindow*, IcdDrawable*) { return 0; }
 uint32_t HwClearFrontBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, const float*) { return 0; }
 uint32_t HwClearBackBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, const float*) { return 0; }
 uint32_t HwClearDepthBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, uint32_t) { return 0; }
+
+// Validation's calls: no state goes to the chip and no texture is downloaded, so the
+// texture stays with the software texturing.
+uint32_t HwPickTimeSetup(DDContext*) { return 0; }
+uint32_t HwIsTextureSupported(DDContext*) { return 0; }
+uint32_t HwCheckTextureCache(DDContext*, IcdDrawable*) { return 0; }
+uintptr_t HwGetTextureBuffer(DDContext*, IcdDrawable*) { return 0; }
+void HwLoadTexture(DDContext*, IcdDrawable*, uint32_t) {}
+uint32_t HwDLPFlush(DDContext*) { return 1; }
+
+// The emitters draw through the software render procedures of their primitive kind;
+// the pickers install the software one-primitive procedures beside every emitter.
+#define HW_PENDING_EMITTER(name, software)                                             \
+    void name(DDContext* dd, uint32_t groupCount, int32_t flags, void* firstGroup) { \
+        software(dd, groupCount, flags, firstGroup);                                   \
+    }
+#define HW_PENDING_POINTS(name) HW_PENDING_EMITTER(name, __glDDRenderPoints)
+#define HW_PENDING_LINES(name) HW_PENDING_EMITTER(name, __glDDRenderLines)
+#define HW_PENDING_POLYLINE(name) HW_PENDING_EMITTER(name, __glDDRenderPolylines)
+#define HW_PENDING_TRIANGLE_FAMILY(F)                                   \
+    HW_PENDING_EMITTER(Hw##F##Triangles, __glDDRenderTriangles)         \
+    HW_PENDING_EMITTER(Hw##F##Strip, __glDDRenderTriangleStrip)         \
+    HW_PENDING_EMITTER(Hw##F##Fan, __glDDRenderTriangleFan)             \
+    HW_PENDING_EMITTER(HwDLP##F##Triangles, __glDDRenderTriangles)      \
+    HW_PENDING_EMITTER(HwDLP##F##Strip, __glDDRenderTriangleStrip)      \
+    HW_PENDING_EMITTER(HwDLP##F##Fan, __glDDRenderTriangleFan)
+HW_POINT_EMITTERS(HW_PENDING_POINTS)
+HW_LINE_EMITTERS(HW_PENDING_LINES)
+HW_POLYLINE_EMITTERS(HW_PENDING_POLYLINE)
+HW_TRIANGLE_FAMILIES(HW_PENDING_TRIANGLE_FAMILY)
+
+// The per-batch set-up and restore of the engine.
+#include "pending.h"
+void HwSetupBeforeBuffer(DDContext*) { RecordPending("HwSetupBeforeBuffer", {}); }
+void HwRestoreAfterBuffer(DDContext*) { RecordPending("HwRestoreAfterBuffer", {}); }

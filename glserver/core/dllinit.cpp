@@ -11,6 +11,7 @@ IcdContext* __gl = nullptr;
 CRITICAL_SECTION gEscapeLock;
 
 void GLInitializeWindowList();
+void GLUnInitializeWindowList();
 
 namespace {
 
@@ -54,6 +55,7 @@ void GLUnInitializeProcess() {
         dwTlsIndex = TLS_MINIMUM_AVAILABLE;
     }
     DeleteCriticalSection(&gEscapeLock);
+    GLUnInitializeWindowList();
 }
 
 BOOL GLInitializeThread() {

@@ -1,14 +1,14 @@
 // The drawable: the drawing surface of one window with a pixel format, with the memory
 // of its back, depth, stencil and accumulation buffers and the board's description.
+// It is the server's own record (no client or driver sees it), so its layout is ours.
 #pragma once
 
 #include "drv/icd_escapes.h"
-#include "icd/icd_records.h"
+#include "icd/icd_context.h"
 #include "win32/gdi.h"
 
 struct IcdWindow;
 struct IcdSurface;
-struct IcdContextNode;
 
 // One buffer's memory.
 struct IcdBufferMemory {
@@ -18,29 +18,34 @@ struct IcdBufferMemory {
     uint8_t* allocation;  // 0 when none
 };
 
+// One node of a drawable's list of bound contexts.
+struct IcdContextNode {
+    IcdContext* context;
+    IcdContextNode* next;
+};
+
 struct IcdDrawable {
     IcdWindow* window;
     IcdSurface* screenSurface;  // set again at every attention
-    IcdContextNode* contexts;   // bound contexts
+    IcdContextNode* contexts;   // bound contexts; a context may have several nodes
     PIXELFORMATDESCRIPTOR pfd;
     IcdSurface* backSurface;    // over the back memory (double-buffered formats)
-    PixelReadProc readPixelProc;
-    PixelWriteProc writePixelProc;
+    IcdPixelProcs pixelProcs;   // memory pixel read and write for the colour depth
     int32_t windowWidth;
     int32_t windowHeight;
-    int32_t bufferWidth;
+    int32_t bufferWidth;        // the size the buffers were last made for
     int32_t bufferHeight;
     int32_t bufferPitch;        // elements per row of every buffer
     IcdBufferMemory backMemory;
     IcdBufferMemory stencilMemory;
     IcdBufferMemory depthMemory;
     IcdBufferMemory accumMemory;
-    uint32_t HWAccel;
-    int32_t backWidth;
+    uint32_t HWAccel;           // draw with the engine
+    int32_t backWidth;          // pitch and height of the off-screen back buffer
     int32_t backHeight;
-    int32_t depthWidth;
+    int32_t depthWidth;         // pitch and height of the off-screen depth buffer
     int32_t depthHeight;
-    uint32_t HWDlp;
+    uint32_t HWDlp;             // the display-list ring rather than direct register writes
     uint32_t dlpUsed;
     uint32_t HWOptions;
     IcdOffscreenBlock backBlock;
@@ -53,8 +58,27 @@ struct IcdDrawable {
     uintptr_t memoryBase;
     uintptr_t registerBase;
     uintptr_t screenBase;
-    uint32_t boardVariant;
+    uint32_t boardVariant;      // word 8
     uint32_t engineBusy;
     DlpControl* dlpControl;
     uint32_t dlpPending;
 };
+
+// The options keys read at every resize that reallocates.
+#define ICD_OPTIONS_KEY "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options"
+#define ICD_DLP_SYNC_KEY "SOFTWARE\\Corvane\\Lumetra\\Cascade4\\Options\\ICD DLP sync"
+
+IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat);
+BOOL __glDrvResizeDrawable(IcdDrawable* drawable, int32_t width, int32_t height);
+void __glDrvFreeDrawable(IcdDrawable* drawable);
+void __glDrvNotifyDrawableChange(IcdDrawable* drawable, IcdContext* gc, DDContext* dd);
+BOOL __glDrvResizeBuffer(IcdBufferMemory* memory, int32_t pitch, int32_t height);
+BOOL __glDrvLazyResizeBuffer(IcdBufferMemory* memory, int32_t pitch, int32_t height);
+BOOL __glDrvGetHwBackBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int32_t pitch, int32_t height);
+BOOL __glDrvGetHwDepthBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int32_t pitch, int32_t height);
+void __glDrvCleanBuffers(IcdDrawable* drawable);
+void ReadW95Registry(uint32_t* HWAccel, uint32_t* HWDlp, uint32_t* HWOptions);
+
+// Takes a context off its drawable for good: the binding words are cleared and its
+// buffer records no longer reach the drawable's memory.
+void UnbindContext(IcdContext* gc);

@@ -27,8 +27,8 @@ int32_t RunCommand(const IcdCommandBlock* block, void* output) {
     case ICDCMD_ATTENTION: {
         IcdWindow* window = pwndGetFromHWND((HWND)block->operand2);
         if (!window) return 0;
-        if (WindowWatchChanged(window)) WindowRefreshClip(window);
-        __glDrvAttention(WindowScreenSurface(window), window, WindowTranslation(window));
+        WindowRefreshClip(window);
+        if (!__glDrvAttention(WindowScreenSurface(window), window, WindowTranslation(window))) return 0;
         return (int32_t)glsrvsbAttention(block);
     }
     case ICDCMD_CREATECONTEXT: {

@@ -50,13 +50,19 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block);
 IcdWindow* pwndGetFromHWND(HWND window);
 IcdSurface* WindowScreenSurface(IcdWindow* window);
 void* WindowTranslation(IcdWindow* window);
-BOOL WindowWatchChanged(IcdWindow* window);
+// Re-reads the window's clip list when the window watcher saw a change, and gives its
+// drawable the window's new size.
 void WindowRefreshClip(IcdWindow* window);
 BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, void* xlate, HDC dc);
-void __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
+// 0 when the thread has no current context or the context no drawable.
+BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
 IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
 void __glDrvDeleteContext(IcdContext* gc);
 void __glDrvReleaseContext(IcdContext* gc);
+// Resizes a drawable whose window changed size and tells every bound context.
+void __glDrvDrawableChanged(IcdDrawable* drawable);
+// The number of pixel formats at the screen's depth (0 without the board's answer);
+// copies up to `size` bytes of format `index` (from 1) when `descriptor` is given.
 int32_t DrvDescribePixelFormat(int32_t index, uint32_t size, void* descriptor);
 BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t index, HWND window);
 BOOL DrvSwapBuffers(IcdSurface* surface, IcdWindow* window);

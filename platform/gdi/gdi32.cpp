@@ -1,10 +1,12 @@
 // GDI32's core: a table of device contexts and the display driver behind escapes and
 // device capabilities. Every DC here is a display DC: the screen's, a window's (until
 // windows have surfaces of their own) or one made by CreateDCA("DISPLAY").
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
 #include <unordered_map>
+#include <vector>
 
 #include "plat/display.h"
 #include "plat/module.h"
@@ -15,9 +17,20 @@ namespace {
 
 enum class DcKind { Common, Created }; // released with ReleaseDC / deleted with DeleteDC
 
+// The 20 static colours of the default palette: the system palette's entries 0-9 and
+// 246-255.
+const PALETTEENTRY kStaticColors[20] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
+constexpr UINT kSystemPaletteSize = 256;
+constexpr UINT kFirstFreeSlot = 10, kLastFreeSlot = 245;
+
 struct DcRecord {
     DcKind kind;
     HWND window;
+    HPALETTE palette;
 };
 
 std::mutex g_mu;
@@ -27,11 +40,31 @@ HDC g_nextDc = 0x2000;
 bool g_haveDriver = false;
 DisplayDriverHooks g_driver{};
 
+// Palettes. The default palette is a stock object: never deleted.
+std::unordered_map<HPALETTE, std::vector<PALETTEENTRY>> g_palettes;
+const HPALETTE kDefaultPalette = 0x00100000;
+HPALETTE g_nextPalette = kDefaultPalette + 4;
+PALETTEENTRY g_systemPalette[kSystemPaletteSize];
+bool g_palettesReady = false;
+
+// Under g_mu.
+void InitPalettes() {
+    if (g_palettesReady) return;
+    g_palettes[kDefaultPalette].assign(kStaticColors, kStaticColors + 20);
+    for (UINT i = 0; i < kSystemPaletteSize; ++i) g_systemPalette[i] = PALETTEENTRY{0, 0, 0, 0};
+    for (UINT i = 0; i < 10; ++i) {
+        g_systemPalette[i] = kStaticColors[i];
+        g_systemPalette[246 + i] = kStaticColors[10 + i];
+    }
+    g_palettesReady = true;
+}
+
 HDC NewDc(DcKind kind, HWND window) {
     std::lock_guard<std::mutex> lock(g_mu);
+    InitPalettes();
     HDC dc = g_nextDc;
     g_nextDc += 4;
-    g_dcs[dc] = DcRecord{kind, window};
+    g_dcs[dc] = DcRecord{kind, window, kDefaultPalette};
     return dc;
 }
 
@@ -115,12 +148,147 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
     return hooks.deviceCaps(hooks.ctx, index);
 }
 
+// ---- palettes ----------------------------------------------------------------------------------
+
+namespace {
+
+bool SameColor(const PALETTEENTRY& a, const PALETTEENTRY& b) {
+    return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+}
+
+// The system palette's size on the DC's device: 0 unless it is a palette device.
+UINT SystemPaletteSize(HDC dc) {
+    if (!(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) return 0;
+    int size = GetDeviceCaps(dc, SIZEPALETTE);
+    if (size <= 0) return 0;
+    return (UINT)size < kSystemPaletteSize ? (UINT)size : kSystemPaletteSize;
+}
+
+} // namespace
+
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(g_mu);
+    InitPalettes();
+    HPALETTE handle = g_nextPalette;
+    g_nextPalette += 4;
+    g_palettes[handle].assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    return handle;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ object) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_palettes.find(object);
+    if (it == g_palettes.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (object == kDefaultPalette) return TRUE;
+    // A palette selected into a DC stays until it is selected out.
+    for (const auto& [dc, record] : g_dcs)
+        if (record.palette == object) return FALSE;
+    g_palettes.erase(it);
+    return TRUE;
+}
+
+HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_dcs.find(dc);
+    if (it == g_dcs.end() || type != OBJ_PAL) return 0;
+    return it->second.palette;
+}
+
+UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_palettes.find(palette);
+    if (it == g_palettes.end()) return 0;
+    const std::vector<PALETTEENTRY>& v = it->second;
+    if (!entries) return (UINT)v.size();
+    if (start >= v.size()) return 0;
+    UINT n = std::min<UINT>(count, (UINT)v.size() - start);
+    std::copy(v.begin() + start, v.begin() + start + n, entries);
+    return n;
+}
+
+UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENTRY entries) {
+    const UINT size = SystemPaletteSize(dc);
+    if (!size) return 0;
+    if (!entries) return size;
+    std::lock_guard<std::mutex> lock(g_mu);
+    InitPalettes();
+    if (start >= size) return 0;
+    UINT n = std::min(count, size - start);
+    std::copy(g_systemPalette + start, g_systemPalette + start + n, entries);
+    return n;
+}
+
+UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_palettes.find(palette);
+    if (it == g_palettes.end()) return CLR_INVALID;
+    const PALETTEENTRY want{GetRValue(color), GetGValue(color), GetBValue(color), 0};
+    UINT best = 0;
+    int bestDistance = -1;
+    for (UINT i = 0; i < it->second.size(); ++i) {
+        const PALETTEENTRY& e = it->second[i];
+        const int dr = e.peRed - want.peRed, dg = e.peGreen - want.peGreen, db = e.peBlue - want.peBlue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+            if (!distance) break;
+        }
+    }
+    return best;
+}
+
+HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_dcs.find(dc);
+    if (it == g_dcs.end() || !g_palettes.count(palette)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    HPALETTE previous = it->second.palette;
+    it->second.palette = palette;
+    return previous;
+}
+
+UINT WINAPI RealizePalette(HDC dc) {
+    if (!SystemPaletteSize(dc)) return 0;
+    std::lock_guard<std::mutex> lock(g_mu);
+    InitPalettes();
+    auto it = g_dcs.find(dc);
+    if (it == g_dcs.end()) return CLR_INVALID;
+    UINT slot = kFirstFreeSlot, filled = 0;
+    for (const PALETTEENTRY& e : g_palettes[it->second.palette]) {
+        bool isStatic = false;
+        for (const PALETTEENTRY& s : kStaticColors) isStatic = isStatic || SameColor(e, s);
+        if (isStatic || slot > kLastFreeSlot) continue;
+        g_systemPalette[slot] = PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0};
+        ++slot;
+        ++filled;
+    }
+    return filled;
+}
+
 DECLARE_MODULE("GDI32.DLL", nullptr,
                MODULE_EXPORT_FN(0, CreateDCA),
+               MODULE_EXPORT_FN(0, CreatePalette),
                MODULE_EXPORT_FN(0, DeleteDC),
+               MODULE_EXPORT_FN(0, DeleteObject),
                MODULE_EXPORT_FN(0, Escape),
                MODULE_EXPORT_FN(0, ExtEscape),
+               MODULE_EXPORT_FN(0, GetCurrentObject),
                MODULE_EXPORT_FN(0, GetDC),
                MODULE_EXPORT_FN(0, GetDeviceCaps),
+               MODULE_EXPORT_FN(0, GetNearestPaletteIndex),
+               MODULE_EXPORT_FN(0, GetPaletteEntries),
+               MODULE_EXPORT_FN(0, GetSystemPaletteEntries),
                MODULE_EXPORT_FN(0, GetWindowDC),
-               MODULE_EXPORT_FN(0, ReleaseDC))
+               MODULE_EXPORT_FN(0, RealizePalette),
+               MODULE_EXPORT_FN(0, ReleaseDC),
+               MODULE_EXPORT_FN(0, SelectPalette))

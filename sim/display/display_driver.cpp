@@ -299,6 +299,26 @@ int DisplayDriver::GetDlpControl(const EscapeCall& c) {
     return 1;
 }
 
+// ---- DCI ------------------------------------------------------------------------------------------
+
+DCISURFACEINFO DisplayDriver::PrimarySurface() const {
+    DCISURFACEINFO info{};
+    info.dwSize = sizeof info;
+    const uint32_t bits = board_.BytesPerPixel() * 8;
+    info.dwCompression = bits == 16 ? BI_BITFIELDS : BI_RGB;
+    if (bits == 16) {
+        info.dwMask[0] = 0xF800;
+        info.dwMask[1] = 0x07E0;
+        info.dwMask[2] = 0x001F;
+    }
+    info.dwWidth = board_.Width();
+    info.dwHeight = board_.Height();
+    info.lStride = (LONG)board_.ScreenPitch();
+    info.dwBitCount = bits;
+    info.dwOffSurface = board_.ScreenBase();
+    return info;
+}
+
 // ---- off-screen heap view ---------------------------------------------------------------------
 
 std::vector<OffscreenAllocation> DisplayDriver::OffscreenBlocks() const {

@@ -14,6 +14,7 @@
 
 #include "drv/icd_escapes.h"
 #include "plat/display.h"
+#include "win32/dci.h"
 #include "vx4/board.h"
 #include "vx4/sim_api.h"
 
@@ -100,6 +101,11 @@ public:
     // Misuse the driver noticed (double free, unknown handle, short payloads ...).
     std::vector<std::string> Errors() const;
     void ClearErrors();
+
+    // ---- DCI ----------------------------------------------------------------------------------
+    // The primary surface as DCI describes it: the board's screen, its first pixel's
+    // linear address in the surface word.
+    DCISURFACEINFO PrimarySurface() const;
 
     // ---- the display-list ring record -----------------------------------------------------
     DlpControl* RingControl() { return &ring_; }

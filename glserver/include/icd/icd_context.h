@@ -5,6 +5,7 @@
 #pragma once
 
 #include "icd/icd_records.h"
+#include "icd/icd_vertex.h"
 #include "win32/base.h"
 
 struct DDContext;
@@ -21,7 +22,18 @@ typedef void (*DDRenderProc)(DDContext* dd, uint32_t groupCount, int32_t firstGr
 typedef void (*DDPointProc)(DDContext* dd, IcdVertex* v);
 typedef void (*DDLineProc)(DDContext* dd, IcdVertex* v0, IcdVertex* v1);
 typedef void (*DDTriangleProc)(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* shade);
-typedef void (*DDFragmentProc)(DDContext* dd, IcdFragment* frag);
+// (context, the colour buffer that receives drawing, fragment): the same shape as a
+// colour buffer's store, which the store picker installs directly when no test is on.
+typedef void (*DDFragmentProc)(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+// Blending: returns the fragment to store (the output, or the source itself).
+typedef IcdFragment* (*DDBlendProc)(DDContext* dd, IcdColorBuffer* cb, const IcdFragment* src, IcdFragment* out);
+// A blend factor: fills four floats (red, green, blue, alpha) from 0 to 1.
+typedef void (*DDBlendFactorProc)(DDContext* dd, IcdColorBuffer* cb, const IcdFragment* src, float* factor);
+// Texturing and fog, as the slow colour spans and the fillers call them.
+typedef float (*DDPolygonRhoProc)(DDContext* dd, IcdShade* shade, float s, float t, float q);
+typedef void (*DDTextureFragmentProc)(DDContext* dd, IcdFragment* frag, float s, float t, float rho);
+typedef float (*DDFogVertexProc)(DDContext* dd, IcdVertex* v);
+typedef void (*DDFogFragmentProc)(DDContext* dd, IcdFragment* frag, float fog);
 typedef void (*DDSpanProc)(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
 typedef void (*DDStippledSpanProc)(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
                                    uint32_t* mask);
@@ -103,11 +115,6 @@ struct PixelMapRef {
     void* table;
 };
 
-// The current primitive's vertices in window coordinates (56 bytes each on the original).
-struct IcdVertexRecord {
-    uint32_t words[14];
-};
-
 // Hardware words of the context (the back end's software copies of chip words).
 struct DDHardwareWords {
     uintptr_t regBlock;
@@ -185,14 +192,14 @@ struct DDContext {
     DDGenericProc readPixelsProc;    // 0x428
     DDGenericProc copyPixelsProc;    // 0x42C
     DDGenericProc lineRhoProc;       // 0x430
-    DDGenericProc polygonRhoProc;    // 0x434
-    DDGenericProc textureFragmentProc; // 0x438
-    DDGenericProc fogVertexProc;     // 0x43C
-    DDGenericProc fogFragmentProc;   // 0x440
-    DDGenericProc slowFogFragmentProc; // 0x444
-    DDGenericProc blendProc;         // 0x448
-    DDGenericProc srcBlendFactorProc; // 0x44C
-    DDGenericProc dstBlendFactorProc; // 0x450
+    DDPolygonRhoProc polygonRhoProc; // 0x434
+    DDTextureFragmentProc textureFragmentProc; // 0x438
+    DDFogVertexProc fogVertexProc;   // 0x43C
+    DDFogFragmentProc fogFragmentProc; // 0x440
+    DDFogFragmentProc slowFogFragmentProc; // 0x444
+    DDBlendProc blendProc;           // 0x448
+    DDBlendFactorProc srcBlendFactorProc; // 0x44C
+    DDBlendFactorProc dstBlendFactorProc; // 0x450
     DDSpanProc spanStages[5];        // 0x454
     DDStippledSpanProc stippledSpanStages[4]; // 0x468: twins of stages 1 to 4
     DDContextProc applyScissorProc;  // 0x478
@@ -253,7 +260,7 @@ struct DDContext {
     uint8_t padA3D[3];
     uint32_t dirtyFlags;             // 0xA40
     uint8_t unusedA44[12];
-    IcdVertexRecord vertices[3];     // 0xA50
+    IcdVertex vertices[3];           // 0xA50: the current primitive's vertices (icd_vertex.h)
     uint8_t unusedAF8[56];
     int32_t vertexColorShift[4];     // 0xB30
     float vertexColorScale[4];       // 0xB40

@@ -3,36 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <thread>
 
-#include "icdclient.h"
-#include "pending.h"
-#include "server.h"
-
-WINEXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID reserved);
-WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t inputSize, const void* input,
-                                           int32_t outputSize, void* output);
+#include "server_fixture.h"
 
 namespace {
 
-const HWND kWindow = 0x1234;
+using servertest::ServerFixture;
 
-class ServerTest : public ::testing::Test {
+// The procedures validation would choose, replaced by probes that record their calls.
+void ProbeRender(DDContext*, uint32_t groupCount, int32_t flags, void* firstGroup) {
+    RecordPending("render", {PendingArg(groupCount), PendingArg(flags), PendingArg(firstGroup)});
+}
+void ProbeValidate(DDContext* dd) {
+    RecordPending("validate", {PendingArg(dd->dirtyFlags)});
+    dd->dirtyFlags = 0;
+}
+
+class ServerTest : public ServerFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_ATTACH, nullptr));
-        PendingCalls().clear();
+        ServerFixture::SetUp();
+        SetOptions("HWAccel", 0); // batches run without the engine's set-up and restore
+        window_ = NewWindow(10, 20, 100, 80);
     }
-    void TearDown() override { DllInitialize(0, DLL_PROCESS_DETACH, nullptr); }
 
-    // Names of the recorded calls, leaving out the per-batch bookkeeping.
+    // Names of the recorded calls.
     static std::vector<std::string> Calls() {
         std::vector<std::string> names;
-        for (const PendingCall& c : PendingCalls())
-            if (c.name != "__glDrvAttention" && c.name != "__glDDUpdateDrawableInfo") names.push_back(c.name);
+        for (const PendingCall& c : PendingCalls()) names.push_back(c.name);
         return names;
+    }
+    // A primitive message whose group count marks it; it reaches the render probe.
+    static void Marker(sim::IcdBatch& batch, uint32_t mark) { batch.addPrimitive(MSG_Points, mark, nullptr, 0); }
+    // The marks of the primitive messages that ran, in order.
+    static std::vector<uint64_t> Markers() {
+        std::vector<uint64_t> marks;
+        for (const PendingCall& c : PendingCalls())
+            if (c.name == "render") marks.push_back(c.args[0]);
+        return marks;
     }
     static const PendingCall* Find(const std::string& name) {
         for (const PendingCall& c : PendingCalls())
@@ -40,17 +52,22 @@ protected:
         return nullptr;
     }
 
-    // A context made current on kWindow, ready for batches.
-    IcdContext* Ready(sim::IcdClient& client) {
-        EXPECT_EQ(client.setPixelFormat(kWindow, 1, nullptr), 1);
-        IcdContext* gc = client.createContext(1);
-        EXPECT_NE(gc, nullptr);
-        EXPECT_EQ(client.makeCurrent(0x77, gc, kWindow), 1);
+    // A context made current on the window, its mapping exchanged once, with probes in
+    // the validation and render slots and nothing left to validate.
+    IcdContext* Ready() {
+        IcdContext* gc = ServerFixture::Ready(window_);
+        sim::IcdBatch first;
+        EXPECT_EQ(client_.attention(window_, first), 1);
+        DDContext* dd = DDOf(gc);
+        dd->validateProc = ProbeValidate;
+        dd->renderPoints = dd->renderLines = dd->renderPolylines = ProbeRender;
+        dd->renderTriangles = dd->renderStrip = dd->renderFan = ProbeRender;
+        dd->dirtyFlags = 0;
         PendingCalls().clear();
         return gc;
     }
 
-    sim::IcdClient client_{ClientGLDrvEscape};
+    HWND window_ = 0;
 };
 
 TEST_F(ServerTest, QueryEscSupportAnswersOnlyTheTwoOpenGLEscapes) {
@@ -75,12 +92,12 @@ TEST_F(ServerTest, GetInfoWritesVersionsAndNameOnlyForInputWordZero) {
 }
 
 TEST_F(ServerTest, UnknownCommandsGiveZeroAndDoNothing) {
-    IcdContext* gc = Ready(client_);
+    IcdContext* gc = Ready();
     IcdThreadRecord before = *GetThreadRecord();
     IcdContext* glBefore = __gl;
     for (uint32_t code : {0u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 18u, 0x100u}) {
         uintptr_t out = 0xABCD;
-        EXPECT_EQ(client_.command(code, kWindow, reinterpret_cast<uintptr_t>(gc), 1, 0, &out), 0) << code;
+        EXPECT_EQ(client_.command(code, window_, reinterpret_cast<uintptr_t>(gc), 1, 0, &out), 0) << code;
         EXPECT_EQ(out, 0xABCDu) << code;
     }
     EXPECT_TRUE(PendingCalls().empty());
@@ -104,6 +121,7 @@ TEST_F(ServerTest, CreateWritesTheContextToTheOutputWord) {
     std::vector<uint8_t> record(sizeof(IcdContext));
     EXPECT_EQ(client_.command(ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(record.data()), 2, 0, &out), 1);
     EXPECT_EQ(out, reinterpret_cast<uintptr_t>(record.data()));
+    EXPECT_EQ(client_.command(ICDCMD_DELETECONTEXT, reinterpret_cast<uintptr_t>(record.data())), 1);
     EXPECT_EQ(client_.command(ICDCMD_CREATECONTEXT, 0, 0, 2, 0, &out), 0);
     EXPECT_EQ(out, 0u);
 }
@@ -111,7 +129,7 @@ TEST_F(ServerTest, CreateWritesTheContextToTheOutputWord) {
 // Every decoder kind in one batch: fixed messages, the primitive (V1), texture-name
 // (V2, V3) and pixel-map (V4) messages, each reaching its entry with its operands.
 TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
-    Ready(client_);
+    Ready();
     sim::IcdBatch batch;
     batch.add<MsgWordFloat>(MSG_AlphaFunc) = {MSG_AlphaFunc, 0x204, 0.5f, 0};
     batch.addWord(MSG_Enable, 0x40);
@@ -132,15 +150,18 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     batch.add<MsgColorMask>(MSG_ColorMask) = {MSG_ColorMask, 1, 0, 1, 0};
     batch.addWord(MSG_ProjectionType, 3);
 
-    EXPECT_EQ(client_.attention(kWindow, batch), 1);
-    std::vector<std::string> expected = {"__glsrv_AlphaFunc", "__glsrv_Enable", "render", "__glsrv_DeleteTextures",
-                                         "__glsrv_ClearDepth", "__glsrv_GenTextures", "__glsrv_PixelMapuiv",
-                                         "__glsrv_PrioritizeTextures", "__glsrv_Scissor", "render",
-                                         "__glsrv_ColorMask", "__glsrv_ProjectionType"};
+    EXPECT_EQ(client_.attention(window_, batch), 1);
+    // Enable marks everything changed and Scissor the scissor box: each primitive after
+    // them validates first.
+    std::vector<std::string> expected = {"validate", "render", "__glsrv_DeleteTextures", "__glsrv_GenTextures",
+                                         "__glsrv_PixelMapuiv", "__glsrv_PrioritizeTextures", "validate", "render"};
     EXPECT_EQ(Calls(), expected);
 
-    EXPECT_EQ(Find("__glsrv_AlphaFunc")->args, (std::vector<uint64_t>{0x204, std::bit_cast<uint32_t>(0.5f)}));
-    EXPECT_EQ(Find("__glsrv_ClearDepth")->args, (std::vector<uint64_t>{std::bit_cast<uint64_t>(0.25)}));
+    const DDContext* dd = DDOf(__gl);
+    EXPECT_EQ(dd->rasterState.alphaFunc, 0x204u);
+    EXPECT_EQ(dd->rasterState.alphaRef, 0.5f);
+    EXPECT_EQ(dd->enableFlags, 0x40u);
+    EXPECT_EQ(dd->depthState.depthClear, 0.25);
     EXPECT_EQ(Find("__glsrv_DeleteTextures")->args[0], 3u);
     EXPECT_EQ(Find("__glsrv_PixelMapuiv")->args,
               (std::vector<uint64_t>{0xC70, 4, reinterpret_cast<uintptr_t>(map)}));
@@ -148,42 +169,49 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     ASSERT_NE(pri, nullptr);
     EXPECT_EQ(pri->args[0], 1u);
     EXPECT_EQ(*reinterpret_cast<const float*>(pri->args[2]), 0.75f) << "priorities follow the names";
-    EXPECT_EQ(Find("__glsrv_Scissor")->args, (std::vector<uint64_t>{(uint64_t)(int64_t)-3, 4, 50, 60}));
-    EXPECT_EQ(Find("__glsrv_ColorMask")->args, (std::vector<uint64_t>{1, 0, 1, 0}));
+    EXPECT_EQ(std::vector<int32_t>(dd->scissorBox, dd->scissorBox + 4), (std::vector<int32_t>{-3, 4, 50, 60}));
+    EXPECT_EQ(std::vector<uint8_t>(dd->rasterState.colorMask, dd->rasterState.colorMask + 4),
+              (std::vector<uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(dd->projectionType, 3u);
     const PendingCall* render = Find("render");
     EXPECT_EQ(render->args[0], 3u);
     EXPECT_EQ(render->args[1], (uint64_t)0x0403) << "flags word of the first group (int16 at 0x0E)";
 }
 
 TEST_F(ServerTest, EndCodesStopTheBatch) {
-    Ready(client_);
+    Ready();
     for (uint32_t end : {0u, 0x154u, 0x1000u, 0xFFFFFFFFu, 0x0Au, 0x151u}) {
         PendingCalls().clear();
         sim::IcdBatch batch;
-        batch.addWord(MSG_Clear, 1);
+        Marker(batch, 1);
         batch.addWord(end, 0);
-        batch.addWord(MSG_Clear, 2);
-        EXPECT_EQ(client_.attention(kWindow, batch), 1);
-        EXPECT_EQ(Calls(), std::vector<std::string>{"__glsrv_Clear"}) << std::hex << end;
+        Marker(batch, 2);
+        EXPECT_EQ(client_.attention(window_, batch), 1);
+        EXPECT_EQ(Markers(), std::vector<uint64_t>{1}) << std::hex << end;
     }
 }
 
 TEST_F(ServerTest, AnEmptyBatchStillExchangesTheMapping) {
-    Ready(client_);
+    Ready();
     sim::IcdBatch batch;
-    EXPECT_EQ(client_.attention(kWindow, batch), 1);
+    IcdBatchHeader* h = batch.header();
+    h->xScale = 2.0f; // a mapping the server did not hand out
+    EXPECT_EQ(client_.attention(window_, batch), 1);
     EXPECT_TRUE(Calls().empty());
-    EXPECT_NE(Find("__glDDUpdateDrawableInfo"), nullptr);
+    EXPECT_EQ(h->mappingReset, 1u);
+    EXPECT_EQ(h->xScale, 1.0f);
+    EXPECT_EQ(h->drawableWidth, 100);
+    EXPECT_EQ(h->drawableHeight, 80);
 }
 
 // Variable lengths: each message steps exactly as its rule says; lengths that would not
 // move forward end the batch instead of running the same message for ever.
 TEST_F(ServerTest, VariableLengthsStepExactlyOrEndTheBatch) {
-    Ready(client_);
+    Ready();
     struct Case {
         const char* what;
-        std::vector<uint8_t> message; // followed directly by a Clear
-        bool clearRuns;
+        std::vector<uint8_t> message; // followed directly by a marker
+        bool markerRuns;
     };
     auto bytes = [](std::initializer_list<uint32_t> words, size_t size) {
         std::vector<uint8_t> v(size, 0);
@@ -208,19 +236,17 @@ TEST_F(ServerTest, VariableLengthsStepExactlyOrEndTheBatch) {
         PendingCalls().clear();
         sim::IcdBatch batch;
         batch.addRaw(c.message.data(), (uint32_t)c.message.size());
-        batch.addWord(MSG_Clear, 9);
-        batch.addWord(MSG_Clear, 9); // keeps the region after a short step readable
-        EXPECT_EQ(client_.attention(kWindow, batch), 1) << c.what;
-        bool ran = Find("__glsrv_Clear") != nullptr;
-        EXPECT_EQ(ran, c.clearRuns) << c.what;
-        if (c.clearRuns) {
-            EXPECT_EQ(Find("__glsrv_Clear")->args[0], 9u) << c.what;
-        }
+        Marker(batch, 9);
+        Marker(batch, 9); // keeps the region after a short step readable
+        EXPECT_EQ(client_.attention(window_, batch), 1) << c.what;
+        const std::vector<uint64_t> markers = Markers();
+        const bool ran = std::find(markers.begin(), markers.end(), 9u) != markers.end();
+        EXPECT_EQ(ran, c.markerRuns) << c.what;
     }
 }
 
 TEST_F(ServerTest, QueriesWriteOnlyTheResultWord) {
-    Ready(client_);
+    Ready();
     struct Case {
         uint32_t code;
         uint32_t expected;
@@ -230,14 +256,15 @@ TEST_F(ServerTest, QueriesWriteOnlyTheResultWord) {
         IcdBatchHeader* h = batch.header();
         h->result = 0x5555;
         h->mappingReset = 0x77;
-        h->xScale = 3.0f;
+        h->xScale = h->yScale = 1.0f; // the mapping the server handed out: left alone
+        h->drawableWidth = 3;
         if (c.code == MSG_AreTexturesResident) {
             batch.add<MsgAreTexturesResident>(c.code);
         } else {
             batch.addWord(c.code, 42);
         }
         std::vector<uint8_t> before(batch.data(), batch.data() + sizeof(IcdBatchHeader));
-        EXPECT_EQ(client_.attention(kWindow, batch), 1);
+        EXPECT_EQ(client_.attention(window_, batch), 1);
         EXPECT_EQ(h->result, c.expected) << std::hex << c.code;
         h->result = 0x5555;
         EXPECT_EQ(memcmp(before.data(), batch.data(), sizeof(IcdBatchHeader)), 0) << std::hex << c.code;
@@ -245,13 +272,13 @@ TEST_F(ServerTest, QueriesWriteOnlyTheResultWord) {
 }
 
 TEST_F(ServerTest, ValidationRunsOnceBeforeAPrimitiveOnlyWhenDirty) {
-    IcdContext* gc = Ready(client_);
+    IcdContext* gc = Ready();
     uint8_t group[8] = {};
     sim::IcdBatch batch;
     batch.addPrimitive(MSG_Lines, 1, group, sizeof group);
     batch.addPrimitive(MSG_Lines, 1, group, sizeof group);
     gc->dd.dirtyFlags = 0x200;
-    EXPECT_EQ(client_.attention(kWindow, batch), 1);
+    EXPECT_EQ(client_.attention(window_, batch), 1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"validate", "render", "render"}));
     EXPECT_EQ(Find("validate")->args[0], 0x200u);
 }
@@ -259,12 +286,12 @@ TEST_F(ServerTest, ValidationRunsOnceBeforeAPrimitiveOnlyWhenDirty) {
 // A thread that was running before the library attached has no record; it gets one
 // on its first command.
 TEST_F(ServerTest, AThreadWithoutRecordGetsOneOnFirstUse) {
-    IcdContext* gc = Ready(client_);
+    IcdContext* gc = Ready();
     int32_t result = -1;
     bool hadRecord = true;
     std::thread t([&] {
         hadRecord = TlsGetValue(dwTlsIndex) != nullptr;
-        result = client_.makeCurrent(0x77, gc, kWindow);
+        result = client_.makeCurrent(0x77, gc, window_);
         GLUnInitializeThread();
     });
     t.join();

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "machine_root.h"
+#include "plat/user.h"
 #include "win32/kernel.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -48,6 +53,72 @@ TEST(ServerLibrary, AttachFailsWithoutAThreadLocalSlot) {
     module = LoadLibraryA(ServerPath().c_str());
     EXPECT_NE(module, 0u);
     FreeLibrary(module);
+}
+
+// The life of an OpenGL window as the client runs it, against the library loaded by the
+// platform's loader: describe, set the format with the surface description, create, make
+// current, a batch, a swap, release, delete, destroy, unload.
+TEST(ServerLibrary, AWindowsWholeSession) {
+    sim::Machine machine;
+    PlatUserReset();
+    PlatUserSetScreenSize(640, 480);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = "IcdSessionWindow";
+    RegisterClassA(&cls);
+    HWND hwnd = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, 0, 0, 0, nullptr);
+    HWND above = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 250, 200, 100, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    sim::Board& board = machine.board();
+    board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, board.Width(), board.Height(), 0x1111);
+
+    sim::IcdClient client(ServerPath().c_str());
+    ASSERT_TRUE(client.loaded());
+    PIXELFORMATDESCRIPTOR pfd{};
+    ASSERT_EQ(client.describePixelFormat(2, sizeof pfd, &pfd), 2);
+    ASSERT_TRUE(pfd.dwFlags & PFD_DOUBLEBUFFER);
+    const DCISURFACEINFO surface = machine.display().PrimarySurface();
+    ASSERT_EQ(client.setPixelFormat(hwnd, 2, &surface), 1);
+    IcdContext* gc = client.createContext(2);
+    ASSERT_NE(gc, nullptr);
+    HDC dc = GetDC(hwnd);
+    ASSERT_EQ(client.makeCurrent(dc, gc, hwnd), 1);
+    sim::IcdBatch batch;
+    ASSERT_EQ(client.attention(hwnd, batch), 1);
+    EXPECT_EQ(batch.header()->mappingReset, 1u);
+    EXPECT_EQ(batch.header()->drawableWidth, 200);
+    EXPECT_EQ(batch.header()->drawableHeight, 150);
+
+    // The back buffer lies in the first off-screen block; the picture goes into it.
+    const std::vector<sim::OffscreenAllocation> blocks = machine.display().OffscreenBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const uint32_t pitch = 256 * 2;
+    for (uint32_t y = 0; y < 150; ++y)
+        for (uint32_t x = 0; x < 200; ++x) board.WritePixel(blocks[0].offset, pitch, x, y, 0x8000 + y * 200 + x);
+    ASSERT_EQ(client.swapBuffers(hwnd), 1);
+    for (uint32_t y = 80; y < 270; ++y) {
+        for (uint32_t x = 80; x < 320; ++x) {
+            const bool client = x >= 100 && x < 300 && y >= 100 && y < 250;
+            const bool covered = x >= 250 && x < 350 && y >= 200 && y < 300;
+            const uint32_t expected = client && !covered ? 0x8000 + (y - 100) * 200 + (x - 100) : 0x1111;
+            ASSERT_EQ(board.ScreenPixel(x, y), expected) << "screen pixel " << x << ", " << y;
+        }
+    }
+
+    EXPECT_EQ(client.releaseContext(gc), 1);
+    EXPECT_EQ(client.deleteContext(gc), 1);
+    ReleaseDC(hwnd, dc);
+    machine.display().ClearEscapeLog();
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    EXPECT_TRUE(machine.display().OffscreenBlocks().empty()) << "the drawable's blocks went with the window";
+    EXPECT_EQ(client.swapBuffers(hwnd), 0);
+    client.unload();
+    std::vector<int> codes;
+    for (const sim::EscapeRecord& e : machine.display().EscapeLog()) codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<int>{ESC_ICD_FREE_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN, ESC_ICD_DETACH}));
+    EXPECT_TRUE(machine.display().Errors().empty());
+    DestroyWindow(above);
+    PlatUserReset();
 }
 
 } // namespace

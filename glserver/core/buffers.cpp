@@ -1,0 +1,115 @@
+// Buffer records: own memory, release and the clear dispatch.
+
+#include "buffers.h"
+
+#include "ddcontext.h"
+#include "pending_procs.h"
+
+namespace {
+
+uint8_t* AlignUp(uint8_t* p, uint32_t alignment) {
+    if (alignment <= 1) return p;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t r = a % alignment;
+    return r ? p + (alignment - r) : p;
+}
+
+// Frees memory a record obtained itself; memory bound from the drawable (no size of the
+// record's own) is the drawable's.
+void FreeOwnMemory(IcdBufferHead* head) {
+    if (head->allocSize && head->rawBase) __glDDFree(nullptr, head->rawBase);
+    if (head->allocSize) {
+        head->rawBase = nullptr;
+        head->base = nullptr;
+        head->allocSize = 0;
+    }
+}
+
+void FreeTable(uint8_t*& table) {
+    __glDDFree(nullptr, table);
+    table = nullptr;
+}
+
+void ClearColor(DDContext* dd, IcdColorBuffer* cb) { cb->clear(dd, cb); }
+
+} // namespace
+
+void __glDDResizeBuffer(DDContext* dd, IcdBufferHead* record, int32_t width, int32_t height) {
+    const int64_t elements = (int64_t)width * height;
+    const int64_t needed = (elements + 1) * (int64_t)record->elementSize - 1;
+    if (needed < 0 || needed > (int64_t)UINT32_MAX) {
+        FreeOwnMemory(record);
+        record->width = record->height = 0;
+        return;
+    }
+    if (record->allocSize < (uint64_t)needed) {
+        void* block = record->rawBase && record->allocSize
+                          ? __glDDRealloc(nullptr, record->rawBase, record->allocSize, (size_t)needed)
+                          : __glDDMalloc(nullptr, (size_t)needed);
+        if (!block) {
+            // The record must not claim memory it does not have.
+            FreeOwnMemory(record);
+            record->rawBase = record->base = nullptr;
+            record->width = record->height = 0;
+            return;
+        }
+        record->rawBase = static_cast<uint8_t*>(block);
+        record->base = AlignUp(record->rawBase, record->elementSize);
+        record->allocSize = (uint32_t)needed;
+    }
+    record->width = width;
+    record->height = height;
+}
+
+void __glDDFreeBuffers(DDContext* dd) {
+    FreeOwnMemory(&dd->frontColorBuffer.head);
+    FreeTable(dd->frontColorBuffer.alphaTestTable);
+    if (dd->doubleBuffered) {
+        FreeOwnMemory(&dd->backColorBuffer.head);
+        FreeTable(dd->backColorBuffer.alphaTestTable);
+    }
+    if (dd->hasAccumBuffer) FreeOwnMemory(&dd->accumBuffer.head);
+    if (dd->hasDepthBuffer) FreeOwnMemory(reinterpret_cast<IcdBufferHead*>(&dd->depthBuffer));
+    if (dd->hasStencilBuffer) {
+        IcdStencilBuffer& sb = dd->stencilBuffer;
+        FreeOwnMemory(&sb.head);
+        if (sb.testTable) {
+            FreeTable(sb.testTable);
+            FreeTable(sb.failTable);
+            FreeTable(sb.depthFailTable);
+            FreeTable(sb.depthPassTable);
+        }
+    }
+}
+
+void __glDDClearBuffers(DDContext* dd, uint32_t mask) {
+    // A scissor change must show in this clear although no validation ran since; the
+    // bits stay for the next validation.
+    if (dd->dirtyFlags & (DIRTY_CLIP_BOX | DIRTY_SCISSOR)) __glDDComputeClipBox(dd);
+
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        switch (dd->rasterState.drawBufferMode) {
+        case GL_FRONT:
+            ClearColor(dd, dd->frontBuffer);
+            break;
+        case GL_BACK:
+            if (dd->doubleBuffered) ClearColor(dd, dd->backBuffer);
+            break;
+        case GL_FRONT_AND_BACK:
+            ClearColor(dd, dd->frontBuffer);
+            if (dd->doubleBuffered) ClearColor(dd, dd->backBuffer);
+            break;
+        default:
+            break;
+        }
+    }
+    if ((mask & GL_ACCUM_BUFFER_BIT) && dd->hasAccumBuffer) dd->accumBuffer.clear(dd, &dd->accumBuffer);
+    if ((mask & GL_STENCIL_BUFFER_BIT) && dd->hasStencilBuffer) dd->stencilBuffer.clear(dd, &dd->stencilBuffer);
+    if ((mask & GL_DEPTH_BUFFER_BIT) && dd->hasDepthBuffer) dd->depthBuffer.clear(dd, &dd->depthBuffer);
+}
+
+void __glDDInitGenericCB(DDContext* dd, IcdColorBuffer* cb) {
+    cb->readSpan = __glReadSpan;
+    cb->returnSpan = __glReturnSpan;
+    cb->head.owner = dd;
+}

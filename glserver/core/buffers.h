@@ -1,0 +1,41 @@
+// Buffer records: the head every record shares, memory of a record's own, the release
+// of what the records hold, and the clear dispatch.
+#pragma once
+
+#include "icd/icd_context.h"
+#include "win32/gdi.h"
+
+// GL clear bits.
+#define GL_DEPTH_BUFFER_BIT 0x00000100u
+#define GL_ACCUM_BUFFER_BIT 0x00000200u
+#define GL_STENCIL_BUFFER_BIT 0x00000400u
+#define GL_COLOR_BUFFER_BIT 0x00004000u
+
+// Draw buffer modes the clear dispatch knows.
+#define GL_FRONT 0x0404u
+#define GL_BACK 0x0405u
+#define GL_FRONT_AND_BACK 0x0408u
+
+// Gives a record memory of its own for width × height elements (one element of slack
+// for the alignment of `base`). Memory only grows. When it cannot be had the record is
+// left with no memory and a size of 0 × 0.
+void __glDDResizeBuffer(DDContext* dd, IcdBufferHead* record, int32_t width, int32_t height);
+
+// Releases what the records own: memory they obtained themselves and their tables.
+// Memory bound from the drawable belongs to the drawable and is left alone.
+void __glDDFreeBuffers(DDContext* dd);
+
+// The clear dispatch installed in `clearProc`: colour, accumulation, stencil, depth.
+void __glDDClearBuffers(DDContext* dd, uint32_t mask);
+// `clearProc` holds __glDDClearBuffers under the generic slot type; call it as this.
+typedef void (*DDClearBuffersProc)(DDContext* dd, uint32_t mask);
+
+// The parts of every colour record's initialisation that do not depend on its kind.
+void __glDDInitGenericCB(DDContext* dd, IcdColorBuffer* cb);
+
+// The record initialisers of context creation. They fill the records' data as the pixel
+// format gives it and install the records' procedures.
+void __glDrvInitRGB(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd);
+void __glDrvInitCI(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd);
+void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb);
+void __glDDInitAccum64(DDContext* dd, IcdAccumBuffer* ab);

@@ -1,0 +1,249 @@
+// The context-wide procedures of DDContext and the entries that set up, release and
+// scissor the current context.
+
+#include "ddcontext.h"
+
+#include "buffers.h"
+#include "entries.h"
+#include "pending_procs.h"
+#include "server.h"
+#include "win32/kernel.h"
+
+namespace {
+
+// Enumerations of the defaults.
+constexpr uint32_t kDontCare = 0x1100;
+constexpr uint32_t kFogExp = 0x800;
+constexpr uint32_t kFill = 0x1B02;
+constexpr uint32_t kCullBack = 0x405;
+constexpr uint32_t kFrontFaceCCW = 0x901;
+constexpr uint32_t kFuncLess = 0x201;
+constexpr uint32_t kFuncAlways = 0x207;
+constexpr uint32_t kKeep = 0x1E00;
+constexpr uint32_t kBlendOne = 1;
+constexpr uint32_t kBlendZero = 0;
+constexpr uint32_t kBlendEquationAdd = 0x8006;
+constexpr uint32_t kLogicOpCopy = 0x1503;
+constexpr uint32_t kPixelMapFirst = 0x0C70;
+constexpr uint32_t kPixelMapCount = 10;
+
+// Signed 32-bit sum as the box arithmetic wants it (wrapping, never undefined).
+inline int32_t Add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+
+inline uint32_t DefaultBufferMode(const DDContext* dd) { return dd->doubleBuffered ? GL_BACK : GL_FRONT; }
+
+} // namespace
+
+// ---- heap wrappers ---------------------------------------------------------------------------
+
+void* __glDDMalloc(IcdContext*, size_t size) { return size ? LocalAlloc(LMEM_FIXED, size) : nullptr; }
+
+void* __glDDCalloc(IcdContext*, size_t count, size_t size) {
+    if (!count || !size) return nullptr;
+    if (count > SIZE_MAX / size) return nullptr;
+    return LocalAlloc(LPTR, count * size);
+}
+
+void __glDDFree(IcdContext*, void* block) {
+    if (block) LocalFree(block);
+}
+
+void* __glDDRealloc(IcdContext*, void* block, size_t oldSize, size_t newSize) {
+    if (!newSize) {
+        __glDDFree(nullptr, block);
+        return nullptr;
+    }
+    if (!block) return LocalAlloc(LMEM_FIXED, newSize);
+    return LocalReAlloc(block, newSize, LMEM_MOVEABLE | LMEM_ZEROINIT);
+}
+
+void __glDDError(IcdContext*, uint32_t) {}
+
+// ---- errors and the clip box -----------------------------------------------------------------
+
+void __glDDSetError(DDContext* dd, uint32_t code) {
+    if (!dd->errorCode) dd->errorCode = code;
+    dd->errorProc(dd, code);
+}
+
+void __glDDComputeClipBox(DDContext* dd) {
+    int32_t x0, y0, x1, y1;
+    if (dd->enableFlags & ENABLE_SCISSOR_TEST) {
+        const int32_t x = dd->scissorBox[0], y = dd->scissorBox[1];
+        x1 = Add32(x, dd->scissorBox[2]);
+        y1 = Add32(y, dd->scissorBox[3]);
+        if (x1 < 0 || y1 < 0 || x1 <= x || y1 <= y || x >= dd->windowWidth || y >= dd->windowHeight) {
+            x0 = y0 = x1 = y1 = 0;
+        } else {
+            x0 = x > 0 ? x : 0;
+            y0 = y > 0 ? y : 0;
+            if (x1 > dd->windowWidth) x1 = dd->windowWidth;
+            if (y1 > dd->windowHeight) y1 = dd->windowHeight;
+        }
+    } else {
+        x0 = y0 = 0;
+        x1 = dd->windowWidth;
+        y1 = dd->windowHeight;
+    }
+    dd->clipBox[0] = Add32(x0, dd->windowBiasX);
+    dd->clipBox[1] = Add32(y0, dd->windowBiasY);
+    dd->clipBox[2] = Add32(x1, dd->windowBiasX);
+    dd->clipBox[3] = Add32(y1, dd->windowBiasY);
+}
+
+// ---- life of the device-dependent part -------------------------------------------------------
+
+void __glDDResetContext(IcdContext*, DDContext* dd) {
+    dd->applyScissorProc = DDapplyScissorNOP;
+    dd->clearProc = reinterpret_cast<DDGenericProc>(&__glDDClearBuffers);
+    dd->bitmapProc = reinterpret_cast<DDGenericProc>(&__glDDDrawBitmap);
+    dd->errorProc = DDerrorNOP;
+    dd->copyPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoCopyPixels);
+    dd->drawPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoDrawPixels);
+    dd->readPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoReadPixels);
+    dd->flushProc = __glDDFlush;
+    dd->finishProc = __glDDFinish;
+    __glDDInitPickProcs(dd);
+    IcdColorBuffer& front = dd->frontColorBuffer;
+    front.oneOverColorMax[0] = 1.0f / front.redScale;
+    front.oneOverColorMax[1] = 1.0f / front.greenScale;
+    front.oneOverColorMax[2] = 1.0f / front.blueScale;
+    front.oneOverColorMax[3] = 1.0f / front.alphaScale;
+}
+
+void __glDDDestroyContext(DDContext* dd) {
+    __glDDFreePixelState(dd);
+    __glDDFreeTextureState(dd);
+    __glDDFreeBuffers(dd);
+}
+
+// ---- defaults ------------------------------------------------------------------------------------
+
+void __glDDInitHintState(DDContext* dd) {
+    for (uint32_t& hint : dd->hints) hint = kDontCare;
+}
+
+void __glDDInitFogState(DDContext* dd) {
+    dd->fogState.mode = kFogExp;
+    dd->fogState.density = 1.0f;
+    dd->fogState.end = 1.0f;
+}
+
+void __glDDInitPointState(DDContext* dd) {
+    dd->pointSize = 1.0f;
+    dd->smoothPointSize = 1.0f;
+    dd->aliasedPointSize = 1;
+}
+
+void __glDDInitLineState(DDContext* dd) {
+    dd->lineWidth = 1.0f;
+    dd->smoothLineWidth = 1.0f;
+    dd->aliasedLineWidth = 1;
+    dd->lineStipplePattern = 0xFFFF;
+    dd->lineStippleRepeat = 1;
+}
+
+void __glDDInitPolygonState(DDContext* dd) {
+    dd->frontPolygonMode = kFill;
+    dd->backPolygonMode = kFill;
+    dd->cullFaceMode = kCullBack;
+    dd->frontFace = kFrontFaceCCW;
+    dd->polygonOffsetFactor = 0.0f;
+    dd->polygonOffsetUnits = 0.0f;
+    uint32_t bits = 8u * (uint32_t)dd->depthBuffer.elementSize;
+    if (bits > 23) bits = 23;
+    dd->depthUnit = 2.0f / (float)((1u << bits) - 1u);
+    for (uint32_t& w : dd->polygonDefaults) w = 0xFFFFFFFFu;
+    for (uint32_t& w : dd->polygonStipple) w = 0xFFFFFFFFu;
+}
+
+// The pixel layer builds on these defaults; its own definition takes their place.
+__attribute__((weak)) void __glDDInitPixelState(DDContext* dd) {
+    for (float& s : dd->pixelTransfer.scale) s = 1.0f;
+    dd->pixelTransfer.zoomX = 1.0f;
+    dd->pixelTransfer.zoomY = 1.0f;
+    for (uint32_t map = kPixelMapFirst; map < kPixelMapFirst + kPixelMapCount; ++map) __glDDInitDefaultPixelMap(dd, map);
+    dd->pixelPack.alignment = 4;
+    dd->pixelUnpack.alignment = 4;
+    dd->readBufferMode[0] = dd->readBufferMode[1] = DefaultBufferMode(dd);
+}
+
+void __glDDInitAccumState(DDContext* dd) {
+    for (float& c : dd->accumState.clear) c = 0.0f;
+}
+
+void __glDDInitStencilState(DDContext* dd) {
+    StencilState& s = dd->stencilState;
+    s.stencilFunc = kFuncAlways;
+    s.stencilClear = 0;
+    s.stencilRef = 0;
+    s.stencilValueMask = 0xFF;
+    s.stencilFail = kKeep;
+    s.stencilDepthFail = kKeep;
+    s.stencilDepthPass = kKeep;
+    s.stencilWriteMask = 0xFF;
+}
+
+void __glDDInitDepthState(DDContext* dd) {
+    dd->depthState.depthFunc = kFuncLess;
+    dd->depthState.depthClear = 1.0;
+    dd->depthState.depthWriteEnable = 1;
+}
+
+void __glDDInitRasterState(DDContext* dd) {
+    RasterState& r = dd->rasterState;
+    r.alphaFunc = kFuncAlways;
+    r.alphaRef = 0.0f;
+    r.blendSrc = kBlendOne;
+    r.blendDst = kBlendZero;
+    r.blendEquation = kBlendEquationAdd;
+    for (float& c : r.blendColor) c = 0.0f;
+    r.logicOp = kLogicOpCopy;
+    for (float& c : r.clearColor) c = 0.0f;
+    r.clearIndex = 0.0f;
+    r.indexWriteMask = dd->colorIndexMode ? (uint32_t)dd->frontColorBuffer.redMax : 0;
+    for (uint8_t& m : r.colorMask) m = 1;
+    r.drawBufferMode = r.drawBufferMode2 = DefaultBufferMode(dd);
+}
+
+// ---- empty procedures --------------------------------------------------------------------------
+
+void __glDDNop() {}
+void DDapplyScissorNOP(DDContext*) {}
+void DDerrorNOP(DDContext*, uint32_t) {}
+
+// ---- entries -------------------------------------------------------------------------------------
+
+void __glsrv_InitDDContext(uint32_t) {
+    DDContext* dd = DDOf(__gl);
+    if (!dd) return;
+    __glDDInitPickProcs(dd);
+    __glDDInitHintState(dd);
+    __glDDInitFogState(dd);
+    __glDDInitTextureState(dd);
+    __glDDInitPointState(dd);
+    __glDDInitLineState(dd);
+    __glDDInitPolygonState(dd);
+    __glDDInitPixelState(dd);
+    __glDDInitAccumState(dd);
+    __glDDInitStencilState(dd);
+    __glDDInitDepthState(dd);
+    __glDDInitRasterState(dd);
+    dd->dirtyFlags = DIRTY_ALL;
+    dd->validateProc(dd);
+}
+
+void __glsrv_ReleaseDDContext(uint32_t) {
+    if (DDContext* dd = DDOf(__gl)) __glDDFreeBuffers(dd);
+}
+
+void __glsrv_Scissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+    DDContext* dd = DDOf(__gl);
+    if (!dd) return;
+    dd->scissorBox[0] = x;
+    dd->scissorBox[1] = y;
+    dd->scissorBox[2] = width;
+    dd->scissorBox[3] = height;
+    __glDDComputeClipBox(dd);
+    dd->dirtyFlags |= DIRTY_SCISSOR;
+}

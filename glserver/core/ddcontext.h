@@ -1,0 +1,45 @@
+// The context-wide procedures of DDContext: error recording, the clip box, the
+// defaults, the heap wrappers and the empty procedures.
+#pragma once
+
+#include "icd/icd_context.h"
+
+// OpenGL errors recorded in `errorCode`.
+#define GL_INVALID_ENUM 0x0500u
+#define GL_INVALID_VALUE 0x0501u
+#define GL_INVALID_OPERATION 0x0502u
+#define GL_OUT_OF_MEMORY 0x0505u
+
+// Heap wrappers (the context argument is not used).
+void* __glDDMalloc(IcdContext* gc, size_t size);
+void* __glDDCalloc(IcdContext* gc, size_t count, size_t size);
+void __glDDFree(IcdContext* gc, void* block);
+void* __glDDRealloc(IcdContext* gc, void* block, size_t oldSize, size_t newSize);
+void __glDDError(IcdContext* gc, uint32_t code);
+
+// Records the first error; every error goes on to `errorProc`.
+void __glDDSetError(DDContext* dd, uint32_t code);
+// `clipBox` from the drawable size, the scissor box when enabled, and the bias.
+void __glDDComputeClipBox(DDContext* dd);
+
+// Procedure slots and the colour reciprocals, at the end of context creation.
+void __glDDResetContext(IcdContext* gc, DDContext* dd);
+// What a context deletion releases of the device-dependent state.
+void __glDDDestroyContext(DDContext* dd);
+
+// The defaults written by the InitDDContext message.
+void __glDDInitHintState(DDContext* dd);
+void __glDDInitFogState(DDContext* dd);
+void __glDDInitPointState(DDContext* dd);
+void __glDDInitLineState(DDContext* dd);
+void __glDDInitPolygonState(DDContext* dd);
+void __glDDInitPixelState(DDContext* dd);
+void __glDDInitAccumState(DDContext* dd);
+void __glDDInitStencilState(DDContext* dd);
+void __glDDInitDepthState(DDContext* dd);
+void __glDDInitRasterState(DDContext* dd);
+
+// Empty procedures.
+void __glDDNop();
+void DDapplyScissorNOP(DDContext* dd);
+void DDerrorNOP(DDContext* dd, uint32_t code);

@@ -1,0 +1,343 @@
+// Drawables: creation from the board description, buffers that follow the window's
+// size (off-screen board memory with the hardware, else the process heap), and the
+// binding of a drawable's buffers into the contexts drawing to it.
+
+#include "drawable.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "ddcontext.h"
+#include "glgenwin.h"
+#include "hw/hwmem.h"
+#include "pending_procs.h"
+#include "server.h"
+#include "surface.h"
+#include "win32/registry.h"
+
+namespace {
+
+uint8_t* AlignUp(uint8_t* p, uint32_t alignment) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t r = alignment ? a % alignment : 0;
+    return r ? p + (alignment - r) : p;
+}
+
+// Bytes for pitch × height elements; 0 when that does not fit a word.
+uint32_t BytesFor(const IcdBufferMemory* m, int32_t pitch, int32_t height) {
+    const int64_t bytes = (int64_t)height * m->elementSize * pitch;
+    return bytes > 0 && bytes <= (int64_t)UINT32_MAX ? (uint32_t)bytes : 0;
+}
+
+void FreeHeapMemory(IcdBufferMemory* m) {
+    __glDDFree(nullptr, m->allocation);
+    m->allocation = nullptr;
+    m->base = nullptr;
+    m->size = 0;
+}
+
+// A drawable whose buffers could not be had is left with none: 0 × 0 buffers make every
+// bound context's clip box empty, and the next change of the window tries again.
+BOOL NoBuffers(IcdDrawable* d) {
+    d->bufferWidth = d->bufferHeight = d->bufferPitch = 0;
+    return FALSE;
+}
+
+uint32_t DepthElementSize(uint32_t depthBits) { return ((depthBits / 8) + 1) & ~1u; }
+
+// Binds one buffer record's head to drawable memory (or to none).
+void CopyBufferPtr(IcdBufferHead* head, const IcdBufferMemory* m, int32_t w, int32_t h, int32_t pitch) {
+    // Memory the record obtained itself is its own; it goes before drawable memory takes
+    // its place.
+    if (head->allocSize) {
+        __glDDFree(nullptr, head->rawBase);
+        head->allocSize = 0;
+    }
+    head->width = w;
+    head->height = h;
+    head->base = m ? m->base : nullptr;
+    head->rawBase = m ? m->allocation : nullptr;
+    head->elementSize = m ? m->elementSize : head->elementSize;
+    head->outerWidth = pitch;
+    head->xOrigin = 0;
+    head->yOrigin = 0;
+}
+
+IcdBufferHead* DepthHead(DDContext* dd) { return reinterpret_cast<IcdBufferHead*>(&dd->depthBuffer); }
+
+void BindBuffers(DDContext* dd, IcdDrawable* d, int32_t w, int32_t h, int32_t p) {
+    if (dd->doubleBuffered) CopyBufferPtr(&dd->backColorBuffer.head, d ? &d->backMemory : nullptr, w, h, p);
+    if (dd->hasAccumBuffer) CopyBufferPtr(&dd->accumBuffer.head, d ? &d->accumMemory : nullptr, w, h, p);
+    if (dd->hasDepthBuffer) CopyBufferPtr(DepthHead(dd), d ? &d->depthMemory : nullptr, w, h, p);
+    if (dd->hasStencilBuffer) CopyBufferPtr(&dd->stencilBuffer.head, d ? &d->stencilMemory : nullptr, w, h, p);
+    dd->windowWidth = w;
+    dd->windowHeight = h;
+    __glDDComputeClipBox(dd);
+    dd->mappingChanged = 1;
+}
+
+BOOL QueryDword(HKEY key, const char* name, uint32_t* out, uint32_t fallback) {
+    DWORD value = 0, size = sizeof value;
+    LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    *out = status == ERROR_SUCCESS ? value : fallback;
+    return status == ERROR_SUCCESS;
+}
+
+const IcdPixelProcs kPixelProcs8 = {__glDrvDIBReadPixel8, __glDrvDIBWritePixel8};
+const IcdPixelProcs kPixelProcs16 = {__glDrvDIBReadPixel16, __glDrvDIBWritePixel16};
+const IcdPixelProcs kPixelProcs24 = {__glDrvDIBReadPixel24, __glDrvDIBWritePixel24};
+const IcdPixelProcs kPixelProcs32 = {__glDrvDIBReadPixel32, __glDrvDIBWritePixel32};
+
+} // namespace
+
+void ReadW95Registry(uint32_t* HWAccel, uint32_t* HWDlp, uint32_t* HWOptions) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ICD_OPTIONS_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        *HWAccel = 1;
+        *HWDlp = 1;
+        *HWOptions = 0;
+    } else {
+        QueryDword(key, "HWAccel", HWAccel, 1);
+        QueryDword(key, "HWDlp", HWDlp, 1);
+        QueryDword(key, "HWOptions", HWOptions, 0);
+        RegCloseKey(key);
+    }
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ICD_DLP_SYNC_KEY, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        char setting[2] = {0, 0};
+        DWORD size = sizeof setting;
+        if (RegQueryValueExA(key, "Current Setting", nullptr, nullptr, reinterpret_cast<BYTE*>(setting), &size) ==
+            ERROR_SUCCESS) {
+            if (size > 0 && setting[0] == '1')
+                *HWOptions = (*HWOptions | 1u) & ~2u;
+            else
+                *HWOptions &= ~3u;
+        }
+        RegCloseKey(key);
+    }
+}
+
+IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat) {
+    auto* d = static_cast<IcdDrawable*>(__glDDCalloc(nullptr, 1, sizeof(IcdDrawable)));
+    if (!d) return nullptr;
+    d->window = window;
+    d->screenSurface = screenSurface;
+    DrvDescribePixelFormat(pixelFormat, sizeof d->pfd, &d->pfd);
+
+    if (HDC dc = GetDC(0)) {
+        IcdBoardInfo info{};
+        int answer = ExtEscape(dc, ESC_ICD_GET_BOARD_INFO, sizeof info, reinterpret_cast<LPCSTR>(&info), sizeof info,
+                               reinterpret_cast<LPSTR>(&info));
+        ReleaseDC(0, dc);
+        if (!answer) {
+            __glDDFree(nullptr, d);
+            return nullptr;
+        }
+        d->screenPitch = info.screenPitch;
+        d->boardWord1 = info.word1;
+        d->bytesPerPixel = info.bytesPerPixel;
+        d->memoryBase = info.memoryBase;
+        d->registerBase = info.registerBase;
+        d->screenBase = info.screenBase;
+        d->boardVariant = info.boardVariant;
+    }
+    if (HDC dc = GetDC(0)) {
+        uintptr_t control = 0;
+        int answer = ExtEscape(dc, ESC_ICD_GET_DLP_CONTROL, sizeof control, reinterpret_cast<LPCSTR>(&control),
+                               sizeof control, reinterpret_cast<LPSTR>(&control));
+        ReleaseDC(0, dc);
+        if (!answer) {
+            __glDDFree(nullptr, d);
+            return nullptr;
+        }
+        d->dlpControl = reinterpret_cast<DlpControl*>(control);
+        d->dlpPending = 0;
+    }
+
+    switch (d->pfd.cColorBits) {
+    case 8:
+        d->pixelProcs = kPixelProcs8;
+        break;
+    case 16:
+        d->pixelProcs = kPixelProcs16;
+        break;
+    case 24:
+        d->pixelProcs = kPixelProcs24;
+        break;
+    case 32:
+        d->pixelProcs = kPixelProcs32;
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
+void __glDrvCleanBuffers(IcdDrawable* d) {
+    for (IcdBufferMemory* m : {&d->backMemory, &d->depthMemory}) {
+        m->size = 0;
+        m->base = nullptr;
+        m->allocation = nullptr;
+    }
+}
+
+BOOL __glDrvResizeBuffer(IcdBufferMemory* m, int32_t pitch, int32_t height) {
+    const int64_t needed = (int64_t)height * m->elementSize * pitch;
+    if (needed < 0 || needed > (int64_t)UINT32_MAX - 16) {
+        FreeHeapMemory(m);
+        return FALSE;
+    }
+    if (m->size >= (uint64_t)needed && (m->allocation || needed == 0)) return TRUE;
+    // Room for rounding the base up to 16.
+    const size_t bytes = (size_t)needed + 15;
+    void* block = m->allocation ? __glDDRealloc(nullptr, m->allocation, m->size + 15, bytes)
+                                : __glDDMalloc(nullptr, bytes);
+    if (!block) {
+        // A failed reallocation keeps the old block: it is no use at the old size.
+        FreeHeapMemory(m);
+        return FALSE;
+    }
+    m->allocation = static_cast<uint8_t*>(block);
+    m->base = AlignUp(m->allocation, 16);
+    m->size = (uint32_t)needed;
+    return TRUE;
+}
+
+BOOL __glDrvLazyResizeBuffer(IcdBufferMemory* m, int32_t pitch, int32_t height) {
+    if (!m->allocation) return TRUE;
+    return __glDrvResizeBuffer(m, pitch, height);
+}
+
+BOOL __glDrvGetHwBackBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, int32_t height) {
+    const uint32_t needed = BytesFor(m, pitch, height);
+    if (d->backBlock.handle && m->size >= needed) return TRUE;
+    uint8_t* block = HwGetBackBuffer(d, needed);
+    if (!block) return FALSE;
+    m->allocation = block;
+    m->base = AlignUp(block, 16);
+    m->size = needed;
+    d->backWidth = pitch;
+    d->backHeight = height;
+    return TRUE;
+}
+
+BOOL __glDrvGetHwDepthBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, int32_t height) {
+    const uint32_t needed = BytesFor(m, pitch, height);
+    if (d->depthBlock.handle && m->size >= needed) return TRUE;
+    uint8_t* block = HwGetDepthBuffer(d, needed);
+    if (!block) return FALSE;
+    m->allocation = block;
+    m->base = AlignUp(block, m->elementSize);
+    m->size = needed;
+    d->depthWidth = pitch;
+    d->depthHeight = height;
+    return TRUE;
+}
+
+BOOL __glDrvResizeDrawable(IcdDrawable* d, int32_t width, int32_t height) {
+    uint32_t hwAccel, hwDlp, hwOptions;
+    ReadW95Registry(&hwAccel, &hwDlp, &hwOptions);
+    // An 8-bit screen is never drawn by the engine.
+    if (d->bytesPerPixel == 1) hwAccel = hwDlp = 0;
+
+    if (width == d->bufferWidth && height == d->bufferHeight) return TRUE;
+    const PIXELFORMATDESCRIPTOR& pfd = d->pfd;
+    d->backMemory.elementSize = pfd.cColorBits == 4 ? 1 : pfd.cColorBits / 8u;
+    const int32_t pitch = (width + 64) & ~63;
+    if (pitch == d->bufferPitch && height == d->bufferHeight) {
+        d->bufferWidth = width;
+        return TRUE;
+    }
+
+    const bool doubleBuffered = pfd.dwFlags & PFD_DOUBLEBUFFER;
+    const bool hasDepth = pfd.cDepthBits != 0;
+    if (d->HWAccel) {
+        HwFreeBuffers(d);
+    } else {
+        FreeHeapMemory(&d->backMemory);
+        FreeHeapMemory(&d->depthMemory);
+    }
+    // The back surface lay over the memory just given up.
+    if (d->backSurface) EngDeleteSurface(d->backSurface);
+    d->backSurface = nullptr;
+    d->HWAccel = hwAccel;
+    d->HWDlp = hwDlp;
+    d->HWOptions = hwOptions;
+    d->depthMemory.elementSize = DepthElementSize(pfd.cDepthBits);
+    __glDrvCleanBuffers(d);
+
+    bool offscreen = false;
+    if (d->HWAccel) {
+        auto tryBoth = [&] {
+            return (!doubleBuffered || __glDrvGetHwBackBuffer(d, &d->backMemory, pitch, height)) &&
+                   (!hasDepth || __glDrvGetHwDepthBuffer(d, &d->depthMemory, pitch, height));
+        };
+        offscreen = tryBoth();
+        if (!offscreen) {
+            HwFreeBuffers(d);
+            HwFreeTextures(d);
+            offscreen = tryBoth();
+            if (!offscreen) {
+                __glDrvCleanBuffers(d);
+                HwFreeBuffers(d);
+            }
+        }
+    }
+    if (!offscreen) {
+        d->HWAccel = 0;
+        if (doubleBuffered && !__glDrvResizeBuffer(&d->backMemory, pitch, height)) return NoBuffers(d);
+        if (hasDepth && !__glDrvResizeBuffer(&d->depthMemory, pitch, height)) return NoBuffers(d);
+    }
+
+    if (doubleBuffered) {
+        d->backSurface = EngCreateBitmap(pitch, height, (int32_t)d->backMemory.elementSize * pitch,
+                                         BMFFromBitCount(pfd.cColorBits), BMF_TOPDOWN, d->backMemory.base);
+        if (!d->backSurface) return NoBuffers(d);
+    }
+
+    d->stencilMemory.elementSize = 1;
+    if (pfd.cStencilBits && !__glDrvLazyResizeBuffer(&d->stencilMemory, pitch, height)) return NoBuffers(d);
+    d->accumMemory.elementSize = 8;
+    if (pfd.cAccumBits && !__glDrvLazyResizeBuffer(&d->accumMemory, pitch, height)) return NoBuffers(d);
+
+    d->bufferPitch = pitch;
+    d->bufferWidth = width;
+    d->bufferHeight = height;
+    return TRUE;
+}
+
+void __glDrvNotifyDrawableChange(IcdDrawable* d, IcdContext*, DDContext* dd) {
+    BindBuffers(dd, d, d->bufferWidth, d->bufferHeight, d->bufferPitch);
+}
+
+void UnbindContext(IcdContext* gc) {
+    DDContext* dd = DDOf(gc);
+    gc->drawable = nullptr;
+    gc->window = nullptr;
+    gc->windowTranslation = nullptr;
+    dd->drawable = nullptr;
+    BindBuffers(dd, nullptr, 0, 0, 0);
+}
+
+void __glDrvFreeDrawable(IcdDrawable* d) {
+    if (!d) return;
+    // Contexts still bound must not reach the drawable after it is gone.
+    while (IcdContextNode* node = d->contexts) {
+        d->contexts = node->next;
+        if (DDOf(node->context)->drawable == d) UnbindContext(node->context);
+        __glDDFree(nullptr, node);
+    }
+    if (d->backSurface) EngDeleteSurface(d->backSurface);
+    // Cache slots may be left from a time the drawable used the engine.
+    HwFreeTextures(d);
+    if (d->HWAccel) {
+        HwFreeBuffers(d);
+    } else {
+        FreeHeapMemory(&d->backMemory);
+        FreeHeapMemory(&d->depthMemory);
+    }
+    FreeHeapMemory(&d->stencilMemory);
+    FreeHeapMemory(&d->accumMemory);
+    __glDDFree(nullptr, d);
+}
+
+uint32_t DrawableHWAccel(const IcdDrawable* drawable) { return drawable ? drawable->HWAccel : 0; }

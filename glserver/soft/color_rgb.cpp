@@ -1,0 +1,362 @@
+// The RGBA colour buffer records: initialisation, pick, fetch, store and clear, for the
+// back buffer in memory (DIB) and the front buffer on the screen (Display), in the
+// packed formats and the 8-bit 3-3-2 format that goes through the palette vectors.
+
+#include "soft/color_rgb_impl.h"
+#include "soft/span.h"
+
+using namespace rgb;
+
+namespace {
+
+// ---- access to one pixel, by where the record lives ---------------------------------------------------
+// A memory record reads and writes through the drawable's pixel procedures (which keep
+// the engine-busy rule themselves); the screen record through the context's 1 × 1
+// surface, locked around the access.
+
+struct MemoryAccess {
+    DDContext* dd;
+    IcdColorBuffer* cb;
+    const IcdPixelProcs* procs;
+    int32_t column, row;
+
+    MemoryAccess(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y)
+        : dd(dd), cb(cb), procs(&dd->drawable->pixelProcs), column(MemoryColumn(dd, x)), row(MemoryRow(dd, y)) {}
+    uint32_t Read() { return procs->read(dd, cb, column, row); }
+    void Write(uint32_t v) { procs->write(dd, cb, column, row, v); }
+    uint32_t Read8() { return __glDrvDIBReadPixel8(dd, cb, column, row); }
+    void Write8(uint32_t v) { __glDrvDIBWritePixel8(dd, cb, column, row, v); }
+};
+
+struct ScreenAccess {
+    DDContext* dd;
+    IcdDrawable* drawable;
+    IcdSurface* surface;
+    int32_t x, y; // screen position
+
+    ScreenAccess(DDContext* dd, IcdColorBuffer*, int32_t wx, int32_t wy)
+        : dd(dd), drawable(dd->drawable), surface(EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface))) {
+        const RECT& client = drawable->window->clientRect;
+        x = MemoryColumn(dd, wx) + client.left;
+        y = MemoryRow(dd, wy) + client.top;
+    }
+    ~ScreenAccess() { EngUnlockSurface(surface); }
+    uint32_t Read() {
+        __glDrvDisplayReadPixel(dd, drawable, surface, x, y);
+        return PixelWord(surface);
+    }
+    void Write(uint32_t v) {
+        SetPixelWord(surface, v);
+        __glDrvDisplayWritePixel(dd, drawable, surface, x, y);
+    }
+    uint32_t Read8() { return Read() & 0xFF; }
+    void Write8(uint32_t v) { Write(v & 0xFF); }
+};
+
+template <bool Screen>
+using Access = std::conditional_t<Screen, ScreenAccess, MemoryAccess>;
+
+// ---- fetch ----------------------------------------------------------------------------------------------------
+template <bool Screen, bool Bits8>
+void FetchRGB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
+    if (!CanDraw<Screen>(dd, cb)) return;
+    BusyRule(dd->drawable);
+    Access<Screen> px(dd, cb, x, y);
+    const uint32_t value = Bits8 ? dd->inverseTranslateVector[px.Read8()] : px.Read();
+    PixelToColor(dd, cb, value, rgba);
+}
+
+// ---- store ----------------------------------------------------------------------------------------------------
+template <bool Screen, bool Bits8, unsigned Flags>
+void StoreRGB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
+    if (!CanDraw<Screen>(dd, cb)) return;
+    const int32_t x = frag->x, y = frag->y;
+    if (!InClipBox(dd, x, y)) return;
+    BusyRule(dd->drawable);
+    const IcdFragment* color = frag;
+    IcdFragment blended;
+    if (Flags & kBlend) {
+        blended.x = x;
+        blended.y = y;
+        color = dd->blendProc(dd, cb, frag, &blended);
+    }
+    uint32_t pixel = PackColor<(Flags & kDither) != 0>(Packer(dd, cb), color->color, x, y);
+    Access<Screen> px(dd, cb, x, y);
+    // The colour mask changes without the enables, so it is looked at here rather than
+    // chosen by pick: the fragment store slot may hold this procedure across a mask change.
+    if ((Flags & kLogic) || dd->colorMasking) {
+        uint32_t old = Bits8 ? dd->inverseTranslateVector[px.Read8()] : px.Read();
+        if (Flags & kLogic) {
+            const uint32_t channels = ChannelBits(dd, cb) & (Bits8 ? 0xFFu : 0xFFFFFFFFu);
+            pixel = __glDoLogicOp(dd->rasterState.logicOp, Bits8 ? pixel & 0xFF : pixel, old) & channels;
+        }
+        if (dd->colorMasking) pixel = (pixel & dd->colorWriteMask) | (old & dd->colorKeepMask);
+    }
+    if (Bits8)
+        px.Write8(dd->translateVector[pixel & 0xFF]);
+    else
+        px.Write(pixel);
+}
+
+// ---- clear ----------------------------------------------------------------------------------------------------
+// The rectangle is in bias-free buffer coordinates, y growing upwards; each (x, y) goes to
+// column x + left, row windowHeight + top − y − 1.
+
+struct ClearBox {
+    int32_t x0, y0, x1, y1;
+};
+
+// Writes one pixel of the clear, given its value and (for masking) the rule that merges
+// with the old pixel.
+template <bool Screen, bool Bits8>
+struct ClearWriter {
+    DDContext* dd;
+    IcdColorBuffer* cb;
+    IcdSurface* surface = nullptr;
+    int32_t left = 0, top = 0;
+    uint32_t bytes;
+    uint8_t* base = nullptr;
+    ptrdiff_t pitch = 0;
+
+    ClearWriter(DDContext* dd, IcdColorBuffer* cb) : dd(dd), cb(cb), bytes(PixelBytes(dd)) {
+        if (Screen) {
+            surface = EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface));
+            left = dd->drawable->window->clientRect.left;
+            top = dd->drawable->window->clientRect.top;
+        } else {
+            base = cb->head.base;
+            pitch = (ptrdiff_t)cb->head.outerWidth * bytes;
+        }
+    }
+    ~ClearWriter() {
+        if (Screen) EngUnlockSurface(surface);
+    }
+    int32_t Row(int32_t y) const { return dd->windowHeight + top - y - 1; }
+
+    // Memory: the engine-busy rule was applied before the clear started and nothing in
+    // between gives the engine work, so the rows are written directly.
+    uint8_t* MemoryPixel(int32_t x, int32_t y) const { return base + Row(y) * pitch + (ptrdiff_t)(x + left) * bytes; }
+    uint32_t MemoryRead(int32_t x, int32_t y) const {
+        uint32_t v = 0;
+        memcpy(&v, MemoryPixel(x, y), bytes);
+        return v;
+    }
+    void MemoryWrite(int32_t x, int32_t y, uint32_t v) const { memcpy(MemoryPixel(x, y), &v, bytes); }
+
+    // A logical value (8-bit formats) or pixel value merged and written at (x, y).
+    void Put(int32_t x, int32_t y, uint32_t value, bool masking) {
+        if (Screen) {
+            const int32_t sx = x + left, sy = Row(y);
+            __glDrvDisplayReadPixel(dd, dd->drawable, surface, sx, sy);
+            const uint32_t old = PixelWord(surface);
+            SetPixelWord(surface, Merge(value, old, masking));
+            __glDrvDisplayWritePixel(dd, dd->drawable, surface, sx, sy);
+        } else {
+            const uint32_t old = masking ? MemoryRead(x, y) : 0;
+            MemoryWrite(x, y, Merge(value, old, masking));
+        }
+    }
+    uint32_t Merge(uint32_t value, uint32_t old, bool masking) const {
+        if (Bits8) {
+            const uint32_t logical =
+                masking ? (value & dd->colorWriteMask) | (dd->inverseTranslateVector[old & 0xFF] & dd->colorKeepMask)
+                        : value & dd->colorWriteMask;
+            return dd->translateVector[logical & 0xFF];
+        }
+        if (Screen) return (value & dd->colorWriteMask) | (old & dd->colorKeepMask);
+        return masking ? (value & dd->colorWriteMask) | (old & dd->colorKeepMask) : value & dd->colorWriteMask;
+    }
+};
+
+template <bool Screen, bool Bits8>
+void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
+    if (!CanDraw<Screen>(dd, cb)) return;
+    IcdDrawable* drawable = dd->drawable;
+    if (Bits8) BusyRule(drawable);
+    const ClearBox box = {dd->clipBox[0] - dd->windowBiasX, dd->clipBox[1] - dd->windowBiasY,
+                          dd->clipBox[2] - dd->windowBiasX, dd->clipBox[3] - dd->windowBiasY};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    float c[4];
+    ClearColor(cb, c);
+    if (!Bits8 && drawable->HWAccel) {
+        const int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+        if (Screen ? HwClearFrontBuffer(dd, drawable, w, h, c) : HwClearBackBuffer(dd, drawable, w, h, c)) return;
+    }
+    BusyRule(drawable);
+    ClearWriter<Screen, Bits8> out(dd, cb);
+    const bool masking = dd->colorMasking != 0;
+
+    const bool dither = (dd->enableFlags & ENABLE_DITHER) &&
+                        (std::trunc(c[0]) != c[0] || std::trunc(c[1]) != c[1] || std::trunc(c[2]) != c[2]);
+    if (dither) {
+        const int32_t r16 = ColorTrunc(c[0] * 16.0f + 0.5f), g16 = ColorTrunc(c[1] * 16.0f + 0.5f);
+        const int32_t b16 = ColorTrunc(c[2] * 16.0f + 0.5f), a16 = ColorTrunc(c[3] * 16.0f + 0.5f);
+        // The pattern repeats every four rows and columns: pack its sixteen pixels once.
+        uint32_t pattern[16];
+        for (int32_t i = 0; i < 16; ++i) {
+            const int32_t d = __glDitherTable[i];
+            pattern[i] = colorToPixel(dd, cb, (r16 + d) >> 4, (g16 + d) >> 4, (b16 + d) >> 4, (a16 + d) >> 4);
+        }
+        for (int32_t y = box.y0; y < box.y1; ++y)
+            for (int32_t x = box.x0; x < box.x1; ++x) out.Put(x, y, pattern[((y & 3) << 2) | (x & 3)], masking);
+        return;
+    }
+
+    const uint32_t pixel = colorToPixel(dd, cb, ColorTrunc(c[0]), ColorTrunc(c[1]), ColorTrunc(c[2]), ColorTrunc(c[3]));
+    if (Screen && !masking && (Bits8 || pixel != 0xFFFFFFFFu)) {
+        const int32_t left = out.left, top = out.top, h = dd->windowHeight;
+        __glDrvDisplayFillRect(dd, drawable, Bits8 ? dd->translateVector[pixel & 0xFF] : pixel, left + box.x0,
+                               top + h - box.y1, left + box.x1, top + h - box.y0);
+        return;
+    }
+    if (!Screen && !Bits8 && !masking) {
+        // One value everywhere: fill the rows word by word.
+        const uint32_t value = pixel & dd->colorWriteMask;
+        for (int32_t y = box.y0; y < box.y1; ++y) {
+            uint8_t* p = out.MemoryPixel(box.x0, y);
+            const int32_t n = box.x1 - box.x0;
+            switch (out.bytes) {
+            case 2:
+                for (int32_t i = 0; i < n; ++i) reinterpret_cast<uint16_t*>(p)[i] = (uint16_t)value;
+                break;
+            case 4:
+                for (int32_t i = 0; i < n; ++i) reinterpret_cast<uint32_t*>(p)[i] = value;
+                break;
+            default:
+                for (int32_t i = 0; i < n; ++i) memcpy(p + (ptrdiff_t)i * out.bytes, &value, out.bytes);
+                break;
+            }
+        }
+        return;
+    }
+    for (int32_t y = box.y0; y < box.y1; ++y)
+        for (int32_t x = box.x0; x < box.x1; ++x) out.Put(x, y, pixel, masking);
+}
+
+} // namespace
+
+// ---- the members pick chooses from -----------------------------------------------------------------------------
+namespace rgb {
+#define RGB_STORE_ROW(S, B)                                                                              \
+    {StoreRGB<S, B, 0>, StoreRGB<S, B, 1>, StoreRGB<S, B, 2>, StoreRGB<S, B, 3>, StoreRGB<S, B, 4>,      \
+     StoreRGB<S, B, 5>, StoreRGB<S, B, 6>, StoreRGB<S, B, 7>}
+const CBStoreProc kStoreRGB[2][kStoreFlagCount] = {RGB_STORE_ROW(false, false), RGB_STORE_ROW(true, false)};
+const CBStoreProc kStoreRGB8[2][kStoreFlagCount] = {RGB_STORE_ROW(false, true), RGB_STORE_ROW(true, true)};
+#undef RGB_STORE_ROW
+} // namespace rgb
+
+// ---- the procedures __glDrvInitRGB installs ----------------------------------------------------------------------
+// Each serves every state; pick replaces `store` by the member made for the enables.
+void FetchRGBDIB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
+    FetchRGB<false, false>(dd, cb, x, y, rgba);
+}
+void FetchRGBDisplay(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
+    FetchRGB<true, false>(dd, cb, x, y, rgba);
+}
+void FetchRGB8DIB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
+    FetchRGB<false, true>(dd, cb, x, y, rgba);
+}
+void FetchRGB8Display(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
+    FetchRGB<true, true>(dd, cb, x, y, rgba);
+}
+void StoreRGBDIB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
+    kStoreRGB[0][StoreFlagsOf(dd)](dd, cb, frag);
+}
+void StoreRGBDisplay(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
+    kStoreRGB[1][StoreFlagsOf(dd)](dd, cb, frag);
+}
+void StoreRGB8DIB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
+    kStoreRGB8[0][StoreFlagsOf(dd)](dd, cb, frag);
+}
+void StoreRGB8Display(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
+    kStoreRGB8[1][StoreFlagsOf(dd)](dd, cb, frag);
+}
+void ClearRGBDIB(DDContext* dd, IcdColorBuffer* cb) { ClearRGB<false, false>(dd, cb); }
+void ClearRGBDisplay(DDContext* dd, IcdColorBuffer* cb) { ClearRGB<true, false>(dd, cb); }
+void ClearRGB8DIB(DDContext* dd, IcdColorBuffer* cb) { ClearRGB<false, true>(dd, cb); }
+void ClearRGB8Display(DDContext* dd, IcdColorBuffer* cb) { ClearRGB<true, true>(dd, cb); }
+
+// ---- record set-up and pick ---------------------------------------------------------------------------------------
+namespace {
+// Screen or memory, and the 8-bit format, as the record's fetch says (set once at creation).
+bool IsScreen(const IcdColorBuffer* cb) { return cb->fetch == FetchRGBDisplay || cb->fetch == FetchRGB8Display; }
+bool Is8Bit(const IcdColorBuffer* cb) { return cb->fetch == FetchRGB8DIB || cb->fetch == FetchRGB8Display; }
+} // namespace
+
+void __glDrvInitRGB(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd) {
+    __glDDInitGenericCB(dd, cb);
+    cb->head.kind = ICD_BUFFER_RGBA;
+    const int32_t red = (1 << pfd->cRedBits) - 1, green = (1 << pfd->cGreenBits) - 1, blue = (1 << pfd->cBlueBits) - 1;
+    const int32_t alpha = pfd->cAlphaBits ? (1 << pfd->cAlphaBits) - 1 : 255;
+    cb->redMax = red;
+    cb->greenMax = green;
+    cb->blueMax = blue;
+    cb->alphaMax = alpha;
+    cb->redScale = (float)red;
+    cb->greenScale = (float)green;
+    cb->blueScale = (float)blue;
+    cb->alphaScale = (float)alpha;
+    cb->colorMaxInt[0] = red;
+    cb->colorMaxInt[1] = green;
+    cb->colorMaxInt[2] = blue;
+    cb->colorMaxInt[3] = alpha;
+    cb->indexWriteMask = 255;
+    cb->pick = PickRGB;
+    cb->resize = ResizeRGB;
+    cb->move = MoveRGB;
+    const bool back = cb == dd->backBuffer;
+    const bool bits8 = pfd->cColorBits == 8;
+    if (back) {
+        cb->fetch = cb->readColor = bits8 ? FetchRGB8DIB : FetchRGBDIB;
+        cb->store = bits8 ? StoreRGB8DIB : StoreRGBDIB;
+        cb->clear = bits8 ? ClearRGB8DIB : ClearRGBDIB;
+    } else {
+        cb->fetch = cb->readColor = bits8 ? FetchRGB8Display : FetchRGBDisplay;
+        cb->store = bits8 ? StoreRGB8Display : StoreRGBDisplay;
+        cb->clear = bits8 ? ClearRGB8Display : ClearRGBDisplay;
+    }
+}
+
+void ResizeRGB(DDContext*, IcdColorBuffer* cb, int32_t width, int32_t height) {
+    cb->head.width = width;
+    cb->head.height = height;
+    cb->head.outerWidth = width;
+}
+
+void MoveRGB(DDContext*, IcdColorBuffer*, int32_t, int32_t) {}
+
+void PickRGB(DDContext* dd, IcdColorBuffer* cb) {
+    // Colour store spans.
+    if (dd->texturing || (dd->enableFlags & ENABLE_FOG)) {
+        const bool alphaTest = dd->enableFlags & ENABLE_ALPHA_TEST;
+        cb->storeSpan = alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
+        cb->storeStippledSpan = alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
+    } else if (dd->shadeModel == GL_FLAT) {
+        cb->storeSpan = IsScreen(cb) ? __glFlatRGBSpan : __glFlatRGBSpanDIB;
+        cb->storeStippledSpan = IsScreen(cb) ? __glStippleFlatRGBSpan : __glStippleFlatRGBSpanDIB;
+    } else {
+        cb->storeSpan = IsScreen(cb) ? __glShadeRGBSpan : __glShadeRGBSpanDIB;
+        cb->storeStippledSpan = IsScreen(cb) ? __glStippleShadeRGBSpan : __glStippleShadeRGBSpanDIB;
+    }
+
+    // Write and keep masks.
+    const uint8_t* mask = dd->rasterState.colorMask;
+    uint32_t write = 0;
+    if (mask[0]) write |= (uint32_t)cb->redMax << dd->pixelShift[0];
+    if (mask[1]) write |= (uint32_t)cb->greenMax << dd->pixelShift[1];
+    if (mask[2]) write |= (uint32_t)cb->blueMax << dd->pixelShift[2];
+    if (mask[3] && dd->hasAlpha) write |= (uint32_t)cb->alphaMax << dd->pixelShift[3];
+    dd->colorWriteMask = write;
+    uint32_t keep = 0;
+    if (!(mask[0] && mask[1] && mask[2] && mask[3])) {
+        keep = ~write;
+        if (dd->colorBits < 32) keep &= (1u << dd->colorBits) - 1;
+    }
+    dd->colorKeepMask = keep;
+    dd->colorMasking = keep != 0;
+
+    if (!cb->pixelProcs && dd->drawable) cb->pixelProcs = &dd->drawable->pixelProcs;
+
+    // The store member for the enables (blend, dither, logic operation).
+    cb->store = (Is8Bit(cb) ? kStoreRGB8 : kStoreRGB)[IsScreen(cb)][StoreFlagsOf(dd)];
+}

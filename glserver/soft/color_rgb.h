@@ -1,0 +1,129 @@
+// RGBA colour buffers: the front record stands for the window on the screen, the back
+// record for the drawable's back buffer in memory. Every software path that reads or
+// writes colour goes through the procedures these records hold.
+#pragma once
+
+#include "icd/icd_context.h"
+#include "icd/icd_span.h"
+#include "win32/gdi.h"
+#include "soft/soft_gl.h"
+
+struct IcdDrawable;
+struct IcdWindow;
+struct IcdSurface;
+
+// Logic operations.
+#ifndef GL_CLEAR
+#define GL_CLEAR 0x1500u
+#endif
+#ifndef GL_AND
+#define GL_AND 0x1501u
+#endif
+#ifndef GL_AND_REVERSE
+#define GL_AND_REVERSE 0x1502u
+#endif
+#ifndef GL_COPY
+#define GL_COPY 0x1503u
+#endif
+#ifndef GL_AND_INVERTED
+#define GL_AND_INVERTED 0x1504u
+#endif
+#ifndef GL_NOOP
+#define GL_NOOP 0x1505u
+#endif
+#ifndef GL_XOR
+#define GL_XOR 0x1506u
+#endif
+#ifndef GL_OR
+#define GL_OR 0x1507u
+#endif
+#ifndef GL_NOR
+#define GL_NOR 0x1508u
+#endif
+#ifndef GL_EQUIV
+#define GL_EQUIV 0x1509u
+#endif
+#ifndef GL_INVERT
+#define GL_INVERT 0x150Au
+#endif
+#ifndef GL_OR_REVERSE
+#define GL_OR_REVERSE 0x150Bu
+#endif
+#ifndef GL_COPY_INVERTED
+#define GL_COPY_INVERTED 0x150Cu
+#endif
+#ifndef GL_OR_INVERTED
+#define GL_OR_INVERTED 0x150Du
+#endif
+#ifndef GL_NAND
+#define GL_NAND 0x150Eu
+#endif
+#ifndef GL_SET
+#define GL_SET 0x150Fu
+#endif
+
+// The 4 × 4 ordered-dither offsets, row-major, in sixteenths of a colour step.
+extern const int8_t __glDitherTable[16];
+
+// Fills an RGBA colour record for the pixel format: maxima, scales and the procedures.
+// Called by context creation for the front record and, double-buffered, the back record
+// (after `backBuffer` points at it: the back record takes the memory procedures).
+void __glDrvInitRGB(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd);
+
+// Record procedures.
+void PickRGB(DDContext* dd, IcdColorBuffer* cb);
+void ResizeRGB(DDContext* dd, IcdColorBuffer* cb, int32_t width, int32_t height);
+void MoveRGB(DDContext* dd, IcdColorBuffer* cb, int32_t a, int32_t b);
+
+// The procedures __glDrvInitRGB installs; each serves every state (pick replaces store
+// with the member made for the current state).
+void FetchRGBDIB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba);
+void FetchRGBDisplay(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba);
+void FetchRGB8DIB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba);
+void FetchRGB8Display(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba);
+void StoreRGBDIB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void StoreRGBDisplay(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void StoreRGB8DIB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void StoreRGB8Display(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void ClearRGBDIB(DDContext* dd, IcdColorBuffer* cb);
+void ClearRGBDisplay(DDContext* dd, IcdColorBuffer* cb);
+void ClearRGB8DIB(DDContext* dd, IcdColorBuffer* cb);
+void ClearRGB8Display(DDContext* dd, IcdColorBuffer* cb);
+
+// Colour store spans of the back buffer (the last span stage) and their stippled twins:
+// the span module's flat and smooth spans, written straight into memory when the state
+// allows (soft/span.h has the general forms).
+void __glFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                               uint32_t* mask);
+void __glShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                                uint32_t* mask);
+
+// Logic operation on 32-bit values; an unknown code gives the source.
+uint32_t __glDoLogicOp(uint32_t op, uint32_t source, uint32_t destination);
+
+// Packs integer channels into a pixel value of the record's format (clamped to the maxima;
+// alpha only when the context has alpha bits).
+uint32_t colorToPixel(const DDContext* dd, const IcdColorBuffer* cb, int32_t r, int32_t g, int32_t b, int32_t a);
+
+// ---- memory pixel procedures (the back buffer) ------------------------------------------------
+uint32_t __glDrvDIBReadPixel8(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
+uint32_t __glDrvDIBReadPixel16(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
+uint32_t __glDrvDIBReadPixel24(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
+uint32_t __glDrvDIBReadPixel32(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
+void __glDrvDIBWritePixel8(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
+void __glDrvDIBWritePixel16(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
+void __glDrvDIBWritePixel24(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
+void __glDrvDIBWritePixel32(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
+
+// ---- screen pixel procedures (the front buffer: the window on the screen) -----------------------
+// Screen coordinates. The read lands in the context's bitmapBits word (left unchanged
+// for a hidden pixel); the write sends that word to the screen.
+void __glDrvDisplayReadPixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y);
+void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y);
+// Fills [left, right) × [top, bottom) with a pixel value, clipped by the window.
+void __glDrvDisplayFillRect(DDContext* dd, IcdDrawable* drawable, uint32_t color, int32_t left, int32_t top,
+                            int32_t right, int32_t bottom);
+bool bPixelVisible(const IcdWindow* window, int32_t x, int32_t y);
+bool bRectVisible(const IcdWindow* window, const RECT* rect);

@@ -1,0 +1,157 @@
+// What the RGBA colour procedures share among their files: addressing, the channel
+// conversions, the pixel word of the context's 1 × 1 surface, and the member tables
+// from which pick chooses the store procedure and the span stores.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "backend.h"
+#include "drawable.h"
+#include "glgenwin.h"
+#include "soft/color_convert.h"
+#include "soft/color_rgb.h"
+#include "buffers.h"
+#include "surface.h"
+
+namespace rgb {
+
+// State a store depends on that changes only together with every dirty bit (enables),
+// so that pick can choose the member once.
+enum StoreFlags : unsigned {
+    kBlend = 1,  // blendProc runs before packing
+    kDither = 2, // channels are dithered by position
+    kLogic = 4,  // the colour logic operation combines with the old pixel
+    kStoreFlagCount = 8,
+};
+
+inline unsigned StoreFlagsOf(const DDContext* dd) {
+    unsigned f = 0;
+    if (dd->enableFlags & ENABLE_BLEND) f |= kBlend;
+    if (dd->enableFlags & ENABLE_DITHER) f |= kDither;
+    if (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) f |= kLogic;
+    return f;
+}
+
+// The engine-busy rule, with the test inline: most accesses find the engine idle.
+inline void BusyRule(IcdDrawable* drawable) {
+    if (drawable && drawable->engineBusy) EngineBusyFlush(drawable);
+}
+
+// Whether a record can be drawn: a drawable is bound and, for the back buffer, its memory
+// is there (a failed resize leaves the drawable without it until the next one succeeds).
+template <bool Screen>
+inline bool CanDraw(const DDContext* dd, const IcdColorBuffer* cb) {
+    return dd->drawable && (Screen || cb->head.base);
+}
+
+// Memory column and row of window pixel (x, y): rows run top-down like the screen.
+inline int32_t MemoryColumn(const DDContext* dd, int32_t x) { return x - dd->windowBiasX; }
+inline int32_t MemoryRow(const DDContext* dd, int32_t y) { return dd->windowBiasY + dd->windowHeight - y - 1; }
+
+inline bool InClipBox(const DDContext* dd, int32_t x, int32_t y) {
+    return x >= dd->clipBox[0] && x < dd->clipBox[2] && y >= dd->clipBox[1] && y < dd->clipBox[3];
+}
+
+// The pixel word of the context's 1 × 1 surface (the bits of bitmapSurface).
+inline uint32_t PixelWord(const IcdSurface* s) {
+    uint32_t v;
+    memcpy(&v, s->pvBits, sizeof v);
+    return v;
+}
+inline void SetPixelWord(IcdSurface* s, uint32_t v) { memcpy(s->pvBits, &v, sizeof v); }
+
+// The channel bits of a pixel value (alpha only with alpha bits).
+inline uint32_t ChannelBits(const DDContext* dd, const IcdColorBuffer* cb) {
+    uint32_t bits = ((uint32_t)cb->redMax << dd->pixelShift[0]) | ((uint32_t)cb->greenMax << dd->pixelShift[1]) |
+                    ((uint32_t)cb->blueMax << dd->pixelShift[2]);
+    if (dd->hasAlpha) bits |= (uint32_t)cb->alphaMax << dd->pixelShift[3];
+    return bits;
+}
+
+// Unpacks a pixel value into four floats; without alpha bits alpha is the alpha scale.
+inline void PixelToColor(const DDContext* dd, const IcdColorBuffer* cb, uint32_t value, float* rgba) {
+    rgba[0] = (float)((value >> dd->pixelShift[0]) & (uint32_t)cb->redMax);
+    rgba[1] = (float)((value >> dd->pixelShift[1]) & (uint32_t)cb->greenMax);
+    rgba[2] = (float)((value >> dd->pixelShift[2]) & (uint32_t)cb->blueMax);
+    rgba[3] = dd->hasAlpha ? (float)((value >> dd->pixelShift[3]) & (uint32_t)cb->alphaMax) : cb->alphaScale;
+}
+
+inline int32_t DitherEntry(int32_t x, int32_t y) { return __glDitherTable[((y & 3) << 2) | (x & 3)]; }
+
+// colorToPixel, inline for the loops that pack every pixel.
+inline uint32_t PackChannels(const DDContext* dd, const IcdColorBuffer* cb, int32_t r, int32_t g, int32_t b,
+                             int32_t a) {
+    uint32_t pixel = ((uint32_t)ColorClamp(r, cb->redMax) << dd->pixelShift[0]) |
+                     ((uint32_t)ColorClamp(g, cb->greenMax) << dd->pixelShift[1]) |
+                     ((uint32_t)ColorClamp(b, cb->blueMax) << dd->pixelShift[2]);
+    if (dd->hasAlpha) pixel |= (uint32_t)ColorClamp(a, cb->alphaMax) << dd->pixelShift[3];
+    return pixel;
+}
+
+// Turns fragment colours into pixel values of a record: each channel rounded,
+// trunc(c + 0.5), or dithered, (trunc(c × 16 + 0.5) + D) >> 4, then held inside
+// [0, its maximum] and packed. The layout is read once into locals, so that a loop
+// writing pixels does not read it again for every pixel. Values are held in the float
+// domain before the conversion, which gives the clamped results of the integer rule
+// without a conversion that could overflow (NaN counts as 0).
+struct Packer {
+    float top[4];       // the maxima as floats
+    float ditherTop[4]; // (maximum + 1) × 16
+    int32_t max[4];
+    uint32_t shift[4];
+    bool alpha;         // the format has alpha bits
+
+    Packer(const DDContext* dd, const IcdColorBuffer* cb) {
+        const int32_t m[4] = {cb->redMax, cb->greenMax, cb->blueMax, cb->alphaMax};
+        for (int k = 0; k < 4; ++k) {
+            max[k] = m[k];
+            top[k] = (float)m[k];
+            ditherTop[k] = ((float)m[k] + 1.0f) * 16.0f;
+            shift[k] = dd->pixelShift[k];
+        }
+        alpha = dd->hasAlpha != 0;
+    }
+    int32_t Rounded(float c, int k) const {
+        float v = c + 0.5f;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < top[k] ? v : top[k];
+        return (int32_t)v;
+    }
+    int32_t Dithered(float c, int k, int32_t d) const {
+        float v = c * 16.0f + 0.5f;
+        v = v > -16.0f ? v : -16.0f;
+        v = v < ditherTop[k] ? v : ditherTop[k];
+        return ColorClamp(((int32_t)v + d) >> 4, max[k]);
+    }
+    uint32_t Round(const float* c) const {
+        uint32_t pixel = (uint32_t)Rounded(c[0], 0) << shift[0] | (uint32_t)Rounded(c[1], 1) << shift[1] |
+                         (uint32_t)Rounded(c[2], 2) << shift[2];
+        if (alpha) pixel |= (uint32_t)Rounded(c[3], 3) << shift[3];
+        return pixel;
+    }
+    uint32_t Dither(const float* c, int32_t d) const {
+        uint32_t pixel = (uint32_t)Dithered(c[0], 0, d) << shift[0] | (uint32_t)Dithered(c[1], 1, d) << shift[1] |
+                         (uint32_t)Dithered(c[2], 2, d) << shift[2];
+        if (alpha) pixel |= (uint32_t)Dithered(c[3], 3, d) << shift[3];
+        return pixel;
+    }
+};
+
+template <bool Dithered>
+inline uint32_t PackColor(const Packer& packer, const float* c, int32_t x, int32_t y) {
+    return Dithered ? packer.Dither(c, DitherEntry(x, y)) : packer.Round(c);
+}
+
+// Bytes per pixel of the context's colour buffers.
+inline uint32_t PixelBytes(const DDContext* dd) { return dd->colorBits == 4 ? 1 : dd->colorBits / 8; }
+
+// The clear colour of a record as floats.
+inline void ClearColor(const IcdColorBuffer* cb, float* c) { memcpy(c, cb->clearValue, 4 * sizeof(float)); }
+
+// The store members, by [screen][flags], for formats above 8 bits and for 8-bit formats.
+extern const CBStoreProc kStoreRGB[2][kStoreFlagCount];
+extern const CBStoreProc kStoreRGB8[2][kStoreFlagCount];
+
+} // namespace rgb

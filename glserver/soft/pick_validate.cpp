@@ -1,0 +1,121 @@
+// The validate procedure: the pickers the dirty bits call for, in a fixed order, then the
+// texture download, the chip's state words and the flush slots.
+
+#include "soft/pick.h"
+
+#include "backend.h"
+#include "ddcontext.h"
+#include "depth/depth.h"
+#include "drawable.h"
+#include "soft/alpha_test.h"
+#include "soft/blend_procs.h"
+#include "soft/pending_soft.h"
+#include "soft/stencil_buffer.h"
+#include "soft/state.h"
+#include "soft/soft_gl.h"
+
+namespace {
+
+constexpr uint32_t kClamp = 0x2900;
+constexpr uint32_t kLinear = 0x2601;
+constexpr uint32_t kNearestMipmapLinear = 0x2702;
+constexpr uint32_t kLinearMipmapLinear = 0x2703;
+constexpr uint32_t kNotOnChipPolygons = 0x2898;
+
+// The point, line and triangle pickers run at every validation.
+constexpr uint32_t kAlwaysPicked = DIRTY_POINTS | DIRTY_LINES | DIRTY_TRIANGLES;
+// What a change of the texturing flag makes stale: the colour store spans (slow or not)
+// and the span chain (the alpha test moves into the store span while texturing).
+constexpr uint32_t kTexturingChanged = DIRTY_DRAW_BUFFER | DIRTY_SPANS;
+
+inline void Run(DDContext* dd, PickSlot slot) {
+    if (DDContextProc pick = dd->pickProcs[slot]) pick(dd);
+}
+
+// A texture the chip can hold: at most 512 × 512, no clamping with a linear filter, no
+// filter between two mipmap levels.
+bool TextureFitsChip(DDContext* dd) {
+    PendingTextureInfo t;
+    if (!PendingCurrentTextureInfo(dd, &t)) return false;
+    if (!(t.width <= 512.0f && t.height <= 512.0f)) return false;
+    if ((t.wrapS == kClamp || t.wrapT == kClamp) && (t.minFilter == kLinear || t.magFilter == kLinear)) return false;
+    return t.minFilter != kLinearMipmapLinear && t.minFilter != kNearestMipmapLinear;
+}
+
+void DownloadTexture(DDContext* dd) {
+    IcdDrawable* drawable = dd->drawable;
+    if (!drawable) return;
+    drawable->textureBlock.handle = 0;
+    drawable->textureBlock.offset = 0;
+    if (!DrawnInHardware(dd) || !dd->rgbaMode || (dd->enableFlags & kNotOnChipPolygons) || !TextureFitsChip(dd) ||
+        !HwIsTextureSupported(dd))
+        return; // the texture stays in software
+    if (HwCheckTextureCache(dd, drawable))
+        HwLoadTexture(dd, drawable, 0);
+    else if (HwGetTextureBuffer(dd, drawable))
+        HwLoadTexture(dd, drawable, 1);
+}
+
+} // namespace
+
+void __glDDInitPickProcs(DDContext* dd) {
+    dd->pickProcs[PICK_TEXTURE] = __glDDGenericPickTextureProcs;
+    dd->pickProcs[PICK_FOG] = __glDDGenericPickFogProcs;
+    dd->pickProcs[PICK_POINTS] = __glDDGenericPickPointProcs;
+    dd->pickProcs[PICK_LINES] = __glDDGenericPickLineProcs;
+    dd->pickProcs[PICK_TRIANGLES] = __glDDGenericPickTriangleProcs;
+    dd->pickProcs[PICK_BITMAP] = __glDDGenericPickRenderBitmapProcs;
+    dd->pickProcs[PICK_BLEND] = __glDDGenericPickBlendProcs;
+    dd->pickProcs[PICK_BUFFERS] = __glDDGenericPickBufferProcs;
+    dd->pickProcs[PICK_STORE] = __glDDGenericPickStoreProcs;
+    dd->pickProcs[PICK_SPANS] = __glDDGenericPickSpanProcs;
+    dd->validateProc = __glDDGenericPickAllProcs;
+}
+
+void __glDDGenericPickAllProcs(DDContext* dd) {
+    uint32_t dirty = dd->dirtyFlags | kAlwaysPicked;
+
+    if (dirty & (DIRTY_TEXTURE_PARAMS | DIRTY_TEXTURE_IMAGES)) {
+        Run(dd, PICK_TEXTURE);
+        const uint8_t texturing = (dd->rgbaMode && dd->currentTexture) ? 1 : 0;
+        if (texturing != dd->texturing) dirty |= kTexturingChanged;
+        dd->texturing = texturing;
+        if (texturing && (dirty & DIRTY_TEXTURE_IMAGES)) DownloadTexture(dd);
+    }
+
+    if (dirty & (DIRTY_DRAW_BUFFER | DIRTY_COLOR_WRITE)) {
+        if (IcdColorBuffer* front = dd->frontBuffer; front && front->pick) front->pick(dd, front);
+        if (IcdColorBuffer* back = dd->backBuffer; dd->doubleBuffered && back && back->pick) back->pick(dd, back);
+    }
+    if ((dirty & DIRTY_DEPTH) && dd->hasDepthBuffer && dd->depthBuffer.pick) dd->depthBuffer.pick(dd, &dd->depthBuffer);
+    if ((dirty & DIRTY_STENCIL) && dd->hasStencilBuffer) {
+        if (dd->stencilBuffer.pick) dd->stencilBuffer.pick(dd, &dd->stencilBuffer);
+        __glDDValidateStencil(dd);
+    }
+
+    if (dirty & DIRTY_BUFFERS) Run(dd, PICK_BUFFERS);
+    if (dirty & DIRTY_STORE) Run(dd, PICK_STORE);
+    if (dirty & DIRTY_SPANS) Run(dd, PICK_SPANS);
+    if (dirty & DIRTY_BLEND) Run(dd, PICK_BLEND);
+    if (dirty & DIRTY_FOG) Run(dd, PICK_FOG);
+
+    if (dirty & DIRTY_POINTS) Run(dd, PICK_POINTS);
+    if (dirty & DIRTY_LINES) Run(dd, PICK_LINES);
+    if (dirty & DIRTY_TRIANGLES) Run(dd, PICK_TRIANGLES);
+    if (dirty & DIRTY_BITMAP) Run(dd, PICK_BITMAP);
+
+    if (dirty & DIRTY_ALPHA_TEST) __glDDValidateAlphaTest(dd);
+    if (dirty & DIRTY_CLIP_BOX) __glDDComputeClipBox(dd);
+
+    const IcdDrawable* drawable = dd->drawable;
+    const bool hw = drawable && drawable->HWAccel;
+    if (hw) HwPickTimeSetup(dd);
+    if (hw && drawable->HWDlp && (drawable->HWOptions & 3u) == 1u) {
+        dd->flushProc = HwDLPFlush;
+        dd->finishProc = HwDLPFlush;
+    } else {
+        dd->flushProc = __glDDFlush;
+        dd->finishProc = __glDDFinish;
+    }
+    dd->dirtyFlags = 0;
+}

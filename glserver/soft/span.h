@@ -1,0 +1,60 @@
+// Span procedures: the rows of filled primitives on their way through the span stages
+// of DDContext. Stage 0 clips (or applies the polygon stipple) and calls stage 1; the
+// test stages (alpha, stencil, depth) pass the span on whole, with a pass mask, or not at
+// all; the last stage stores colour through the target colour buffer's `store`. Every
+// procedure takes (context, target colour buffer, span, shade, count) and its stippled
+// twin the pass-mask words last (icd/icd_span.h).
+#pragma once
+
+#include "icd/icd_context.h"
+#include "icd/icd_span.h"
+
+// ---- stage 0 ---------------------------------------------------------------------------------------
+// Clip to clipBox and call stage 1. A span longer than the pass masks hold goes on in
+// pieces of at most ICD_SPAN_MAX_PIXELS.
+void __glScissorSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+// Clip, build the pass mask from the polygon stipple and call stippled stage 1.
+void __glPolygonStippleSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+
+// Stages that end a span: nothing is drawn (alpha function NEVER, draw buffer NONE).
+void __glNopSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleNopSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                        uint32_t* mask);
+
+// ---- colour store spans (a colour buffer's storeSpan / storeStippledSpan) --------------------------
+void __glFlatRGBSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleFlatRGBSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                            uint32_t* mask);
+void __glShadeRGBSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleShadeRGBSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                             uint32_t* mask);
+void __glFlatCISpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleFlatCISpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                           uint32_t* mask);
+void __glShadeCISpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleShadeCISpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                            uint32_t* mask);
+// Texturing and fog per pixel.
+void __glSlowSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleSlowSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                         uint32_t* mask);
+// As the slow spans, storing only pixels whose alpha after texturing passes the alpha test.
+void __glSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
+                                     int32_t n, uint32_t* mask);
+
+// The last stage when drawing into both buffers: the front buffer's store span, then the
+// back buffer's.
+void __glFrontAndBackSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleFrontAndBackSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                                 uint32_t* mask);
+
+// ---- colour buffer record slots ---------------------------------------------------------------------
+// readSpan: count pixels from (x, y) into colour records through the buffer's readColor.
+void __glReadSpan(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, IcdColor* colors, int32_t count);
+// returnSpan: accumulation values (four int16 a pixel) scaled, clamped and stored.
+void __glReturnSpan(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, const int16_t* accum, float scale,
+                    int32_t count);
+// Clamps red, green, blue and alpha to [0, the front buffer's scales]; zeros and
+// negatives of either sign give 0. `out` may be `in`.
+void __glDDClampRGBColor(DDContext* dd, IcdColor* out, const IcdColor* in);

@@ -1,0 +1,316 @@
+// Triangle fillers through the span chain: which pixels a triangle covers (the
+// pixel-centre rule, shared edges) and the values its spans carry.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "soft/prim.h"
+#include "soft/tri.h"
+#include "soft_fixture.h"
+
+namespace {
+
+using softtest::GroupWriter;
+using softtest::SoftContext;
+
+struct Filler {
+    const char* name;
+    DDTriangleProc proc;
+};
+const Filler kFillers[] = {
+    {"generic", __glFillTriangle}, {"rgb", __glFillRGBTriangle}, {"rgbz", __glFillRGBZTriangle}};
+
+struct P {
+    float x, y;
+};
+
+// Per pixel: what the last stage saw, stepping the span's values as a store span does.
+struct Seen {
+    int count = 0;
+    float color[4] = {0, 0, 0, 0};
+    uint32_t z = 0;
+    float spanAlpha = 0; // the alpha the pixel's span started with
+};
+std::map<std::pair<int, int>, Seen>* gSeen = nullptr;
+
+void ExpandingStage(DDContext* dd, IcdColorBuffer*, IcdSpan* span, IcdShade* shade, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        Seen& s = (*gSeen)[{span->x + i, span->y}];
+        ++s.count;
+        // Colour-index spans step the index alone.
+        const int components = dd->rgbaMode ? 4 : 1;
+        for (int c = 0; c < 4; ++c)
+            s.color[c] = span->color[c] + (shade->smoothShaded && c < components ? shade->dcdx[c] * i : 0.0f);
+        s.z = span->z + (uint32_t)i * (uint32_t)shade->dzdx;
+        s.spanAlpha = span->color[3];
+    }
+}
+
+class TriTest : public ::testing::Test {
+protected:
+    void SetUp() override { gSeen = &seen_; }
+    void TearDown() override { gSeen = nullptr; }
+
+    // Draws separate triangles (three points each) with the filler; colours and z are
+    // given per vertex by `attr` (red, green, blue, alpha, z).
+    void Draw(DDTriangleProc filler, const std::vector<P>& points,
+              const std::function<void(float, float, float*, uint32_t*)>& attr = nullptr) {
+        dd_->triangleProc = filler;
+        GroupWriter w;
+        w.Group((int16_t)points.size(), ICD_VTX_Z | ICD_VTX_RGBA);
+        for (const P& p : points) {
+            IcdVertexData v;
+            v.x = p.x;
+            v.y = p.y;
+            if (attr) attr(p.x, p.y, v.rgba, &v.z);
+            w.Vertex(v);
+        }
+        __glDDRenderTriangles(dd_, 1, 0, w.Data());
+    }
+    void Clear() {
+        seen_.clear();
+        ctx_.Front().Reset(ctx_.Front().width, ctx_.Front().height);
+    }
+    std::set<std::pair<int, int>> Covered() const {
+        std::set<std::pair<int, int>> s;
+        for (const auto& [p, v] : seen_) s.insert(p);
+        return s;
+    }
+    int MaxCount() const {
+        int m = 0;
+        for (const auto& [p, v] : seen_) m = std::max(m, v.count);
+        return m;
+    }
+    void UseExpandingStage() { dd_->spanStages[1] = ExpandingStage; }
+
+    SoftContext ctx_{128, 128};
+    DDContext* dd_ = ctx_.DD();
+    std::map<std::pair<int, int>, Seen> seen_;
+};
+
+TEST_F(TriTest, CornerTriangleCoversTheSixPixelsOfThePixelCentreRule) {
+    const std::set<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
+    std::vector<P> order = {{0, 0}, {4, 0}, {0, 4}};
+    std::sort(order.begin(), order.end(), [](P a, P b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    for (const Filler& f : kFillers) {
+        std::vector<P> v = order;
+        do {
+            ctx_.Front().Reset(128, 128);
+            Draw(f.proc, v);
+            std::set<std::pair<int, int>> got;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    EXPECT_LE(ctx_.Front().At(x, y), 1) << f.name;
+                    if (ctx_.Front().At(x, y)) got.insert({x, y});
+                }
+            EXPECT_EQ(got, expected) << f.name << " order " << v[0].x << v[0].y << " " << v[1].x << v[1].y;
+            EXPECT_EQ(ctx_.Front().Total(), 6) << f.name;
+        } while (std::next_permutation(v.begin(), v.end(), [](P a, P b) {
+            return a.x != b.x ? a.x < b.x : a.y < b.y;
+        }));
+    }
+}
+
+// Two triangles sharing a diagonal cover every pixel of their rectangle once: the pixels
+// whose centres lie in [x0, x1) × [y0, y1).
+TEST_F(TriTest, TheTwoHalvesOfARectangleCoverEachPixelOnce) {
+    struct Box {
+        float x0, y0, x1, y1;
+    } boxes[] = {{0, 0, 4, 4}, {0.25f, 0.6f, 5.5f, 3.3f}, {1.5f, 0.5f, 3.5f, 3.5f}, {2.7f, 1.1f, 30.2f, 17.9f}};
+    for (const Filler& f : kFillers)
+        for (const Box& b : boxes)
+            for (int diagonal = 0; diagonal < 2; ++diagonal) {
+                ctx_.Front().Reset(128, 128);
+                if (diagonal == 0)
+                    Draw(f.proc, {{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}});
+                else
+                    Draw(f.proc, {{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}});
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 40; ++x) {
+                        const float cx = x + 0.5f, cy = y + 0.5f;
+                        const int expected = (cx >= b.x0 && cx < b.x1 && cy >= b.y0 && cy < b.y1) ? 1 : 0;
+                        ASSERT_EQ(ctx_.Front().At(x, y), expected)
+                            << f.name << " box " << b.x0 << "," << b.y0 << " diagonal " << diagonal << " pixel " << x
+                            << "," << y;
+                    }
+            }
+}
+
+// A mesh of triangles with shared, jittered vertices covers its square without gaps or
+// double stores.
+TEST_F(TriTest, AJitteredMeshCoversItsSquareExactlyOnce) {
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    const int cells = 12;
+    const float size = 7.0f, origin = 3.0f; // the square [3, 87)²
+    std::vector<std::vector<P>> grid(cells + 1, std::vector<P>(cells + 1));
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) {
+            P p{origin + i * size, origin + j * size};
+            if (i > 0 && i < cells) p.x += jitter(rng) * size;
+            if (j > 0 && j < cells) p.y += jitter(rng) * size;
+            grid[j][i] = p;
+        }
+    for (const Filler& f : kFillers) {
+        ctx_.Front().Reset(128, 128);
+        std::vector<P> tris;
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i) {
+                const P a = grid[j][i], b = grid[j][i + 1], c = grid[j + 1][i + 1], d = grid[j + 1][i];
+                if ((i + j) % 2) {
+                    tris.insert(tris.end(), {a, b, c, a, c, d});
+                } else {
+                    tris.insert(tris.end(), {a, b, d, b, c, d});
+                }
+            }
+        // A valid mesh: no triangle folds over its neighbours (all wind the same way).
+        for (size_t k = 0; k < tris.size(); k += 3) {
+            const P a = tris[k], b = tris[k + 1], c = tris[k + 2];
+            ASSERT_GT((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 0.0f) << "triangle " << k / 3;
+        }
+        for (size_t k = 0; k < tris.size(); k += 3) Draw(f.proc, {tris[k], tris[k + 1], tris[k + 2]});
+        const float end = origin + cells * size;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const float cx = x + 0.5f, cy = y + 0.5f;
+                const int expected = (cx >= origin && cx < end && cy >= origin && cy < end) ? 1 : 0;
+                ASSERT_EQ(ctx_.Front().At(x, y), expected) << f.name << " pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(TriTest, ZeroAreaTrianglesDrawNothing) {
+    const std::vector<P> cases[] = {
+        {{1, 1}, {5, 5}, {9, 9}}, {{2, 3}, {2, 8}, {2, 20}}, {{1, 4}, {9, 4}, {30, 4}}, {{3, 3}, {3, 3}, {3, 3}},
+        {{0.5f, 0.5f}, {10.5f, 20.5f}, {5.5f, 10.5f}}};
+    for (const Filler& f : kFillers)
+        for (const std::vector<P>& c : cases) {
+            ctx_.Front().Reset(128, 128);
+            Draw(f.proc, c);
+            EXPECT_EQ(ctx_.Front().Total(), 0) << f.name << " " << c[0].x << "," << c[0].y;
+        }
+}
+
+TEST_F(TriTest, SliversBetweenPixelCentresDrawNothing) {
+    const std::vector<P> cases[] = {
+        {{0.6f, 0.6f}, {20, 1.4f}, {3, 1.2f}},  // between the centres of rows 0 and 1
+        {{1.6f, 0.0f}, {2.4f, 10.0f}, {1.7f, 20.0f}}, // between the centres of columns 1 and 2
+    };
+    for (const Filler& f : kFillers)
+        for (const std::vector<P>& c : cases) {
+            ctx_.Front().Reset(128, 128);
+            Draw(f.proc, c);
+            EXPECT_EQ(ctx_.Front().Total(), 0) << f.name;
+        }
+}
+
+// Colour and depth at every covered pixel are the plane through the vertex values at the
+// pixel's centre; the cases cover both sides of the long edge, flat tops and bottoms,
+// and an upper part that holds no row.
+TEST_F(TriTest, SpansCarryThePlaneValuesAtPixelCentres) {
+    UseExpandingStage();
+    dd_->enableFlags = ENABLE_DEPTH_TEST;
+    auto attr = [](float x, float y, float* rgba, uint32_t* z) {
+        rgba[0] = 2.0f * x + 1.0f;
+        rgba[1] = 3.0f * y + 2.0f;
+        rgba[2] = x + y;
+        rgba[3] = 0.5f * x + 10.0f;
+        *z = (uint32_t)(1000000.0 * x + 2500000.0 * y + 100000000.0);
+    };
+    const std::vector<P> cases[] = {
+        {{2, 2}, {30, 9}, {11, 40}},        {{2, 2}, {-3 + 10, 25}, {20, 50}}, {{5, 5}, {40, 5}, {20, 33}},
+        {{5, 30}, {40, 30}, {20, 3}},      {{10, 0.6f}, {40, 0.9f}, {3, 30}}, {{40, 0.6f}, {10, 0.9f}, {47, 30}},
+        {{0.3f, 0.2f}, {60.7f, 3.1f}, {25.5f, 61.9f}},
+    };
+    for (const Filler& f : kFillers)
+        for (const std::vector<P>& c : cases) {
+            seen_.clear();
+            Draw(f.proc, c, attr);
+            ASSERT_FALSE(seen_.empty()) << f.name;
+            EXPECT_EQ(MaxCount(), 1) << f.name;
+            for (const auto& [p, s] : seen_) {
+                const float cx = p.first + 0.5f, cy = p.second + 0.5f;
+                float expect[4];
+                uint32_t ez;
+                attr(cx, cy, expect, &ez);
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_NEAR(s.color[k], expect[k], 0.02f) << f.name << " component " << k << " at " << cx << "," << cy;
+                }
+                if (f.proc == __glFillTriangle) {
+                    ASSERT_NEAR(s.color[3], expect[3], 0.02f) << f.name;
+                } else {
+                    ASSERT_EQ(s.spanAlpha, 255.0f) << f.name << ": the fast fillers' alpha is the buffer's alpha scale";
+                }
+                if (f.proc != __glFillRGBTriangle) {
+                    ASSERT_NEAR((double)s.z, (double)ez, 1000.0) << f.name << " at " << cx << "," << cy;
+                }
+            }
+        }
+}
+
+TEST_F(TriTest, FlatTrianglesTakeTheColourOfTheLowestVertex) {
+    UseExpandingStage();
+    dd_->shadeModel = 0x1D00;
+    Draw(__glFillTriangle, {{5, 20}, {30, 4}, {12, 40}}, [](float x, float y, float* rgba, uint32_t*) {
+        rgba[0] = x;
+        rgba[1] = y;
+        rgba[2] = 7;
+        rgba[3] = 9;
+    });
+    ASSERT_FALSE(seen_.empty());
+    for (const auto& [p, s] : seen_) {
+        EXPECT_EQ(s.color[0], 30.0f);
+        EXPECT_EQ(s.color[1], 4.0f);
+        EXPECT_EQ(s.color[3], 9.0f);
+    }
+}
+
+TEST_F(TriTest, ColourIndexModeInterpolatesTheIndexAlone) {
+    UseExpandingStage();
+    dd_->rgbaMode = 0;
+    dd_->colorIndexMode = 1;
+    Draw(__glFillTriangle, {{2, 2}, {30, 9}, {11, 40}}, [](float x, float y, float* rgba, uint32_t*) {
+        rgba[0] = x + y;
+        rgba[1] = 100;
+    });
+    ASSERT_FALSE(seen_.empty());
+    for (const auto& [p, s] : seen_) {
+        EXPECT_NEAR(s.color[0], p.first + p.second + 1.0f, 0.01f);
+        EXPECT_EQ(s.color[1], 0.0f); // green is not interpolated
+    }
+}
+
+TEST_F(TriTest, PolygonOffsetIsHandedToTheSpansWhenItAppliesToTheMode) {
+    dd_->enableFlags = ENABLE_DEPTH_TEST;
+    dd_->polygonMode = 0x1B02; // FILL
+    dd_->depthUnit = 2.0f / 65535.0f;
+    dd_->depthBuffer.maxValue = 0xFFFE;
+    dd_->polygonOffsetFactor = 2.0f;
+    dd_->polygonOffsetUnits = 3.0f;
+    static float offsetSeen;
+    dd_->spanStages[1] = [](DDContext*, IcdColorBuffer*, IcdSpan*, IcdShade* shade, int32_t) {
+        offsetSeen = shade->zOffset;
+    };
+    struct Case {
+        uint8_t fillEnable;
+        float expected;
+    } cases[] = {{0, 0.0f}, {1, 0xFFFE * (2.0f / 65535.0f) * 3.0f + 2.0f * 100.0f}};
+    for (const Case& c : cases) {
+        offsetSeen = -1;
+        dd_->enableBytes[0x19] = c.fillEnable;
+        // z grows by 100 per pixel in x and 40 per row: the offset slope is 100.
+        Draw(__glFillTriangle, {{0, 0}, {20, 0}, {0, 20}}, [](float x, float y, float*, uint32_t* z) {
+            *z = (uint32_t)(1000 + 100 * x + 40 * y);
+        });
+        // The slope m is dzdx (about 100, truncated); factor 2 makes the tolerance 2.
+        EXPECT_NEAR(offsetSeen, c.expected, 2.5f) << (int)c.fillEnable;
+    }
+}
+
+} // namespace
