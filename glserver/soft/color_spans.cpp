@@ -15,9 +15,9 @@ enum SpanFlags : unsigned { fDither = 1, fLogic = 2, fMask = 4, kSpanFlagCount =
 inline bool Live(const uint32_t* mask, int32_t i) { return mask[i >> 5] & (0x80000000u >> (i & 31)); }
 
 template <bool Smooth>
-inline void Step(float* c, const IcdShade* shade) {
+inline void Step(float* c, const float* dc) {
     if (Smooth)
-        for (int k = 0; k < 4; ++k) c[k] += shade->dcdx[k];
+        for (int k = 0; k < 4; ++k) c[k] += dc[k];
 }
 
 template <typename Px, unsigned F, bool Smooth, bool Stippled>
@@ -32,14 +32,15 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
     if (i0 >= i1) return;
     BusyRule(dd->drawable);
 
+    // The colour steps pixel by pixel, as in the store road, also over clipped pixels.
     float c[4] = {span->color[0], span->color[1], span->color[2], span->color[3]};
-    for (int32_t i = 0; i < i0; ++i) Step<Smooth>(c, shade);
+    const float dc[4] = {shade->dcdx[0], shade->dcdx[1], shade->dcdx[2], shade->dcdx[3]};
+    for (int32_t i = 0; i < i0; ++i) Step<Smooth>(c, dc);
     Px* p = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
             MemoryColumn(dd, x + i0);
     const uint32_t write = dd->colorWriteMask, keep = dd->colorKeepMask;
     const uint32_t channels = ChannelBits(dd, cb), op = dd->rasterState.logicOp;
     const Packer packer(dd, cb);
-    const float dc[4] = {shade->dcdx[0], shade->dcdx[1], shade->dcdx[2], shade->dcdx[3]};
     uint32_t flat[4] = {};
     if (!Smooth) {
         if (F & fDither)
@@ -61,8 +62,7 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
             }
             *p = (Px)pixel;
         }
-        if (Smooth)
-            for (int k = 0; k < 4; ++k) c[k] += dc[k];
+        Step<Smooth>(c, dc);
     }
 }
 

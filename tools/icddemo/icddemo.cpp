@@ -1,6 +1,10 @@
-// Plays an ICD client against glserver on the simulated machine and prints what was
-// said: every escape the client sent with its result, and every private escape the
-// server sent to the display driver.
+// The main job on the simulated machine: an ICD client session against glserver, as the
+// platform's OpenGL runtime would run it. The server is installed into the machine's
+// system directory and loaded by the platform's loader; a window of USER gets a pixel
+// format, a context is created and made current, a batch renders a lit torus, the swap
+// presents it, and everything is torn down again. Prints the transcript of the escapes
+// the client sent and those the server sent to the display driver, and writes the
+// screen as a PNG under the output folder.
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +16,12 @@
 
 #include "icdclient.h"
 #include "machine/machine.h"
+#include "plat/user.h"
+#include "scene.h"
+#include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/registry.h"
+#include "win32/user.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +35,7 @@ const char* EscapeName(int code) {
     case ESC_ICD_GET_DLP_CONTROL: return "ESC_ICD_GET_DLP_CONTROL";
     case ESC_ICD_ATTACH: return "ESC_ICD_ATTACH";
     case ESC_ICD_DETACH: return "ESC_ICD_DETACH";
-    case 8: return "QUERYESCSUPPORT";
+    case QUERYESCSUPPORT: return "QUERYESCSUPPORT";
     default: return "escape";
     }
 }
@@ -38,6 +47,99 @@ fs::path DistDir() {
     return self.parent_path().parent_path() / "dist";
 }
 
+void SetOption(const char* name, DWORD value) {
+    HKEY key = 0;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// One session on a fresh machine of the given colour depth. Gives false when the server
+// could not be loaded.
+bool Session(uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::ostream& log) {
+    sim::MachineConfig config;
+    config.board.width = 640;
+    config.board.height = 480;
+    config.board.bytesPerPixel = bytesPerPixel;
+    sim::Machine machine(config);
+    const std::string tag = std::to_string(bytesPerPixel * 8) + "bpp" + (hardware ? "-hw" : "");
+    log << "== Session at " << bytesPerPixel * 8 << " bits per pixel, hardware " << (hardware ? "on" : "off")
+        << "\n";
+
+    fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
+    fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "GLSERVER.DLL", system / "GLSERVER.DLL",
+                  fs::copy_options::overwrite_existing);
+    SetOption("HWAccel", hardware ? 1 : 0);
+
+    PlatUserReset();
+    PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DemoWndProc;
+    cls.lpszClassName = "DemoWindow";
+    RegisterClassA(&cls);
+    demo::SceneWindow place;
+    HWND hwnd = CreateWindowExA(0, "DemoWindow", "Torus", WS_POPUP | WS_VISIBLE, place.left, place.top, place.width,
+                                place.height, 0, 0, 0, nullptr);
+
+    int triangles = 0;
+    {
+        sim::IcdClient client("GLSERVER.DLL");
+        if (!client.loaded()) {
+            std::cerr << "icddemo: cannot load GLSERVER.DLL (error " << GetLastError() << ")\n";
+            return false;
+        }
+        client.queryEscSupport(OPENGL_CMD);
+        client.queryEscSupport(OPENGL_GETINFO);
+        IcdGetInfoReply info{};
+        client.getInfo(0, &info);
+
+        // The first double-buffered RGBA format with a depth buffer.
+        PIXELFORMATDESCRIPTOR pfd{};
+        int32_t count = client.describePixelFormat(1, sizeof pfd, &pfd);
+        int32_t chosen = 0;
+        for (int32_t i = 1; i <= count && !chosen; ++i) {
+            client.describePixelFormat(i, sizeof pfd, &pfd);
+            if ((pfd.dwFlags & PFD_DOUBLEBUFFER) && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits) chosen = i;
+        }
+        DCISURFACEINFO surface = machine.display().PrimarySurface();
+        client.setPixelFormat(hwnd, chosen, &surface);
+        IcdContext* gc = client.createContext(chosen);
+        HDC dc = GetDC(hwnd);
+        client.makeCurrent(dc, gc, hwnd);
+
+        sim::IcdBatch batch(256 * 1024);
+        const uint32_t depthMax = gc ? gc->depthDescription[14] : 0xFFFF;
+        triangles = demo::BuildScene(batch, place, depthMax, 0.6f);
+        client.attention(hwnd, batch);
+        const uint32_t error = batch.header()->result;
+        client.swapBuffers(hwnd);
+        client.releaseContext(gc);
+        client.deleteContext(gc);
+        ReleaseDC(hwnd, dc);
+        DestroyWindow(hwnd);
+        client.unload();
+
+        log << "ICD client transcript (escape sent -> result)\n";
+        for (const auto& line : client.transcript()) log << "  " << line.text << " -> " << line.result << "\n";
+        log << "  driver name \"" << info.driverName << "\", versions " << info.version << "." << info.driverVersion
+            << "; " << count << " pixel formats, format " << chosen << " chosen; " << triangles
+            << " triangles drawn, GetError " << error << "\n";
+    }
+    log << "Display driver escapes received\n";
+    for (const sim::EscapeRecord& e : machine.display().EscapeLog())
+        log << "  " << EscapeName(e.code) << " (0x" << std::hex << e.code << std::dec << ", " << e.input.size()
+            << " bytes in) -> " << e.answer << "\n";
+    const fs::path png = out / ("scene-" + tag + ".png");
+    if (demo::DumpScreen(machine, png.string())) log << "Screen written to " << png.string() << "\n";
+    log << "\n";
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,55 +148,9 @@ int main(int argc, char** argv) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
     fs::create_directories(out);
 
-    sim::Machine machine;
-    // Install the server where the ICD client finds it.
-    fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
-    fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "GLSERVER.DLL", system / "GLSERVER.DLL",
-                  fs::copy_options::overwrite_existing);
-
     std::ostringstream log;
-    {
-        sim::IcdClient client("GLSERVER.DLL");
-        if (!client.loaded()) {
-            std::cerr << "icddemo: cannot load GLSERVER.DLL (error " << GetLastError() << ")\n";
-            return 1;
-        }
-        const HWND window = 0x100;
-        client.queryEscSupport(OPENGL_CMD);
-        client.queryEscSupport(OPENGL_GETINFO);
-        IcdGetInfoReply info{};
-        client.getInfo(0, &info);
-        uint8_t pfd[40] = {};
-        int32_t formats = client.describePixelFormat(1, sizeof pfd, pfd);
-        client.setPixelFormat(window, formats > 0 ? 1 : 1, nullptr);
-        IcdContext* gc = client.createContext(1);
-        client.makeCurrent(0, gc, window);
-
-        sim::IcdBatch batch;
-        batch.addWord(MSG_InitDDContext, 0);
-        auto& clear = batch.add<MsgFourFloats>(MSG_ClearColor);
-        clear.v[0] = 0.25f;
-        clear.v[1] = 0.5f;
-        clear.v[2] = 0.75f;
-        clear.v[3] = 1.0f;
-        batch.addWord(MSG_Clear, 0x4100);
-        batch.addWord(MSG_GetError, 0);
-        client.attention(window, batch);
-        client.swapBuffers(window);
-        client.releaseContext(gc);
-        client.deleteContext(gc);
-        client.unload();
-
-        log << "ICD client transcript (escape sent -> result)\n";
-        for (const auto& line : client.transcript()) log << "  " << line.text << " -> " << line.result << "\n";
-        log << "  driver name: " << info.driverName << ", versions " << info.version << "." << info.driverVersion
-            << "\n";
-    }
-    log << "Display driver escapes received\n";
-    for (const sim::EscapeRecord& e : machine.display().EscapeLog())
-        log << "  " << EscapeName(e.code) << " (0x" << std::hex << e.code << std::dec << ", " << e.input.size()
-            << " bytes in) -> " << e.answer << "\n";
-
+    for (uint32_t bpp : {4u, 2u})
+        if (!Session(bpp, false, out, log)) return 1;
     std::cout << log.str();
     std::ofstream(out / "transcript.txt") << log.str();
     return 0;
