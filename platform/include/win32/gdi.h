@@ -35,6 +35,48 @@ WINBASEAPI int WINAPI ExtEscape(HDC dc, int escape, int inSize, LPCSTR in, int o
 WINBASEAPI int WINAPI Escape(HDC dc, int escape, int inSize, LPCSTR in, LPVOID out);
 WINBASEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
 
+// ---- palettes ----------------------------------------------------------------------------------
+// Every DC starts with the default palette (the 20 static colours). On a palette device
+// (RASTERCAPS has RC_PALETTE) the system palette holds SIZEPALETTE entries: the static
+// colours at 0-9 and 246-255, and the slots between them that RealizePalette fills.
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+typedef PALETTEENTRY* LPPALETTEENTRY;
+
+struct LOGPALETTE {
+    WORD palVersion; // 0x300
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+typedef LOGPALETTE* LPLOGPALETTE;
+
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+
+#define OBJ_PAL 5
+#define CLR_INVALID 0xFFFFFFFF
+
+WINBASEAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+WINBASEAPI BOOL WINAPI DeleteObject(HGDIOBJ object);
+WINBASEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
+// With no buffer: the number of entries of the palette.
+WINBASEAPI UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+// With no buffer: the size of the system palette (0 when the device has none).
+WINBASEAPI UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENTRY entries);
+// The first entry matching the colour exactly, else the nearest one (CLR_INVALID for a bad
+// palette).
+WINBASEAPI UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color);
+WINBASEAPI HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Maps the DC's palette into the system palette: an entry equal to a static colour uses
+// it, every other entry takes the next free slot from 10 up. Returns the number of slots
+// filled.
+WINBASEAPI UINT WINAPI RealizePalette(HDC dc);
+
 // Pixel-format description (40 bytes).
 struct PIXELFORMATDESCRIPTOR {
     WORD nSize;

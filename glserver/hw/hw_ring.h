@@ -1,0 +1,73 @@
+// The display-list ring: four buffers of packets in board memory, described by the display
+// driver's DlpControl record (offsets from IcdBoardInfo word 5, the screen's first pixel),
+// and the operations every writer of packets or registers shares: kick, buffer switch,
+// reservation, drain and the flushes.
+//
+// Writing packets: reserve room for the run, put the packets, kick.
+//     HwDLPReserve(d, 2);
+//     DlpPut(d, DlpHeader(REG_BATCH_WORD), 0xFFFFFFFF);
+//     DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_PITCH), offset, pitch, texPitch);
+//     HwDLPKick(d);
+#pragma once
+
+#include <cstring>
+
+#include "drawable.h"
+#include "hw_regs.h"
+
+// ---- HWOptions -------------------------------------------------------------------------------
+inline constexpr uint32_t HWOPT_DLP_SYNC = 0x3;             // field: display-list sync mode
+inline constexpr uint32_t HWOPT_DLP_SYNC_FLUSH = 1;         // glFlush and glFinish drain the ring
+inline constexpr uint32_t HWOPT_DLP_SYNC_DEPTH_CLEAR = 2;   // a display-list depth clear drains first
+inline constexpr uint32_t HWOPT_RGB_TEXELS = 0xC;           // field: RGB texel mode (bits 2-3)
+inline constexpr uint32_t HWOPT_RGB_TEXELS_SHIFT = 2;
+inline constexpr uint32_t HWOPT_AA_POLYLINE = 0x10;         // display-list polylines antialiased
+inline constexpr uint32_t HWOPT_SWAP_MARKER = 0x40;         // the display-list swap starts with the marker packet
+
+// The drawable's register block + REG_BASE (what the context keeps in `regBlock`).
+inline uintptr_t HwRegBlock(const IcdDrawable* d) { return d->registerBase + REG_BASE; }
+
+// ---- ring operations ------------------------------------------------------------------------
+// Hands every packet written since the last kick to the chip.
+void HwDLPKick(IcdDrawable* d);
+// Moves the ring to the next buffer; waits until the chip has left the buffer it reuses.
+void HwDLPNextBuffer(IcdDrawable* d);
+// The reservation's slow road: kicks what is pending, then switches buffers.
+void HwDLPMakeRoom(IcdDrawable* d);
+// Room for `packets` packets in the current buffer; the caller then writes them without
+// further checks. A run never asks for more than one buffer holds.
+inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) {
+    const DlpControl* c = d->dlpControl;
+    if (c->limitOffset - c->writeOffset < 16u * packets) HwDLPMakeRoom(d);
+}
+// Kicks what is pending and waits until the chip has executed the ring and gone idle.
+void HwWaitEngineIdle(IcdDrawable* d);
+// HwFlushPipeline(drawable) and HwDLPFlush(context) are declared in backend.h.
+
+// ---- writing packets ------------------------------------------------------------------------
+// Where the next packet goes.
+inline uint8_t* DlpCursor(const IcdDrawable* d) {
+    return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->writeOffset);
+}
+// After packets were stored at the cursor directly: moves past them.
+inline void DlpAdvance(IcdDrawable* d, uint32_t packets) {
+    d->dlpControl->writeOffset += 16u * packets;
+    d->dlpPending = 1;
+}
+// One packet at the cursor. Slots past the values given are empty (the header names
+// REG_NONE there) and their data words are left as they were.
+inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a) {
+    const uint32_t words[2] = {header, a};
+    std::memcpy(DlpCursor(d), words, sizeof words);
+    DlpAdvance(d, 1);
+}
+inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a, uint32_t b) {
+    const uint32_t words[3] = {header, a, b};
+    std::memcpy(DlpCursor(d), words, sizeof words);
+    DlpAdvance(d, 1);
+}
+inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a, uint32_t b, uint32_t c) {
+    const DlpPacket p = {header, {a, b, c}};
+    std::memcpy(DlpCursor(d), &p, sizeof p);
+    DlpAdvance(d, 1);
+}
