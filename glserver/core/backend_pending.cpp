@@ -12,40 +12,6 @@
 #include "surface.h"
 #include "soft/prim.h"
 
-namespace {
-// Registers of the flush, as offsets from the drawable's register block.
-constexpr uint32_t kRegStatus = 0x4008, kRegBusyCount = 0x400C, kRegCmd2D = 0x4048, kRegFgColor = 0x4068;
-constexpr uint32_t kReg2DDstXY = 0x408C, kReg2DSize = 0x4090, kReg2DParam0 = 0x4094, kRegDlpEnd = 0x40FC;
-constexpr uint32_t kStatusBusy = 0x13;
-} // namespace
-
-// The software procedures' wait for the engine before the processor touches board
-// memory: drain the ring when it was used, start a one-pixel 2D operation in the default
-// state and wait until the engine has finished it and everything before it.
-void HwFlushPipeline(IcdDrawable* drawable) {
-    const uintptr_t regs = drawable->registerBase;
-    if (!regs) return; // no board information: no engine to wait for
-    if (drawable->dlpUsed == 1) {
-        if (drawable->dlpPending) HwDLPKick(drawable);
-        while (!(RegRead8(regs, kRegDlpEnd + 3) & 0x80)) {
-        }
-        while (RegRead32(regs, kRegBusyCount)) {
-        }
-        while (RegRead32(regs, kRegStatus) & kStatusBusy) {
-        }
-        drawable->dlpUsed = 0;
-    }
-    RegWrite32(regs, kRegFgColor, 0);
-    RegWrite32(regs, kRegCmd2D, 0x10A01);
-    RegWrite32(regs, kReg2DParam0, 0);
-    RegWrite32(regs, kReg2DSize, 0x10001);
-    RegWrite32(regs, kReg2DDstXY, 0);
-    while (RegRead32(regs, kRegBusyCount) & 1) {
-    }
-    while (RegRead32(regs, kRegStatus) & kStatusBusy) {
-    }
-}
-
 // Reads through the screen surface, as the software road would.
 uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y) {
     const IcdSurface* s = drawable->screenSurface;
@@ -74,7 +40,6 @@ uint32_t HwIsTextureSupported(DDContext*) { return 0; }
 uint32_t HwCheckTextureCache(DDContext*, IcdDrawable*) { return 0; }
 uintptr_t HwGetTextureBuffer(DDContext*, IcdDrawable*) { return 0; }
 void HwLoadTexture(DDContext*, IcdDrawable*, uint32_t) {}
-uint32_t HwDLPFlush(DDContext*) { return 1; }
 
 // The emitters draw through the software render procedures of their primitive kind;
 // the pickers install the software one-primitive procedures beside every emitter.
@@ -95,7 +60,14 @@ uint32_t HwDLPFlush(DDContext*) { return 1; }
 HW_POINT_EMITTERS(HW_PENDING_POINTS)
 HW_LINE_EMITTERS(HW_PENDING_LINES)
 HW_POLYLINE_EMITTERS(HW_PENDING_POLYLINE)
-HW_TRIANGLE_FAMILIES(HW_PENDING_TRIANGLE_FAMILY)
+// The flat and Gouraud families are the emitters of glserver/hw (dlptri, hwtri); the fogged
+// and textured ones still draw in software.
+HW_PENDING_TRIANGLE_FAMILY(FogTextured)
+HW_PENDING_TRIANGLE_FAMILY(FogZTextured)
+HW_PENDING_TRIANGLE_FAMILY(FillTextured)
+HW_PENDING_TRIANGLE_FAMILY(FillZTextured)
+HW_PENDING_TRIANGLE_FAMILY(FogGouraud)
+HW_PENDING_TRIANGLE_FAMILY(FogZGouraud)
 
 // The per-batch set-up and restore of the engine.
 #include "pending.h"

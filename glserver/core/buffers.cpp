@@ -4,6 +4,7 @@
 
 #include "ddcontext.h"
 #include "pending_procs.h"
+#include "soft/span.h"
 
 namespace {
 

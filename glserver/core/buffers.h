@@ -2,19 +2,9 @@
 // of what the records hold, and the clear dispatch.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include "icd/icd_context.h"
 #include "win32/gdi.h"
-
-// GL clear bits.
-#define GL_DEPTH_BUFFER_BIT 0x00000100u
-#define GL_ACCUM_BUFFER_BIT 0x00000200u
-#define GL_STENCIL_BUFFER_BIT 0x00000400u
-#define GL_COLOR_BUFFER_BIT 0x00004000u
-
-// Draw buffer modes the clear dispatch knows.
-#define GL_FRONT 0x0404u
-#define GL_BACK 0x0405u
-#define GL_FRONT_AND_BACK 0x0408u
 
 // Gives a record memory of its own for width × height elements (one element of slack
 // for the alignment of `base`). Memory only grows. When it cannot be had the record is

@@ -6,6 +6,8 @@
 #include "buffers.h"
 #include "entries.h"
 #include "pending_procs.h"
+#include "soft/pick.h"
+#include "soft/state.h"
 #include "server.h"
 #include "win32/kernel.h"
 

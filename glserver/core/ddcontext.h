@@ -2,13 +2,8 @@
 // defaults, the heap wrappers and the empty procedures.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include "icd/icd_context.h"
-
-// OpenGL errors recorded in `errorCode`.
-#define GL_INVALID_ENUM 0x0500u
-#define GL_INVALID_VALUE 0x0501u
-#define GL_INVALID_OPERATION 0x0502u
-#define GL_OUT_OF_MEMORY 0x0505u
 
 // Heap wrappers (the context argument is not used).
 void* __glDDMalloc(IcdContext* gc, size_t size);

@@ -11,6 +11,7 @@
 #include "glgenwin.h"
 #include "hw/hwmem.h"
 #include "pending_procs.h"
+#include "soft/color_rgb.h"
 #include "server.h"
 #include "surface.h"
 #include "win32/registry.h"

@@ -2,37 +2,12 @@
 // procedures, the 32-pixel compare procedures and the depth-test span drivers.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include <cstddef>
 #include <cstdint>
 
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
-
-// Compare functions, in the order of the tables.
-#ifndef GL_NEVER
-#define GL_NEVER 0x0200
-#endif
-#ifndef GL_LESS
-#define GL_LESS 0x0201
-#endif
-#ifndef GL_EQUAL
-#define GL_EQUAL 0x0202
-#endif
-#ifndef GL_LEQUAL
-#define GL_LEQUAL 0x0203
-#endif
-#ifndef GL_GREATER
-#define GL_GREATER 0x0204
-#endif
-#ifndef GL_NOTEQUAL
-#define GL_NOTEQUAL 0x0205
-#endif
-#ifndef GL_GEQUAL
-#define GL_GEQUAL 0x0206
-#endif
-#ifndef GL_ALWAYS
-#define GL_ALWAYS 0x0207
-#endif
 
 // The depth values the three formats store for window depth 1.0.
 #define DEPTH_MAX_16 0xFFFEu

@@ -1,31 +1,49 @@
 // Off-screen memory through the display driver's private escapes, on a screen DC taken
-// for the call and released after it.
+// for the call and released after it; the texture cache; the hardware lock.
 
 #include "hwmem.h"
 
-#include "hwregs.h"
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "glgenwin.h"
+#include "hw_ring.h"
+#include "hw_state.h"
 #include "pending_procs.h"
-#include "plat/mmio.h"
 
 TextureCacheSlot Tx[TX_SLOTS + 1];
 uint32_t CurrentTexture = TX_SLOTS + 1;
 uint32_t CurrentTexId = 1;
+uint32_t TxCompress = 0;
+
+const uint32_t SquareTexSizes[10] = {16, 48, 112, 368, 1392, 5488, 21872, 87408, 349552, 1398128};
 
 namespace {
+
+// Recursive: an allocation that fails frees the drawable's textures under the same lock.
+std::recursive_mutex& CacheMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+struct CacheGuard {
+    CacheGuard() { TextureCacheLock(); }
+    ~CacheGuard() { TextureCacheUnlock(); }
+    CacheGuard(const CacheGuard&) = delete;
+    CacheGuard& operator=(const CacheGuard&) = delete;
+};
 
 // Before board memory changes hands the engine must be done with it. A drawable that
 // never got a board description has no engine to wait for.
 void WaitForEngine(IcdDrawable* d) {
-    const uintptr_t regs = d->registerBase;
-    if (!regs) return;
+    if (!d->registerBase) return;
     if (d->HWDlp) {
-        if (d->dlpPending) HwDLPKick(d);
-        while (!(RegRead32(regs, REG_DLP_END) & DLP_END_REACHED)) {
-        }
+        HwWaitEngineIdle(d);
+        return;
     }
-    while (RegRead32(regs, REG_BUSY_COUNT)) {
-    }
-    while (RegRead32(regs, REG_STATUS) & STATUS_BUSY_BITS) {
+    const uintptr_t regs = HwRegBlock(d);
+    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
     }
 }
 
@@ -42,11 +60,73 @@ uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
     return nullptr;
 }
 
-void FreeBlock(HDC dc, IcdOffscreenBlock* block) {
+void FreeBlock(HDC dc, const IcdOffscreenBlock* block) {
     ExtEscape(dc, ESC_ICD_FREE_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
 }
 
+void AllocBlock(HDC dc, IcdOffscreenBlock* block) {
+    ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
+              reinterpret_cast<LPSTR>(block));
+}
+
+uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
+
+// Texture enumerations of the size rule.
+constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601;
+constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
+constexpr uint32_t kIntensity = 0x8049;
+
+bool Mipmapped(const HwTextureInfo& t) { return t.minFilter != kNearest && t.minFilter != kLinear; }
+
+// The size rule of the texture allocation.
+uint32_t RuleSize(const HwTextureInfo& t, uint32_t s) {
+    uint32_t a = (uint32_t)t.width, b = (uint32_t)t.height;
+    if (!Mipmapped(t)) {
+        uint32_t size = (a * b) << s;
+        if (b == 1) size *= 2;
+        return size < 16 ? 16 : size;
+    }
+    if (a == b && t.maxLevel >= 0 && t.maxLevel < 10) return SquareTexSizes[t.maxLevel];
+    uint32_t r = a, size = 0;
+    if (a >= b) {
+        while (a > 0) {
+            size += (b * r) << s;
+            if ((r << s) > 16) r >>= 1;
+            a >>= 1;
+            b = (b + 1) >> 1;
+        }
+    } else {
+        while (b > 0) {
+            size += (b * r) << s;
+            if ((r << s) > 16) r >>= 1;
+            b >>= 1;
+        }
+    }
+    return size;
+}
+
+// The bytes the download writes: rows padded to 16 bytes; a one-row single level
+// repeated into a square of its width; a chain of at most ten levels whose pitch halves
+// down to 16 bytes and whose row count halves down to 1.
+uint32_t LayoutSize(const HwTextureInfo& t, uint32_t s) {
+    const uint32_t width = (uint32_t)t.width, height = (uint32_t)t.height;
+    uint32_t pitch = ((width << s) + 15) & ~15u;
+    if (!Mipmapped(t)) return pitch * (height == 1 ? width : height);
+    int32_t levels = t.maxLevel + 1;
+    if (levels > 10) levels = 10;
+    uint32_t rows = height, size = 0;
+    for (int32_t level = 0; level < levels; ++level) {
+        size += pitch * rows;
+        if (pitch >= 32) pitch >>= 1;
+        if (rows > 1) rows >>= 1;
+    }
+    return size;
+}
+
 } // namespace
+
+void TextureCacheLock() { CacheMutex().lock(); }
+void TextureCacheUnlock() { CacheMutex().unlock(); }
 
 uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size) { return GetBlock(drawable, &drawable->backBlock, size); }
 
@@ -69,17 +149,169 @@ void HwFreeBuffers(IcdDrawable* drawable) {
 uint32_t HwFreeTextures(IcdDrawable* drawable) {
     HDC dc = GetDC(0);
     WaitForEngine(drawable);
-    for (uint32_t i = 1; i <= TX_SLOTS; ++i) {
-        TextureCacheSlot& slot = Tx[i];
-        if (slot.owner != drawable) continue;
-        if (slot.handle && dc) {
-            IcdOffscreenBlock block{slot.size, slot.handle, slot.offset};
-            FreeBlock(dc, &block);
+    // The slots are emptied under the cache lock; the blocks go back to the display
+    // driver after it, so that no escape runs while this thread holds the lock that
+    // validation takes under the hardware lock.
+    std::vector<IcdOffscreenBlock> blocks;
+    {
+        CacheGuard guard;
+        for (uint32_t i = 1; i <= TX_SLOTS; ++i) {
+            TextureCacheSlot& slot = Tx[i];
+            if (slot.owner != drawable) continue;
+            if (slot.handle) blocks.push_back(IcdOffscreenBlock{slot.size, slot.handle, slot.offset});
+            slot = TextureCacheSlot{};
         }
-        slot = TextureCacheSlot{};
+        drawable->textureBlock.handle = 0;
+        drawable->textureBlock.offset = 0;
+    }
+    if (dc) {
+        for (const IcdOffscreenBlock& block : blocks) FreeBlock(dc, &block);
+        ReleaseDC(0, dc);
+    }
+    return 0;
+}
+
+// ---- the texture cache ------------------------------------------------------------------------
+
+// Until texture objects exist there is no current texture to find.
+PENDING_PROC bool HwCurrentTextureInfo(DDContext*, HwTextureInfo*) { return false; }
+
+uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits) {
+    switch (baseFormat) {
+    case kRGB:
+        return HwRgbTexels16(hwOptions, colorBits) ? 1 : 2;
+    case kLuminance:
+    case kIntensity:
+    case kAlpha:
+        return 0;
+    case kLuminanceAlpha:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+uint32_t HwTextureRequestSize(const HwTextureInfo& t, uint32_t texelShift) {
+    const uint32_t rule = RuleSize(t, texelShift), layout = LayoutSize(t, texelShift);
+    return rule > layout ? rule : layout;
+}
+
+uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t) {
+    CacheGuard guard;
+    // The slot number comes from the client's image record: anything outside the
+    // cache is a miss, not an index.
+    const int32_t index = *t.cacheSlot;
+    if (index >= 1 && index <= TX_SLOTS) {
+        TextureCacheSlot& slot = Tx[index];
+        if (slot.serial && slot.serial == *t.downloadSerial && slot.handle) {
+            drawable->textureBlock = IcdOffscreenBlock{slot.size, slot.handle, slot.offset};
+            slot.owner = drawable;
+            return 1;
+        }
     }
     drawable->textureBlock.handle = 0;
     drawable->textureBlock.offset = 0;
-    if (dc) ReleaseDC(0, dc);
+    *t.cacheSlot = 0;
+    *t.downloadSerial = 0;
     return 0;
+}
+
+uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size) {
+    CacheGuard guard;
+    IcdOffscreenBlock& block = drawable->textureBlock;
+    uint32_t index = NextSlot();
+    HDC dc = GetDC(0);
+    if (!dc) {
+        block.handle = 0;
+        block.offset = 0;
+        return 0;
+    }
+    TextureCacheSlot& victim = Tx[index];
+    if (victim.handle && victim.owner && victim.serial) {
+        victim.owner->textureBlock.handle = 0;
+        victim.owner->textureBlock.offset = 0;
+        WaitForEngine(drawable);
+        const IcdOffscreenBlock freed{victim.size, victim.handle, victim.offset};
+        FreeBlock(dc, &freed);
+        victim = TextureCacheSlot{};
+    }
+    block.size = size;
+    AllocBlock(dc, &block);
+    if (block.handle == -1) {
+        HwFreeTextures(drawable);
+        index = NextSlot();
+        block.size = size;
+        AllocBlock(dc, &block);
+    }
+    ReleaseDC(0, dc);
+    if (block.handle == -1) {
+        block.handle = 0;
+        block.offset = 0;
+        return 0;
+    }
+
+    TextureCacheSlot& slot = Tx[index];
+    *t.cacheSlot = (int32_t)index;
+    if (CurrentTexId == 0xFFFFFFFFu) CurrentTexId = 1;
+    *t.downloadSerial = CurrentTexId++;
+    slot.serial = *t.downloadSerial;
+    CurrentTexture = index;
+    slot.size = block.size;
+    slot.handle = block.handle;
+    slot.offset = block.offset;
+    slot.owner = drawable;
+    return drawable->memoryBase + block.offset;
+}
+
+uint32_t HwCheckTextureCache(DDContext* dd, IcdDrawable* drawable) {
+    HwTextureInfo t;
+    if (!HwCurrentTextureInfo(dd, &t)) {
+        drawable->textureBlock.handle = 0;
+        drawable->textureBlock.offset = 0;
+        return 0;
+    }
+    return HwCheckTextureCacheFor(drawable, t);
+}
+
+uintptr_t HwGetTextureBuffer(DDContext* dd, IcdDrawable* drawable) {
+    HwTextureInfo t;
+    if (!HwCurrentTextureInfo(dd, &t)) return 0;
+    const uint32_t s = HwTexelShift(t.baseFormat, drawable->HWOptions, dd->colorBits);
+    return HwGetTextureBufferFor(drawable, t, HwTextureRequestSize(t, s));
+}
+
+// ---- the hardware lock ------------------------------------------------------------------------
+
+namespace {
+typedef void(WINAPI* GetLockProc)(void** lock);
+typedef void(WINAPI* SysLevelProc)(void* lock);
+
+// The address of the Win16 lock, obtained on first use.
+std::atomic<void*> gWin16Lock{nullptr};
+
+FARPROC Kernel32Ordinal(WORD ordinal) {
+    return GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), MAKEINTRESOURCE(ordinal));
+}
+} // namespace
+
+void EnterHardwareCriticalSection(IcdDrawable*) {
+    void* lock = gWin16Lock.load();
+    if (!lock) {
+        if (auto get = reinterpret_cast<GetLockProc>(Kernel32Ordinal(93))) get(&lock);
+        gWin16Lock.store(lock);
+    }
+    if (auto enter = reinterpret_cast<SysLevelProc>(Kernel32Ordinal(97))) enter(lock);
+}
+
+void LeaveHardwareCriticalSection(IcdDrawable*) {
+    if (auto leave = reinterpret_cast<SysLevelProc>(Kernel32Ordinal(98))) leave(gWin16Lock.load());
+}
+
+// ---- clip rectangles ----------------------------------------------------------------------------
+
+void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) {
+    const RGNDATA* region = window->clipList;
+    if (!region) return;
+    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
+    for (uint32_t i = 0; i < region->rdh.nCount; ++i) HwBltSwapRegion(drawable, window, &rects[i]);
 }

@@ -1,8 +1,11 @@
 // Off-screen board memory of a drawable: its back and depth blocks, and the process-wide
-// cache of downloaded textures whose slots a drawable owns.
+// cache of downloaded textures whose slots a drawable owns; the hardware lock; the walk
+// over a window's clip rectangles.
 #pragma once
 
 #include "drawable.h"
+
+struct IcdWindow;
 
 // One slot of the texture cache.
 struct TextureCacheSlot {
@@ -15,10 +18,20 @@ struct TextureCacheSlot {
 LAYOUT_ASSERT_I386(sizeof(TextureCacheSlot) == 20, "TextureCacheSlot is 20 bytes");
 
 #define TX_SLOTS 512
-// Slot 0 is never filled, so that a slot index of 0 names no texture.
+// Slot 0 is never filled, so that a slot index of 0 names no texture. The cache and the
+// words below change inside batches and during resizes and frees outside them: they are
+// read and written only under the cache lock (TextureCacheLock).
 extern TextureCacheSlot Tx[TX_SLOTS + 1];
 extern uint32_t CurrentTexture; // the slot filled last
 extern uint32_t CurrentTexId;   // the next download serial number
+extern uint32_t TxCompress;     // nonzero: texture sizes above 64 are coded as 64
+
+// Bytes of a square mipmapped texture at 4 bytes per texel, by its maximum level.
+extern const uint32_t SquareTexSizes[10];
+
+// The one process-wide lock of the cache and the words above (recursive).
+void TextureCacheLock();
+void TextureCacheUnlock();
 
 // The block's linear address, or 0 (the block is then empty).
 uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size);
@@ -27,3 +40,38 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
+
+// ---- the texture cache ------------------------------------------------------------------------
+// What the back end reads of a texture and of its level-0 image record.
+struct HwTextureInfo {
+    int32_t width, height;   // level 0, truncated from its float size
+    uint32_t baseFormat;     // GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY
+    uint32_t minFilter, magFilter;
+    uint32_t wrapS, wrapT;
+    int32_t maxLevel;
+    int32_t dimension;       // 1 or 2
+    int32_t border;          // level 0 has a border
+    uint32_t borderWord;     // the texture's packed border word
+    int32_t* cacheSlot;      // level-0 record (client memory): slot of the last download
+    uint32_t* downloadSerial; // and its serial number
+};
+// The context's current texture; false when there is none.
+bool HwCurrentTextureInfo(DDContext* dd, HwTextureInfo* info);
+
+// log2 of the bytes per texel the texture takes in board memory.
+uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits);
+// Bytes to ask for: never fewer than the download lays out.
+uint32_t HwTextureRequestSize(const HwTextureInfo& t, uint32_t texelShift);
+// The cache check and the allocation for one texture (HwCheckTextureCache and
+// HwGetTextureBuffer of the current texture, backend.h).
+uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t);
+uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size);
+
+// ---- the hardware lock ------------------------------------------------------------------------
+// The system's Win16 lock: taken for every hardware batch and swap. The argument is not used.
+void EnterHardwareCriticalSection(IcdDrawable* drawable);
+void LeaveHardwareCriticalSection(IcdDrawable* drawable);
+
+// ---- clip rectangles ----------------------------------------------------------------------------
+// Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
+void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);

@@ -3,64 +3,15 @@
 // writes colour goes through the procedures these records hold.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
 #include "win32/gdi.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 struct IcdDrawable;
 struct IcdWindow;
 struct IcdSurface;
-
-// Logic operations.
-#ifndef GL_CLEAR
-#define GL_CLEAR 0x1500u
-#endif
-#ifndef GL_AND
-#define GL_AND 0x1501u
-#endif
-#ifndef GL_AND_REVERSE
-#define GL_AND_REVERSE 0x1502u
-#endif
-#ifndef GL_COPY
-#define GL_COPY 0x1503u
-#endif
-#ifndef GL_AND_INVERTED
-#define GL_AND_INVERTED 0x1504u
-#endif
-#ifndef GL_NOOP
-#define GL_NOOP 0x1505u
-#endif
-#ifndef GL_XOR
-#define GL_XOR 0x1506u
-#endif
-#ifndef GL_OR
-#define GL_OR 0x1507u
-#endif
-#ifndef GL_NOR
-#define GL_NOR 0x1508u
-#endif
-#ifndef GL_EQUIV
-#define GL_EQUIV 0x1509u
-#endif
-#ifndef GL_INVERT
-#define GL_INVERT 0x150Au
-#endif
-#ifndef GL_OR_REVERSE
-#define GL_OR_REVERSE 0x150Bu
-#endif
-#ifndef GL_COPY_INVERTED
-#define GL_COPY_INVERTED 0x150Cu
-#endif
-#ifndef GL_OR_INVERTED
-#define GL_OR_INVERTED 0x150Du
-#endif
-#ifndef GL_NAND
-#define GL_NAND 0x150Eu
-#endif
-#ifndef GL_SET
-#define GL_SET 0x150Fu
-#endif
 
 // The 4 × 4 ordered-dither offsets, row-major, in sixteenths of a colour step.
 extern const int8_t __glDitherTable[16];

@@ -11,7 +11,7 @@
 #include "soft/prim.h"
 #include "soft/span.h"
 #include "soft/tri.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "soft/pending_soft.h"
 #include "soft/stencil_buffer.h"
 #include "soft/state.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 namespace {
 

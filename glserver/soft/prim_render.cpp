@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "icd/icd_span.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "soft/color_convert.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 #include "soft/span.h"
 
 namespace {

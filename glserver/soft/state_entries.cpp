@@ -13,7 +13,7 @@
 #include "server.h"
 #include "soft/pending_soft.h"
 #include "soft/state.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 namespace {
 
@@ -33,6 +33,9 @@ inline void StoreFloat(uint32_t* word, float value) { memcpy(word, &value, sizeo
 
 uint32_t __glDDFlush(DDContext*) { return 1; }
 uint32_t __glDDFinish(DDContext*) { return 1; }
+
+// The server keeps no error queue for the client: every query answers "no error".
+uint32_t __glsrv_GetError() { return 0; }
 
 void ConvertClearColor(DDContext* dd) {
     const IcdColorBuffer& front = dd->frontColorBuffer;

@@ -3,28 +3,9 @@
 // and the state entries.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
-
-// Stencil operations.
-#ifndef GL_STENCIL_ZERO
-#define GL_STENCIL_ZERO 0x0u
-#endif
-#ifndef GL_STENCIL_INVERT
-#define GL_STENCIL_INVERT 0x150Au
-#endif
-#ifndef GL_KEEP
-#define GL_KEEP 0x1E00u
-#endif
-#ifndef GL_REPLACE
-#define GL_REPLACE 0x1E01u
-#endif
-#ifndef GL_INCR
-#define GL_INCR 0x1E02u
-#endif
-#ifndef GL_DECR
-#define GL_DECR 0x1E03u
-#endif
 
 // Fills kind, owner, element size and the procedure slots (pixel formats with stencil).
 void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb);

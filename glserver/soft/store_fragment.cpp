@@ -1,16 +1,10 @@
 // The fragment store procedures and their picker.
 
+#include "icd/gl_enums.h"
 #include "soft/store_procs.h"
 
 #include "soft/alpha_test.h"
-#include "soft/soft_gl.h"
-
-#ifndef GL_AUX0
-#define GL_AUX0 0x0409u
-#endif
-#ifndef GL_AUX3
-#define GL_AUX3 0x040Cu
-#endif
+#include "icd/gl_enums.h"
 
 namespace {
 

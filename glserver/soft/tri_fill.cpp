@@ -12,7 +12,7 @@
 
 #include "depth/depth_convert.h"
 #include "soft/color_convert.h"
-#include "soft/soft_gl.h"
+#include "icd/gl_enums.h"
 
 namespace {
 
