@@ -28,17 +28,9 @@ void EngineBusyFlush(IcdDrawable* drawable) {
     }
 }
 
-uint32_t HwSwapBuffers(IcdWindow*, IcdDrawable*) { return 0; }
-uint32_t HwClearFrontBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, const float*) { return 0; }
-uint32_t HwClearBackBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, const float*) { return 0; }
-uint32_t HwClearDepthBuffer(DDContext*, IcdDrawable*, int32_t, int32_t, uint32_t) { return 0; }
-
-// Validation's calls: no state goes to the chip and no texture is downloaded, so the
-// texture stays with the software texturing.
-uint32_t HwPickTimeSetup(DDContext*) { return 0; }
+// Validation's calls: no texture is downloaded, so the texture stays with the software
+// texturing.
 uint32_t HwIsTextureSupported(DDContext*) { return 0; }
-uint32_t HwCheckTextureCache(DDContext*, IcdDrawable*) { return 0; }
-uintptr_t HwGetTextureBuffer(DDContext*, IcdDrawable*) { return 0; }
 void HwLoadTexture(DDContext*, IcdDrawable*, uint32_t) {}
 
 // The emitters draw through the software render procedures of their primitive kind;
@@ -68,8 +60,3 @@ HW_PENDING_TRIANGLE_FAMILY(FillTextured)
 HW_PENDING_TRIANGLE_FAMILY(FillZTextured)
 HW_PENDING_TRIANGLE_FAMILY(FogGouraud)
 HW_PENDING_TRIANGLE_FAMILY(FogZGouraud)
-
-// The per-batch set-up and restore of the engine.
-#include "pending.h"
-void HwSetupBeforeBuffer(DDContext*) { RecordPending("HwSetupBeforeBuffer", {}); }
-void HwRestoreAfterBuffer(DDContext*) { RecordPending("HwRestoreAfterBuffer", {}); }

@@ -224,7 +224,9 @@ BOOL __glDrvGetHwBackBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, i
 BOOL __glDrvGetHwDepthBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, int32_t height) {
     const uint32_t needed = BytesFor(m, pitch, height);
     if (d->depthBlock.handle && m->size >= needed) return TRUE;
-    uint8_t* block = HwGetDepthBuffer(d, needed);
+    // Front-buffer drawing starts each depth row up to 15 elements to the right (the
+    // window's alignment remainder), so the last row needs that much room past the rows.
+    uint8_t* block = HwGetDepthBuffer(d, needed + 16 * m->elementSize);
     if (!block) return FALSE;
     m->allocation = block;
     m->base = AlignUp(block, m->elementSize);

@@ -4,6 +4,7 @@
 #include "hwmem.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -312,6 +313,11 @@ void LeaveHardwareCriticalSection(IcdDrawable*) {
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) {
     const RGNDATA* region = window->clipList;
     if (!region) return;
-    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
-    for (uint32_t i = 0; i < region->rdh.nCount; ++i) HwBltSwapRegion(drawable, window, &rects[i]);
+    // The rectangles follow the 32-byte header.
+    const char* rects = region->Buffer;
+    for (uint32_t i = 0; i < region->rdh.nCount; ++i) {
+        RECT r;
+        memcpy(&r, rects + i * sizeof r, sizeof r);
+        HwBltSwapRegion(drawable, window, &r);
+    }
 }

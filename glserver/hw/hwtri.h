@@ -77,9 +77,6 @@ public:
         return {FloatWord(x + xBias_), FloatWord(fy <= 0.0f ? 0.0f : fy), z, argb};
     }
 
-    float XBias() const { return xBias_; }
-    float YBias() const { return yBias_; }
-
 private:
     float xBias_, yBias_;
 };

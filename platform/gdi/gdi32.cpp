@@ -1,6 +1,6 @@
 // GDI32's core: a table of device contexts and the display driver behind escapes and
-// device capabilities. Every DC here is a display DC: the screen's, a window's (until
-// windows have surfaces of their own) or one made by CreateDCA("DISPLAY").
+// device capabilities. A DC is the screen's, a window's, one made by CreateDCA("DISPLAY"),
+// or a memory DC; what is drawn on them is the drawing side's (gdi_internal.h).
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gdi_internal.h"
 #include "plat/display.h"
 #include "plat/module.h"
 #include "win32/gdi.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class DcKind { Common, Created }; // released with ReleaseDC / deleted with DeleteDC
+using gdi::DcKind;
 
 // The 20 static colours of the default palette: the system palette's entries 0-9 and
 // 246-255.
@@ -96,6 +97,21 @@ void PlatSetDisplayDriver(const DisplayDriverHooks* hooks) {
     g_driver = hooks ? *hooks : DisplayDriverHooks{};
 }
 
+// ---- for the drawing side (gdi_internal.h) -------------------------------------------------------
+
+HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }
+
+bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto it = g_dcs.find(dc);
+    if (it == g_dcs.end()) return false;
+    *kind = it->second.kind;
+    *window = it->second.window;
+    return true;
+}
+
+HPALETTE gdi::DefaultPaletteHandle() { return kDefaultPalette; }
+
 HDC WINAPI GetDC(HWND window) { return NewDc(DcKind::Common, window); }
 
 HDC WINAPI GetWindowDC(HWND window) { return NewDc(DcKind::Common, window); }
@@ -105,6 +121,7 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     auto it = g_dcs.find(dc);
     if (it == g_dcs.end() || it->second.kind != DcKind::Common || it->second.window != window) return 0;
     g_dcs.erase(it);
+    gdi::ForgetDc(dc);
     return 1;
 }
 
@@ -120,11 +137,12 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
 BOOL WINAPI DeleteDC(HDC dc) {
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = g_dcs.find(dc);
-    if (it == g_dcs.end() || it->second.kind != DcKind::Created) {
+    if (it == g_dcs.end() || it->second.kind == DcKind::Common) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     g_dcs.erase(it);
+    gdi::ForgetDc(dc);
     return TRUE;
 }
 
@@ -144,6 +162,7 @@ int WINAPI GetDeviceCaps(HDC dc, int index) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
+    if (index == LOGPIXELSX || index == LOGPIXELSY) return gdi::LogPixels();
     if (!present || !hooks.deviceCaps) return 0;
     return hooks.deviceCaps(hooks.ctx, index);
 }
@@ -182,10 +201,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = g_palettes.find(object);
-    if (it == g_palettes.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (it == g_palettes.end()) return gdi::DeleteDrawingObject(object);
     if (object == kDefaultPalette) return TRUE;
     // A palette selected into a DC stays until it is selected out.
     for (const auto& [dc, record] : g_dcs)
@@ -197,7 +213,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = g_dcs.find(dc);
-    if (it == g_dcs.end() || type != OBJ_PAL) return 0;
+    if (it == g_dcs.end()) return 0;
+    if (type != OBJ_PAL) return gdi::CurrentDrawingObject(dc, type);
     return it->second.palette;
 }
 
@@ -276,6 +293,7 @@ UINT WINAPI RealizePalette(HDC dc) {
 }
 
 DECLARE_MODULE("GDI32.DLL", nullptr,
+               GDI_DRAWING_EXPORTS
                MODULE_EXPORT_FN(0, CreateDCA),
                MODULE_EXPORT_FN(0, CreatePalette),
                MODULE_EXPORT_FN(0, DeleteDC),

@@ -131,7 +131,9 @@ struct DDHardwareWords {
     uint32_t destFormatWord;
     uint32_t hwBatchSeen;
     int32_t xAlignRemainder;
-    uint32_t unused[5];
+    uint32_t texOffsetWord;   // block offset of the texture loaded last
+    uint32_t texPitchWord;    // its level-0 row pitch; the display-list set-up sends it as REG_SRC_PITCH
+    uint32_t unused[3];
 };
 
 // ---- DDContext ----------------------------------------------------------------------------

@@ -1,7 +1,6 @@
-// The process's bitmap objects. HBITMAP values made here (LoadBitmapA, and GDI's bitmaps
-// when GDI gains them) name entries of this one table, so USER and GDI hand the same
-// handles around. USER32 keeps the table for now; its functions are self-contained and can
-// move to GDI32 without changing this header.
+// The process's bitmap objects. HBITMAP values made here (LoadBitmapA, and GDI's own
+// bitmaps) name entries of this one table, which GDI32 keeps, so USER and GDI hand the same
+// handles around.
 #pragma once
 
 #include "win32/base.h"
@@ -11,9 +10,10 @@ struct PlatBitmapInfo {
     int height;
     int bitsPerPixel;
     UINT stride;        // bytes per row, a multiple of 4
-    BYTE* bits;         // top row first; valid until the bitmap is deleted
+    BYTE* bits;         // top row first (see bottomUp); valid until the bitmap is deleted
     const DWORD* palette; // 0x00RRGGBB, up to 8 bits per pixel; nullptr otherwise
     UINT paletteCount;
+    BOOL bottomUp;      // a bottom-up DIB section: its bottom row comes first
 };
 
 // A new bitmap with a copy of `pixels` (rows of `stride` bytes; 0 means the padded width;

@@ -128,7 +128,7 @@ TEST_F(DrawableTest, SwitchesChangeOnlyWithAReallocatingResize) {
 // it got, tries once more, and then draws from the heap.
 class OffscreenFallbackTest : public DrawableTest {
 protected:
-    // 100 × 80 at 2 bytes: each buffer takes 128 × 80 × 2 = 20480 bytes.
+    // 100 × 80 at 2 bytes: each buffer takes 128 × 80 × 2 = 20480 bytes (the depth block 32 more).
     OffscreenFallbackTest() : DrawableTest(Config(2, 30000)) {}
 };
 
@@ -139,13 +139,16 @@ TEST_F(OffscreenFallbackTest, TheBackBlockGoesBackBeforeTheRetryAndTheHeapTakesO
     const std::vector<sim::EscapeRecord> log = machine_.display().EscapeLog();
     std::vector<int> codes;
     std::vector<int32_t> handles; // the handle each free gives back
+    int allocations = 0;
     for (const sim::EscapeRecord& e : log) {
         if (e.code != ESC_ICD_ALLOC_OFFSCREEN && e.code != ESC_ICD_FREE_OFFSCREEN) continue;
         codes.push_back(e.code);
         IcdOffscreenBlock block;
         memcpy(&block, e.input.data(), sizeof block);
         if (e.code == ESC_ICD_FREE_OFFSCREEN) handles.push_back(block.handle);
-        if (e.code == ESC_ICD_ALLOC_OFFSCREEN) EXPECT_EQ(block.size, 20480u);
+        // Back and depth blocks alternate; the depth block has room for 16 more elements
+        // (the alignment remainder of front-buffer drawing).
+        if (e.code == ESC_ICD_ALLOC_OFFSCREEN) EXPECT_EQ(block.size, allocations++ % 2 ? 20480u + 32u : 20480u);
     }
     EXPECT_EQ(codes, (std::vector<int>{ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
                                        ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN}));

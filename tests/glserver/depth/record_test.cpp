@@ -247,7 +247,9 @@ TEST_F(DepthRecord, ClearDoesNothingWithWritesMaskedOrAnEmptyBox) {
     EXPECT_EQ(Snapshot(), std::vector<uint32_t>(Elements(), 7));
 }
 
-TEST_F(DepthRecord, HardwareDrawableFallsBackToTheSoftwareClearWhenTheEngineDeclines) {
+// The engine's depth fill covers the whole buffer, so a hardware drawable clears a box
+// smaller than the drawable in software.
+TEST_F(DepthRecord, HardwareDrawableClearsAScissoredBoxInSoftware) {
     Init(Bits::k16, 3);
     drawable_->HWAccel = 1;
     dd->clipBox[0] = 1, dd->clipBox[1] = 1, dd->clipBox[2] = 2, dd->clipBox[3] = 2;

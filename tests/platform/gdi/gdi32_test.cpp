@@ -127,7 +127,8 @@ TEST(GdiModule, ExportsByName) {
                    {"GetWindowDC", reinterpret_cast<void*>(&GetWindowDC)}};
     for (const auto& e : exports)
         EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(gdi, e.name)), e.address) << e.name;
-    EXPECT_EQ(GetProcAddress(gdi, "BitBlt"), nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(gdi, "BitBlt")), reinterpret_cast<void*>(&BitBlt));
+    EXPECT_EQ(GetProcAddress(gdi, "LoadBitmapA"), nullptr) << "USER32's";
 }
 
 } // namespace

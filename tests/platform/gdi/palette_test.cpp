@@ -68,7 +68,7 @@ TEST_F(Palette, ADcStartsWithTheDefaultPaletteAndKeepsWhatIsSelected) {
     ASSERT_NE(mine, 0u);
     EXPECT_EQ(SelectPalette(dc, mine, FALSE), def);
     EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), mine);
-    EXPECT_EQ(GetCurrentObject(dc, 1), 0u) << "only palettes are kept";
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN)) << "selecting a palette leaves the pen";
     EXPECT_FALSE(DeleteObject(mine)) << "selected";
     EXPECT_EQ(SelectPalette(dc, def, FALSE), mine);
     EXPECT_TRUE(DeleteObject(mine));

@@ -1,0 +1,313 @@
+// The 2D engine's jobs and the clip rectangle: the clip registers from the scissor box and
+// the window, the swap (back buffer to window by copies), and the front, back and depth
+// clears (solid fills).
+
+#include <cstring>
+
+#include "backend.h"
+#include "glgenwin.h"
+#include "hw_ring.h"
+#include "hw_state.h"
+#include "soft/color_convert.h"
+
+namespace {
+
+inline int32_t RoundColor(float v) { return ColorTrunc(v + 0.5f); }
+
+// The clip box covers the whole drawable: a clear that ignores the scissor box is exact.
+bool ClipBoxCoversDrawable(const DDContext* dd) {
+    return dd->clipBox[0] <= dd->windowBiasX && dd->clipBox[1] <= dd->windowBiasY &&
+           dd->clipBox[2] >= dd->windowBiasX + dd->windowWidth && dd->clipBox[3] >= dd->windowBiasY + dd->windowHeight;
+}
+
+// A fill of `size` at `at` into the buffer at `offset` with `pitch`, under `planeMask`.
+// The direct form keeps and puts back the registers a batch relies on.
+struct Fill {
+    uint32_t offset, pitch, planeMask, word, at, size;
+};
+
+void DirectFill(DDContext* dd, const Fill& f) {
+    const uintptr_t regs = dd->hw.regBlock;
+    const uint32_t destOffset = HwReadReg(regs, REG_DEST_OFFSET);
+    const uint32_t destPitch = HwReadReg(regs, REG_DEST_PITCH);
+    const uint32_t primCmd = HwReadReg(regs, REG_PRIM_CMD);
+    const uint32_t fragmentOps = HwReadReg(regs, REG_FRAGMENT_OPS);
+    const uint32_t planeMask = HwReadReg(regs, REG_PLANE_MASK);
+    HwWriteReg(regs, REG_DEST_OFFSET, f.offset);
+    HwWriteReg(regs, REG_DEST_PITCH, f.pitch);
+    HwWriteReg(regs, REG_FRAGMENT_OPS, 0);
+    HwWriteReg(regs, REG_PLANE_MASK, f.planeMask);
+    HwWriteReg(regs, REG_FG_COLOR, f.word);
+    HwWriteReg(regs, REG_CMD_2D, CMD_2D_FILL);
+    HwWriteReg(regs, REG_2D_SRC_XY, 0);
+    HwWriteReg(regs, REG_2D_SIZE, f.size);
+    HwWriteReg(regs, REG_2D_PARAM0, 0);
+    HwWriteReg(regs, REG_2D_PARAM1, 0);
+    HwWriteReg(regs, REG_2D_DST_XY, f.at);
+    HwWriteReg(regs, REG_PLANE_MASK, planeMask);
+    HwWriteReg(regs, REG_FRAGMENT_OPS, fragmentOps);
+    HwWriteReg(regs, REG_DEST_OFFSET, destOffset);
+    HwWriteReg(regs, REG_DEST_PITCH, destPitch);
+    HwWriteReg(regs, REG_PRIM_CMD, primCmd);
+}
+
+// The last packet of every display-list clear: the context's own destination and
+// fragment operations again.
+void PutContextDestination(DDContext* dd, IcdDrawable* d) {
+    const HwDestination dest = HwDestinationOf(dd, d);
+    DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_FRAGMENT_OPS), dest.offset, dest.pitch,
+           dd->hw.fragmentOpsWord);
+}
+
+// The back or depth buffer's whole block, from (0, 0).
+uint32_t ClearBlock(DDContext* dd, IcdDrawable* d, const IcdOffscreenBlock& block, int32_t width, int32_t height,
+                    uint32_t word, bool depth) {
+    const uint32_t pitch = (uint32_t)width * (dd->colorBits / 8);
+    const uint32_t size = Pack2D(width, height);
+    if (!d->HWDlp) {
+        DirectFill(dd, {block.offset, pitch, depth ? 0xFFFFFFFFu : dd->hw.planeMaskWord, word, 0, size});
+        return 1;
+    }
+    if (depth && (d->HWOptions & HWOPT_DLP_SYNC) == HWOPT_DLP_SYNC_DEPTH_CLEAR) HwWaitEngineIdle(d);
+    d->dlpUsed = 1;
+    HwDLPReserve(d, 5);
+    DlpPut(d, DlpHeader(REG_FRAGMENT_OPS, REG_PLANE_MASK, REG_DEST_OFFSET), 0,
+           depth ? 0xFFFFFFFFu : dd->hw.planeMaskWord, block.offset);
+    DlpPut(d, DlpHeader(REG_DEST_PITCH, REG_FG_COLOR, REG_CMD_2D), pitch, word, CMD_2D_FILL);
+    DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_PARAM0), 0, size, 0);
+    if (depth)
+        DlpPut(d, DlpHeader(REG_2D_PARAM1, REG_2D_DST_XY, REG_PLANE_MASK), 0, 0, dd->hw.planeMaskWord);
+    else
+        DlpPut(d, DlpHeader(REG_2D_PARAM1, REG_2D_DST_XY, REG_FRAGMENT_OPS), 0, 0, dd->hw.fragmentOpsWord);
+    PutContextDestination(dd, d);
+    HwDLPKick(d);
+    return 1;
+}
+
+// The registers every swap copy shares, in the order the direct form writes them.
+void DirectCopySetup(const IcdDrawable* d, uintptr_t regs, uint32_t backPitch) {
+    HwWriteReg(regs, REG_FRAGMENT_OPS, 0);
+    HwWriteReg(regs, REG_PLANE_MASK, 0xFFFFFFFFu);
+    HwWriteReg(regs, REG_SRC_OFFSET, d->backBlock.offset);
+    HwWriteReg(regs, REG_SRC_PITCH, backPitch);
+    HwWriteReg(regs, REG_DEST_OFFSET, HwScreenOffset(d));
+    HwWriteReg(regs, REG_DEST_PITCH, d->screenPitch);
+    HwWriteReg(regs, REG_CMD_2D, CMD_2D_COPY);
+    HwWriteReg(regs, REG_2D_PARAM0, 0);
+    HwWriteReg(regs, REG_2D_PARAM1, 0);
+}
+
+void DirectCopy(uintptr_t regs, uint32_t src, uint32_t size, uint32_t dst) {
+    HwWriteReg(regs, REG_2D_SRC_XY, src);
+    HwWriteReg(regs, REG_2D_SIZE, size);
+    HwWriteReg(regs, REG_2D_DST_XY, dst);
+}
+
+// Packets 1 to 4 of every display-list swap: the copy state, and a one-pixel copy of
+// screen pixel (0, 0) onto itself.
+void PutCopyPrologue(IcdDrawable* d) {
+    const uint32_t screen = HwScreenOffset(d);
+    DlpPut(d, DlpHeader(REG_FRAGMENT_OPS, REG_PLANE_MASK, REG_SRC_OFFSET), 0, 0xFFFFFFFFu, screen);
+    DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_CMD_2D), screen, CMD_2D_COPY);
+    DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_PARAM0), 0, Pack2D(1, 1), 0);
+    DlpPut(d, DlpHeader(REG_2D_PARAM1, REG_2D_DST_XY, REG_2D_DST_XY), 0, 0, 0);
+}
+
+} // namespace
+
+void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
+    const IcdWindow* window = d->window;
+    const RECT& b = window->clip.bounds;
+    const bool back = HwDrawsToBack(dd);
+    const bool scissor = (dd->enableFlags & ENABLE_SCISSOR_TEST) != 0;
+    const int32_t originX = back ? b.left : (b.left & ~15), originY = b.top;
+    const int32_t xo = dd->windowBiasX, yo = dd->windowBiasY, h = dd->windowHeight;
+    int32_t left = b.left - xo + dd->clipBox[0];
+    int32_t right = b.left - xo + dd->clipBox[2];
+    int32_t top = b.top + (h - 1) + yo - dd->clipBox[3];
+    int32_t bottom = b.top + (h - 1) + yo - dd->clipBox[1];
+    if (scissor) {
+        right -= 1;
+        top += 1;
+    }
+    if (window->clip.clipComplexity == DC_RECT && !back) {
+        if (left < b.left) left = b.left;
+        if (top < b.top) top = b.top;
+        if (right > b.right) right = b.right;
+        if (bottom > b.bottom) bottom = b.bottom;
+    }
+    DDHardwareWords& hw = dd->hw;
+    hw.primCmdWord &= ~PRIM_CMD_CLIP;
+    // A complex window leaves drawing unclipped: the chip draws into the window only where
+    // the picker let it, which is never a list of rectangles. The back buffer is another
+    // matter: it is clipped to the drawable, or drawing could run past its block.
+    if (!scissor && window->clip.clipComplexity == DC_COMPLEX && !back) return;
+    const uint32_t min = Pack2D(left - originX, top - originY);
+    const uint32_t max = Pack2D(right - originX, bottom - originY);
+    if (d->HWDlp) {
+        d->dlpUsed = 1;
+        HwDLPReserve(d, 1);
+        DlpPut(d, DlpHeader(REG_CLIP_MIN, REG_CLIP_MAX), min, max);
+        HwDLPKick(d);
+    } else {
+        HwWriteReg(hw.regBlock, REG_CLIP_MIN, min);
+        HwWriteReg(hw.regBlock, REG_CLIP_MAX, max);
+    }
+    if ((b.right != 0 && b.bottom != 0) || (min == 0 && max == 0 && !back)) hw.primCmdWord |= PRIM_CMD_CLIP;
+}
+
+uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect) {
+    const int32_t cl = window->clientRect.left, ct = window->clientRect.top;
+    const uint32_t src = ((uint32_t)(rect->left - cl) << 16) | ((uint32_t)(rect->top - ct) & 0xFFFF);
+    const uint32_t size = Pack2D(rect->right - rect->left, rect->bottom - rect->top);
+    const uint32_t dst = Pack2D(rect->left, rect->top);
+    if (d->HWDlp) {
+        HwDLPReserve(d, 1);
+        DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_DST_XY), src, size, dst);
+        HwDLPKick(d);
+    } else {
+        DirectCopy(HwRegBlock(d), src, size, dst);
+    }
+    return 1;
+}
+
+uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
+    if (!d->HWAccel) return 0;
+    d->engineBusy = 1;
+    EnterHardwareCriticalSection(d);
+    const uintptr_t regs = HwRegBlock(d);
+    const bool dlp = d->HWDlp != 0;
+    if (!dlp) HwWaitEngineIdle(d);
+    if (dlp) d->dlpUsed = 1;
+    if (dlp && (d->HWOptions & HWOPT_SWAP_MARKER)) {
+        HwDLPReserve(d, 1);
+        DlpPut(d, DLP_MARKER_HEADER, 0, 0, 0);
+    }
+
+    const RECT& b = window->clip.bounds;
+    const int32_t w = b.right - b.left, h = b.bottom - b.top;
+    const int32_t srcX = b.left - window->clientRect.left, srcY = b.top - window->clientRect.top;
+    const uint32_t backPitch = d->bytesPerPixel * (uint32_t)d->backWidth;
+    const uint32_t pitch = d->screenPitch;
+    const uint8_t complexity = window->clip.clipComplexity;
+    uint32_t result = 1;
+    bool copy = false; // one copy of the visible rectangle
+    switch (complexity) {
+    case DC_TRIVIAL:
+        copy = w > 0 && h > 0;
+        break;
+    case DC_RECT:
+        copy = srcX >= 0 && srcY >= 0 && w > 0 && h > 0;
+        break;
+    case DC_COMPLEX:
+        break;
+    default:
+        result = 0;
+        break;
+    }
+
+    if (!dlp) {
+        if (copy) {
+            DirectCopySetup(d, regs, backPitch);
+            DirectCopy(regs, complexity == DC_RECT ? Pack2D(srcX, srcY) : 0, Pack2D(w, h), Pack2D(b.left, b.top));
+        } else if (complexity == DC_COMPLEX) {
+            DirectCopySetup(d, regs, backPitch);
+            HwEnumClippers(d, window);
+        }
+        HwWriteReg(regs, REG_DEST_OFFSET, 0);
+        HwWriteReg(regs, REG_DEST_PITCH, pitch);
+        HwWriteReg(regs, REG_SRC_OFFSET, 0);
+        HwWriteReg(regs, REG_SRC_PITCH, pitch);
+        HwWriteReg(regs, REG_PLANE_MASK, 0xFFFFFFFFu);
+    } else if (copy && complexity == DC_TRIVIAL) {
+        HwDLPReserve(d, 8);
+        PutCopyPrologue(d);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), backPitch, pitch, d->backBlock.offset);
+        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY), Pack2D(w, h), Pack2D(b.left, b.top));
+        DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_OFFSET), 0, pitch, 0);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH), pitch);
+    } else if (copy) {
+        HwDLPReserve(d, 8);
+        PutCopyPrologue(d);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), backPitch, pitch, d->backBlock.offset);
+        DlpPut(d, DlpHeader(REG_CLIP_MIN, REG_CLIP_MAX, REG_2D_SRC_XY), Pack2D(b.left, b.top),
+               Pack2D(b.right - 1, b.bottom - 1), Pack2D(srcX, srcY));
+        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY, REG_DEST_OFFSET), Pack2D(w, h), Pack2D(b.left, b.top), 0);
+        DlpPut(d, DlpHeader(REG_DEST_PITCH, REG_SRC_OFFSET, REG_SRC_PITCH), pitch, 0, pitch);
+    } else if (complexity == DC_COMPLEX) {
+        HwDLPReserve(d, 6);
+        PutCopyPrologue(d);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_SRC_OFFSET, REG_DEST_PITCH), backPitch, d->backBlock.offset, pitch);
+        HwEnumClippers(d, window);
+        HwDLPReserve(d, 2);
+        DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_SRC_OFFSET, REG_SRC_PITCH), 0, 0, pitch);
+        DlpPut(d, DlpHeader(REG_DEST_PITCH), pitch);
+    }
+    if (dlp && d->dlpPending) HwDLPKick(d);
+
+    LeaveHardwareCriticalSection(d);
+    return result;
+}
+
+uint32_t HwColorFillWord(const float* color, uint32_t colorBits) {
+    const int32_t r = RoundColor(color[0]), g = RoundColor(color[1]), b = RoundColor(color[2]), a = RoundColor(color[3]);
+    if (colorBits == 16) {
+        const uint32_t c = (((uint32_t)r & 0x1F) << 11) | (((uint32_t)g & 0x3F) << 5) | ((uint32_t)b & 0x1F);
+        return c + (c << 16);
+    }
+    return ((uint32_t)a << 24) + ((uint32_t)r << 16) + ((uint32_t)g << 8) + (uint32_t)b;
+}
+
+uint32_t HwClearFrontBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, const float* color) {
+    d->engineBusy = 1;
+    const IcdWindow* window = d->window;
+    const RECT& b = window->clip.bounds;
+    const int32_t cl = window->clientRect.left, ct = window->clientRect.top;
+    const int32_t xo = dd->windowBiasX, yo = dd->windowBiasY, h = dd->windowHeight;
+    int32_t left = cl + dd->clipBox[0] - xo, right = cl + dd->clipBox[2] - xo;
+    int32_t top = ct + h + yo - dd->clipBox[3], bottom = ct + h + yo - dd->clipBox[1];
+    switch (window->clip.clipComplexity) {
+    case DC_TRIVIAL:
+        break;
+    case DC_RECT:
+        if (left < b.left) left = b.left;
+        if (top < b.top) top = b.top;
+        if (right > b.right) right = b.right;
+        if (bottom > b.bottom) bottom = b.bottom;
+        break;
+    default:
+        return 0;
+    }
+    const int32_t w = right - left, hgt = bottom - top;
+    if (w <= 0 || hgt <= 0) return 0;
+    const uint32_t word = HwColorFillWord(color, dd->colorBits);
+    const uint32_t screen = HwScreenOffset(d);
+    if (!d->HWDlp) {
+        DirectFill(dd, {screen, d->screenPitch, dd->hw.planeMaskWord, word, Pack2D(left, top), Pack2D(w, hgt)});
+        return 1;
+    }
+    d->dlpUsed = 1;
+    HwDLPReserve(d, 5);
+    DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_FRAGMENT_OPS), screen, d->screenPitch, 0);
+    DlpPut(d, DlpHeader(REG_PLANE_MASK, REG_FG_COLOR, REG_CMD_2D), dd->hw.planeMaskWord, word, CMD_2D_FILL);
+    DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_PARAM0), 0, Pack2D(w, hgt), 0);
+    DlpPut(d, DlpHeader(REG_2D_PARAM1, REG_2D_DST_XY), 0, Pack2D(left, top));
+    PutContextDestination(dd, d);
+    HwDLPKick(d);
+    return 1;
+}
+
+uint32_t HwClearBackBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, const float* color) {
+    // The fill covers the whole back buffer: with a scissor box the software clears.
+    if (!ClipBoxCoversDrawable(dd)) return 0;
+    d->engineBusy = 1;
+    return ClearBlock(dd, d, d->backBlock, d->backWidth, d->backHeight, HwColorFillWord(color, dd->colorBits), false);
+}
+
+uint32_t HwClearDepthBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, uint32_t value) {
+    // The fill covers the whole depth buffer: with a scissor box the software clears.
+    if (!ClipBoxCoversDrawable(dd)) return 0;
+    d->engineBusy = 1;
+    const uint32_t word = dd->colorBits == 16 ? value + (value << 16) : value;
+    return ClearBlock(dd, d, d->depthBlock, d->depthWidth, d->depthHeight, word, true);
+}

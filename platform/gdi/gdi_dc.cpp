@@ -1,0 +1,317 @@
+// The drawing state of each DC (selected objects, colours, modes, origins, current position),
+// memory DCs, coordinates, the record of drawing on window DCs, window surfaces, the screen's
+// dots per inch, and the platform controls of plat/gdi.h.
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "gdi_internal.h"
+#include "win32/kernel.h"
+
+namespace gdi {
+
+namespace {
+
+// Enough for any test or demo frame; the oldest records go first.
+constexpr size_t kRecordLimit = 1 << 16;
+
+struct Drawing {
+    std::unordered_map<HDC, DcState> states;
+    std::unordered_map<HWND, HBITMAP> surfaces;
+    std::deque<PlatGdiRecord> records;
+};
+
+Drawing& D() {
+    static Drawing* d = new Drawing;
+    return *d;
+}
+
+std::atomic<int> g_dpi{96};
+
+} // namespace
+
+std::recursive_mutex& Mutex() {
+    static std::recursive_mutex* m = new std::recursive_mutex;
+    return *m;
+}
+
+int LogPixels() { return g_dpi.load(); }
+
+bool EnsureState(HDC dc) {
+    {
+        Lock lock;
+        if (StateLocked(dc)) return true;
+    }
+    DcKind kind;
+    HWND window;
+    if (!DescribeDc(dc, &kind, &window)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    HBITMAP stock = kind == DcKind::Memory ? StockBitmap() : 0;
+    Lock lock;
+    if (StateLocked(dc)) return true;
+    DcState s;
+    s.dc = dc;
+    s.memory = kind == DcKind::Memory;
+    s.window = window;
+    s.bitmap = stock;
+    s.brush = StockObjectHandle(WHITE_BRUSH);
+    s.pen = StockObjectHandle(BLACK_PEN);
+    s.font = StockObjectHandle(SYSTEM_FONT);
+    D().states[dc] = s;
+    return true;
+}
+
+DcState* StateLocked(HDC dc) {
+    auto it = D().states.find(dc);
+    return it == D().states.end() ? nullptr : &it->second;
+}
+
+void ForgetDc(HDC dc) {
+    Lock lock;
+    D().states.erase(dc);
+}
+
+bool TargetOf(const DcState& s, PixelView* view) {
+    if (s.memory) return ViewBitmap(s.bitmap, view);
+    auto it = D().surfaces.find(s.window);
+    return it != D().surfaces.end() && ViewBitmap(it->second, view);
+}
+
+bool Recorded(const DcState& s) { return !s.memory; }
+
+void Record(const DcState& s, PlatGdiRecord r) {
+    r.dc = s.dc;
+    r.window = s.window;
+    Drawing& d = D();
+    if (d.records.size() >= kRecordLimit) d.records.pop_front();
+    d.records.push_back(r);
+}
+
+POINT ToDevice(const DcState& s, POINT p) {
+    return POINT{p.x - s.windowOrg.x + s.viewportOrg.x, p.y - s.windowOrg.y + s.viewportOrg.y};
+}
+
+POINT ToLogical(const DcState& s, POINT p) {
+    return POINT{p.x - s.viewportOrg.x + s.windowOrg.x, p.y - s.viewportOrg.y + s.windowOrg.y};
+}
+
+bool SelectedAnywhere(HGDIOBJ object) {
+    for (const auto& [dc, s] : D().states)
+        if (s.bitmap == object || s.brush == object || s.pen == object || s.font == object) return true;
+    return false;
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+// Runs `fn` on the DC's state under the lock; `fail` for a bad DC.
+template <typename R, typename Fn>
+R WithState(HDC dc, R fail, Fn fn) {
+    if (!EnsureState(dc)) return fail;
+    Lock lock;
+    DcState* s = StateLocked(dc);
+    if (!s) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return fail;
+    }
+    return fn(*s);
+}
+
+} // namespace
+
+WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) {
+    if (dc) {
+        DcKind kind;
+        HWND window;
+        if (!DescribeDc(dc, &kind, &window)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+    }
+    HDC memory = NewMemoryDc();
+    if (!memory || !EnsureState(memory)) return 0;
+    return memory;
+}
+
+WINBASEAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
+    return WithState(dc, (COLORREF)CLR_INVALID, [&](DcState& s) {
+        COLORREF old = s.textColor;
+        s.textColor = color & 0x00FFFFFF;
+        return old;
+    });
+}
+
+WINBASEAPI COLORREF WINAPI GetTextColor(HDC dc) {
+    return WithState(dc, (COLORREF)CLR_INVALID, [&](DcState& s) { return s.textColor; });
+}
+
+WINBASEAPI COLORREF WINAPI SetBkColor(HDC dc, COLORREF color) {
+    return WithState(dc, (COLORREF)CLR_INVALID, [&](DcState& s) {
+        COLORREF old = s.bkColor;
+        s.bkColor = color & 0x00FFFFFF;
+        return old;
+    });
+}
+
+WINBASEAPI COLORREF WINAPI GetBkColor(HDC dc) {
+    return WithState(dc, (COLORREF)CLR_INVALID, [&](DcState& s) { return s.bkColor; });
+}
+
+WINBASEAPI int WINAPI SetBkMode(HDC dc, int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return WithState(dc, 0, [&](DcState& s) {
+        int old = s.bkMode;
+        s.bkMode = mode;
+        return old;
+    });
+}
+
+WINBASEAPI int WINAPI GetBkMode(HDC dc) {
+    return WithState(dc, 0, [&](DcState& s) { return s.bkMode; });
+}
+
+WINBASEAPI int WINAPI SetStretchBltMode(HDC dc, int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return WithState(dc, 0, [&](DcState& s) {
+        int old = s.stretchMode;
+        s.stretchMode = mode;
+        return old;
+    });
+}
+
+WINBASEAPI int WINAPI GetStretchBltMode(HDC dc) {
+    return WithState(dc, 0, [&](DcState& s) { return s.stretchMode; });
+}
+
+WINBASEAPI int WINAPI SetMapMode(HDC dc, int mode) {
+    return WithState(dc, 0, [&](DcState& s) {
+        if (mode != MM_TEXT) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        int old = s.mapMode;
+        s.mapMode = mode;
+        return old;
+    });
+}
+
+WINBASEAPI int WINAPI GetMapMode(HDC dc) {
+    return WithState(dc, 0, [&](DcState& s) { return s.mapMode; });
+}
+
+WINBASEAPI BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (previous) *previous = s.viewportOrg;
+        s.viewportOrg = POINT{x, y};
+        return TRUE;
+    });
+}
+
+WINBASEAPI BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT origin) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (!origin) return FALSE;
+        *origin = s.viewportOrg;
+        return TRUE;
+    });
+}
+
+WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (previous) *previous = s.windowOrg;
+        s.windowOrg = POINT{x, y};
+        return TRUE;
+    });
+}
+
+WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (!origin) return FALSE;
+        *origin = s.windowOrg;
+        return TRUE;
+    });
+}
+
+WINBASEAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (count < 0 || (count && !points)) return FALSE;
+        for (int i = 0; i < count; ++i) points[i] = ToLogical(s, points[i]);
+        return TRUE;
+    });
+}
+
+WINBASEAPI BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count) {
+    return WithState(dc, FALSE, [&](DcState& s) {
+        if (count < 0 || (count && !points)) return FALSE;
+        for (int i = 0; i < count; ++i) points[i] = ToDevice(s, points[i]);
+        return TRUE;
+    });
+}
+
+// ---- platform controls ---------------------------------------------------------------------------------
+
+PLATGDIAPI void PlatGdiSetLogPixels(int dpi) { g_dpi.store(dpi > 0 ? dpi : 96); }
+
+PLATGDIAPI UINT PlatGdiRecordCount(void) {
+    Lock lock;
+    return (UINT)D().records.size();
+}
+
+PLATGDIAPI BOOL PlatGdiGetRecord(UINT index, PlatGdiRecord* record) {
+    Lock lock;
+    if (index >= D().records.size() || !record) return FALSE;
+    *record = D().records[index];
+    return TRUE;
+}
+
+PLATGDIAPI void PlatGdiClearRecords(void) {
+    Lock lock;
+    D().records.clear();
+}
+
+PLATGDIAPI BOOL PlatGdiSetWindowSurface(HWND window, HBITMAP bitmap) {
+    Lock lock;
+    if (!bitmap) {
+        D().surfaces.erase(window);
+        return TRUE;
+    }
+    if (!IsBitmap(bitmap)) return FALSE;
+    D().surfaces[window] = bitmap;
+    return TRUE;
+}
+
+PLATGDIAPI UINT PlatGdiCountObjects(UINT type) {
+    Lock lock;
+    UINT memoryDcs = 0;
+    for (const auto& [dc, s] : D().states) memoryDcs += s.memory ? 1 : 0;
+    switch (type) {
+    case OBJ_BRUSH: return DrawingObjectCount(ObjKind::Brush);
+    case OBJ_PEN: return DrawingObjectCount(ObjKind::Pen);
+    case OBJ_FONT: return DrawingObjectCount(ObjKind::Font);
+    case OBJ_BITMAP: return BitmapCount();
+    case OBJ_MEMDC: return memoryDcs;
+    case 0:
+        return DrawingObjectCount(ObjKind::Brush) + DrawingObjectCount(ObjKind::Pen) +
+               DrawingObjectCount(ObjKind::Font) + BitmapCount() + memoryDcs;
+    default: return 0;
+    }
+}
+
+PLATGDIAPI void PlatGdiReset(void) {
+    g_dpi.store(96);
+    ResetSysColors();
+    Lock lock;
+    D().records.clear();
+    D().surfaces.clear();
+}

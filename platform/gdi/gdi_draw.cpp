@@ -1,0 +1,409 @@
+// Fills, frames, rectangles, ellipses, lines, pixels and blits. Each call works in device
+// coordinates of its DC: it renders into the DC's target when it has one (the selected
+// bitmap of a memory DC, a window's test surface) and records itself on window and screen
+// DCs. Everything is clipped to the target bitmap.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gdi_internal.h"
+#include "win32/kernel.h"
+
+namespace gdi {
+
+COLORREF Rop3(BYTE rop, COLORREF p, COLORREF s, COLORREF d) {
+    DWORD r = 0;
+    for (int k = 0; k < 8; ++k) {
+        if (!((rop >> k) & 1)) continue;
+        r |= ((k & 4) ? p : ~p) & ((k & 2) ? s : ~s) & ((k & 1) ? d : ~d);
+    }
+    return r & 0x00FFFFFF;
+}
+
+namespace {
+
+bool UsesSource(BYTE rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
+bool UsesPattern(BYTE rop) { return (((rop >> 4) ^ rop) & 0x0F) != 0; }
+bool UsesDest(BYTE rop) { return (((rop >> 1) ^ rop) & 0x55) != 0; }
+BYTE Rop3Of(DWORD rop) { return (BYTE)(rop >> 16); }
+constexpr BYTE kPatCopy = 0xF0;
+
+RECT Normalized(RECT r) {
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    return r;
+}
+
+RECT DeviceRect(const DcState& s, int left, int top, int right, int bottom) {
+    POINT a = ToDevice(s, POINT{left, top}), b = ToDevice(s, POINT{right, bottom});
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+PlatGdiRecord NewRecord(UINT op, const DcState& s, RECT rect) {
+    PlatGdiRecord r{};
+    r.op = op;
+    r.rect = rect;
+    r.pen = CLR_INVALID;
+    r.brush = CLR_INVALID;
+    r.textColor = s.textColor;
+    r.bkColor = s.bkColor;
+    r.bkMode = s.bkMode;
+    return r;
+}
+
+COLORREF SelectedBrush(const DcState& s) {
+    COLORREF c = CLR_INVALID;
+    BrushColor(s.brush, &c);
+    return c;
+}
+
+void Plot(PixelView& v, int x, int y, COLORREF c) {
+    if (v.Inside(x, y)) v.Put(x, y, c);
+}
+
+// A pen's dot: a square of its width around the point.
+void Stamp(PixelView& v, int x, int y, int width, COLORREF c) {
+    if (width <= 1) return Plot(v, x, y, c);
+    const int from = -(width - 1) / 2;
+    for (int dy = 0; dy < width; ++dy)
+        for (int dx = 0; dx < width; ++dx) Plot(v, x + from + dx, y + from + dy, c);
+}
+
+// From a to b, leaving out b.
+void Line(PixelView& v, POINT a, POINT b, int width, COLORREF c) {
+    int64_t x = a.x, y = a.y;
+    const int64_t dx = std::abs((int64_t)b.x - a.x), dy = -std::abs((int64_t)b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int64_t err = dx + dy;
+    while (x != b.x || y != b.y) {
+        Stamp(v, (int)x, (int)y, width, c);
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// The ellipse inscribed in the device rectangle r (right and bottom excluded), shrunk by
+// `inset` pixels on every side.
+bool InEllipse(const RECT& r, int x, int y, double inset) {
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
+    const double a = (r.right - r.left) / 2.0 - inset, b = (r.bottom - r.top) / 2.0 - inset;
+    if (a <= 0 || b <= 0) return false;
+    const double cx = (r.left + r.right - 1) / 2.0, cy = (r.top + r.bottom - 1) / 2.0;
+    const double nx = (x - cx) / a, ny = (y - cy) / b;
+    return nx * nx + ny * ny <= 1.0;
+}
+
+} // namespace
+
+void FillDevice(PixelView& v, RECT r, COLORREF pattern, BYTE rop) {
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, v.width);
+    r.bottom = std::min<LONG>(r.bottom, v.height);
+    const COLORREF p = v.Representable(pattern);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            v.Put(x, y, rop == kPatCopy ? p : Rop3(rop, p, 0, UsesDest(rop) ? v.Get(x, y) : 0));
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+namespace {
+
+// The DC's state and target, under the lock, for one drawing call.
+struct Drawing {
+    Lock lock;
+    DcState* s = nullptr;
+    PixelView target;
+    bool render = false;
+
+    explicit Drawing(HDC dc) {
+        s = StateLocked(dc);
+        if (s) render = TargetOf(*s, &target);
+    }
+};
+
+bool Fill(HDC dc, RECT logical, HBRUSH brush, UINT op) {
+    if (!EnsureState(dc)) return false;
+    Drawing d(dc);
+    if (!d.s) return false;
+    COLORREF color;
+    if (!BrushColor(brush, &color)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    RECT r = DeviceRect(*d.s, logical.left, logical.top, logical.right, logical.bottom);
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(op, *d.s, r);
+        rec.brush = color;
+        rec.rop = PATCOPY;
+        Record(*d.s, rec);
+    }
+    if (!d.render || color == CLR_INVALID || r.left >= r.right || r.top >= r.bottom) return true;
+    if (op == PLAT_GDI_FILL) {
+        FillDevice(d.target, r, color, kPatCopy);
+    } else {
+        FillDevice(d.target, RECT{r.left, r.top, r.right, r.top + 1}, color, kPatCopy);
+        FillDevice(d.target, RECT{r.left, r.bottom - 1, r.right, r.bottom}, color, kPatCopy);
+        FillDevice(d.target, RECT{r.left, r.top, r.left + 1, r.bottom}, color, kPatCopy);
+        FillDevice(d.target, RECT{r.right - 1, r.top, r.right, r.bottom}, color, kPatCopy);
+    }
+    return true;
+}
+
+enum class Shape { Rectangle, Ellipse };
+
+BOOL DrawShape(HDC dc, int left, int top, int right, int bottom, Shape shape) {
+    if (!EnsureState(dc)) return FALSE;
+    Drawing d(dc);
+    if (!d.s) return FALSE;
+    COLORREF pen = CLR_INVALID, brush = SelectedBrush(*d.s);
+    int width = 1;
+    PenOf(d.s->pen, &pen, &width);
+    RECT r = Normalized(DeviceRect(*d.s, left, top, right, bottom));
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(shape == Shape::Rectangle ? PLAT_GDI_RECTANGLE : PLAT_GDI_ELLIPSE, *d.s, r);
+        rec.pen = pen;
+        rec.brush = brush;
+        Record(*d.s, rec);
+    }
+    if (!d.render) return TRUE;
+    // Without a pen the figure loses its right column and bottom row.
+    const int outline = pen == CLR_INVALID ? 0 : width;
+    if (!outline) {
+        r.right -= 1;
+        r.bottom -= 1;
+    }
+    if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+    if (shape == Shape::Rectangle) {
+        RECT inner{r.left + outline, r.top + outline, r.right - outline, r.bottom - outline};
+        if (brush != CLR_INVALID && inner.left < inner.right && inner.top < inner.bottom)
+            FillDevice(d.target, inner, brush, kPatCopy);
+        if (outline) {
+            // Wide pens stay inside the figure.
+            FillDevice(d.target, RECT{r.left, r.top, r.right, std::min(r.top + outline, r.bottom)}, pen, kPatCopy);
+            FillDevice(d.target, RECT{r.left, std::max(r.bottom - outline, r.top), r.right, r.bottom}, pen, kPatCopy);
+            FillDevice(d.target, RECT{r.left, r.top, std::min(r.left + outline, r.right), r.bottom}, pen, kPatCopy);
+            FillDevice(d.target, RECT{std::max(r.right - outline, r.left), r.top, r.right, r.bottom}, pen, kPatCopy);
+        }
+        return TRUE;
+    }
+    const int y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, d.target.height);
+    const int x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, d.target.width);
+    const COLORREF penColor = d.target.Representable(pen), brushColor = d.target.Representable(brush);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!InEllipse(r, x, y, 0)) continue;
+            // The outline: inside the figure, within the pen's width of a point outside it.
+            bool edge = false;
+            for (int dy = -outline; dy <= outline && !edge && outline; ++dy)
+                for (int dx = -outline; dx <= outline && !edge; ++dx)
+                    edge = !InEllipse(r, x + dx, y + dy, 0);
+            if (edge) d.target.Put(x, y, penColor);
+            else if (brush != CLR_INVALID) d.target.Put(x, y, brushColor);
+        }
+    return TRUE;
+}
+
+// One line in device coordinates, recorded and rendered with the DC's pen.
+void DeviceLine(Drawing& d, POINT a, POINT b) {
+    COLORREF pen = CLR_INVALID;
+    int width = 1;
+    PenOf(d.s->pen, &pen, &width);
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(PLAT_GDI_LINE, *d.s, RECT{a.x, a.y, b.x, b.y});
+        rec.pen = pen;
+        Record(*d.s, rec);
+    }
+    if (d.render && pen != CLR_INVALID) Line(d.target, a, b, width, d.target.Representable(pen));
+}
+
+} // namespace
+
+WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!rect) return 0;
+    return Fill(dc, *rect, brush, PLAT_GDI_FILL) ? 1 : 0;
+}
+
+WINBASEAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!rect) return 0;
+    return Fill(dc, *rect, brush, PLAT_GDI_FRAME) ? 1 : 0;
+}
+
+WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    const BYTE rop3 = Rop3Of(rop);
+    if (UsesSource(rop3)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!EnsureState(dc)) return FALSE;
+    Drawing d(dc);
+    if (!d.s) return FALSE;
+    const COLORREF brush = SelectedBrush(*d.s);
+    RECT r = Normalized(DeviceRect(*d.s, x, y, x + width, y + height));
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(PLAT_GDI_FILL, *d.s, r);
+        rec.brush = brush;
+        rec.rop = rop;
+        Record(*d.s, rec);
+    }
+    if (!d.render || (UsesPattern(rop3) && brush == CLR_INVALID)) return TRUE;
+    FillDevice(d.target, r, brush == CLR_INVALID ? 0 : brush, rop3);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    return DrawShape(dc, left, top, right, bottom, Shape::Rectangle);
+}
+
+WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    return DrawShape(dc, left, top, right, bottom, Shape::Ellipse);
+}
+
+WINBASEAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
+    if (!EnsureState(dc)) return FALSE;
+    Lock lock;
+    DcState* s = StateLocked(dc);
+    if (!s) return FALSE;
+    if (previous) *previous = s->position;
+    s->position = POINT{x, y};
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT position) {
+    if (!EnsureState(dc)) return FALSE;
+    Lock lock;
+    DcState* s = StateLocked(dc);
+    if (!s || !position) return FALSE;
+    *position = s->position;
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y) {
+    if (!EnsureState(dc)) return FALSE;
+    Drawing d(dc);
+    if (!d.s) return FALSE;
+    DeviceLine(d, ToDevice(*d.s, d.s->position), ToDevice(*d.s, POINT{x, y}));
+    d.s->position = POINT{x, y};
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) {
+    if (!points || count < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!EnsureState(dc)) return FALSE;
+    Drawing d(dc);
+    if (!d.s) return FALSE;
+    for (int i = 1; i < count; ++i) DeviceLine(d, ToDevice(*d.s, points[i - 1]), ToDevice(*d.s, points[i]));
+    return TRUE;
+}
+
+WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
+    if (!EnsureState(dc)) return CLR_INVALID;
+    Drawing d(dc);
+    if (!d.s) return CLR_INVALID;
+    const POINT p = ToDevice(*d.s, POINT{x, y});
+    color &= 0x00FFFFFF;
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(PLAT_GDI_PIXEL, *d.s, RECT{p.x, p.y, p.x + 1, p.y + 1});
+        rec.pen = color;
+        Record(*d.s, rec);
+    }
+    if (!d.render) return Recorded(*d.s) ? color : CLR_INVALID;
+    if (!d.target.Inside(p.x, p.y)) return CLR_INVALID;
+    d.target.Put(p.x, p.y, color);
+    return d.target.Get(p.x, p.y);
+}
+
+WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
+    if (!EnsureState(dc)) return CLR_INVALID;
+    Drawing d(dc);
+    if (!d.s || !d.render) return CLR_INVALID;
+    const POINT p = ToDevice(*d.s, POINT{x, y});
+    return d.target.Inside(p.x, p.y) ? d.target.Get(p.x, p.y) : CLR_INVALID;
+}
+
+WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                                  int srcWidth, int srcHeight, DWORD rop) {
+    const BYTE rop3 = Rop3Of(rop);
+    const bool withSource = UsesSource(rop3);
+    if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
+    Drawing d(dst);
+    DcState* ss = withSource ? StateLocked(src) : nullptr;
+    if (!d.s || (withSource && !ss)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const RECT dr = DeviceRect(*d.s, x, y, x + width, y + height);
+    const RECT sr = ss ? DeviceRect(*ss, srcX, srcY, srcX + srcWidth, srcY + srcHeight) : RECT{0, 0, 0, 0};
+    const int64_t dw = (int64_t)dr.right - dr.left, dh = (int64_t)dr.bottom - dr.top;
+    const int64_t sw = (int64_t)sr.right - sr.left, sh = (int64_t)sr.bottom - sr.top;
+    if (withSource && (sw == 0 || sh == 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const RECT dn = Normalized(dr), sn = Normalized(sr);
+    if (Recorded(*d.s)) {
+        PlatGdiRecord rec = NewRecord(PLAT_GDI_BLT, *d.s, dn);
+        rec.source = sn;
+        rec.sourceBitmap = ss && ss->memory ? ss->bitmap : 0;
+        rec.rop = rop;
+        rec.brush = UsesPattern(rop3) ? SelectedBrush(*d.s) : CLR_INVALID;
+        Record(*d.s, rec);
+    }
+    if (!d.render || dw == 0 || dh == 0) return TRUE;
+
+    PixelView source;
+    const bool haveSource = ss && TargetOf(*ss, &source);
+    // A blit within one bitmap reads the source as it was before the blit.
+    std::vector<BYTE> before;
+    if (haveSource && source.bits == d.target.bits) {
+        before.assign(source.bits, source.bits + (size_t)source.stride * source.height);
+        source.bits = before.data();
+    }
+    const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
+    const int64_t aw = std::abs(dw), ah = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
+    COLORREF pattern = SelectedBrush(*d.s);
+    if (pattern == CLR_INVALID) pattern = 0;
+    pattern = d.target.Representable(pattern);
+    const COLORREF sourceBk = haveSource ? source.Representable(ss->bkColor) : 0;
+
+    const int64_t i0 = std::max<int64_t>(0, -(int64_t)dn.left), i1 = std::min<int64_t>(aw, (int64_t)d.target.width - dn.left);
+    const int64_t j0 = std::max<int64_t>(0, -(int64_t)dn.top), j1 = std::min<int64_t>(ah, (int64_t)d.target.height - dn.top);
+    for (int64_t j = j0; j < j1; ++j) {
+        int64_t sj = withSource ? (2 * j + 1) * ash / (2 * ah) : 0;
+        if (mirrorY) sj = ash - 1 - sj;
+        for (int64_t i = i0; i < i1; ++i) {
+            const int px = (int)(dn.left + i), py = (int)(dn.top + j);
+            COLORREF s = 0;
+            if (withSource) {
+                int64_t si = (2 * i + 1) * asw / (2 * aw);
+                if (mirrorX) si = asw - 1 - si;
+                const int64_t sx = sn.left + si, sy = sn.top + sj;
+                if (haveSource && source.Inside((int)sx, (int)sy)) {
+                    s = source.Get((int)sx, (int)sy);
+                    if (source.mono && !d.target.mono) s = s ? d.s->bkColor : d.s->textColor;
+                    else if (!source.mono && d.target.mono) s = s == sourceBk ? 0xFFFFFF : 0;
+                }
+            }
+            const COLORREF dest = UsesDest(rop3) ? d.target.Get(px, py) : 0;
+            d.target.Put(px, py, Rop3(rop3, pattern, s, dest));
+        }
+    }
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+    return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
+}

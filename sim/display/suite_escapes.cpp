@@ -1,0 +1,96 @@
+// Answers to the Lumetra suite's private escapes.
+#include "display/suite_escapes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drv/suite_escapes.h"
+#include "win32/kernel.h"
+#include "win32/registry.h"
+
+namespace sim {
+
+namespace {
+
+// A text into the caller's buffer: cut to fit with its terminator, or, for a careless
+// driver, as many characters as fit and no terminator.
+int PutText(const EscapeCall& c, const std::string& text, bool terminate) {
+    if (!c.out || c.outSize == 0) return 0;
+    size_t room = c.outSize < 0 ? text.size() + 1 : size_t(c.outSize);
+    auto* out = static_cast<char*>(c.out);
+    if (terminate) {
+        size_t n = std::min(text.size(), room - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+    } else {
+        std::memcpy(out, text.data(), std::min(text.size(), room));
+    }
+    return 1;
+}
+
+template <typename T>
+int PutValue(const EscapeCall& c, T value) {
+    if (!c.out || (c.outSize >= 0 && size_t(c.outSize) < sizeof value)) return 0;
+    std::memcpy(c.out, &value, sizeof value);
+    return 1;
+}
+
+} // namespace
+
+const std::vector<int>& SuiteEscapes::Codes() {
+    static const std::vector<int> codes = {GETTECHNOLOGY,          ESC_GET_VIEW_SIZE,       ESC_IS_555_MODE,
+                                           ESC_GET_PAN_ORIGIN,     ESC_GET_DRIVER_REGISTRY_KEY,
+                                           ESC_GET_PROCESSOR_TEXT, ESC_GET_RAMDAC_TEXT,     ESC_GET_MEMORY_TYPE_TEXT,
+                                           ESC_GET_MEMORY_SIZE,    ESC_GET_PRODUCT_NAME,    ESC_GET_BUS_WIDTH,
+                                           ESC_GET_DRIVER_IDENTITY};
+    return codes;
+}
+
+SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& board)
+    : driver_(driver), board_(std::make_shared<SuiteBoardDescription>(board)) {
+    // The handlers share the description, so they stay valid whatever outlives what.
+    std::shared_ptr<SuiteBoardDescription> d = board_;
+    Board* hw = &driver.board();
+    auto text = [d](std::string SuiteBoardDescription::*field) {
+        return [d, field](const EscapeCall& c) { return PutText(c, (*d).*field, d->terminateTexts); };
+    };
+    driver.SetEscapeHandler(GETTECHNOLOGY, text(&SuiteBoardDescription::driverDescription));
+    driver.SetEscapeHandler(ESC_GET_PROCESSOR_TEXT, text(&SuiteBoardDescription::processorText));
+    driver.SetEscapeHandler(ESC_GET_RAMDAC_TEXT, text(&SuiteBoardDescription::ramdacText));
+    driver.SetEscapeHandler(ESC_GET_MEMORY_TYPE_TEXT, text(&SuiteBoardDescription::memoryTypeText));
+    driver.SetEscapeHandler(ESC_GET_PRODUCT_NAME, text(&SuiteBoardDescription::productName));
+    driver.SetEscapeHandler(ESC_GET_DRIVER_REGISTRY_KEY, [d](const EscapeCall& c) {
+        return PutText(c, d->driverRegistryKey + d->driverKeySuffix, d->terminateTexts);
+    });
+    driver.SetEscapeHandler(ESC_GET_VIEW_SIZE, [d, hw](const EscapeCall& c) {
+        uint32_t width = d->viewWidth ? d->viewWidth : hw->Width();
+        uint32_t height = d->viewHeight ? d->viewHeight : hw->Height();
+        return PutValue<uint32_t>(c, (width & 0xFFFF) | (height & 0xFFFF) << 16);
+    });
+    driver.SetEscapeHandler(ESC_IS_555_MODE, [d](const EscapeCall& c) {
+        return PutValue<uint16_t>(c, d->mode555 ? 1 : 0);
+    });
+    driver.SetEscapeHandler(ESC_GET_PAN_ORIGIN, [d](const EscapeCall& c) {
+        return PutValue<uint32_t>(c, uint32_t(uint16_t(d->panX)) | uint32_t(uint16_t(d->panY)) << 16);
+    });
+    driver.SetEscapeHandler(ESC_GET_MEMORY_SIZE, [d, hw](const EscapeCall& c) {
+        return PutValue<uint32_t>(c, d->memoryMegabytes ? d->memoryMegabytes : hw->MemorySize() >> 20);
+    });
+    driver.SetEscapeHandler(ESC_GET_BUS_WIDTH, [d](const EscapeCall& c) { return PutValue<uint32_t>(c, d->busWidth); });
+    driver.SetEscapeHandler(ESC_GET_DRIVER_IDENTITY,
+                            [d](const EscapeCall& c) { return PutValue<uint32_t>(c, d->driverIdentity); });
+}
+
+bool SuiteEscapes::WriteDriverKey() const {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, board_->driverRegistryKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::string section = board_->boardName + "P";
+    LSTATUS e = RegSetValueExA(key, "InfSection", 0, REG_SZ, reinterpret_cast<const BYTE*>(section.c_str()),
+                               DWORD(section.size() + 1));
+    RegCloseKey(key);
+    return e == ERROR_SUCCESS;
+}
+
+} // namespace sim

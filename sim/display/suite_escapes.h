@@ -1,0 +1,63 @@
+// The display driver's answers to the Lumetra suite's private escapes (pan origin, driver
+// registry key, driver description, view size, 5-5-5 detail, and the board's processor,
+// RAMDAC, memory, product name, bus width and driver identity), from a board description
+// that tests change at will. Each escape can be switched off like any other.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/display_driver.h"
+#include "vx4/sim_api.h"
+
+namespace sim {
+
+struct SuiteBoardDescription {
+    // The board's name as the driver's registry key gives it ("InfSection" is the name and
+    // a final "P").
+    std::string boardName = "Cascade";
+    // Answer of the driver registry key escape: the key under HKEY_LOCAL_MACHINE, and what
+    // the driver adds after a comma.
+    std::string driverRegistryKey = "SYSTEM\\CurrentControlSet\\Services\\vx4\\Device0";
+    std::string driverKeySuffix = ",vx4";
+    std::string driverDescription = "Cascade VX4 Display Driver 4.00.1381"; // GETTECHNOLOGY
+    std::string productName = "Cascade 3D";
+    std::string processorText = "VX4 rev B";
+    std::string ramdacText = "Internal 220 MHz";
+    std::string memoryTypeText = "SGRAM";
+    uint32_t memoryMegabytes = 0;       // 0: the board's memory
+    uint32_t busWidth = 128;
+    uint32_t driverIdentity = 0x02150233; // a driver of the family the suite knows
+    bool mode555 = false;               // the 16-bit mode's layout: 5-5-5, else 5-6-5
+    uint16_t viewWidth = 0;             // 0: the screen's width
+    uint16_t viewHeight = 0;            // 0: the screen's height
+    int16_t panX = 0;                   // the view's origin on the desktop
+    int16_t panY = 0;
+    // False: text answers fill the caller's buffer without a terminator (as a careless
+    // driver would), so a receiver must terminate them itself.
+    bool terminateTexts = true;
+};
+
+class SIM_API SuiteEscapes {
+public:
+    // Installs the handlers of every suite escape on the driver, all supported.
+    explicit SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& board = {});
+
+    // The description the handlers answer from; changes take effect at the next escape.
+    SuiteBoardDescription& board() { return *board_; }
+    void SetSupported(int code, bool supported) { driver_.SetSupported(code, supported); }
+
+    // Creates the driver's registry key with its "InfSection" value on the current machine.
+    bool WriteDriverKey() const;
+
+    // The escapes answered here.
+    static const std::vector<int>& Codes();
+
+private:
+    DisplayDriver& driver_;
+    std::shared_ptr<SuiteBoardDescription> board_;
+};
+
+} // namespace sim

@@ -1,0 +1,103 @@
+// A batch on a hardware drawable, end to end through the ICD client model: it runs under
+// the hardware lock from its first message to its last, and leaves the chip in the
+// display driver's 2D state; a swap and a clear reach the board.
+
+#include <gtest/gtest.h>
+
+#include "hw/hw_regs.h"
+#include "icd/gl_enums.h"
+#include "plat/win16.h"
+#include "server_fixture.h"
+
+namespace {
+
+using servertest::ServerFixture;
+
+std::vector<int> gLockDepths;
+
+void ProbeRender(DDContext*, uint32_t, int32_t, void*) { gLockDepths.push_back(PlatWin16LockDepth()); }
+void ProbeValidate(DDContext* dd) { dd->dirtyFlags = 0; }
+
+class HardwareBatch : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        SetOptions("HWAccel", 1);
+        SetOptions("HWDlp", GetParam());
+        window_ = NewWindow(37, 20, 48, 32);
+        gc_ = Ready(window_);
+        sim::IcdBatch first;
+        ASSERT_EQ(client_.attention(window_, first), 1);
+        ASSERT_EQ(DrawableOf(window_)->HWAccel, 1u);
+        ASSERT_EQ(DrawableOf(window_)->HWDlp, GetParam());
+        gLockDepths.clear();
+    }
+
+    HWND window_ = 0;
+    IcdContext* gc_ = nullptr;
+};
+
+TEST_P(HardwareBatch, HoldsTheLockFromTheFirstMessageToTheLastAndRestoresTheDriversState) {
+    DDContext* dd = DDOf(gc_);
+    dd->validateProc = ProbeValidate;
+    dd->renderPoints = ProbeRender;
+    sim::IcdBatch batch;
+    batch.addPrimitive(MSG_Points, 1, nullptr, 0);
+    batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST);
+    batch.addPrimitive(MSG_Points, 2, nullptr, 0);
+    batch.addWord(MSG_Enable, 0);
+    batch.addPrimitive(MSG_Points, 3, nullptr, 0);
+    batch.end();
+    machine_.board().ClearLogs();
+    EXPECT_EQ(client_.attention(window_, batch), 1);
+    EXPECT_EQ(gLockDepths, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+
+    sim::Board& b = machine_.board();
+    b.RunPending();
+    const uint32_t pitch = b.ScreenPitch();
+    const std::pair<uint32_t, uint32_t> want[] = {
+        {REG_DEST_OFFSET, 0}, {REG_DEST_PITCH, pitch}, {REG_SRC_OFFSET, 0},         {REG_SRC_PITCH, pitch},
+        {REG_BATCH_WORD, 0},  {REG_FRAGMENT_OPS, 0},   {REG_RENDER_MODE, 0},        {REG_PLANE_MASK, 0xFFFFFFFF},
+        {REG_CMD_2D, 0x10A01}, {REG_2D_SIZE, 0x10001}, {REG_DEST_FORMAT, 0x3000000},
+    };
+    for (const auto& [reg, value] : want) EXPECT_EQ(b.Peek(reg), value) << std::hex << reg;
+    // The batch word was all ones in between.
+    bool raised = false;
+    for (const sim::RegisterWrite& w : b.Writes()) raised |= w.reg == REG_BATCH_WORD && w.value == 0xFFFFFFFF;
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// Clear and swap through the client: the clear fills the back and depth blocks on the
+// engine and the swap copies the back block to the window.
+TEST_P(HardwareBatch, ClearAndSwapGoThroughTheEngine) {
+    sim::Board& b = machine_.board();
+    b.FillRect(b.ScreenOffset(), b.ScreenPitch(), 0, 0, 128, 80, 0x1234);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 1.0f, 1.0f}};
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    batch.end();
+    b.ClearLogs();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    EXPECT_EQ(client_.swapBuffers(window_), 1);
+    b.RunPending();
+    int fills = 0, copies = 0;
+    for (const sim::RegisterWrite& w : b.Writes()) {
+        fills += w.reg == REG_CMD_2D && w.value == 0x10C01;
+        copies += w.reg == REG_CMD_2D && w.value == 0xC01;
+    }
+    EXPECT_EQ(fills, 2) << "colour and depth";
+    EXPECT_EQ(copies, 1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const bool in = x >= 37 && x < 85 && y >= 20 && y < 52;
+            ASSERT_EQ(b.ScreenPixel(x, y), in ? 0x07FFu : 0x1234u) << x << ", " << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; });
+
+} // namespace

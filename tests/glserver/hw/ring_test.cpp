@@ -1,0 +1,330 @@
+// The display-list ring: kick, buffer switch, reservation, drain and the flushes, on a
+// board whose processor executes what it is handed (at once, or lazily when polled).
+
+#include "hw_fixture.h"
+
+namespace {
+
+using namespace hwtest;
+
+constexpr uint32_t kSentinel = 0xA5A5A5A5u;
+
+uint32_t WordAt(sim::Board& b, uint64_t boardOffset) {
+    uint32_t v;
+    memcpy(&v, b.Memory() + boardOffset, 4);
+    return v;
+}
+void SetWord(sim::Board& b, uint64_t boardOffset, uint32_t v) { memcpy(b.Memory() + boardOffset, &v, 4); }
+
+// A ring of eight packets a buffer.
+RigConfig SmallRing(bool dlp = true) {
+    RigConfig c;
+    c.dlp = dlp;
+    c.ringBufferSize = 128;
+    return c;
+}
+
+// Sequence-numbered packets: REG_FG_COLOR = n.
+void PutNumbered(IcdDrawable* d, uint32_t n) { DlpPut(d, DlpHeader(REG_FG_COLOR), n); }
+
+class Ring : public ::testing::TestWithParam<sim::EngineMode> {};
+
+TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
+    Rig rig(SmallRing());
+    rig.board().SetMode(GetParam());
+    DlpControl* c = rig.d.dlpControl;
+    const uint32_t firstBuffer = c->currentBuffer;
+    RegisterProbe probe(rig.board());
+
+    // Runs of one to five packets, each kicked, through the four buffers more than twice.
+    uint32_t n = 0, switches = 0;
+    for (uint32_t run = 0; n < 80; ++run) {
+        const uint32_t size = 1 + run % 5;
+        const uint32_t before = c->currentBuffer;
+        HwDLPReserve(&rig.d, size);
+        switches += c->currentBuffer != before;
+        for (uint32_t i = 0; i < size; ++i) PutNumbered(&rig.d, n++);
+        HwDLPKick(&rig.d);
+    }
+    HwWaitEngineIdle(&rig.d);
+    ASSERT_GE(switches, 9u);
+
+    std::vector<Packet> want;
+    for (uint32_t i = 0; i < n; ++i) want.push_back({DlpHeader(REG_FG_COLOR), {i}});
+    EXPECT_EQ(Executed(rig.board()), want);
+    EXPECT_TRUE(rig.board().Faults().empty());
+
+    // REG_DLP_START: once per buffer entered, in ring order, each time after a read that
+    // showed the chip had taken the last start, and followed by REG_DLP_END.
+    std::vector<uint32_t> starts;
+    for (size_t i = 0; i < probe.log.size(); ++i) {
+        const Access& a = probe.log[i];
+        if (!(a.write && a.reg == REG_DLP_START)) continue;
+        starts.push_back(a.value);
+        bool sawClear = false;
+        for (size_t j = i; j-- > 0;) {
+            const Access& p = probe.log[j];
+            if (p.reg != REG_DLP_START) continue;
+            sawClear = !p.write && !(p.value & DLP_START_BUSY);
+            break;
+        }
+        EXPECT_TRUE(sawClear) << "start written at access " << i << " without a read showing bit 30 clear";
+        ASSERT_LT(i + 1, probe.log.size());
+        EXPECT_TRUE(probe.log[i + 1].write && probe.log[i + 1].reg == REG_DLP_END);
+    }
+    ASSERT_EQ(starts.size(), switches);
+    for (uint32_t k = 0; k < switches; ++k) EXPECT_EQ(starts[k], c->bufferStart[(firstBuffer + 1 + k) & 3]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Ring, ::testing::Values(sim::EngineMode::Immediate, sim::EngineMode::Lazy));
+
+TEST(RingKick, TheFirstKickAfterASwitchWaitsForTheStartBitThenGivesStartBeforeEnd) {
+    Rig rig(SmallRing());
+    DlpControl* c = rig.d.dlpControl;
+    PutNumbered(&rig.d, 1);
+    HwDLPKick(&rig.d);
+    HwDLPNextBuffer(&rig.d);
+    const uint32_t start = c->bufferStart[c->currentBuffer];
+    EXPECT_EQ(c->pendingStart, start);
+    EXPECT_EQ(c->writeOffset, start);
+    EXPECT_EQ(c->limitOffset, start + 128);
+
+    RegisterProbe probe(rig.board());
+    probe.Hold(REG_DLP_START, {DLP_START_BUSY | 0x40, DLP_START_BUSY | 0x40});
+    PutNumbered(&rig.d, 2);
+    HwDLPKick(&rig.d);
+    PutNumbered(&rig.d, 3);
+    HwDLPKick(&rig.d); // a second kick in the same buffer: no start
+    const std::vector<Access> ring = [&] {
+        std::vector<Access> v;
+        for (const Access& a : probe.log)
+            if (a.reg == REG_DLP_START || a.reg == REG_DLP_END) v.push_back(a);
+        return v;
+    }();
+    ASSERT_EQ(ring.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(ring[i].write);
+        EXPECT_EQ(ring[i].reg, REG_DLP_START);
+        EXPECT_EQ(ring[i].width, 1u) << "the top byte is polled";
+    }
+    EXPECT_FALSE(ring[2].value & DLP_START_BUSY);
+    EXPECT_TRUE(ring[3].write && ring[3].reg == REG_DLP_START && ring[3].value == start);
+    EXPECT_TRUE(ring[4].write && ring[4].reg == REG_DLP_END && ring[4].value == start + 16);
+    EXPECT_TRUE(ring[5].write && ring[5].reg == REG_DLP_END && ring[5].value == start + 32);
+    EXPECT_EQ(c->pendingStart, 0u);
+    EXPECT_EQ(rig.d.dlpPending, 0u);
+    EXPECT_EQ(Executed(rig.board()), (std::vector<Packet>{{0x000C0C68, {1}}, {0x000C0C68, {2}}, {0x000C0C68, {3}}}));
+}
+
+TEST(RingKick, FromTheLastBufferTheRingWrapsToTheFirst) {
+    Rig rig(SmallRing());
+    DlpControl* c = rig.d.dlpControl;
+    for (int k = 0; k < 4; ++k) {
+        PutNumbered(&rig.d, k);
+        HwDLPMakeRoom(&rig.d);
+    }
+    EXPECT_EQ(c->currentBuffer, 0u);
+    EXPECT_EQ(c->writeOffset, c->bufferStart[0]);
+    PutNumbered(&rig.d, 4);
+    HwDLPKick(&rig.d);
+    std::vector<Packet> want;
+    for (uint32_t i = 0; i < 5; ++i) want.push_back({0x000C0C68, {i}});
+    EXPECT_EQ(Executed(rig.board()), want);
+}
+
+// The tail words go 8, 12, 24 and 28 bytes past the last packet; after a full buffer
+// they land in the 32 bytes of slack the display driver leaves, not in the next buffer.
+TEST(RingKick, TailWordsOfAFullBufferLandInTheSlack) {
+    Rig rig(SmallRing());
+    sim::Board& b = rig.board();
+    DlpControl* c = rig.d.dlpControl;
+    const uint64_t limit = b.ScreenOffset() + uint64_t(c->limitOffset);
+    for (uint32_t i = 0; i < 8; ++i) SetWord(b, limit + 4 * i, kSentinel);
+    const uint64_t next = b.RingBufferOffset((int)(c->currentBuffer + 1));
+    ASSERT_EQ(next, limit + 32) << "the board's slack is 32 bytes";
+    SetWord(b, next, kSentinel);
+
+    HwDLPReserve(&rig.d, 8);
+    for (uint32_t i = 0; i < 8; ++i) PutNumbered(&rig.d, i);
+    ASSERT_EQ(c->writeOffset, c->limitOffset);
+    HwDLPKick(&rig.d);
+
+    const uint32_t want[8] = {kSentinel, kSentinel, 1, 5, kSentinel, kSentinel, 7, 4};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(WordAt(b, limit + 4 * i), want[i]) << "slack word " << i;
+    EXPECT_EQ(WordAt(b, next), kSentinel);
+    EXPECT_EQ(c->writeOffset, c->limitOffset) << "the kick does not move the write offset";
+    EXPECT_EQ(Executed(b).size(), 8u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+TEST(RingReserve, ExactlyTheRoomAskedForStaysAndOneByteLessSwitches) {
+    struct Case {
+        const char* what;
+        uint32_t packets;
+        int32_t limitAdjust;
+        bool switches;
+    } cases[] = {
+        {"48 bytes left, 3 packets", 3, 0, false},
+        {"47 bytes left, 3 packets", 3, -1, true},
+        {"48 bytes left, 4 packets", 4, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig rig(SmallRing());
+        DlpControl* c = rig.d.dlpControl;
+        HwDLPReserve(&rig.d, 5);
+        for (uint32_t i = 0; i < 5; ++i) PutNumbered(&rig.d, i);
+        c->limitOffset += k.limitAdjust;
+        const uint32_t buffer = c->currentBuffer, write = c->writeOffset;
+        HwDLPReserve(&rig.d, k.packets);
+        if (k.switches) {
+            EXPECT_EQ(c->currentBuffer, (buffer + 1) & 3);
+            EXPECT_EQ(c->writeOffset, c->bufferStart[c->currentBuffer]);
+            EXPECT_EQ(rig.d.dlpPending, 0u) << "what was written is handed over before the switch";
+            EXPECT_EQ(Executed(rig.board()).size(), 5u);
+        } else {
+            EXPECT_EQ(c->currentBuffer, buffer);
+            EXPECT_EQ(c->writeOffset, write);
+            EXPECT_EQ(rig.d.dlpPending, 1u);
+            EXPECT_TRUE(Executed(rig.board()).empty());
+        }
+    }
+}
+
+// The chip may lag: a buffer written again before the chip ran it would lose its packets.
+// On a lazy board nothing runs until a poll, so a switch that did not wait would let the
+// later packet overwrite the earlier one before the chip saw it.
+TEST(RingSwitch, WaitsUntilTheChipHasLeftTheBufferItReuses) {
+    Rig rig(SmallRing());
+    rig.board().SetMode(sim::EngineMode::Lazy);
+    DlpControl* c = rig.d.dlpControl;
+    const uint32_t first = c->currentBuffer;
+    PutNumbered(&rig.d, 1);
+    HwDLPKick(&rig.d);
+    for (int k = 0; k < 4; ++k) HwDLPNextBuffer(&rig.d);
+    ASSERT_EQ(c->currentBuffer, first);
+    PutNumbered(&rig.d, 2); // at the same place as packet 1
+    HwDLPKick(&rig.d);
+    HwWaitEngineIdle(&rig.d);
+    EXPECT_EQ(Executed(rig.board()), (std::vector<Packet>{{0x000C0C68, {1}}, {0x000C0C68, {2}}}));
+    EXPECT_TRUE(rig.board().Faults().empty());
+}
+
+TEST(RingPacket, EmptySlotsLeaveTheirDataWordsAsTheyWere) {
+    Rig rig(SmallRing());
+    sim::Board& b = rig.board();
+    const uint64_t at = b.ScreenOffset() + uint64_t(rig.d.dlpControl->writeOffset);
+    for (uint32_t i = 0; i < 8; ++i) SetWord(b, at + 4 * i, kSentinel);
+    DlpPut(&rig.d, DlpHeader(REG_FG_COLOR), 7);
+    DlpPut(&rig.d, DlpHeader(REG_CLIP_MIN, REG_CLIP_MAX), 8, 9);
+    const uint32_t want[8] = {0x000C0C68, 7, kSentinel, kSentinel, 0x000C8480, 8, 9, kSentinel};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(WordAt(b, at + 4 * i), want[i]) << i;
+    EXPECT_EQ(rig.d.dlpPending, 1u);
+}
+
+// ---- drains and flushes -----------------------------------------------------------------------------
+
+// Reads of each polled register as (register, the wait is over).
+std::vector<std::pair<uint32_t, bool>> Polls(const RegisterProbe& probe) {
+    std::vector<std::pair<uint32_t, bool>> out;
+    for (const Access& a : probe.log) {
+        if (a.write) continue;
+        switch (a.reg) {
+        case REG_DLP_END: out.push_back({a.reg, (a.value & DLP_END_REACHED) != 0}); break;
+        case REG_BUSY_COUNT: out.push_back({a.reg, a.value == 0}); break;
+        case REG_STATUS: out.push_back({a.reg, (a.value & STATUS_BUSY_BITS) == 0}); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+TEST(RingDrain, WithNothingPendingStillWaitsForTheEndTheCountAndTheStatus) {
+    Rig rig(SmallRing());
+    RegisterProbe probe(rig.board());
+    const uint32_t end = rig.d.dlpControl->writeOffset;
+    probe.Hold(REG_DLP_END, {end, end});
+    probe.Hold(REG_BUSY_COUNT, {2, 1});
+    probe.Hold(REG_STATUS, {0x10, 0x01});
+    HwWaitEngineIdle(&rig.d);
+    const std::vector<std::pair<uint32_t, bool>> want = {
+        {REG_DLP_END, false},    {REG_DLP_END, false},    {REG_DLP_END, true},   {REG_BUSY_COUNT, false},
+        {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, true},  {REG_STATUS, false},   {REG_STATUS, false},
+        {REG_STATUS, true},
+    };
+    EXPECT_EQ(Polls(probe), want);
+    for (const Access& a : probe.log) EXPECT_FALSE(a.write) << "nothing to kick";
+}
+
+TEST(RingDrain, ANeverEndingWaitSpinsOnItsRegister) {
+    struct Case {
+        const char* what;
+        void (*arrange)(sim::Board&, DlpControl*);
+        const char* reg;
+    } cases[] = {
+        {"end never reached", [](sim::Board& b, DlpControl* c) { b.Poke(REG_DLP_END, c->writeOffset + 16); }, "0x40FC"},
+        {"no engine", [](sim::Board& b, DlpControl*) { b.SetNoEngine(true); }, "0x400C"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig rig(SmallRing());
+        rig.board().SetSpinLimit(100);
+        k.arrange(rig.board(), rig.d.dlpControl);
+        try {
+            HwWaitEngineIdle(&rig.d);
+            ADD_FAILURE() << "the drain returned";
+        } catch (const SpinFailure& e) {
+            EXPECT_NE(std::string(e.what()).find(k.reg), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(RingFlush, PipelineFlushDrainsTheRingOnlyWhenItWasUsed) {
+    for (uint32_t used : {0u, 1u}) {
+        SCOPED_TRACE(used);
+        Rig rig(SmallRing());
+        rig.board().SetMode(sim::EngineMode::Lazy);
+        rig.d.dlpUsed = used;
+        PutNumbered(&rig.d, 1); // pending
+        RegisterProbe probe(rig.board());
+        probe.Hold(REG_BUSY_COUNT, {0x3, 0x1}); // bit 0: the flush's own operation
+        HwFlushPipeline(&rig.d);
+
+        EXPECT_EQ(rig.d.dlpUsed, 0u);
+        EXPECT_EQ(rig.d.dlpPending, used ? 0u : 1u);
+        EXPECT_EQ(probe.Of(REG_DLP_END).empty(), used == 0) << "the ring is waited for only when used";
+        std::vector<Write> writes;
+        for (const Access& a : probe.log)
+            if (a.write && a.reg != REG_DLP_END) writes.push_back({a.reg, a.value});
+        EXPECT_EQ(writes, (std::vector<Write>{{REG_FG_COLOR, 0},
+                                              {REG_CMD_2D, 0x10A01},
+                                              {REG_2D_PARAM0, 0},
+                                              {REG_2D_SIZE, 0x10001},
+                                              {REG_2D_DST_XY, 0}}));
+        // The waits after the operation: bit 0 of the busy count, then the status.
+        std::vector<std::pair<uint32_t, bool>> tail = Polls(probe);
+        tail.erase(tail.begin(), tail.end() - 4);
+        const std::vector<std::pair<uint32_t, bool>> want = {
+            {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, true}, {REG_STATUS, true}};
+        if (!used) {
+            EXPECT_EQ(tail, want);
+        }
+    }
+}
+
+TEST(RingFlush, DisplayListFlushHandsOverWaitsAndClearsTheFlags) {
+    Rig rig(SmallRing());
+    rig.board().SetMode(sim::EngineMode::Lazy);
+    rig.d.dlpUsed = 1;
+    rig.d.engineBusy = 1;
+    PutNumbered(&rig.d, 1);
+    PutNumbered(&rig.d, 2);
+    EXPECT_EQ(HwDLPFlush(rig.dd), 1u);
+    EXPECT_EQ(rig.d.dlpUsed, 0u);
+    EXPECT_EQ(rig.d.engineBusy, 0u);
+    EXPECT_EQ(rig.d.dlpPending, 0u);
+    EXPECT_EQ(rig.board().Ring().queued, 0u);
+    EXPECT_EQ(Executed(rig.board()), (std::vector<Packet>{{0x000C0C68, {1}}, {0x000C0C68, {2}}}));
+}
+
+} // namespace

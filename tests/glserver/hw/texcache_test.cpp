@@ -1,0 +1,278 @@
+// The texture cache: what a texture asks for, the cyclic slots and their serials, the
+// retry after a failed allocation, slot numbers that come from the client, the one lock
+// around it all; and the hardware lock.
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "hw_fixture.h"
+
+namespace {
+
+using namespace hwtest;
+
+constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601, kNearestMipmapNearest = 0x2700;
+constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kRGBA = 0x1908, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
+
+// A texture and the two words of its level-0 record.
+struct Texture {
+    int32_t slot = 0;
+    uint32_t serial = 0;
+    HwTextureInfo info{};
+    Texture(int32_t w, int32_t h, uint32_t format, uint32_t minFilter = kLinear, int32_t maxLevel = 0) {
+        info.width = w;
+        info.height = h;
+        info.baseFormat = format;
+        info.minFilter = minFilter;
+        info.magFilter = kLinear;
+        info.maxLevel = maxLevel;
+        info.dimension = 2;
+        info.cacheSlot = &slot;
+        info.downloadSerial = &serial;
+    }
+    Texture(const Texture&) = delete;
+};
+
+uint32_t RequestSize(int32_t w, int32_t h, uint32_t format, uint32_t minFilter, int32_t maxLevel,
+                     uint32_t colorBits = 32, uint32_t hwOptions = 0) {
+    Texture t(w, h, format, minFilter, maxLevel);
+    return HwTextureRequestSize(t.info, HwTexelShift(format, hwOptions, colorBits));
+}
+
+TEST(TextureSize, AsTheSizeRuleGivesIt) {
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        uint32_t format, minFilter;
+        int32_t maxLevel;
+        uint32_t colorBits, bytes;
+    } cases[] = {
+        {"256 x 256 RGBA, mipmapped", 256, 256, kRGBA, kNearestMipmapNearest, 8, 32, 349552},
+        {"512 x 512 RGBA, mipmapped", 512, 512, kRGBA, kNearestMipmapNearest, 9, 32, 1398128},
+        {"64 x 64 RGBA", 64, 64, kRGBA, kLinear, 0, 32, 16384},
+        {"16 x 16 LUMINANCE", 16, 16, kLuminance, kNearest, 0, 32, 256},
+        {"256 x 64 RGBA, mipmapped", 256, 64, kRGBA, kNearestMipmapNearest, 8, 32, 87408},
+        {"64 x 256 RGBA, mipmapped", 64, 256, kRGBA, kNearestMipmapNearest, 8, 32, 87536},
+        {"32 x 32 RGB at 16 bpp", 32, 32, kRGB, kLinear, 0, 16, 2048},
+        {"32 x 32 RGB at 32 bpp", 32, 32, kRGB, kLinear, 0, 32, 4096},
+        {"16 x 16 LUMINANCE_ALPHA", 16, 16, kLuminanceAlpha, kLinear, 0, 32, 512},
+        {"square chains take the table whatever the texel", 16, 16, kAlpha, kNearestMipmapNearest, 4, 32, 1392},
+        {"1024 x 1024 to level 10: the general rule", 1024, 1024, kRGBA, kNearestMipmapNearest, 10, 32, 5592432},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(RequestSize(k.w, k.h, k.format, k.minFilter, k.maxLevel, k.colorBits), k.bytes) << k.what;
+}
+
+// Where the download lays out more than the size rule asks for, the request covers the
+// download: a one-row image is written as a square of its width, rows are padded to 16
+// bytes.
+TEST(TextureSize, NeverLessThanTheDownloadWrites) {
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        uint32_t format, minFilter;
+        int32_t maxLevel;
+        uint32_t bytes;
+    } cases[] = {
+        {"64 x 1 RGBA: 64 rows of 256 bytes", 64, 1, kRGBA, kLinear, 0, 16384},
+        {"8 x 1 LUMINANCE: 8 rows of 16 bytes", 8, 1, kLuminance, kLinear, 0, 128},
+        {"2 x 2 RGBA: rows of 16 bytes", 2, 2, kRGBA, kNearest, 0, 32},
+        {"4 x 4 LUMINANCE: rows of 16 bytes", 4, 4, kLuminance, kNearest, 0, 64},
+        {"8 x 4 LUMINANCE, mipmapped: 16-byte rows at every level", 8, 4, kLuminance, kNearestMipmapNearest, 3, 128},
+    };
+    for (const Case& k : cases) EXPECT_EQ(RequestSize(k.w, k.h, k.format, k.minFilter, k.maxLevel), k.bytes) << k.what;
+}
+
+// ---- slots -------------------------------------------------------------------------------------------
+
+std::vector<int32_t> Frees(Rig& rig) {
+    std::vector<int32_t> handles;
+    for (const sim::EscapeRecord& e : rig.machine.display().EscapeLog())
+        if (e.code == ESC_ICD_FREE_OFFSCREEN) {
+            IcdOffscreenBlock b;
+            memcpy(&b, e.input.data(), sizeof b);
+            handles.push_back(b.handle);
+        }
+    return handles;
+}
+
+TEST(TextureCache, Allocation513EvictsSlot1AndFreesItsBlock) {
+    Rig rig;
+    std::vector<std::unique_ptr<Texture>> textures;
+    for (int i = 0; i < TX_SLOTS; ++i) {
+        textures.push_back(std::make_unique<Texture>(2, 2, kRGBA));
+        Texture& t = *textures.back();
+        ASSERT_NE(HwGetTextureBufferFor(&rig.d, t.info, 32), 0u) << i;
+        EXPECT_EQ(t.slot, i + 1);
+        EXPECT_EQ(t.serial, (uint32_t)i + 1);
+    }
+    const int32_t firstHandle = Tx[1].handle;
+    EXPECT_TRUE(Frees(rig).empty());
+
+    Texture last(2, 2, kRGBA);
+    const uintptr_t address = HwGetTextureBufferFor(&rig.d, last.info, 32);
+    ASSERT_NE(address, 0u);
+    EXPECT_EQ(last.slot, 1);
+    EXPECT_EQ(last.serial, 513u);
+    EXPECT_EQ(CurrentTexture, 1u);
+    EXPECT_EQ(Frees(rig), std::vector<int32_t>{firstHandle});
+    EXPECT_EQ(rig.machine.display().OffscreenBlocks().size(), 2u + TX_SLOTS) << "back, depth and the textures";
+    EXPECT_EQ(address, rig.d.memoryBase + rig.d.textureBlock.offset);
+    EXPECT_EQ(Tx[1].handle, rig.d.textureBlock.handle);
+
+    // The first texture's record no longer matches its slot; the second still does.
+    EXPECT_EQ(HwCheckTextureCacheFor(&rig.d, textures[0]->info), 0u);
+    EXPECT_EQ(textures[0]->slot, 0);
+    EXPECT_EQ(textures[0]->serial, 0u);
+    EXPECT_EQ(HwCheckTextureCacheFor(&rig.d, textures[1]->info), 1u);
+    EXPECT_EQ(rig.d.textureBlock.handle, Tx[2].handle);
+}
+
+TEST(TextureCache, AFailedAllocationFreesTheDrawablesTexturesAndRetriesOnce) {
+    Rig rig;
+    Texture a(4, 4, kRGBA), b(4, 4, kRGBA), c(4, 4, kRGBA);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, b.info, 64), 0u);
+    const int32_t ha = Tx[1].handle, hb = Tx[2].handle;
+    rig.machine.display().ClearEscapeLog();
+    rig.machine.display().FailAllocation(1);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, c.info, 64), 0u);
+    std::vector<int> codes;
+    for (const sim::EscapeRecord& e : rig.machine.display().EscapeLog()) codes.push_back(e.code);
+    EXPECT_EQ(codes, (std::vector<int>{ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
+                                       ESC_ICD_ALLOC_OFFSCREEN}));
+    EXPECT_EQ(Frees(rig), (std::vector<int32_t>{ha, hb}));
+    EXPECT_EQ(c.slot, 3);
+    EXPECT_EQ(Tx[1].handle, 0);
+    EXPECT_EQ(Tx[2].handle, 0);
+    EXPECT_EQ(Tx[3].handle, rig.d.textureBlock.handle);
+    EXPECT_TRUE(rig.machine.display().Errors().empty());
+}
+
+TEST(TextureCache, ASecondFailureGivesNothing) {
+    Rig rig;
+    Texture a(4, 4, kRGBA);
+    rig.machine.display().SetEscapeHandler(ESC_ICD_ALLOC_OFFSCREEN, [](const sim::EscapeCall& call) {
+        IcdOffscreenBlock b;
+        memcpy(&b, call.in, sizeof b);
+        b.handle = -1;
+        memcpy(call.out, &b, sizeof b);
+        return 1;
+    });
+    EXPECT_EQ(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    EXPECT_EQ(rig.d.textureBlock.handle, 0);
+    EXPECT_EQ(a.slot, 0);
+    EXPECT_EQ(CurrentTexture, (uint32_t)TX_SLOTS + 1);
+    int allocations = 0;
+    for (const sim::EscapeRecord& e : rig.machine.display().EscapeLog()) allocations += e.code == ESC_ICD_ALLOC_OFFSCREEN;
+    EXPECT_EQ(allocations, 2);
+}
+
+// The slot number comes from the client's record: outside 1..512 it names no slot.
+TEST(TextureCache, SlotNumbersOutsideTheCacheMiss) {
+    Rig rig;
+    Texture a(4, 4, kRGBA);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    for (int32_t slot : {0, -1, 513, 0x7FFFFFFF, INT32_MIN}) {
+        SCOPED_TRACE(slot);
+        Texture t(4, 4, kRGBA);
+        t.slot = slot;
+        t.serial = a.serial;
+        rig.d.textureBlock = IcdOffscreenBlock{64, 9, 0x100};
+        EXPECT_EQ(HwCheckTextureCacheFor(&rig.d, t.info), 0u);
+        EXPECT_EQ(t.slot, 0);
+        EXPECT_EQ(t.serial, 0u);
+        EXPECT_EQ(rig.d.textureBlock.handle, 0);
+        EXPECT_EQ(rig.d.textureBlock.offset, 0u);
+    }
+}
+
+TEST(TextureCache, AHitFromAnotherDrawableTakesTheSlotOver) {
+    Rig rig;
+    Texture a(4, 4, kRGBA);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    IcdDrawable other{};
+    EXPECT_EQ(HwCheckTextureCacheFor(&other, a.info), 1u);
+    EXPECT_EQ(Tx[1].owner, &other);
+    EXPECT_EQ(other.textureBlock.handle, Tx[1].handle);
+    EXPECT_EQ(other.textureBlock.offset, Tx[1].offset);
+    // The slot's serial moved on: a miss.
+    Tx[1].serial = a.serial + 1;
+    EXPECT_EQ(HwCheckTextureCacheFor(&rig.d, a.info), 0u);
+}
+
+TEST(TextureCache, SerialsSkipZeroAndAllOnes) {
+    struct Case {
+        uint32_t next, serial, after;
+    } cases[] = {{0xFFFFFFFEu, 0xFFFFFFFEu, 0xFFFFFFFFu}, {0xFFFFFFFFu, 1, 2}};
+    for (const Case& k : cases) {
+        Rig rig;
+        CurrentTexId = k.next;
+        Texture a(4, 4, kRGBA);
+        ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+        EXPECT_EQ(a.serial, k.serial);
+        EXPECT_EQ(Tx[a.slot].serial, k.serial);
+        EXPECT_EQ(CurrentTexId, k.after);
+    }
+}
+
+TEST(TextureCache, FreeingTakesTheDrawablesSlotsOnly) {
+    Rig rig;
+    Texture a(4, 4, kRGBA), b(4, 4, kRGBA);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, b.info, 64), 0u);
+    IcdDrawable other{};
+    ASSERT_EQ(HwCheckTextureCacheFor(&other, b.info), 1u);
+    rig.machine.display().ClearEscapeLog();
+    EXPECT_EQ(HwFreeTextures(&rig.d), 0u);
+    EXPECT_EQ(Tx[1].handle, 0);
+    EXPECT_EQ(Tx[2].owner, &other);
+    EXPECT_EQ(Frees(rig).size(), 1u);
+    EXPECT_EQ(rig.d.textureBlock.handle, 0);
+}
+
+// Resizes and frees run outside batches: while another thread holds the cache, a free
+// waits for it.
+TEST(TextureCache, FreesWaitForTheCacheLock) {
+    Rig rig;
+    Texture a(4, 4, kRGBA);
+    ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
+    TextureCacheLock();
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        HwFreeTextures(&rig.d);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    EXPECT_NE(Tx[1].handle, 0) << "the slot changed under the lock";
+    TextureCacheUnlock();
+    t.join();
+    EXPECT_EQ(Tx[1].handle, 0);
+}
+
+// ---- the hardware lock ----------------------------------------------------------------------------
+
+TEST(HardwareLock, IsTheWin16LockThroughKernel32sOrdinals) {
+    Rig rig;
+    EnterHardwareCriticalSection(&rig.d);
+    EXPECT_EQ(PlatWin16LockDepth(), 1);
+    EnterHardwareCriticalSection(nullptr);
+    EXPECT_EQ(PlatWin16LockDepth(), 2);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        EnterHardwareCriticalSection(nullptr);
+        entered = true;
+        LeaveHardwareCriticalSection(nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(entered.load()) << "another thread took the lock while it was held";
+    LeaveHardwareCriticalSection(nullptr);
+    LeaveHardwareCriticalSection(&rig.d);
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+}
+
+} // namespace

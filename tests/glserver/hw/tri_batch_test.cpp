@@ -1,0 +1,82 @@
+// Triangles of a batch on a hardware drawable, end to end through the ICD client model:
+// validation installs the emitter of the drawable's form, the batch set-up gives it the
+// register block and the state words, and the board receives the strip's triangles.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "backend.h"
+#include "hw/hw_regs.h"
+#include "icd/gl_enums.h"
+#include "server_fixture.h"
+#include "tri_fixture.h"
+
+namespace {
+
+using servertest::ServerFixture;
+
+class HardwareStrips : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        SetOptions("HWAccel", 1);
+        SetOptions("HWDlp", GetParam());
+        window_ = NewWindow(37, 20, 120, 100);
+        gc_ = Ready(window_); // double-buffered, depth: drawing goes to the back buffer
+    }
+
+    HWND window_ = 0;
+    IcdContext* gc_ = nullptr;
+};
+
+TEST_P(HardwareStrips, DepthTestedGouraudStripReachesTheBoard) {
+    tritest::Groups groups(true);
+    groups.Add(5);
+    groups.Add(4);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_ShadingModel, 0x1D01); // SMOOTH
+    batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST);
+    batch.addPrimitive(MSG_TriangleStrip, groups.Count(), groups.Data(), 8 + 5 * 16 + 8 + 4 * 16);
+    batch.end();
+    sim::Board& b = machine_.board();
+    b.ClearLogs();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    b.RunPending();
+
+    const std::vector<sim::DrawEvent> events = b.DrawEvents();
+    ASSERT_EQ(events.size(), 5u);
+    const std::vector<tritest::SourceVertex>& v = groups.Vertices();
+    const std::set<size_t> want[] = {{0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {5, 6, 7}, {6, 7, 8}};
+    const DDContext* dd = DDOf(gc_);
+    for (size_t t = 0; t < events.size(); ++t) {
+        const sim::DrawEvent& e = events[t];
+        EXPECT_EQ(e.source, GetParam() ? sim::WriteSource::Packet : sim::WriteSource::Direct);
+        EXPECT_EQ(e.primCmd & 0xFFFF, 0xC09u);
+        EXPECT_EQ(e.renderMode & 0x1000001u, 0x1000001u) << "Gouraud, depth test";
+        EXPECT_EQ(e.destOffset, DrawableOf(window_)->backBlock.offset);
+        EXPECT_EQ(e.depthOffset, DrawableOf(window_)->depthBlock.offset);
+        std::set<size_t> got;
+        for (int s = 0; s < 3; ++s) {
+            // The back buffer: no alignment, y from the window's top row.
+            auto it = std::find_if(v.begin(), v.end(), [&](const tritest::SourceVertex& sv) {
+                return e.vertex[s][0] == FloatWord(sv.x + (float)-0.4995) &&
+                       e.vertex[s][1] == FloatWord((float)(99.0 + 0.5002) - sv.y);
+            });
+            ASSERT_NE(it, v.end()) << "triangle " << t << " slot " << s;
+            got.insert((size_t)(it - v.begin()));
+            EXPECT_EQ(e.vertex[s][2], it->z);
+            EXPECT_EQ(e.vertex[s][4], it->argb);
+        }
+        EXPECT_EQ(got, want[t]) << "triangle " << t;
+    }
+    EXPECT_EQ(dd->renderStrip, GetParam() ? HwDLPFillZGouraudStrip : HwFillZGouraudStrip);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HardwareStrips, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; });
+
+} // namespace

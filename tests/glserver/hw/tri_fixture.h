@@ -1,0 +1,159 @@
+// A board with its ring record and a context and drawable wired to it, as a hardware
+// batch leaves them for the triangle emitters: register block, board addresses, the
+// ring described as the display driver describes it, and the context's state words.
+// Vertex groups of the emitters' layouts are built by `Groups`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "drawable.h"
+#include "glgenwin.h"
+#include "hw/hw_regs.h"
+#include "icd/icd_context.h"
+#include "icd/icd_vertex.h"
+#include "plat/mmio.h"
+#include "vx4/board.h"
+
+namespace tritest {
+
+inline constexpr uint32_t kGLFront = 0x404, kGLBack = 0x405;
+
+// The context's state words the emitters combine with their primitive bits.
+inline constexpr uint32_t kPrimCmdWord = 0x400000;     // clip on
+inline constexpr uint32_t kRenderModeWord = 0x5000961; // Gouraud reset value, depth LEQUAL
+inline constexpr uint32_t kPlaneMaskWord = 0x07E007E0;
+inline constexpr uint32_t kAlphaRefWord = 0x800000;
+
+inline sim::BoardConfig BoardFor(uint32_t ringBytes, uint32_t bytesPerPixel) {
+    sim::BoardConfig c;
+    c.ringBufferSize = ringBytes;
+    c.bytesPerPixel = bytesPerPixel;
+    c.screenOffset = 0x30000; // not at board offset 0
+    return c;
+}
+
+class Rig {
+public:
+    explicit Rig(uint32_t ringBytes = 0x10000, uint32_t bytesPerPixel = 4)
+        : board_(BoardFor(ringBytes, bytesPerPixel)), storage_(new uint8_t[sizeof(IcdContext)]()) {
+        PlatSetMmioWindow(board_.Window());
+        // The ring record as the display driver sets it up: buffer 0 already given to the
+        // chip, so the first kick only moves the end.
+        const uint32_t screen = board_.ScreenOffset();
+        ring_.bufferSize = board_.RingBufferSize();
+        for (int k = 0; k < 4; ++k) ring_.bufferStart[k] = board_.RingBufferOffset(k) - screen;
+        ring_.writeOffset = ring_.bufferStart[0];
+        ring_.limitOffset = ring_.bufferStart[0] + ring_.bufferSize;
+        board_.Write(sim::reg::DLP_START, ring_.bufferStart[0]);
+        board_.Write(sim::reg::DLP_END, ring_.bufferStart[0]);
+        board_.ClearLogs();
+
+        window_.clip.bounds = {40, 30, 140, 130};
+        window_.clip.clipComplexity = DC_TRIVIAL;
+        drawable_.window = &window_;
+        drawable_.HWAccel = 1;
+        drawable_.HWDlp = 1;
+        drawable_.screenPitch = board_.ScreenPitch();
+        drawable_.bytesPerPixel = bytesPerPixel;
+        drawable_.memoryBase = board_.MemoryBase();
+        drawable_.registerBase = board_.RegisterBase();
+        drawable_.screenBase = board_.ScreenBase();
+        drawable_.dlpControl = &ring_;
+
+        DDContext* dd = DD();
+        dd->drawable = &drawable_;
+        dd->windowWidth = 100;
+        dd->windowHeight = 100;
+        dd->rgbaMode = 1;
+        dd->colorBits = bytesPerPixel * 8;
+        dd->rasterState.drawBufferMode = kGLBack;
+        dd->hw.regBlock = dd->hw.vertexRegBlock = board_.RegisterBase() + REG_BASE;
+        dd->hw.primCmdWord = kPrimCmdWord;
+        dd->hw.renderModeWord = kRenderModeWord;
+        dd->hw.planeMaskWord = kPlaneMaskWord;
+        dd->hw.alphaRefWord = kAlphaRefWord;
+    }
+    ~Rig() { PlatSetMmioWindow(nullptr); }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    sim::Board& Board() { return board_; }
+    DlpControl& Ring() { return ring_; }
+    IcdDrawable& Drawable() { return drawable_; }
+    IcdWindow& Window() { return window_; }
+    DDContext* DD() { return &reinterpret_cast<IcdContext*>(storage_.get())->dd; }
+
+    // Every executed packet lay inside one ring buffer, and the chip found nothing wrong.
+    void ExpectPacketsInsideBuffers() {
+        for (const sim::PacketRecord& p : board_.Packets()) {
+            bool inside = false;
+            for (uint32_t start : ring_.bufferStart)
+                inside |= p.ringOffset >= start && p.ringOffset + 16 <= start + ring_.bufferSize;
+            EXPECT_TRUE(inside) << "packet at ring offset 0x" << std::hex << p.ringOffset;
+        }
+        EXPECT_TRUE(board_.Faults().empty()) << board_.Faults().front();
+    }
+
+private:
+    sim::Board board_;
+    DlpControl ring_{};
+    IcdWindow window_{};
+    IcdDrawable drawable_{};
+    std::unique_ptr<uint8_t[]> storage_;
+};
+
+// One source vertex, with what the engine should receive for it.
+struct SourceVertex {
+    float x, y;
+    uint32_t z, argb;
+};
+
+// Vertex groups in the emitters' layouts: {x, y, z, colour} with depth (flags 0x108),
+// {x, y, colour} without (0x100). Vertices are numbered across all groups.
+class Groups {
+public:
+    explicit Groups(bool depth) : depth_(depth) {}
+
+    // A group of `count` new vertices (all distinct); gives the index of its first.
+    size_t Add(int16_t count) {
+        const size_t first = vertices_.size();
+        IcdVertexGroup head{count, (uint16_t)(ICD_VTX_PACKED | (depth_ ? ICD_VTX_Z : 0u)), 0};
+        const uint8_t* h = reinterpret_cast<const uint8_t*>(&head);
+        bytes_.insert(bytes_.end(), h, h + sizeof head);
+        for (int i = 0; i < count; ++i) {
+            const size_t n = vertices_.size();
+            // Distinct positions on a spiral inside the window, distinct depths and colours.
+            const uint32_t alpha = (uint32_t)(n * 37 % 256), grey = (uint32_t)(n * 11 % 256);
+            SourceVertex v{10.0f + (float)(n % 13) * 6.25f + (float)(n / 13) * 0.5f,
+                           8.0f + (float)(n % 7) * 11.5f + (float)(n / 7) * 0.25f, 0x1000u + 0x111u * (uint32_t)n,
+                           (alpha << 24) + 0x00010101u * grey + 0x00102030u};
+            vertices_.push_back(v);
+            IcdVertexData d;
+            d.x = v.x;
+            d.y = v.y;
+            d.z = v.z;
+            d.packedColor = v.argb;
+            uint8_t rec[64];
+            const uint32_t size = IcdWriteVertex(rec, head.flags, d);
+            bytes_.insert(bytes_.end(), rec, rec + size);
+        }
+        ++count_;
+        return first;
+    }
+
+    uint32_t Count() const { return count_; }
+    void* Data() { return bytes_.data(); }
+    const std::vector<SourceVertex>& Vertices() const { return vertices_; }
+
+private:
+    bool depth_;
+    uint32_t count_ = 0;
+    std::vector<uint8_t> bytes_;
+    std::vector<SourceVertex> vertices_;
+};
+
+} // namespace tritest

@@ -1,0 +1,96 @@
+#include "suite_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "plat/machine.h"
+#include "plat/process.h"
+#include "plat/user.h"
+#include "win32/registry.h"
+
+namespace fs = std::filesystem;
+
+sim::BoardConfig SuiteMachine::DefaultBoard() {
+    sim::BoardConfig board;
+    board.width = 1024;
+    board.height = 768;
+    board.bytesPerPixel = 2;
+    return board;
+}
+
+void SuiteMachine::SetUp() {
+    sim::MachineConfig cfg;
+    cfg.board = boardConfig_;
+    machine_ = std::make_unique<sim::Machine>(cfg);
+    escapes_ = std::make_unique<sim::SuiteEscapes>(machine_->display());
+    PlatUserReset();
+    PlatUserSetScreenSize((int)boardConfig_.width, (int)boardConfig_.height);
+
+    // The install image's product directory, and a Windows directory without a
+    // language resource library until a test installs one.
+    fs::create_directories(C("WINDOWS/CORVANE"));
+    for (const auto& entry : fs::directory_iterator(fs::path(SUITE_DIST_DIR) / "WINDOWS" / "CORVANE"))
+        fs::create_symlink(entry.path(), C("WINDOWS/CORVANE/") + entry.path().filename().string());
+}
+
+void SuiteMachine::TearDown() {
+    PlatUserReset();
+    escapes_.reset();
+    machine_.reset();
+}
+
+void SuiteMachine::WriteFile(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(C(rel)).parent_path());
+    std::ofstream(C(rel), std::ios::binary) << text;
+}
+
+void SuiteMachine::InstallTestModule(const std::string& module, const std::string& as) {
+    fs::create_symlink(fs::path(SUITE_TEST_MODULE_DIR) / module, C("WINDOWS/CORVANE/") + (as.empty() ? module : as));
+}
+
+void SuiteMachine::SetString(const std::string& key, const char* name, const std::string& value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             DWORD(value.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+void SuiteMachine::SetDword(const std::string& key, const char* name, DWORD value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+void SuiteMachine::DeleteValue(const std::string& key, const char* name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
+    RegDeleteValueA(k, name);
+    RegCloseKey(k);
+}
+
+std::string SuiteMachine::GetString(const std::string& key, const char* name) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
+    char buffer[512];
+    DWORD size = sizeof buffer, type = 0;
+    LSTATUS e = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(k);
+    if (e != ERROR_SUCCESS || type != REG_SZ) return "<missing>";
+    return std::string(buffer, strnlen(buffer, size));
+}
+
+void SuiteMachine::InstallSuiteRegistry(const std::string& board) {
+    ASSERT_TRUE(escapes_->WriteDriverKey());
+    SetString(kCurrentSettings, "Board Name", board);
+    SetString("SOFTWARE\\Corvane\\" + board, "Hardware Information", std::string(kProductDir) + "\\boardinfont.DLL");
+}
+
+HMODULE SuiteMachine::LoadProduct(const std::string& file) {
+    return LoadLibraryA((std::string(kProductDir) + "\\" + file).c_str());
+}
