@@ -17,6 +17,7 @@
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "plat/user.h"
+#include "hwscene.h"
 #include "scene.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -134,6 +135,10 @@ bool Session(uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::os
     for (const sim::EscapeRecord& e : machine.display().EscapeLog())
         log << "  " << EscapeName(e.code) << " (0x" << std::hex << e.code << std::dec << ", " << e.input.size()
             << " bytes in) -> " << e.answer << "\n";
+    if (hardware) {
+        log << "What the board received (the board model keeps 3D draws as events; it does not rasterise them)\n";
+        demo::ReportBoard(machine.board(), log);
+    }
     const fs::path png = out / ("scene-" + tag + ".png");
     if (demo::DumpScreen(machine, png.string())) log << "Screen written to " << png.string() << "\n";
     log << "\n";
@@ -149,8 +154,9 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
 
     std::ostringstream log;
-    for (uint32_t bpp : {4u, 2u})
-        if (!Session(bpp, false, out, log)) return 1;
+    for (bool hardware : {false, true})
+        for (uint32_t bpp : {4u, 2u})
+            if (!Session(bpp, hardware, out, log)) return 1;
     std::cout << log.str();
     std::ofstream(out / "transcript.txt") << log.str();
     return 0;
