@@ -2,6 +2,7 @@
 // the window, the swap (back buffer to window by copies), and the front, back and depth
 // clears (solid fills).
 
+#include <algorithm>
 #include <cstring>
 
 #include "backend.h"
@@ -158,8 +159,12 @@ void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
 
 uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect) {
     const int32_t cl = window->clientRect.left, ct = window->clientRect.top;
+    // Only the part that the back buffer holds.
+    const int32_t right = std::min(rect->right, cl + d->backWidth);
+    const int32_t bottom = std::min(rect->bottom, ct + d->backHeight);
+    if (right <= rect->left || bottom <= rect->top) return 1;
     const uint32_t src = ((uint32_t)(rect->left - cl) << 16) | ((uint32_t)(rect->top - ct) & 0xFFFF);
-    const uint32_t size = Pack2D(rect->right - rect->left, rect->bottom - rect->top);
+    const uint32_t size = Pack2D(right - rect->left, bottom - rect->top);
     const uint32_t dst = Pack2D(rect->left, rect->top);
     if (d->HWDlp) {
         HwDLPReserve(d, 1);
@@ -185,8 +190,11 @@ uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
     }
 
     const RECT& b = window->clip.bounds;
-    const int32_t w = b.right - b.left, h = b.bottom - b.top;
     const int32_t srcX = b.left - window->clientRect.left, srcY = b.top - window->clientRect.top;
+    // Never copy past the back buffer: the window may have grown since its buffers were
+    // last sized (that happens at the next attention).
+    const int32_t w = std::min(b.right - b.left, d->backWidth - std::max(srcX, 0));
+    const int32_t h = std::min(b.bottom - b.top, d->backHeight - std::max(srcY, 0));
     const uint32_t backPitch = d->bytesPerPixel * (uint32_t)d->backWidth;
     const uint32_t pitch = d->screenPitch;
     const uint8_t complexity = window->clip.clipComplexity;

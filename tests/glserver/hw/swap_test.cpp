@@ -101,6 +101,30 @@ TEST_P(Swap, AnEmptyVisiblePartDrawsNothingAndSucceeds) {
     }
 }
 
+// A window grown since its buffers were sized: only what the back buffer holds is copied.
+TEST_P(Swap, NeverCopiesPastTheBackBuffer) {
+    struct Case {
+        const char* what;
+        void (*clip)(Rig&);
+        std::vector<RECT> copied;
+    } cases[] = {
+        {"trivial", [](Rig&) {}, {{37, 20, 85, 36}}},
+        {"one rectangle", [](Rig& r) { r.Visible({50, 30, 85, 52}); }, {{50, 30, 85, 36}}},
+        {"complex",
+         [](Rig& r) { r.Complex({{37, 20, 60, 30}, {70, 40, 85, 52}, {40, 34, 44, 47}}); },
+         {{37, 20, 60, 30}, {40, 34, 44, 36}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig rig(Config());
+        k.clip(rig);
+        Prepare(rig);
+        rig.d.backHeight = 16;
+        EXPECT_EQ(HwSwapBuffers(&rig.window, &rig.d), 1u);
+        ExpectScreen(rig, k.copied);
+    }
+}
+
 TEST_P(Swap, RefusesWithoutTheEngineOrForAnUnknownClip) {
     Rig rig(Config());
     Prepare(rig);
