@@ -126,12 +126,12 @@ bool Glob(const char* p, const char* n) {
 
 // Windows' rules on top of the plain ones: "x.*" also takes "x" and "x." means "x" without
 // an extension.
-bool Matches(const std::string& spec, const std::string& name) {
-    if (Glob(spec.c_str(), name.c_str())) return true;
+bool Matches(const std::string& wanted, const std::string& name) {
+    if (Glob(wanted.c_str(), name.c_str())) return true;
     if (name.find('.') != std::string::npos) return false;
-    if (spec.size() >= 2 && spec.compare(spec.size() - 2, 2, ".*") == 0)
-        return Glob(spec.substr(0, spec.size() - 2).c_str(), name.c_str());
-    if (!spec.empty() && spec.back() == '.') return Glob(spec.substr(0, spec.size() - 1).c_str(), name.c_str());
+    if (wanted.size() >= 2 && wanted.compare(wanted.size() - 2, 2, ".*") == 0)
+        return Glob(wanted.substr(0, wanted.size() - 2).c_str(), name.c_str());
+    if (!wanted.empty() && wanted.back() == '.') return Glob(wanted.substr(0, wanted.size() - 1).c_str(), name.c_str());
     return false;
 }
 
@@ -267,7 +267,7 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         return INVALID_HANDLE_VALUE;
     }
     size_t cut = full.find_last_of('\\');
-    std::string dir = full.substr(0, cut + 1), spec = full.substr(cut + 1);
+    std::string dir = full.substr(0, cut + 1), wanted = full.substr(cut + 1);
     bool atRoot = dir.size() == 3; // "X:\"
     std::string linuxDir;
     DWORD error = ERROR_PATH_NOT_FOUND;
@@ -280,7 +280,7 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     if (DIR* d = opendir(linuxDir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if ((atRoot && DotRank(e->d_name) < 2) || name.size() >= MAX_PATH || spec.empty() || !Matches(spec, name))
+            if ((atRoot && DotRank(e->d_name) < 2) || name.size() >= MAX_PATH || wanted.empty() || !Matches(wanted, name))
                 continue;
             if (stat((linuxDir + "/" + name).c_str(), &st) == 0) search->found.push_back(FindData(name, st));
         }

@@ -65,7 +65,7 @@ T Read(const BYTE*& p) {
 }
 
 // Parses DLGTEMPLATE (and the extended form, which starts with version 1 and 0xFFFF).
-bool ParseTemplate(const void* data, DialogSpec* spec) {
+bool ParseTemplate(const void* data, DialogLayout* layout) {
     const BYTE* base = static_cast<const BYTE*>(data);
     const BYTE* p = base;
     WORD ver, sig;
@@ -76,26 +76,26 @@ bool ParseTemplate(const void* data, DialogSpec* spec) {
     if (ex) {
         p += 4;
         Read<DWORD>(p); // help id
-        spec->exStyle = Read<DWORD>(p);
-        spec->style = Read<DWORD>(p);
+        layout->exStyle = Read<DWORD>(p);
+        layout->style = Read<DWORD>(p);
     } else {
-        spec->style = Read<DWORD>(p);
-        spec->exStyle = Read<DWORD>(p);
+        layout->style = Read<DWORD>(p);
+        layout->exStyle = Read<DWORD>(p);
     }
     count = Read<WORD>(p);
-    spec->x = Read<short>(p);
-    spec->y = Read<short>(p);
-    spec->cx = Read<short>(p);
-    spec->cy = Read<short>(p);
-    spec->menu = ReadSzOrOrd(p);
-    spec->className = ReadSzOrOrd(p);
-    spec->caption = ReadSzOrOrd(p);
-    if (spec->caption.size() > 1 && spec->caption[0] == '#') spec->caption.clear();
-    if (spec->style & DS_SETFONT) {
-        spec->hasFont = true;
-        spec->fontSize = Read<WORD>(p);
+    layout->x = Read<short>(p);
+    layout->y = Read<short>(p);
+    layout->cx = Read<short>(p);
+    layout->cy = Read<short>(p);
+    layout->menu = ReadSzOrOrd(p);
+    layout->className = ReadSzOrOrd(p);
+    layout->caption = ReadSzOrOrd(p);
+    if (layout->caption.size() > 1 && layout->caption[0] == '#') layout->caption.clear();
+    if (layout->style & DS_SETFONT) {
+        layout->hasFont = true;
+        layout->fontSize = Read<WORD>(p);
         if (ex) p += 4; // weight, italic, character set
-        spec->fontName = ReadSzOrOrd(p);
+        layout->fontName = ReadSzOrOrd(p);
     }
     for (WORD i = 0; i < count; ++i) {
         p = AlignDword(p, base);
@@ -120,12 +120,12 @@ bool ParseTemplate(const void* data, DialogSpec* spec) {
             item.creationData = p;
             p += extra;
         }
-        spec->items.push_back(item);
+        layout->items.push_back(item);
     }
     return true;
 }
 
-bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogSpec* spec) {
+bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogLayout* layout) {
     bool bad = false;
     const ModuleResources* res = ResourcesOf(instance, &bad);
     if (bad) {
@@ -135,17 +135,17 @@ bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogSpec* spec) {
     for (size_t i = 0; res && i < res->dialogCount; ++i) {
         const ResDialog& d = res->dialogs[i];
         if (!ResourceNameMatches(d.id, d.name, name)) continue;
-        spec->style = d.style | (d.fontName ? DS_SETFONT : 0);
-        spec->exStyle = d.exStyle;
-        spec->x = d.x;
-        spec->y = d.y;
-        spec->cx = d.cx;
-        spec->cy = d.cy;
-        spec->caption = d.caption ? d.caption : "";
-        spec->className = d.className ? d.className : "";
-        spec->hasFont = d.fontName != nullptr;
-        spec->fontSize = d.fontSize;
-        spec->fontName = d.fontName ? d.fontName : "";
+        layout->style = d.style | (d.fontName ? DS_SETFONT : 0);
+        layout->exStyle = d.exStyle;
+        layout->x = d.x;
+        layout->y = d.y;
+        layout->cx = d.cx;
+        layout->cy = d.cy;
+        layout->caption = d.caption ? d.caption : "";
+        layout->className = d.className ? d.className : "";
+        layout->hasFont = d.fontName != nullptr;
+        layout->fontSize = d.fontSize;
+        layout->fontName = d.fontName ? d.fontName : "";
         for (size_t k = 0; k < d.itemCount; ++k) {
             const ResDialogItem& r = d.items[k];
             DialogItemSpec item;
@@ -158,7 +158,7 @@ bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogSpec* spec) {
             item.y = r.y;
             item.cx = r.cx;
             item.cy = r.cy;
-            spec->items.push_back(item);
+            layout->items.push_back(item);
         }
         return true;
     }
@@ -234,15 +234,15 @@ void DialogSetFocus(HWND dialog, HWND control) {
     SetFocusInternal(control);
 }
 
-HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc, LPARAM param,
+HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc, LPARAM param,
                           bool modal) {
     int bx = kSystemBaseX, by = kSystemBaseY;
-    if (spec.hasFont && spec.fontSize) {
-        bx = (spec.fontSize * 3 + 2) / 4;
-        by = (spec.fontSize * 13 + 4) / 8;
+    if (layout.hasFont && layout.fontSize) {
+        bx = (layout.fontSize * 3 + 2) / 4;
+        by = (layout.fontSize * 13 + 4) / 8;
     }
-    DWORD style = spec.style;
-    DWORD ex = spec.exStyle;
+    DWORD style = layout.style;
+    DWORD ex = layout.exStyle;
     if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
     if (style & DS_CONTROL) {
         style &= ~(WS_CAPTION | WS_SYSMENU);
@@ -250,11 +250,11 @@ HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner
     }
     if (modal) style &= ~WS_DISABLED;
     HMENU menu = 0;
-    if (!spec.menu.empty() && !(style & WS_CHILD)) menu = LoadMenuA(instance, spec.menu.c_str());
-    RECT r{0, 0, MulDivRound(spec.cx, bx, 4), MulDivRound(spec.cy, by, 8)};
+    if (!layout.menu.empty() && !(style & WS_CHILD)) menu = LoadMenuA(instance, layout.menu.c_str());
+    RECT r{0, 0, MulDivRound(layout.cx, bx, 4), MulDivRound(layout.cy, by, 8)};
     AdjustWindowRectEx(&r, style, menu != 0, ex);
-    int x = MulDivRound(spec.x, bx, 4) + r.left;
-    int y = MulDivRound(spec.y, by, 8) + r.top;
+    int x = MulDivRound(layout.x, bx, 4) + r.left;
+    int y = MulDivRound(layout.y, by, 8) + r.top;
     int w = r.right - r.left, h = r.bottom - r.top;
     if (!(style & WS_CHILD)) {
         if (style & DS_CENTER) {
@@ -269,8 +269,8 @@ HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner
             y += o.y;
         }
     }
-    std::string cls = spec.className.empty() ? "#32770" : spec.className;
-    HWND hwnd = CreateWindowExA(ex, cls.c_str(), spec.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner,
+    std::string cls = layout.className.empty() ? "#32770" : layout.className;
+    HWND hwnd = CreateWindowExA(ex, cls.c_str(), layout.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner,
                                 (style & WS_CHILD) ? 0 : menu, instance, (LPVOID)param);
     if (!hwnd) {
         if (menu) DestroyMenu(menu);
@@ -288,7 +288,7 @@ HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner
         win->dlg->instance = instance;
     }
     SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
-    for (const DialogItemSpec& item : spec.items) {
+    for (const DialogItemSpec& item : layout.items) {
         HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
                                  item.style | WS_CHILD, MulDivRound(item.x, bx, 4), MulDivRound(item.y, by, 8),
                                  MulDivRound(item.cx, bx, 4), MulDivRound(item.cy, by, 8), hwnd,
@@ -310,8 +310,8 @@ HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner
         if ((focus = FirstTabItem(hwnd))) DialogSetFocus(hwnd, focus);
     }
     if (!IsWindow(hwnd)) return 0;
-    if ((spec.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
-    else if ((spec.style & WS_VISIBLE) && (style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
+    if ((layout.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
+    else if ((layout.style & WS_VISIBLE) && (style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
     return hwnd;
 }
 
@@ -375,39 +375,39 @@ HWND ModalOwner(HWND owner) {
 } // namespace
 
 WINBASEAPI HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-    DialogSpec spec;
-    if (!SpecFromResource(instance, name, &spec)) return 0;
-    return CreateDialogFromSpec(instance, spec, owner, proc, param, false);
+    DialogLayout layout;
+    if (!SpecFromResource(instance, name, &layout)) return 0;
+    return CreateDialogFromLayout(instance, layout, owner, proc, param, false);
 }
 
 WINBASEAPI HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
                                                   LPARAM param) {
-    DialogSpec spec;
-    if (!tmpl || !ParseTemplate(tmpl, &spec)) {
+    DialogLayout layout;
+    if (!tmpl || !ParseTemplate(tmpl, &layout)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return CreateDialogFromSpec(instance, spec, owner, proc, param, false);
+    return CreateDialogFromLayout(instance, layout, owner, proc, param, false);
 }
 
 WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-    DialogSpec spec;
-    if (!SpecFromResource(instance, name, &spec)) return -1;
+    DialogLayout layout;
+    if (!SpecFromResource(instance, name, &layout)) return -1;
     owner = ModalOwner(owner);
-    HWND hwnd = CreateDialogFromSpec(instance, spec, owner, proc, param, true);
+    HWND hwnd = CreateDialogFromLayout(instance, layout, owner, proc, param, true);
     if (!hwnd) return -1;
     return RunModalDialog(hwnd, owner);
 }
 
 WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
                                                   LPARAM param) {
-    DialogSpec spec;
-    if (!tmpl || !ParseTemplate(tmpl, &spec)) {
+    DialogLayout layout;
+    if (!tmpl || !ParseTemplate(tmpl, &layout)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
     owner = ModalOwner(owner);
-    HWND hwnd = CreateDialogFromSpec(instance, spec, owner, proc, param, true);
+    HWND hwnd = CreateDialogFromLayout(instance, layout, owner, proc, param, true);
     if (!hwnd) return -1;
     return RunModalDialog(hwnd, owner);
 }

@@ -173,16 +173,16 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     int textHeight = std::max(lines * 8, icon ? 20 : 8);
     int height = 10 + textHeight + 10 + 14 + 8;
 
-    DialogSpec spec;
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
+    DialogLayout layout;
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
                  ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
-    spec.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
-    spec.cx = (short)width;
-    spec.cy = (short)height;
-    spec.caption = caption ? caption : "Error";
-    spec.hasFont = true;
-    spec.fontSize = 8;
-    spec.fontName = "MS Sans Serif";
+    layout.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
+    layout.cx = (short)width;
+    layout.cy = (short)height;
+    layout.caption = caption ? caption : "Error";
+    layout.hasFont = true;
+    layout.fontSize = 8;
+    layout.fontName = "MS Sans Serif";
     if (icon) {
         static const char* kIcons[] = {"", "#32513", "#32514", "#32515", "#32516"};
         UINT which = (type & MB_ICONMASK) >> 4;
@@ -195,7 +195,7 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         i.y = 10;
         i.cx = 20;
         i.cy = 20;
-        spec.items.push_back(i);
+        layout.items.push_back(i);
     }
     DialogItemSpec label;
     label.className = "STATIC";
@@ -206,7 +206,7 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     label.y = 10;
     label.cx = (short)(width - textX - 10);
     label.cy = (short)textHeight;
-    spec.items.push_back(label);
+    layout.items.push_back(label);
     int bx = (width - buttonsWidth) / 2;
     for (int i = 0; i < nButtons; ++i) {
         DialogItemSpec b;
@@ -218,9 +218,9 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         b.y = (short)(10 + textHeight + 10);
         b.cx = 50;
         b.cy = 14;
-        spec.items.push_back(b);
+        layout.items.push_back(b);
     }
-    HWND boxWindow = CreateDialogFromSpec(0, spec, box.owner, BoxProc, (LPARAM)&box, true);
+    HWND boxWindow = CreateDialogFromLayout(0, layout, box.owner, BoxProc, (LPARAM)&box, true);
     if (!boxWindow) return 0;
     int result = (int)RunModalDialog(boxWindow, box.owner);
     Lock lock;

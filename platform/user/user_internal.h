@@ -343,7 +343,7 @@ struct DialogItemSpec {
     short x = 0, y = 0, cx = 0, cy = 0;
     const void* creationData = nullptr;
 };
-struct DialogSpec {
+struct DialogLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
@@ -355,7 +355,7 @@ struct DialogSpec {
     std::string fontName;
     std::vector<DialogItemSpec> items;
 };
-HWND CreateDialogFromSpec(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc, LPARAM param,
+HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc, LPARAM param,
                           bool modal);
 INT_PTR RunModalDialog(HWND dialog, HWND owner);
 // Calls the dialog procedure of a message box (WM_COMMAND answers) etc.
