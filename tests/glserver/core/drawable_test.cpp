@@ -148,7 +148,9 @@ TEST_F(OffscreenFallbackTest, TheBackBlockGoesBackBeforeTheRetryAndTheHeapTakesO
         if (e.code == ESC_ICD_FREE_OFFSCREEN) handles.push_back(block.handle);
         // Back and depth blocks alternate; the depth block has room for 16 more elements
         // (the alignment remainder of front-buffer drawing).
-        if (e.code == ESC_ICD_ALLOC_OFFSCREEN) EXPECT_EQ(block.size, allocations++ % 2 ? 20480u + 32u : 20480u);
+        if (e.code == ESC_ICD_ALLOC_OFFSCREEN) {
+            EXPECT_EQ(block.size, allocations++ % 2 ? 20480u + 32u : 20480u);
+        }
     }
     EXPECT_EQ(codes, (std::vector<int>{ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
                                        ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN}));
