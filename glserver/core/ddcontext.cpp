@@ -1,6 +1,7 @@
 // The context-wide procedures of DDContext and the entries that set up, release and
 // scissor the current context.
 
+#include "icd/gl_enums.h"
 #include "ddcontext.h"
 
 #include "buffers.h"
@@ -13,20 +14,7 @@
 
 namespace {
 
-// Enumerations of the defaults.
-constexpr uint32_t kDontCare = 0x1100;
-constexpr uint32_t kFogExp = 0x800;
-constexpr uint32_t kFill = 0x1B02;
-constexpr uint32_t kCullBack = 0x405;
-constexpr uint32_t kFrontFaceCCW = 0x901;
-constexpr uint32_t kFuncLess = 0x201;
-constexpr uint32_t kFuncAlways = 0x207;
-constexpr uint32_t kKeep = 0x1E00;
-constexpr uint32_t kBlendOne = 1;
-constexpr uint32_t kBlendZero = 0;
-constexpr uint32_t kBlendEquationAdd = 0x8006;
-constexpr uint32_t kLogicOpCopy = 0x1503;
-constexpr uint32_t kPixelMapFirst = 0x0C70;
+// The ten pixel maps, from GL_PIXEL_MAP_I_TO_I on.
 constexpr uint32_t kPixelMapCount = 10;
 
 // Signed 32-bit sum as the box arithmetic wants it (wrapping, never undefined).
@@ -122,11 +110,11 @@ void __glDDDestroyContext(DDContext* dd) {
 // ---- defaults ------------------------------------------------------------------------------------
 
 void __glDDInitHintState(DDContext* dd) {
-    for (uint32_t& hint : dd->hints) hint = kDontCare;
+    for (uint32_t& hint : dd->hints) hint = GL_DONT_CARE;
 }
 
 void __glDDInitFogState(DDContext* dd) {
-    dd->fogState.mode = kFogExp;
+    dd->fogState.mode = GL_EXP;
     dd->fogState.density = 1.0f;
     dd->fogState.end = 1.0f;
 }
@@ -146,10 +134,10 @@ void __glDDInitLineState(DDContext* dd) {
 }
 
 void __glDDInitPolygonState(DDContext* dd) {
-    dd->frontPolygonMode = kFill;
-    dd->backPolygonMode = kFill;
-    dd->cullFaceMode = kCullBack;
-    dd->frontFace = kFrontFaceCCW;
+    dd->frontPolygonMode = GL_FILL;
+    dd->backPolygonMode = GL_FILL;
+    dd->cullFaceMode = GL_BACK;
+    dd->frontFace = GL_CCW;
     dd->polygonOffsetFactor = 0.0f;
     dd->polygonOffsetUnits = 0.0f;
     uint32_t bits = 8u * (uint32_t)dd->depthBuffer.elementSize;
@@ -164,7 +152,7 @@ __attribute__((weak)) void __glDDInitPixelState(DDContext* dd) {
     for (float& s : dd->pixelTransfer.scale) s = 1.0f;
     dd->pixelTransfer.zoomX = 1.0f;
     dd->pixelTransfer.zoomY = 1.0f;
-    for (uint32_t map = kPixelMapFirst; map < kPixelMapFirst + kPixelMapCount; ++map) __glDDInitDefaultPixelMap(dd, map);
+    for (uint32_t map = GL_PIXEL_MAP_I_TO_I; map < GL_PIXEL_MAP_I_TO_I + kPixelMapCount; ++map) __glDDInitDefaultPixelMap(dd, map);
     dd->pixelPack.alignment = 4;
     dd->pixelUnpack.alignment = 4;
     dd->readBufferMode[0] = dd->readBufferMode[1] = DefaultBufferMode(dd);
@@ -176,31 +164,31 @@ void __glDDInitAccumState(DDContext* dd) {
 
 void __glDDInitStencilState(DDContext* dd) {
     StencilState& s = dd->stencilState;
-    s.stencilFunc = kFuncAlways;
+    s.stencilFunc = GL_ALWAYS;
     s.stencilClear = 0;
     s.stencilRef = 0;
     s.stencilValueMask = 0xFF;
-    s.stencilFail = kKeep;
-    s.stencilDepthFail = kKeep;
-    s.stencilDepthPass = kKeep;
+    s.stencilFail = GL_KEEP;
+    s.stencilDepthFail = GL_KEEP;
+    s.stencilDepthPass = GL_KEEP;
     s.stencilWriteMask = 0xFF;
 }
 
 void __glDDInitDepthState(DDContext* dd) {
-    dd->depthState.depthFunc = kFuncLess;
+    dd->depthState.depthFunc = GL_LESS;
     dd->depthState.depthClear = 1.0;
     dd->depthState.depthWriteEnable = 1;
 }
 
 void __glDDInitRasterState(DDContext* dd) {
     RasterState& r = dd->rasterState;
-    r.alphaFunc = kFuncAlways;
+    r.alphaFunc = GL_ALWAYS;
     r.alphaRef = 0.0f;
-    r.blendSrc = kBlendOne;
-    r.blendDst = kBlendZero;
-    r.blendEquation = kBlendEquationAdd;
+    r.blendSrc = GL_ONE;
+    r.blendDst = GL_ZERO;
+    r.blendEquation = GL_FUNC_ADD;
     for (float& c : r.blendColor) c = 0.0f;
-    r.logicOp = kLogicOpCopy;
+    r.logicOp = GL_COPY;
     for (float& c : r.clearColor) c = 0.0f;
     r.clearIndex = 0.0f;
     r.indexWriteMask = dd->colorIndexMode ? (uint32_t)dd->frontColorBuffer.redMax : 0;

@@ -1,6 +1,7 @@
 // Off-screen memory through the display driver's private escapes, on a screen DC taken
 // for the call and released after it; the texture cache; the hardware lock.
 
+#include "icd/gl_enums.h"
 #include "hwmem.h"
 
 #include <atomic>
@@ -72,12 +73,7 @@ void AllocBlock(HDC dc, IcdOffscreenBlock* block) {
 
 uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
 
-// Texture enumerations of the size rule.
-constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601;
-constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
-constexpr uint32_t kIntensity = 0x8049;
-
-bool Mipmapped(const HwTextureInfo& t) { return t.minFilter != kNearest && t.minFilter != kLinear; }
+bool Mipmapped(const HwTextureInfo& t) { return t.minFilter != GL_NEAREST && t.minFilter != GL_LINEAR; }
 
 // The size rule of the texture allocation.
 uint32_t RuleSize(const HwTextureInfo& t, uint32_t s) {
@@ -179,13 +175,13 @@ PENDING_PROC bool HwCurrentTextureInfo(DDContext*, HwTextureInfo*) { return fals
 
 uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits) {
     switch (baseFormat) {
-    case kRGB:
+    case GL_RGB:
         return HwRgbTexels16(hwOptions, colorBits) ? 1 : 2;
-    case kLuminance:
-    case kIntensity:
-    case kAlpha:
+    case GL_LUMINANCE:
+    case GL_INTENSITY:
+    case GL_ALPHA:
         return 0;
-    case kLuminanceAlpha:
+    case GL_LUMINANCE_ALPHA:
         return 1;
     default:
         return 2;

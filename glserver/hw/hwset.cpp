@@ -14,12 +14,6 @@
 
 namespace {
 
-// Texture enumerations the state words depend on.
-constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601, kClamp = 0x2900;
-constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kRGBA = 0x1908, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
-constexpr uint32_t kIntensity = 0x8049;
-constexpr uint32_t kModulate = 0x2100, kDecal = 0x2101, kBlend = 0x0BE2;
-
 constexpr uint32_t kRenderModeBase = 0x4000900; // bits 8, 11 and 26 are always set
 constexpr uint32_t kRenderGouraud = 0x1000000;
 constexpr uint32_t kRenderDepthTest = 0x1, kRenderDepthWritesOff = 0x2, kRenderDither = 0x10000;
@@ -38,15 +32,15 @@ uint32_t SizeCode(int32_t size) {
 
 uint32_t TexelFormatCode(uint32_t baseFormat, bool rgb16) {
     switch (baseFormat) {
-    case kRGB:
+    case GL_RGB:
         return rgb16 ? TEXFMT_RGB565 : TEXFMT_ARGB8888;
-    case kAlpha:
+    case GL_ALPHA:
         return TEXFMT_A8;
-    case kLuminance:
+    case GL_LUMINANCE:
         return TEXFMT_L8;
-    case kLuminanceAlpha:
+    case GL_LUMINANCE_ALPHA:
         return TEXFMT_LA88;
-    case kIntensity:
+    case GL_INTENSITY:
         return TEXFMT_I8;
     default:
         return TEXFMT_ARGB8888;
@@ -172,11 +166,11 @@ uint32_t HwPickTimeFogSetup(DDContext* dd, IcdDrawable*) {
 HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint32_t hwOptions, uint32_t colorBits,
                                   uint32_t txCompress) {
     HwTextureWords w{0xC0000014u, 0, 0, false, false};
-    if (t.magFilter == kLinear) w.textureMode &= ~0x4u;
-    if (t.minFilter == kLinear) w.textureMode &= ~0x10u;
-    if (t.minFilter != kNearest && t.minFilter != kLinear) w.textureMode |= 0x2u | ((uint32_t)t.maxLevel << 12);
-    if (t.wrapS == kClamp) w.textureMode |= 0x100;
-    if (t.wrapT == kClamp) w.textureMode |= 0x200;
+    if (t.magFilter == GL_LINEAR) w.textureMode &= ~0x4u;
+    if (t.minFilter == GL_LINEAR) w.textureMode &= ~0x10u;
+    if (t.minFilter != GL_NEAREST && t.minFilter != GL_LINEAR) w.textureMode |= 0x2u | ((uint32_t)t.maxLevel << 12);
+    if (t.wrapS == GL_CLAMP) w.textureMode |= 0x100;
+    if (t.wrapT == GL_CLAMP) w.textureMode |= 0x200;
     if (t.border) {
         w.textureMode |= 0x80;
         w.border = true;
@@ -190,23 +184,23 @@ HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint
     w.textureMode |= TexelFormatCode(t.baseFormat, HwRgbTexels16(hwOptions, colorBits)) << 24;
 
     const uint32_t base = t.baseFormat;
-    const bool rgbOrLuminance = base == kRGB || base == kLuminance;
+    const bool rgbOrLuminance = base == GL_RGB || base == GL_LUMINANCE;
     switch (envMode) {
-    case kDecal:
-        w.fragmentOpsBits = base == kRGBA ? 0x5000000 : 0x1000000;
+    case GL_DECAL:
+        w.fragmentOpsBits = base == GL_RGBA ? 0x5000000 : 0x1000000;
         break;
-    case kModulate:
+    case GL_MODULATE:
         w.textureMode |= 0x20;
         w.fragmentOpsBits = rgbOrLuminance ? 0x1000000 : 0x2000000;
         break;
-    case kBlend:
+    case GL_BLEND:
         w.envColor = true;
         w.renderModeBits = 0x40000;
         if (rgbOrLuminance)
             w.fragmentOpsBits = 0x1000000;
-        else if (base == kLuminanceAlpha || base == kRGBA)
+        else if (base == GL_LUMINANCE_ALPHA || base == GL_RGBA)
             w.fragmentOpsBits = 0x2000000;
-        else if (base == kIntensity)
+        else if (base == GL_INTENSITY)
             w.renderModeBits |= 0x20000;
         break;
     default: // REPLACE

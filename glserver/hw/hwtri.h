@@ -3,6 +3,7 @@
 // colour words derived from a packed colour.
 #pragma once
 
+#include "icd/gl_enums.h"
 #include <cstdint>
 #include <cstring>
 
@@ -14,7 +15,6 @@
 
 namespace hwtri {
 
-inline constexpr uint32_t kGLBack = 0x405;
 
 // Bits the emitters add to the state words for their primitive: Gouraud triangles
 // interpolate the vertex colours (render-mode bit 24), flat ones fill with REG_FG_COLOR.
@@ -58,7 +58,7 @@ public:
         // The set-up aligns a window's destination offset down to 16 pixels; the remainder
         // puts the vertices back in place. The back buffer is not aligned.
         float fraction = 0.0f;
-        if (dd->rasterState.drawBufferMode != kGLBack)
+        if (dd->rasterState.drawBufferMode != GL_BACK)
             fraction = (float)(dd->drawable->window->clip.bounds.left & 15);
         xBias_ = (float)(-0.4995 - (double)dd->windowBiasX + (double)fraction);
         yBias_ = (float)((double)(dd->windowHeight - 1) - (-0.5002 - (double)dd->windowBiasY));

@@ -8,6 +8,11 @@
 
 #include "icd/icd_context.h"
 
+// Enables that keep points and triangles off the chip: polygon smooth, polygon stipple,
+// stencil test and both logic ops; and lines: line stipple, stencil test, both logic ops.
+constexpr uint32_t kNotOnChipPolygons = 0x2898;
+constexpr uint32_t kNotOnChipLines = 0x2884;
+
 // Fills the ten pick slots and `validateProc`.
 void __glDDInitPickProcs(DDContext* dd);
 // The validate procedure: runs the pickers for the dirty bits, then clears them.

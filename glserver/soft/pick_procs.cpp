@@ -15,17 +15,9 @@
 
 namespace {
 
-// Enables that keep points and triangles off the chip: polygon smooth, polygon stipple,
-// stencil test and both logic ops; and lines: line stipple, stencil test, both logic ops.
-constexpr uint32_t kNotOnChipPolygons = 0x2898;
-constexpr uint32_t kNotOnChipLines = 0x2884;
 // Enables that take an RGBA triangle off the fast fillers.
 constexpr uint32_t kNotFastRGBA = 0x26A0;
 
-constexpr uint32_t kClamp = 0x2900;
-constexpr uint32_t kLinear = 0x2601;
-constexpr uint32_t kNearestMipmapLinear = 0x2702;
-constexpr uint32_t kLinearMipmapLinear = 0x2703;
 
 inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline bool Is16Bit(const DDContext* dd) { return dd->colorBits == 16; }
@@ -225,7 +217,7 @@ bool TrianglesOnChip(DDContext* dd) {
         // The texture must be in board memory, and the chip filters no mipmap pair.
         PendingTextureInfo info;
         if (dd->drawable->textureBlock.handle <= 0 || !PendingCurrentTextureInfo(dd, &info)) return false;
-        if (info.minFilter == kLinearMipmapLinear || info.minFilter == kNearestMipmapLinear) return false;
+        if (info.minFilter == GL_LINEAR_MIPMAP_LINEAR || info.minFilter == GL_NEAREST_MIPMAP_LINEAR) return false;
     }
     if (Is16Bit(dd) && Enabled(dd, ENABLE_ALPHA_TEST) && dd->rasterState.alphaFunc == GL_NOTEQUAL) return false;
     if (Enabled(dd, ENABLE_FOG) && dd->fogState.mode == GL_EXP2) return false;

@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kClamp = 0x2900;
-constexpr uint32_t kLinear = 0x2601;
-constexpr uint32_t kNearestMipmapLinear = 0x2702;
-constexpr uint32_t kLinearMipmapLinear = 0x2703;
-constexpr uint32_t kNotOnChipPolygons = 0x2898;
 
 // The point, line and triangle pickers run at every validation.
 constexpr uint32_t kAlwaysPicked = DIRTY_POINTS | DIRTY_LINES | DIRTY_TRIANGLES;
@@ -38,8 +33,8 @@ bool TextureFitsChip(DDContext* dd) {
     PendingTextureInfo t;
     if (!PendingCurrentTextureInfo(dd, &t)) return false;
     if (!(t.width <= 512.0f && t.height <= 512.0f)) return false;
-    if ((t.wrapS == kClamp || t.wrapT == kClamp) && (t.minFilter == kLinear || t.magFilter == kLinear)) return false;
-    return t.minFilter != kLinearMipmapLinear && t.minFilter != kNearestMipmapLinear;
+    if ((t.wrapS == GL_CLAMP || t.wrapT == GL_CLAMP) && (t.minFilter == GL_LINEAR || t.magFilter == GL_LINEAR)) return false;
+    return t.minFilter != GL_LINEAR_MIPMAP_LINEAR && t.minFilter != GL_NEAREST_MIPMAP_LINEAR;
 }
 
 void DownloadTexture(DDContext* dd) {
