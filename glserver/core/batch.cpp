@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entries.h"
+#include "hw/backend.h"
 #include "server.h"
 
 namespace {
@@ -555,7 +556,7 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
     thread->currentBatch = header;
     uint8_t* msg = reinterpret_cast<uint8_t*>(header) + header->firstMessage;
 
-    if (hwAccel) HwSetupBeforeBuffer(dd);
+    if (hwAccel) gHwBackend.beginBatch(dd);
     __glDDUpdateDrawableInfo(dd, header);
 
     const GlsrvDecoder* table = glSrvSbProcTable;
@@ -568,6 +569,6 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
         if (!msg) break;
     }
 
-    if (hwAccel) HwRestoreAfterBuffer(dd);
+    if (hwAccel) gHwBackend.endBatch(dd);
     return 1;
 }

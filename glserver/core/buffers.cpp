@@ -3,7 +3,6 @@
 #include "buffers.h"
 
 #include "ddcontext.h"
-#include "pending_procs.h"
 #include "soft/span.h"
 
 namespace {

@@ -110,7 +110,7 @@ void __glDDDestroyContext(DDContext* dd) {
 // ---- defaults ------------------------------------------------------------------------------------
 
 void __glDDInitHintState(DDContext* dd) {
-    for (uint32_t& hint : dd->hints) hint = GL_DONT_CARE;
+    dd->hints = DDHints{GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE};
 }
 
 void __glDDInitFogState(DDContext* dd) {
@@ -147,8 +147,8 @@ void __glDDInitPolygonState(DDContext* dd) {
     for (uint32_t& w : dd->polygonStipple) w = 0xFFFFFFFFu;
 }
 
-// The pixel layer builds on these defaults; its own definition takes their place.
-__attribute__((weak)) void __glDDInitPixelState(DDContext* dd) {
+// The pixel state's defaults; the pixel layer adds its own to them when it is built.
+void __glDDInitPixelState(DDContext* dd) {
     for (float& s : dd->pixelTransfer.scale) s = 1.0f;
     dd->pixelTransfer.zoomX = 1.0f;
     dd->pixelTransfer.zoomY = 1.0f;

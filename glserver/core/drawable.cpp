@@ -9,8 +9,7 @@
 
 #include "ddcontext.h"
 #include "glgenwin.h"
-#include "hw/hwmem.h"
-#include "pending_procs.h"
+#include "hw/backend.h"
 #include "soft/color_rgb.h"
 #include "server.h"
 #include "surface.h"
@@ -211,7 +210,7 @@ BOOL __glDrvLazyResizeBuffer(IcdBufferMemory* m, int32_t pitch, int32_t height) 
 BOOL __glDrvGetHwBackBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, int32_t height) {
     const uint32_t needed = BytesFor(m, pitch, height);
     if (d->backBlock.handle && m->size >= needed) return TRUE;
-    uint8_t* block = HwGetBackBuffer(d, needed);
+    uint8_t* block = gHwBackend.getBackBuffer(d, needed);
     if (!block) return FALSE;
     m->allocation = block;
     m->base = AlignUp(block, 16);
@@ -226,7 +225,7 @@ BOOL __glDrvGetHwDepthBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, 
     if (d->depthBlock.handle && m->size >= needed) return TRUE;
     // Front-buffer drawing starts each depth row up to 15 elements to the right (the
     // window's alignment remainder), so the last row needs that much room past the rows.
-    uint8_t* block = HwGetDepthBuffer(d, needed + 16 * m->elementSize);
+    uint8_t* block = gHwBackend.getDepthBuffer(d, needed + 16 * m->elementSize);
     if (!block) return FALSE;
     m->allocation = block;
     m->base = AlignUp(block, m->elementSize);
@@ -254,7 +253,7 @@ BOOL __glDrvResizeDrawable(IcdDrawable* d, int32_t width, int32_t height) {
     const bool doubleBuffered = pfd.dwFlags & PFD_DOUBLEBUFFER;
     const bool hasDepth = pfd.cDepthBits != 0;
     if (d->HWAccel) {
-        HwFreeBuffers(d);
+        gHwBackend.freeBuffers(d);
     } else {
         FreeHeapMemory(&d->backMemory);
         FreeHeapMemory(&d->depthMemory);
@@ -276,12 +275,12 @@ BOOL __glDrvResizeDrawable(IcdDrawable* d, int32_t width, int32_t height) {
         };
         offscreen = tryBoth();
         if (!offscreen) {
-            HwFreeBuffers(d);
-            HwFreeTextures(d);
+            gHwBackend.freeBuffers(d);
+            gHwBackend.freeTextures(d);
             offscreen = tryBoth();
             if (!offscreen) {
                 __glDrvCleanBuffers(d);
-                HwFreeBuffers(d);
+                gHwBackend.freeBuffers(d);
             }
         }
     }
@@ -331,9 +330,9 @@ void __glDrvFreeDrawable(IcdDrawable* d) {
     }
     if (d->backSurface) EngDeleteSurface(d->backSurface);
     // Cache slots may be left from a time the drawable used the engine.
-    HwFreeTextures(d);
+    gHwBackend.freeTextures(d);
     if (d->HWAccel) {
-        HwFreeBuffers(d);
+        gHwBackend.freeBuffers(d);
     } else {
         FreeHeapMemory(&d->backMemory);
         FreeHeapMemory(&d->depthMemory);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "pixelfmt.h"
@@ -142,11 +142,11 @@ BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t pixelFormat, HWND hwnd) 
 BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
     IcdDrawable* drawable = window->drawable;
     if (!drawable || !(drawable->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
-    if (drawable->HWAccel && HwSwapBuffers(window, drawable)) return TRUE;
+    if (drawable->HWAccel && gHwBackend.swapBuffers(window, drawable)) return TRUE;
 
     IcdSurface* back = EngLockSurface(drawable->backSurface);
     if (!back) return FALSE;
-    EngineBusyFlush(drawable);
+    WaitForEngineIfBusy(drawable);
     // The top-left corner of the back buffer, of the client area's size, and never more
     // than the back buffer holds (the window may have grown since the last batch).
     RECT dest = window->clientRect;

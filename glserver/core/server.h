@@ -67,8 +67,7 @@ int32_t DrvDescribePixelFormat(int32_t index, uint32_t size, void* descriptor);
 BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t index, HWND window);
 BOOL DrvSwapBuffers(IcdSurface* surface, IcdWindow* window);
 
-// Hardware back end around a batch, and the window mapping exchange with the client.
+// Whether a batch on the drawable runs on the chip, and the window mapping exchange with
+// the client.
 uint32_t DrawableHWAccel(const IcdDrawable* drawable);
-void HwSetupBeforeBuffer(DDContext* dd);
-void HwRestoreAfterBuffer(DDContext* dd);
 void __glDDUpdateDrawableInfo(DDContext* dd, IcdBatchHeader* header);

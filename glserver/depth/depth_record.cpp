@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "buffers.h"
 #include "depth_convert.h"
 #include "depth_internal.h"
@@ -82,7 +82,7 @@ void PickStore(DDContext* dd, IcdDepthBuffer* db) {
 
 template <typename T>
 uint32_t FetchElement(DDContext* dd, IcdDepthBuffer* db, int32_t x, int32_t y) {
-    EngineBusyFlush(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     return *DepthElement<T>(dd, db, x, y);
 }
 
@@ -96,11 +96,11 @@ void ClearBox(DDContext* dd, IcdDepthBuffer* db) {
     if (w <= 0 || h <= 0) return;
 
     IcdDrawable* drawable = dd->drawable;
-    if (drawable && drawable->HWAccel && HwClearDepthBuffer(dd, drawable, w, h, value)) return;
+    if (drawable && drawable->HWAccel && gHwBackend.clearDepthBuffer(dd, drawable, w, h, value)) return;
 
     // The box's top-left element; rows run top-down in memory.
     T* row = DepthElement<T>(dd, db, x0, y1 - 1);
-    EngineBusyFlush(drawable);
+    WaitForEngineIfBusy(drawable);
     const ptrdiff_t pitch = db->outerWidth;
     for (int32_t r = 0; r < h; ++r, row += pitch)
         for (int32_t c = 0; c < w; ++c) row[c] = value;

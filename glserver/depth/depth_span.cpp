@@ -4,7 +4,7 @@
 //
 // No polygon offset is applied here: the drivers only ever reach slots 0–15.
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "depth_internal.h"
 
 namespace {
@@ -72,7 +72,7 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         return;
     }
 
-    EngineBusyFlush(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     IcdDepthBuffer* db = &dd->depthBuffer;
     const auto compare = Width<T>::Plain(CompareSlot(dd, db));
     T* a = DepthElement<T>(dd, db, span->x, span->y);
@@ -118,7 +118,7 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
         return;
     }
 
-    EngineBusyFlush(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     IcdDepthBuffer* db = &dd->depthBuffer;
     const auto compare = Width<T>::Stippled(CompareSlot(dd, db));
     T* a = DepthElement<T>(dd, db, span->x, span->y);

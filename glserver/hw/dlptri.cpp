@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backend.h"
+#include "emitters.h"
 #include "hw_ring.h"
 #include "hwtri.h"
 
@@ -312,12 +312,8 @@ template <class M>
     k.d->dlpUsed = 1;
     k.d->engineBusy = 1;
     k.Reserve(1);
-    const DDHardwareWords& hw = dd->hw;
-    if constexpr (M::kGouraud)
-        k.Put(kSetup, hw.primCmdWord | hwtri::kPrimGouraud, hw.renderModeWord | hwtri::kRenderGouraud,
-              hw.planeMaskWord);
-    else
-        k.Put(kSetup, hw.primCmdWord | hwtri::kPrimFlat, hw.renderModeWord & ~hwtri::kRenderGouraud, hw.planeMaskWord);
+    const hwtri::TriangleSetup s = hwtri::SetupWords<M::kGouraud>(dd->hw);
+    k.Put(kSetup, s.primCmd, s.renderMode, s.planeMask);
 }
 
 // The room of one group's run: the packets of its prologue and chunks, at most one buffer,

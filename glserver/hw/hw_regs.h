@@ -62,7 +62,66 @@ inline constexpr uint32_t CMD_2D_FILL = 0x10C01;
 inline constexpr uint32_t DEST_FORMAT_16BPP = 0x3000000; // 5-6-5
 inline constexpr uint32_t DEST_FORMAT_32BPP = 0x2000000;
 
-inline constexpr uint32_t PRIM_CMD_CLIP = 1u << 22;     // clip to REG_CLIP_MIN/MAX
+// REG_BATCH_WORD: all ones while a batch owns the engine, 0 once it is given back.
+inline constexpr uint32_t BATCH_WORD_OWNED = 0xFFFFFFFFu;
+inline constexpr uint32_t BATCH_WORD_RELEASED = 0;
+// REG_PLANE_MASK with every bit writable.
+inline constexpr uint32_t PLANE_MASK_ALL = 0xFFFFFFFFu;
+
+// REG_PRIM_CMD: the primitive code the emitter adds to `primCmdWord`, and the clip enable.
+inline constexpr uint32_t PRIM_CMD_TRIANGLE = 0xC09;
+inline constexpr uint32_t PRIM_CMD_LINE = 0x8000C08;
+inline constexpr uint32_t PRIM_CMD_FLAT = 1u << 16;    // fill with REG_FG_COLOR, not the vertex colours
+inline constexpr uint32_t PRIM_CMD_CLIP = 1u << 22;    // clip to REG_CLIP_MIN/MAX
+
+// The chip's code of a compare function, in the render mode (depth) and the fragment word
+// (alpha): NEVER 0, ALWAYS 1, LESS 2, LEQUAL 3, EQUAL 4, GEQUAL 5, GREATER 6, NOTEQUAL 7.
+
+// REG_RENDER_MODE (`renderModeWord`).
+inline constexpr uint32_t RENDER_DEPTH_TEST = 1u << 0;
+inline constexpr uint32_t RENDER_DEPTH_WRITES_OFF = 1u << 1;
+inline constexpr uint32_t RENDER_DEPTH_FUNC_SHIFT = 5;  // bits 5-7: depth compare code
+inline constexpr uint32_t RENDER_DITHER = 1u << 16;
+inline constexpr uint32_t RENDER_TEX_INTENSITY_BLEND = 1u << 17; // an intensity texture under BLEND
+inline constexpr uint32_t RENDER_TEX_ENV_BLEND = 1u << 18;
+inline constexpr uint32_t RENDER_GOURAUD = 1u << 24;    // interpolate the vertex colours
+inline constexpr uint32_t RENDER_FOG = 1u << 27;
+inline constexpr uint32_t RENDER_ALWAYS = (1u << 8) | (1u << 11) | (1u << 26); // set in every word
+static_assert(RENDER_ALWAYS == 0x4000900 && (RENDER_ALWAYS | RENDER_GOURAUD) == 0x5000900);
+
+// REG_FRAGMENT_OPS (`fragmentOpsWord`).
+inline constexpr uint32_t FRAG_SRC_BLEND_SHIFT = 0;     // bits 0-2: source blend-factor code
+inline constexpr uint32_t FRAG_DST_BLEND_SHIFT = 4;     // bits 4-6: destination blend-factor code
+inline constexpr uint32_t FRAG_BLEND = 1u << 10;
+inline constexpr uint32_t FRAG_ALPHA_FUNC_SHIFT = 16;   // bits 16-18: alpha compare code
+inline constexpr uint32_t FRAG_ALPHA_TEST = 1u << 19;
+// Texture application: the texture's colour (RGB and luminance textures, DECAL), its
+// colour and alpha (textures with alpha under MODULATE and BLEND), and DECAL's alpha
+// weighting, which comes with the colour bit.
+inline constexpr uint32_t FRAG_TEX_COLOR = 1u << 24;
+inline constexpr uint32_t FRAG_TEX_COLOR_ALPHA = 1u << 25;
+inline constexpr uint32_t FRAG_TEX_DECAL_ALPHA = 1u << 26;
+static_assert((FRAG_TEX_COLOR | FRAG_TEX_DECAL_ALPHA) == 0x5000000);
+
+// REG_TEXTURE_MODE (`textureModeWord`). Bits 0 and 6 belong to the textured emitters.
+inline constexpr uint32_t TEXMODE_MIPMAP = 1u << 1;
+inline constexpr uint32_t TEXMODE_MAG_NEAREST = 1u << 2;
+inline constexpr uint32_t TEXMODE_MIN_NOT_LINEAR = 1u << 4;
+inline constexpr uint32_t TEXMODE_MODULATE = 1u << 5;
+inline constexpr uint32_t TEXMODE_BORDER = 1u << 7;
+inline constexpr uint32_t TEXMODE_CLAMP_S = 1u << 8;
+inline constexpr uint32_t TEXMODE_CLAMP_T = 1u << 9;
+inline constexpr uint32_t TEXMODE_MAX_LEVEL_SHIFT = 12; // the maximum level, when mipmapped
+inline constexpr uint32_t TEXMODE_WIDTH_SHIFT = 16;     // bits 16-19: log2 of the width
+inline constexpr uint32_t TEXMODE_HEIGHT_SHIFT = 20;    // bits 20-23: log2 of the height
+inline constexpr uint32_t TEXMODE_FORMAT_SHIFT = 24;    // bits 24-29: texel format code
+inline constexpr uint32_t TEXMODE_ALWAYS = 3u << 30;    // set in every word
+// A texture's word before its filters, wraps and sizes: nearest filtering both ways.
+inline constexpr uint32_t TEXMODE_BASE = TEXMODE_ALWAYS | TEXMODE_MIN_NOT_LINEAR | TEXMODE_MAG_NEAREST;
+static_assert(TEXMODE_BASE == 0xC0000014u);
+
+// REG_ALPHA_REF: the alpha-test reference byte in bits 16-23.
+inline constexpr uint32_t ALPHA_REF_SHIFT = 16;
 
 // Texel formats in bits 24-29 of REG_TEXTURE_MODE.
 inline constexpr uint32_t TEXFMT_RGB565 = 0x12;

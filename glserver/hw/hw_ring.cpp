@@ -5,7 +5,6 @@
 
 #include <atomic>
 
-#include "backend.h"
 
 namespace {
 

@@ -5,9 +5,11 @@
 //
 // Writing packets: reserve room for the run, put the packets, kick.
 //     HwDLPReserve(d, 2);
-//     DlpPut(d, DlpHeader(REG_BATCH_WORD), 0xFFFFFFFF);
+//     DlpPut(d, DlpHeader(REG_BATCH_WORD), BATCH_WORD_OWNED);
 //     DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_PITCH), offset, pitch, texPitch);
 //     HwDLPKick(d);
+// Where both forms write the same registers in the same order, HwRegisterWriter writes
+// them in the drawable's form.
 #pragma once
 
 #include <cstring>
@@ -42,7 +44,11 @@ inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) {
 }
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
-// HwFlushPipeline(drawable) and HwDLPFlush(context) are declared in backend.h.
+// The flush software procedures call before the processor touches board memory: drains
+// the ring when it was used and waits until the engine has finished.
+void HwFlushPipeline(IcdDrawable* d);
+// flushProc and finishProc of a display-list drawable in sync mode 1: drains the ring; 1.
+uint32_t HwDLPFlush(DDContext* dd);
 
 // ---- writing packets ------------------------------------------------------------------------
 // Where the next packet goes.
@@ -71,3 +77,65 @@ inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a, uint32_t b, uint
     std::memcpy(DlpCursor(d), &p, sizeof p);
     DlpAdvance(d, 1);
 }
+
+// ---- registers in the drawable's form ---------------------------------------------------------
+// Writes registers the way the drawable drives the chip: in the display-list form they are
+// gathered three to a packet in the order put, a packet ending when it is full or at
+// EndPacket, Reserve or Kick; in the direct form each goes straight into the register
+// block and Reserve, EndPacket and Kick do nothing. The reservations are the caller's, as
+// the packet tables give them, so that both forms keep their exact streams.
+class HwRegisterWriter {
+public:
+    explicit HwRegisterWriter(IcdDrawable* d) : d_(d), regs_(HwRegBlock(d)), list_(d->HWDlp != 0) {}
+    ~HwRegisterWriter() { EndPacket(); }
+    HwRegisterWriter(const HwRegisterWriter&) = delete;
+    HwRegisterWriter& operator=(const HwRegisterWriter&) = delete;
+
+    bool DisplayList() const { return list_; }
+    // Room for `packets` packets.
+    void Reserve(uint32_t packets) {
+        if (!list_) return;
+        EndPacket();
+        HwDLPReserve(d_, packets);
+    }
+    void Put(uint32_t reg, uint32_t value) {
+        if (!list_) return HwWriteReg(regs_, reg, value);
+        reg_[count_] = reg;
+        value_[count_] = value;
+        if (++count_ == 3) EndPacket();
+    }
+    // The registers put since the last packet become one; its empty slots name REG_NONE.
+    void EndPacket() {
+        switch (count_) {
+        case 1: DlpPut(d_, DlpHeader(reg_[0]), value_[0]); break;
+        case 2: DlpPut(d_, DlpHeader(reg_[0], reg_[1]), value_[0], value_[1]); break;
+        case 3: DlpPut(d_, DlpHeader(reg_[0], reg_[1], reg_[2]), value_[0], value_[1], value_[2]); break;
+        default: break;
+        }
+        count_ = 0;
+    }
+    // Hands the packets to the chip.
+    void Kick() {
+        if (!list_) return;
+        EndPacket();
+        HwDLPKick(d_);
+    }
+    // Kicks only when packets are waiting.
+    void KickIfPending() {
+        if (!list_) return;
+        EndPacket();
+        if (d_->dlpPending) HwDLPKick(d_);
+    }
+    // The ring holds work of this drawable from now on (display-list form).
+    void MarkRingUsed() {
+        if (list_) d_->dlpUsed = 1;
+    }
+
+private:
+    IcdDrawable* d_;
+    uintptr_t regs_;
+    bool list_;
+    uint32_t count_ = 0;
+    uint32_t reg_[3] = {};
+    uint32_t value_[3] = {};
+};

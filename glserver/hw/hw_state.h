@@ -1,7 +1,5 @@
 // The chip's state for a batch: where drawing goes, the context's state words and what
-// loads them, the clip registers, and the 2D work of swaps and clears. HwSetupBeforeBuffer,
-// HwRestoreAfterBuffer (server.h), HwPickTimeSetup, HwSwapBuffers and the clears
-// (backend.h) are the entries; this header holds what the back end shares beyond them.
+// loads them, the clip registers, and the 2D work of swaps and clears.
 #pragma once
 
 #include "drawable.h"
@@ -9,6 +7,14 @@
 #include "hwmem.h"
 
 struct IcdWindow;
+
+// ---- the batch -----------------------------------------------------------------------------------
+// Before the first message of a batch on a drawable drawn by the chip (also re-runs the
+// triangle and line pickers), and after its last.
+void HwSetupBeforeBuffer(DDContext* dd);
+void HwRestoreAfterBuffer(DDContext* dd);
+// Chip state words and clip registers from the current state; 0.
+uint32_t HwPickTimeSetup(DDContext* dd);
 
 // ---- where drawing goes ------------------------------------------------------------------------
 // The context draws into the back buffer (draw buffer GL_BACK).
@@ -36,6 +42,9 @@ uint32_t HwCompareCode(uint32_t function);
 int32_t HwSourceBlendCode(uint32_t factor);
 int32_t HwDestBlendCode(uint32_t factor);
 
+// REG_ALPHA_REF's reference byte.
+uint32_t HwAlphaRefWord(float reference);
+
 void HwPickTimeZSetup(DDContext* dd, IcdDrawable* d);
 uint32_t HwPickTimeAlphaSetup(DDContext* dd);
 // Sets the fog bit; gives the packed fog colour.
@@ -59,5 +68,12 @@ HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint
 void HwApplyScissors(DDContext* dd, IcdDrawable* d);
 // Copies one clip rectangle of the back buffer to the window; 1.
 uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect);
+// The back buffer to the window through its clip; 1, or 0 for an unknown clip.
+uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* drawable);
+// Solid fills; 0 when the software must clear (a complex clip, a scissored back or depth
+// clear, nothing visible).
+uint32_t HwClearFrontBuffer(DDContext* dd, IcdDrawable* drawable, int32_t width, int32_t height, const float* color);
+uint32_t HwClearBackBuffer(DDContext* dd, IcdDrawable* drawable, int32_t width, int32_t height, const float* color);
+uint32_t HwClearDepthBuffer(DDContext* dd, IcdDrawable* drawable, int32_t width, int32_t height, uint32_t value);
 // The fill word of a clear colour (four floats in the colour buffer's units).
 uint32_t HwColorFillWord(const float* color, uint32_t colorBits);

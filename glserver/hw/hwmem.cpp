@@ -12,7 +12,6 @@
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
-#include "pending_procs.h"
 
 TextureCacheSlot Tx[TX_SLOTS + 1];
 uint32_t CurrentTexture = TX_SLOTS + 1;
@@ -170,9 +169,6 @@ uint32_t HwFreeTextures(IcdDrawable* drawable) {
 
 // ---- the texture cache ------------------------------------------------------------------------
 
-// Until texture objects exist there is no current texture to find.
-PENDING_PROC bool HwCurrentTextureInfo(DDContext*, HwTextureInfo*) { return false; }
-
 uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits) {
     switch (baseFormat) {
     case GL_RGB:
@@ -258,6 +254,11 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, u
     slot.offset = block.offset;
     slot.owner = drawable;
     return drawable->memoryBase + block.offset;
+}
+
+uint32_t HwIsTextureSupported(DDContext* dd) {
+    HwTextureInfo t;
+    return HwCurrentTextureInfo(dd, &t) && t.width <= 512 && t.height <= 512 ? 1u : 0u;
 }
 
 uint32_t HwCheckTextureCache(DDContext* dd, IcdDrawable* drawable) {

@@ -44,7 +44,8 @@ uint32_t HwFreeTextures(IcdDrawable* drawable);
 // ---- the texture cache ------------------------------------------------------------------------
 // What the back end reads of a texture and of its level-0 image record.
 struct HwTextureInfo {
-    int32_t width, height;   // level 0, truncated from its float size
+    float levelWidth, levelHeight; // level 0's size as its image record keeps it
+    int32_t width, height;   // the same, truncated
     uint32_t baseFormat;     // GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY
     uint32_t minFilter, magFilter;
     uint32_t wrapS, wrapT;
@@ -57,13 +58,21 @@ struct HwTextureInfo {
 };
 // The context's current texture; false when there is none.
 bool HwCurrentTextureInfo(DDContext* dd, HwTextureInfo* info);
+// The current texture's level-0 image fits the chip (at most 512 × 512): 1, else 0.
+uint32_t HwIsTextureSupported(DDContext* dd);
+// 1 when the texture cache holds the current texture (textureBlock then points at it).
+uint32_t HwCheckTextureCache(DDContext* dd, IcdDrawable* drawable);
+// Board memory for the current texture: its linear address, or 0.
+uintptr_t HwGetTextureBuffer(DDContext* dd, IcdDrawable* drawable);
+// Lays the texture out in its block (convert = 1 for a new block) and loads its registers.
+void HwLoadTexture(DDContext* dd, IcdDrawable* drawable, uint32_t convert);
 
 // log2 of the bytes per texel the texture takes in board memory.
 uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits);
 // Bytes to ask for: never fewer than the download lays out.
 uint32_t HwTextureRequestSize(const HwTextureInfo& t, uint32_t texelShift);
 // The cache check and the allocation for one texture (HwCheckTextureCache and
-// HwGetTextureBuffer of the current texture, backend.h).
+// HwGetTextureBuffer of the current texture).
 uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t);
 uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size);
 

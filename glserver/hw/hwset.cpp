@@ -3,22 +3,13 @@
 // HwRestoreAfterBuffer, under the hardware lock; HwPickTimeSetup loads the state at the
 // set-up and after every hardware validation.
 
-#include "backend.h"
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
 #include "icd/gl_enums.h"
-#include "server.h"
 #include "soft/color_convert.h"
-#include "soft/pick.h"
 
 namespace {
-
-constexpr uint32_t kRenderModeBase = 0x4000900; // bits 8, 11 and 26 are always set
-constexpr uint32_t kRenderGouraud = 0x1000000;
-constexpr uint32_t kRenderDepthTest = 0x1, kRenderDepthWritesOff = 0x2, kRenderDither = 0x10000;
-constexpr uint32_t kRenderFog = 0x8000000;
-constexpr uint32_t kFragmentBlend = 0x400, kFragmentAlphaTest = 0x80000;
 
 inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline uint32_t BytesPerPixel(const DDContext* dd) { return dd->colorBits / 8; }
@@ -121,58 +112,61 @@ int32_t HwDestBlendCode(uint32_t factor) {
     }
 }
 
+uint32_t HwAlphaRefWord(float reference) {
+    return ((uint32_t)ColorTrunc(reference * 255.0f + 0.5f) & 0xFF) << ALPHA_REF_SHIFT;
+}
+
 void HwPickTimeZSetup(DDContext* dd, IcdDrawable* d) {
     DDHardwareWords& hw = dd->hw;
     hw.depthOffsetWord = d->depthBlock.offset;
     hw.depthPitchWord = (uint32_t)d->depthWidth * BytesPerPixel(dd);
-    if (d->HWDlp) {
-        HwDLPReserve(d, 1);
-        DlpPut(d, DlpHeader(REG_DEPTH_OFFSET, REG_DEPTH_PITCH), hw.depthOffsetWord, hw.depthPitchWord);
-        HwDLPKick(d);
-    } else {
-        HwWriteReg(hw.regBlock, REG_DEPTH_OFFSET, hw.depthOffsetWord);
-        HwWriteReg(hw.regBlock, REG_DEPTH_PITCH, hw.depthPitchWord);
-    }
-    hw.renderModeWord |= kRenderDepthTest;
+    HwRegisterWriter w(d);
+    w.Reserve(1);
+    w.Put(REG_DEPTH_OFFSET, hw.depthOffsetWord);
+    w.Put(REG_DEPTH_PITCH, hw.depthPitchWord);
+    w.Kick();
+    hw.renderModeWord |= RENDER_DEPTH_TEST;
+    // The write flag is the low byte of its word.
     if (dd->depthState.depthWriteEnable & 0xFF)
-        hw.renderModeWord &= ~kRenderDepthWritesOff;
+        hw.renderModeWord &= ~RENDER_DEPTH_WRITES_OFF;
     else
-        hw.renderModeWord |= kRenderDepthWritesOff;
-    hw.renderModeWord |= HwCompareCode(dd->depthState.depthFunc) << 5;
+        hw.renderModeWord |= RENDER_DEPTH_WRITES_OFF;
+    hw.renderModeWord |= HwCompareCode(dd->depthState.depthFunc) << RENDER_DEPTH_FUNC_SHIFT;
 }
 
 uint32_t HwPickTimeAlphaSetup(DDContext* dd) {
     DDHardwareWords& hw = dd->hw;
     if (Enabled(dd, ENABLE_ALPHA_TEST)) {
-        hw.fragmentOpsWord |= kFragmentAlphaTest | (HwCompareCode(dd->rasterState.alphaFunc) << 16);
-        hw.alphaRefWord = ((uint32_t)ColorTrunc(dd->rasterState.alphaRef * 255.0f + 0.5f) & 0xFF) << 16;
+        hw.fragmentOpsWord |= FRAG_ALPHA_TEST | (HwCompareCode(dd->rasterState.alphaFunc) << FRAG_ALPHA_FUNC_SHIFT);
+        hw.alphaRefWord = HwAlphaRefWord(dd->rasterState.alphaRef);
     }
     if (Enabled(dd, ENABLE_BLEND)) {
-        hw.fragmentOpsWord |= kFragmentBlend;
+        hw.fragmentOpsWord |= FRAG_BLEND;
         const int32_t src = HwSourceBlendCode(dd->rasterState.blendSrc);
         const int32_t dst = HwDestBlendCode(dd->rasterState.blendDst);
-        if (dst >= 0) hw.fragmentOpsWord |= (uint32_t)dst << 4;
-        if (src >= 0) hw.fragmentOpsWord |= (uint32_t)src;
+        if (dst >= 0) hw.fragmentOpsWord |= (uint32_t)dst << FRAG_DST_BLEND_SHIFT;
+        if (src >= 0) hw.fragmentOpsWord |= (uint32_t)src << FRAG_SRC_BLEND_SHIFT;
     }
     return 0;
 }
 
 uint32_t HwPickTimeFogSetup(DDContext* dd, IcdDrawable*) {
-    dd->hw.renderModeWord |= kRenderFog;
+    dd->hw.renderModeWord |= RENDER_FOG;
     const float* c = dd->fogState.color;
     return (RoundedByte(c[3]) << 24) + (RoundedByte(c[0]) << 16) + (RoundedByte(c[1]) << 8) + RoundedByte(c[2]);
 }
 
 HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint32_t hwOptions, uint32_t colorBits,
                                   uint32_t txCompress) {
-    HwTextureWords w{0xC0000014u, 0, 0, false, false};
-    if (t.magFilter == GL_LINEAR) w.textureMode &= ~0x4u;
-    if (t.minFilter == GL_LINEAR) w.textureMode &= ~0x10u;
-    if (t.minFilter != GL_NEAREST && t.minFilter != GL_LINEAR) w.textureMode |= 0x2u | ((uint32_t)t.maxLevel << 12);
-    if (t.wrapS == GL_CLAMP) w.textureMode |= 0x100;
-    if (t.wrapT == GL_CLAMP) w.textureMode |= 0x200;
+    HwTextureWords w{TEXMODE_BASE, 0, 0, false, false};
+    if (t.magFilter == GL_LINEAR) w.textureMode &= ~TEXMODE_MAG_NEAREST;
+    if (t.minFilter == GL_LINEAR) w.textureMode &= ~TEXMODE_MIN_NOT_LINEAR;
+    if (t.minFilter != GL_NEAREST && t.minFilter != GL_LINEAR)
+        w.textureMode |= TEXMODE_MIPMAP | ((uint32_t)t.maxLevel << TEXMODE_MAX_LEVEL_SHIFT);
+    if (t.wrapS == GL_CLAMP) w.textureMode |= TEXMODE_CLAMP_S;
+    if (t.wrapT == GL_CLAMP) w.textureMode |= TEXMODE_CLAMP_T;
     if (t.border) {
-        w.textureMode |= 0x80;
+        w.textureMode |= TEXMODE_BORDER;
         w.border = true;
     }
     int32_t width = t.width, height = t.dimension == 1 ? t.width : t.height;
@@ -180,28 +174,28 @@ HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint
         if (width > 64) width = 64;
         if (height > 64) height = 64;
     }
-    w.textureMode |= SizeCode(width) << 16 | SizeCode(height) << 20;
-    w.textureMode |= TexelFormatCode(t.baseFormat, HwRgbTexels16(hwOptions, colorBits)) << 24;
+    w.textureMode |= SizeCode(width) << TEXMODE_WIDTH_SHIFT | SizeCode(height) << TEXMODE_HEIGHT_SHIFT;
+    w.textureMode |= TexelFormatCode(t.baseFormat, HwRgbTexels16(hwOptions, colorBits)) << TEXMODE_FORMAT_SHIFT;
 
     const uint32_t base = t.baseFormat;
     const bool rgbOrLuminance = base == GL_RGB || base == GL_LUMINANCE;
     switch (envMode) {
     case GL_DECAL:
-        w.fragmentOpsBits = base == GL_RGBA ? 0x5000000 : 0x1000000;
+        w.fragmentOpsBits = base == GL_RGBA ? FRAG_TEX_COLOR | FRAG_TEX_DECAL_ALPHA : FRAG_TEX_COLOR;
         break;
     case GL_MODULATE:
-        w.textureMode |= 0x20;
-        w.fragmentOpsBits = rgbOrLuminance ? 0x1000000 : 0x2000000;
+        w.textureMode |= TEXMODE_MODULATE;
+        w.fragmentOpsBits = rgbOrLuminance ? FRAG_TEX_COLOR : FRAG_TEX_COLOR_ALPHA;
         break;
     case GL_BLEND:
         w.envColor = true;
-        w.renderModeBits = 0x40000;
+        w.renderModeBits = RENDER_TEX_ENV_BLEND;
         if (rgbOrLuminance)
-            w.fragmentOpsBits = 0x1000000;
+            w.fragmentOpsBits = FRAG_TEX_COLOR;
         else if (base == GL_LUMINANCE_ALPHA || base == GL_RGBA)
-            w.fragmentOpsBits = 0x2000000;
+            w.fragmentOpsBits = FRAG_TEX_COLOR_ALPHA;
         else if (base == GL_INTENSITY)
-            w.renderModeBits |= 0x20000;
+            w.renderModeBits |= RENDER_TEX_INTENSITY_BLEND;
         break;
     default: // REPLACE
         break;
@@ -222,21 +216,15 @@ void HwPickTimeTextureSetup(DDContext* dd, IcdDrawable* d) {
     hw.textureModeWord = w.textureMode;
     hw.fragmentOpsWord |= w.fragmentOpsBits;
     hw.renderModeWord |= w.renderModeBits;
+    // Each in a packet of its own; the kick at the end of HwPickTimeSetup hands them over.
+    HwRegisterWriter out(d);
     if (w.border) {
-        if (d->HWDlp) {
-            HwDLPReserve(d, 1);
-            DlpPut(d, DlpHeader(REG_TEX_EXTRA), t.borderWord);
-        } else {
-            HwWriteReg(hw.regBlock, REG_TEX_EXTRA, t.borderWord);
-        }
+        out.Reserve(1);
+        out.Put(REG_TEX_EXTRA, t.borderWord);
     }
     if (w.envColor) {
-        if (d->HWDlp) {
-            HwDLPReserve(d, 1);
-            DlpPut(d, DlpHeader(REG_TEX_ENV_COLOR), envWord);
-        } else {
-            HwWriteReg(hw.regBlock, REG_TEX_ENV_COLOR, envWord);
-        }
+        out.Reserve(1);
+        out.Put(REG_TEX_ENV_COLOR, envWord);
     }
 }
 
@@ -252,43 +240,67 @@ uint32_t HwPickTimeSetup(DDContext* dd) {
         hw.xAlignRemainder = dest.remainder;
         dd->depthBuffer.xBias = dest.remainder;
     }
-    if (d->HWDlp) {
-        d->dlpUsed = 1;
-        HwDLPReserve(d, 1);
-        DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH), dest.offset, dest.pitch);
-    } else {
-        HwWriteReg(hw.regBlock, REG_DEST_OFFSET, dest.offset);
-        HwWriteReg(hw.regBlock, REG_DEST_PITCH, dest.pitch);
+    {
+        HwRegisterWriter w(d);
+        w.MarkRingUsed();
+        w.Reserve(1);
+        w.Put(REG_DEST_OFFSET, dest.offset);
+        w.Put(REG_DEST_PITCH, dest.pitch);
     }
     HwApplyScissors(dd, d);
 
     hw.fragmentOpsWord = 0;
-    hw.renderModeWord = kRenderModeBase | (dd->shadeModel == GL_SMOOTH ? kRenderGouraud : 0);
+    hw.renderModeWord = RENDER_ALWAYS | (dd->shadeModel == GL_SMOOTH ? RENDER_GOURAUD : 0);
     if (Enabled(dd, ENABLE_DEPTH_TEST)) HwPickTimeZSetup(dd, d);
-    if (Enabled(dd, ENABLE_DITHER)) hw.renderModeWord |= kRenderDither;
+    if (Enabled(dd, ENABLE_DITHER)) hw.renderModeWord |= RENDER_DITHER;
     hw.planeMaskWord = PlaneMask(dd);
     if (Enabled(dd, ENABLE_ALPHA_TEST | ENABLE_BLEND)) HwPickTimeAlphaSetup(dd);
     if (dd->texturing && d->textureBlock.handle) HwPickTimeTextureSetup(dd, d);
     const uint32_t fogColor = Enabled(dd, ENABLE_FOG) ? HwPickTimeFogSetup(dd, d) : 0;
 
     // REG_RENDER_MODE and REG_PRIM_CMD go with every primitive the emitters send.
-    if (d->HWDlp) {
-        HwDLPReserve(d, 2);
-        DlpPut(d, DlpHeader(REG_ALPHA_REF, REG_FRAGMENT_OPS, REG_TEXTURE_MODE), hw.alphaRefWord, hw.fragmentOpsWord,
-               hw.textureModeWord);
-        DlpPut(d, DlpHeader(REG_PLANE_MASK, REG_FOG_COLOR), hw.planeMaskWord, fogColor);
-        HwDLPKick(d);
-    } else {
-        HwWriteReg(hw.regBlock, REG_ALPHA_REF, hw.alphaRefWord);
-        HwWriteReg(hw.regBlock, REG_FRAGMENT_OPS, hw.fragmentOpsWord);
-        HwWriteReg(hw.regBlock, REG_TEXTURE_MODE, hw.textureModeWord);
-        HwWriteReg(hw.regBlock, REG_PLANE_MASK, hw.planeMaskWord);
-        HwWriteReg(hw.regBlock, REG_FOG_COLOR, fogColor);
-    }
+    HwRegisterWriter w(d);
+    w.Reserve(2);
+    w.Put(REG_ALPHA_REF, hw.alphaRefWord);
+    w.Put(REG_FRAGMENT_OPS, hw.fragmentOpsWord);
+    w.Put(REG_TEXTURE_MODE, hw.textureModeWord);
+    w.Put(REG_PLANE_MASK, hw.planeMaskWord);
+    w.Put(REG_FOG_COLOR, fogColor);
+    w.Kick();
     return 0;
 }
 
 // ---- the batch -----------------------------------------------------------------------------------
+
+namespace {
+
+// The batch's destination, depth buffer and batch word. The two forms differ here: the
+// display list starts with the batch word in a packet of its own, sends the texture pitch
+// beside the destination and finds REG_DEST_FORMAT as the restore of the previous batch
+// left it; the direct form writes the destination format first and the batch word last.
+void LoadBatchDestination(DDContext* dd, IcdDrawable* d, const HwDestination& dest) {
+    const DDHardwareWords& hw = dd->hw;
+    HwRegisterWriter w(d);
+    w.Reserve(2);
+    if (w.DisplayList()) {
+        w.Put(REG_BATCH_WORD, BATCH_WORD_OWNED);
+        w.EndPacket();
+    } else {
+        w.Put(REG_DEST_FORMAT, hw.destFormatWord);
+    }
+    w.Put(REG_DEST_OFFSET, dest.offset);
+    w.Put(REG_DEST_PITCH, dest.pitch);
+    if (w.DisplayList()) w.Put(REG_SRC_PITCH, hw.texPitchWord);
+    if (Enabled(dd, ENABLE_DEPTH_TEST)) {
+        w.Reserve(1);
+        w.Put(REG_DEPTH_OFFSET, hw.depthOffsetWord);
+        w.Put(REG_DEPTH_PITCH, hw.depthPitchWord);
+    }
+    if (!w.DisplayList()) w.Put(REG_BATCH_WORD, BATCH_WORD_OWNED);
+    w.KickIfPending();
+}
+
+} // namespace
 
 void HwSetupBeforeBuffer(DDContext* dd) {
     if (DDContextProc pick = dd->pickProcs[PICK_TRIANGLES]) pick(dd);
@@ -306,12 +318,8 @@ void HwSetupBeforeBuffer(DDContext* dd) {
         d->dlpUsed = 0;
     }
 
-    // Fragment operations, alpha reference, render mode, batch word, plane mask.
-    hw.restoreWords[0] = 0;
-    hw.restoreWords[1] = 0;
-    hw.restoreWords[2] = 0;
-    hw.restoreWords[3] = 0;
-    hw.restoreWords[4] = 0xFFFFFFFFu;
+    // What the restore gives back: the display driver's neutral state.
+    hw.restoreWords = DDRestoreWords{0, 0, 0, BATCH_WORD_RELEASED, PLANE_MASK_ALL};
     hw.destFormatWord = dd->colorBits == 16 ? DEST_FORMAT_16BPP : DEST_FORMAT_32BPP;
     hw.hwBatchSeen = 1;
     hw.primCmdWord = 0;
@@ -323,27 +331,7 @@ void HwSetupBeforeBuffer(DDContext* dd) {
         hw.xAlignRemainder = dest.remainder;
         dd->depthBuffer.xBias = dest.remainder;
     }
-    const bool depth = Enabled(dd, ENABLE_DEPTH_TEST);
-    if (d->HWDlp) {
-        // REG_DEST_FORMAT is still what the restore of the previous batch left.
-        HwDLPReserve(d, 2);
-        DlpPut(d, DlpHeader(REG_BATCH_WORD), 0xFFFFFFFFu);
-        DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_PITCH), dest.offset, dest.pitch, hw.texPitchWord);
-        if (depth) {
-            HwDLPReserve(d, 1);
-            DlpPut(d, DlpHeader(REG_DEPTH_OFFSET, REG_DEPTH_PITCH), hw.depthOffsetWord, hw.depthPitchWord);
-        }
-        if (d->dlpPending) HwDLPKick(d);
-    } else {
-        HwWriteReg(hw.regBlock, REG_DEST_FORMAT, hw.destFormatWord);
-        HwWriteReg(hw.regBlock, REG_DEST_OFFSET, dest.offset);
-        HwWriteReg(hw.regBlock, REG_DEST_PITCH, dest.pitch);
-        if (depth) {
-            HwWriteReg(hw.regBlock, REG_DEPTH_OFFSET, hw.depthOffsetWord);
-            HwWriteReg(hw.regBlock, REG_DEPTH_PITCH, hw.depthPitchWord);
-        }
-        HwWriteReg(hw.regBlock, REG_BATCH_WORD, 0xFFFFFFFFu);
-    }
+    LoadBatchDestination(dd, d, dest);
     HwPickTimeSetup(dd);
 }
 
@@ -351,41 +339,36 @@ void HwRestoreAfterBuffer(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
     DDHardwareWords& hw = dd->hw;
     hw.regBlock = HwRegBlock(d);
-    const uintptr_t regs = hw.regBlock;
-    const uint32_t* restore = hw.restoreWords;
+    const DDRestoreWords& restore = hw.restoreWords;
     const uint32_t pitch = d->screenPitch;
-    if (d->HWDlp) {
-        HwDLPReserve(d, 2);
-        DlpPut(d, DlpHeader(REG_ALPHA_REF, REG_FRAGMENT_OPS, REG_DEST_FORMAT), restore[1], restore[0],
-               hw.destFormatWord);
-        DlpPut(d, DlpHeader(REG_PLANE_MASK, REG_BATCH_WORD, REG_RENDER_MODE), restore[4], restore[3], restore[2]);
-        // The screen as destination and source, as the display driver draws.
-        HwDLPReserve(d, 2);
-        DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_OFFSET), 0, pitch, 0);
-        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_2D_PARAM0, REG_2D_PARAM1), pitch, 0, 0);
-        // A one-pixel 2D operation in the default state.
-        HwDLPReserve(d, 2);
-        DlpPut(d, DlpHeader(REG_FG_COLOR, REG_CMD_2D, REG_2D_PARAM0), 0, CMD_2D_DEFAULT, 0);
-        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY, REG_2D_DST_XY), Pack2D(1, 1), 0, 0);
-        if (d->dlpPending) HwDLPKick(d);
+    HwRegisterWriter w(d);
+    w.Reserve(2);
+    w.Put(REG_ALPHA_REF, restore.alphaRef);
+    w.Put(REG_FRAGMENT_OPS, restore.fragmentOps);
+    w.Put(REG_DEST_FORMAT, hw.destFormatWord);
+    w.Put(REG_PLANE_MASK, restore.planeMask);
+    w.Put(REG_BATCH_WORD, restore.batchWord);
+    w.Put(REG_RENDER_MODE, restore.renderMode);
+    // The screen as destination and source, as the display driver draws.
+    w.Reserve(2);
+    w.Put(REG_DEST_OFFSET, 0);
+    w.Put(REG_DEST_PITCH, pitch);
+    w.Put(REG_SRC_OFFSET, 0);
+    w.Put(REG_SRC_PITCH, pitch);
+    w.Put(REG_2D_PARAM0, 0);
+    w.Put(REG_2D_PARAM1, 0);
+    // A one-pixel 2D operation in the default state; the display list starts it twice.
+    w.Reserve(2);
+    w.Put(REG_FG_COLOR, 0);
+    w.Put(REG_CMD_2D, CMD_2D_DEFAULT);
+    w.Put(REG_2D_PARAM0, 0);
+    w.Put(REG_2D_SIZE, Pack2D(1, 1));
+    w.Put(REG_2D_DST_XY, 0);
+    if (w.DisplayList()) {
+        w.Put(REG_2D_DST_XY, 0);
+        // The batch's packets may still run; the next direct access waits for them.
+        w.KickIfPending();
     } else {
-        HwWriteReg(regs, REG_ALPHA_REF, restore[1]);
-        HwWriteReg(regs, REG_FRAGMENT_OPS, restore[0]);
-        HwWriteReg(regs, REG_DEST_FORMAT, hw.destFormatWord);
-        HwWriteReg(regs, REG_PLANE_MASK, restore[4]);
-        HwWriteReg(regs, REG_BATCH_WORD, restore[3]);
-        HwWriteReg(regs, REG_RENDER_MODE, restore[2]);
-        HwWriteReg(regs, REG_DEST_OFFSET, 0);
-        HwWriteReg(regs, REG_DEST_PITCH, pitch);
-        HwWriteReg(regs, REG_SRC_OFFSET, 0);
-        HwWriteReg(regs, REG_SRC_PITCH, pitch);
-        HwWriteReg(regs, REG_2D_PARAM0, 0);
-        HwWriteReg(regs, REG_2D_PARAM1, 0);
-        HwWriteReg(regs, REG_FG_COLOR, 0);
-        HwWriteReg(regs, REG_CMD_2D, CMD_2D_DEFAULT);
-        HwWriteReg(regs, REG_2D_PARAM0, 0);
-        HwWriteReg(regs, REG_2D_SIZE, Pack2D(1, 1));
-        HwWriteReg(regs, REG_2D_DST_XY, 0);
         HwFlushPipeline(d);
     }
     d->engineBusy = 0;

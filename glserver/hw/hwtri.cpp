@@ -4,7 +4,7 @@
 // only a display list still running for the drawable is waited for first, so that these
 // stores do not overtake its packets.
 
-#include "backend.h"
+#include "emitters.h"
 #include "hw_ring.h"
 #include "hwtri.h"
 
@@ -24,16 +24,12 @@ public:
             d->dlpUsed = 0;
         }
         d->engineBusy = 1;
-        const DDHardwareWords& hw = dd->hw;
-        if constexpr (Gouraud) {
-            Write(REG_PRIM_CMD, hw.primCmdWord | hwtri::kPrimGouraud);
-            Write(REG_RENDER_MODE, hw.renderModeWord | hwtri::kRenderGouraud);
-            Write(REG_PLANE_MASK, hw.planeMaskWord);
-        } else {
-            Write(REG_PLANE_MASK, hw.planeMaskWord);
-            Write(REG_PRIM_CMD, hw.primCmdWord | hwtri::kPrimFlat);
-            Write(REG_RENDER_MODE, hw.renderModeWord & ~hwtri::kRenderGouraud);
-        }
+        // The flat members write the plane mask first.
+        const hwtri::TriangleSetup s = hwtri::SetupWords<Gouraud>(dd->hw);
+        if constexpr (!Gouraud) Write(REG_PLANE_MASK, s.planeMask);
+        Write(REG_PRIM_CMD, s.primCmd);
+        Write(REG_RENDER_MODE, s.renderMode);
+        if constexpr (Gouraud) Write(REG_PLANE_MASK, s.planeMask);
     }
 
     EngineVertex Vertex(const uint8_t* records, uint32_t i) const {

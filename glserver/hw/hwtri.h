@@ -16,11 +16,20 @@
 namespace hwtri {
 
 
-// Bits the emitters add to the state words for their primitive: Gouraud triangles
-// interpolate the vertex colours (render-mode bit 24), flat ones fill with REG_FG_COLOR.
-inline constexpr uint32_t kPrimGouraud = 0xC09;
-inline constexpr uint32_t kPrimFlat = 0x10C09;
-inline constexpr uint32_t kRenderGouraud = 0x1000000;
+// The words of the set-up every member sends: Gouraud triangles interpolate the vertex
+// colours whatever the shade model recorded in the render mode, flat ones fill with
+// REG_FG_COLOR.
+struct TriangleSetup {
+    uint32_t primCmd, renderMode, planeMask;
+};
+template <bool Gouraud>
+inline TriangleSetup SetupWords(const DDHardwareWords& hw) {
+    if constexpr (Gouraud)
+        return {hw.primCmdWord | PRIM_CMD_TRIANGLE, hw.renderModeWord | RENDER_GOURAUD, hw.planeMaskWord};
+    else
+        return {hw.primCmdWord | PRIM_CMD_TRIANGLE | PRIM_CMD_FLAT, hw.renderModeWord & ~RENDER_GOURAUD,
+                hw.planeMaskWord};
+}
 
 // The vertex record of a group: x, y (floats), z with depth, packed ARGB colour. The
 // picker installs an emitter only for groups of this layout (flags 0x108 or 0x100).

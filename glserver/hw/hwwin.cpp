@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backend.h"
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
@@ -66,14 +65,14 @@ uint32_t ClearBlock(DDContext* dd, IcdDrawable* d, const IcdOffscreenBlock& bloc
     const uint32_t pitch = (uint32_t)width * (dd->colorBits / 8);
     const uint32_t size = Pack2D(width, height);
     if (!d->HWDlp) {
-        DirectFill(dd, {block.offset, pitch, depth ? 0xFFFFFFFFu : dd->hw.planeMaskWord, word, 0, size});
+        DirectFill(dd, {block.offset, pitch, depth ? PLANE_MASK_ALL : dd->hw.planeMaskWord, word, 0, size});
         return 1;
     }
     if (depth && (d->HWOptions & HWOPT_DLP_SYNC) == HWOPT_DLP_SYNC_DEPTH_CLEAR) HwWaitEngineIdle(d);
     d->dlpUsed = 1;
     HwDLPReserve(d, 5);
     DlpPut(d, DlpHeader(REG_FRAGMENT_OPS, REG_PLANE_MASK, REG_DEST_OFFSET), 0,
-           depth ? 0xFFFFFFFFu : dd->hw.planeMaskWord, block.offset);
+           depth ? PLANE_MASK_ALL : dd->hw.planeMaskWord, block.offset);
     DlpPut(d, DlpHeader(REG_DEST_PITCH, REG_FG_COLOR, REG_CMD_2D), pitch, word, CMD_2D_FILL);
     DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_PARAM0), 0, size, 0);
     if (depth)
@@ -88,7 +87,7 @@ uint32_t ClearBlock(DDContext* dd, IcdDrawable* d, const IcdOffscreenBlock& bloc
 // The registers every swap copy shares, in the order the direct form writes them.
 void DirectCopySetup(const IcdDrawable* d, uintptr_t regs, uint32_t backPitch) {
     HwWriteReg(regs, REG_FRAGMENT_OPS, 0);
-    HwWriteReg(regs, REG_PLANE_MASK, 0xFFFFFFFFu);
+    HwWriteReg(regs, REG_PLANE_MASK, PLANE_MASK_ALL);
     HwWriteReg(regs, REG_SRC_OFFSET, d->backBlock.offset);
     HwWriteReg(regs, REG_SRC_PITCH, backPitch);
     HwWriteReg(regs, REG_DEST_OFFSET, HwScreenOffset(d));
@@ -98,17 +97,18 @@ void DirectCopySetup(const IcdDrawable* d, uintptr_t regs, uint32_t backPitch) {
     HwWriteReg(regs, REG_2D_PARAM1, 0);
 }
 
-void DirectCopy(uintptr_t regs, uint32_t src, uint32_t size, uint32_t dst) {
-    HwWriteReg(regs, REG_2D_SRC_XY, src);
-    HwWriteReg(regs, REG_2D_SIZE, size);
-    HwWriteReg(regs, REG_2D_DST_XY, dst);
+// One copy; the write of its destination starts it.
+void PutCopy(HwRegisterWriter& w, uint32_t src, uint32_t size, uint32_t dst) {
+    w.Put(REG_2D_SRC_XY, src);
+    w.Put(REG_2D_SIZE, size);
+    w.Put(REG_2D_DST_XY, dst);
 }
 
 // Packets 1 to 4 of every display-list swap: the copy state, and a one-pixel copy of
 // screen pixel (0, 0) onto itself.
 void PutCopyPrologue(IcdDrawable* d) {
     const uint32_t screen = HwScreenOffset(d);
-    DlpPut(d, DlpHeader(REG_FRAGMENT_OPS, REG_PLANE_MASK, REG_SRC_OFFSET), 0, 0xFFFFFFFFu, screen);
+    DlpPut(d, DlpHeader(REG_FRAGMENT_OPS, REG_PLANE_MASK, REG_SRC_OFFSET), 0, PLANE_MASK_ALL, screen);
     DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_CMD_2D), screen, CMD_2D_COPY);
     DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_PARAM0), 0, Pack2D(1, 1), 0);
     DlpPut(d, DlpHeader(REG_2D_PARAM1, REG_2D_DST_XY, REG_2D_DST_XY), 0, 0, 0);
@@ -145,15 +145,12 @@ void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
     if (!scissor && window->clip.clipComplexity == DC_COMPLEX && !back) return;
     const uint32_t min = Pack2D(left - originX, top - originY);
     const uint32_t max = Pack2D(right - originX, bottom - originY);
-    if (d->HWDlp) {
-        d->dlpUsed = 1;
-        HwDLPReserve(d, 1);
-        DlpPut(d, DlpHeader(REG_CLIP_MIN, REG_CLIP_MAX), min, max);
-        HwDLPKick(d);
-    } else {
-        HwWriteReg(hw.regBlock, REG_CLIP_MIN, min);
-        HwWriteReg(hw.regBlock, REG_CLIP_MAX, max);
-    }
+    HwRegisterWriter w(d);
+    w.MarkRingUsed();
+    w.Reserve(1);
+    w.Put(REG_CLIP_MIN, min);
+    w.Put(REG_CLIP_MAX, max);
+    w.Kick();
     if ((b.right != 0 && b.bottom != 0) || (min == 0 && max == 0 && !back)) hw.primCmdWord |= PRIM_CMD_CLIP;
 }
 
@@ -166,95 +163,120 @@ uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect) {
     const uint32_t src = ((uint32_t)(rect->left - cl) << 16) | ((uint32_t)(rect->top - ct) & 0xFFFF);
     const uint32_t size = Pack2D(right - rect->left, bottom - rect->top);
     const uint32_t dst = Pack2D(rect->left, rect->top);
-    if (d->HWDlp) {
-        HwDLPReserve(d, 1);
-        DlpPut(d, DlpHeader(REG_2D_SRC_XY, REG_2D_SIZE, REG_2D_DST_XY), src, size, dst);
-        HwDLPKick(d);
-    } else {
-        DirectCopy(HwRegBlock(d), src, size, dst);
-    }
+    HwRegisterWriter w(d);
+    w.Reserve(1);
+    PutCopy(w, src, size, dst);
+    w.Kick();
     return 1;
 }
 
-uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
-    if (!d->HWAccel) return 0;
-    d->engineBusy = 1;
-    EnterHardwareCriticalSection(d);
-    const uintptr_t regs = HwRegBlock(d);
-    const bool dlp = d->HWDlp != 0;
-    if (!dlp) HwWaitEngineIdle(d);
-    if (dlp) d->dlpUsed = 1;
-    if (dlp && (d->HWOptions & HWOPT_SWAP_MARKER)) {
-        HwDLPReserve(d, 1);
-        DlpPut(d, DLP_MARKER_HEADER, 0, 0, 0);
-    }
+namespace {
 
+// What a swap copies: one copy of the visible rectangle (trivial and one-rectangle clips),
+// one copy per clip rectangle (complex clips), or nothing.
+struct SwapPlan {
+    uint8_t complexity;
+    bool copy;          // one copy of the visible rectangle
+    uint32_t src, size, dst;
+    uint32_t backPitch; // bytes per row of the back buffer
+    uint32_t result;
+};
+
+SwapPlan PlanSwap(const IcdWindow* window, const IcdDrawable* d) {
     const RECT& b = window->clip.bounds;
     const int32_t srcX = b.left - window->clientRect.left, srcY = b.top - window->clientRect.top;
     // Never copy past the back buffer: the window may have grown since its buffers were
     // last sized (that happens at the next attention).
     const int32_t w = std::min(b.right - b.left, d->backWidth - std::max(srcX, 0));
     const int32_t h = std::min(b.bottom - b.top, d->backHeight - std::max(srcY, 0));
-    const uint32_t backPitch = d->bytesPerPixel * (uint32_t)d->backWidth;
-    const uint32_t pitch = d->screenPitch;
-    const uint8_t complexity = window->clip.clipComplexity;
-    uint32_t result = 1;
-    bool copy = false; // one copy of the visible rectangle
-    switch (complexity) {
+    SwapPlan p{window->clip.clipComplexity, false, 0, Pack2D(w, h), Pack2D(b.left, b.top),
+               d->bytesPerPixel * (uint32_t)d->backWidth, 1};
+    switch (p.complexity) {
     case DC_TRIVIAL:
-        copy = w > 0 && h > 0;
+        p.copy = w > 0 && h > 0;
         break;
     case DC_RECT:
-        copy = srcX >= 0 && srcY >= 0 && w > 0 && h > 0;
+        p.copy = srcX >= 0 && srcY >= 0 && w > 0 && h > 0;
+        p.src = Pack2D(srcX, srcY);
         break;
     case DC_COMPLEX:
         break;
     default:
-        result = 0;
+        p.result = 0;
         break;
     }
+    return p;
+}
 
-    if (!dlp) {
-        if (copy) {
-            DirectCopySetup(d, regs, backPitch);
-            DirectCopy(regs, complexity == DC_RECT ? Pack2D(srcX, srcY) : 0, Pack2D(w, h), Pack2D(b.left, b.top));
-        } else if (complexity == DC_COMPLEX) {
-            DirectCopySetup(d, regs, backPitch);
-            HwEnumClippers(d, window);
-        }
-        HwWriteReg(regs, REG_DEST_OFFSET, 0);
-        HwWriteReg(regs, REG_DEST_PITCH, pitch);
-        HwWriteReg(regs, REG_SRC_OFFSET, 0);
-        HwWriteReg(regs, REG_SRC_PITCH, pitch);
-        HwWriteReg(regs, REG_PLANE_MASK, 0xFFFFFFFFu);
-    } else if (copy && complexity == DC_TRIVIAL) {
+// The direct form: the copy state, the copies, then the screen as destination and source.
+void DirectSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
+    const uintptr_t regs = HwRegBlock(d);
+    const uint32_t pitch = d->screenPitch;
+    if (p.copy || p.complexity == DC_COMPLEX) DirectCopySetup(d, regs, p.backPitch);
+    if (p.copy) {
+        HwRegisterWriter w(d);
+        PutCopy(w, p.src, p.size, p.dst);
+    } else if (p.complexity == DC_COMPLEX) {
+        HwEnumClippers(d, window);
+    }
+    HwWriteReg(regs, REG_DEST_OFFSET, 0);
+    HwWriteReg(regs, REG_DEST_PITCH, pitch);
+    HwWriteReg(regs, REG_SRC_OFFSET, 0);
+    HwWriteReg(regs, REG_SRC_PITCH, pitch);
+    HwWriteReg(regs, REG_PLANE_MASK, PLANE_MASK_ALL);
+}
+
+// The display-list form: the packets of the swap tables, by clip.
+void DisplayListSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
+    const RECT& b = window->clip.bounds;
+    const uint32_t pitch = d->screenPitch, back = d->backBlock.offset;
+    if (p.copy && p.complexity == DC_TRIVIAL) {
         HwDLPReserve(d, 8);
         PutCopyPrologue(d);
-        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), backPitch, pitch, d->backBlock.offset);
-        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY), Pack2D(w, h), Pack2D(b.left, b.top));
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), p.backPitch, pitch, back);
+        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY), p.size, p.dst);
         DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_SRC_OFFSET), 0, pitch, 0);
         DlpPut(d, DlpHeader(REG_SRC_PITCH), pitch);
-    } else if (copy) {
+    } else if (p.copy) {
         HwDLPReserve(d, 8);
         PutCopyPrologue(d);
-        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), backPitch, pitch, d->backBlock.offset);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_DEST_PITCH, REG_SRC_OFFSET), p.backPitch, pitch, back);
         DlpPut(d, DlpHeader(REG_CLIP_MIN, REG_CLIP_MAX, REG_2D_SRC_XY), Pack2D(b.left, b.top),
-               Pack2D(b.right - 1, b.bottom - 1), Pack2D(srcX, srcY));
-        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY, REG_DEST_OFFSET), Pack2D(w, h), Pack2D(b.left, b.top), 0);
+               Pack2D(b.right - 1, b.bottom - 1), p.src);
+        DlpPut(d, DlpHeader(REG_2D_SIZE, REG_2D_DST_XY, REG_DEST_OFFSET), p.size, p.dst, 0);
         DlpPut(d, DlpHeader(REG_DEST_PITCH, REG_SRC_OFFSET, REG_SRC_PITCH), pitch, 0, pitch);
-    } else if (complexity == DC_COMPLEX) {
+    } else if (p.complexity == DC_COMPLEX) {
         HwDLPReserve(d, 6);
         PutCopyPrologue(d);
-        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_SRC_OFFSET, REG_DEST_PITCH), backPitch, d->backBlock.offset, pitch);
+        DlpPut(d, DlpHeader(REG_SRC_PITCH, REG_SRC_OFFSET, REG_DEST_PITCH), p.backPitch, back, pitch);
         HwEnumClippers(d, window);
         HwDLPReserve(d, 2);
         DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_SRC_OFFSET, REG_SRC_PITCH), 0, 0, pitch);
         DlpPut(d, DlpHeader(REG_DEST_PITCH), pitch);
     }
-    if (dlp && d->dlpPending) HwDLPKick(d);
+    if (d->dlpPending) HwDLPKick(d);
+}
 
+} // namespace
+
+uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
+    if (!d->HWAccel) return 0;
+    d->engineBusy = 1;
+    EnterHardwareCriticalSection(d);
+    const SwapPlan plan = PlanSwap(window, d);
+    if (d->HWDlp) {
+        d->dlpUsed = 1;
+        if (d->HWOptions & HWOPT_SWAP_MARKER) {
+            HwDLPReserve(d, 1);
+            DlpPut(d, DLP_MARKER_HEADER, 0, 0, 0);
+        }
+        DisplayListSwap(d, window, plan);
+    } else {
+        HwWaitEngineIdle(d);
+        DirectSwap(d, window, plan);
+    }
     LeaveHardwareCriticalSection(d);
-    return result;
+    return plan.result;
 }
 
 uint32_t HwColorFillWord(const float* color, uint32_t colorBits) {

@@ -4,7 +4,6 @@
 
 #include "soft/color_rgb_impl.h"
 
-using rgb::BusyRule;
 
 const int8_t __glDitherTable[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
@@ -39,7 +38,7 @@ namespace {
 
 template <uint32_t Bytes>
 inline uint8_t* MemoryPixel(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row) {
-    BusyRule(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     return cb->head.base + ((ptrdiff_t)row * cb->head.outerWidth + column) * (ptrdiff_t)Bytes;
 }
 
@@ -122,10 +121,10 @@ bool bRectVisible(const IcdWindow* window, const RECT*) {
 
 // ---- screen pixel procedures -----------------------------------------------------------------------------
 void __glDrvDisplayReadPixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y) {
-    BusyRule(drawable);
+    WaitForEngineIfBusy(drawable);
     if (!bPixelVisible(drawable->window, x, y)) return;
     if (drawable->HWAccel) {
-        rgb::SetPixelWord(pixel, HwReadPixel(drawable, x, y));
+        rgb::SetPixelWord(pixel, gHwBackend.readPixel(drawable, x, y));
         return;
     }
     const RECT target = {0, 0, 1, 1};
@@ -134,7 +133,7 @@ void __glDrvDisplayReadPixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* p
 }
 
 void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y) {
-    BusyRule(drawable);
+    WaitForEngineIfBusy(drawable);
     if (!bPixelVisible(drawable->window, x, y)) return;
     const RECT target = {x, y, x + 1, y + 1};
     const POINT source = {0, 0};
@@ -144,7 +143,7 @@ void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* 
 
 void __glDrvDisplayFillRect(DDContext* dd, IcdDrawable* drawable, uint32_t color, int32_t left, int32_t top,
                             int32_t right, int32_t bottom) {
-    BusyRule(drawable);
+    WaitForEngineIfBusy(drawable);
     const RECT target = {left, top, right, bottom};
     if (!bRectVisible(drawable->window, &target)) return;
     const IcdBrush brush = {color};

@@ -60,7 +60,7 @@ using Access = std::conditional_t<Screen, ScreenAccess, MemoryAccess>;
 template <bool Screen, bool Bits8>
 void FetchRGB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
     if (!CanDraw<Screen>(dd, cb)) return;
-    BusyRule(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     Access<Screen> px(dd, cb, x, y);
     const uint32_t value = Bits8 ? dd->inverseTranslateVector[px.Read8()] : px.Read();
     PixelToColor(dd, cb, value, rgba);
@@ -72,7 +72,7 @@ void StoreRGB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
     if (!CanDraw<Screen>(dd, cb)) return;
     const int32_t x = frag->x, y = frag->y;
     if (!InClipBox(dd, x, y)) return;
-    BusyRule(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
     const IcdFragment* color = frag;
     IcdFragment blended;
     if (Flags & kBlend) {
@@ -172,7 +172,7 @@ template <bool Screen, bool Bits8>
 void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
     if (!CanDraw<Screen>(dd, cb)) return;
     IcdDrawable* drawable = dd->drawable;
-    if (Bits8) BusyRule(drawable);
+    if (Bits8) WaitForEngineIfBusy(drawable);
     const ClearBox box = {dd->clipBox[0] - dd->windowBiasX, dd->clipBox[1] - dd->windowBiasY,
                           dd->clipBox[2] - dd->windowBiasX, dd->clipBox[3] - dd->windowBiasY};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
@@ -180,9 +180,11 @@ void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
     ClearColor(cb, c);
     if (!Bits8 && drawable->HWAccel) {
         const int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
-        if (Screen ? HwClearFrontBuffer(dd, drawable, w, h, c) : HwClearBackBuffer(dd, drawable, w, h, c)) return;
+        const uint32_t done = Screen ? gHwBackend.clearFrontBuffer(dd, drawable, w, h, c)
+                                     : gHwBackend.clearBackBuffer(dd, drawable, w, h, c);
+        if (done) return;
     }
-    BusyRule(drawable);
+    WaitForEngineIfBusy(drawable);
     ClearWriter<Screen, Bits8> out(dd, cb);
     const bool masking = dd->colorMasking != 0;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "soft/color_convert.h"
@@ -32,11 +32,6 @@ inline unsigned StoreFlagsOf(const DDContext* dd) {
     if (dd->enableFlags & ENABLE_DITHER) f |= kDither;
     if (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) f |= kLogic;
     return f;
-}
-
-// The engine-busy rule, with the test inline: most accesses find the engine idle.
-inline void BusyRule(IcdDrawable* drawable) {
-    if (drawable && drawable->engineBusy) EngineBusyFlush(drawable);
 }
 
 // Whether a record can be drawn: a drawable is bound and, for the back buffer, its memory

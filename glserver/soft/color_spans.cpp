@@ -30,7 +30,7 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
     const int32_t i0 = first > 0 ? (int32_t)first : 0;
     const int32_t i1 = end < n ? (int32_t)end : n;
     if (i0 >= i1) return;
-    BusyRule(dd->drawable);
+    WaitForEngineIfBusy(dd->drawable);
 
     // The colour steps pixel by pixel, as in the store road, also over clipped pixels.
     float c[4] = {span->color[0], span->color[1], span->color[2], span->color[3]};

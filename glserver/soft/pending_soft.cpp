@@ -44,5 +44,4 @@ void PendingFogFragmentSlow(DDContext*, IcdFragment*, float) {}
 void* PendingLookUpTexture(DDContext*, uint32_t) { return nullptr; }
 uint32_t PendingIsTextureConsistent(DDContext*, uint32_t) { return 0; }
 void PendingPickTextureFragment(DDContext*, void*) {}
-bool PendingCurrentTextureInfo(DDContext*, PendingTextureInfo*) { return false; }
 void PendingCopyFromTexture(DDContext*, void*, int32_t, uint32_t, uint32_t, void*) {}

@@ -33,14 +33,6 @@ uint32_t PendingIsTextureConsistent(DDContext* dd, uint32_t target);
 // The texture picker's choices for a current texture (level of detail, fragment,
 // environment and filter procedures).
 void PendingPickTextureFragment(DDContext* dd, void* texture);
-// What the pickers read of the current texture: level-0 size, wraps and filters.
-struct PendingTextureInfo {
-    float width, height;
-    uint32_t wrapS, wrapT;
-    uint32_t minFilter, magFilter;
-};
-// False when there is no current texture.
-bool PendingCurrentTextureInfo(DDContext* dd, PendingTextureInfo* info);
 // Reads a texture level back into client memory.
 void PendingCopyFromTexture(DDContext* dd, void* texture, int32_t level, uint32_t format, uint32_t type,
                             void* pixels);

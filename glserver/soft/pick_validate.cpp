@@ -1,9 +1,9 @@
-// The validate procedure: the pickers the dirty bits call for, in a fixed order, then the
-// texture download, the chip's state words and the flush slots.
+// The validate procedure: the pickers the dirty bits call for, in a fixed order, the
+// texture download, then the chip's state words and the flush slots.
 
 #include "soft/pick.h"
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "ddcontext.h"
 #include "depth/depth.h"
 #include "drawable.h"
@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // The point, line and triangle pickers run at every validation.
 constexpr uint32_t kAlwaysPicked = DIRTY_POINTS | DIRTY_LINES | DIRTY_TRIANGLES;
 // What a change of the texturing flag makes stale: the colour store spans (slow or not)
@@ -25,30 +24,6 @@ constexpr uint32_t kTexturingChanged = DIRTY_DRAW_BUFFER | DIRTY_SPANS;
 
 inline void Run(DDContext* dd, PickSlot slot) {
     if (DDContextProc pick = dd->pickProcs[slot]) pick(dd);
-}
-
-// A texture the chip can hold: at most 512 × 512, no clamping with a linear filter, no
-// filter between two mipmap levels.
-bool TextureFitsChip(DDContext* dd) {
-    PendingTextureInfo t;
-    if (!PendingCurrentTextureInfo(dd, &t)) return false;
-    if (!(t.width <= 512.0f && t.height <= 512.0f)) return false;
-    if ((t.wrapS == GL_CLAMP || t.wrapT == GL_CLAMP) && (t.minFilter == GL_LINEAR || t.magFilter == GL_LINEAR)) return false;
-    return t.minFilter != GL_LINEAR_MIPMAP_LINEAR && t.minFilter != GL_NEAREST_MIPMAP_LINEAR;
-}
-
-void DownloadTexture(DDContext* dd) {
-    IcdDrawable* drawable = dd->drawable;
-    if (!drawable) return;
-    drawable->textureBlock.handle = 0;
-    drawable->textureBlock.offset = 0;
-    if (!DrawnInHardware(dd) || !dd->rgbaMode || (dd->enableFlags & kNotOnChipPolygons) || !TextureFitsChip(dd) ||
-        !HwIsTextureSupported(dd))
-        return; // the texture stays in software
-    if (HwCheckTextureCache(dd, drawable))
-        HwLoadTexture(dd, drawable, 0);
-    else if (HwGetTextureBuffer(dd, drawable))
-        HwLoadTexture(dd, drawable, 1);
 }
 
 } // namespace
@@ -75,7 +50,7 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
         const uint8_t texturing = (dd->rgbaMode && dd->currentTexture) ? 1 : 0;
         if (texturing != dd->texturing) dirty |= kTexturingChanged;
         dd->texturing = texturing;
-        if (texturing && (dirty & DIRTY_TEXTURE_IMAGES)) DownloadTexture(dd);
+        if (texturing && (dirty & DIRTY_TEXTURE_IMAGES)) gHwBackend.downloadTexture(dd);
     }
 
     if (dirty & (DIRTY_DRAW_BUFFER | DIRTY_COLOR_WRITE)) {
@@ -102,15 +77,8 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
     if (dirty & DIRTY_ALPHA_TEST) __glDDValidateAlphaTest(dd);
     if (dirty & DIRTY_CLIP_BOX) __glDDComputeClipBox(dd);
 
-    const IcdDrawable* drawable = dd->drawable;
-    const bool hw = drawable && drawable->HWAccel;
-    if (hw) HwPickTimeSetup(dd);
-    if (hw && drawable->HWDlp && (drawable->HWOptions & 3u) == 1u) {
-        dd->flushProc = HwDLPFlush;
-        dd->finishProc = HwDLPFlush;
-    } else {
-        dd->flushProc = __glDDFlush;
-        dd->finishProc = __glDDFinish;
-    }
+    dd->flushProc = __glDDFlush;
+    dd->finishProc = __glDDFinish;
+    if (dd->drawable && dd->drawable->HWAccel) gHwBackend.loadState(dd);
     dd->dirtyFlags = 0;
 }

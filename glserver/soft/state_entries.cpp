@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "buffers.h"
 #include "ddcontext.h"
@@ -138,9 +139,14 @@ void __glsrv_RasterState(const RasterState* block) {
 }
 
 void __glsrv_Hint(uint32_t target, uint32_t mode) {
+    // The hint words, by target from GL_PERSPECTIVE_CORRECTION_HINT to GL_FOG_HINT.
+    static constexpr uint32_t DDHints::*kHintOfTarget[] = {&DDHints::perspectiveCorrectionHint, &DDHints::pointSmoothHint,
+                                                           &DDHints::lineSmoothHint, &DDHints::polygonSmoothHint,
+                                                           &DDHints::fogHint};
+    static_assert(std::size(kHintOfTarget) == GL_FOG_HINT - GL_PERSPECTIVE_CORRECTION_HINT + 1);
     DDContext* dd = Current();
     const uint32_t index = target - GL_PERSPECTIVE_CORRECTION_HINT;
-    if (index <= GL_FOG_HINT - GL_PERSPECTIVE_CORRECTION_HINT) dd->hints[index] = mode;
+    if (index < std::size(kHintOfTarget)) dd->hints.*kHintOfTarget[index] = mode;
     dd->dirtyFlags = DIRTY_ALL;
 }
 

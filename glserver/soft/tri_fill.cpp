@@ -82,7 +82,8 @@ inline uint32_t SpanDepth(const DDContext* dd, uint32_t z, int32_t dzdx, float f
 inline float LeftFraction(uint32_t leftFixed) { return (float)(0xFFFFu - (leftFixed & 0xFFFFu)) * (1.0f / 65536.0f); }
 
 bool PolygonOffsetApplies(const DDContext* dd) {
-    const uint8_t point = dd->enableBytes[0x17], line = dd->enableBytes[0x18], fill = dd->enableBytes[0x19];
+    const uint8_t point = dd->enableBytes.offsetPointEnable, line = dd->enableBytes.offsetLineEnable,
+                  fill = dd->enableBytes.offsetFillEnable;
     switch (dd->polygonMode) {
     case GL_FILL: return fill != 0;
     case GL_POINT: return point != 0;
@@ -363,7 +364,7 @@ void __glFillTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, I
     sh->fogged = (dd->enableFlags & ENABLE_FOG) ? 1 : 0;
     if (sh->fogged) {
         float fc;
-        if (dd->hints[4] == GL_NICEST) {
+        if (dd->hints.fogHint == GL_NICEST) {
             f.fogA = std::fabs(a->fog);
             f.fogB = std::fabs(b->fog);
             fc = std::fabs(c->fog);

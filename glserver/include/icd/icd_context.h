@@ -115,6 +115,16 @@ struct PixelMapRef {
     void* table;
 };
 
+// What the batch restore writes back into the chip: the display driver's neutral state.
+struct DDRestoreWords {
+    uint32_t fragmentOps;
+    uint32_t alphaRef;
+    uint32_t renderMode;
+    uint32_t batchWord;
+    uint32_t planeMask;
+};
+static_assert(sizeof(DDRestoreWords) == 20, "five restore words");
+
 // Hardware words of the context (the back end's software copies of chip words).
 struct DDHardwareWords {
     uintptr_t regBlock;
@@ -126,7 +136,7 @@ struct DDHardwareWords {
     uint32_t primCmdWord;
     uint32_t depthOffsetWord;
     uint32_t depthPitchWord;
-    uint32_t restoreWords[5]; // fragment ops, alpha reference, render mode, batch word, plane mask
+    DDRestoreWords restoreWords;
     uint32_t planeMaskWord;
     uint32_t destFormatWord;
     uint32_t hwBatchSeen;
@@ -135,6 +145,36 @@ struct DDHardwareWords {
     uint32_t texPitchWord;    // its level-0 row pitch; the display-list set-up sends it as REG_SRC_PITCH
     uint32_t unused[3];
 };
+
+// One byte per capability (DDContext 0x580). The server writes the two texture bytes in the
+// texture picker; the client writes the others.
+struct DDEnableBytes {
+    uint8_t unused00[9];
+    uint8_t texture1D;         // 0x589
+    uint8_t texture2D;         // 0x58A
+    uint8_t unused0B[12];
+    uint8_t offsetPointEnable; // 0x597: polygon offset for polygons drawn as points
+    uint8_t offsetLineEnable;  // 0x598: as lines
+    uint8_t offsetFillEnable;  // 0x599: filled
+    uint8_t unused1A[3];
+    uint8_t rasterPosFog;      // 0x59D: fog on for the bitmap raster position
+    uint8_t unused1E[2];
+};
+static_assert(sizeof(DDEnableBytes) == 32, "32 enable bytes");
+static_assert(offsetof(DDEnableBytes, texture1D) == 0x09 && offsetof(DDEnableBytes, offsetPointEnable) == 0x17 &&
+                  offsetof(DDEnableBytes, rasterPosFog) == 0x1D,
+              "enable byte offsets");
+
+// The five hints, in the order of their targets from GL_PERSPECTIVE_CORRECTION_HINT;
+// each DONT_CARE until set.
+struct DDHints {
+    uint32_t perspectiveCorrectionHint;
+    uint32_t pointSmoothHint;
+    uint32_t lineSmoothHint;
+    uint32_t polygonSmoothHint;
+    uint32_t fogHint;
+};
+static_assert(sizeof(DDHints) == 20, "five hints");
 
 // ---- DDContext ----------------------------------------------------------------------------
 struct DDContext {
@@ -216,7 +256,7 @@ struct DDContext {
     uint32_t projectionType;         // 0x4C0
     uint32_t rasterPos[39];          // 0x4C4
     uint8_t unused560[32];
-    uint8_t enableBytes[32];         // 0x580
+    DDEnableBytes enableBytes;       // 0x580
     uint8_t unused5A0[64];
     int32_t scissorBox[4];           // 0x5E0
     float pointSize;                 // 0x5F0
@@ -241,7 +281,7 @@ struct DDContext {
     PixelStoreState pixelUnpack;     // 0x700
     PixelMapRef pixelMaps[10];       // 0x714
     uint32_t readBufferMode[2];      // 0x764
-    uint32_t hints[5];               // 0x76C: perspective, point, line, polygon (polygonSmoothHint), fog (fogHint)
+    DDHints hints;                   // 0x76C
     uint8_t unused780[144];
     IcdTextureParams textureParams[4]; // 0x810
     IcdTextureEnv textureEnv;        // 0x8C0
@@ -281,6 +321,20 @@ struct DDContext {
     uint8_t padD7D[3];
     int32_t pixelFormat;             // 0xD80
     uint8_t unusedD84[28];
+};
+
+// pickProcs slots
+enum PickSlot {
+    PICK_TEXTURE,
+    PICK_FOG,
+    PICK_POINTS,
+    PICK_LINES,
+    PICK_TRIANGLES,
+    PICK_BITMAP,
+    PICK_BLEND,
+    PICK_BUFFERS,
+    PICK_STORE,
+    PICK_SPANS,
 };
 
 // dirtyFlags bits

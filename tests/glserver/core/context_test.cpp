@@ -308,8 +308,8 @@ TEST_F(ContextTest, TheInitialisationMessageSetsTheDefaults) {
     ASSERT_EQ(Attention(hwnd, batch), 1);
     const DDContext* dd = DDOf(gc);
     EXPECT_EQ(dd->dirtyFlags, 0u) << "validated once";
-    EXPECT_EQ(dd->hints[0], 0x1100u);
-    EXPECT_EQ(dd->hints[4], 0x1100u);
+    EXPECT_EQ(dd->hints.perspectiveCorrectionHint, 0x1100u);
+    EXPECT_EQ(dd->hints.fogHint, 0x1100u);
     EXPECT_EQ(dd->fogState.mode, 0x800u);
     EXPECT_EQ(dd->fogState.density, 1.0f);
     EXPECT_EQ(dd->fogState.end, 1.0f);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "hw/hw_ring.h"

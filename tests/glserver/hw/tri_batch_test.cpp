@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "backend.h"
+#include "hw/emitters.h"
 #include "hw/hw_regs.h"
 #include "icd/gl_enums.h"
 #include "server_fixture.h"

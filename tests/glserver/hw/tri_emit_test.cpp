@@ -11,7 +11,7 @@
 #include <string>
 #include <tuple>
 
-#include "backend.h"
+#include "hw/emitters.h"
 #include "hw/hw_ring.h"
 #include "tri_fixture.h"
 

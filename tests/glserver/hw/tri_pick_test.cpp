@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "backend.h"
+#include "hw/emitters.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "soft/pick.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "hw/emitters.h"
 #include "tri_fixture.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "hw/emitters.h"
+#include "hw/hw_ring.h"
+#include "hw/pick.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "soft/alpha_test.h"
@@ -568,7 +570,7 @@ TEST_F(PrimitivePickTest, FogPickerFollowsTheHint) {
     EXPECT_EQ(dd_->fogVertexProc, PendingFogVertex);
     EXPECT_EQ(dd_->fogFragmentProc, PendingFogFragmentFast);
     EXPECT_EQ(dd_->slowFogFragmentProc, PendingFogFragmentSlow);
-    dd_->hints[4] = 0x1102; // NICEST
+    dd_->hints.fogHint = 0x1102; // NICEST
     __glDDGenericPickFogProcs(dd_);
     EXPECT_EQ(dd_->fogVertexProc, nullptr);
     EXPECT_EQ(dd_->fogFragmentProc, PendingFogFragmentSlow);
@@ -578,8 +580,8 @@ TEST_F(PrimitivePickTest, TexturePickerWritesTheEnableBytesAndFindsNoTextureYet)
     dd_->enableFlags = ENABLE_TEXTURE_2D;
     dd_->textureFragmentProc = reinterpret_cast<DDTextureFragmentProc>(1);
     __glDDGenericPickTextureProcs(dd_);
-    EXPECT_EQ(dd_->enableBytes[0x09], 0);
-    EXPECT_EQ(dd_->enableBytes[0x0A], 1);
+    EXPECT_EQ(dd_->enableBytes.texture1D, 0);
+    EXPECT_EQ(dd_->enableBytes.texture2D, 1);
     EXPECT_EQ(dd_->currentTexture, nullptr);
     EXPECT_EQ(dd_->textureFragmentProc, nullptr);
 }

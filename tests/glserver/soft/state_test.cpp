@@ -93,11 +93,13 @@ TEST_F(StateTest, EntriesStoreTheirValues) {
     EXPECT_EQ(dd_->readBufferMode[0], 0x405u);
     EXPECT_EQ(dd_->readBufferMode[1], 0x405u);
     __glsrv_Hint(0x0C51, 0x1101);
-    EXPECT_EQ(dd_->hints[1], 0x1101u);
-    const uint32_t before[5] = {dd_->hints[0], dd_->hints[1], dd_->hints[2], dd_->hints[3], dd_->hints[4]};
+    EXPECT_EQ(dd_->hints.pointSmoothHint, 0x1101u);
+    __glsrv_Hint(0x0C54, 0x1102);
+    EXPECT_EQ(dd_->hints.fogHint, 0x1102u);
+    const DDHints before = dd_->hints;
     __glsrv_Hint(0x0C4F, 7);
     __glsrv_Hint(0x0C55, 7);
-    EXPECT_EQ(memcmp(before, dd_->hints, sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &dd_->hints, sizeof before), 0);
     uint32_t rows[32];
     for (int i = 0; i < 32; ++i) rows[i] = 0x01010101u * (uint32_t)i;
     __glsrv_PolygonStipple(rows);

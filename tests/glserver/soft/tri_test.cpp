@@ -303,7 +303,7 @@ TEST_F(TriTest, PolygonOffsetIsHandedToTheSpansWhenItAppliesToTheMode) {
     } cases[] = {{0, 0.0f}, {1, 0xFFFE * (2.0f / 65535.0f) * 3.0f + 2.0f * 100.0f}};
     for (const Case& c : cases) {
         offsetSeen = -1;
-        dd_->enableBytes[0x19] = c.fillEnable;
+        dd_->enableBytes.offsetFillEnable = c.fillEnable;
         // z grows by 100 per pixel in x and 40 per row: the offset slope is 100.
         Draw(__glFillTriangle, {{0, 0}, {20, 0}, {0, 20}}, [](float x, float y, float*, uint32_t* z) {
             *z = (uint32_t)(1000 + 100 * x + 40 * y);

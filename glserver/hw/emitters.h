@@ -1,0 +1,35 @@
+// The emitters the back end's pickers install in the render slots when the chip can draw
+// the primitive: the direct-register form (Hw...) and the display-list form (HwDLP...).
+// Each takes the render slot's arguments (context, group count, first group's flags,
+// first group). The flat and Gouraud triangle families are written (dlptri.cpp,
+// hwtri.cpp); the others are still stand-ins (standin_emitters.cpp).
+#pragma once
+
+#include "icd/icd_context.h"
+
+struct IcdDrawable;
+
+#define HW_POINT_EMITTERS(X) X(HwRenderPoints) X(HwRenderZPoints) X(HwDLPRenderPoints) X(HwDLPRenderZPoints)
+#define HW_LINE_EMITTERS(X) X(HwRenderLines) X(HwRenderZLines) X(HwDLPRenderLines) X(HwDLPRenderZLines)
+#define HW_POLYLINE_EMITTERS(X)                                                                              \
+    X(HwRenderPolyline) X(HwRenderZPolyline) X(HwDLPRenderPolyline) X(HwDLPRenderPolylineAA)                 \
+    X(HwDLPRenderZPolyline)
+// Triangle families, by the picker's table: each has Triangles, Strip and Fan members in
+// both forms.
+#define HW_TRIANGLE_FAMILIES(X)                                                                              \
+    X(FogTextured) X(FogZTextured) X(FillTextured) X(FillZTextured) X(FogGouraud) X(FogZGouraud) X(FillFlat) \
+    X(FillZFlat) X(FillGouraud) X(FillZGouraud)
+#define HW_DECLARE_EMITTER(name) void name(DDContext* dd, uint32_t groupCount, int32_t firstGroupFlags, void* firstGroup);
+#define HW_DECLARE_TRIANGLE_FAMILY(F)                                                                        \
+    HW_DECLARE_EMITTER(Hw##F##Triangles) HW_DECLARE_EMITTER(Hw##F##Strip) HW_DECLARE_EMITTER(Hw##F##Fan)     \
+    HW_DECLARE_EMITTER(HwDLP##F##Triangles) HW_DECLARE_EMITTER(HwDLP##F##Strip) HW_DECLARE_EMITTER(HwDLP##F##Fan)
+HW_POINT_EMITTERS(HW_DECLARE_EMITTER)
+HW_LINE_EMITTERS(HW_DECLARE_EMITTER)
+HW_POLYLINE_EMITTERS(HW_DECLARE_EMITTER)
+HW_TRIANGLE_FAMILIES(HW_DECLARE_TRIANGLE_FAMILY)
+#undef HW_DECLARE_TRIANGLE_FAMILY
+#undef HW_DECLARE_EMITTER
+
+// The screen pixel at screen position (x, y), as the processor reads it past the engine
+// (the point and line emitters' companion).
+uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y);
