@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "backend.h"
+#include "hw/emitters.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "hw/hw_ring.h"

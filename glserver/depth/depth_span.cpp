@@ -1,10 +1,11 @@
 // The depth-test span stage: the span's pixels are tested 32 at a time by the compare
 // procedure of the current function and write mode, the stencil depth-pass and
-// depth-fail operations follow, and the passing pixels go on to stage 4.
+// depth-fail operations follow, and the passing pixels go on to the store slot.
 //
 // No polygon offset is applied here: the drivers only ever reach slots 0–15.
 
 #include "hw/backend.h"
+#include "soft/span.h"
 #include "depth_internal.h"
 
 namespace {
@@ -35,40 +36,25 @@ inline bool StencilOn(const DDContext* dd) {
 // Without a depth buffer the depth test counts as disabled.
 inline bool HasDepth(const DDContext* dd) { return dd->hasDepthBuffer && dd->depthBuffer.base; }
 
-// The stippled twin of stage 4 (stippledSpanStages holds the twins of stages 1 to 4).
-inline DDStippledSpanProc StippledStage4(const DDContext* dd) { return dd->stippledSpanStages[3]; }
-
-template <typename T>
-void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count);
-template <typename T>
-void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count,
-                     uint32_t* mask);
-
-// A span longer than the masks can hold goes through in pieces of at most 2048 pixels.
-template <typename T>
-void SplitSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count, uint32_t* mask) {
-    IcdSpan piece = *span;
-    while (count > 0) {
-        const int32_t n = count < ICD_SPAN_MAX_PIXELS ? count : ICD_SPAN_MAX_PIXELS;
-        if (mask) {
-            StippleTestSpan<T>(dd, cb, &piece, shade, n, mask);
-            mask += ICD_SPAN_MASK_WORDS;
-        } else {
-            TestSpan<T>(dd, cb, &piece, shade, n);
-        }
-        count -= n;
-        IcdSpanAdvance(&piece, shade, n, dd->rgbaMode != 0);
-    }
+// The store slot, where the passing pixels go.
+inline void Store(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count) {
+    dd->spanStages[SPAN_STORE](dd, cb, span, shade, count);
+}
+inline void StippledStore(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count,
+                          uint32_t* mask) {
+    StippledSpanStage(dd, SPAN_STORE)(dd, cb, span, shade, count, mask);
 }
 
 template <typename T>
 void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count) {
-    if (count > ICD_SPAN_MAX_PIXELS) return SplitSpan<T>(dd, cb, span, shade, count, nullptr);
+    if (count > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, count,
+                                [&](IcdSpan* piece, int32_t n, int32_t) { TestSpan<T>(dd, cb, piece, shade, n); });
     IcdStencilBuffer* sb = &dd->stencilBuffer;
     const bool stencil = StencilOn(dd);
     if (!HasDepth(dd)) {
         if (stencil) sb->depthPassSpan(dd, cb, span, shade, count);
-        dd->spanStages[4](dd, cb, span, shade, count);
+        Store(dd, cb, span, shade, count);
         return;
     }
 
@@ -94,13 +80,13 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
 
     if ((int32_t)passed >= count) {  // all passed (an empty span too)
         if (stencil) sb->depthPassSpan(dd, cb, span, shade, count);
-        dd->spanStages[4](dd, cb, span, shade, count);
+        Store(dd, cb, span, shade, count);
     } else if (passed) {
         if (stencil) {
             sb->stippledDepthPassSpan(dd, cb, span, shade, count, mask);
             sb->stippledPassDepthFailSpan(dd, cb, span, shade, count, mask);
         }
-        StippledStage4(dd)(dd, cb, span, shade, count, mask);
+        StippledStore(dd, cb, span, shade, count, mask);
     } else if (stencil) {
         sb->passDepthFailSpan(dd, cb, span, shade, count);
     }
@@ -109,12 +95,15 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
 template <typename T>
 void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count,
                      uint32_t* in) {
-    if (count > ICD_SPAN_MAX_PIXELS) return SplitSpan<T>(dd, cb, span, shade, count, in);
+    if (count > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, count, [&](IcdSpan* piece, int32_t n, int32_t word) {
+            StippleTestSpan<T>(dd, cb, piece, shade, n, in + word);
+        });
     IcdStencilBuffer* sb = &dd->stencilBuffer;
     const bool stencil = StencilOn(dd);
     if (!HasDepth(dd)) {
         if (stencil) sb->stippledDepthPassSpan(dd, cb, span, shade, count, in);
-        StippledStage4(dd)(dd, cb, span, shade, count, in);
+        StippledStore(dd, cb, span, shade, count, in);
         return;
     }
 
@@ -146,7 +135,7 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
         sb->stippledPassDepthFailSpan(dd, cb, span, shade, count, fail);
         if (any) sb->stippledDepthPassSpan(dd, cb, span, shade, count, pass);
     }
-    if (any) StippledStage4(dd)(dd, cb, span, shade, count, pass);
+    if (any) StippledStore(dd, cb, span, shade, count, pass);
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "ddcontext.h"
-#include "soft/stage_split.h"
+#include "soft/span.h"
 
 namespace {
-
-constexpr uint32_t kNever = 0x200, kAlways = 0x207;
 
 // Pass or fail of alpha `i` against `ref` for function index 0..7 (NEVER .. ALWAYS).
 inline uint8_t Compare(uint32_t func, int32_t i, int32_t ref) {
@@ -61,13 +59,15 @@ void __glDDValidateAlphaTest(DDContext* dd) {
         }
         memset(front.alphaTestTable, 1, (size_t)maximum + 1); // as ALWAYS until a function fills it
     }
-    const uint32_t func = dd->rasterState.alphaFunc - kNever;
-    if (func > kAlways - kNever) return; // not a compare function: the table stays
+    const uint32_t func = dd->rasterState.alphaFunc - GL_NEVER;
+    if (func > GL_ALWAYS - GL_NEVER) return; // not a compare function: the table stays
     for (int32_t i = 0; i <= maximum; ++i) front.alphaTestTable[i] = Compare(func, i, ref);
 }
 
 void __glAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    if (n > ICD_SPAN_MAX_PIXELS) return SplitSpan(__glAlphaTestSpan, dd, cb, span, shade, n);
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n,
+                                [&](IcdSpan* piece, int32_t run, int32_t) { __glAlphaTestSpan(dd, cb, piece, shade, run); });
     AlphaWalk walk(dd, span, shade);
     if (n <= 0 || !walk.table) return;
     uint32_t masks[ICD_SPAN_MASK_WORDS];
@@ -77,7 +77,7 @@ void __glAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShad
         uint32_t word = 0;
         for (int32_t i = 0; i < run; ++i) {
             if (walk.Test()) {
-                word |= 0x80000000u >> i;
+                word |= SpanMaskBit(i);
                 ++passes;
             }
             walk.Step();
@@ -85,14 +85,17 @@ void __glAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShad
         masks[w] = word;
     }
     if (passes == n)
-        dd->spanStages[2](dd, cb, span, shade, n);
+        dd->spanStages[SPAN_STENCIL](dd, cb, span, shade, n);
     else if (passes)
-        dd->stippledSpanStages[1](dd, cb, span, shade, n, masks);
+        StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
 }
 
 void __glStippleAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
                               uint32_t* mask) {
-    if (n > ICD_SPAN_MAX_PIXELS) return SplitStippledSpan(__glStippleAlphaTestSpan, dd, cb, span, shade, n, mask);
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t word) {
+            __glStippleAlphaTestSpan(dd, cb, piece, shade, run, mask + word);
+        });
     AlphaWalk walk(dd, span, shade);
     if (n <= 0 || !walk.table) return;
     uint32_t masks[ICD_SPAN_MASK_WORDS];
@@ -102,12 +105,12 @@ void __glStippleAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, 
         const uint32_t in = mask[w];
         uint32_t word = 0;
         for (int32_t i = 0; i < run; ++i) {
-            const uint32_t bit = 0x80000000u >> i;
+            const uint32_t bit = SpanMaskBit(i);
             if ((in & bit) && walk.Test()) word |= bit;
             walk.Step();
         }
         masks[w] = word;
         any |= word;
     }
-    if (any) dd->stippledSpanStages[1](dd, cb, span, shade, n, masks);
+    if (any) StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
 }

@@ -12,8 +12,6 @@ namespace {
 
 enum SpanFlags : unsigned { fDither = 1, fLogic = 2, fMask = 4, kSpanFlagCount = 8 };
 
-inline bool Live(const uint32_t* mask, int32_t i) { return mask[i >> 5] & (0x80000000u >> (i & 31)); }
-
 template <bool Smooth>
 inline void Step(float* c, const float* dc) {
     if (Smooth)
@@ -49,7 +47,7 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
             flat[0] = PackColor<false>(packer, c, x, y);
     }
     for (int32_t i = i0; i < i1; ++i, ++p) {
-        if (!Stippled || Live(mask, i)) {
+        if (!Stippled || SpanMaskHas(mask, i)) {
             uint32_t pixel;
             if (Smooth)
                 pixel = PackColor<(F & fDither) != 0>(packer, c, x + i, y);

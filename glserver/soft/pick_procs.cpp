@@ -145,35 +145,30 @@ void __glDDGenericPickBufferProcs(DDContext* dd) {
 }
 
 void __glDDGenericPickSpanProcs(DDContext* dd) {
-    DDSpanProc* stage = dd->spanStages;
-    DDStippledSpanProc* stippled = dd->stippledSpanStages; // stippled[i] is the twin of stage i + 1
-    stage[0] = Enabled(dd, ENABLE_POLYGON_STIPPLE) ? __glPolygonStippleSpan : __glScissorSpan;
+    dd->spanStages[SPAN_CLIP] = Enabled(dd, ENABLE_POLYGON_STIPPLE) ? __glPolygonStippleSpan : __glScissorSpan;
 
-    // Each test stage calls a fixed slot (alpha 2, stencil 3, depth 4), so each is placed
-    // in the slot its predecessor calls, and the last stage in the slot the last test calls.
-    int next = 1;
+    // Each test calls the slot named after the next test, so each stage is placed in the
+    // slot its predecessor calls, and the last stage in the slot the last test calls.
+    SpanStage next = SPAN_ALPHA;
     if (dd->rgbaMode && Enabled(dd, ENABLE_ALPHA_TEST) && dd->rasterState.alphaFunc != GL_ALWAYS) {
         if (dd->rasterState.alphaFunc == GL_NEVER) {
-            stage[0] = __glNopSpan;
-            stippled[0] = __glStippleNopSpan;
+            dd->spanStages[SPAN_CLIP] = __glNopSpan;
+            StippledSpanStage(dd, SPAN_ALPHA) = __glStippleNopSpan;
             return;
         }
         // With texturing the colour store span tests alpha after texturing.
         if (!dd->texturing) {
-            stage[1] = __glAlphaTestSpan;
-            stippled[0] = __glStippleAlphaTestSpan;
-            next = 2;
+            SetSpanStage(dd, next, __glAlphaTestSpan, __glStippleAlphaTestSpan);
+            next = SPAN_STENCIL;
         }
     }
     if (Enabled(dd, ENABLE_STENCIL_TEST) && dd->hasStencilBuffer) {
-        stage[next] = dd->stencilBuffer.testSpan;
-        stippled[next - 1] = dd->stencilBuffer.stippledTestSpan;
-        next = 3;
+        SetSpanStage(dd, next, dd->stencilBuffer.testSpan, dd->stencilBuffer.stippledTestSpan);
+        next = SPAN_DEPTH;
     }
     if (DepthTest(dd) && dd->hasDepthBuffer) {
-        stage[next] = dd->depthBuffer.testSpan;
-        stippled[next - 1] = dd->depthBuffer.stippledTestSpan;
-        next = 4;
+        SetSpanStage(dd, next, dd->depthBuffer.testSpan, dd->depthBuffer.stippledTestSpan);
+        next = SPAN_STORE;
     }
 
     const uint32_t mode = dd->rasterState.drawBufferMode;
@@ -181,16 +176,12 @@ void __glDDGenericPickSpanProcs(DDContext* dd) {
     if (mode != GL_FRONT_AND_BACK) BufferForMode(dd, mode, &none);
     if (none) {
         // No colour buffer is drawn; the tests before still run (stencil and depth writes).
-        stage[next] = __glNopSpan;
-        stippled[next - 1] = __glStippleNopSpan;
+        SetSpanStage(dd, next, __glNopSpan, __glStippleNopSpan);
     } else if (mode == GL_FRONT_AND_BACK && dd->doubleBuffered) {
-        stage[next] = __glFrontAndBackSpan;
-        stippled[next - 1] = __glStippleFrontAndBackSpan;
+        SetSpanStage(dd, next, __glFrontAndBackSpan, __glStippleFrontAndBackSpan);
     } else if (dd->drawBuffer) {
-        stage[next] = dd->drawBuffer->storeSpan;
-        stippled[next - 1] = dd->drawBuffer->storeStippledSpan;
+        SetSpanStage(dd, next, dd->drawBuffer->storeSpan, dd->drawBuffer->storeStippledSpan);
     } else {
-        stage[next] = __glNopSpan;
-        stippled[next - 1] = __glStippleNopSpan;
+        SetSpanStage(dd, next, __glNopSpan, __glStippleNopSpan);
     }
 }

@@ -1,13 +1,53 @@
 // Span procedures: the rows of filled primitives on their way through the span stages
-// of DDContext. Stage 0 clips (or applies the polygon stipple) and calls stage 1; the
-// test stages (alpha, stencil, depth) pass the span on whole, with a pass mask, or not at
-// all; the last stage stores colour through the target colour buffer's `store`. Every
-// procedure takes (context, target colour buffer, span, shade, count) and its stippled
-// twin the pass-mask words last (icd/icd_span.h).
+// of DDContext. Stage 0 clips (or applies the polygon stipple); the test stages (alpha,
+// stencil, depth) pass the span on whole, with a pass mask, or not at all; the last stage
+// stores colour through the target colour buffer's `store`. Every procedure takes
+// (context, target colour buffer, span, shade, count) and its stippled twin the pass-mask
+// words last (icd/icd_span.h).
 #pragma once
+
+#include <cassert>
 
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
+
+// ---- the chain ---------------------------------------------------------------------------------------
+// The stage slots, named after the stages of a full chain. Each stage calls the slot named
+// after the next one: the clip stage calls the alpha slot, the alpha test the stencil
+// slot, the stencil test the depth slot, the depth test the store slot. A test that is
+// off takes no slot; the stage after it sits in the slot its predecessor calls (with only
+// the depth test on, the depth test sits in the alpha slot).
+enum SpanStage { SPAN_CLIP, SPAN_ALPHA, SPAN_STENCIL, SPAN_DEPTH, SPAN_STORE };
+
+// The stippled twin of the stage in `slot` (every slot but the clip slot has one).
+inline DDStippledSpanProc& StippledSpanStage(DDContext* dd, SpanStage slot) {
+    assert(slot != SPAN_CLIP);
+    return dd->stippledSpanStages[slot - 1];
+}
+
+// Puts a stage and its stippled twin into a slot after the clip slot.
+inline void SetSpanStage(DDContext* dd, SpanStage slot, DDSpanProc plain, DDStippledSpanProc stippled) {
+    dd->spanStages[slot] = plain;
+    StippledSpanStage(dd, slot) = stippled;
+}
+
+// Hands a span longer than the pass masks can describe (ICD_SPAN_MAX_PIXELS) to
+// `piece(span, count, firstWord)` in pieces, one after another: each piece starts with the
+// values of its first pixel, as a span clipped on the left does, and `firstWord` is the
+// index of its first pass-mask word. A shorter span goes on whole. The caller's span record
+// is left as it came.
+template <typename Piece>
+inline void ForEachSpanPiece(const DDContext* dd, IcdSpan* span, const IcdShade* shade, int32_t n, Piece piece) {
+    if (n <= ICD_SPAN_MAX_PIXELS) return piece(span, n, 0);
+    IcdSpan part = *span;
+    for (int32_t word = 0;; word += ICD_SPAN_MASK_WORDS) {
+        const int32_t run = n < ICD_SPAN_MAX_PIXELS ? n : ICD_SPAN_MAX_PIXELS;
+        piece(&part, run, word);
+        n -= run;
+        if (n <= 0) return;
+        IcdSpanAdvance(&part, shade, run, dd->rgbaMode != 0);
+    }
+}
 
 // ---- stage 0 ---------------------------------------------------------------------------------------
 // Clip to clipBox and call stage 1. A span longer than the pass masks hold goes on in

@@ -10,57 +10,35 @@ namespace {
 inline bool Rgba(const DDContext* dd) { return dd->rgbaMode != 0; }
 
 // Clips a span to clipBox (steps shared by both stage-0 procedures). Gives false when
-// nothing is left; otherwise the span starts at the first visible pixel, with its values
-// advanced (the record saved in `saved` first, and `moved` set), and `n` counts the
-// visible pixels.
-inline bool Clip(const DDContext* dd, IcdSpan* span, const IcdShade* shade, int32_t& n, IcdSpan* saved,
-                 bool* moved) {
+// nothing is left; otherwise `span` names the first visible pixel (a copy in `clipped`
+// with its values advanced when the left end was cut) and `n` counts the visible pixels.
+inline bool Clip(const DDContext* dd, IcdSpan*& span, const IcdShade* shade, int32_t& n, IcdSpan* clipped) {
     const int32_t x0 = dd->clipBox[0], y0 = dd->clipBox[1], x1 = dd->clipBox[2], y1 = dd->clipBox[3];
     const int64_t x = span->x;
     if (n <= 0 || span->y < y0 || span->y >= y1 || x + n <= x0 || x >= x1) return false;
     if (x < x0) {
         const int32_t d = (int32_t)(x0 - x);
-        *saved = *span;
-        *moved = true;
-        IcdSpanAdvance(span, shade, d, Rgba(dd));
+        *clipped = *span;
+        IcdSpanAdvance(clipped, shade, d, Rgba(dd));
+        span = clipped;
         n -= d;
     }
     if ((int64_t)span->x + n - 1 >= x1) n = x1 - span->x;
     return true;
 }
 
-// Hands the clipped span on to `next` in pieces the pass masks can hold (the later
-// stages keep ICD_SPAN_MASK_WORDS mask words), each starting with the values of its
-// first pixel; then puts the span record back as it came.
-template <typename Next, typename... Mask>
-inline void Pass(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, IcdSpan& saved,
-                 bool moved, Next next, Mask... mask) {
-    if (n > ICD_SPAN_MAX_PIXELS && !moved) {
-        saved = *span;
-        moved = true;
-    }
-    while (n > ICD_SPAN_MAX_PIXELS) {
-        next(dd, cb, span, shade, ICD_SPAN_MAX_PIXELS, mask...);
-        IcdSpanAdvance(span, shade, ICD_SPAN_MAX_PIXELS, Rgba(dd));
-        n -= ICD_SPAN_MAX_PIXELS;
-    }
-    next(dd, cb, span, shade, n, mask...);
-    if (moved) *span = saved;
-}
-
 } // namespace
 
 void __glScissorSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    IcdSpan saved;
-    bool moved = false;
-    if (!Clip(dd, span, shade, n, &saved, &moved)) return;
-    Pass(dd, cb, span, shade, n, saved, moved, dd->spanStages[1]);
+    IcdSpan clipped;
+    if (!Clip(dd, span, shade, n, &clipped)) return;
+    const DDSpanProc next = dd->spanStages[SPAN_ALPHA];
+    ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t) { next(dd, cb, piece, shade, run); });
 }
 
 void __glPolygonStippleSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    IcdSpan saved;
-    bool moved = false;
-    if (!Clip(dd, span, shade, n, &saved, &moved)) return;
+    IcdSpan clipped;
+    if (!Clip(dd, span, shade, n, &clipped)) return;
     // Bit 31 of the pattern word is column 0; rotated so that bit 31 is the span's first
     // pixel. The pattern repeats every 32 columns, so every mask word is the same, also
     // for the later pieces of a long span (which start 2048 columns on).
@@ -68,7 +46,9 @@ void __glPolygonStippleSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, Ic
     uint32_t mask[ICD_SPAN_MASK_WORDS];
     const int32_t words = n < ICD_SPAN_MAX_PIXELS ? (n + 31) / 32 : ICD_SPAN_MASK_WORDS;
     for (int32_t i = 0; i < words; ++i) mask[i] = word;
-    Pass(dd, cb, span, shade, n, saved, moved, dd->stippledSpanStages[0], mask);
+    const DDStippledSpanProc next = StippledSpanStage(dd, SPAN_ALPHA);
+    ForEachSpanPiece(dd, span, shade, n,
+                     [&](IcdSpan* piece, int32_t run, int32_t) { next(dd, cb, piece, shade, run, mask); });
 }
 
 void __glNopSpan(DDContext*, IcdColorBuffer*, IcdSpan*, IcdShade*, int32_t) {}

@@ -11,8 +11,6 @@
 
 namespace {
 
-inline bool Live(const uint32_t* mask, int32_t i) { return (mask[i >> 5] & (0x80000000u >> (i & 31))) != 0; }
-
 inline void StartFragment(IcdFragment* frag, const IcdSpan* span) {
     frag->x = span->x;
     frag->y = span->y;
@@ -58,7 +56,7 @@ void StoreStippledSpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, c
         const uint32_t bits = *mask++;
         const int32_t run = n - base < 32 ? n - base : 32;
         for (int32_t i = 0; i < run; ++i) {
-            if (bits & (0x80000000u >> i)) store(dd, cb, &frag);
+            if (bits & SpanMaskBit(i)) store(dd, cb, &frag);
             ++frag.x;
             for (int c = 0; c < Components; ++c) frag.color[c] += shade->dcdx[c];
         }
@@ -106,7 +104,7 @@ void SlowSpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, IcdShade* 
     frag.color[4] = span->color[4];
     int32_t x = span->x;
     for (int32_t i = 0; i < n; ++i) {
-        if (!Stippled || Live(mask, i)) {
+        if (!Stippled || SpanMaskHas(mask, i)) {
             frag.x = x;
             memcpy(frag.color, color, sizeof color);
             if (textured) {

@@ -10,11 +10,9 @@
 #include "drawable.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/stage_split.h"
+#include "soft/span.h"
 
 namespace {
-
-constexpr uint32_t kNever = 0x200, kAlways = 0x207;
 
 inline bool DepthStageRuns(const DDContext* dd) {
     // Without a depth buffer the depth test takes no stage; the stencil stage then owns
@@ -48,7 +46,7 @@ void StippleOp(const uint8_t* table, uint8_t* bytes, int32_t n, const uint32_t* 
         const uint32_t word = OnSet ? mask[w] : ~mask[w];
         if (!word) continue;
         for (int32_t i = 0; i < run; ++i)
-            if (word & (0x80000000u >> i)) bytes[base + i] = table[bytes[base + i]];
+            if (word & SpanMaskBit(i)) bytes[base + i] = table[bytes[base + i]];
     }
 }
 
@@ -69,11 +67,11 @@ inline uint8_t* SpanBytes(DDContext* dd, const IcdSpan* span) {
 uint8_t AbsentTestFunc(DDContext*, IcdStencilBuffer*, int32_t, int32_t) { return 1; }
 void AbsentOp(DDContext*, IcdStencilBuffer*, int32_t, int32_t) {}
 void AbsentTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    dd->spanStages[3](dd, cb, span, shade, n);
+    dd->spanStages[SPAN_DEPTH](dd, cb, span, shade, n);
 }
 void AbsentStippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
                            uint32_t* mask) {
-    dd->stippledSpanStages[2](dd, cb, span, shade, n, mask);
+    StippledSpanStage(dd, SPAN_DEPTH)(dd, cb, span, shade, n, mask);
 }
 void AbsentOpSpan(DDContext*, IcdColorBuffer*, IcdSpan*, IcdShade*, int32_t) {}
 void AbsentStippleOpSpan(DDContext*, IcdColorBuffer*, IcdSpan*, IcdShade*, int32_t, uint32_t*) {}
@@ -185,8 +183,8 @@ void __glDDValidateStencil(DDContext* dd) {
     }
     InstallTestProcs(sb, true);
     const StencilState& st = dd->stencilState;
-    const uint32_t func = st.stencilFunc - kNever;
-    if (func <= kAlways - kNever)
+    const uint32_t func = st.stencilFunc - GL_NEVER;
+    if (func <= GL_ALWAYS - GL_NEVER)
         BuildTestTable(sb->testTable, func, (uint32_t)(st.stencilRef & (int32_t)st.stencilValueMask) & 0xFF);
     const uint8_t ref = (uint8_t)st.stencilRef;
     const uint8_t mask = WriteMask(dd);
@@ -255,7 +253,9 @@ void Clear(DDContext* dd, IcdStencilBuffer* sb) {
 
 // ---- span stage and span operations --------------------------------------------------------------------
 void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    if (n > ICD_SPAN_MAX_PIXELS) return SplitSpan(TestSpan, dd, cb, span, shade, n);
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n,
+                                [&](IcdSpan* piece, int32_t run, int32_t) { TestSpan(dd, cb, piece, shade, run); });
     if (n <= 0) return;
     IcdStencilBuffer* sb = &dd->stencilBuffer;
     const uint8_t* bytes = SpanBytes(dd, span);
@@ -267,7 +267,7 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         const int32_t run = n - base < 32 ? n - base : 32;
         uint32_t word = 0;
         for (int32_t i = 0; i < run; ++i)
-            if (test[bytes[base + i] & valueMask]) word |= 0x80000000u >> i;
+            if (test[bytes[base + i] & valueMask]) word |= SpanMaskBit(i);
         masks[w] = word;
         passes += __builtin_popcount(word);
     }
@@ -284,13 +284,16 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
             sb->stippledDepthPassSpan(dd, cb, span, shade, n, masks);
     }
     if (all)
-        dd->spanStages[3](dd, cb, span, shade, n);
+        dd->spanStages[SPAN_DEPTH](dd, cb, span, shade, n);
     else
-        dd->stippledSpanStages[2](dd, cb, span, shade, n, masks);
+        StippledSpanStage(dd, SPAN_DEPTH)(dd, cb, span, shade, n, masks);
 }
 
 void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
-    if (n > ICD_SPAN_MAX_PIXELS) return SplitStippledSpan(StippleTestSpan, dd, cb, span, shade, n, mask);
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t word) {
+            StippleTestSpan(dd, cb, piece, shade, run, mask + word);
+        });
     if (n <= 0) return;
     IcdStencilBuffer* sb = &dd->stencilBuffer;
     const uint8_t* bytes = SpanBytes(dd, span);
@@ -303,7 +306,7 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
         const uint32_t in = mask[w];
         uint32_t word = 0;
         for (int32_t i = 0; i < run; ++i) {
-            const uint32_t bit = 0x80000000u >> i;
+            const uint32_t bit = SpanMaskBit(i);
             if ((in & bit) && test[bytes[base + i] & valueMask]) word |= bit;
         }
         pass[w] = word;
@@ -313,7 +316,7 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
     sb->stippledFailSpan(dd, cb, span, shade, n, failComplement);
     if (!any) return;
     if (!DepthStageRuns(dd)) sb->stippledDepthPassSpan(dd, cb, span, shade, n, pass);
-    dd->stippledSpanStages[2](dd, cb, span, shade, n, pass);
+    StippledSpanStage(dd, SPAN_DEPTH)(dd, cb, span, shade, n, pass);
 }
 
 void FailSpan(DDContext* dd, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n) {

@@ -12,6 +12,7 @@
 
 #include "depth/depth_convert.h"
 #include "soft/color_convert.h"
+#include "soft/span.h"
 #include "icd/gl_enums.h"
 
 namespace {
@@ -98,7 +99,7 @@ template <bool Smooth, bool Depth, bool Tex, bool Fog, bool Rgba>
 void GenericWalk(DDContext* dd, IcdShade* sh) {
     constexpr int nc = Rgba ? 4 : 1;
     const uint32_t leftStep = EdgeStep(sh->leftSlope), rightStep = EdgeStep(sh->rightSlope);
-    const DDSpanProc stage0 = dd->spanStages[0];
+    const DDSpanProc stage0 = dd->spanStages[SPAN_CLIP];
     IcdColorBuffer* const target = dd->drawBuffer;
     IcdSpan span;
     memset(&span, 0, sizeof span);
@@ -215,7 +216,7 @@ struct FastRGB {
     // FillRGBSubTriangle and FillRGBZSubTriangle.
     void Walk(IcdShade* sh) const {
         const uint32_t leftStep = EdgeStep(sh->leftSlope), rightStep = EdgeStep(sh->rightSlope);
-        const DDSpanProc stage0 = dd->spanStages[0];
+        const DDSpanProc stage0 = dd->spanStages[SPAN_CLIP];
         IcdColorBuffer* const target = dd->drawBuffer;
         const float dr = sh->dcdx[0], dg = sh->dcdx[1], db = sh->dcdx[2];
         const float er = sh->dcEdge[0], eg = sh->dcEdge[1], eb = sh->dcEdge[2];

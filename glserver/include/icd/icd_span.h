@@ -10,6 +10,11 @@
 #define ICD_SPAN_MASK_WORDS 64
 #define ICD_SPAN_MAX_PIXELS (ICD_SPAN_MASK_WORDS * 32)
 
+// The bit of pixel i in its mask word.
+inline constexpr uint32_t SpanMaskBit(int32_t i) { return 0x80000000u >> (i & 31); }
+// Whether pixel i of the span is set in the masks.
+inline bool SpanMaskHas(const uint32_t* mask, int32_t i) { return (mask[i >> 5] & SpanMaskBit(i)) != 0; }
+
 // A colour record: red (or the index), green, blue, alpha in colour-buffer units and a
 // fifth word that is copied along but never read. The read spans fill arrays of them.
 struct IcdColor {
