@@ -42,7 +42,7 @@ uint32_t HwCompareCode(uint32_t function);
 int32_t HwSourceBlendCode(uint32_t factor);
 int32_t HwDestBlendCode(uint32_t factor);
 
-// REG_ALPHA_REF's reference byte.
+// REG_ALPHA_REF's reference byte: truncate(reference × 255.0 + 0.5) in bits 16-23.
 uint32_t HwAlphaRefWord(float reference);
 
 void HwPickTimeZSetup(DDContext* dd, IcdDrawable* d);

@@ -113,7 +113,9 @@ int32_t HwDestBlendCode(uint32_t factor) {
 }
 
 uint32_t HwAlphaRefWord(float reference) {
-    return ((uint32_t)ColorTrunc(reference * 255.0f + 0.5f) & 0xFF) << ALPHA_REF_SHIFT;
+    // Formed in double, as the rule's 255.0 says: in single precision 128 of the floats
+    // in [0, 1] would round to the byte above.
+    return ((uint32_t)ColorTrunc((double)reference * 255.0 + 0.5) & 0xFF) << ALPHA_REF_SHIFT;
 }
 
 void HwPickTimeZSetup(DDContext* dd, IcdDrawable* d) {

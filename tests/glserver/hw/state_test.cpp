@@ -69,6 +69,14 @@ TEST(StateWords, FromTheContextsState) {
              dd->rasterState.alphaRef = 0.5f;
          },
          0x4000900, 0xE0000, 0x800000, 0xFFFFFFFF, 0},
+        // Formed in double: in single precision 128.5 / 255 would give 0x81.
+        {"alpha LESS 128.5 / 255", 4,
+         [](DDContext* dd) {
+             dd->enableFlags = ENABLE_ALPHA_TEST;
+             dd->rasterState.alphaFunc = GL_LESS;
+             dd->rasterState.alphaRef = 128.5f / 255.0f;
+         },
+         0x4000900, 0xA0000, 0x800000, 0xFFFFFFFF, 0},
         {"alpha NOTEQUAL 1.0", 2,
          [](DDContext* dd) {
              dd->enableFlags = ENABLE_ALPHA_TEST;
