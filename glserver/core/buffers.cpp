@@ -82,20 +82,41 @@ void __glDDFreeBuffers(DDContext* dd) {
     }
 }
 
+ColorTarget ColorTargetOf(uint32_t mode) {
+    switch (mode) {
+    case GL_FRONT:
+    case GL_FRONT_LEFT:
+    case GL_LEFT:
+        return ColorTarget::kFront;
+    case GL_BACK:
+    case GL_BACK_LEFT:
+        return ColorTarget::kBack;
+    case GL_FRONT_AND_BACK:
+        return ColorTarget::kFrontAndBack;
+    case GL_NONE:
+    case GL_FRONT_RIGHT:
+    case GL_BACK_RIGHT:
+    case GL_RIGHT:
+        return ColorTarget::kNone;
+    default:
+        return ColorTarget::kUnknown;
+    }
+}
+
 void __glDDClearBuffers(DDContext* dd, uint32_t mask) {
     // A scissor change must show in this clear although no validation ran since; the
     // bits stay for the next validation.
     if (dd->dirtyFlags & (DIRTY_CLIP_BOX | DIRTY_SCISSOR)) __glDDComputeClipBox(dd);
 
     if (mask & GL_COLOR_BUFFER_BIT) {
-        switch (dd->rasterState.drawBufferMode) {
-        case GL_FRONT:
+        switch (ColorTargetOf(dd->rasterState.drawBufferMode)) {
+        case ColorTarget::kFront:
             ClearColor(dd, dd->frontBuffer);
             break;
-        case GL_BACK:
+        case ColorTarget::kBack:
             if (dd->doubleBuffered) ClearColor(dd, dd->backBuffer);
             break;
-        case GL_FRONT_AND_BACK:
+        case ColorTarget::kFrontAndBack:
             ClearColor(dd, dd->frontBuffer);
             if (dd->doubleBuffered) ClearColor(dd, dd->backBuffer);
             break;

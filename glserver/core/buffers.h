@@ -15,6 +15,12 @@ void __glDDResizeBuffer(DDContext* dd, IcdBufferHead* record, int32_t width, int
 // Memory bound from the drawable belongs to the drawable and is left alone.
 void __glDDFreeBuffers(DDContext* dd);
 
+// The colour buffers a draw-buffer mode names, read the same way by drawing and by clearing.
+// The left buffers are the front and back buffers; there are no right or auxiliary buffers,
+// so the right ones name none. Unknown modes name nothing known.
+enum class ColorTarget { kFront, kBack, kFrontAndBack, kNone, kUnknown };
+ColorTarget ColorTargetOf(uint32_t mode);
+
 // The clear dispatch installed in `clearProc`: colour, accumulation, stencil, depth.
 void __glDDClearBuffers(DDContext* dd, uint32_t mask);
 // `clearProc` holds __glDDClearBuffers under the generic slot type; call it as this.

@@ -3,6 +3,7 @@
 
 #include "soft/pick.h"
 
+#include "buffers.h"
 #include "hw/backend.h"
 #include "soft/alpha_test.h"
 #include "soft/pending_soft.h"
@@ -21,25 +22,19 @@ static_assert(kNotFastRGBA == 0x26A0);
 inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline bool DepthTest(const DDContext* dd) { return Enabled(dd, ENABLE_DEPTH_TEST); }
 
-// A colour buffer record for a buffer mode; `none` when the mode draws into no buffer.
-// The left buffers are the front and back buffers; there are no right or auxiliary
-// buffers. Modes that name nothing known leave the choice as it was (null).
+// A colour buffer record for a buffer mode; `none` when the mode draws into no buffer
+// (BACK on a single-buffered context too). FRONT_AND_BACK and modes that name nothing
+// known leave the choice as it was (null).
 IcdColorBuffer* BufferForMode(DDContext* dd, uint32_t mode, bool* none) {
     *none = false;
-    switch (mode) {
-    case GL_FRONT:
-    case GL_FRONT_LEFT:
-    case GL_LEFT:
+    switch (ColorTargetOf(mode)) {
+    case ColorTarget::kFront:
         return dd->frontBuffer;
-    case GL_BACK:
-    case GL_BACK_LEFT:
+    case ColorTarget::kBack:
         if (dd->doubleBuffered && dd->backBuffer) return dd->backBuffer;
         *none = true;
         return nullptr;
-    case GL_NONE:
-    case GL_FRONT_RIGHT:
-    case GL_BACK_RIGHT:
-    case GL_RIGHT:
+    case ColorTarget::kNone:
         *none = true;
         return nullptr;
     default:

@@ -405,7 +405,14 @@ TEST_F(ContextTest, ClearsGoToTheRecordsInTheirOrder) {
         {2, GL_BACK, 0x4700, {"back", "accum", "stencil", "depth"}},
         {2, GL_FRONT_AND_BACK, GL_COLOR_BUFFER_BIT, {"front", "back"}},
         {2, GL_FRONT, GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT, {"front", "depth"}},
-        {2, 0x406 /* LEFT */, GL_COLOR_BUFFER_BIT, {}},
+        // The left buffers are the front and back buffers, as drawing reads them.
+        {2, GL_FRONT_LEFT, GL_COLOR_BUFFER_BIT, {"front"}},
+        {2, GL_LEFT, GL_COLOR_BUFFER_BIT, {"front"}},
+        {2, GL_BACK_LEFT, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, {"back", "depth"}},
+        {1, GL_BACK_LEFT, GL_COLOR_BUFFER_BIT, {}},
+        {2, GL_FRONT_RIGHT, GL_COLOR_BUFFER_BIT, {}},
+        {2, GL_RIGHT, GL_COLOR_BUFFER_BIT, {}},
+        {2, GL_NONE, GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, {"stencil"}},
         {1, GL_BACK, GL_COLOR_BUFFER_BIT, {}},
         {1, GL_FRONT_AND_BACK, GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, {"front", "stencil"}},
     };
