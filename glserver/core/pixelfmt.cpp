@@ -99,8 +99,11 @@ BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t pixelFormat, HWND hwnd) 
     // A window's format is set once: a second call would subclass the window with its
     // own procedure and list a second record.
     if (pwndGetFromHWND(hwnd)) return FALSE;
+    // An index outside the table is refused. Without the board's answer there is no table
+    // to check it against: the record is made all the same and keeps no drawable, since the
+    // drawable's creation asks the board first, as when its display-list control fails.
     const int32_t count = DrvDescribePixelFormat(0, 0, nullptr);
-    if (pixelFormat < 1 || pixelFormat > count) return FALSE;
+    if (count > 0 && (pixelFormat < 1 || pixelFormat > count)) return FALSE;
     // The window's screen surface is built from the description.
     if (!surfaceInfo) return FALSE;
 

@@ -141,6 +141,41 @@ TEST_F(WindowTest, SubclassingIsUndoneOnFailureAndNeverDoubled) {
     EXPECT_EQ(AppMessages(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_DESTROY}}));
 }
 
+// A drawable whose creation fails on either escape leaves the window with its record, but
+// no drawable: the window stays subclassed, its format is set, and nothing can be bound to
+// it or swapped on it.
+TEST_F(WindowTest, AFailedDrawableEscapeKeepsTheRecordWithoutADrawable) {
+    struct Case {
+        const char* escape;
+        void (sim::DisplayDriver::*fail)(bool);
+    } cases[] = {{"board information", &sim::DisplayDriver::FailBoardInfo},
+                 {"display-list control", &sim::DisplayDriver::FailDlpControl}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escape);
+        HWND hwnd = NewWindow(0, 0, 64, 48);
+        (machine_.display().*c.fail)(true);
+        EXPECT_EQ(SetFormat(hwnd, 2), 0);
+        (machine_.display().*c.fail)(false);
+        IcdWindow* record = Record(hwnd);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->drawable, nullptr);
+        EXPECT_EQ(record->pixelFormat, 2);
+        EXPECT_EQ(record->oldWndProc, &AppWndProc);
+        EXPECT_EQ(GetWindowLongA(hwnd, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&wglDCIWndProc));
+
+        EXPECT_EQ(SetFormat(hwnd, 2), 0) << "the format is set once";
+        IcdContext* gc = Create(2);
+        ASSERT_NE(gc, nullptr);
+        EXPECT_EQ(client_.makeCurrent(0x77, gc, hwnd), 0);
+        EXPECT_EQ(client_.swapBuffers(hwnd), 0);
+
+        AppMessages().clear();
+        ASSERT_TRUE(DestroyWindow(hwnd));
+        EXPECT_EQ(Record(hwnd), nullptr);
+        EXPECT_EQ(AppMessages(), (std::vector<std::pair<HWND, UINT>>{{hwnd, WM_DESTROY}}));
+    }
+}
+
 // A clip list that cannot be read leaves nothing of the window to draw on.
 TEST_F(WindowTest, AFailedClipListReadLeavesAnEmptyClip) {
     HWND hwnd = NewWindow(100, 100, 200, 150);
