@@ -149,25 +149,6 @@ void CheckEverySlotAgainstReference() {
 TEST(DepthCompare, Every32BitSlotAgreesWithTheReference) { CheckEverySlotAgainstReference<uint32_t>(); }
 TEST(DepthCompare, Every16BitSlotAgreesWithTheReference) { CheckEverySlotAgainstReference<uint16_t>(); }
 
-// The tables' slot order: tests without writing, writing, then the offset twins.
-TEST(DepthCompare, TablesHoldTheNamedMembersInSlotOrder) {
-    EXPECT_EQ(compare32Procs[0], CompareNEVER_W);
-    EXPECT_EQ(compare32Procs[1], CompareLESS_W);
-    EXPECT_EQ(compare32Procs[9], CompareLESS);
-    EXPECT_EQ(compare32Procs[15], CompareALWAYS);
-    EXPECT_EQ(compare32Procs[17], CompareOffsetLESS_W);
-    EXPECT_EQ(compare32Procs[31], CompareOffsetALWAYS);
-    EXPECT_EQ(stippleCompare32Procs[6], StippleCompareGEQUAL_W);
-    EXPECT_EQ(stippleCompare32Procs[14], StippleCompareGEQUAL);
-    EXPECT_EQ(stippleCompare32Procs[30], StippleCompareOffsetGEQUAL);
-    EXPECT_EQ(compare16Procs[1], Compare16LESS_W);
-    EXPECT_EQ(compare16Procs[9], Compare16LESS);
-    EXPECT_EQ(compare16Procs[24], Compare16OffsetNEVER);
-    EXPECT_EQ(stippleCompare16Procs[6], StippleCompare16GEQUAL_W);
-    EXPECT_EQ(stippleCompare16Procs[13], StippleCompare16NOTEQUAL);
-    EXPECT_EQ(stippleCompare16Procs[23], StippleCompare16OffsetALWAYS_W);
-}
-
 TEST(DepthCompare, SixteenBitRunningZWrapsAndAddsOnlyTheLowHalfOfTheSlope) {
     // z = 0xFFFF with slope 1: the second pixel is tested with z = 0.
     uint16_t buf[2] = {0x0000, 0x0005};

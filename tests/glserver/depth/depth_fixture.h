@@ -1,5 +1,5 @@
 // A context for the depth procedures: a zeroed context record with the fields they
-// read, depth memory of its own, a counting stencil record and a stage 4 that records
+// read, depth memory of its own, a counting stencil record and a store stage that records
 // what reaches it.
 #pragma once
 
@@ -12,17 +12,9 @@
 
 #include "depth/depth.h"
 #include "drawable.h"
+#include "span_spy.h"
 
 namespace depthtest {
-
-// One call that reached span stage 4.
-struct StageCall {
-    int32_t x, y;
-    uint32_t z;
-    int32_t count;
-    bool stippled;
-    std::vector<uint32_t> mask; // the mask words the call covered
-};
 
 // Per pixel of the span (indexed by x − first x): how often each stencil operation ran.
 struct StencilLog {
@@ -32,7 +24,6 @@ struct StencilLog {
 };
 
 struct Recorder {
-    std::vector<StageCall> stage4;
     StencilLog stencil;
     int32_t firstX = 0;
 };
@@ -44,14 +35,6 @@ inline bool Bit(const uint32_t* mask, int32_t i) { return (mask[i / 32] >> (31 -
 inline void Touch(std::vector<int>& v, int32_t i) {
     if ((size_t)i >= v.size()) v.resize(i + 1);
     ++v[i];
-}
-
-inline void Stage4(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n) {
-    gRecorder->stage4.push_back({span->x, span->y, span->z, n, false, {}});
-}
-inline void StippledStage4(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n, uint32_t* mask) {
-    gRecorder->stage4.push_back(
-        {span->x, span->y, span->z, n, true, std::vector<uint32_t>(mask, mask + (n > 0 ? (n + 31) / 32 : 0))});
 }
 
 // The stencil span operations, counting what each pixel receives.
@@ -96,8 +79,7 @@ protected:
         dd->depthState.depthClear = 1.0;
         dd->depthState.depthWriteEnable = 1;
         dd->enableFlags = ENABLE_DEPTH_TEST;
-        dd->spanStages[4] = Stage4;
-        dd->stippledSpanStages[3] = StippledStage4;
+        store.Install(dd, SPAN_STORE);
         IcdStencilBuffer& sb = dd->stencilBuffer;
         sb.depthPassSpan = DepthPass;
         sb.passDepthFailSpan = PassDepthFail;
@@ -125,6 +107,12 @@ protected:
         db->xBias = 0;
         db->yBias = 0;
         FillAll(fill);
+    }
+
+    // Forgets what the stencil operations and the store stage saw.
+    void ResetLogs() {
+        rec = {};
+        store.calls.clear();
     }
 
     bool Wide() const { return db->elementSize == 4; }
@@ -164,6 +152,7 @@ protected:
     DDContext* dd = nullptr;
     IcdDepthBuffer* db = nullptr;
     Recorder rec;
+    spantest::StageSpy store; // what the depth test hands on
 };
 
 }  // namespace depthtest

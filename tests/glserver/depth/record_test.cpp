@@ -21,20 +21,11 @@ struct FormatCase {
     int32_t elementSize;
     uint32_t writeMask;
     uint32_t maxValue;
-    DBPickProc pick;
-    DBClearProc clear;
-    DBFetchProc fetch;
-    CBSpanProc testSpan;
-    CBStippledSpanProc stippledTestSpan;
-    DBStoreProc store;
 };
 const FormatCase kFormats[] = {
-    {Bits::k16, 16, 2, 0xFFFF, 0xFFFE, Pick16, Clear16, Fetch16, DepthTestSpan16, StippleDepthTestSpan16,
-     Store16ALWAYS},
-    {Bits::k24, 24, 4, 0xFFFFFFFF, 0xFFFFFC, Pick32, Clear32, Fetch32, DepthTestSpan32, StippleDepthTestSpan32,
-     StoreALWAYS},
-    {Bits::k32, 32, 4, 0xFFFFFFFF, 0xFFFFF708, Pick32, Clear32, Fetch32, DepthTestSpan32, StippleDepthTestSpan32,
-     StoreALWAYS},
+    {Bits::k16, 16, 2, 0xFFFF, 0xFFFE},
+    {Bits::k24, 24, 4, 0xFFFFFFFF, 0xFFFFFC},
+    {Bits::k32, 32, 4, 0xFFFFFFFF, 0xFFFFF708},
 };
 
 using DepthRecord = DepthContext;
@@ -52,14 +43,6 @@ TEST_F(DepthRecord, InitialisersFillTheRecordAndTheClientDescription) {
         EXPECT_EQ(db->elementSize, f.elementSize);
         EXPECT_EQ(db->writeMask, f.writeMask);
         EXPECT_EQ(db->maxValue, f.maxValue);
-        EXPECT_EQ(db->pick, f.pick);
-        EXPECT_EQ(db->resize, Resize);
-        EXPECT_EQ(db->move, Move);
-        EXPECT_EQ(db->clear, f.clear);
-        EXPECT_EQ(db->fetch, f.fetch);
-        EXPECT_EQ(db->testSpan, f.testSpan);
-        EXPECT_EQ(db->stippledTestSpan, f.stippledTestSpan);
-        EXPECT_EQ(db->store, f.store);
         EXPECT_EQ(db->pickedStore, picked) << "left to pick";
 
         const uint32_t* desc = gc_->depthDescription;
@@ -73,6 +56,40 @@ TEST_F(DepthRecord, InitialisersFillTheRecordAndTheClientDescription) {
                 default: EXPECT_EQ(desc[i], 0xA5A5A5A5u) << "word " << i; break;
             }
         }
+    }
+}
+
+// The procedures an initialiser installs work on elements of its format's width: the
+// clear, the fetch, the store that always passes, the span test and the pick.
+TEST_F(DepthRecord, TheInstalledProceduresWorkAtTheFormatsWidth) {
+    for (const FormatCase& f : kFormats) {
+        SCOPED_TRACE(f.depthBits);
+        Init(f.bits, 0x1111);
+        dd->clipBox[0] = 0, dd->clipBox[1] = 0, dd->clipBox[2] = kWidth, dd->clipBox[3] = kHeight;
+        db->clear(dd, db);
+        EXPECT_EQ(db->fetch(dd, db, 5, 3), f.maxValue);
+
+        EXPECT_EQ(db->store(dd, db, 5, 3, 0x2345), 1u);
+        EXPECT_EQ(db->fetch(dd, db, 5, 3), 0x2345u);
+        EXPECT_EQ(At(Index(6, 3)), f.maxValue) << "the neighbour element is untouched";
+
+        // LESS with writes on: a span in front of the cleared buffer passes whole and is written.
+        db->pick(dd, db);
+        ResetLogs();
+        IcdSpan span{};
+        span.x = 10;
+        span.y = 3;
+        span.z = 0x100;
+        IcdShade shade{};
+        shade.depthTested = 1;
+        db->testSpan(dd, nullptr, &span, &shade, 4);
+        ASSERT_EQ(store.calls.size(), 1u);
+        EXPECT_FALSE(store.calls[0].stippled);
+        EXPECT_EQ(db->fetch(dd, db, 13, 3), 0x100u);
+        EXPECT_EQ(db->pickedStore(dd, db, 5, 3, 0x2346), 0u) << "behind the stored depth";
+        EXPECT_EQ(db->pickedStore(dd, db, 5, 3, 0x2344), 1u);
+        EXPECT_EQ(db->fetch(dd, db, 5, 3), 0x2344u);
+        ExpectNoStrayWrites();
     }
 }
 
@@ -156,10 +173,6 @@ TEST_F(DepthRecord, EveryStoreSlotTestsAndWritesAsItsPlaceSays) {
             }
         }
     }
-    EXPECT_EQ(Store32Procs[0], Store32Procs[8]) << "one NEVER member for both halves";
-    EXPECT_EQ(Store16Procs[8], Store16NEVER);
-    EXPECT_EQ(Store32Procs[9], StoreLESS_W);
-    EXPECT_EQ(Store16Procs[1], Store16LESS);
 }
 
 // ---- fetch -----------------------------------------------------------------------------------------

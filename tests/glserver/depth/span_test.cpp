@@ -8,7 +8,7 @@ namespace {
 using depthtest::Bit;
 using depthtest::Bits;
 using depthtest::DepthContext;
-using depthtest::StageCall;
+using spantest::StageCall;
 
 bool Passes(uint32_t func, uint32_t w, uint32_t e) {
     switch (func) {
@@ -55,7 +55,7 @@ protected:
             }
             z = (z + (uint32_t)shade.dzdx) & ZMask();
         }
-        rec = {};
+        ResetLogs();
         rec.firstX = span.x;
         const IcdSpan original = span;
         if (in) {
@@ -72,22 +72,22 @@ protected:
         // Stage 4: the whole span unmasked when every pixel passed (plain driver only), the pass
         // mask when some did, nothing when none did.
         if (!in && passed == n) {
-            ASSERT_EQ(rec.stage4.size(), 1u);
-            EXPECT_FALSE(rec.stage4[0].stippled);
+            ASSERT_EQ(store.calls.size(), 1u);
+            EXPECT_FALSE(store.calls[0].stippled);
         } else if (passed == 0) {
-            EXPECT_EQ(rec.stage4.size(), 0u);
+            EXPECT_EQ(store.calls.size(), 0u);
         } else {
-            ASSERT_EQ(rec.stage4.size(), 1u);
-            const StageCall& c = rec.stage4[0];
+            ASSERT_EQ(store.calls.size(), 1u);
+            const StageCall& c = store.calls[0];
             ASSERT_TRUE(c.stippled);
             for (int32_t i = 0; i < n; ++i) EXPECT_EQ(Bit(c.mask.data(), i), pass[i]) << "pixel " << i;
             for (int32_t i = n; i < (int32_t)c.mask.size() * 32; ++i)
                 EXPECT_FALSE(Bit(c.mask.data(), i)) << "bit past the span " << i;
         }
-        for (const StageCall& c : rec.stage4) {
-            EXPECT_EQ(c.count, n);
-            EXPECT_EQ(c.x, original.x);
-            EXPECT_EQ(c.z, original.z);
+        for (const StageCall& c : store.calls) {
+            EXPECT_EQ(c.n, n);
+            EXPECT_EQ(c.span.x, original.x);
+            EXPECT_EQ(c.span.z, original.z);
         }
 
         // Every live pixel gets exactly one stencil operation, the right one; dead pixels none.
@@ -161,21 +161,21 @@ TEST_F(DepthSpan, ThirtyThreePixelsAreTestedAsRunsOfThirtyTwoAndOne) {
         SCOPED_TRACE((int)bits);
         Init(bits);
         FillAll(db->maxValue);
-        rec = {};
+        ResetLogs();
         span.x = 10, span.y = 4, span.z = 1000;
         shade.dzdx = 3;
         const size_t last = Index(10 + 32, 4);
         Set(last, 1000 + 32 * 3); // equal: LESS fails there alone
         db->testSpan(dd, nullptr, &span, &shade, 33);
-        ASSERT_EQ(rec.stage4.size(), 1u);
-        EXPECT_EQ(rec.stage4[0].mask, (std::vector<uint32_t>{0xFFFFFFFFu, 0u}));
+        ASSERT_EQ(store.calls.size(), 1u);
+        EXPECT_EQ(store.calls[0].mask, (std::vector<uint32_t>{0xFFFFFFFFu, 0u}));
 
-        rec = {};
+        ResetLogs();
         FillAll(0);
         Set(last, 1000 + 32 * 3 + 1); // only the 33rd passes
         db->testSpan(dd, nullptr, &span, &shade, 33);
-        ASSERT_EQ(rec.stage4.size(), 1u);
-        EXPECT_EQ(rec.stage4[0].mask, (std::vector<uint32_t>{0u, 0x80000000u}));
+        ASSERT_EQ(store.calls.size(), 1u);
+        EXPECT_EQ(store.calls[0].mask, (std::vector<uint32_t>{0u, 0x80000000u}));
         EXPECT_EQ(At(last), 1000u + 32 * 3);
     }
 }
@@ -194,22 +194,22 @@ TEST_F(DepthSpan, NeverOnlyFailsAndAlwaysHandsTheSpanOnUnmasked) {
     span.x = 3, span.y = 3, span.z = 50;
     dd->depthState.depthFunc = GL_NEVER;
     db->testSpan(dd, nullptr, &span, &shade, 40);
-    EXPECT_TRUE(rec.stage4.empty());
+    EXPECT_TRUE(store.calls.empty());
     EXPECT_EQ(rec.stencil.calls, 1);
     EXPECT_TRUE(rec.stencil.depthPass.empty());
 
-    rec = {};
+    ResetLogs();
     dd->depthState.depthFunc = GL_ALWAYS;
     db->testSpan(dd, nullptr, &span, &shade, 40);
-    ASSERT_EQ(rec.stage4.size(), 1u);
-    EXPECT_FALSE(rec.stage4[0].stippled);
+    ASSERT_EQ(store.calls.size(), 1u);
+    EXPECT_FALSE(store.calls[0].stippled);
 
     // An empty span counts as all passed.
-    rec = {};
+    ResetLogs();
     dd->depthState.depthFunc = GL_NEVER;
     db->testSpan(dd, nullptr, &span, &shade, 0);
-    ASSERT_EQ(rec.stage4.size(), 1u);
-    EXPECT_EQ(rec.stage4[0].count, 0);
+    ASSERT_EQ(store.calls.size(), 1u);
+    EXPECT_EQ(store.calls[0].n, 0);
 }
 
 TEST_F(DepthSpan, WhollyStippledOutSpanGetsOneHarmlessDepthFailCall) {
@@ -217,7 +217,7 @@ TEST_F(DepthSpan, WhollyStippledOutSpanGetsOneHarmlessDepthFailCall) {
     dd->depthState.depthFunc = GL_ALWAYS;
     uint32_t in[2] = {0, 0};
     db->stippledTestSpan(dd, nullptr, &span, &shade, 40, in);
-    EXPECT_TRUE(rec.stage4.empty());
+    EXPECT_TRUE(store.calls.empty());
     EXPECT_EQ(rec.stencil.calls, 1);
     EXPECT_TRUE(rec.stencil.depthFail.empty()) << "the fail words have every bit set";
 }
@@ -241,7 +241,7 @@ TEST_F(DepthSpan, NoStencilOperationsWithoutAStencilBuffer) {
             Init(bits);
             span.x = 1, span.y = 2, span.z = rng() & 0xFFFF;
             FillAround(rng, 40, kind);
-            rec = {};
+            ResetLogs();
             db->testSpan(dd, nullptr, &span, &shade, 40);
             uint32_t in[2] = {0xF0F0F0F0u, 0x80000000u};
             db->stippledTestSpan(dd, nullptr, &span, &shade, 40, in);
@@ -261,20 +261,20 @@ TEST_F(DepthSpan, WithoutADepthBufferEveryPixelPasses) {
         else dd->hasDepthBuffer = 0;
         dd->depthState.depthFunc = GL_LESS; // would fail every pixel against zeros
         span.x = 2, span.y = 1, span.z = 10;
-        rec = {};
+        ResetLogs();
         rec.firstX = 2;
         db->testSpan(dd, nullptr, &span, &shade, 5);
-        ASSERT_EQ(rec.stage4.size(), 1u);
-        EXPECT_FALSE(rec.stage4[0].stippled);
-        EXPECT_EQ(rec.stage4[0].count, 5);
+        ASSERT_EQ(store.calls.size(), 1u);
+        EXPECT_FALSE(store.calls[0].stippled);
+        EXPECT_EQ(store.calls[0].n, 5);
         EXPECT_EQ(rec.stencil.depthPass, std::vector<int>(5, 1));
 
-        rec = {};
+        ResetLogs();
         rec.firstX = 2;
         uint32_t in = 0xA0000000u;
         db->stippledTestSpan(dd, nullptr, &span, &shade, 5, &in);
-        ASSERT_EQ(rec.stage4.size(), 1u);
-        EXPECT_EQ(rec.stage4[0].mask, std::vector<uint32_t>{0xA0000000u});
+        ASSERT_EQ(store.calls.size(), 1u);
+        EXPECT_EQ(store.calls[0].mask, std::vector<uint32_t>{0xA0000000u});
         EXPECT_EQ(rec.stencil.depthPass, (std::vector<int>{1, 0, 1}));
         EXPECT_TRUE(rec.stencil.depthFail.empty());
         if (!noMemory) {
@@ -293,8 +293,8 @@ TEST_F(DepthSpan, BadFunctionKeepsTheFunctionPickedLast) {
     span.x = 0, span.y = 0, span.z = 150; // 150, 50: passes, fails under GREATER
     shade.dzdx = -100;
     db->testSpan(dd, nullptr, &span, &shade, 2);
-    ASSERT_EQ(rec.stage4.size(), 1u);
-    EXPECT_EQ(rec.stage4[0].mask, std::vector<uint32_t>{0x80000000u});
+    ASSERT_EQ(store.calls.size(), 1u);
+    EXPECT_EQ(store.calls[0].mask, std::vector<uint32_t>{0x80000000u});
     EXPECT_EQ(At(Index(0, 0)), 150u);
 }
 
@@ -313,24 +313,24 @@ TEST_F(DepthSpan, SpansLongerThanTheMasksAreSplit) {
     span.color[0] = 10.0f;
     rec.firstX = 3;
     db->testSpan(dd, nullptr, &span, &shade, n);
-    ASSERT_EQ(rec.stage4.size(), 2u);
-    EXPECT_EQ(rec.stage4[0].x, 3);
-    EXPECT_EQ(rec.stage4[0].count, 2048);
-    EXPECT_EQ(rec.stage4[1].x, 3 + 2048);
-    EXPECT_EQ(rec.stage4[1].z, 1000u + 2048 * 2);
-    EXPECT_EQ(rec.stage4[1].count, n - 2048);
+    ASSERT_EQ(store.calls.size(), 2u);
+    EXPECT_EQ(store.calls[0].span.x, 3);
+    EXPECT_EQ(store.calls[0].n, 2048);
+    EXPECT_EQ(store.calls[1].span.x, 3 + 2048);
+    EXPECT_EQ(store.calls[1].span.z, 1000u + 2048 * 2);
+    EXPECT_EQ(store.calls[1].n, n - 2048);
     EXPECT_EQ(row[3 + 2099], 1000u + 2099 * 2) << "the last pixel tested and written";
     EXPECT_EQ(rec.stencil.depthPass, std::vector<int>(n, 1));
     EXPECT_EQ(span.x, 3) << "the caller's span is left alone";
 
-    rec = {};
+    ResetLogs();
     rec.firstX = 3;
     std::fill(row.begin(), row.end(), 0xFFFFFFFFu);
     std::vector<uint32_t> in((n + 31) / 32, 0x55555555u);
     db->stippledTestSpan(dd, nullptr, &span, &shade, n, in.data());
-    ASSERT_EQ(rec.stage4.size(), 2u);
-    EXPECT_EQ(rec.stage4[1].x, 3 + 2048);
-    EXPECT_EQ(rec.stage4[1].mask, (std::vector<uint32_t>{0x55555555u, 0x55555000u})) << "52 pixels";
+    ASSERT_EQ(store.calls.size(), 2u);
+    EXPECT_EQ(store.calls[1].span.x, 3 + 2048);
+    EXPECT_EQ(store.calls[1].mask, (std::vector<uint32_t>{0x55555555u, 0x55555000u})) << "52 pixels";
     EXPECT_EQ(row[3 + 2049], 1000u + 2049 * 2);
     EXPECT_EQ(row[3 + 2048], 0xFFFFFFFFu);
 }

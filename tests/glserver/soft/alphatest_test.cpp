@@ -2,33 +2,17 @@
 // the fragment store procedures.
 
 #include "color_fixture.h"
+#include "span_spy.h"
 
 namespace {
 
 using colortest::Buffers;
 
-// What reached span stage 2.
-struct StageCall {
-    int32_t x, n;
-    bool stippled;
-    std::vector<uint32_t> mask;
-};
-std::vector<StageCall> gCalls;
-
-void Stage2(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n) {
-    gCalls.push_back({span->x, n, false, {}});
-}
-void StippledStage2(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n, uint32_t* mask) {
-    gCalls.push_back({span->x, n, true, std::vector<uint32_t>(mask, mask + (n + 31) / 32)});
-}
-
 class AlphaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gCalls.clear();
         b.dd->enableFlags = ENABLE_ALPHA_TEST;
-        b.dd->spanStages[2] = Stage2;
-        b.dd->stippledSpanStages[1] = StippledStage2;
+        spy.Install(b.dd, SPAN_STENCIL); // what the alpha test hands on
     }
     void Func(uint32_t func, float ref) {
         b.dd->rasterState.alphaFunc = func;
@@ -53,6 +37,7 @@ protected:
     }
 
     Buffers b{colortest::kARGB32};
+    spantest::StageSpy spy;
 };
 
 std::vector<int> Range(int from, int to) {
@@ -96,11 +81,11 @@ TEST_F(AlphaTest, SpansPassWholeWithAMaskOrNotAtAll) {
     Span(20, 200, 0); // flat: one alpha for every pixel
     Span(20, 100, 0);
     Span(40, 120, 1); // 120 .. 159: the first eight fail
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_FALSE(gCalls[0].stippled);
-    EXPECT_EQ(gCalls[0].n, 20);
-    EXPECT_TRUE(gCalls[1].stippled);
-    EXPECT_EQ(gCalls[1].mask, (std::vector<uint32_t>{0x00FFFFFFu, 0xFF000000u}));
+    ASSERT_EQ(spy.calls.size(), 2u);
+    EXPECT_FALSE(spy.calls[0].stippled);
+    EXPECT_EQ(spy.calls[0].n, 20);
+    EXPECT_TRUE(spy.calls[1].stippled);
+    EXPECT_EQ(spy.calls[1].mask, (std::vector<uint32_t>{0x00FFFFFFu, 0xFF000000u}));
 }
 
 TEST_F(AlphaTest, ASmoothSpanIsHeldInsideTheTableAtBothEnds) {
@@ -110,10 +95,10 @@ TEST_F(AlphaTest, ASmoothSpanIsHeldInsideTheTableAtBothEnds) {
     Span(6, 240, 10);       // 240 250 260 270 ...: all above the reference
     Func(GL_LESS, 0.1f);    // ref 26
     Span(6, 12, -10);       // 12 2 -8 ...: all below
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_FALSE(gCalls[0].stippled);
-    EXPECT_FALSE(gCalls[1].stippled);
-    EXPECT_EQ(gCalls[1].n, 6);
+    ASSERT_EQ(spy.calls.size(), 2u);
+    EXPECT_FALSE(spy.calls[0].stippled);
+    EXPECT_FALSE(spy.calls[1].stippled);
+    EXPECT_EQ(spy.calls[1].n, 6);
 }
 
 TEST_F(AlphaTest, StippledSpansTestOnlyLivePixelsAndEndWhenNoneIsLeft) {
@@ -125,22 +110,22 @@ TEST_F(AlphaTest, StippledSpansTestOnlyLivePixelsAndEndWhenNoneIsLeft) {
     shade.dcdx[3] = 10; // 100, 110, ... 130 passes from pixel 3 on
     uint32_t mask[1] = {0xA5000000u};
     __glStippleAlphaTestSpan(b.dd, b.dd->backBuffer, &span, &shade, 8, mask);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].mask[0], 0x05000000u);
+    ASSERT_EQ(spy.calls.size(), 1u);
+    EXPECT_EQ(spy.calls[0].mask[0], 0x05000000u);
     EXPECT_EQ(mask[0], 0xA5000000u); // the incoming words are left as they were
     mask[0] = 0;
     __glStippleAlphaTestSpan(b.dd, b.dd->backBuffer, &span, &shade, 8, mask);
-    EXPECT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(spy.calls.size(), 1u);
 }
 
 TEST_F(AlphaTest, LongSpansAreTestedInPiecesTheMasksCanHold) {
     Func(GL_ALWAYS, 0.0f);
     Span(3000, 10, 0);
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_EQ(gCalls[0].x, 3);
-    EXPECT_EQ(gCalls[0].n, 2048);
-    EXPECT_EQ(gCalls[1].x, 3 + 2048);
-    EXPECT_EQ(gCalls[1].n, 952);
+    ASSERT_EQ(spy.calls.size(), 2u);
+    EXPECT_EQ(spy.calls[0].span.x, 3);
+    EXPECT_EQ(spy.calls[0].n, 2048);
+    EXPECT_EQ(spy.calls[1].span.x, 3 + 2048);
+    EXPECT_EQ(spy.calls[1].n, 952);
 }
 
 TEST_F(AlphaTest, FragmentAlphaOutsideTheBufferRangeTestsAsTheEndItPassed) {

@@ -1,19 +1,16 @@
 // Validation and the pickers: which pickers each dirty bit runs, the span chain the span
-// picker assembles, and the software or chip procedures each primitive picker chooses.
+// picker assembles, and the software procedures each primitive picker chooses (the chip's
+// choices are the back end's: tests/glserver/hw/pick_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "hw/emitters.h"
-#include "hw/hw_ring.h"
-#include "hw/pick.h"
 #include "drawable.h"
 #include "glgenwin.h"
+#include "hw/hw_ring.h"
 #include "soft/alpha_test.h"
 #include "soft/pending_soft.h"
 #include "soft/pick.h"
@@ -69,18 +66,6 @@ protected:
     SoftContext ctx_;
     DDContext* dd_ = ctx_.DD();
 };
-
-TEST_F(ValidateTest, InitFillsThePickSlotsInTheirOrder) {
-    SoftContext fresh;
-    __glDDInitPickProcs(fresh.DD());
-    const DDContextProc expected[10] = {
-        __glDDGenericPickTextureProcs,  __glDDGenericPickFogProcs,   __glDDGenericPickPointProcs,
-        __glDDGenericPickLineProcs,     __glDDGenericPickTriangleProcs, __glDDGenericPickRenderBitmapProcs,
-        __glDDGenericPickBlendProcs,    __glDDGenericPickBufferProcs, __glDDGenericPickStoreProcs,
-        __glDDGenericPickSpanProcs};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(fresh.DD()->pickProcs[i], expected[i]) << i;
-    EXPECT_EQ(fresh.DD()->validateProc, __glDDGenericPickAllProcs);
-}
 
 TEST_F(ValidateTest, EachDirtyBitRunsItsPickersAndThePrimitivePickersAlwaysRun) {
     using V = std::vector<std::string>;
@@ -288,26 +273,10 @@ TEST_F(SpanPickTest, BufferPickerMapsModesToRecordsAndNeverLeavesNone) {
     EXPECT_EQ(dd_->drawBuffer, dd_->backBuffer);
 }
 
-// ---- masks and alpha needs ----------------------------------------------------------------------------
-TEST(PickRules, MaskAndAlphaTests) {
+// ---- alpha needs and the fast fillers ----------------------------------------------------------------------------
+TEST(PickRules, AlphaNeedsAndTheFastFillers) {
     SoftContext ctx;
     DDContext* dd = ctx.DD();
-    struct MaskCase {
-        uint32_t bits;
-        uint8_t r, g, b, a;
-        uint32_t any, point;
-    } masks[] = {
-        {32, 1, 1, 1, 1, 0, 0}, {32, 1, 1, 1, 0, 0, 1}, {16, 1, 1, 1, 0, 0, 0},
-        {32, 0, 1, 1, 1, 1, 1}, {16, 1, 0, 1, 1, 1, 1}, {16, 1, 1, 0, 0, 1, 1},
-    };
-    for (const MaskCase& c : masks) {
-        dd->colorBits = c.bits;
-        uint8_t* m = dd->rasterState.colorMask;
-        m[0] = c.r, m[1] = c.g, m[2] = c.b, m[3] = c.a;
-        EXPECT_EQ(AnyMask(dd), c.any) << c.bits << (int)c.r << (int)c.g << (int)c.b << (int)c.a;
-        EXPECT_EQ(PointMask(dd), c.point) << c.bits << (int)c.r << (int)c.g << (int)c.b << (int)c.a;
-    }
-
     struct AlphaCase {
         uint8_t ci, hasAlpha;
         uint32_t enables, src, dst;
@@ -419,147 +388,6 @@ TEST_F(PrimitivePickTest, PointAndLineProceduresFollowSmoothingAndSize) {
         EXPECT_EQ(dd_->renderLines, __glDDRenderLines);
         EXPECT_EQ(dd_->renderPolylines, __glDDRenderPolylines);
     }
-}
-
-// Hardware on: which primitives the chip takes. The emitters exist as stand-ins until
-// the back end is built; the choice is the pickers'.
-TEST_F(PrimitivePickTest, ChipTakesWhatItCanDraw) {
-    drawable_.HWAccel = 1;
-    struct Case {
-        const char* what;
-        std::function<void(DDContext*)> set;
-        DDRenderProc points, lines, triangles;
-    } cases[] = {
-        {"plain", [](DDContext*) {}, HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"depth", [](DDContext* dd) { dd->enableFlags = ENABLE_DEPTH_TEST; }, HwRenderZPoints, HwRenderZLines,
-         HwFillZGouraudTriangles},
-        {"display list",
-         [](DDContext* dd) {
-             dd->drawable->HWDlp = 1;
-             dd->enableFlags = ENABLE_DEPTH_TEST;
-         },
-         HwDLPRenderZPoints, HwDLPRenderZLines, HwDLPFillZGouraudTriangles},
-        {"polygon stipple", [](DDContext* dd) { dd->enableFlags = ENABLE_POLYGON_STIPPLE; }, __glDDRenderPoints,
-         HwRenderLines, __glDDRenderTriangles},
-        {"line stipple", [](DDContext* dd) { dd->enableFlags = ENABLE_LINE_STIPPLE; }, HwRenderPoints,
-         __glDDRenderLines, HwFillGouraudTriangles},
-        {"smooth lines", [](DDContext* dd) { dd->enableFlags = ENABLE_LINE_SMOOTH; }, HwRenderPoints, HwRenderLines,
-         HwFillGouraudTriangles},
-        {"wide lines", [](DDContext* dd) { dd->lineWidth = 2.0f; }, HwRenderPoints, __glDDRenderLines,
-         HwFillGouraudTriangles},
-        {"flat", [](DDContext* dd) { dd->shadeModel = 0x1D00; }, HwRenderPoints, HwRenderLines, HwFillFlatTriangles},
-        {"flat blended",
-         [](DDContext* dd) {
-             dd->shadeModel = 0x1D00;
-             dd->enableFlags = ENABLE_BLEND;
-         },
-         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"fog exp",
-         [](DDContext* dd) {
-             dd->enableFlags = ENABLE_FOG;
-             dd->fogState.mode = 0x800;
-         },
-         __glDDRenderPoints, __glDDRenderLines, HwFogGouraudTriangles},
-        {"fog exp2",
-         [](DDContext* dd) {
-             dd->enableFlags = ENABLE_FOG;
-             dd->fogState.mode = 0x801;
-         },
-         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
-        {"16 bpp notequal",
-         [](DDContext* dd) {
-             dd->colorBits = 16;
-             dd->enableFlags = ENABLE_ALPHA_TEST;
-             dd->rasterState.alphaFunc = 0x205;
-         },
-         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
-        {"16 bpp greater",
-         [](DDContext* dd) {
-             dd->colorBits = 16;
-             dd->enableFlags = ENABLE_ALPHA_TEST;
-             dd->rasterState.alphaFunc = 0x204;
-         },
-         __glDDRenderPoints, __glDDRenderLines, HwFillGouraudTriangles},
-        {"32 bpp notequal",
-         [](DDContext* dd) {
-             dd->enableFlags = ENABLE_ALPHA_TEST;
-             dd->rasterState.alphaFunc = 0x205;
-         },
-         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"16 bpp destination alpha",
-         [](DDContext* dd) {
-             dd->colorBits = 16;
-             dd->enableFlags = ENABLE_BLEND;
-             dd->rasterState.blendSrc = 0x304;
-         },
-         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
-        {"saturate", [](DDContext* dd) {
-             dd->enableFlags = ENABLE_BLEND;
-             dd->rasterState.blendSrc = 0x308;
-         },
-         __glDDRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"partial mask before any hardware batch", [](DDContext* dd) { dd->rasterState.colorMask[1] = 0; },
-         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"partial mask after a hardware batch",
-         [](DDContext* dd) {
-             dd->rasterState.colorMask[1] = 0;
-             dd->hw.hwBatchSeen = 1;
-         },
-         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
-        {"masked alpha with depth",
-         [](DDContext* dd) {
-             dd->rasterState.colorMask[3] = 0;
-             dd->enableFlags = ENABLE_DEPTH_TEST;
-         },
-         __glDDRenderPoints, HwRenderZLines, HwFillZGouraudTriangles},
-        {"complex clip, front", [](DDContext* dd) { dd->drawable->window->clip.clipComplexity = DC_COMPLEX; },
-         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
-        {"complex clip, back",
-         [](DDContext* dd) {
-             dd->drawable->window->clip.clipComplexity = DC_COMPLEX;
-             dd->rasterState.drawBufferMode = 0x405;
-         },
-         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"hardware off", [](DDContext* dd) { dd->drawable->HWAccel = 0; }, __glDDRenderPoints, __glDDRenderLines,
-         __glDDRenderTriangles},
-    };
-    for (const Case& c : cases) {
-        SoftContext fresh;
-        DDContext* dd = fresh.DD();
-        IcdDrawable drawable{};
-        IcdWindow window{};
-        drawable.HWAccel = 1;
-        drawable.window = &window;
-        dd->drawable = &drawable;
-        dd->lineWidth = 1.0f;
-        dd->aliasedPointSize = 1;
-        dd->rasterState.blendSrc = 1;
-        dd->rasterState.alphaFunc = 0x207;
-        c.set(dd);
-        __glDDGenericPickPointProcs(dd);
-        __glDDGenericPickLineProcs(dd);
-        __glDDGenericPickTriangleProcs(dd);
-        EXPECT_EQ(dd->renderPoints, c.points) << c.what;
-        EXPECT_EQ(dd->renderLines, c.lines) << c.what;
-        EXPECT_EQ(dd->renderTriangles, c.triangles) << c.what;
-        // The software one-primitive procedure is there beside every emitter.
-        EXPECT_NE(dd->triangleProc, nullptr) << c.what;
-    }
-}
-
-TEST_F(PrimitivePickTest, DisplayListPolylinesUseTheSmoothEmitterOnlyWithOptionBitFour) {
-    drawable_.HWAccel = 1;
-    drawable_.HWDlp = 1;
-    dd_->enableFlags = ENABLE_LINE_SMOOTH;
-    __glDDGenericPickLineProcs(dd_);
-    EXPECT_EQ(dd_->renderLines, HwDLPRenderLines);
-    EXPECT_EQ(dd_->renderPolylines, HwDLPRenderPolyline);
-    drawable_.HWOptions = 0x10;
-    __glDDGenericPickLineProcs(dd_);
-    EXPECT_EQ(dd_->renderPolylines, HwDLPRenderPolylineAA);
-    drawable_.HWDlp = 0;
-    __glDDGenericPickLineProcs(dd_);
-    EXPECT_EQ(dd_->renderPolylines, HwRenderPolyline);
 }
 
 TEST_F(PrimitivePickTest, FogPickerFollowsTheHint) {

@@ -9,34 +9,20 @@
 
 #include "soft/span.h"
 #include "soft_fixture.h"
+#include "span_spy.h"
 
 namespace {
 
 using softtest::SoftContext;
 
-// What reached stage 1: a copy of the span, the count and the mask words.
-struct StageCall {
-    IcdSpan span;
-    int32_t n;
-    std::vector<uint32_t> mask;
-};
-std::vector<StageCall> gStage;
-
-void Stage1(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n) { gStage.push_back({*span, n, {}}); }
-void StippledStage1(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n, uint32_t* mask) {
-    gStage.push_back({*span, n, std::vector<uint32_t>(mask, mask + (n + 31) / 32)});
-}
-
 class SpanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gStage.clear();
         dd_->clipBox[0] = 10;
         dd_->clipBox[1] = 5;
         dd_->clipBox[2] = 50;
         dd_->clipBox[3] = 40;
-        dd_->spanStages[1] = Stage1;
-        dd_->stippledSpanStages[0] = StippledStage1;
+        spy_.Install(dd_, SPAN_ALPHA); // what the clip stage hands on
         memset(&shade_, 0, sizeof shade_);
         memset(&span_, 0, sizeof span_);
     }
@@ -70,17 +56,18 @@ protected:
     DDContext* dd_ = ctx_.DD();
     IcdSpan span_;
     IcdShade shade_;
+    spantest::StageSpy spy_;
 };
 
 TEST_F(SpanTest, ASpanStartingLeftOfTheClipBoxStartsAtX0WithItsValuesAdvanced) {
     for (DDSpanProc stage0 : {__glScissorSpan, __glPolygonStippleSpan}) {
-        gStage.clear();
+        spy_.calls.clear();
         Interpolated(4, 7);
         Run(stage0, 20);
-        ASSERT_EQ(gStage.size(), 1u);
-        const IcdSpan& s = gStage[0].span;
+        ASSERT_EQ(spy_.calls.size(), 1u);
+        const IcdSpan& s = spy_.calls[0].span;
         EXPECT_EQ(s.x, 10);
-        EXPECT_EQ(gStage[0].n, 14);
+        EXPECT_EQ(spy_.calls[0].n, 14);
         EXPECT_EQ(s.z, 1042u);
         const float color[5] = {16, 32, 48, 64, 99};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(s.color[i], color[i]) << i;
@@ -96,8 +83,8 @@ TEST_F(SpanTest, ClippingAdvancesOnlyWhatTheShadeInterpolates) {
     shade_.depthTested = shade_.textured = shade_.fogged = 0;
     dd_->rgbaMode = 0; // colour index: the index alone
     Run(__glScissorSpan, 20);
-    ASSERT_EQ(gStage.size(), 1u);
-    const IcdSpan& s = gStage[0].span;
+    ASSERT_EQ(spy_.calls.size(), 1u);
+    const IcdSpan& s = spy_.calls[0].span;
     EXPECT_EQ(s.color[0], 16.0f);
     EXPECT_EQ(s.color[1], 20.0f);
     EXPECT_EQ(s.z, 1000u);
@@ -122,17 +109,17 @@ TEST_F(SpanTest, ClipBoxEdges) {
     };
     for (DDSpanProc stage0 : {__glScissorSpan, __glPolygonStippleSpan})
         for (const Case& c : cases) {
-            gStage.clear();
+            spy_.calls.clear();
             span_.x = c.x;
             span_.y = c.y;
             Run(stage0, c.n);
             if (c.calledN == 0) {
-                EXPECT_TRUE(gStage.empty()) << c.x << "," << c.y << " n " << c.n;
+                EXPECT_TRUE(spy_.calls.empty()) << c.x << "," << c.y << " n " << c.n;
                 continue;
             }
-            ASSERT_EQ(gStage.size(), 1u) << c.x << "," << c.y << " n " << c.n;
-            EXPECT_EQ(gStage[0].span.x, c.calledX);
-            EXPECT_EQ(gStage[0].n, c.calledN);
+            ASSERT_EQ(spy_.calls.size(), 1u) << c.x << "," << c.y << " n " << c.n;
+            EXPECT_EQ(spy_.calls[0].span.x, c.calledX);
+            EXPECT_EQ(spy_.calls[0].n, c.calledN);
         }
 }
 
@@ -142,19 +129,19 @@ TEST_F(SpanTest, SpansLongerThanTheMasksAreSplit) {
     dd_->clipBox[0] = 0;
     dd_->clipBox[2] = 6000;
     for (DDSpanProc stage0 : {__glScissorSpan, __glPolygonStippleSpan}) {
-        gStage.clear();
+        spy_.calls.clear();
         Interpolated(3, 7);
         Run(stage0, 5000);
-        ASSERT_EQ(gStage.size(), 3u);
+        ASSERT_EQ(spy_.calls.size(), 3u);
         const int32_t xs[3] = {3, 3 + 2048, 3 + 4096}, ns[3] = {2048, 2048, 904};
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(gStage[i].span.x, xs[i]);
-            EXPECT_EQ(gStage[i].n, ns[i]);
-            EXPECT_EQ(gStage[i].span.z, 1000u + 7u * 2048u * (uint32_t)i);
-            EXPECT_EQ(gStage[i].span.color[0], 10.0f + 2048.0f * i);
-            EXPECT_EQ(gStage[i].span.fog, 5.0f + 2.0f * 2048.0f * i);
+            EXPECT_EQ(spy_.calls[i].span.x, xs[i]);
+            EXPECT_EQ(spy_.calls[i].n, ns[i]);
+            EXPECT_EQ(spy_.calls[i].span.z, 1000u + 7u * 2048u * (uint32_t)i);
+            EXPECT_EQ(spy_.calls[i].span.color[0], 10.0f + 2048.0f * i);
+            EXPECT_EQ(spy_.calls[i].span.fog, 5.0f + 2.0f * 2048.0f * i);
             if (stage0 == __glPolygonStippleSpan) {
-                EXPECT_LE(gStage[i].mask.size(), 64u);
+                EXPECT_LE(spy_.calls[i].mask.size(), 64u);
             }
         }
     }
@@ -167,28 +154,28 @@ TEST_F(SpanTest, PolygonStippleMasksFollowThePatternColumnOfEveryPixel) {
         int32_t x, y, n;
     } cases[] = {{37, 9, 20}, {10, 5, 32}, {10, 5, 33}, {13, 31, 37}, {44, 6, 1}};
     for (const Case& c : cases) {
-        gStage.clear();
+        spy_.calls.clear();
         span_.x = c.x;
         span_.y = c.y;
         Run(__glPolygonStippleSpan, c.n);
-        ASSERT_EQ(gStage.size(), 1u);
-        const int32_t n = gStage[0].n;
-        EXPECT_EQ(gStage[0].mask.size(), (size_t)(n + 31) / 32) << c.x;
+        ASSERT_EQ(spy_.calls.size(), 1u);
+        const int32_t n = spy_.calls[0].n;
+        EXPECT_EQ(spy_.calls[0].mask.size(), (size_t)(n + 31) / 32) << c.x;
         const uint32_t pattern = dd_->polygonStipple[c.y % 32];
         for (int32_t i = 0; i < n; ++i) {
-            const int32_t column = (gStage[0].span.x + i) % 32;
+            const int32_t column = (spy_.calls[0].span.x + i) % 32;
             const uint32_t expected = (pattern >> (31 - column)) & 1u;
-            EXPECT_EQ((gStage[0].mask[i / 32] >> (31 - i % 32)) & 1u, expected) << c.x << " pixel " << i;
+            EXPECT_EQ((spy_.calls[0].mask[i / 32] >> (31 - i % 32)) & 1u, expected) << c.x << " pixel " << i;
         }
     }
     // A row of zeros still reaches stippled stage 1 (which stores nothing).
-    gStage.clear();
+    spy_.calls.clear();
     dd_->polygonStipple[9] = 0;
     span_.x = 20;
     span_.y = 9;
     Run(__glPolygonStippleSpan, 8);
-    ASSERT_EQ(gStage.size(), 1u);
-    EXPECT_EQ(gStage[0].mask, std::vector<uint32_t>{0});
+    ASSERT_EQ(spy_.calls.size(), 1u);
+    EXPECT_EQ(spy_.calls[0].mask, std::vector<uint32_t>{0});
 }
 
 TEST_F(SpanTest, StoreSpansStoreEveryPixelInItsColour) {

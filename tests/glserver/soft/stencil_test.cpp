@@ -2,26 +2,13 @@
 // clear, the fragment road and the state entries.
 
 #include "color_fixture.h"
+#include "span_spy.h"
 #include "entries.h"
 #include "plat/machine.h"
 
 namespace {
 
 using colortest::Buffers;
-
-struct StageCall {
-    int32_t x, n;
-    bool stippled;
-    std::vector<uint32_t> mask;
-};
-std::vector<StageCall> gCalls;
-
-void Stage3(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n) {
-    gCalls.push_back({span->x, n, false, {}});
-}
-void StippledStage3(DDContext*, IcdColorBuffer*, IcdSpan* span, IcdShade*, int32_t n, uint32_t* mask) {
-    gCalls.push_back({span->x, n, true, std::vector<uint32_t>(mask, mask + (n + 31) / 32)});
-}
 
 TEST(StencilTables, OperationsSaturateAndKeepTheBitsOutsideTheWriteMask) {
     struct Case {
@@ -43,10 +30,7 @@ TEST(StencilTables, OperationsSaturateAndKeepTheBitsOutsideTheWriteMask) {
 class Stencil : public ::testing::Test {
 protected:
     void SetUp() override {
-        gCalls.clear();
         b.dd->enableFlags = ENABLE_STENCIL_TEST;
-        b.dd->spanStages[3] = Stage3;
-        b.dd->stippledSpanStages[2] = StippledStage3;
         Validate();
     }
     void State(uint32_t func, int32_t ref, uint32_t valueMask, uint32_t fail, uint32_t depthFail, uint32_t depthPass,
@@ -54,10 +38,10 @@ protected:
         b.dd->stencilState = {func, b.dd->stencilState.stencilClear, ref, valueMask, fail, depthFail, depthPass, writeMask};
         Validate();
     }
+    // Validation assembles the chain again; the spy stays what the stencil test hands on.
     void Validate() {
         b.Validate();
-        b.dd->spanStages[3] = Stage3;
-        b.dd->stippledSpanStages[2] = StippledStage3;
+        spy.Install(b.dd, SPAN_DEPTH);
     }
     void Row(int32_t y, std::initializer_list<uint8_t> bytes) {
         int32_t x = 0;
@@ -76,6 +60,7 @@ protected:
     }
 
     Buffers b{colortest::kARGB32};
+    spantest::StageSpy spy;
 };
 
 TEST_F(Stencil, TheTestComparesTheMaskedReferenceWithTheMaskedStoredValue) {
@@ -103,7 +88,7 @@ TEST_F(Stencil, NeverAppliesTheFailOperationToTheWholeSpanAndDrawsNothing) {
     Row(2, {0, 1, 255, 7, 9, 0x33});
     Span(2, 5);
     EXPECT_EQ(RowOf(2, 6), (std::vector<uint8_t>{1, 2, 255, 8, 10, 0x33}));
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(spy.calls.empty());
 }
 
 TEST_F(Stencil, WithoutADepthStagePassingPixelsGetTheDepthPassOperation) {
@@ -119,7 +104,7 @@ TEST_F(Stencil, WithoutADepthStagePassingPixelsGetTheDepthPassOperation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "enables " << c.enables << " depth buffer " << int(c.hasDepth));
-        gCalls.clear();
+        spy.calls.clear();
         b.dd->enableFlags = c.enables;
         b.dd->hasDepthBuffer = c.hasDepth;
         State(GL_EQUAL, 1, 0xFF, GL_DECR, GL_ZERO, GL_INCR);
@@ -127,16 +112,16 @@ TEST_F(Stencil, WithoutADepthStagePassingPixelsGetTheDepthPassOperation) {
         Span(0, 5);
         const uint8_t pass = c.depthPassHere ? 2 : 1;
         EXPECT_EQ(RowOf(0, 5), (std::vector<uint8_t>{pass, 4, pass, pass, 0}));
-        ASSERT_EQ(gCalls.size(), 1u);
-        EXPECT_TRUE(gCalls[0].stippled);
-        EXPECT_EQ(gCalls[0].mask[0], 0xB0000000u);
+        ASSERT_EQ(spy.calls.size(), 1u);
+        EXPECT_TRUE(spy.calls[0].stippled);
+        EXPECT_EQ(spy.calls[0].mask[0], 0xB0000000u);
 
         // All pass: the next stage unstippled.
         Row(0, {1, 1, 1});
         Span(0, 3);
         EXPECT_EQ(RowOf(0, 3), (std::vector<uint8_t>(3, pass)));
-        ASSERT_EQ(gCalls.size(), 2u);
-        EXPECT_FALSE(gCalls[1].stippled);
+        ASSERT_EQ(spy.calls.size(), 2u);
+        EXPECT_FALSE(spy.calls[1].stippled);
     }
 }
 
@@ -151,16 +136,16 @@ TEST_F(Stencil, StippledSpansOperateOnExactlyTheLivePixels) {
     b.dd->stencilBuffer.stippledTestSpan(b.dd, b.dd->backBuffer, &span, &shade, 6, mask);
     // Alive and passing (0, 1, 4) inverted; alive and failing (2) replaced; dead (3, 5) untouched.
     EXPECT_EQ(RowOf(1, 6), (std::vector<uint8_t>{0xBF, 0xBF, 0x40, 3, 0xBF, 3}));
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].mask[0], 0xC8000000u);
+    ASSERT_EQ(spy.calls.size(), 1u);
+    EXPECT_EQ(spy.calls[0].mask[0], 0xC8000000u);
     EXPECT_EQ(mask[0], 0xE8000000u);
 
-    gCalls.clear();
+    spy.calls.clear();
     Row(1, {3, 3, 3});
     mask[0] = 0xA0000000u;
     b.dd->stencilBuffer.stippledTestSpan(b.dd, b.dd->backBuffer, &span, &shade, 3, mask);
     EXPECT_EQ(RowOf(1, 3), (std::vector<uint8_t>{0x40, 3, 0x40}));
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(spy.calls.empty());
 }
 
 TEST_F(Stencil, ClearWritesTheClearValueThroughTheWriteMaskInsideTheClipBox) {
@@ -240,21 +225,21 @@ TEST(StencilMemory, WithoutMemoryTheStencilTestActsAsAbsent) {
     b.Validate();
     PlatFailAllocations(-1, 0);
     EXPECT_EQ(b.dd->errorCode, GL_OUT_OF_MEMORY);
-    gCalls.clear();
-    b.dd->spanStages[3] = Stage3;
+    spantest::StageSpy spy;
+    spy.Install(b.dd, SPAN_DEPTH);
     IcdSpan span{};
     IcdShade shade{};
     b.dd->stencilBuffer.testSpan(b.dd, b.dd->backBuffer, &span, &shade, 4);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].n, 4);
+    ASSERT_EQ(spy.calls.size(), 1u);
+    EXPECT_EQ(spy.calls[0].n, 4);
     // The next validation that gets memory brings the stencil test back.
     b.Validate();
     b.dd->stencilState.stencilFunc = GL_NEVER;
     b.Validate();
-    gCalls.clear();
-    b.dd->spanStages[3] = Stage3;
+    spy.calls.clear();
+    spy.Install(b.dd, SPAN_DEPTH);
     b.dd->stencilBuffer.testSpan(b.dd, b.dd->backBuffer, &span, &shade, 4);
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(spy.calls.empty());
 }
 
 } // namespace

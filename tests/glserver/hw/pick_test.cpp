@@ -1,15 +1,18 @@
-// The triangle picker's hardware side: which family of emitters the three triangle slots
-// get for the state, in either form, and every condition that keeps triangles in
-// software.
+// The back end's pickers, through the software pickers that call them: which emitters the
+// point, line and triangle slots get for the state, in either form, and every condition
+// that keeps a primitive in software.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "hw/emitters.h"
 #include "drawable.h"
 #include "glgenwin.h"
+#include "hw/emitters.h"
+#include "hw/hw_ring.h"
+#include "hw/pick.h"
 #include "soft/pick.h"
 #include "soft/prim.h"
 
@@ -44,6 +47,8 @@ public:
         dd->rasterState.blendDst = 0;      // ZERO
         for (uint8_t& m : dd->rasterState.colorMask) m = 1;
         dd->fogState.mode = kFogExp;
+        dd->lineWidth = 1.0f;
+        dd->aliasedPointSize = 1;
     }
     DDContext* DD() { return &reinterpret_cast<IcdContext*>(storage_.get())->dd; }
     IcdDrawable& Drawable() { return drawable_; }
@@ -52,6 +57,11 @@ public:
     Family Pick() {
         __glDDGenericPickTriangleProcs(DD());
         return {DD()->renderTriangles, DD()->renderStrip, DD()->renderFan};
+    }
+    void PickAll() {
+        __glDDGenericPickPointProcs(DD());
+        __glDDGenericPickLineProcs(DD());
+        __glDDGenericPickTriangleProcs(DD());
     }
 
 private:
@@ -215,6 +225,163 @@ TEST(TrianglePicker, ConditionsThatKeepTrianglesInSoftware) {
         // The software filler is always current beside whatever the slots hold.
         EXPECT_NE(rig.DD()->triangleProc, nullptr) << c.what;
     }
+}
+
+// Which primitives the chip takes. Points, lines and the fogged triangles have stand-ins
+// for emitters, which draw in software; the choice is the pickers'.
+TEST(PrimitivePicker, ChipTakesWhatItCanDraw) {
+    struct Case {
+        const char* what;
+        std::function<void(DDContext*)> set;
+        DDRenderProc points, lines, triangles;
+    } cases[] = {
+        {"plain", [](DDContext*) {}, HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"depth", [](DDContext* dd) { dd->enableFlags = ENABLE_DEPTH_TEST; }, HwRenderZPoints, HwRenderZLines,
+         HwFillZGouraudTriangles},
+        {"display list",
+         [](DDContext* dd) {
+             dd->drawable->HWDlp = 1;
+             dd->enableFlags = ENABLE_DEPTH_TEST;
+         },
+         HwDLPRenderZPoints, HwDLPRenderZLines, HwDLPFillZGouraudTriangles},
+        {"polygon stipple", [](DDContext* dd) { dd->enableFlags = ENABLE_POLYGON_STIPPLE; }, __glDDRenderPoints,
+         HwRenderLines, __glDDRenderTriangles},
+        {"line stipple", [](DDContext* dd) { dd->enableFlags = ENABLE_LINE_STIPPLE; }, HwRenderPoints,
+         __glDDRenderLines, HwFillGouraudTriangles},
+        {"smooth lines", [](DDContext* dd) { dd->enableFlags = ENABLE_LINE_SMOOTH; }, HwRenderPoints, HwRenderLines,
+         HwFillGouraudTriangles},
+        {"wide lines", [](DDContext* dd) { dd->lineWidth = 2.0f; }, HwRenderPoints, __glDDRenderLines,
+         HwFillGouraudTriangles},
+        {"flat", [](DDContext* dd) { dd->shadeModel = 0x1D00; }, HwRenderPoints, HwRenderLines, HwFillFlatTriangles},
+        {"flat blended",
+         [](DDContext* dd) {
+             dd->shadeModel = 0x1D00;
+             dd->enableFlags = ENABLE_BLEND;
+         },
+         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"fog exp",
+         [](DDContext* dd) {
+             dd->enableFlags = ENABLE_FOG;
+             dd->fogState.mode = 0x800;
+         },
+         __glDDRenderPoints, __glDDRenderLines, HwFogGouraudTriangles},
+        {"fog exp2",
+         [](DDContext* dd) {
+             dd->enableFlags = ENABLE_FOG;
+             dd->fogState.mode = 0x801;
+         },
+         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
+        {"16 bpp notequal",
+         [](DDContext* dd) {
+             dd->colorBits = 16;
+             dd->enableFlags = ENABLE_ALPHA_TEST;
+             dd->rasterState.alphaFunc = 0x205;
+         },
+         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
+        {"16 bpp greater",
+         [](DDContext* dd) {
+             dd->colorBits = 16;
+             dd->enableFlags = ENABLE_ALPHA_TEST;
+             dd->rasterState.alphaFunc = 0x204;
+         },
+         __glDDRenderPoints, __glDDRenderLines, HwFillGouraudTriangles},
+        {"32 bpp notequal",
+         [](DDContext* dd) {
+             dd->enableFlags = ENABLE_ALPHA_TEST;
+             dd->rasterState.alphaFunc = 0x205;
+         },
+         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"16 bpp destination alpha",
+         [](DDContext* dd) {
+             dd->colorBits = 16;
+             dd->enableFlags = ENABLE_BLEND;
+             dd->rasterState.blendSrc = 0x304;
+         },
+         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
+        {"saturate", [](DDContext* dd) {
+             dd->enableFlags = ENABLE_BLEND;
+             dd->rasterState.blendSrc = 0x308;
+         },
+         __glDDRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"partial mask before any hardware batch", [](DDContext* dd) { dd->rasterState.colorMask[1] = 0; },
+         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"partial mask after a hardware batch",
+         [](DDContext* dd) {
+             dd->rasterState.colorMask[1] = 0;
+             dd->hw.hwBatchSeen = 1;
+         },
+         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
+        {"masked alpha with depth",
+         [](DDContext* dd) {
+             dd->rasterState.colorMask[3] = 0;
+             dd->enableFlags = ENABLE_DEPTH_TEST;
+         },
+         __glDDRenderPoints, HwRenderZLines, HwFillZGouraudTriangles},
+        {"complex clip, front", [](DDContext* dd) { dd->drawable->window->clip.clipComplexity = DC_COMPLEX; },
+         __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
+        {"complex clip, back",
+         [](DDContext* dd) {
+             dd->drawable->window->clip.clipComplexity = DC_COMPLEX;
+             dd->rasterState.drawBufferMode = 0x405;
+         },
+         HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
+        {"hardware off", [](DDContext* dd) { dd->drawable->HWAccel = 0; }, __glDDRenderPoints, __glDDRenderLines,
+         __glDDRenderTriangles},
+    };
+    for (const Case& c : cases) {
+        PickRig rig;
+        DDContext* dd = rig.DD();
+        c.set(dd);
+        rig.PickAll();
+        EXPECT_EQ(dd->renderPoints, c.points) << c.what;
+        EXPECT_EQ(dd->renderLines, c.lines) << c.what;
+        EXPECT_EQ(dd->renderTriangles, c.triangles) << c.what;
+        // The software one-primitive procedure is there beside every emitter.
+        EXPECT_NE(dd->triangleProc, nullptr) << c.what;
+    }
+}
+
+TEST(PrimitivePicker, DisplayListPolylinesUseTheSmoothEmitterOnlyWithOptionBitFour) {
+    PickRig rig;
+    DDContext* dd = rig.DD();
+    rig.Drawable().HWDlp = 1;
+    dd->enableFlags = ENABLE_LINE_SMOOTH;
+    __glDDGenericPickLineProcs(dd);
+    EXPECT_EQ(dd->renderLines, HwDLPRenderLines);
+    EXPECT_EQ(dd->renderPolylines, HwDLPRenderPolyline);
+    rig.Drawable().HWOptions = HWOPT_AA_POLYLINE;
+    __glDDGenericPickLineProcs(dd);
+    EXPECT_EQ(dd->renderPolylines, HwDLPRenderPolylineAA);
+    dd->enableFlags = ENABLE_LINE_SMOOTH | ENABLE_DEPTH_TEST;
+    __glDDGenericPickLineProcs(dd);
+    EXPECT_EQ(dd->renderPolylines, HwDLPRenderZPolyline) << "not with depth testing";
+    rig.Drawable().HWDlp = 0;
+    dd->enableFlags = ENABLE_LINE_SMOOTH;
+    __glDDGenericPickLineProcs(dd);
+    EXPECT_EQ(dd->renderPolylines, HwRenderPolyline);
+}
+
+// The colour-mask tests of the mask rule: red, green or blue off; above 16 bits per pixel
+// the points also count alpha.
+TEST(PrimitivePicker, MaskTests) {
+    PickRig rig;
+    DDContext* dd = rig.DD();
+    struct MaskCase {
+        uint32_t bits;
+        uint8_t r, g, b, a;
+        uint32_t any, point;
+    } masks[] = {
+        {32, 1, 1, 1, 1, 0, 0}, {32, 1, 1, 1, 0, 0, 1}, {16, 1, 1, 1, 0, 0, 0},
+        {32, 0, 1, 1, 1, 1, 1}, {16, 1, 0, 1, 1, 1, 1}, {16, 1, 1, 0, 0, 1, 1},
+    };
+    for (const MaskCase& c : masks) {
+        dd->colorBits = c.bits;
+        uint8_t* m = dd->rasterState.colorMask;
+        m[0] = c.r, m[1] = c.g, m[2] = c.b, m[3] = c.a;
+        EXPECT_EQ(AnyMask(dd), c.any) << c.bits << (int)c.r << (int)c.g << (int)c.b << (int)c.a;
+        EXPECT_EQ(PointMask(dd), c.point) << c.bits << (int)c.r << (int)c.g << (int)c.b << (int)c.a;
+    }
+
 }
 
 } // namespace
