@@ -45,6 +45,29 @@ inline void StippledStore(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdS
     StippledSpanStage(dd, SPAN_STORE)(dd, cb, span, shade, count, mask);
 }
 
+// Where a span's test starts: the engine is done with the buffer, the first element, the
+// running z and the compare procedure's other arguments.
+template <typename T>
+struct DepthWalk {
+    T* element;
+    T z;
+    float offset;
+    uint32_t maximum;
+    int32_t dz;
+    uint32_t slot;
+
+    DepthWalk(DDContext* dd, const IcdSpan* span, const IcdShade* shade) {
+        WaitForEngineIfBusy(dd->drawable);
+        IcdDepthBuffer* db = &dd->depthBuffer;
+        element = DepthElement<T>(dd, db, span->x, span->y);
+        z = (T)span->z;
+        offset = shade->zOffset;
+        maximum = db->maxValue;
+        dz = shade->dzdx;
+        slot = CompareSlot(dd, db);
+    }
+};
+
 template <typename T>
 void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t count) {
     if (count > ICD_SPAN_MAX_PIXELS)
@@ -58,24 +81,18 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         return;
     }
 
-    WaitForEngineIfBusy(dd->drawable);
-    IcdDepthBuffer* db = &dd->depthBuffer;
-    const auto compare = Width<T>::Plain(CompareSlot(dd, db));
-    T* a = DepthElement<T>(dd, db, span->x, span->y);
-    T z = (T)span->z;
-    const float offset = shade->zOffset;
-    const uint32_t maximum = db->maxValue;
-    const int32_t dz = shade->dzdx;
-
+    DepthWalk<T> k(dd, span, shade);
+    const auto compare = Width<T>::Plain(k.slot);
     uint32_t passed = 0;
     uint32_t mask[ICD_SPAN_MASK_WORDS];
     if (count < 32) {
-        mask[0] = compare(a, &z, offset, maximum, dz, &passed, count);
+        mask[0] = compare(k.element, &k.z, k.offset, k.maximum, k.dz, &passed, count);
     } else {
         const int32_t full = count >> 5;
         int32_t g = 0;
-        for (; g < full; ++g, a += 32) mask[g] = compare(a, &z, offset, maximum, dz, &passed, 32);
-        if (count & 31) mask[g] = compare(a, &z, offset, maximum, dz, &passed, count & 31);
+        for (; g < full; ++g, k.element += 32)
+            mask[g] = compare(k.element, &k.z, k.offset, k.maximum, k.dz, &passed, 32);
+        if (count & 31) mask[g] = compare(k.element, &k.z, k.offset, k.maximum, k.dz, &passed, count & 31);
     }
 
     if ((int32_t)passed >= count) {  // all passed (an empty span too)
@@ -107,14 +124,8 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
         return;
     }
 
-    WaitForEngineIfBusy(dd->drawable);
-    IcdDepthBuffer* db = &dd->depthBuffer;
-    const auto compare = Width<T>::Stippled(CompareSlot(dd, db));
-    T* a = DepthElement<T>(dd, db, span->x, span->y);
-    T z = (T)span->z;
-    const float offset = shade->zOffset;
-    const uint32_t maximum = db->maxValue;
-    const int32_t dz = shade->dzdx;
+    DepthWalk<T> k(dd, span, shade);
+    const auto compare = Width<T>::Stippled(k.slot);
 
     // Pass words, and fail words whose clear bits are the pixels that were alive and failed.
     uint32_t pass[ICD_SPAN_MASK_WORDS];
@@ -123,11 +134,11 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
     for (int32_t remaining = count, g = 0; remaining > 0; ++g) {
         const int32_t n = remaining < 32 ? remaining : 32;
         const uint32_t s = in[g];
-        const uint32_t m = compare(dd, a, &z, offset, maximum, dz, n, s);
+        const uint32_t m = compare(dd, k.element, &k.z, k.offset, k.maximum, k.dz, n, s);
         pass[g] = m;
         fail[g] = ~s | m;
         any |= m;
-        a += n;
+        k.element += n;
         remaining -= n;
     }
 

@@ -71,19 +71,12 @@ void __glAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShad
     AlphaWalk walk(dd, span, shade);
     if (n <= 0 || !walk.table) return;
     uint32_t masks[ICD_SPAN_MASK_WORDS];
-    int32_t passes = 0;
-    for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
-        const int32_t run = n - base < 32 ? n - base : 32;
-        uint32_t word = 0;
-        for (int32_t i = 0; i < run; ++i) {
-            if (walk.Test()) {
-                word |= SpanMaskBit(i);
-                ++passes;
-            }
-            walk.Step();
-        }
-        masks[w] = word;
-    }
+    BuildPassMasks(n, nullptr, masks, [&walk](int32_t, bool) {
+        const bool pass = walk.Test();
+        walk.Step();
+        return pass;
+    });
+    const int32_t passes = CountPasses(masks, n);
     if (passes == n)
         dd->spanStages[SPAN_STENCIL](dd, cb, span, shade, n);
     else if (passes)
@@ -99,18 +92,10 @@ void __glStippleAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, 
     AlphaWalk walk(dd, span, shade);
     if (n <= 0 || !walk.table) return;
     uint32_t masks[ICD_SPAN_MASK_WORDS];
-    uint32_t any = 0;
-    for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
-        const int32_t run = n - base < 32 ? n - base : 32;
-        const uint32_t in = mask[w];
-        uint32_t word = 0;
-        for (int32_t i = 0; i < run; ++i) {
-            const uint32_t bit = SpanMaskBit(i);
-            if ((in & bit) && walk.Test()) word |= bit;
-            walk.Step();
-        }
-        masks[w] = word;
-        any |= word;
-    }
-    if (any) StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
+    BuildPassMasks(n, mask, masks, [&walk](int32_t, bool live) {
+        const bool pass = live && walk.Test();
+        walk.Step();
+        return pass;
+    });
+    if (CountPasses(masks, n)) StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
 }

@@ -49,6 +49,29 @@ inline void ForEachSpanPiece(const DDContext* dd, IcdSpan* span, const IcdShade*
     }
 }
 
+// The pass masks of a test stage for n pixels: bit i is set when pixel i is live (in
+// `live`, or every pixel without it) and `passes(i, isLive)` holds. `passes` is asked about
+// every pixel in order, live or not, so that a stage can step its values per pixel. Bits
+// past the span stay clear.
+template <typename Passes>
+inline void BuildPassMasks(int32_t n, const uint32_t* live, uint32_t* out, Passes passes) {
+    for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
+        const int32_t run = n - base < 32 ? n - base : 32;
+        const uint32_t in = live ? live[w] : ~0u;
+        uint32_t word = 0;
+        for (int32_t i = 0; i < run; ++i)
+            if (passes(base + i, (in & SpanMaskBit(i)) != 0)) word |= SpanMaskBit(i);
+        out[w] = word;
+    }
+}
+
+// The number of pixels set in the pass masks of n pixels.
+inline int32_t CountPasses(const uint32_t* mask, int32_t n) {
+    int32_t count = 0;
+    for (int32_t w = 0; w < (n + 31) / 32; ++w) count += __builtin_popcount(mask[w]);
+    return count;
+}
+
 // ---- stage 0 ---------------------------------------------------------------------------------------
 // Clip to clipBox and call stage 1. A span longer than the pass masks hold goes on in
 // pieces of at most ICD_SPAN_MAX_PIXELS.

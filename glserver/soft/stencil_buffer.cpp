@@ -262,15 +262,8 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
     const uint8_t* test = sb->testTable;
     const uint8_t valueMask = (uint8_t)dd->stencilState.stencilValueMask;
     uint32_t masks[ICD_SPAN_MASK_WORDS];
-    int32_t passes = 0;
-    for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
-        const int32_t run = n - base < 32 ? n - base : 32;
-        uint32_t word = 0;
-        for (int32_t i = 0; i < run; ++i)
-            if (test[bytes[base + i] & valueMask]) word |= SpanMaskBit(i);
-        masks[w] = word;
-        passes += __builtin_popcount(word);
-    }
+    BuildPassMasks(n, nullptr, masks, [&](int32_t i, bool) { return test[bytes[i] & valueMask] != 0; });
+    const int32_t passes = CountPasses(masks, n);
     if (!passes) {
         sb->failSpan(dd, cb, span, shade, n);
         return;
@@ -300,19 +293,10 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
     const uint8_t* test = sb->testTable;
     const uint8_t valueMask = (uint8_t)dd->stencilState.stencilValueMask;
     uint32_t pass[ICD_SPAN_MASK_WORDS], failComplement[ICD_SPAN_MASK_WORDS];
-    uint32_t any = 0;
-    for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
-        const int32_t run = n - base < 32 ? n - base : 32;
-        const uint32_t in = mask[w];
-        uint32_t word = 0;
-        for (int32_t i = 0; i < run; ++i) {
-            const uint32_t bit = SpanMaskBit(i);
-            if ((in & bit) && test[bytes[base + i] & valueMask]) word |= bit;
-        }
-        pass[w] = word;
-        failComplement[w] = ~in | word;
-        any |= word;
-    }
+    BuildPassMasks(n, mask, pass, [&](int32_t i, bool live) { return live && test[bytes[i] & valueMask] != 0; });
+    // The fail operation takes the pixels that were live and failed: the clear bits here.
+    for (int32_t w = 0; w < (n + 31) / 32; ++w) failComplement[w] = ~mask[w] | pass[w];
+    const bool any = CountPasses(pass, n) != 0;
     sb->stippledFailSpan(dd, cb, span, shade, n, failComplement);
     if (!any) return;
     if (!DepthStageRuns(dd)) sb->stippledDepthPassSpan(dd, cb, span, shade, n, pass);
