@@ -65,8 +65,11 @@ inline constexpr uint32_t DEST_FORMAT_32BPP = 0x2000000;
 // REG_BATCH_WORD: all ones while a batch owns the engine, 0 once it is given back.
 inline constexpr uint32_t BATCH_WORD_OWNED = 0xFFFFFFFFu;
 inline constexpr uint32_t BATCH_WORD_RELEASED = 0;
-// REG_PLANE_MASK with every bit writable.
+// REG_PLANE_MASK: every bit writable, or the bits of one channel (red, green, blue, alpha)
+// of a 5-6-5 pixel (both pixels of the word) or of an 8-8-8-8 pixel.
 inline constexpr uint32_t PLANE_MASK_ALL = 0xFFFFFFFFu;
+inline constexpr uint32_t PLANE_MASK_565[3] = {0xF800F800u, 0x07E007E0u, 0x001F001Fu};
+inline constexpr uint32_t PLANE_MASK_8888[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
 
 // REG_PRIM_CMD: the primitive code the emitter adds to `primCmdWord`, and the clip enable.
 inline constexpr uint32_t PRIM_CMD_TRIANGLE = 0xC09;

@@ -10,6 +10,13 @@ namespace {
 
 inline void StoreWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 
+// The display driver's end-of-list words, past the last packet: (byte from the write
+// offset, word). The words between them are not written.
+struct TailWord {
+    uint32_t at, value;
+};
+constexpr TailWord kEndOfList[] = {{8, 1}, {12, 5}, {24, 7}, {28, 4}};
+
 // Packet and tail stores must reach board memory before the register write that hands
 // them over.
 inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_seq_cst); }
@@ -34,10 +41,7 @@ void HwDLPKick(IcdDrawable* d) {
     // The display driver's end-of-list words, in the slack past the last packet; the
     // write offset stays where the next packet goes.
     uint8_t* tail = DlpCursor(d);
-    StoreWord(tail + 8, 1);
-    StoreWord(tail + 12, 5);
-    StoreWord(tail + 24, 7);
-    StoreWord(tail + 28, 4);
+    for (const TailWord& w : kEndOfList) StoreWord(tail + w.at, w.value);
     OrderBeforeRegisters();
     const uintptr_t regs = HwRegBlock(d);
     if (c->pendingStart) {

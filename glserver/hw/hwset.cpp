@@ -38,12 +38,14 @@ uint32_t TexelFormatCode(uint32_t baseFormat, bool rgb16) {
     }
 }
 
+// The channels the colour mask leaves writable; a 5-6-5 pixel has no alpha.
 uint32_t PlaneMask(const DDContext* dd) {
     const uint8_t* mask = dd->rasterState.colorMask;
-    if (dd->colorBits == 16)
-        return (mask[0] ? 0xF800F800u : 0) | (mask[1] ? 0x07E007E0u : 0) | (mask[2] ? 0x001F001Fu : 0);
-    return (mask[3] ? 0xFF000000u : 0) | (mask[0] ? 0x00FF0000u : 0) | (mask[1] ? 0x0000FF00u : 0) |
-           (mask[2] ? 0x000000FFu : 0);
+    const bool sixteen = dd->colorBits == 16;
+    uint32_t word = 0;
+    for (int c = 0; c < (sixteen ? 3 : 4); ++c)
+        if (mask[c]) word |= sixteen ? PLANE_MASK_565[c] : PLANE_MASK_8888[c];
+    return word;
 }
 
 uint32_t RoundedByte(float v) { return (uint32_t)ColorTrunc(v + 0.5f); }

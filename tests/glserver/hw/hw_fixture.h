@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "hw/hw_ring.h"

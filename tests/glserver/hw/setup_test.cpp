@@ -2,8 +2,6 @@
 // writes in the direct form, executed packets in the display-list form.
 
 #include "hw_fixture.h"
-#include "server.h"
-#include "soft/pick.h"
 
 namespace {
 
