@@ -49,10 +49,10 @@ inline void ForEachSpanPiece(const DDContext* dd, IcdSpan* span, const IcdShade*
     }
 }
 
-// The pass masks of a test stage for n pixels: bit i is set when pixel i is live (in
-// `live`, or every pixel without it) and `passes(i, isLive)` holds. `passes` is asked about
-// every pixel in order, live or not, so that a stage can step its values per pixel. Bits
-// past the span stay clear.
+// The pass masks of a test stage for n pixels: bit i is set when `passes(i, isLive)` holds,
+// isLive telling whether pixel i is set in the incoming masks `live` (every pixel is
+// without them). `passes` is asked about every pixel in order, live or not, so that a stage
+// can step its values per pixel. Bits past the span stay clear.
 template <typename Passes>
 inline void BuildPassMasks(int32_t n, const uint32_t* live, uint32_t* out, Passes passes) {
     for (int32_t base = 0, w = 0; base < n; base += 32, ++w) {
