@@ -7,6 +7,7 @@
 #include "buffers.h"
 #include "entries.h"
 #include "pending_procs.h"
+#include "soft/texture.h"
 #include "soft/pick.h"
 #include "soft/state.h"
 #include "server.h"

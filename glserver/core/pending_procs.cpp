@@ -10,8 +10,6 @@ void __glDDDoDrawPixels(DDContext*) { RecordPending("__glDDDoDrawPixels", {}); }
 void __glDDDoReadPixels(DDContext*) { RecordPending("__glDDDoReadPixels", {}); }
 void __glDDDoCopyPixels(DDContext*) { RecordPending("__glDDDoCopyPixels", {}); }
 
-void __glDDInitTextureState(DDContext*) { RecordPending("__glDDInitTextureState", {}); }
-void __glDDFreeTextureState(DDContext*) { RecordPending("__glDDFreeTextureState", {}); }
 void __glDDInitDefaultPixelMap(DDContext*, uint32_t map) {
     RecordPending("__glDDInitDefaultPixelMap", {PendingArg(map)});
 }

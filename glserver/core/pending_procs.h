@@ -11,8 +11,6 @@ void __glDDDoDrawPixels(DDContext* dd);
 void __glDDDoReadPixels(DDContext* dd);
 void __glDDDoCopyPixels(DDContext* dd);
 
-// Texture and pixel-map state.
-void __glDDInitTextureState(DDContext* dd);
-void __glDDFreeTextureState(DDContext* dd);
+// Pixel-map state.
 void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map);
 void __glDDFreePixelState(DDContext* dd);

@@ -211,7 +211,7 @@ void HwPickTimeTextureSetup(DDContext* dd, IcdDrawable* d) {
     HwTextureInfo t;
     if (!HwCurrentTextureInfo(dd, &t)) return;
     DDHardwareWords& hw = dd->hw;
-    const uint32_t envMode = dd->textureEnv.words[0], envWord = dd->textureEnv.words[5];
+    const uint32_t envMode = dd->textureEnv.envMode, envWord = dd->textureEnv.packedEnvColor;
     uint32_t compress;
     TextureCacheLock();
     compress = TxCompress;

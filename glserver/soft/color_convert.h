@@ -20,6 +20,13 @@ inline int32_t ColorTrunc(double value) {
     return (int32_t)value;
 }
 
+// Truncates toward zero into the uint32 range; NaN and values at or below zero give 0.
+inline uint32_t ColorTruncUnsigned(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967296.0) return UINT32_MAX;
+    return (uint32_t)value;
+}
+
 inline int32_t ColorClamp(int32_t value, int32_t maximum) {
     return value < 0 ? 0 : (value > maximum ? maximum : value);
 }

@@ -36,12 +36,3 @@ void PendingFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, I
 }
 
 void PendingRenderBitmap() {}
-
-float PendingFogVertex(DDContext*, IcdVertex* v) { return v->fog; }
-void PendingFogFragmentFast(DDContext*, IcdFragment*, float) {}
-void PendingFogFragmentSlow(DDContext*, IcdFragment*, float) {}
-
-void* PendingLookUpTexture(DDContext*, uint32_t) { return nullptr; }
-uint32_t PendingIsTextureConsistent(DDContext*, uint32_t) { return 0; }
-void PendingPickTextureFragment(DDContext*, void*) {}
-void PendingCopyFromTexture(DDContext*, void*, int32_t, uint32_t, uint32_t, void*) {}

@@ -6,9 +6,11 @@
 #include "buffers.h"
 #include "hw/backend.h"
 #include "soft/alpha_test.h"
+#include "soft/fog.h"
 #include "soft/pending_soft.h"
 #include "soft/prim.h"
 #include "soft/span.h"
+#include "soft/texture.h"
 #include "soft/tri.h"
 #include "icd/gl_enums.h"
 
@@ -58,19 +60,54 @@ uint32_t __glNeedAlpha(const DDContext* dd) {
 uint32_t __glFastRGBA(const DDContext* dd) { return (!dd->texturing && !Enabled(dd, kNotFastRGBA)) ? 1u : 0u; }
 
 // ---- texture and fog --------------------------------------------------------------------------------
+namespace {
+
+bool Mipmapped(uint32_t minFilter) { return minFilter != GL_NEAREST && minFilter != GL_LINEAR; }
+
+// The procedures of a consistent texture: level of detail, fragment, environment, filters.
+void PickTextureFragment(DDContext* dd, PerTextureMachine* texture) {
+    const IcdTextureParams& p = texture->params;
+    const uint32_t base = texture->images[0]->baseFormat;
+    dd->lineRhoProc = __glDDComputeLineRho;
+    dd->polygonRhoProc = __glDDComputePolygonRho;
+    if (Mipmapped(p.minFilter)) {
+        texture->fragmentProc = __glDDMipMapFragment;
+    } else if (p.minFilter == p.magFilter) {
+        // One filter for every level of detail: the spans and lines measure none.
+        texture->fragmentProc = __glDDFastTextureFragment;
+        dd->lineRhoProc = __glDDNopLineRho;
+        dd->polygonRhoProc = __glDDNopPolygonRho;
+    } else {
+        texture->fragmentProc = __glDDTextureFragment;
+    }
+    if (texture->fragmentProc != __glDDFastTextureFragment)
+        texture->minMagSwitch = p.magFilter == GL_LINEAR && (p.minFilter == GL_NEAREST_MIPMAP_NEAREST ||
+                                                             p.minFilter == GL_LINEAR_MIPMAP_NEAREST)
+                                    ? 2.0f
+                                    : 1.0f;
+    texture->envProc = __glDDTextureEnvFor(dd->textureEnv.envMode, base);
+    texture->nearestFilterProc = __glDDNearestFilterFor(texture->dimension, p.wrapS, p.wrapT);
+    texture->linearFilterProc = __glDDLinearFilterFor(texture->dimension, base, p.wrapS, p.wrapT);
+    texture->magFilterProc = p.magFilter == GL_NEAREST ? __glDDNearestFilter : __glDDLinearFilter;
+    texture->minFilterProc = __glDDMinFilterFor(p.minFilter, base);
+}
+
+} // namespace
+
 void __glDDGenericPickTextureProcs(DDContext* dd) {
     const bool tex1D = Enabled(dd, ENABLE_TEXTURE_1D), tex2D = Enabled(dd, ENABLE_TEXTURE_2D);
     dd->enableBytes.texture1D = tex1D ? 1 : 0;
     dd->enableBytes.texture2D = tex2D ? 1 : 0;
-    void* texture = nullptr;
+    PerTextureMachine* texture = nullptr;
     const uint32_t target = tex2D ? GL_TEXTURE_2D : GL_TEXTURE_1D;
-    if ((tex2D || tex1D) && PendingIsTextureConsistent(dd, target)) texture = PendingLookUpTexture(dd, target);
+    if ((tex2D || tex1D) && __glDDIsTextureConsistent(dd, target)) texture = __glDDLookUpTexture(dd, target);
     dd->currentTexture = texture;
     if (!texture) {
         dd->textureFragmentProc = nullptr;
         return;
     }
-    PendingPickTextureFragment(dd, texture);
+    PickTextureFragment(dd, texture);
+    dd->textureFragmentProc = texture->fragmentProc;
 }
 
 void __glDDGenericPickFogProcs(DDContext* dd) {
@@ -82,12 +119,12 @@ void __glDDGenericPickFogProcs(DDContext* dd) {
     }
     if (dd->hints.fogHint == GL_NICEST) {
         dd->fogVertexProc = nullptr;
-        dd->fogFragmentProc = PendingFogFragmentSlow;
+        dd->fogFragmentProc = __glDDFogFragmentSlow;
     } else {
-        dd->fogVertexProc = PendingFogVertex;
-        dd->fogFragmentProc = PendingFogFragmentFast;
+        dd->fogVertexProc = __glDDFogVertex;
+        dd->fogFragmentProc = __glDDFogFragmentFast;
     }
-    dd->slowFogFragmentProc = PendingFogFragmentSlow;
+    dd->slowFogFragmentProc = __glDDFogFragmentSlow;
 }
 
 // ---- points, lines, triangles, bitmaps ----------------------------------------------------------------

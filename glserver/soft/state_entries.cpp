@@ -12,8 +12,8 @@
 #include "depth/depth.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/pending_soft.h"
 #include "soft/state.h"
+#include "soft/texture.h"
 #include "icd/gl_enums.h"
 
 namespace {
@@ -235,10 +235,10 @@ void __glsrv_Finish() {
 
 void __glsrv_GetTexImage(uint32_t target, int32_t level, uint32_t format, uint32_t type, void* pixels) {
     DDContext* dd = Current();
-    void* texture = PendingLookUpTexture(dd, target);
+    PerTextureMachine* texture = __glDDLookUpTexture(dd, target);
     if (!texture) {
         __glDDSetError(dd, GL_INVALID_ENUM);
         return;
     }
-    PendingCopyFromTexture(dd, texture, level, format, type, pixels);
+    __glDDCopyFromTexture(dd, texture, level, format, type, pixels);
 }

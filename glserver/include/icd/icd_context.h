@@ -16,6 +16,10 @@ struct IcdVertex;
 struct IcdShade;
 struct IcdFragment;
 struct IcdSpan;
+struct LineOptions;
+struct PerTextureMachine;
+struct TextureObject;
+struct TexObjItem;
 
 // ---- procedure slots ---------------------------------------------------------------
 typedef void (*DDRenderProc)(DDContext* dd, uint32_t groupCount, int32_t firstGroupFlags, void* firstGroup);
@@ -31,6 +35,7 @@ typedef IcdFragment* (*DDBlendProc)(DDContext* dd, IcdColorBuffer* cb, const Icd
 typedef void (*DDBlendFactorProc)(DDContext* dd, IcdColorBuffer* cb, const IcdFragment* src, float* factor);
 // Texturing and fog, as the slow colour spans and the fillers call them.
 typedef float (*DDPolygonRhoProc)(DDContext* dd, IcdShade* shade, float s, float t, float q);
+typedef float (*DDLineRhoProc)(DDContext* dd, LineOptions* line, float s, float t, float q);
 typedef void (*DDTextureFragmentProc)(DDContext* dd, IcdFragment* frag, float s, float t, float rho);
 typedef float (*DDFogVertexProc)(DDContext* dd, IcdVertex* v);
 typedef void (*DDFogFragmentProc)(DDContext* dd, IcdFragment* frag, float fog);
@@ -233,7 +238,7 @@ struct DDContext {
     DDGenericProc drawPixelsProc;    // 0x424
     DDGenericProc readPixelsProc;    // 0x428
     DDGenericProc copyPixelsProc;    // 0x42C
-    DDGenericProc lineRhoProc;       // 0x430
+    DDLineRhoProc lineRhoProc;       // 0x430
     DDPolygonRhoProc polygonRhoProc; // 0x434
     DDTextureFragmentProc textureFragmentProc; // 0x438
     DDFogVertexProc fogVertexProc;   // 0x43C
@@ -293,11 +298,11 @@ struct DDContext {
     int32_t lineStippleIndex;        // 0x9A0
     int32_t lineStippleCount;        // 0x9A4
     uint32_t polygonStipple[32];     // 0x9A8
-    void* texObjItems;               // 0xA28
-    void** boundTextures;            // 0xA2C
-    void** boundTextureObjects;      // 0xA30
-    void** defaultTextures;          // 0xA34
-    void* currentTexture;            // 0xA38
+    TexObjItem* texObjItems;         // 0xA28
+    PerTextureMachine** boundTextures; // 0xA2C: four, by target index
+    TextureObject** boundTextureObjects; // 0xA30
+    TextureObject** defaultTextures; // 0xA34
+    PerTextureMachine* currentTexture; // 0xA38
     uint8_t texturing;               // 0xA3C
     uint8_t padA3D[3];
     uint32_t dirtyFlags;             // 0xA40

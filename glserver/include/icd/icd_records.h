@@ -188,12 +188,28 @@ struct IcdAccumBuffer {
     ABOpProc addOp;               // 0x74
 };
 
-// ---- texture state records (filled in with the texture code) --------------------------------------
+// ---- texture state records --------------------------------------------------------------------------
+// The parameters of a texture as the client reads them back: one record per binding point
+// in DDContext, mirroring the bound object, whose machine (soft/texture.h) embeds the same
+// record. The first nine words are what a TexParameter block message carries.
 struct IcdTextureParams {
-    uint32_t words[11];
+    uint32_t wrapS;             // +0: REPEAT or CLAMP
+    uint32_t wrapT;             // +4
+    uint32_t minFilter;         // +8
+    uint32_t magFilter;         // +12
+    float borderColor[4];       // +16: red, green, blue, alpha
+    uint32_t packedBorderColor; // +32: carried along, never computed by the server
+    uint32_t name;              // +36
+    float priority;             // +40
 };
+#define ICD_TEXTURE_PARAM_WORDS 9u
+static_assert(offsetof(IcdTextureParams, name) == 4 * ICD_TEXTURE_PARAM_WORDS, "nine parameter words");
+
+// The texture environment.
 struct IcdTextureEnv {
-    uint32_t words[6];
+    uint32_t envMode;           // +0: MODULATE (default), DECAL, BLEND or REPLACE
+    float envColor[4];          // +4
+    uint32_t packedEnvColor;    // +20: written by the client only; the chip's set-up sends it
 };
 
 LAYOUT_ASSERT_I386(sizeof(IcdBufferHead) == 0x30, "buffer record head is 48 bytes");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server_fixture.h"
+#include "soft/texture.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ protected:
         dd->validateProc = ProbeValidate;
         dd->renderPoints = dd->renderLines = dd->renderPolylines = ProbeRender;
         dd->renderTriangles = dd->renderStrip = dd->renderFan = ProbeRender;
+        // The texture entries act on the texture state InitDDContext would set up.
+        __glDDInitTextureState(dd);
         dd->dirtyFlags = 0;
         PendingCalls().clear();
         return gc;
@@ -135,11 +138,14 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     batch.addWord(MSG_Enable, 0x40);
     uint8_t groups[20] = {1, 2, 3, 4, 5};
     batch.addPrimitive(MSG_TriangleStrip, 3, groups, sizeof groups);
+    batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 8, 0x88};
+    const uint32_t deleteAt = batch.tail();
     batch.addDeleteTextures({7, 8, 9});
     batch.add<MsgClearDepth>(MSG_ClearDepth).depth = 0.25;
     batch.addTextureNames(MSG_GenTextures, {1, 2});
     uint32_t map[4] = {1, 2, 3, 4};
     batch.addPixelMap(MSG_PixelMapuiv, 0xC70, 4, map, sizeof map);
+    batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 0, 5, 0};
     batch.addTextureNames(MSG_PrioritizeTextures, {5}, {0.75f});
     auto& scissor = batch.add<MsgScissor>(MSG_Scissor);
     scissor.x = -3;
@@ -153,8 +159,7 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     EXPECT_EQ(client_.attention(window_, batch), 1);
     // Enable marks everything changed and Scissor the scissor box: each primitive after
     // them validates first.
-    std::vector<std::string> expected = {"validate", "render", "__glsrv_DeleteTextures", "__glsrv_GenTextures",
-                                         "__glsrv_PixelMapuiv", "__glsrv_PrioritizeTextures", "validate", "render"};
+    std::vector<std::string> expected = {"validate", "render", "__glsrv_PixelMapuiv", "validate", "render"};
     EXPECT_EQ(Calls(), expected);
 
     const DDContext* dd = DDOf(__gl);
@@ -162,13 +167,15 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     EXPECT_EQ(dd->rasterState.alphaRef, 0.5f);
     EXPECT_EQ(dd->enableFlags, 0x40u);
     EXPECT_EQ(dd->depthState.depthClear, 0.25);
-    EXPECT_EQ(Find("__glsrv_DeleteTextures")->args[0], 3u);
+    // The three names are rewritten in place: the bound 8 gives its client value back and
+    // its target the default object.
+    const uint32_t* deleted = reinterpret_cast<const MsgDeleteTextures*>(batch.data() + deleteAt)->names;
+    EXPECT_EQ(std::vector<uint32_t>(deleted, deleted + 3), (std::vector<uint32_t>{0, 0x88, 0}));
+    EXPECT_EQ(dd->textureParams[1].name, 0u);
     EXPECT_EQ(Find("__glsrv_PixelMapuiv")->args,
               (std::vector<uint64_t>{0xC70, 4, reinterpret_cast<uintptr_t>(map)}));
-    const PendingCall* pri = Find("__glsrv_PrioritizeTextures");
-    ASSERT_NE(pri, nullptr);
-    EXPECT_EQ(pri->args[0], 1u);
-    EXPECT_EQ(*reinterpret_cast<const float*>(pri->args[2]), 0.75f) << "priorities follow the names";
+    EXPECT_EQ(dd->textureParams[0].name, 5u);
+    EXPECT_EQ(dd->textureParams[0].priority, 0.75f) << "priorities follow the names";
     EXPECT_EQ(std::vector<int32_t>(dd->scissorBox, dd->scissorBox + 4), (std::vector<int32_t>{-3, 4, 50, 60}));
     EXPECT_EQ(std::vector<uint8_t>(dd->rasterState.colorMask, dd->rasterState.colorMask + 4),
               (std::vector<uint8_t>{1, 0, 1, 0}));

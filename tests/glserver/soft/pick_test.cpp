@@ -12,6 +12,7 @@
 #include "glgenwin.h"
 #include "hw/hw_ring.h"
 #include "soft/alpha_test.h"
+#include "soft/fog.h"
 #include "soft/pending_soft.h"
 #include "soft/pick.h"
 #include "soft/prim.h"
@@ -395,16 +396,16 @@ TEST_F(PrimitivePickTest, FogPickerFollowsTheHint) {
     EXPECT_EQ(dd_->fogFragmentProc, nullptr);
     dd_->enableFlags = ENABLE_FOG;
     __glDDGenericPickFogProcs(dd_);
-    EXPECT_EQ(dd_->fogVertexProc, PendingFogVertex);
-    EXPECT_EQ(dd_->fogFragmentProc, PendingFogFragmentFast);
-    EXPECT_EQ(dd_->slowFogFragmentProc, PendingFogFragmentSlow);
+    EXPECT_EQ(dd_->fogVertexProc, __glDDFogVertex);
+    EXPECT_EQ(dd_->fogFragmentProc, __glDDFogFragmentFast);
+    EXPECT_EQ(dd_->slowFogFragmentProc, __glDDFogFragmentSlow);
     dd_->hints.fogHint = 0x1102; // NICEST
     __glDDGenericPickFogProcs(dd_);
     EXPECT_EQ(dd_->fogVertexProc, nullptr);
-    EXPECT_EQ(dd_->fogFragmentProc, PendingFogFragmentSlow);
+    EXPECT_EQ(dd_->fogFragmentProc, __glDDFogFragmentSlow);
 }
 
-TEST_F(PrimitivePickTest, TexturePickerWritesTheEnableBytesAndFindsNoTextureYet) {
+TEST_F(PrimitivePickTest, TexturePickerWritesTheEnableBytesAndFindsNoTextureWithoutTextureState) {
     dd_->enableFlags = ENABLE_TEXTURE_2D;
     dd_->textureFragmentProc = reinterpret_cast<DDTextureFragmentProc>(1);
     __glDDGenericPickTextureProcs(dd_);
