@@ -106,7 +106,8 @@ inline constexpr uint32_t FRAG_TEX_COLOR_ALPHA = 1u << 25;
 inline constexpr uint32_t FRAG_TEX_DECAL_ALPHA = 1u << 26;
 static_assert((FRAG_TEX_COLOR | FRAG_TEX_DECAL_ALPHA) == 0x5000000);
 
-// REG_TEXTURE_MODE (`textureModeWord`). Bits 0 and 6 belong to the textured emitters.
+// REG_TEXTURE_MODE (`textureModeWord`). Bits 0 and 6 belong to the textured emitters,
+// which set them in every word they send (TEXMODE_EMITTER).
 inline constexpr uint32_t TEXMODE_MIPMAP = 1u << 1;
 inline constexpr uint32_t TEXMODE_MAG_NEAREST = 1u << 2;
 inline constexpr uint32_t TEXMODE_MIN_NOT_LINEAR = 1u << 4;
@@ -119,6 +120,7 @@ inline constexpr uint32_t TEXMODE_WIDTH_SHIFT = 16;     // bits 16-19: log2 of t
 inline constexpr uint32_t TEXMODE_HEIGHT_SHIFT = 20;    // bits 20-23: log2 of the height
 inline constexpr uint32_t TEXMODE_FORMAT_SHIFT = 24;    // bits 24-29: texel format code
 inline constexpr uint32_t TEXMODE_ALWAYS = 3u << 30;    // set in every word
+inline constexpr uint32_t TEXMODE_EMITTER = (1u << 0) | (1u << 6);
 // A texture's word before its filters, wraps and sizes: nearest filtering both ways.
 inline constexpr uint32_t TEXMODE_BASE = TEXMODE_ALWAYS | TEXMODE_MIN_NOT_LINEAR | TEXMODE_MAG_NEAREST;
 static_assert(TEXMODE_BASE == 0xC0000014u);

@@ -1,6 +1,6 @@
-// What the display-list and the direct-register triangle emitters share: the vertex
-// records of their groups, the conversion into the engine's window coordinates, and the
-// colour words derived from a packed colour.
+// What the display-list and the direct-register triangle emitters share (untextured,
+// textured and fogged): the vertex records of their groups, the conversion into the
+// engine's window coordinates and fog words, and the colour words of a packed colour.
 #pragma once
 
 #include "icd/gl_enums.h"
@@ -10,11 +10,11 @@
 #include "drawable.h"
 #include "glgenwin.h"
 #include "hw_regs.h"
+#include "hwfog.h"
 #include "icd/icd_context.h"
 #include "icd/icd_vertex.h"
 
 namespace hwtri {
-
 
 // The words of the set-up every member sends: Gouraud triangles interpolate the vertex
 // colours whatever the shade model recorded in the render mode, flat ones fill with
@@ -31,14 +31,27 @@ inline TriangleSetup SetupWords(const DDHardwareWords& hw) {
                 hw.planeMaskWord};
 }
 
-// The vertex record of a group: x, y (floats), z with depth, packed ARGB colour. The
-// picker installs an emitter only for groups of this layout (flags 0x108 or 0x100).
-template <bool Z>
-inline constexpr uint32_t kRecordSize = Z ? 16u : 12u;
+// The vertex records of the emitters' groups: x, y (floats), z with depth, the packed ARGB
+// colour, then w, s, t and an unread q for the textured members, then the fog input (an
+// eye distance) for the fogged ones. The pickers install an emitter only for groups of its
+// layout.
+template <bool Z, bool Tex, bool Fog>
+struct Layout {
+    static constexpr bool kZ = Z, kTex = Tex, kFog = Fog;
+    static constexpr uint32_t kColor = Z ? 12u : 8u;
+    static constexpr uint32_t kW = kColor + 4, kS = kColor + 8, kT = kColor + 12;
+    static constexpr uint32_t kFogInput = kColor + (Tex ? 20u : 4u);
+    static constexpr uint32_t kSize = kColor + 4 + (Tex ? 16u : 0u) + (Fog ? 4u : 0u);
+};
+static_assert(Layout<true, false, false>::kSize == 16 && Layout<false, false, false>::kSize == 12);
+static_assert(Layout<true, false, true>::kSize == 20 && Layout<false, false, true>::kSize == 16);
+static_assert(Layout<true, true, false>::kSize == 32 && Layout<false, true, false>::kSize == 28);
+static_assert(Layout<true, true, true>::kSize == 36 && Layout<false, true, true>::kSize == 32);
+static_assert(Layout<true, true, true>::kFogInput == 32 && Layout<false, true, true>::kFogInput == 28);
 
-// One vertex as the engine takes it.
+// One vertex as the engine takes it; w, s, t pass bit for bit, fog is the register word.
 struct EngineVertex {
-    uint32_t x, y, z, argb;
+    uint32_t x, y, z, argb, w, s, t, fog;
 };
 
 // One group: its vertex count, its records and where the next group starts. Every group
@@ -50,43 +63,65 @@ struct Group {
     const uint8_t* next;
 };
 
-template <bool Z>
+template <class L>
 inline Group ReadGroup(const uint8_t* p) {
     int16_t count;
     memcpy(&count, p, sizeof count);
     const uint8_t* records = p + sizeof(IcdVertexGroup);
     const uint32_t n = count > 0 ? (uint32_t)count : 0u;
-    return {count, records, records + n * kRecordSize<Z>};
+    return {count, records, records + n * L::kSize};
+}
+
+inline uint32_t LoadWord(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The left edge of the window's visible bounds within its 16-pixel alignment: the set-up
+// aligns a window's destination offset down to 16 pixels and the emitters add this to X.
+// The back buffer is not aligned.
+inline float XFraction(const DDContext* dd) {
+    if (dd->rasterState.drawBufferMode == GL_BACK) return 0.0f;
+    return (float)(dd->drawable->window->clip.bounds.left & 15);
 }
 
 // Window coordinates to the engine's: x moved by the window origin and the alignment of
-// the destination offset, y flipped to run down from the window's top row.
+// the destination offset, y flipped to run down from the window's top row; the fog input
+// to its register word with the call's fog range.
 class VertexConverter {
 public:
-    explicit VertexConverter(const DDContext* dd) {
-        // The set-up aligns a window's destination offset down to 16 pixels; the remainder
-        // puts the vertices back in place. The back buffer is not aligned.
-        float fraction = 0.0f;
-        if (dd->rasterState.drawBufferMode != GL_BACK)
-            fraction = (float)(dd->drawable->window->clip.bounds.left & 15);
-        xBias_ = (float)(-0.4995 - (double)dd->windowBiasX + (double)fraction);
+    explicit VertexConverter(const DDContext* dd) : dd_(dd), fogRange_(HwFogRange(dd)) {
+        xBias_ = (float)(-0.4995 - (double)dd->windowBiasX + (double)XFraction(dd));
         yBias_ = (float)((double)(dd->windowHeight - 1) - (-0.5002 - (double)dd->windowBiasY));
     }
 
-    template <bool Z>
+    template <class L>
     EngineVertex Read(const uint8_t* record) const {
         float x, y;
-        uint32_t z = 0, argb;
         memcpy(&x, record, 4);
         memcpy(&y, record + 4, 4);
-        if constexpr (Z) memcpy(&z, record + 8, 4);
-        memcpy(&argb, record + (Z ? 12 : 8), 4);
         const float fy = yBias_ - y;
         // Rows above the window's top are clamped to it; a NaN passes unchanged.
-        return {FloatWord(x + xBias_), FloatWord(fy <= 0.0f ? 0.0f : fy), z, argb};
+        EngineVertex v{FloatWord(x + xBias_), FloatWord(fy <= 0.0f ? 0.0f : fy), 0, LoadWord(record + L::kColor),
+                       0, 0, 0, 0};
+        if constexpr (L::kZ) v.z = LoadWord(record + 8);
+        if constexpr (L::kTex) {
+            v.w = LoadWord(record + L::kW);
+            v.s = LoadWord(record + L::kS);
+            v.t = LoadWord(record + L::kT);
+        }
+        if constexpr (L::kFog) {
+            float input;
+            memcpy(&input, record + L::kFogInput, 4);
+            v.fog = HwIffr(dd_, input, fogRange_);
+        }
+        return v;
     }
 
 private:
+    const DDContext* dd_;
+    float fogRange_;
     float xBias_, yBias_;
 };
 

@@ -1,0 +1,265 @@
+// What every display-list triangle emitter shares: the call's packet cursor, the packet
+// shapes (vertex fields three to a packet), the reservation of a group's run, and the walks
+// of separate triangles, strips and fans. A member (dlptri.cpp, dlpfog.cpp, dlptex.cpp) is
+// its packet table: a struct that names its vertex layout and set-up, and writes the
+// packets of a triangle, or of a strip's or fan's prologue, chunk, pair and tail records.
+//
+// A strip member's prologue loads kPrologueRecords records (2: into slots 1 and 2, drawing
+// nothing; 3: into slots 0, 1 and 2, drawing the first triangle); its chunks are three
+// records, a first tail record goes into slot 0 and a second into slot 1. A fan member's
+// prologue loads 2 or 3 records likewise; its pairs take two records and an odd last
+// record follows. A group with fewer records than the prologue loads draws nothing and
+// is stepped over whole.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "emitters.h"
+#include "hw_ring.h"
+#include "hwtri.h"
+
+namespace dlpemit {
+
+using hwtri::EngineVertex;
+
+// What one call works with. Packets are stored at a cursor the call keeps to itself and
+// published to the ring record (write offset, pending flag) before anything reads it: a
+// reservation, a kick, the return.
+class Call {
+public:
+    Call(DDContext* dd, IcdDrawable* d)
+        : d(d), hw(dd->hw), conv(dd), alphaRef(dd->hw.alphaRefWord), sixteen(dd->colorBits == 16),
+          base_(DlpCursor(d)), cursor_(base_) {}
+
+    IcdDrawable* const d;
+    const DDHardwareWords& hw;
+    const hwtri::VertexConverter conv;
+    const uint32_t alphaRef;
+    const bool sixteen;
+
+    // REG_ALPHA_REF with the primitive alpha of a vertex.
+    uint32_t Alpha(const EngineVertex& v) const { return alphaRef | hwtri::DlpPrimitiveAlpha(v.argb); }
+    uint32_t Flat(const EngineVertex& v) const { return hwtri::FlatColor(v.argb, sixteen); }
+    template <class L>
+    EngineVertex Vertex(const uint8_t* records, uint32_t i) const {
+        return conv.Read<L>(records + i * L::kSize);
+    }
+
+    // One packet; the data words of the slots past those given are left as they were. The
+    // words go to the ring directly, in 8-byte stores where two are adjacent.
+    void Put(uint32_t header, uint32_t a) {
+        Store(0, Pair(header, a));
+        Next();
+    }
+    void Put(uint32_t header, uint32_t a, uint32_t b) {
+        memcpy(cursor_ + 8, &b, 4);
+        Put(header, a);
+    }
+    void Put(uint32_t header, uint32_t a, uint32_t b, uint32_t c) {
+        Store(8, Pair(b, c));
+        Put(header, a);
+    }
+
+    void Reserve(uint32_t packets) {
+        Publish();
+        HwDLPReserve(d, packets);
+        base_ = cursor_ = DlpCursor(d);
+    }
+    void Kick() {
+        Publish();
+        HwDLPKick(d);
+    }
+    // Every packet of the call reaches the engine before it returns; nothing waits for it.
+    void End() {
+        Publish();
+        if (d->dlpPending) HwDLPKick(d);
+    }
+
+private:
+    // Two words at once, the first at the lower address (the board is little-endian).
+    static uint64_t Pair(uint32_t first, uint32_t second) { return first | (uint64_t)second << 32; }
+    void Store(uint32_t at, uint64_t words) { memcpy(cursor_ + at, &words, 8); }
+    void Next() { cursor_ += 16; }
+    void Publish() {
+        if (cursor_ != base_) DlpAdvance(d, (uint32_t)(cursor_ - base_) / 16);
+        base_ = cursor_;
+    }
+
+    uint8_t* base_;
+    uint8_t* cursor_;
+};
+
+// ---- packet shapes: three fields of vertex slot k -------------------------------------------------
+constexpr uint32_t VSlot(uint32_t k, uint32_t field) { return REG_VERTEX(k) + field; }
+constexpr uint32_t Fields(uint32_t k, uint32_t a, uint32_t b, uint32_t c) {
+    return DlpHeader(VSlot(k, a), VSlot(k, b), VSlot(k, c));
+}
+constexpr uint32_t XYZ(uint32_t k) { return Fields(k, VS_X, VS_Y, VS_Z); }
+constexpr uint32_t XYC(uint32_t k) { return Fields(k, VS_X, VS_Y, VS_ARGB); }
+constexpr uint32_t XYW(uint32_t k) { return Fields(k, VS_X, VS_Y, VS_W); }
+constexpr uint32_t WST(uint32_t k) { return Fields(k, VS_W, VS_S, VS_T); }
+constexpr uint32_t STC(uint32_t k) { return Fields(k, VS_S, VS_T, VS_ARGB); }
+constexpr uint32_t XY(uint32_t k) { return DlpHeader(VSlot(k, VS_X), VSlot(k, VS_Y)); }
+// One field of each slot: colours, fog words, depths.
+constexpr uint32_t kColors = DlpHeader(REG_V0_ARGB, REG_V1_ARGB, REG_V2_ARGB);
+constexpr uint32_t kFogs = DlpHeader(REG_V0_FOG, REG_V1_FOG, REG_V2_FOG);
+constexpr uint32_t kDepths = DlpHeader(REG_V0_Z, REG_V1_Z, REG_V2_Z);
+constexpr uint32_t kAlphaDraw = DlpHeader(REG_ALPHA_REF, REG_DRAW);
+constexpr uint32_t kDraw = DlpHeader(REG_DRAW);
+static_assert(XYW(0) == 0x7088807C && STC(0) == 0x708C9894 && WST(0) == 0x70989488 && kDepths == 0x70C4A484);
+static_assert(kFogs == 0x70D0B090 && kColors == 0x70CCAC8C && kAlphaDraw == 0x300CDC28 && kDraw == 0x100C0CDC);
+
+inline void PutXYZ(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XYZ(slot), v.x, v.y, v.z); }
+inline void PutXYC(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XYC(slot), v.x, v.y, v.argb); }
+inline void PutXYW(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XYW(slot), v.x, v.y, v.w); }
+inline void PutWST(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(WST(slot), v.w, v.s, v.t); }
+inline void PutSTC(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(STC(slot), v.s, v.t, v.argb); }
+inline void PutXY(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XY(slot), v.x, v.y); }
+inline void PutAlphaDraw(Call& k, const EngineVertex& v) { k.Put(kAlphaDraw, k.Alpha(v), 0); }
+inline void PutFogs(Call& k, const EngineVertex& a, const EngineVertex& b, const EngineVertex& c) {
+    k.Put(kFogs, a.fog, b.fog, c.fog);
+}
+
+// ---- the walks ---------------------------------------------------------------------------------------
+// Entry: the drawable's flags, then the member's set-up packets.
+template <class M>
+[[gnu::always_inline]] inline void Begin(Call& k) {
+    k.d->dlpUsed = 1;
+    k.d->engineBusy = 1;
+    M::Setup(k);
+}
+
+// The room of one group's run: the packets of its prologue and chunks, at most one buffer,
+// at least a prologue and one chunk. A run used up with chunks still due is handed to the
+// engine at once, and the rest is reserved the same way.
+class Run {
+public:
+    Run(Call& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(k.d->dlpControl->bufferSize / 16) {
+        left_ = std::max(std::min(packets, cap_), rmin);
+        k_.Reserve(left_);
+    }
+    void Wrote(uint32_t packets) { left_ -= packets; }
+    // After a chunk of `chunk` packets, with `due` packets of chunks still to come.
+    void ChunkDone(uint32_t chunk, uint32_t due) {
+        left_ -= chunk;
+        if (left_ < chunk && due > 0) {
+            k_.Kick();
+            left_ = std::min(due, cap_);
+            k_.Reserve(left_);
+        }
+    }
+
+private:
+    Call& k_;
+    uint32_t cap_;
+    uint32_t left_;
+};
+
+// The converted prologue records of a group.
+template <class M>
+struct Prologue {
+    EngineVertex r[3];
+    Prologue(const Call& k, const uint8_t* records) {
+        for (uint32_t i = 0; i < M::kPrologueRecords; ++i) r[i] = k.Vertex<typename M::L>(records, i);
+    }
+};
+
+// Separate triangles: the run rule of the group, or (kRoomPerTriangle) room for each
+// triangle's packets before it.
+template <class M>
+void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
+    using L = typename M::L;
+    Call k(dd, dd->drawable);
+    Begin<M>(k);
+    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
+    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
+        const hwtri::Group group = hwtri::ReadGroup<L>(p);
+        const uint32_t triangles = group.count > 0 ? (uint32_t)group.count / 3 : 0;
+        auto triangle = [&](uint32_t t) {
+            M::Triangle(k, k.Vertex<L>(group.records, 3 * t), k.Vertex<L>(group.records, 3 * t + 1),
+                        k.Vertex<L>(group.records, 3 * t + 2));
+        };
+        if constexpr (M::kRoomPerTriangle) {
+            for (uint32_t t = 0; t < triangles; ++t) {
+                k.Reserve(M::kChunk);
+                triangle(t);
+            }
+        } else {
+            Run run(k, M::kChunk * triangles, M::kRmin);
+            for (uint32_t t = 0; t < triangles; ++t) {
+                triangle(t);
+                run.ChunkDone(M::kChunk, M::kChunk * (triangles - 1 - t));
+            }
+        }
+        p = group.next;
+    }
+    k.End();
+}
+
+template <class M>
+void Strips(DDContext* dd, uint32_t groupCount, void* firstGroup) {
+    using L = typename M::L;
+    Call k(dd, dd->drawable);
+    Begin<M>(k);
+    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
+    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
+        const hwtri::Group group = hwtri::ReadGroup<L>(p);
+        if (group.count >= (int32_t)M::kPrologueRecords) {
+            const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, chunks = n / 3, tails = n - 3 * chunks;
+            Run run(k, M::kPrologue + M::kChunk * chunks, M::kRmin);
+            M::Prologue(k, Prologue<M>(k, group.records).r);
+            run.Wrote(M::kPrologue);
+            uint32_t i = M::kPrologueRecords;
+            for (uint32_t q = 0; q < chunks; ++q, i += 3) {
+                M::Chunk(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1),
+                         k.Vertex<L>(group.records, i + 2));
+                run.ChunkDone(M::kChunk, M::kChunk * (chunks - 1 - q));
+            }
+            for (uint32_t t = 0; t < tails; ++t, ++i) {
+                k.Reserve(M::kTailRoom[t]);
+                M::Tail(k, t, k.Vertex<L>(group.records, i));
+            }
+        }
+        p = group.next;
+    }
+    k.End();
+}
+
+template <class M>
+void Fans(DDContext* dd, uint32_t groupCount, void* firstGroup) {
+    using L = typename M::L;
+    Call k(dd, dd->drawable);
+    Begin<M>(k);
+    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
+    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
+        const hwtri::Group group = hwtri::ReadGroup<L>(p);
+        if (group.count >= (int32_t)M::kPrologueRecords) {
+            const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, pairs = n >> 1;
+            Run run(k, M::kPrologue + M::kChunk * pairs, M::kRmin);
+            M::Prologue(k, Prologue<M>(k, group.records).r);
+            run.Wrote(M::kPrologue);
+            uint32_t i = M::kPrologueRecords;
+            for (uint32_t q = 0; q < pairs; ++q, i += 2) {
+                M::Pair(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1));
+                run.ChunkDone(M::kChunk, M::kChunk * (pairs - 1 - q));
+            }
+            if (n & 1) {
+                k.Reserve(M::kOddRoom);
+                M::Odd(k, k.Vertex<L>(group.records, i));
+            }
+        }
+        p = group.next;
+    }
+    k.End();
+}
+
+} // namespace dlpemit
+
+// The three members of a family in the render slots' form.
+#define DLP_TRIANGLE_FAMILY(Name, TrianglesMember, StripMember, FanMember)                                       \
+    void HwDLP##Name##Triangles(DDContext* dd, uint32_t n, int32_t, void* g) {                                  \
+        dlpemit::Triangles<TrianglesMember>(dd, n, g);                                                           \
+    }                                                                                                            \
+    void HwDLP##Name##Strip(DDContext* dd, uint32_t n, int32_t, void* g) { dlpemit::Strips<StripMember>(dd, n, g); } \
+    void HwDLP##Name##Fan(DDContext* dd, uint32_t n, int32_t, void* g) { dlpemit::Fans<FanMember>(dd, n, g); }
