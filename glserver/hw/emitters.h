@@ -1,8 +1,9 @@
 // The emitters the back end's pickers install in the render slots when the chip can draw
 // the primitive: the direct-register form (Hw...) and the display-list form (HwDLP...).
 // Each takes the render slot's arguments (context, group count, first group's flags,
-// first group). The flat and Gouraud triangle families are written (dlptri.cpp,
-// hwtri.cpp); the others are still stand-ins (standin_emitters.cpp).
+// first group). The triangle families: flat and Gouraud (dlptri.cpp, hwtri.cpp), fogged
+// Gouraud (dlpfog.cpp, hwfog.cpp), textured and fogged textured (dlptex.cpp, hwtex.cpp);
+// the point and line emitters are still stand-ins (standin_emitters.cpp).
 #pragma once
 
 #include "icd/icd_context.h"
@@ -29,6 +30,11 @@ HW_POLYLINE_EMITTERS(HW_DECLARE_EMITTER)
 HW_TRIANGLE_FAMILIES(HW_DECLARE_TRIANGLE_FAMILY)
 #undef HW_DECLARE_TRIANGLE_FAMILY
 #undef HW_DECLARE_EMITTER
+
+// The fogged line in the line procedure's form (context, the two software line vertices).
+// The line picker does not install it: its hardware test keeps fogged lines in software.
+void HwFogRenderLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1);
+void HwDLPFogRenderLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1);
 
 // The screen pixel at screen position (x, y), as the processor reads it past the engine
 // (the point and line emitters' companion).

@@ -58,6 +58,7 @@ inline constexpr uint32_t DLP_END_REACHED = 0x80000000u;
 inline constexpr uint32_t CMD_2D_DEFAULT = 0x10A01; // the display driver's default state
 inline constexpr uint32_t CMD_2D_COPY = 0xC01;
 inline constexpr uint32_t CMD_2D_FILL = 0x10C01;
+inline constexpr uint32_t CMD_2D_TEXTURE_LOADED = 0xA; // after the texture registers, as the chip wants it
 
 inline constexpr uint32_t DEST_FORMAT_16BPP = 0x3000000; // 5-6-5
 inline constexpr uint32_t DEST_FORMAT_32BPP = 0x2000000;

@@ -307,9 +307,14 @@ void LoadBatchDestination(DDContext* dd, IcdDrawable* d, const HwDestination& de
 } // namespace
 
 void HwSetupBeforeBuffer(DDContext* dd) {
+    IcdDrawable* d = dd->drawable;
+    // The texture loaded at validation may have left the cache since (another drawable's
+    // downloads reuse its slot): look again, and on a miss the emptied texture block keeps
+    // textured triangles in software.
+    const bool textureLoaded = d && d->HWAccel && dd->texturing && d->textureBlock.handle &&
+                               HwCheckTextureCache(dd, d);
     if (DDContextProc pick = dd->pickProcs[PICK_TRIANGLES]) pick(dd);
     if (DDContextProc pick = dd->pickProcs[PICK_LINES]) pick(dd);
-    IcdDrawable* d = dd->drawable;
     if (!d || !d->HWAccel) return;
     DDHardwareWords& hw = dd->hw;
     hw.regBlock = hw.vertexRegBlock = HwRegBlock(d);
@@ -337,6 +342,8 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     }
     LoadBatchDestination(dd, d, dest);
     HwPickTimeSetup(dd);
+    // The texture registers are the chip's until someone else loads theirs.
+    if (textureLoaded) HwLoadTexture(dd, d, 0);
 }
 
 void HwRestoreAfterBuffer(DDContext* dd) {

@@ -1,14 +1,13 @@
 // Stand-ins for the back-end procedures that are not written yet: the point, line and
-// polyline emitters, the fogged and textured triangle families, the screen read and the
-// texture download. Each does what the software does in its place: an emitter draws
-// through the software render procedure of its kind, so the picker's choice of the chip
-// already stands; the screen read goes through the screen surface; no texture is ever
-// current, so none is loaded. Whoever writes one of them deletes its stand-in here.
+// polyline emitters and the screen read. Each does what the software does in its place:
+// an emitter draws through the software render procedure of its kind, so the picker's
+// choice of the chip already stands; the screen read goes through the screen surface.
+// Whoever writes one of them deletes its stand-in here.
 
 #include <cstring>
 
 #include "emitters.h"
-#include "hwmem.h"
+#include "drawable.h"
 #include "soft/prim.h"
 #include "surface.h"
 
@@ -19,23 +18,10 @@
 #define HW_STAND_IN_POINTS(name) HW_STAND_IN(name, __glDDRenderPoints)
 #define HW_STAND_IN_LINES(name) HW_STAND_IN(name, __glDDRenderLines)
 #define HW_STAND_IN_POLYLINE(name) HW_STAND_IN(name, __glDDRenderPolylines)
-#define HW_STAND_IN_TRIANGLE_FAMILY(F)                           \
-    HW_STAND_IN(Hw##F##Triangles, __glDDRenderTriangles)         \
-    HW_STAND_IN(Hw##F##Strip, __glDDRenderTriangleStrip)         \
-    HW_STAND_IN(Hw##F##Fan, __glDDRenderTriangleFan)             \
-    HW_STAND_IN(HwDLP##F##Triangles, __glDDRenderTriangles)      \
-    HW_STAND_IN(HwDLP##F##Strip, __glDDRenderTriangleStrip)      \
-    HW_STAND_IN(HwDLP##F##Fan, __glDDRenderTriangleFan)
 
 HW_POINT_EMITTERS(HW_STAND_IN_POINTS)
 HW_LINE_EMITTERS(HW_STAND_IN_LINES)
 HW_POLYLINE_EMITTERS(HW_STAND_IN_POLYLINE)
-HW_STAND_IN_TRIANGLE_FAMILY(FogTextured)
-HW_STAND_IN_TRIANGLE_FAMILY(FogZTextured)
-HW_STAND_IN_TRIANGLE_FAMILY(FillTextured)
-HW_STAND_IN_TRIANGLE_FAMILY(FillZTextured)
-HW_STAND_IN_TRIANGLE_FAMILY(FogGouraud)
-HW_STAND_IN_TRIANGLE_FAMILY(FogZGouraud)
 
 uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y) {
     const IcdSurface* s = drawable->screenSurface;
@@ -44,7 +30,3 @@ uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y) {
     memcpy(&v, static_cast<const uint8_t*>(s->pvScan0) + (ptrdiff_t)y * s->lDelta + (ptrdiff_t)x * bytes, bytes);
     return v;
 }
-
-// Until texture objects exist there is no current texture to find or to lay out.
-bool HwCurrentTextureInfo(DDContext*, HwTextureInfo*) { return false; }
-void HwLoadTexture(DDContext*, IcdDrawable*, uint32_t) {}
