@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -27,8 +28,16 @@ struct Member {
     const char* name;
     DDRenderProc dlp, direct;
     Kind kind;
-    bool z, gouraud;
+    bool z, gouraud, textured = false, fogged = false;
 };
+#define TEXTURED_MEMBERS(F, Z, Fog)                                                                           \
+    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, Kind::Triangles, Z, true, true, Fog},             \
+        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, Kind::Strip, Z, true, true, Fog},                         \
+        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, Kind::Fan, Z, true, true, Fog}
+#define FOGGED_MEMBERS(F, Z)                                                                                  \
+    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, Kind::Triangles, Z, true, false, true},           \
+        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, Kind::Strip, Z, true, false, true},                       \
+        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, Kind::Fan, Z, true, false, true}
 
 const Member kMembers[] = {
     {"ZGouraudTriangles", HwDLPFillZGouraudTriangles, HwFillZGouraudTriangles, Kind::Triangles, true, true},
@@ -43,13 +52,34 @@ const Member kMembers[] = {
     {"GouraudFan", HwDLPFillGouraudFan, HwFillGouraudFan, Kind::Fan, false, true},
     {"ZFlatFan", HwDLPFillZFlatFan, HwFillZFlatFan, Kind::Fan, true, false},
     {"FlatFan", HwDLPFillFlatFan, HwFillFlatFan, Kind::Fan, false, false},
+    FOGGED_MEMBERS(FogZGouraud, true),
+    FOGGED_MEMBERS(FogGouraud, false),
+    TEXTURED_MEMBERS(FillZTextured, true, false),
+    TEXTURED_MEMBERS(FillTextured, false, false),
+    TEXTURED_MEMBERS(FogZTextured, true, true),
+    TEXTURED_MEMBERS(FogTextured, false, true),
 };
+#undef FOGGED_MEMBERS
+#undef TEXTURED_MEMBERS
+
+// Ring sizes by their index in the test's parameters: the smallest a member may meet (the
+// largest run minimum of its family), one that no chunk size divides, two more. The
+// fogged and textured runs need more room than the others.
+uint32_t RingBytes(const Member& m, int index) {
+    static const uint32_t plain[] = {128, 144, 256, 0x10000}, other[] = {304, 336, 512, 0x10000};
+    return (m.fogged || m.textured ? other : plain)[index];
+}
 
 // What the engine should receive for a vertex: x moved by the bias, y flipped from the
 // window's top row (window height 100, no window bias, back buffer).
 uint32_t Word(float f) { return FloatWord(f); }
 uint32_t EngineX(const SourceVertex& v) { return Word(v.x + (float)-0.4995); }
 uint32_t EngineY(const SourceVertex& v) { return Word((float)(99.0 + 0.5002) - v.y); }
+// The fog word of a fog input under the rig's linear fog from 0 to 20.
+uint32_t FogWord(float input) {
+    const float z = std::fabs(input), f = z >= 20.0f ? 0.0f : (20.0f - z) * (1.0f / 20.0f);
+    return (uint32_t)std::nearbyint(f * 255.0f) << 24;
+}
 uint32_t Flat(uint32_t c, bool sixteen) {
     return sixteen ? ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x1F) : c;
 }
@@ -93,7 +123,7 @@ Drawn Draw(const Member& m, bool displayList, uint32_t ringBytes, uint32_t bytes
            std::vector<std::pair<int16_t, size_t>>* groupsOut = nullptr) {
     Rig rig(ringBytes, bytesPerPixel);
     rig.Drawable().HWDlp = displayList ? 1 : 0;
-    Groups groups(m.z);
+    Groups groups(m.z, m.textured, m.fogged);
     std::vector<std::pair<int16_t, size_t>> list;
     for (int16_t n : CountsFor(m.kind)) list.push_back({n, groups.Add(n)});
     (displayList ? m.dlp : m.direct)(rig.DD(), groups.Count(), 0, groups.Data());
@@ -119,11 +149,11 @@ Drawn Draw(const Member& m, bool displayList, uint32_t ringBytes, uint32_t bytes
     return {rig.Board().DrawEvents(), groups.Vertices()};
 }
 
-class EmitterTest : public ::testing::TestWithParam<std::tuple<int, uint32_t, uint32_t>> {};
+class EmitterTest : public ::testing::TestWithParam<std::tuple<int, int, uint32_t>> {};
 
 TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
     const Member& m = kMembers[std::get<0>(GetParam())];
-    const uint32_t ringBytes = std::get<1>(GetParam()), bpp = std::get<2>(GetParam());
+    const uint32_t ringBytes = RingBytes(m, std::get<1>(GetParam())), bpp = std::get<2>(GetParam());
     std::vector<std::pair<int16_t, size_t>> groups;
     const Drawn dlp = Draw(m, true, ringBytes, bpp, &groups);
     const Drawn direct = Draw(m, false, ringBytes, bpp);
@@ -144,6 +174,8 @@ TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
             EXPECT_EQ(e.renderMode, m.gouraud ? tritest::kRenderModeWord | 0x1000000u
                                               : tritest::kRenderModeWord & ~0x1000000u);
             EXPECT_EQ(e.planeMask, tritest::kPlaneMaskWord);
+            EXPECT_EQ(e.fragmentOps, tritest::kFragmentOpsWord);
+            EXPECT_EQ(e.textureMode, tritest::kTextureModeWord | (m.textured ? TEXMODE_EMITTER : 0u));
             std::array<size_t, 3> got;
             for (int s = 0; s < 3; ++s) {
                 auto it = byPosition.find({e.vertex[s][0], e.vertex[s][1]});
@@ -156,6 +188,14 @@ TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
                 if (m.gouraud) {
                     EXPECT_EQ(e.vertex[s][4], v.argb) << "triangle " << t << " slot " << s;
                 }
+                if (m.textured) {
+                    EXPECT_EQ(e.vertex[s][3], FloatWord(v.w)) << "triangle " << t << " slot " << s;
+                    EXPECT_EQ(e.vertex[s][6], FloatWord(v.s)) << "triangle " << t << " slot " << s;
+                    EXPECT_EQ(e.vertex[s][7], FloatWord(v.t)) << "triangle " << t << " slot " << s;
+                }
+                if (m.fogged) {
+                    EXPECT_EQ(e.vertex[s][5], FogWord(v.fog)) << "triangle " << t << " slot " << s;
+                }
             }
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, want[t].vertices) << "triangle " << t;
@@ -166,11 +206,19 @@ TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
     }
     // The two forms leave the engine in the same state at every draw; only the primitive
     // alpha travels differently (bits 11-15 in packets, bits 3-7 and only at 16 bits per
-    // pixel in direct writes).
+    // pixel in direct writes), and a fogged strip without depth loads its first records
+    // into other slots in the display list (the same triangle either way).
+    auto sortedSlots = [](sim::DrawEvent e) {
+        std::array<std::array<uint32_t, 8>, 3> slots;
+        for (int k = 0; k < 3; ++k) std::copy(e.vertex[k], e.vertex[k] + 8, slots[k].begin());
+        std::sort(slots.begin(), slots.end());
+        for (int k = 0; k < 3; ++k) std::copy(slots[k].begin(), slots[k].end(), e.vertex[k]);
+        e.alphaRef = 0;
+        e.source = sim::WriteSource::Direct;
+        return e;
+    };
     for (size_t t = 0; t < want.size(); ++t) {
-        sim::DrawEvent a = dlp.events[t], b = direct.events[t];
-        a.alphaRef = b.alphaRef = 0;
-        a.source = b.source = sim::WriteSource::Direct;
+        const sim::DrawEvent a = sortedSlots(dlp.events[t]), b = sortedSlots(direct.events[t]);
         EXPECT_EQ(memcmp(&a, &b, sizeof a), 0) << "draw " << t;
     }
 }
@@ -178,11 +226,11 @@ TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
 INSTANTIATE_TEST_SUITE_P(
     MembersRingsDepths, EmitterTest,
     ::testing::Combine(::testing::Range(0, (int)std::size(kMembers)),
-                       // 8 packets (the largest run minimum), 9 (no chunk size divides it), 16, 4096
-                       ::testing::Values(128u, 144u, 256u, 0x10000u), ::testing::Values(2u, 4u)),
+                       ::testing::Range(0, 4), ::testing::Values(2u, 4u)),
     [](const ::testing::TestParamInfo<EmitterTest::ParamType>& info) {
-        return std::string(kMembers[std::get<0>(info.param)].name) + "_ring" + std::to_string(std::get<1>(info.param)) +
-               "_" + std::to_string(std::get<2>(info.param) * 8) + "bpp";
+        const Member& m = kMembers[std::get<0>(info.param)];
+        return std::string(m.name) + "_ring" + std::to_string(RingBytes(m, std::get<1>(info.param))) + "_" +
+               std::to_string(std::get<2>(info.param) * 8) + "bpp";
     });
 
 // A separate-triangles group whose count is not a multiple of three draws its whole
@@ -194,7 +242,7 @@ TEST(SeparateTriangles, SurplusRecordsAreSteppedOver) {
             SCOPED_TRACE(std::string(m.name) + (displayList ? " display list" : " direct"));
             Rig rig;
             rig.Drawable().HWDlp = displayList;
-            Groups groups(m.z);
+            Groups groups(m.z, m.textured, m.fogged);
             groups.Add(4);
             const size_t second = groups.Add(3);
             groups.Add(5);
@@ -206,6 +254,83 @@ TEST(SeparateTriangles, SurplusRecordsAreSteppedOver) {
             EXPECT_EQ(events[1].vertex[0][1], EngineY(v));
             EXPECT_EQ(events[2].vertex[0][0], EngineX(groups.Vertices()[second + 3]));
         }
+    }
+}
+
+// The packet tables of the fogged and textured members, header by header: a separate
+// triangle; a strip of 7 records (prologue, one chunk, one or two tail records); a fan of 5
+// (prologue, one pair, an odd record where the prologue loads two).
+TEST(PacketTables, FoggedAndTexturedMembers) {
+    constexpr uint32_t kTexSetup[] = {0x70706C68, 0x100C0C74};
+    struct Case {
+        const char* name;
+        DDRenderProc emit;
+        bool z, textured, fogged;
+        int16_t count;
+        std::vector<uint32_t> setup, headers;
+    } cases[] = {
+        {"FillZTexturedTriangles", HwDLPFillZTexturedTriangles, true, true, false, 3, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70CCD8D4, 0x70C4A484, 0x300CDC28}},
+        {"FillTexturedTriangles", HwDLPFillTexturedTriangles, false, true, false, 3, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70CCD8D4, 0x300CDC28}},
+        {"FogZTexturedTriangles", HwDLPFogZTexturedTriangles, true, true, true, 3, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70CCD8D4, 0x70D0B090, 0x70C4A484, 0x300CDC28}},
+        {"FogTexturedTriangles", HwDLPFogTexturedTriangles, false, true, true, 3, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70CCD8D4, 0x70D0B090, 0x300CDC28}},
+        {"FogZGouraudTriangles", HwDLPFogZGouraudTriangles, true, false, true, 3, {0x300C7068},
+         {0x7084807C, 0x70A4A09C, 0x70C4C0BC, 0x70CCAC8C, 0x70D0B090, 0x300CDC28}},
+        {"FogGouraudTriangles", HwDLPFogGouraudTriangles, false, false, true, 3, {0x300C7068},
+         {0x708C807C, 0x70ACA09C, 0x70CCC0BC, 0x70D0B090, 0x300CDC28}},
+        {"FillZTexturedStrip", HwDLPFillZTexturedStrip, true, true, false, 7, {kTexSetup[0], kTexSetup[1]},
+         {0x7084807C, 0x70989488, 0x70A4A09C, 0x70B8B4A8, 0x70C4C0BC, 0x70D8D4C8, 0x70CCAC8C, 0x300CDC28,
+          0x7084807C, 0x70989488, 0x70DC288C, 0x70A4A09C, 0x70B8B4A8, 0x300CDCAC, 0x70C4C0BC, 0x70D8D4C8, 0x300CDCCC,
+          0x7084807C, 0x70989488, 0x70DC288C}},
+        {"FillTexturedStrip", HwDLPFillTexturedStrip, false, true, false, 7, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70CCD8D4, 0x300CDC28,
+          0x7088807C, 0x708C9894, 0x100C0CDC, 0x70A8A09C, 0x70ACB8B4, 0x100C0CDC, 0x70C8C0BC, 0x70CCD8D4, 0x300CDC28,
+          0x7088807C, 0x300C9894, 0x70DC288C}},
+        {"FogZTexturedStrip", HwDLPFogZTexturedStrip, true, true, true, 7, {kTexSetup[0], kTexSetup[1]},
+         {0x7084807C, 0x70989488, 0x70A4A09C, 0x70B8B4A8, 0x70C4C0BC, 0x70D8D4C8, 0x70D0B090, 0x70CCAC8C, 0x300CDC28,
+          0x7084807C, 0x70989488, 0x7090288C, 0x100C0CDC, 0x70A4A09C, 0x70B8B4A8, 0x70DCB0AC, 0x70C4C0BC, 0x70D8D4C8,
+          0x70DCD0CC, 0x7084807C, 0x70989488, 0x7090288C, 0x100C0CDC}},
+        {"FogTexturedStrip", HwDLPFogTexturedStrip, false, true, true, 7, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x70C8C0BC, 0x70D0B090, 0x70CCD8D4, 0x300CDC28,
+          0x7088807C, 0x708C9894, 0x300CDC90, 0x70A8A09C, 0x70ACB8B4, 0x300CDCB0, 0x70C8C0BC, 0x70CCD8D4, 0x70DCD028,
+          0x7088807C, 0x300C9894, 0x7090288C, 0x100C0CDC}},
+        {"FogZGouraudStrip", HwDLPFogZGouraudStrip, true, false, true, 7, {0x30707068},
+         {0x70A4A09C, 0x7028B0AC, 0x70C4C0BC, 0x300CD0CC, 0x7084807C, 0x70DC908C, 0x70A4A09C, 0x70DCB0AC, 0x70C4C0BC,
+          0x70DCD0CC, 0x7084807C, 0x70DC908C, 0x70A4A09C, 0x70DCB0AC}},
+        {"FogGouraudStrip", HwDLPFogGouraudStrip, false, false, true, 7, {0x30707068},
+         {0x708C807C, 0x70ACA09C, 0x70CCC0BC, 0x70D0B090, 0x300CDC28, 0x708C807C, 0x70DC2890, 0x70ACA09C, 0x300CDCB0,
+          0x70CCC0BC, 0x300CDCD0, 0x708C807C, 0x70DC2890}},
+        {"FillZTexturedFan", HwDLPFillZTexturedFan, true, true, false, 5, {kTexSetup[0], kTexSetup[1]},
+         {0x7084807C, 0x70989488, 0x70A4A09C, 0x70B8B4A8, 0x300CAC8C, 0x70C4C0BC, 0x70D8D4C8, 0x70DC28CC, 0x70A4A09C,
+          0x70B8B4A8, 0x300CDCAC, 0x70C4C0BC, 0x70D8D4C8, 0x70DC28CC}},
+        {"FillTexturedFan", HwDLPFillTexturedFan, false, true, false, 5, {kTexSetup[0], kTexSetup[1]},
+         {0x708C807C, 0x70989488, 0x70ACA09C, 0x70B8B4A8, 0x70D8D4C8, 0x70CCC0BC, 0x300CDC28, 0x70B8B4A8, 0x70ACA09C,
+          0x300CDC28, 0x70D8D4C8, 0x70CCC0BC, 0x300CDC28}},
+        {"FogZTexturedFan", HwDLPFogZTexturedFan, true, true, true, 5, {kTexSetup[0], kTexSetup[1]},
+         {0x7084807C, 0x70989488, 0x70A4A09C, 0x70B8B4A8, 0x708CB090, 0x100C0CAC, 0x70C4C0BC, 0x70D8D4C8, 0x70D028CC,
+          0x100C0CDC, 0x70A4A09C, 0x70B8B4A8, 0x70DCB0AC, 0x70C4C0BC, 0x70D8D4C8, 0x70D028CC, 0x100C0CDC}},
+        {"FogTexturedFan", HwDLPFogTexturedFan, false, true, true, 5, {kTexSetup[0], kTexSetup[1]},
+         {0x7088807C, 0x708C9894, 0x70A8A09C, 0x70ACB8B4, 0x300CB090, 0x70C8C0BC, 0x70CCD8D4, 0x70DCD028, 0x70A8A09C,
+          0x70ACB8B4, 0x300CDCB0, 0x70C8C0BC, 0x70CCD8D4, 0x70DCD028}},
+        {"FogZGouraudFan", HwDLPFogZGouraudFan, true, false, true, 5, {0x30707068},
+         {0x7084807C, 0x70A4A09C, 0x7090AC8C, 0x100C0CB0, 0x70C4C0BC, 0x7028D0CC, 0x100C0CDC, 0x70A4A09C, 0x7028B0AC,
+          0x100C0CDC, 0x70C4C0BC, 0x7028D0CC, 0x100C0CDC}},
+        {"FogGouraudFan", HwDLPFogGouraudFan, false, false, true, 5, {0x30707068},
+         {0x708C807C, 0x70ACA09C, 0x300CB090, 0x70CCC0BC, 0x70DC28D0, 0x70ACA09C, 0x70DC28B0, 0x70CCC0BC, 0x70DC28D0}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        Groups groups(c.z, c.textured, c.fogged);
+        groups.Add(c.count);
+        c.emit(rig.DD(), groups.Count(), 0, groups.Data());
+        std::vector<uint32_t> got;
+        for (const sim::PacketRecord& p : rig.Board().Packets()) got.push_back(p.header);
+        std::vector<uint32_t> want = c.setup;
+        want.insert(want.end(), c.headers.begin(), c.headers.end());
+        EXPECT_EQ(got, want) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "drawable.h"
@@ -27,6 +28,8 @@ inline constexpr uint32_t kPrimCmdWord = 0x400000;     // clip on
 inline constexpr uint32_t kRenderModeWord = 0x5000961; // Gouraud reset value, depth LEQUAL
 inline constexpr uint32_t kPlaneMaskWord = 0x07E007E0;
 inline constexpr uint32_t kAlphaRefWord = 0x800000;
+inline constexpr uint32_t kFragmentOpsWord = 0x2000400;  // texture colour and alpha, blending
+inline constexpr uint32_t kTextureModeWord = 0xD4680020; // 256 x 64 ARGB, linear, MODULATE
 
 inline sim::BoardConfig BoardFor(uint32_t ringBytes, uint32_t bytesPerPixel) {
     sim::BoardConfig c;
@@ -76,6 +79,20 @@ public:
         dd->hw.renderModeWord = kRenderModeWord;
         dd->hw.planeMaskWord = kPlaneMaskWord;
         dd->hw.alphaRefWord = kAlphaRefWord;
+        dd->hw.fragmentOpsWord = kFragmentOpsWord;
+        dd->hw.textureModeWord = kTextureModeWord;
+        // Linear fog from 0 to 20: the fog inputs of the vertices give distinct words.
+        dd->fogState.mode = 0x2601;
+        dd->fogState.start = 0.0f;
+        dd->fogState.end = 20.0f;
+        dd->fogState.density = 1.0f;
+        // The words the state set-up loaded, which the emitters that do not send them keep.
+        for (const auto& [reg, value] : {std::pair<uint32_t, uint32_t>{REG_FRAGMENT_OPS, kFragmentOpsWord},
+                                         {REG_TEXTURE_MODE, kTextureModeWord},
+                                         {REG_PLANE_MASK, kPlaneMaskWord},
+                                         {REG_ALPHA_REF, kAlphaRefWord}})
+            board_.Write(reg, value);
+        board_.ClearLogs();
     }
     ~Rig() { PlatSetMmioWindow(nullptr); }
     Rig(const Rig&) = delete;
@@ -110,18 +127,21 @@ private:
 struct SourceVertex {
     float x, y;
     uint32_t z, argb;
+    float w, s, t, fog; // textured and fogged layouts
 };
 
-// Vertex groups in the emitters' layouts: {x, y, z, colour} with depth (flags 0x108),
-// {x, y, colour} without (0x100). Vertices are numbered across all groups.
+// Vertex groups in the emitters' layouts: x, y, then z (depth), the packed colour, w, s, t,
+// q (textured) and the fog input (fogged). Vertices are numbered across all groups.
 class Groups {
 public:
-    explicit Groups(bool depth) : depth_(depth) {}
+    explicit Groups(bool depth, bool textured = false, bool fogged = false)
+        : depth_(depth), flags_((uint16_t)(ICD_VTX_PACKED | (depth ? ICD_VTX_Z : 0u) |
+                                           (textured ? ICD_VTX_TEX4 : 0u) | (fogged ? ICD_VTX_FOG : 0u))) {}
 
     // A group of `count` new vertices (all distinct); gives the index of its first.
     size_t Add(int16_t count) {
         const size_t first = vertices_.size();
-        IcdVertexGroup head{count, (uint16_t)(ICD_VTX_PACKED | (depth_ ? ICD_VTX_Z : 0u)), 0};
+        IcdVertexGroup head{count, flags_, 0};
         const uint8_t* h = reinterpret_cast<const uint8_t*>(&head);
         bytes_.insert(bytes_.end(), h, h + sizeof head);
         for (int i = 0; i < count; ++i) {
@@ -129,14 +149,23 @@ public:
             // Distinct positions on a spiral inside the window, distinct depths and colours.
             const uint32_t alpha = (uint32_t)(n * 37 % 256), grey = (uint32_t)(n * 11 % 256);
             SourceVertex v{10.0f + (float)(n % 13) * 6.25f + (float)(n / 13) * 0.5f,
-                           8.0f + (float)(n % 7) * 11.5f + (float)(n / 7) * 0.25f, 0x1000u + 0x111u * (uint32_t)n,
-                           (alpha << 24) + 0x00010101u * grey + 0x00102030u};
+                           8.0f + (float)(n % 7) * 11.5f + (float)(n / 7) * 0.25f,
+                           0x1000u + 0x111u * (uint32_t)n,
+                           (alpha << 24) + 0x00010101u * grey + 0x00102030u,
+                           1.0f + (float)n / 64.0f,
+                           (float)n * 0.125f,
+                           1.0f - (float)n * 0.0625f,
+                           (float)(n % 23) * 1.5f - 4.0f};
             vertices_.push_back(v);
             IcdVertexData d;
             d.x = v.x;
             d.y = v.y;
             d.z = v.z;
             d.packedColor = v.argb;
+            d.wstq[0] = v.w;
+            d.wstq[1] = v.s;
+            d.wstq[2] = v.t;
+            d.fog = v.fog;
             uint8_t rec[64];
             const uint32_t size = IcdWriteVertex(rec, head.flags, d);
             bytes_.insert(bytes_.end(), rec, rec + size);
@@ -151,6 +180,7 @@ public:
 
 private:
     bool depth_;
+    uint16_t flags_;
     uint32_t count_ = 0;
     std::vector<uint8_t> bytes_;
     std::vector<SourceVertex> vertices_;
