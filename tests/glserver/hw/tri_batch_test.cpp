@@ -11,6 +11,7 @@
 #include "hw/hw_regs.h"
 #include "icd/gl_enums.h"
 #include "server_fixture.h"
+#include "texture_batch.h"
 #include "tri_fixture.h"
 
 namespace {
@@ -73,6 +74,55 @@ TEST_P(HardwareStrips, DepthTestedGouraudStripReachesTheBoard) {
         EXPECT_EQ(got, want[t]) << "triangle " << t;
     }
     EXPECT_EQ(dd->renderStrip, GetParam() ? HwDLPFillZGouraudStrip : HwFillZGouraudStrip);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// A textured strip: validation downloads the texture into the drawable's block in board
+// memory and points the chip at it; the strip's triangles carry w, s and t and the texture
+// mode word with the emitters' bits.
+TEST_P(HardwareStrips, TexturedStripDownloadsItsTextureAndDrawsFromIt) {
+    textest::Texture texture;
+    texture.Add(std::make_unique<textest::Level>(
+        GL_RGBA, 8, 8, 0, textest::Words([](int32_t r, int32_t c) { return 0x80000000u | (uint32_t)(r * 8 + c); })));
+    tritest::Groups groups(true, true);
+    groups.Add(4);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_ShadingModel, 0x1D01);
+    batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST | ENABLE_TEXTURE_2D);
+    textest::DefineTexture2D(batch, 3, textest::Parameters{}, texture);
+    batch.addPrimitive(MSG_TriangleStrip, groups.Count(), groups.Data(), 8 + 4 * 32);
+    batch.end();
+    sim::Board& b = machine_.board();
+    b.ClearLogs();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    b.RunPending();
+
+    const IcdDrawable* d = DrawableOf(window_);
+    ASSERT_NE(d->textureBlock.handle, 0);
+    const uint8_t* block = b.Memory() + d->textureBlock.offset;
+    EXPECT_EQ(memcmp(block, texture.levels[0]->words.data(), 8 * 8 * 4), 0) << "rows of 32 bytes, one after another";
+    EXPECT_EQ(b.Peek(REG_TEX_LEVEL0), d->textureBlock.offset);
+    EXPECT_EQ(b.Peek(REG_TEX_PITCH), 32u);
+
+    const std::vector<sim::DrawEvent> events = b.DrawEvents();
+    ASSERT_EQ(events.size(), 2u);
+    const std::vector<tritest::SourceVertex>& v = groups.Vertices();
+    for (const sim::DrawEvent& e : events) {
+        // 8 x 8 ARGB, nearest both ways, REPEAT, MODULATE, and the emitters' bits 0 and 6.
+        EXPECT_EQ(e.textureMode, 0xD4330075u);
+        EXPECT_EQ(e.fragmentOps & 0x3000000u, 0x2000000u) << "texture colour and alpha";
+        for (int s = 0; s < 3; ++s) {
+            auto it = std::find_if(v.begin(), v.end(), [&](const tritest::SourceVertex& sv) {
+                return e.vertex[s][0] == FloatWord(sv.x + (float)-0.4995);
+            });
+            ASSERT_NE(it, v.end());
+            EXPECT_EQ(e.vertex[s][3], FloatWord(it->w));
+            EXPECT_EQ(e.vertex[s][6], FloatWord(it->s));
+            EXPECT_EQ(e.vertex[s][7], FloatWord(it->t));
+        }
+    }
+    EXPECT_EQ(DDOf(gc_)->renderStrip, GetParam() ? HwDLPFillZTexturedStrip : HwFillZTexturedStrip);
     EXPECT_TRUE(b.Faults().empty());
 }
 
