@@ -26,12 +26,35 @@ void DescribeDraw(const char* which, const sim::DrawEvent& e, std::ostream& log)
         << ", flat colour " << Hex(e.fgColor) << ", alpha " << Hex(e.alphaRef) << "\n";
     log << "    destination " << Hex(e.destOffset) << " pitch " << e.destPitch << ", depth " << Hex(e.depthOffset)
         << " pitch " << e.depthPitch << ", clip " << Hex(e.clipMin) << ".." << Hex(e.clipMax) << "\n";
+    // Textured draws (texture mode bit 0, set by the textured emitters) carry w, s and t;
+    // fogged ones a fog word.
+    const bool textured = e.textureMode & 1, fogged = e.renderMode & (1u << 27);
     for (int k = 0; k < 3; ++k) {
-        char line[128];
-        std::snprintf(line, sizeof line, "    V%d x %.3f y %.3f z %s colour %s\n", k, e.VertexFloat(k, 0),
-                      e.VertexFloat(k, 1), Hex(e.vertex[k][2]).c_str(), Hex(e.vertex[k][4]).c_str());
-        log << line;
+        char line[192];
+        int n = std::snprintf(line, sizeof line, "    V%d x %.3f y %.3f z %s colour %s", k, e.VertexFloat(k, 0),
+                              e.VertexFloat(k, 1), Hex(e.vertex[k][2]).c_str(), Hex(e.vertex[k][4]).c_str());
+        if (textured)
+            n += std::snprintf(line + n, sizeof line - n, " w %.4f s %.3f t %.3f", e.VertexFloat(k, 3),
+                               e.VertexFloat(k, 6), e.VertexFloat(k, 7));
+        if (fogged) std::snprintf(line + n, sizeof line - n, " fog %s", Hex(e.vertex[k][5]).c_str());
+        log << line << "\n";
     }
+}
+
+// The texture loads: each write of the level-0 offset register, with the pitch beside it.
+void DescribeTextureLoads(const std::vector<sim::RegisterWrite>& writes, std::ostream& log) {
+    size_t loads = 0;
+    uint32_t pitch = 0, offset = 0;
+    for (const sim::RegisterWrite& w : writes) {
+        if (w.reg == sim::reg::TEX_PITCH) pitch = w.value;
+        if (w.reg == sim::reg::TEX_LEVEL0) {
+            ++loads;
+            offset = w.value;
+        }
+    }
+    if (loads)
+        log << "  texture loads: " << loads << " (last: level 0 at board offset " << Hex(offset) << ", pitch " << pitch
+            << " bytes)\n";
 }
 
 } // namespace
@@ -49,6 +72,7 @@ void ReportBoard(const sim::Board& board, std::ostream& log) {
         << draws.size() - drawsByPacket << " direct), " << packets.size() << " display-list packets, "
         << writes.size() << " register writes (" << writes.size() - writesByPacket << " direct, " << writesByPacket
         << " from packets)\n";
+    DescribeTextureLoads(writes, log);
     if (!draws.empty()) {
         DescribeDraw("first", draws.front(), log);
         if (draws.size() > 1) DescribeDraw("last", draws.back(), log);

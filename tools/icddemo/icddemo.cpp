@@ -12,13 +12,16 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "plat/user.h"
 #include "hwscene.h"
 #include "scene.h"
+#include "texscene.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -60,17 +63,21 @@ LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// The scenes: the lit torus, and the textured, fogged floor and torus.
+enum class Scene { kTorus, kTextured };
+
 // One session on a fresh machine of the given colour depth. Gives false when the server
 // could not be loaded.
-bool Session(uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::ostream& log) {
+bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::ostream& log) {
     sim::MachineConfig config;
     config.board.width = 640;
     config.board.height = 480;
     config.board.bytesPerPixel = bytesPerPixel;
     sim::Machine machine(config);
-    const std::string tag = std::to_string(bytesPerPixel * 8) + "bpp" + (hardware ? "-hw" : "");
-    log << "== Session at " << bytesPerPixel * 8 << " bits per pixel, hardware " << (hardware ? "on" : "off")
-        << "\n";
+    const std::string tag = std::string(scene == Scene::kTorus ? "scene-" : "textured-") +
+                            std::to_string(bytesPerPixel * 8) + "bpp" + (hardware ? "-hw" : "");
+    log << "== " << (scene == Scene::kTorus ? "Lit torus" : "Textured, fogged floor and torus") << " at "
+        << bytesPerPixel * 8 << " bits per pixel, hardware " << (hardware ? "on" : "off") << "\n";
 
     fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
     fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "GLSERVER.DLL", system / "GLSERVER.DLL",
@@ -115,7 +122,10 @@ bool Session(uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::os
 
         sim::IcdBatch batch(256 * 1024);
         const uint32_t depthMax = gc ? gc->depthDescription[14] : 0xFFFF;
-        triangles = demo::BuildScene(batch, place, depthMax, 0.6f);
+        // The textures stay in the client's memory while the server reads them.
+        std::vector<std::unique_ptr<demo::SceneTexture>> textures;
+        triangles = scene == Scene::kTorus ? demo::BuildScene(batch, place, depthMax, 0.6f)
+                                           : demo::BuildTexturedScene(batch, place, depthMax, textures);
         client.attention(hwnd, batch);
         const uint32_t error = batch.header()->result;
         client.swapBuffers(hwnd);
@@ -139,7 +149,7 @@ bool Session(uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::os
         log << "What the board received (the board model keeps 3D draws as events; it does not rasterise them)\n";
         demo::ReportBoard(machine.board(), log);
     }
-    const fs::path png = out / ("scene-" + tag + ".png");
+    const fs::path png = out / (tag + ".png");
     if (demo::DumpScreen(machine, png.string())) log << "Screen written to " << png.string() << "\n";
     log << "\n";
     return true;
@@ -154,9 +164,10 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
 
     std::ostringstream log;
-    for (bool hardware : {false, true})
-        for (uint32_t bpp : {4u, 2u})
-            if (!Session(bpp, hardware, out, log)) return 1;
+    for (Scene scene : {Scene::kTorus, Scene::kTextured})
+        for (bool hardware : {false, true})
+            for (uint32_t bpp : {4u, 2u})
+                if (!Session(scene, bpp, hardware, out, log)) return 1;
     std::cout << log.str();
     std::ofstream(out / "transcript.txt") << log.str();
     return 0;
