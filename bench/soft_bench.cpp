@@ -1,6 +1,7 @@
-// The software rasterizer's speed: depth-tested Gouraud triangles (small and large),
-// clears, and one 640-pixel span through the whole span chain, on a 640 × 480 window of
-// the simulated machine with the hardware off, at 16 and 32 bits per pixel.
+// The software rasterizer's speed: depth-tested Gouraud triangles (small and large, and
+// large ones textured with LINEAR filtering under MODULATE), clears, and one 640-pixel
+// span through the whole span chain, on a 640 × 480 window of the simulated machine with
+// the hardware off, at 16 and 32 bits per pixel.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,9 @@
 
 #include "buffers.h"
 #include "drawable.h"
+#include "icd/gl_enums.h"
 #include "icd/icd_span.h"
+#include "icd/icd_texture.h"
 #include "icd/icd_vertex.h"
 #include "icdclient.h"
 #include "machine/machine.h"
@@ -33,7 +36,9 @@ constexpr int kWidth = 640, kHeight = 480;
 // same triangles pass again on every iteration and keep writing).
 class Rig {
 public:
-    explicit Rig(uint32_t bytesPerPixel) : machine_(Config(bytesPerPixel)) {
+    // `textured`: a 64 × 64 RGBA texture bound and enabled, LINEAR both ways, REPEAT, the
+    // environment at its default MODULATE.
+    explicit Rig(uint32_t bytesPerPixel, bool textured = false) : machine_(Config(bytesPerPixel)) {
         PlatUserReset();
         PlatUserSetScreenSize(kWidth, kHeight);
         WNDCLASSA cls{};
@@ -55,7 +60,8 @@ public:
         sim::IcdBatch batch;
         batch.addWord(MSG_InitDDContext, 0);
         batch.addWord(MSG_ShadingModel, 0x1D01);
-        batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST);
+        batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST | (textured ? ENABLE_TEXTURE_2D : 0u));
+        if (textured) AddTexture(batch);
         batch.addWord(MSG_DepthFunc, 0x203); // LEQUAL
         batch.addWord(MSG_Clear, 0x4100);
         batch.end();
@@ -73,6 +79,27 @@ public:
     uint32_t DepthMax() { return DD()->depthBuffer.maxValue; }
 
 private:
+    void AddTexture(sim::IcdBatch& batch) {
+        texels_.resize(64 * 64);
+        for (uint32_t i = 0; i < texels_.size(); ++i) texels_[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        image_.data = texels_.data();
+        image_.width = image_.height = image_.fullWidth = image_.fullHeight = 64;
+        image_.widthF = image_.heightF = 64.0f;
+        image_.widthLog2 = 6;
+        image_.requestedFormat = image_.baseFormat = image_.storageFormat = GL_RGBA;
+        batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 1, 0};
+        for (uint32_t pname : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+            auto& m = batch.add<MsgTexParameterfv>(MSG_TexParameterfv);
+            m.target = GL_TEXTURE_2D;
+            m.pname = pname;
+            m.values[0] = (float)GL_LINEAR;
+        }
+        auto& m = batch.add<MsgTexImage2D>(MSG_TexImage2D);
+        m.target = GL_TEXTURE_2D;
+        m.components = 4;
+        m.width = m.height = 64;
+        m.levelRecord = reinterpret_cast<uintptr_t>(&image_);
+    }
     static sim::MachineConfig Config(uint32_t bytesPerPixel) {
         sim::MachineConfig config;
         config.board.bytesPerPixel = bytesPerPixel;
@@ -84,16 +111,19 @@ private:
     HWND hwnd_ = 0;
     IcdContext* gc_ = nullptr;
     bool ok_ = false;
+    std::vector<uint32_t> texels_;
+    TextureImage image_{};
 };
 
 // One group of separate right triangles with legs `leg` pixels (about leg² / 2 pixels
 // each), spread over the window, Gouraud-coloured, with depths across the range.
-std::vector<uint8_t> Triangles(int count, float leg, uint32_t depthMax) {
+// Textured triangles carry w = q = 1 and s, t over about two repeats of the texture.
+std::vector<uint8_t> Triangles(int count, float leg, uint32_t depthMax, bool textured = false) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> px(0.0f, kWidth - leg - 1), py(0.0f, kHeight - leg - 1);
     std::uniform_int_distribution<uint32_t> colour(0, 0xFFFFFF);
     std::uniform_int_distribution<uint32_t> depth(0, depthMax / 2);
-    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED;
+    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u);
     std::vector<uint8_t> bytes(sizeof(IcdVertexGroup) + (size_t)count * 3 * IcdVertexSize(flags));
     IcdVertexGroup head{(int16_t)(count * 3), (uint16_t)flags, 0};
     memcpy(bytes.data(), &head, sizeof head);
@@ -108,29 +138,34 @@ std::vector<uint8_t> Triangles(int count, float leg, uint32_t depthMax) {
             v.y = ys[i];
             v.z = z + (uint32_t)i * 1000u;
             v.packedColor = 0xFF000000u | colour(rng);
+            v.wstq[1] = xs[i] / 64.0f * 0.9f;
+            v.wstq[2] = ys[i] / 64.0f * 0.9f;
             p += IcdWriteVertex(p, flags, v);
         }
     }
     return bytes;
 }
 
-void DrawTriangles(benchmark::State& state, float leg, int count) {
-    Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) {
+void DrawTriangles(benchmark::State& state, float leg, int count, bool textured = false) {
+    Rig rig((uint32_t)state.range(0), textured);
+    if (!rig.ok() || (textured && !rig.DD()->texturing)) {
         state.SkipWithError("context set-up failed");
         return;
     }
     DDContext* dd = rig.DD();
-    std::vector<uint8_t> groups = Triangles(count, leg, rig.DepthMax());
+    std::vector<uint8_t> groups = Triangles(count, leg, rig.DepthMax(), textured);
     for (auto _ : state) dd->renderTriangles(dd, 1, 0, groups.data());
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["pixels/triangle"] = leg * leg / 2;
+    state.counters["Mpix/s"] = benchmark::Counter((double)state.iterations() * count * leg * leg / 2 / 1e6,
+                                                  benchmark::Counter::kIsRate);
 }
 
 // About 20 pixels each.
 void BM_SmallTriangles(benchmark::State& state) { DrawTriangles(state, 6.3f, 1000); }
-// About 10,000 pixels each.
+// About 10,000 pixels each, untextured and textured.
 void BM_LargeTriangles(benchmark::State& state) { DrawTriangles(state, 141.5f, 20); }
+void BM_LargeTexturedTriangles(benchmark::State& state) { DrawTriangles(state, 141.5f, 20, true); }
 
 // Colour and depth of the whole window.
 void BM_Clear(benchmark::State& state) {
@@ -171,6 +206,7 @@ void BM_Span640(benchmark::State& state) {
 // Argument: bytes per pixel of the screen.
 BENCHMARK(BM_SmallTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeTexturedTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
 
