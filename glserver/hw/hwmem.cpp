@@ -12,6 +12,7 @@
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
+#include "texlayout.h"
 
 TextureCacheSlot Tx[TX_SLOTS + 1];
 uint32_t CurrentTexture = TX_SLOTS + 1;
@@ -101,22 +102,11 @@ uint32_t RuleSize(const HwTextureInfo& t, uint32_t s) {
     return size;
 }
 
-// The bytes the download writes: rows padded to 16 bytes; a one-row single level
-// repeated into a square of its width; a chain of at most ten levels whose pitch halves
-// down to 16 bytes and whose row count halves down to 1.
+// The bytes the download writes (texlayout.h).
 uint32_t LayoutSize(const HwTextureInfo& t, uint32_t s) {
-    const uint32_t width = (uint32_t)t.width, height = (uint32_t)t.height;
-    uint32_t pitch = ((width << s) + 15) & ~15u;
-    if (!Mipmapped(t)) return pitch * (height == 1 ? width : height);
-    int32_t levels = t.maxLevel + 1;
-    if (levels > 10) levels = 10;
-    uint32_t rows = height, size = 0;
-    for (int32_t level = 0; level < levels; ++level) {
-        size += pitch * rows;
-        if (pitch >= 32) pitch >>= 1;
-        if (rows > 1) rows >>= 1;
-    }
-    return size;
+    const uint32_t bytes = 1u << s;
+    if (!Mipmapped(t)) return HwTexturePitch(t.width, bytes) * (uint32_t)HwSingleLevelRows(t.width, t.height);
+    return HwForEachChainLevel(t.width, t.height, t.maxLevel + 1, bytes, [](int32_t, uint32_t, uint32_t, int32_t, int32_t) {});
 }
 
 } // namespace

@@ -1,13 +1,8 @@
 // Texture download: the current texture's levels converted into the chip's texel formats
-// and laid out in the block the texture cache gave it, and the chip's texture pitch and
-// level-offset registers pointed at them. A new block is written once; a cache hit only
-// loads the registers again.
-//
-// Layout in the block: the rows of a level one after another, each padded to 16 bytes.
-// A single level one texel high is written once for every texel of its width (a square of
-// its width: the texture mode codes a 1D texture as square). The levels of a chain follow
-// each other from level 0; from one level to the next the pitch halves while it is at
-// least 32 bytes and the row count while it is above 1.
+// and laid out in the block the texture cache gave it (texlayout.h), and the chip's
+// texture pitch and level-offset registers pointed at them. A new block is written once; a
+// cache hit only loads the registers again. A one-row single level is written for every
+// texel of its width: the texture mode codes a 1D texture as square.
 
 #include <cmath>
 #include <cstring>
@@ -19,11 +14,10 @@
 #include "icd/gl_enums.h"
 #include "soft/color_convert.h"
 #include "soft/texture.h"
+#include "texlayout.h"
 #include "texload.h"
 
 namespace {
-
-inline uint32_t RowPitch(int32_t width, uint32_t bytes) { return ((uint32_t)width * bytes + 15) & ~15u; }
 
 // ---- texel conversions: one row of `count` texels from the level's words --------------------------------
 // Float components to bytes: a single LUMINANCE or LUMINANCE_ALPHA level rounds
@@ -73,10 +67,10 @@ Source SourceOf(const TextureImage* image) {
 // One level; a one-row image repeated into a square of its width.
 void ConvertSingle(uint8_t* block, const PerTextureMachine* t, uint32_t bytes, RowConverter row, bool clamped) {
     const TextureImage* image = t->images[0];
-    const uint32_t pitch = RowPitch(image->width, bytes);
+    const uint32_t pitch = HwTexturePitch(image->width, bytes);
     const Source src = SourceOf(image);
     const bool oneRow = image->height == 1;
-    const int32_t rows = oneRow ? image->width : image->height;
+    const int32_t rows = HwSingleLevelRows(image->width, image->height);
     // Whole rows without padding on either side: one copy.
     if (row == RowRgb && !oneRow && pitch == (uint32_t)image->width * 4 && src.rowWords == image->width)
         return RowRgb(block, src.first, image->width * rows, false);
@@ -84,24 +78,11 @@ void ConvertSingle(uint8_t* block, const PerTextureMachine* t, uint32_t bytes, R
         row(block + (size_t)r * pitch, oneRow ? src.first : src.first + r * src.rowWords, image->width, clamped);
 }
 
-// The levels of the chain: at most ten, and no more than the texture holds.
-int32_t ChainLevels(const PerTextureMachine* t) {
-    const int32_t levels = __glDDLastTextureLevel(t) + 1;
-    return levels > 10 ? 10 : levels;
-}
-
-// Walks the chain's levels with their layout: `level(k, offset, pitch, width, rows)`.
+// Walks the chain's levels with their layout: `level(k, offset, pitch, width, rows)`; no
+// more levels than the texture holds (at most ten).
 template <typename Level>
 void ForEachChainLevel(const PerTextureMachine* t, uint32_t bytes, Level level) {
-    int32_t width = t->images[0]->width, rows = t->images[0]->height;
-    uint32_t pitch = RowPitch(width, bytes), offset = 0;
-    for (int32_t k = 0; k < ChainLevels(t); ++k) {
-        level(k, offset, pitch, width, rows);
-        offset += pitch * (uint32_t)rows;
-        width = width > 1 ? width >> 1 : 1;
-        if (pitch >= 32) pitch >>= 1;
-        if (rows > 1) rows >>= 1;
-    }
+    HwForEachChainLevel(t->images[0]->width, t->images[0]->height, __glDDLastTextureLevel(t) + 1, bytes, level);
 }
 
 // Every level from its own record at the halved pitch and row count; one-row levels are
@@ -198,7 +179,7 @@ void Load(DDContext* dd, IcdDrawable* d, uint32_t convert, bool mipmap, bool dis
     if (convert == 1) (mipmap ? c.chain : c.single)(reinterpret_cast<uint8_t*>(d->memoryBase + offset), t);
 
     TextureRegisters r{};
-    r.pitch = RowPitch(t->images[0]->width, bytes);
+    r.pitch = HwTexturePitch(t->images[0]->width, bytes);
     r.level[0] = offset;
     if (mipmap)
         ForEachChainLevel(t, bytes, [&](int32_t k, uint32_t at, uint32_t, int32_t, int32_t) {
