@@ -165,17 +165,37 @@ struct Prologue {
     }
 };
 
+// One call: its entry, then body(k, group) for every group with at least `minRecords`
+// records (fewer draw nothing and are stepped over), then its exit.
+template <class M, typename Body>
+void EachGroup(DDContext* dd, uint32_t groupCount, void* firstGroup, int32_t minRecords, Body body) {
+    Call k(dd, dd->drawable);
+    Begin<M>(k);
+    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
+    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
+        const hwtri::Group group = hwtri::ReadGroup<typename M::L>(p);
+        if (group.count >= minRecords) body(k, group);
+        p = group.next;
+    }
+    k.End();
+}
+
+// A strip's or fan's group up to its chunks: the run's room and the prologue.
+template <class M>
+Run StartGroup(Call& k, const hwtri::Group& group, uint32_t chunks) {
+    Run run(k, M::kPrologue + M::kChunk * chunks, M::kRmin);
+    M::Prologue(k, Prologue<M>(k, group.records).r);
+    run.Wrote(M::kPrologue);
+    return run;
+}
+
 // Separate triangles: the run rule of the group, or (kRoomPerTriangle) room for each
 // triangle's packets before it.
 template <class M>
 void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    Call k(dd, dd->drawable);
-    Begin<M>(k);
-    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
-    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
-        const hwtri::Group group = hwtri::ReadGroup<L>(p);
-        const uint32_t triangles = group.count > 0 ? (uint32_t)group.count / 3 : 0;
+    EachGroup<M>(dd, groupCount, firstGroup, 0, [](Call& k, const hwtri::Group& group) {
+        const uint32_t triangles = (uint32_t)group.count / 3;
         auto triangle = [&](uint32_t t) {
             M::Triangle(k, k.Vertex<L>(group.records, 3 * t), k.Vertex<L>(group.records, 3 * t + 1),
                         k.Vertex<L>(group.records, 3 * t + 2));
@@ -192,66 +212,44 @@ void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
                 run.ChunkDone(M::kChunk, M::kChunk * (triangles - 1 - t));
             }
         }
-        p = group.next;
-    }
-    k.End();
+    });
 }
 
 template <class M>
 void Strips(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    Call k(dd, dd->drawable);
-    Begin<M>(k);
-    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
-    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
-        const hwtri::Group group = hwtri::ReadGroup<L>(p);
-        if (group.count >= (int32_t)M::kPrologueRecords) {
-            const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, chunks = n / 3, tails = n - 3 * chunks;
-            Run run(k, M::kPrologue + M::kChunk * chunks, M::kRmin);
-            M::Prologue(k, Prologue<M>(k, group.records).r);
-            run.Wrote(M::kPrologue);
-            uint32_t i = M::kPrologueRecords;
-            for (uint32_t q = 0; q < chunks; ++q, i += 3) {
-                M::Chunk(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1),
-                         k.Vertex<L>(group.records, i + 2));
-                run.ChunkDone(M::kChunk, M::kChunk * (chunks - 1 - q));
-            }
-            for (uint32_t t = 0; t < tails; ++t, ++i) {
-                k.Reserve(M::kTailRoom[t]);
-                M::Tail(k, t, k.Vertex<L>(group.records, i));
-            }
+    EachGroup<M>(dd, groupCount, firstGroup, M::kPrologueRecords, [](Call& k, const hwtri::Group& group) {
+        const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, chunks = n / 3, tails = n - 3 * chunks;
+        Run run = StartGroup<M>(k, group, chunks);
+        uint32_t i = M::kPrologueRecords;
+        for (uint32_t q = 0; q < chunks; ++q, i += 3) {
+            M::Chunk(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1),
+                     k.Vertex<L>(group.records, i + 2));
+            run.ChunkDone(M::kChunk, M::kChunk * (chunks - 1 - q));
         }
-        p = group.next;
-    }
-    k.End();
+        for (uint32_t t = 0; t < tails; ++t, ++i) {
+            k.Reserve(M::kTailRoom[t]);
+            M::Tail(k, t, k.Vertex<L>(group.records, i));
+        }
+    });
 }
 
 template <class M>
 void Fans(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    Call k(dd, dd->drawable);
-    Begin<M>(k);
-    const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
-    for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
-        const hwtri::Group group = hwtri::ReadGroup<L>(p);
-        if (group.count >= (int32_t)M::kPrologueRecords) {
-            const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, pairs = n >> 1;
-            Run run(k, M::kPrologue + M::kChunk * pairs, M::kRmin);
-            M::Prologue(k, Prologue<M>(k, group.records).r);
-            run.Wrote(M::kPrologue);
-            uint32_t i = M::kPrologueRecords;
-            for (uint32_t q = 0; q < pairs; ++q, i += 2) {
-                M::Pair(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1));
-                run.ChunkDone(M::kChunk, M::kChunk * (pairs - 1 - q));
-            }
-            if (n & 1) {
-                k.Reserve(M::kOddRoom);
-                M::Odd(k, k.Vertex<L>(group.records, i));
-            }
+    EachGroup<M>(dd, groupCount, firstGroup, M::kPrologueRecords, [](Call& k, const hwtri::Group& group) {
+        const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, pairs = n >> 1;
+        Run run = StartGroup<M>(k, group, pairs);
+        uint32_t i = M::kPrologueRecords;
+        for (uint32_t q = 0; q < pairs; ++q, i += 2) {
+            M::Pair(k, k.Vertex<L>(group.records, i), k.Vertex<L>(group.records, i + 1));
+            run.ChunkDone(M::kChunk, M::kChunk * (pairs - 1 - q));
         }
-        p = group.next;
-    }
-    k.End();
+        if (n & 1) {
+            k.Reserve(M::kOddRoom);
+            M::Odd(k, k.Vertex<L>(group.records, i));
+        }
+    });
 }
 
 } // namespace dlpemit

@@ -46,6 +46,17 @@ inline void CopyParameterWords(IcdTextureParams* to, const void* from) {
     memcpy(to, from, ICD_TEXTURE_PARAM_WORDS * sizeof(uint32_t));
 }
 
+// The one-value form of a parameter entry carries one value: its parameter that takes four
+// (a colour) is not one of its parameters, and reading three more would run past it.
+void OneValue(void (*entry)(uint32_t, uint32_t, const float*), uint32_t fourValued, uint32_t target, uint32_t pname,
+              float value) {
+    if (pname == fourValued) {
+        __glDDSetError(Current(), GL_INVALID_ENUM);
+        return;
+    }
+    entry(target, pname, &value);
+}
+
 // The binding point whose object carries `name`, or -1.
 int32_t BoundTargetOf(const DDContext* dd, uint32_t name) {
     for (uint32_t i = 0; i < ICD_TEXTURE_TARGETS; ++i)
@@ -395,14 +406,8 @@ void __glsrv_TexParameterfv(uint32_t target, uint32_t pname, const float* values
     dd->dirtyFlags |= DIRTY_TEXTURE_PARAMS;
 }
 
-// The one-value form carries one value: the border colour, which takes four, is not one
-// of its parameters.
 void __glsrv_TexParameterf(uint32_t target, uint32_t pname, float value) {
-    if (pname == GL_TEXTURE_BORDER_COLOR) {
-        __glDDSetError(Current(), GL_INVALID_ENUM);
-        return;
-    }
-    __glsrv_TexParameterfv(target, pname, &value);
+    OneValue(__glsrv_TexParameterfv, GL_TEXTURE_BORDER_COLOR, target, pname, value);
 }
 
 void __glsrv_TexEnvfv(uint32_t target, uint32_t pname, const float* values) {
@@ -421,11 +426,6 @@ void __glsrv_TexEnvfv(uint32_t target, uint32_t pname, const float* values) {
     dd->dirtyFlags |= DIRTY_TEXTURE_PARAMS;
 }
 
-// As for the parameters: the four-valued environment colour is not a one-value parameter.
 void __glsrv_TexEnvf(uint32_t target, uint32_t pname, float value) {
-    if (pname == GL_TEXTURE_ENV_COLOR) {
-        __glDDSetError(Current(), GL_INVALID_ENUM);
-        return;
-    }
-    __glsrv_TexEnvfv(target, pname, &value);
+    OneValue(__glsrv_TexEnvfv, GL_TEXTURE_ENV_COLOR, target, pname, value);
 }
