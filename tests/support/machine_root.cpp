@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -27,4 +29,15 @@ std::string BuildLibDir() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return (self.parent_path().parent_path() / "lib").string();
+}
+
+std::string ReadFileText(const std::string& linuxPath) {
+    std::ifstream in(linuxPath, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileText(const std::string& linuxPath, const std::string& text) {
+    std::ofstream(linuxPath, std::ios::binary) << text;
 }

@@ -19,5 +19,9 @@ private:
     std::string root_;
 };
 
+// A whole file's bytes ("" when it cannot be read), and a file written anew with `text`.
+std::string ReadFileText(const std::string& linuxPath);
+void WriteFileText(const std::string& linuxPath, const std::string& text);
+
 // The build tree's folder of built libraries (for loading deliverables by Linux path).
 std::string BuildLibDir();

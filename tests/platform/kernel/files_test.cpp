@@ -6,14 +6,16 @@
 
 #include <sys/stat.h>
 
-#include "kernel_fixture.h"
+#include "child_process.h"
+#include "machine_test.h"
+#include "win32/kernel.h"
 
 namespace {
 
-class Files : public KernelMachine {
+class Files : public MachineTest {
 protected:
     void SetUp() override {
-        KernelMachine::SetUp();
+        MachineTest::SetUp();
         Write(C("WINDOWS/Board.Txt"), "0123456789");
     }
     static bool Exists(const std::string& linuxPath) {

@@ -6,15 +6,17 @@
 
 #include <sys/stat.h>
 
-#include "kernel_fixture.h"
+#include "child_process.h"
+#include "machine_test.h"
+#include "win32/kernel.h"
 #include "plat/process.h"
 
 namespace {
 
-class Programs : public KernelMachine {
+class Programs : public MachineTest {
 protected:
     void SetUp() override {
-        KernelMachine::SetUp();
+        MachineTest::SetUp();
         Write(C("WINDOWS/CFGBUILD.EXE"), "");
         mkdir(C("Program Files").c_str(), 0755);
         mkdir(C("Program Files/Corvane").c_str(), 0755);
@@ -209,7 +211,7 @@ TEST(CommandLine, SetForTheProcess) {
 
 // ---- named mutexes ---------------------------------------------------------------------------
 
-using Mutexes = KernelMachine;
+using Mutexes = MachineTest;
 
 TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     HANDLE m = CreateMutexA(nullptr, TRUE, "LumetraInstance");

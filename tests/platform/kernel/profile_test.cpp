@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
-#include "kernel_fixture.h"
+#include "child_process.h"
+#include "machine_test.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -21,10 +23,10 @@ const char kBoardIni[] =
     "[Other]\r\n"
     "Key=Value\r\n";
 
-class Profile : public KernelMachine {
+class Profile : public MachineTest {
 protected:
     void SetUp() override {
-        KernelMachine::SetUp();
+        MachineTest::SetUp();
         Write(C("WINDOWS/BOARD.INI"), kBoardIni);
     }
 

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-#include "kernel_fixture.h"
+#include "child_process.h"
+#include "machine_test.h"
+#include "win32/kernel.h"
 #include "plat/shared.h"
 
 namespace {
@@ -34,7 +36,7 @@ void FirstAttach(void* block, void* context) {
     strcpy(static_cast<Block*>(block)->marker, "initialised");
 }
 
-class SharedSection : public KernelMachine {
+class SharedSection : public MachineTest {
 protected:
     Block* Map(const char* name = "filter") {
         return static_cast<Block*>(PlatMapSharedSection(name, sizeof(Block), FirstAttach, &log_));

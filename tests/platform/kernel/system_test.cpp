@@ -7,12 +7,13 @@
 
 #include <sys/stat.h>
 
-#include "kernel_fixture.h"
+#include "machine_test.h"
+#include "win32/kernel.h"
 #include "plat/process.h"
 
 namespace {
 
-using System = KernelMachine;
+using System = MachineTest;
 
 TEST_F(System, VersionFollowsTheMachine) {
     struct Case {

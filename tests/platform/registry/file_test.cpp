@@ -6,8 +6,8 @@
 #include <set>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "child_process.h"
 
 namespace {
 
@@ -230,16 +230,6 @@ TEST_F(FileTest, ANewMachineRootHasItsOwnRegistry) {
 }
 
 // ---- two processes -----------------------------------------------------------------------
-
-// Runs `child` in a forked process; its return value is the exit status.
-template <class F>
-int InChild(F child) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(child());
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
 
 TEST_F(FileTest, AnotherProcessSeesWhatOneWrote) {
     HKEY parentKey = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane");

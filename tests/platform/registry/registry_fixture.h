@@ -6,21 +6,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "machine_root.h"
-#include "plat/machine.h"
+#include "machine_test.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public MachineTest {
 protected:
-    void SetUp() override { PlatSetMachineRoot(root_.path().c_str()); }
     void TearDown() override {
         for (HKEY k : handles_) RegCloseKey(k);
+        MachineTest::TearDown();
     }
 
     // Creates (or opens) a key; the handle is closed at the end of the test.
@@ -87,19 +84,13 @@ protected:
     }
 
     std::string FilePath() const { return root_.path() + "/registry.reg"; }
-    std::string FileText() const {
-        std::ifstream f(FilePath(), std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    std::string FileText() const { return Read(FilePath()); }
     // Replaces the registry file as another writer would (a new file renamed over it).
     void ReplaceFile(const std::string& text) const {
         std::string tmp = root_.path() + "/edit.tmp";
-        std::ofstream(tmp, std::ios::binary) << text;
+        Write(tmp, text);
         ASSERT_EQ(0, std::rename(tmp.c_str(), FilePath().c_str()));
     }
 
-    TempMachineRoot root_;
     std::vector<HKEY> handles_;
 };

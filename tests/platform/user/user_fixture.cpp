@@ -19,7 +19,7 @@ INT_PTR CALLBACK DialogTrampoline(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 void UserTest::SetUp() {
-    PlatSetMachineRoot(root_.path().c_str());
+    MachineTest::SetUp();
     PlatUserReset();
     g_log.clear();
     g_handler = nullptr;
@@ -40,6 +40,7 @@ void UserTest::TearDown() {
     g_handler = nullptr;
     PlatUserReset();
     g_log.clear();
+    MachineTest::TearDown();
 }
 
 HWND UserTest::Create(DWORD style, int x, int y, int w, int h, HWND parent, DWORD exStyle, int id, const char* title,

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_root.h"
-#include "plat/machine.h"
+#include "machine_test.h"
 #include "plat/user.h"
 #include "win32/user.h"
 
@@ -51,7 +50,7 @@ INT_PTR CALLBACK DialogTrampoline(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 constexpr const char* kLogClass = "UserTestLog";
 constexpr const char* kLogClassDbl = "UserTestLogDbl"; // with CS_DBLCLKS
 
-class UserTest : public ::testing::Test {
+class UserTest : public MachineTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -65,6 +64,5 @@ protected:
     std::vector<LoggedMessage> Logged(HWND hwnd, UINT msg) const;
     static std::string Text(HWND hwnd);
 
-    TempMachineRoot root_;
     HINSTANCE instance_ = 0;
 };

@@ -19,11 +19,6 @@
 
 namespace {
 
-template <class F>
-F Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(module, name));
-}
-
 // The exports, bound by name as the suite binds them.
 struct Filter {
     WORD(WINAPI* getWord)(int);

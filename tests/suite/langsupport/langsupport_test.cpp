@@ -30,11 +30,6 @@ DECLARE_MODULE_WITH_RESOURCES("LANGTEST.EXE", nullptr, &kResources, MODULE_EXPOR
 
 namespace {
 
-template <class F>
-F Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(module, name));
-}
-
 struct Intl {
     HMODULE(WINAPI* install)(HMODULE);
     void(WINAPI* release)(HMODULE, HMODULE);

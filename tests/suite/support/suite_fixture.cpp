@@ -1,8 +1,8 @@
 #include "suite_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 
+#include "machine_root.h"
 #include "plat/machine.h"
 #include "plat/process.h"
 #include "plat/user.h"
@@ -41,7 +41,7 @@ void SuiteMachine::TearDown() {
 
 void SuiteMachine::WriteFile(const std::string& rel, const std::string& text) {
     fs::create_directories(fs::path(C(rel)).parent_path());
-    std::ofstream(C(rel), std::ios::binary) << text;
+    WriteFileText(C(rel), text);
 }
 
 void SuiteMachine::InstallTestModule(const std::string& module, const std::string& as) {

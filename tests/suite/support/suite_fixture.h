@@ -9,9 +9,7 @@
 #include <memory>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "child_process.h"
 #include "display/suite_escapes.h"
 #include "machine/machine.h"
 #include "win32/kernel.h"
@@ -59,35 +57,8 @@ protected:
 constexpr const char* kCurrentSettings = "SOFTWARE\\Corvane\\Current Settings";
 constexpr const char* kProductDir = "C:\\WINDOWS\\CORVANE";
 
-// Runs `child` in a forked process and returns its exit status (100 when it did not exit).
+// An export of a loaded library, bound by name as the suite binds them.
 template <class F>
-int InChild(F child) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(child());
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+F Proc(HMODULE module, const char* name) {
+    return reinterpret_cast<F>(GetProcAddress(module, name));
 }
-
-// One byte at a time between two processes.
-struct Pipe {
-    int fd[2] = {-1, -1};
-    Pipe() {
-        if (pipe(fd) != 0) fd[0] = fd[1] = -1;
-    }
-    ~Pipe() {
-        Close(0);
-        Close(1);
-    }
-    void Close(int i) {
-        if (fd[i] >= 0) close(fd[i]);
-        fd[i] = -1;
-    }
-    bool Send(char c = 'x') { return write(fd[1], &c, 1) == 1; }
-    bool Receive(char* got = nullptr) {
-        char c;
-        bool ok = read(fd[0], &c, 1) == 1;
-        if (got) *got = c;
-        return ok;
-    }
-};
