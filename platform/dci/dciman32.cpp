@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
+#include "plat/handles.h"
 #include "plat/module.h"
 #include "plat/user.h"
 #include "win32/dci.h"
@@ -18,22 +18,19 @@ struct Watch {
 };
 
 std::mutex g_mu;
-std::unordered_map<HWINWATCH, Watch> g_watches;
-// Handles are never reused, so a closed watch stays invalid.
-HWINWATCH g_nextWatch = 0x5000;
+plat::HandleTable<Watch> g_watches;
 
 bool Lookup(HWINWATCH handle, Watch* out) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_watches.find(handle);
-    if (it == g_watches.end()) return false;
-    *out = it->second;
+    const Watch* w = g_watches.Find(handle, plat::HandleKind::WindowWatch);
+    if (!w) return false;
+    *out = *w;
     return true;
 }
 
 void MarkSeen(HWINWATCH handle, DWORD changes) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_watches.find(handle);
-    if (it != g_watches.end()) it->second.seenChanges = changes;
+    if (Watch* w = g_watches.Find(handle, plat::HandleKind::WindowWatch)) w->seenChanges = changes;
 }
 
 // The visible rectangles, cut to `area` when given; false when the window is gone.
@@ -64,14 +61,12 @@ HWINWATCH WINAPI WinWatchOpen(HWND window) {
     DWORD changes = PlatUserGetChangeCount(window);
     if (!changes) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
-    HWINWATCH handle = g_nextWatch++;
-    g_watches[handle] = Watch{window, changes};
-    return handle;
+    return g_watches.Add(plat::HandleKind::WindowWatch, Watch{window, changes});
 }
 
 void WINAPI WinWatchClose(HWINWATCH watch) {
     std::lock_guard<std::mutex> lock(g_mu);
-    g_watches.erase(watch);
+    g_watches.Remove(watch, plat::HandleKind::WindowWatch);
 }
 
 UINT WINAPI WinWatchGetClipList(HWINWATCH handle, LPRECT area, UINT size, LPRGNDATA buffer) {

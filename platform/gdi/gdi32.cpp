@@ -5,11 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
-#include <unordered_map>
 #include <vector>
 
 #include "gdi_internal.h"
 #include "plat/display.h"
+#include "plat/handles.h"
 #include "plat/module.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -35,23 +35,20 @@ struct DcRecord {
 };
 
 std::mutex g_mu;
-std::unordered_map<HDC, DcRecord> g_dcs;
-// Handles are never reused, so a released DC stays invalid.
-HDC g_nextDc = 0x2000;
+plat::HandleTable<DcRecord> g_dcs;
 bool g_haveDriver = false;
 DisplayDriverHooks g_driver{};
 
 // Palettes. The default palette is a stock object: never deleted.
-std::unordered_map<HPALETTE, std::vector<PALETTEENTRY>> g_palettes;
-const HPALETTE kDefaultPalette = 0x00100000;
-HPALETTE g_nextPalette = kDefaultPalette + 4;
+plat::HandleTable<std::vector<PALETTEENTRY>> g_palettes;
+constexpr HPALETTE kDefaultPalette = plat::FixedHandle(plat::HandleKind::Palette, DEFAULT_PALETTE);
 PALETTEENTRY g_systemPalette[kSystemPaletteSize];
 bool g_palettesReady = false;
 
 // Under g_mu.
 void InitPalettes() {
     if (g_palettesReady) return;
-    g_palettes[kDefaultPalette].assign(kStaticColors, kStaticColors + 20);
+    g_palettes.Put(kDefaultPalette, std::vector<PALETTEENTRY>(kStaticColors, kStaticColors + 20));
     for (UINT i = 0; i < kSystemPaletteSize; ++i) g_systemPalette[i] = PALETTEENTRY{0, 0, 0, 0};
     for (UINT i = 0; i < 10; ++i) {
         g_systemPalette[i] = kStaticColors[i];
@@ -63,16 +60,19 @@ void InitPalettes() {
 HDC NewDc(DcKind kind, HWND window) {
     std::lock_guard<std::mutex> lock(g_mu);
     InitPalettes();
-    HDC dc = g_nextDc;
-    g_nextDc += 4;
-    g_dcs[dc] = DcRecord{kind, window, kDefaultPalette};
+    HDC dc = g_dcs.Add(plat::HandleKind::DeviceContext, DcRecord{kind, window, kDefaultPalette});
+    if (!dc) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return dc;
 }
+
+// Under g_mu.
+DcRecord* FindDc(HDC dc) { return g_dcs.Find(dc, plat::HandleKind::DeviceContext); }
+std::vector<PALETTEENTRY>* FindPalette(HPALETTE palette) { return g_palettes.Find(palette, plat::HandleKind::Palette); }
 
 // The driver behind a valid DC: false for a bad DC; `hooks` empty when no driver is in.
 bool DriverFor(HDC dc, DisplayDriverHooks* hooks, bool* present) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (g_dcs.find(dc) == g_dcs.end()) return false;
+    if (!FindDc(dc)) return false;
     *present = g_haveDriver;
     if (g_haveDriver) *hooks = g_driver;
     return true;
@@ -103,10 +103,10 @@ HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }
 
 bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end()) return false;
-    *kind = it->second.kind;
-    *window = it->second.window;
+    const DcRecord* r = FindDc(dc);
+    if (!r) return false;
+    *kind = r->kind;
+    *window = r->window;
     return true;
 }
 
@@ -118,9 +118,9 @@ HDC WINAPI GetWindowDC(HWND window) { return NewDc(DcKind::Common, window); }
 
 int WINAPI ReleaseDC(HWND window, HDC dc) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end() || it->second.kind != DcKind::Common || it->second.window != window) return 0;
-    g_dcs.erase(it);
+    const DcRecord* r = FindDc(dc);
+    if (!r || r->kind != DcKind::Common || r->window != window) return 0;
+    g_dcs.Remove(dc, plat::HandleKind::DeviceContext);
     gdi::ForgetDc(dc);
     return 1;
 }
@@ -136,12 +136,12 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
 
 BOOL WINAPI DeleteDC(HDC dc) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end() || it->second.kind == DcKind::Common) {
+    const DcRecord* r = FindDc(dc);
+    if (!r || r->kind == DcKind::Common) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    g_dcs.erase(it);
+    g_dcs.Remove(dc, plat::HandleKind::DeviceContext);
     gdi::ForgetDc(dc);
     return TRUE;
 }
@@ -192,37 +192,36 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
     }
     std::lock_guard<std::mutex> lock(g_mu);
     InitPalettes();
-    HPALETTE handle = g_nextPalette;
-    g_nextPalette += 4;
-    g_palettes[handle].assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    std::vector<PALETTEENTRY> entries(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    HPALETTE handle = g_palettes.Add(plat::HandleKind::Palette, std::move(entries));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return handle;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_palettes.find(object);
-    if (it == g_palettes.end()) return gdi::DeleteDrawingObject(object);
+    if (!FindPalette(object)) return gdi::DeleteDrawingObject(object);
     if (object == kDefaultPalette) return TRUE;
     // A palette selected into a DC stays until it is selected out.
     for (const auto& [dc, record] : g_dcs)
         if (record.palette == object) return FALSE;
-    g_palettes.erase(it);
+    g_palettes.Remove(object, plat::HandleKind::Palette);
     return TRUE;
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end()) return 0;
+    const DcRecord* r = FindDc(dc);
+    if (!r) return 0;
     if (type != OBJ_PAL) return gdi::CurrentDrawingObject(dc, type);
-    return it->second.palette;
+    return r->palette;
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_palettes.find(palette);
-    if (it == g_palettes.end()) return 0;
-    const std::vector<PALETTEENTRY>& v = it->second;
+    const std::vector<PALETTEENTRY>* found = FindPalette(palette);
+    if (!found) return 0;
+    const std::vector<PALETTEENTRY>& v = *found;
     if (!entries) return (UINT)v.size();
     if (start >= v.size()) return 0;
     UINT n = std::min<UINT>(count, (UINT)v.size() - start);
@@ -244,13 +243,13 @@ UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENT
 
 UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_palettes.find(palette);
-    if (it == g_palettes.end()) return CLR_INVALID;
+    const std::vector<PALETTEENTRY>* entries = FindPalette(palette);
+    if (!entries) return CLR_INVALID;
     const PALETTEENTRY want{GetRValue(color), GetGValue(color), GetBValue(color), 0};
     UINT best = 0;
     int bestDistance = -1;
-    for (UINT i = 0; i < it->second.size(); ++i) {
-        const PALETTEENTRY& e = it->second[i];
+    for (UINT i = 0; i < entries->size(); ++i) {
+        const PALETTEENTRY& e = (*entries)[i];
         const int dr = e.peRed - want.peRed, dg = e.peGreen - want.peGreen, db = e.peBlue - want.peBlue;
         const int distance = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || distance < bestDistance) {
@@ -264,13 +263,13 @@ UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
 
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
     std::lock_guard<std::mutex> lock(g_mu);
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end() || !g_palettes.count(palette)) {
+    DcRecord* r = FindDc(dc);
+    if (!r || !FindPalette(palette)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    HPALETTE previous = it->second.palette;
-    it->second.palette = palette;
+    HPALETTE previous = r->palette;
+    r->palette = palette;
     return previous;
 }
 
@@ -278,10 +277,11 @@ UINT WINAPI RealizePalette(HDC dc) {
     if (!SystemPaletteSize(dc)) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
     InitPalettes();
-    auto it = g_dcs.find(dc);
-    if (it == g_dcs.end()) return CLR_INVALID;
+    const DcRecord* r = FindDc(dc);
+    const std::vector<PALETTEENTRY>* entries = r ? FindPalette(r->palette) : nullptr;
+    if (!entries) return CLR_INVALID;
     UINT slot = kFirstFreeSlot, filled = 0;
-    for (const PALETTEENTRY& e : g_palettes[it->second.palette]) {
+    for (const PALETTEENTRY& e : *entries) {
         bool isStatic = false;
         for (const PALETTEENTRY& s : kStaticColors) isStatic = isStatic || SameColor(e, s);
         if (isStatic || slot > kLastFreeSlot) continue;

@@ -2,17 +2,15 @@
 // CreateCompatibleBitmap, CreateDIBSection. USER32's LoadBitmapA makes its bitmaps here too.
 // Pixels keep the bitmap's own format; drawing reads and writes them as colours.
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "gdi_internal.h"
+#include "plat/handles.h"
 #include "win32/kernel.h"
 
 namespace gdi {
 
 namespace {
-
-constexpr uint32_t kBitmapTag = 0x80000000u;
 
 struct Bitmap {
     int width = 0, height = 0, bpp = 0;
@@ -26,12 +24,11 @@ struct Bitmap {
 };
 
 struct Table {
-    std::map<HBITMAP, Bitmap> bitmaps;
-    uint32_t serial = 0;
+    plat::HandleTable<Bitmap> bitmaps;
     HBITMAP stock = 0;
 };
 
-Table& T() {
+Table& Bitmaps() {
     static Table* t = new Table;
     return *t;
 }
@@ -48,18 +45,12 @@ bool Makeable(int width, int height, int bpp) {
 
 // Under Lock.
 HBITMAP Insert(Bitmap b) {
-    Table& t = T();
-    t.serial = (t.serial + 1) & 0x0FFFFFFFu;
-    if (t.serial == 0) t.serial = 1;
-    HBITMAP h = kBitmapTag | t.serial;
-    t.bitmaps[h] = std::move(b);
+    HBITMAP h = Bitmaps().bitmaps.Add(plat::HandleKind::Bitmap, std::move(b));
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
 }
 
-Bitmap* Find(HBITMAP h) {
-    auto it = T().bitmaps.find(h);
-    return it == T().bitmaps.end() ? nullptr : &it->second;
-}
+Bitmap* Find(HBITMAP h) { return Bitmaps().bitmaps.Find(h, plat::HandleKind::Bitmap); }
 
 COLORREF FromRgb(DWORD rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
@@ -195,7 +186,7 @@ bool IsBitmap(HBITMAP h) {
 
 HBITMAP StockBitmap() {
     Lock lock;
-    Table& t = T();
+    Table& t = Bitmaps();
     if (!t.stock) {
         Bitmap b;
         b.width = b.height = b.bpp = 1;
@@ -209,7 +200,7 @@ HBITMAP StockBitmap() {
 
 bool IsStockBitmap(HBITMAP h) {
     Lock lock;
-    return h && h == T().stock;
+    return h && h == Bitmaps().stock;
 }
 
 BOOL DeleteBitmapObject(HBITMAP h) {
@@ -221,14 +212,14 @@ BOOL DeleteBitmapObject(HBITMAP h) {
     }
     if (b->stock) return TRUE;
     if (SelectedAnywhere(h)) return FALSE;
-    T().bitmaps.erase(h);
+    Bitmaps().bitmaps.Remove(h, plat::HandleKind::Bitmap);
     return TRUE;
 }
 
 UINT BitmapCount() {
     Lock lock;
     UINT n = 0;
-    for (const auto& [h, b] : T().bitmaps) n += b.stock ? 0 : 1;
+    for (const auto& [h, b] : Bitmaps().bitmaps) n += b.stock ? 0 : 1;
     return n;
 }
 

@@ -2,19 +2,36 @@
 // any object: SelectObject, GetObjectA, GetObjectType, and DeleteObject's non-palette half.
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "gdi_internal.h"
+#include "plat/handles.h"
 #include "win32/kernel.h"
 
 namespace gdi {
 
 namespace {
 
-constexpr uint32_t kObjectTag = 0x90000000u;
-constexpr uint32_t kStockBase = 0x9F000000u;     // | stock index
-constexpr uint32_t kSysBrushBase = 0x9F000100u;  // | system colour index
+using plat::HandleKind;
+
+// Stock objects are the fixed handles numbered by their stock index, the brushes of the
+// system colours those from kSysBrushFixed on.
+constexpr uint32_t kSysBrushFixed = 0x100;
 constexpr int kSysColorCount = 25;
+
+HandleKind HandleKindOf(ObjKind kind) {
+    switch (kind) {
+    case ObjKind::Brush: return HandleKind::Brush;
+    case ObjKind::Pen: return HandleKind::Pen;
+    case ObjKind::Font: return HandleKind::Font;
+    }
+    return HandleKind::Brush;
+}
+
+// The kind of each stock index: brushes, then pens, then fonts (and the default palette,
+// which the palettes keep).
+ObjKind StockKind(int index) { return index <= NULL_BRUSH ? ObjKind::Brush : index <= NULL_PEN ? ObjKind::Pen : ObjKind::Font; }
+
+HGDIOBJ SysColorBrushHandle(int index) { return plat::FixedHandle(HandleKind::Brush, kSysBrushFixed + (uint32_t)index); }
 
 struct Object {
     ObjKind kind;
@@ -59,8 +76,7 @@ const COLORREF kDefaultSysColors[kSysColorCount] = {
 };
 
 struct Objects {
-    std::map<HGDIOBJ, Object> map;
-    uint32_t serial = 0;
+    plat::HandleTable<Object> table;
     COLORREF sysColors[kSysColorCount];
     Objects();
 };
@@ -82,7 +98,7 @@ Objects::Objects() {
         o.stock = true;
         o.color = c;
         o.nullBrush = null;
-        map[kStockBase | index] = o;
+        table.Put(StockObjectHandle(index), o);
     };
     brush(WHITE_BRUSH, RGB(255, 255, 255), false);
     brush(LTGRAY_BRUSH, RGB(192, 192, 192), false);
@@ -95,7 +111,7 @@ Objects::Objects() {
         o.stock = true;
         o.color = c;
         o.penStyle = style;
-        map[kStockBase | index] = o;
+        table.Put(StockObjectHandle(index), o);
     };
     pen(WHITE_PEN, RGB(255, 255, 255), PS_SOLID);
     pen(BLACK_PEN, RGB(0, 0, 0), PS_SOLID);
@@ -106,7 +122,7 @@ Objects::Objects() {
         Object o{ObjKind::Font};
         o.stock = true;
         o.font = lf;
-        map[kStockBase | index] = o;
+        table.Put(StockObjectHandle(index), o);
     };
     font(OEM_FIXED_FONT, Font(12, 8, FW_NORMAL, 0x31, "Terminal"));
     font(ANSI_FIXED_FONT, Font(13, 8, FW_NORMAL, 0x31, "Courier"));
@@ -119,30 +135,31 @@ Objects::Objects() {
         Object o{ObjKind::Brush};
         o.stock = true;
         o.sysColor = i;
-        map[kSysBrushBase | (uint32_t)i] = o;
+        table.Put(SysColorBrushHandle(i), o);
     }
 }
 
-Objects& O() {
+Objects& TheObjects() {
     static Objects* o = new Objects;
     return *o;
 }
 
-Object* Find(HGDIOBJ h) {
-    auto it = O().map.find(h);
-    return it == O().map.end() ? nullptr : &it->second;
+Object* Find(HGDIOBJ h, ObjKind kind) { return TheObjects().table.Find(h, HandleKindOf(kind)); }
+
+// A brush, pen or font.
+Object* FindAny(HGDIOBJ h) {
+    for (ObjKind kind : {ObjKind::Brush, ObjKind::Pen, ObjKind::Font})
+        if (Object* o = Find(h, kind)) return o;
+    return nullptr;
 }
 
 HGDIOBJ Insert(const Object& o) {
-    Objects& t = O();
-    t.serial = (t.serial + 1) & 0x0EFFFFFFu;
-    if (t.serial == 0) t.serial = 1;
-    HGDIOBJ h = kObjectTag | t.serial;
-    t.map[h] = o;
+    HGDIOBJ h = TheObjects().table.Add(HandleKindOf(o.kind), o);
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
 }
 
-COLORREF ColorOf(const Object& o) { return o.sysColor >= 0 ? O().sysColors[o.sysColor] : o.color; }
+COLORREF ColorOf(const Object& o) { return o.sysColor >= 0 ? TheObjects().sysColors[o.sysColor] : o.color; }
 
 // Deterministic metrics: a cell of the font's height, every character as wide as the average.
 FontMetrics MetricsOf(const LOGFONTA& lf) {
@@ -179,19 +196,19 @@ FontMetrics MetricsOf(const LOGFONTA& lf) {
 bool BrushColor(HBRUSH brush, COLORREF* color) {
     Lock lock;
     if (brush >= 1 && brush <= (HBRUSH)kSysColorCount) { // COLOR_x + 1, as window classes and FillRect take them
-        *color = O().sysColors[brush - 1];
+        *color = TheObjects().sysColors[brush - 1];
         return true;
     }
-    Object* o = Find(brush);
-    if (!o || o->kind != ObjKind::Brush) return false;
+    Object* o = Find(brush, ObjKind::Brush);
+    if (!o) return false;
     *color = o->nullBrush ? CLR_INVALID : ColorOf(*o);
     return true;
 }
 
 bool PenOf(HPEN pen, COLORREF* color, int* width) {
     Lock lock;
-    Object* o = Find(pen);
-    if (!o || o->kind != ObjKind::Pen) return false;
+    Object* o = Find(pen, ObjKind::Pen);
+    if (!o) return false;
     *color = o->penStyle == PS_NULL ? CLR_INVALID : o->color;
     *width = o->penWidth < 1 ? 1 : o->penWidth;
     return true;
@@ -199,43 +216,44 @@ bool PenOf(HPEN pen, COLORREF* color, int* width) {
 
 bool FontOf(HFONT font, FontMetrics* metrics) {
     Lock lock;
-    Object* o = Find(font);
-    if (!o || o->kind != ObjKind::Font) return false;
+    Object* o = Find(font, ObjKind::Font);
+    if (!o) return false;
     *metrics = MetricsOf(o->font);
     return true;
 }
 
 bool IsDrawingObject(HGDIOBJ object, ObjKind kind) {
     Lock lock;
-    Object* o = Find(object);
-    return o && o->kind == kind;
+    return Find(object, kind) != nullptr;
 }
 
-HGDIOBJ StockObjectHandle(int index) { return kStockBase | (uint32_t)index; }
+HGDIOBJ StockObjectHandle(int index) {
+    return plat::FixedHandle(HandleKindOf(StockKind(index)), (uint32_t)index & 0xFF);
+}
 
 UINT DrawingObjectCount(ObjKind kind) {
     Lock lock;
     UINT n = 0;
-    for (const auto& [h, o] : O().map) n += (!o.stock && o.kind == kind) ? 1 : 0;
+    for (const auto& [h, o] : TheObjects().table) n += (!o.stock && o.kind == kind) ? 1 : 0;
     return n;
 }
 
 void ResetSysColors() {
     Lock lock;
-    std::copy(kDefaultSysColors, kDefaultSysColors + kSysColorCount, O().sysColors);
+    std::copy(kDefaultSysColors, kDefaultSysColors + kSysColorCount, TheObjects().sysColors);
 }
 
 BOOL DeleteDrawingObject(HGDIOBJ object) {
     Lock lock;
     if (IsBitmap(object)) return DeleteBitmapObject(object);
-    Object* o = Find(object);
+    Object* o = FindAny(object);
     if (!o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (o->stock) return TRUE;
     if (SelectedAnywhere(object)) return FALSE;
-    O().map.erase(object);
+    TheObjects().table.Remove(object, HandleKindOf(o->kind));
     return TRUE;
 }
 
@@ -258,7 +276,8 @@ using namespace gdi;
 WINBASEAPI HGDIOBJ WINAPI GetStockObject(int index) {
     if (index == DEFAULT_PALETTE) return DefaultPaletteHandle();
     Lock lock;
-    return Find(StockObjectHandle(index)) ? StockObjectHandle(index) : 0;
+    if (index < 0 || index > 0xFF) return 0;
+    return FindAny(StockObjectHandle(index)) ? StockObjectHandle(index) : 0;
 }
 
 WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
@@ -333,7 +352,7 @@ WINBASEAPI HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
         s->bitmap = object;
         return previous;
     }
-    Object* o = Find(object);
+    Object* o = FindAny(object);
     if (!o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -365,7 +384,7 @@ int DescribePalette(HPALETTE palette, int size, LPVOID buffer) {
 WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
     std::unique_lock<std::recursive_mutex> lock(Mutex());
     if (IsBitmap(object)) return DescribeBitmap(object, size, buffer);
-    Object* o = Find(object);
+    Object* o = FindAny(object);
     if (!o) {
         lock.unlock();
         return DescribePalette(object, size, buffer);
@@ -400,7 +419,7 @@ WINBASEAPI DWORD WINAPI GetObjectType(HGDIOBJ object) {
     {
         Lock lock;
         if (IsBitmap(object)) return OBJ_BITMAP;
-        if (Object* o = Find(object))
+        if (Object* o = FindAny(object))
             return o->kind == ObjKind::Brush ? OBJ_BRUSH : o->kind == ObjKind::Pen ? OBJ_PEN : OBJ_FONT;
     }
     DcKind kind;
@@ -414,12 +433,12 @@ WINBASEAPI DWORD WINAPI GetObjectType(HGDIOBJ object) {
 WINBASEAPI DWORD WINAPI GetSysColor(int index) {
     if (index < 0 || index >= kSysColorCount) return 0;
     Lock lock;
-    return O().sysColors[index];
+    return TheObjects().sysColors[index];
 }
 
 WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int index) {
     if (index < 0 || index >= kSysColorCount) return 0;
-    return kSysBrushBase | (uint32_t)index;
+    return SysColorBrushHandle(index);
 }
 
 WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORREF* colors) {
@@ -429,6 +448,6 @@ WINBASEAPI BOOL WINAPI SetSysColors(int count, const INT* indexes, const COLORRE
     }
     Lock lock;
     for (int i = 0; i < count; ++i)
-        if (indexes[i] >= 0 && indexes[i] < kSysColorCount) O().sysColors[indexes[i]] = colors[i] & 0x00FFFFFF;
+        if (indexes[i] >= 0 && indexes[i] < kSysColorCount) TheObjects().sysColors[indexes[i]] = colors[i] & 0x00FFFFFF;
     return TRUE;
 }

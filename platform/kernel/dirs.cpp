@@ -298,7 +298,7 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     });
     *data = search->found[0];
     search->next = 1;
-    HANDLE h = kern::AddObject(kern::kFindHandleTag, search);
+    HANDLE h = kern::AddObject(plat::HandleKind::FileSearch, search);
     if (!h) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return INVALID_HANDLE_VALUE;
@@ -307,7 +307,7 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 }
 
 WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
-    auto search = kern::FindObjectAs<Search>(find, kern::kFindHandleTag);
+    auto search = kern::FindObjectAs<Search>(find, plat::HandleKind::FileSearch);
     if (!search || !data) return Fail(search ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     if (search->next >= search->found.size()) return Fail(ERROR_NO_MORE_FILES);
     *data = search->found[search->next++];
@@ -315,7 +315,7 @@ WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
 }
 
 WINBASEAPI BOOL WINAPI FindClose(HANDLE find) {
-    if (!kern::RemoveObject(find, kern::kFindHandleTag)) return Fail(ERROR_INVALID_HANDLE);
+    if (!kern::RemoveObject(find, plat::HandleKind::FileSearch)) return Fail(ERROR_INVALID_HANDLE);
     return TRUE;
 }
 

@@ -26,7 +26,7 @@ struct FileObject : kern::KernelObject {
 };
 
 std::shared_ptr<FileObject> FileOf(HANDLE h) {
-    auto f = kern::FindObjectAs<FileObject>(h, kern::kFileHandleTag);
+    auto f = kern::FindObjectAs<FileObject>(h, plat::HandleKind::File);
     if (!f) SetLastError(ERROR_INVALID_HANDLE);
     return f;
 }
@@ -134,7 +134,7 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
     }
     f->canRead = wantRead;
     f->canWrite = wantWrite;
-    HANDLE h = kern::AddObject(kern::kFileHandleTag, f);
+    HANDLE h = kern::AddObject(plat::HandleKind::File, f);
     if (!h) {
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;

@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "plat/handles.h"
 #include "plat/machine.h"
 #include "win32/kernel.h"
 
 namespace kern {
 
-// Handle values: a tag in the top bits says what a handle names, so that a handle of one
-// kind passed where another is expected is rejected, and serials are never reused.
-constexpr uint32_t kHandleTagMask = 0xF0000000u;
-constexpr uint32_t kModuleHandleTag = 0x10000000u;
-constexpr uint32_t kThreadHandleTag = 0x20000000u;
-constexpr uint32_t kFileHandleTag = 0x30000000u;
-constexpr uint32_t kProcessHandleTag = 0x40000000u;
-constexpr uint32_t kMutexHandleTag = 0x50000000u;
-constexpr uint32_t kEventHandleTag = 0x60000000u;
-constexpr uint32_t kFindHandleTag = 0x70000000u;
+using plat::HandleKind;
+
 // GetCurrentProcess's pseudo handle.
 constexpr HANDLE kCurrentProcessHandle = 0xFFFFFFFFu;
 
@@ -47,14 +40,14 @@ struct KernelObject {
 };
 
 // 0 when no handle is left.
-HANDLE AddObject(uint32_t tag, std::shared_ptr<KernelObject> object);
-std::shared_ptr<KernelObject> FindObject(HANDLE handle, uint32_t tag);
+HANDLE AddObject(HandleKind kind, std::shared_ptr<KernelObject> object);
+std::shared_ptr<KernelObject> FindObject(HANDLE handle, HandleKind kind);
 template <typename T>
-std::shared_ptr<T> FindObjectAs(HANDLE handle, uint32_t tag) {
-    return std::static_pointer_cast<T>(FindObject(handle, tag));
+std::shared_ptr<T> FindObjectAs(HANDLE handle, HandleKind kind) {
+    return std::static_pointer_cast<T>(FindObject(handle, kind));
 }
-// Drops the handle; false when it names no object of that tag.
-bool RemoveObject(HANDLE handle, uint32_t tag);
+// Drops the handle; false when it names no object of that kind.
+bool RemoveObject(HANDLE handle, HandleKind kind);
 // CloseHandle and WaitForSingleObject on a handle that is not a thread's.
 BOOL CloseObjectHandle(HANDLE handle);
 DWORD WaitForObject(HANDLE handle, DWORD ms);

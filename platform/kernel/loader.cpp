@@ -58,33 +58,26 @@ struct Module {
 struct Loader {
     std::recursive_mutex lock;
     std::vector<Registration> regs; // in registration order
-    std::map<HMODULE, std::unique_ptr<Module>> modules;
+    plat::HandleTable<std::unique_ptr<Module>> modules;
     std::vector<HMODULE> attachOrder; // attached modules, in the order they attached
-    uint32_t serial = 0;
     int loading = 0;                  // inside LoadLibraryA's dlopen
     HMODULE program = 0;
     std::string programDir;
     bool exiting = false;
 
     Loader();
-    HMODULE NewHandle() {
-        serial = (serial + 1) & 0x00FFFFFFu;
-        if (serial == 0) serial = 1;
-        return kern::kModuleHandleTag | (serial << 4);
-    }
     Module* Find(HMODULE h) {
-        auto it = modules.find(h);
-        return it == modules.end() ? nullptr : it->second.get();
+        std::unique_ptr<Module>* m = modules.Find(h, plat::HandleKind::Module);
+        return m ? m->get() : nullptr;
     }
     Module* Add(std::unique_ptr<Module> m) {
-        m->handle = NewHandle();
         Module* raw = m.get();
-        modules[raw->handle] = std::move(m);
+        raw->handle = modules.Add(plat::HandleKind::Module, std::move(m));
         return raw;
     }
 };
 
-Loader& L() {
+Loader& TheLoader() {
     static Loader* loader = new Loader; // never destroyed: threads and exit handlers use it late
     return *loader;
 }
@@ -204,7 +197,7 @@ void Release(Loader& l, HMODULE h) {
     for (Registration& r : l.regs)
         if (r.module == h) r.module = 0;
     void* dl = m->dl;
-    l.modules.erase(h); // from here on the handle is stale
+    l.modules.Remove(h, plat::HandleKind::Module); // from here on the handle is stale
     if (dl) dlclose(dl);
 }
 
@@ -250,7 +243,7 @@ void Hold(Loader& l, Module* holder, const std::vector<HMODULE>& deps) {
 }
 
 void DetachAllAtExit() {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     if (l.exiting) return;
     l.exiting = true;
@@ -432,7 +425,7 @@ HMODULE Load(Loader& l, const char* path) {
 namespace kern {
 
 void DeliverThreadNotification(DWORD reason) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     if (l.exiting) return;
     std::vector<HMODULE> order = l.attachOrder;
@@ -449,7 +442,7 @@ void DeliverThreadNotification(DWORD reason) {
 extern "C" __attribute__((visibility("default"))) void PlatRegisterModule(const ModuleDescriptor* desc,
                                                                            const void* anchor) {
     if (!desc) return;
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Dl_info info;
     link_map* map = nullptr;
@@ -476,14 +469,14 @@ extern "C" __attribute__((visibility("default"))) void PlatRegisterModule(const 
 }
 
 extern "C" __attribute__((visibility("default"))) const ModuleDescriptor* PlatGetModuleDescriptor(HMODULE module) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module);
     return m ? m->desc : nullptr;
 }
 
 extern "C" __attribute__((visibility("default"))) BOOL PlatStartProcess(void) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     std::vector<HMODULE> linked;
     for (const Registration& r : l.regs) {
@@ -501,13 +494,13 @@ WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     return Load(l, path);
 }
 
 WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module);
     if (!m) {
@@ -522,7 +515,7 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
 }
 
 WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module ? module : l.program);
     if (!m) {
@@ -543,7 +536,7 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     if (!name) return l.program;
     if (Module* m = FindByName(l, ModuleFileName(name))) return m->handle;
@@ -552,7 +545,7 @@ WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
 }
 
 WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module ? module : l.program);
     if (!m) {

@@ -39,7 +39,7 @@ struct Settings {
 
 std::mutex g_settingsMutex;
 
-Settings& S() {
+Settings& CurrentSettings() {
     static auto* s = new Settings;
     return *s;
 }
@@ -109,7 +109,7 @@ const LocaleInfo kLocales[] = {
 
 LCID MachineLocale() {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    return S().locale;
+    return CurrentSettings().locale;
 }
 
 // ---- files in use -------------------------------------------------------------------------------
@@ -125,7 +125,7 @@ namespace kern {
 
 void ResetMachineSettings() {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    S() = Settings();
+    CurrentSettings() = Settings();
 }
 
 void ResetMachine() {
@@ -136,7 +136,7 @@ void ResetMachine() {
 
 bool IsWindowsNT() {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    return S().platformId == VER_PLATFORM_WIN32_NT;
+    return CurrentSettings().platformId == VER_PLATFORM_WIN32_NT;
 }
 
 UINT DriveType(char letter) {
@@ -144,8 +144,8 @@ UINT DriveType(char letter) {
     if (letter < 'A' || letter > 'Z') return DRIVE_NO_ROOT_DIR;
     {
         std::lock_guard<std::mutex> g(g_settingsMutex);
-        auto it = S().drives.find(letter);
-        if (it != S().drives.end() && it->second.type != DRIVE_UNKNOWN) return it->second.type;
+        auto it = CurrentSettings().drives.find(letter);
+        if (it != CurrentSettings().drives.end() && it->second.type != DRIVE_UNKNOWN) return it->second.type;
     }
     return letter == 'C' || DriveFolderExists(letter) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
 }
@@ -166,7 +166,7 @@ bool FileInUse(const std::string& linuxPath) {
 
 PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build, const char* servicePack) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    Settings& s = S();
+    Settings& s = CurrentSettings();
     s.platformId = platformId;
     s.major = major;
     s.minor = minor;
@@ -178,22 +178,22 @@ PLATAPI BOOL PlatIsWindowsNT(void) { return kern::IsWindowsNT(); }
 
 PLATAPI void PlatSetLocale(DWORD lcid) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    S().locale = lcid;
+    CurrentSettings().locale = lcid;
 }
 
 PLATAPI void PlatSetDriveType(char letter, UINT type) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    S().drives[Upper(letter)].type = type;
+    CurrentSettings().drives[Upper(letter)].type = type;
 }
 
 PLATAPI void PlatSetVolumeLabel(char letter, const char* label) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    S().drives[Upper(letter)].label = label ? label : "";
+    CurrentSettings().drives[Upper(letter)].label = label ? label : "";
 }
 
 PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalBytes) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    DriveSettings& d = S().drives[Upper(letter)];
+    DriveSettings& d = CurrentSettings().drives[Upper(letter)];
     d.spaceSet = true;
     d.freeBytes = freeBytes;
     d.totalBytes = totalBytes;
@@ -201,7 +201,7 @@ PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalB
 
 PLATAPI void PlatSetComputerName(const char* name) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    S().computerName = name ? name : "";
+    CurrentSettings().computerName = name ? name : "";
 }
 
 PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) {
@@ -233,7 +233,7 @@ PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) {
 
 WINBASEAPI DWORD WINAPI GetVersion(void) {
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    const Settings& s = S();
+    const Settings& s = CurrentSettings();
     DWORD low = (s.major & 0xFF) | (s.minor & 0xFF) << 8;
     // Windows 95 keeps nothing but the two top bits in the high word.
     if (s.platformId != VER_PLATFORM_WIN32_NT) return low | 0xC0000000u;
@@ -246,7 +246,7 @@ WINBASEAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
         return FALSE;
     }
     std::lock_guard<std::mutex> g(g_settingsMutex);
-    const Settings& s = S();
+    const Settings& s = CurrentSettings();
     info->dwMajorVersion = s.major;
     info->dwMinorVersion = s.minor;
     info->dwPlatformId = s.platformId;
@@ -313,7 +313,7 @@ WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
     std::string name;
     {
         std::lock_guard<std::mutex> g(g_settingsMutex);
-        name = S().computerName;
+        name = CurrentSettings().computerName;
     }
     if (!buffer || *size <= name.size()) {
         *size = (DWORD)name.size() + 1;
@@ -359,12 +359,12 @@ WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster,
     bool nt;
     {
         std::lock_guard<std::mutex> g(g_settingsMutex);
-        auto it = S().drives.find(letter);
-        if (it != S().drives.end() && it->second.spaceSet) {
+        auto it = CurrentSettings().drives.find(letter);
+        if (it != CurrentSettings().drives.end() && it->second.spaceSet) {
             freeBytes = it->second.freeBytes;
             totalBytes = it->second.totalBytes;
         }
-        nt = S().platformId == VER_PLATFORM_WIN32_NT;
+        nt = CurrentSettings().platformId == VER_PLATFORM_WIN32_NT;
     }
     const ULONGLONG kSector = 512;
     // Windows 95 reports no more than 2 GB; the cluster counts are 32-bit anyway.
@@ -388,9 +388,9 @@ WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWOR
     bool nt;
     {
         std::lock_guard<std::mutex> g(g_settingsMutex);
-        auto it = S().drives.find(letter);
-        if (it != S().drives.end()) label = it->second.label;
-        nt = S().platformId == VER_PLATFORM_WIN32_NT;
+        auto it = CurrentSettings().drives.find(letter);
+        if (it != CurrentSettings().drives.end()) label = it->second.label;
+        nt = CurrentSettings().platformId == VER_PLATFORM_WIN32_NT;
     }
     bool cd = kern::DriveType(letter) == DRIVE_CDROM;
     const char* fs = cd ? "CDFS" : nt ? "NTFS" : "FAT";

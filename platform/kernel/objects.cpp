@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,14 +30,15 @@ DWORD KernelObject::Wait(DWORD) {
 
 namespace {
 
+using plat::HandleKind;
+
 struct MutexObject;
 struct EventObject;
 
 struct Table {
     std::mutex lock;
     pid_t pid = 0;
-    uint32_t serial = 0;
-    std::map<HANDLE, std::pair<uint32_t, std::shared_ptr<kern::KernelObject>>> handles;
+    plat::HandleTable<std::shared_ptr<kern::KernelObject>> handles;
     std::map<std::string, std::weak_ptr<MutexObject>> mutexes; // by name, this process's
     std::map<std::string, std::weak_ptr<EventObject>> events;
 
@@ -46,13 +48,13 @@ struct Table {
         pid_t now = getpid();
         if (pid == now) return;
         pid = now;
-        handles.clear();
+        handles.Clear();
         mutexes.clear();
         events.clear();
     }
 };
 
-Table& T() {
+Table& Objects() {
     static Table* t = new Table; // used by exit-time code
     return *t;
 }
@@ -189,7 +191,7 @@ struct EventObject : kern::KernelObject {
 };
 
 bool SetSignal(HANDLE h, bool on) {
-    auto e = kern::FindObjectAs<EventObject>(h, kern::kEventHandleTag);
+    auto e = kern::FindObjectAs<EventObject>(h, HandleKind::Event);
     if (!e) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -206,52 +208,51 @@ bool SetSignal(HANDLE h, bool on) {
 
 namespace kern {
 
-HANDLE AddObject(uint32_t tag, std::shared_ptr<KernelObject> object) {
-    Table& t = T();
+HANDLE AddObject(HandleKind kind, std::shared_ptr<KernelObject> object) {
+    Table& t = Objects();
     std::lock_guard<std::mutex> lock(t.lock);
     t.AdoptFork();
-    for (uint32_t tries = 0; tries < 0x04000000u; ++tries) {
-        t.serial = (t.serial + 1) & 0x03FFFFFFu;
-        if (t.serial == 0) continue;
-        HANDLE h = tag | (t.serial << 2);
-        if (t.handles.count(h)) continue;
-        t.handles[h] = {tag, std::move(object)};
-        return h;
-    }
-    return 0;
+    return t.handles.Add(kind, std::move(object));
 }
 
-std::shared_ptr<KernelObject> FindObject(HANDLE handle, uint32_t tag) {
-    Table& t = T();
+std::shared_ptr<KernelObject> FindObject(HANDLE handle, HandleKind kind) {
+    Table& t = Objects();
     std::lock_guard<std::mutex> lock(t.lock);
     t.AdoptFork();
-    auto it = t.handles.find(handle);
-    if (it == t.handles.end() || it->second.first != tag) return nullptr;
-    return it->second.second;
+    std::shared_ptr<KernelObject>* o = t.handles.Find(handle, kind);
+    return o ? *o : nullptr;
 }
 
-bool RemoveObject(HANDLE handle, uint32_t tag) {
-    std::shared_ptr<KernelObject> doomed; // released after the table lock
-    Table& t = T();
+bool RemoveObject(HANDLE handle, HandleKind kind) {
+    std::optional<std::shared_ptr<KernelObject>> doomed; // released after the table lock
+    Table& t = Objects();
     std::lock_guard<std::mutex> lock(t.lock);
     t.AdoptFork();
-    auto it = t.handles.find(handle);
-    if (it == t.handles.end() || it->second.first != tag) return false;
-    doomed = std::move(it->second.second);
-    t.handles.erase(it);
-    return true;
+    doomed = t.handles.Take(handle, kind);
+    return doomed.has_value();
 }
+
+namespace {
+
+// What CloseHandle ends and WaitForSingleObject waits on, besides threads. Searches end with
+// FindClose only.
+bool Closable(HandleKind kind) {
+    return kind == HandleKind::File || kind == HandleKind::Process || kind == HandleKind::Mutex ||
+           kind == HandleKind::Event;
+}
+
+} // namespace
 
 BOOL CloseObjectHandle(HANDLE handle) {
-    uint32_t tag = handle & kHandleTagMask;
-    // Searches end with FindClose only.
-    if (tag != kFindHandleTag && RemoveObject(handle, tag)) return TRUE;
+    HandleKind kind = plat::KindOf(handle);
+    if (Closable(kind) && RemoveObject(handle, kind)) return TRUE;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
 }
 
 DWORD WaitForObject(HANDLE handle, DWORD ms) {
-    std::shared_ptr<KernelObject> o = FindObject(handle, handle & kHandleTagMask);
+    HandleKind kind = plat::KindOf(handle);
+    std::shared_ptr<KernelObject> o = Closable(kind) ? FindObject(handle, kind) : nullptr;
     if (!o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
@@ -267,7 +268,7 @@ WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, 
     std::shared_ptr<MutexObject> m;
     bool existed = false;
     if (name && *name) {
-        Table& t = T();
+        Table& t = Objects();
         std::lock_guard<std::mutex> lock(t.lock); // one creation per name in this process
         t.AdoptFork();
         auto it = t.mutexes.find(name);
@@ -290,7 +291,7 @@ WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, 
         SetLastError(ERROR_ACCESS_DENIED);
         return 0;
     }
-    HANDLE h = kern::AddObject(kern::kMutexHandleTag, m);
+    HANDLE h = kern::AddObject(HandleKind::Mutex, m);
     if (!h) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -306,7 +307,7 @@ WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
     }
     std::shared_ptr<MutexObject> m;
     {
-        Table& t = T();
+        Table& t = Objects();
         std::lock_guard<std::mutex> lock(t.lock);
         t.AdoptFork();
         auto it = t.mutexes.find(name);
@@ -322,13 +323,13 @@ WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
             t.mutexes[name] = m;
         }
     }
-    HANDLE h = kern::AddObject(kern::kMutexHandleTag, m);
+    HANDLE h = kern::AddObject(HandleKind::Mutex, m);
     if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
 }
 
 WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
-    auto m = kern::FindObjectAs<MutexObject>(mutex, kern::kMutexHandleTag);
+    auto m = kern::FindObjectAs<MutexObject>(mutex, HandleKind::Mutex);
     if (!m) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -353,7 +354,7 @@ WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, B
     std::shared_ptr<EventObject> e;
     bool existed = false;
     {
-        Table& t = T();
+        Table& t = Objects();
         std::lock_guard<std::mutex> lock(t.lock);
         t.AdoptFork();
         if (name && *name) {
@@ -368,7 +369,7 @@ WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, B
             if (name && *name) t.events[name] = e;
         }
     }
-    HANDLE h = kern::AddObject(kern::kEventHandleTag, e);
+    HANDLE h = kern::AddObject(HandleKind::Event, e);
     if (!h) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;

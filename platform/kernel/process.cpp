@@ -396,8 +396,8 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     process->state = state;
     auto thread = std::make_shared<ProcessObject>();
     thread->state = state;
-    info->hProcess = kern::AddObject(kern::kProcessHandleTag, process);
-    info->hThread = kern::AddObject(kern::kProcessHandleTag, thread);
+    info->hProcess = kern::AddObject(plat::HandleKind::Process, process);
+    info->hThread = kern::AddObject(plat::HandleKind::Process, thread);
     info->dwProcessId = pid;
     info->dwThreadId = pid;
     return TRUE;
@@ -412,7 +412,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {
         *code = STILL_ACTIVE;
         return TRUE;
     }
-    auto p = kern::FindObjectAs<ProcessObject>(process, kern::kProcessHandleTag);
+    auto p = kern::FindObjectAs<ProcessObject>(process, plat::HandleKind::Process);
     if (!p) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -424,7 +424,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {
 
 WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT code) {
     if (process == kern::kCurrentProcessHandle) ExitProcess(code);
-    auto p = kern::FindObjectAs<ProcessObject>(process, kern::kProcessHandleTag);
+    auto p = kern::FindObjectAs<ProcessObject>(process, plat::HandleKind::Process);
     if (!p) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

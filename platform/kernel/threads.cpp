@@ -3,7 +3,6 @@
 // A thread object lives until both the thread has ended and its handle is closed: whichever
 // comes last frees it (and joins the thread when the handle outlived it).
 #include <climits>
-#include <map>
 
 #include <pthread.h>
 
@@ -24,21 +23,14 @@ struct ThreadObject {
 };
 
 // Guarded by kern::WaitMutex().
-std::map<HANDLE, ThreadObject*>& Threads() {
-    static auto* m = new std::map<HANDLE, ThreadObject*>;
-    return *m;
-}
-uint32_t g_threadSerial = 0;
-
-HANDLE NewThreadHandle() {
-    g_threadSerial = (g_threadSerial + 1) & 0x03FFFFFFu;
-    if (g_threadSerial == 0) g_threadSerial = 1;
-    return kern::kThreadHandleTag | (g_threadSerial << 2);
+plat::HandleTable<ThreadObject*>& Threads() {
+    static auto* t = new plat::HandleTable<ThreadObject*>;
+    return *t;
 }
 
 ThreadObject* FindThread(HANDLE h) {
-    auto it = Threads().find(h);
-    return it == Threads().end() ? nullptr : it->second;
+    ThreadObject** t = Threads().Find(h, plat::HandleKind::Thread);
+    return t ? *t : nullptr;
 }
 
 void* ThreadMain(void* arg) {
@@ -85,23 +77,23 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
         pthread_attr_setstacksize(&attr, size);
     }
     std::unique_lock<std::mutex> lock(kern::WaitMutex());
-    HANDLE h = NewThreadHandle();
-    int rc = pthread_create(&t->thread, &attr, ThreadMain, t);
+    HANDLE h = Threads().Add(plat::HandleKind::Thread, t);
+    int rc = h ? pthread_create(&t->thread, &attr, ThreadMain, t) : -1;
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        if (h) Threads().Remove(h, plat::HandleKind::Thread);
         lock.unlock();
         delete t;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    Threads()[h] = t;
     kern::WaitCondition().wait(lock, [t] { return t->started; });
     if (threadId) *threadId = t->id;
     return h;
 }
 
 WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-    if ((object & kern::kHandleTagMask) != kern::kThreadHandleTag) return kern::WaitForObject(object, milliseconds);
+    if (plat::KindOf(object) != plat::HandleKind::Thread) return kern::WaitForObject(object, milliseconds);
     std::unique_lock<std::mutex> lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {
@@ -126,7 +118,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
 }
 
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE object) {
-    if ((object & kern::kHandleTagMask) != kern::kThreadHandleTag) return kern::CloseObjectHandle(object);
+    if (plat::KindOf(object) != plat::HandleKind::Thread) return kern::CloseObjectHandle(object);
     std::unique_lock<std::mutex> lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {
@@ -134,7 +126,7 @@ WINBASEAPI BOOL WINAPI CloseHandle(HANDLE object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    Threads().erase(object);
+    Threads().Remove(object, plat::HandleKind::Thread);
     t->handleOpen = false;
     bool done = t->done;
     if (!done) pthread_detach(t->thread); // the thread frees itself when it ends

@@ -6,12 +6,12 @@
 // ERROR_KEY_DELETED.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "plat/handles.h"
 #include "reg_store.h"
 #include "reg_tree.h"
 #include "win32/kernel.h"
@@ -23,12 +23,8 @@ using reg::Key;
 using reg::Value;
 
 // ---- handles ---------------------------------------------------------------------------
-// A handle is generation << 18 | slot << 2: nonzero, below the predefined roots, and a
-// closed handle stays detectable until its slot has been reused 8191 times.
-constexpr uint32_t kSlotShift = 2;
-constexpr uint32_t kSlotCount = 1u << 16;
-constexpr uint32_t kGenShift = 18;
-constexpr uint32_t kGenMask = 0x1FFF;
+// A process keeps at most this many keys open at once.
+constexpr size_t kMaxOpenKeys = 1u << 16;
 
 struct KeyRef {
     int hive = 0;
@@ -37,16 +33,9 @@ struct KeyRef {
     bool deleted = false;
 };
 
-struct Slot {
-    uint32_t gen = 0;
-    bool used = false;
-    KeyRef ref;
-};
-
 std::mutex g_mutex;
 reg::Store g_store;
-std::deque<Slot> g_slots; // a deque: records stay in place while handles are added
-std::vector<uint32_t> g_freeSlots;
+plat::HandleTable<KeyRef> g_keys; // records stay in place while handles are added
 
 // Finds the record of a handle (a predefined root gives a temporary one with full access).
 LONG LookupHandle(HKEY h, KeyRef& rootRef, KeyRef*& ref) {
@@ -56,37 +45,8 @@ LONG LookupHandle(HKEY h, KeyRef& rootRef, KeyRef*& ref) {
         ref = &rootRef;
         return ERROR_SUCCESS;
     }
-    uint32_t slot = (h >> kSlotShift) & (kSlotCount - 1);
-    uint32_t gen = h >> kGenShift;
-    if (h == 0 || (h & 0x80000003u) || slot >= g_slots.size() || !g_slots[slot].used || g_slots[slot].gen != gen)
-        return ERROR_INVALID_HANDLE;
-    ref = &g_slots[slot].ref;
-    return ERROR_SUCCESS;
-}
-
-bool SlotAvailable() { return !g_freeSlots.empty() || g_slots.size() < kSlotCount; }
-
-HKEY NewHandle(KeyRef ref) {
-    uint32_t slot;
-    if (!g_freeSlots.empty()) {
-        slot = g_freeSlots.back();
-        g_freeSlots.pop_back();
-    } else {
-        slot = uint32_t(g_slots.size());
-        g_slots.emplace_back();
-    }
-    Slot& s = g_slots[slot];
-    s.gen = s.gen % kGenMask + 1;
-    s.used = true;
-    s.ref = std::move(ref);
-    return s.gen << kGenShift | slot << kSlotShift;
-}
-
-void FreeHandle(HKEY h) {
-    uint32_t slot = (h >> kSlotShift) & (kSlotCount - 1);
-    g_slots[slot].used = false;
-    g_slots[slot].ref = KeyRef{};
-    g_freeSlots.push_back(slot);
+    ref = g_keys.Find(h, plat::HandleKind::RegistryKey);
+    return ref ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -97,8 +57,8 @@ bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>&
 }
 
 void MarkDeleted(int hive, const std::vector<std::string>& path) {
-    for (Slot& s : g_slots)
-        if (s.used && s.ref.hive == hive && SamePath(s.ref.path, path)) s.ref.deleted = true;
+    for (auto& [handle, ref] : g_keys)
+        if (ref.hive == hive && SamePath(ref.path, path)) ref.deleted = true;
 }
 
 // The key a handle names in the current tree, or nullptr when it has been deleted.
@@ -205,7 +165,7 @@ void NoClassNoTime(LPSTR className, LPDWORD classSize, void* lastWrite) {
 LONG OpenBelow(const KeyRef& parent, Key* key, const std::vector<std::string>& parts, bool create, REGSAM access,
                PHKEY result, LPDWORD disposition, bool& changed) {
     changed = false;
-    if (!SlotAvailable()) return ERROR_NOT_ENOUGH_MEMORY;
+    if (g_keys.Size() >= kMaxOpenKeys) return ERROR_NOT_ENOUGH_MEMORY;
     KeyRef ref{parent.hive, parent.path, access, false};
     size_t i = 0;
     for (; i < parts.size(); ++i) {
@@ -224,8 +184,8 @@ LONG OpenBelow(const KeyRef& parent, Key* key, const std::vector<std::string>& p
         changed = true;
     }
     if (disposition) *disposition = changed ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(std::move(ref));
-    return ERROR_SUCCESS;
+    *result = g_keys.Add(plat::HandleKind::RegistryKey, std::move(ref));
+    return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG OpenKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result) {
@@ -259,7 +219,7 @@ LONG CreateKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result, LPDWORD dispo
         return e;
     }
     if ((e = g_store.Commit()) != ERROR_SUCCESS) {
-        FreeHandle(*result); // the key was not stored
+        g_keys.Remove(*result, plat::HandleKind::RegistryKey); // the key was not stored
         *result = 0;
     }
     return e;
@@ -304,7 +264,7 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
         KeyRef* ref;
         LONG e = LookupHandle(key, rootRef, ref);
         if (e != ERROR_SUCCESS) return e;
-        FreeHandle(key);
+        g_keys.Remove(key, plat::HandleKind::RegistryKey);
         return ERROR_SUCCESS;
     });
 }

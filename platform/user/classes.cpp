@@ -57,7 +57,7 @@ ATOM RegisterClassCommon(const WNDCLASSEXA* wc, bool system) {
     }
     std::string name = ClassNameText(wc->lpszClassName);
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     bool global = system || (wc->style & CS_GLOBALCLASS);
     for (auto& c : s.classes) {
         if (!NameMatches(c.get(), wc->lpszClassName) && strcasecmp(c->name.c_str(), name.c_str()) != 0) continue;
@@ -123,7 +123,7 @@ HINSTANCE ProgramInstance() {
 
 Class* FindClassLocked(LPCSTR name, HINSTANCE instance) {
     if (!name) return nullptr;
-    State& s = S();
+    State& s = UserState();
     // The module's own classes first, then global ones, then the built-in ones.
     for (auto& c : s.classes)
         if (!c->global && NameMatches(c.get(), name) && InstanceMatches(c->instance, instance)) return c.get();
@@ -177,7 +177,7 @@ WINBASEAPI BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE instance) {
         return FALSE;
     }
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
         Class* c = it->get();
         if (c->system || !NameMatches(c, name)) continue;
@@ -217,7 +217,7 @@ WINBASEAPI BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR name, LPWNDCLASS
 
 WINBASEAPI LONG_PTR WINAPI GetClassLongA(HWND hwnd, int index) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     Class* c = w->cls;
     if (!c) return 0;
@@ -247,7 +247,7 @@ WINBASEAPI LONG_PTR WINAPI GetClassLongA(HWND hwnd, int index) {
 
 WINBASEAPI LONG_PTR WINAPI SetClassLongA(HWND hwnd, int index, LONG_PTR value) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !w->cls) return 0;
     Class* c = w->cls;
     LONG_PTR old;
@@ -274,7 +274,7 @@ WINBASEAPI LONG_PTR WINAPI SetClassLongA(HWND hwnd, int index, LONG_PTR value) {
 
 WINBASEAPI int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !w->cls || !buffer || size <= 0) return 0;
     size_t n = std::min(w->cls->name.size(), (size_t)size - 1);
     memcpy(buffer, w->cls->name.c_str(), n);

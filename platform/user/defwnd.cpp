@@ -14,7 +14,7 @@ constexpr int kScrollSize = 16;
 
 int HitTest(HWND hwnd, POINT pt) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (!w) return HTNOWHERE;
     RECT r = ScreenRect(w);
     if (!Contains(r, pt)) return HTNOWHERE;
@@ -54,7 +54,7 @@ int HitTest(HWND hwnd, POINT pt) {
 
 HWND ParentOf(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (w && (w->style & WS_CHILD) && w->parent) return w->parent->hwnd;
     return 0;
 }
@@ -72,14 +72,14 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (w && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
         return TRUE;
     }
     case WM_NCCALCSIZE: {
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w || !r) return 0;
         RECT in = FrameInsets(w->style, w->exStyle, !(w->style & WS_CHILD) && w->menu);
         RECT c{r->left + in.left, r->top + in.top, r->right - in.right, r->bottom - in.bottom};
@@ -104,14 +104,14 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
     }
     case WM_ERASEBKGND: {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         return w && w->cls && w->cls->background ? 1 : 0;
     }
     case WM_SETTEXT: {
         bool top;
         {
             Lock lock;
-            Window* w = W(hwnd);
+            Window* w = LiveWindow(hwnd);
             if (!w) return FALSE;
             w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
             top = IsTopLevel(w);
@@ -123,7 +123,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
         char* buf = reinterpret_cast<char*>(lParam);
         if (!buf || wParam == 0) return 0;
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return 0;
         size_t n = std::min(w->text.size(), (size_t)wParam - 1);
         memcpy(buf, w->text.data(), n);
@@ -132,7 +132,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
     }
     case WM_GETTEXTLENGTH: {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         return w ? (LRESULT)w->text.size() : 0;
     }
     case WM_CLOSE:
@@ -151,7 +151,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
             HWND top;
             {
                 Lock lock;
-                Window* w = W(hwnd);
+                Window* w = LiveWindow(hwnd);
                 top = w ? TopLevelOf(w)->hwnd : 0;
             }
             if (top) PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -166,11 +166,11 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
         hi.iContextType = HELPINFO_WINDOW;
         {
             Lock lock;
-            Window* w = W(hwnd);
+            Window* w = LiveWindow(hwnd);
             if (!w) return 0;
             hi.iCtrlId = (int)w->id;
             hi.hItemHandle = hwnd;
-            hi.MousePos = S().cursor;
+            hi.MousePos = UserState().cursor;
         }
         SendMessageA(hwnd, WM_HELP, 0, (LPARAM)&hi);
         return 0;
@@ -202,7 +202,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
             HCURSOR c;
             {
                 Lock lock;
-                Window* w = W(hwnd);
+                Window* w = LiveWindow(hwnd);
                 c = w && w->cls ? w->cls->cursor : 0;
             }
             if (!c) return FALSE;
@@ -226,7 +226,7 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPA
         DWORD style;
         {
             Lock lock;
-            Window* w = W(hwnd);
+            Window* w = LiveWindow(hwnd);
             if (!w || !wp) return 0;
             c = w->client;
             style = w->style;

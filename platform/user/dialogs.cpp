@@ -175,7 +175,7 @@ struct Snapshot {
 std::vector<Snapshot> Children(HWND dialog) {
     std::vector<Snapshot> out;
     Lock lock;
-    Window* d = W(dialog);
+    Window* d = LiveWindow(dialog);
     if (!d) return out;
     for (Window* c : d->children) out.push_back(Snapshot{c->hwnd, c->style, (int)c->id});
     return out;
@@ -183,8 +183,8 @@ std::vector<Snapshot> Children(HWND dialog) {
 
 bool IsDescendant(HWND ancestor, HWND hwnd) {
     Lock lock;
-    Window* a = W(ancestor);
-    for (Window* w = W(hwnd); w && a; w = w->parent)
+    Window* a = LiveWindow(ancestor);
+    for (Window* w = LiveWindow(hwnd); w && a; w = w->parent)
         if (w == a) return true;
     return false;
 }
@@ -207,11 +207,11 @@ void RestoreFocus(HWND dialog) {
 void SaveFocus(HWND dialog) {
     Lock lock;
     DialogData* d = DialogOf(dialog);
-    Window* dw = W(dialog);
+    Window* dw = LiveWindow(dialog);
     if (!d || !dw) return;
-    for (Window* w = W(S().focus); w; w = w->parent)
+    for (Window* w = LiveWindow(UserState().focus); w; w = w->parent)
         if (w == dw) {
-            d->focusSave = S().focus;
+            d->focusSave = UserState().focus;
             return;
         }
 }
@@ -225,7 +225,7 @@ bool IsPushButton(HWND hwnd) {
 } // namespace
 
 DialogData* DialogOf(HWND hwnd) {
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w ? w->dlg : nullptr;
 }
 
@@ -278,7 +278,7 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     }
     {
         Lock lock;
-        Window* win = W(hwnd);
+        Window* win = LiveWindow(hwnd);
         if (!win) return 0;
         delete win->dlg;
         win->dlg = new DialogData;
@@ -367,8 +367,8 @@ namespace {
 
 HWND ModalOwner(HWND owner) {
     Lock lock;
-    Window* w = W(owner);
-    if (!w || w == S().desktop) return 0;
+    Window* w = LiveWindow(owner);
+    if (!w || w == UserState().desktop) return 0;
     return TopLevelOf(w)->hwnd;
 }
 
@@ -417,7 +417,7 @@ WINBASEAPI BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
     bool reenable;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         DialogData* d = w->dlg;
         if (!d) {
@@ -508,7 +508,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     DLGPROC proc = nullptr;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return 0;
         if (w->extra.size() > DWL_DLGPROC / 4) {
             proc = (DLGPROC)w->extra[DWL_DLGPROC / 4];
@@ -533,7 +533,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             return r;
         }
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         return w && !w->extra.empty() ? w->extra[DWL_MSGRESULT / 4] : r;
     }
     if (!IsWindow(hwnd)) return 0;
@@ -602,7 +602,7 @@ WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
     Lock lock;
-    Window* d = WOrError(dialog);
+    Window* d = CheckedWindow(dialog);
     if (!d) return 0;
     for (Window* c : d->children)
         if ((int)(WORD)c->id == (int)(WORD)id && (c->style & WS_CHILD)) return c->hwnd;
@@ -612,7 +612,7 @@ WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
 
 WINBASEAPI int WINAPI GetDlgCtrlID(HWND hwnd) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !(w->style & WS_CHILD)) return 0;
     return (int)w->id;
 }
@@ -739,7 +739,7 @@ WINBASEAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
     int bx, by;
     {
         Lock lock;
-        Window* w = WOrError(dialog);
+        Window* w = CheckedWindow(dialog);
         if (!w || !w->dlg) return FALSE;
         bx = w->dlg->baseX;
         by = w->dlg->baseY;

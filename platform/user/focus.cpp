@@ -20,9 +20,9 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
     bool iconicOld = false, iconicNew = false;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         if (hwnd) {
-            Window* w = WOrError(hwnd);
+            Window* w = CheckedWindow(hwnd);
             if (!w) return 0;
             w = TopLevelOf(w);
             hwnd = w->hwnd;
@@ -30,7 +30,7 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
         }
         old = s.active;
         if (old == hwnd) return old;
-        if (Window* o = W(old)) iconicOld = (o->style & WS_MINIMIZE) != 0;
+        if (Window* o = LiveWindow(old)) iconicOld = (o->style & WS_MINIMIZE) != 0;
     }
     if (HaveHooks(WH_CBT)) {
         CBTACTIVATESTRUCT cas{mouse ? TRUE : FALSE, old};
@@ -42,8 +42,8 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
     }
     {
         Lock lock;
-        State& s = S();
-        if (hwnd && !W(hwnd)) return old;
+        State& s = UserState();
+        if (hwnd && !LiveWindow(hwnd)) return old;
         s.active = hwnd;
         if (hwnd) s.foreground = hwnd;
     }
@@ -58,9 +58,9 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
     bool move;
     {
         Lock lock;
-        State& s = S();
-        Window* w = W(hwnd);
-        move = w && s.active == hwnd && !Inside(W(s.focus), w);
+        State& s = UserState();
+        Window* w = LiveWindow(hwnd);
+        move = w && s.active == hwnd && !Inside(LiveWindow(s.focus), w);
     }
     if (move) SetFocusInternal(iconicNew ? 0 : hwnd);
     return old;
@@ -70,10 +70,10 @@ HWND SetFocusInternal(HWND hwnd) {
     HWND old, top = 0, active;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         old = s.focus;
         if (hwnd) {
-            Window* w = WOrError(hwnd);
+            Window* w = CheckedWindow(hwnd);
             if (!w) return 0;
             top = TopLevelOf(w)->hwnd;
         }
@@ -84,20 +84,20 @@ HWND SetFocusInternal(HWND hwnd) {
     if (hwnd && top != active) {
         SetActiveInternal(top, false);
         Lock lock;
-        if (S().focus == hwnd) return old;
-        if (!W(hwnd)) return old;
+        if (UserState().focus == hwnd) return old;
+        if (!LiveWindow(hwnd)) return old;
     }
     HWND prev;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         prev = s.focus;
         s.focus = hwnd;
     }
     if (prev && IsWindow(prev)) SendMessageA(prev, WM_KILLFOCUS, hwnd, 0);
     {
         Lock lock;
-        if (S().focus != hwnd) return old;
+        if (UserState().focus != hwnd) return old;
     }
     if (hwnd) SendMessageA(hwnd, WM_SETFOCUS, prev, 0);
     return old;
@@ -107,14 +107,14 @@ void ActivateOtherWindow(HWND gone) {
     HWND next = 0;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         if (s.active != gone) return;
-        Window* g = W(gone);
+        Window* g = LiveWindow(gone);
         auto usable = [&](Window* c) {
             return c && c != g && (c->style & WS_VISIBLE) && !(c->style & (WS_DISABLED | WS_MINIMIZE)) &&
                    !c->destroying && !(c->exStyle & WS_EX_TOOLWINDOW);
         };
-        if (g && usable(W(g->owner))) next = g->owner;
+        if (g && usable(LiveWindow(g->owner))) next = g->owner;
         if (!next)
             for (Window* c : s.desktop->children)
                 if (usable(c)) {
@@ -133,7 +133,7 @@ WINBASEAPI HWND WINAPI SetFocus(HWND hwnd) { return SetFocusInternal(hwnd); }
 
 WINBASEAPI HWND WINAPI GetFocus(void) {
     Lock lock;
-    Window* w = W(S().focus);
+    Window* w = LiveWindow(UserState().focus);
     return w && w->tid == CurrentTid() ? w->hwnd : 0;
 }
 
@@ -141,35 +141,35 @@ WINBASEAPI HWND WINAPI SetActiveWindow(HWND hwnd) { return SetActiveInternal(hwn
 
 WINBASEAPI HWND WINAPI GetActiveWindow(void) {
     Lock lock;
-    Window* w = W(S().active);
+    Window* w = LiveWindow(UserState().active);
     return w && w->tid == CurrentTid() ? w->hwnd : 0;
 }
 
 WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     {
         Lock lock;
-        if (!WOrError(hwnd)) return FALSE;
+        if (!CheckedWindow(hwnd)) return FALSE;
     }
     SetActiveInternal(hwnd, false);
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (!w) return FALSE;
-    S().foreground = TopLevelOf(w)->hwnd;
+    UserState().foreground = TopLevelOf(w)->hwnd;
     return TRUE;
 }
 
 WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
     Lock lock;
-    return W(S().foreground) ? S().foreground : 0;
+    return LiveWindow(UserState().foreground) ? UserState().foreground : 0;
 }
 
 WINBASEAPI HWND WINAPI SetCapture(HWND hwnd) {
     HWND old;
     {
         Lock lock;
-        if (!WOrError(hwnd)) return 0;
-        old = S().capture;
-        S().capture = hwnd;
+        if (!CheckedWindow(hwnd)) return 0;
+        old = UserState().capture;
+        UserState().capture = hwnd;
     }
     if (old && old != hwnd && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hwnd);
     return old;
@@ -177,7 +177,7 @@ WINBASEAPI HWND WINAPI SetCapture(HWND hwnd) {
 
 WINBASEAPI HWND WINAPI GetCapture(void) {
     Lock lock;
-    Window* w = W(S().capture);
+    Window* w = LiveWindow(UserState().capture);
     return w && w->tid == CurrentTid() ? w->hwnd : 0;
 }
 
@@ -185,8 +185,8 @@ WINBASEAPI BOOL WINAPI ReleaseCapture(void) {
     HWND old;
     {
         Lock lock;
-        old = S().capture;
-        S().capture = 0;
+        old = UserState().capture;
+        UserState().capture = 0;
     }
     if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;

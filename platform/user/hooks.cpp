@@ -35,7 +35,7 @@ bool Supported(int type) {
 
 Chain BuildChainLocked(int type, DWORD tid) {
     Chain c{type, {}};
-    auto& v = S().hooks;
+    auto& v = UserState().hooks;
     for (auto it = v.rbegin(); it != v.rend(); ++it)
         if (!it->dead && it->type == type && it->tid == tid && tid) c.hooks.push_back(it->handle);
     for (auto it = v.rbegin(); it != v.rend(); ++it)
@@ -44,7 +44,7 @@ Chain BuildChainLocked(int type, DWORD tid) {
 }
 
 HOOKPROC ProcOfLocked(HHOOK h) {
-    for (const Hook& k : S().hooks)
+    for (const Hook& k : UserState().hooks)
         if (k.handle == h && !k.dead) return k.proc;
     return nullptr;
 }
@@ -67,7 +67,7 @@ LRESULT CallFrom(const Chain& chain, size_t from, int code, WPARAM wParam, LPARA
 
 bool HaveHooks(int type) {
     Lock lock;
-    for (const Hook& k : S().hooks)
+    for (const Hook& k : UserState().hooks)
         if (k.type == type && !k.dead) return true;
     return false;
 }
@@ -92,7 +92,7 @@ LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam) {
 }
 
 void RemoveThreadHooksLocked(DWORD tid) {
-    auto& v = S().hooks;
+    auto& v = UserState().hooks;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const Hook& k) { return k.tid == tid; }), v.end());
 }
 
@@ -110,17 +110,19 @@ WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE mod
         return 0;
     }
     Lock lock;
-    State& s = S();
-    s.hookSerial = (s.hookSerial + 1) & 0x0FFFFFFFu;
-    HHOOK h = kHookTag | s.hookSerial;
+    State& s = UserState();
+    // The chain keeps the order of installing, so hooks stay in a list; their serials wrap
+    // round below the fixed ones.
+    s.hookSerial = s.hookSerial + 1 < plat::kFixedHandleSerials ? s.hookSerial + 1 : 1;
+    HHOOK h = plat::MakeHandle(HandleKind::Hook, s.hookSerial);
     s.hooks.push_back(Hook{h, type, proc, module, tid});
     return h;
 }
 
 WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
     Lock lock;
-    auto& v = S().hooks;
-    for (auto it = v.begin(); it != v.end(); ++it) {
+    auto& v = UserState().hooks;
+    for (auto it = v.begin(); plat::IsHandleOf(hook, HandleKind::Hook) && it != v.end(); ++it) {
         if (it->handle != hook) continue;
         v.erase(it);
         return TRUE;

@@ -104,7 +104,7 @@ WPARAM MouseKeyFlags(const State& s) {
 }
 
 POINT ClampCursorLocked(POINT p) {
-    State& s = S();
+    State& s = UserState();
     RECT r{0, 0, s.screenW, s.screenH};
     if (s.clipped) r = Intersect(r, s.clip);
     if (RectEmpty(r)) return p;
@@ -121,12 +121,12 @@ bool FireHotKey(UINT vk, UINT mods) {
     int id = 0;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         for (const HotKey& h : s.hotKeys) {
             if (h.vk != vk || h.mods != mods) continue;
             MSG m = MakeMsg(h.hwnd, WM_HOTKEY, (WPARAM)h.id, MakeLParam((int)mods, (int)vk));
             if (h.hwnd) {
-                Window* w = W(h.hwnd);
+                Window* w = LiveWindow(h.hwnd);
                 if (w && w->queue && w->queue->alive) PostLocked(w->queue.get(), m, false);
             } else if (auto q = QueueOf(h.tid)) {
                 PostLocked(q.get(), m, false);
@@ -147,7 +147,7 @@ void KeyEvent(UINT vk, bool down) {
     UINT msg;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         bool wasDown = Down(s, vk);
         ApplyKey(s.keys, vk, down);
         bool alt = Down(s, VK_MENU);
@@ -157,8 +157,8 @@ void KeyEvent(UINT vk, bool down) {
         if (alt) flags |= (LPARAM)1 << 29;
         if (wasDown || !down) flags |= (LPARAM)1 << 30;
         if (!down) flags |= (LPARAM)1u << 31;
-        Window* f = W(s.focus);
-        Window* a = W(s.active);
+        Window* f = LiveWindow(s.focus);
+        Window* a = LiveWindow(s.active);
         bool sys = (alt && !ctrl) || vk == VK_F10 || vk == VK_MENU;
         if (!f && a) sys = true;
         Window* t = f ? f : a;
@@ -175,7 +175,7 @@ void KeyEvent(UINT vk, bool down) {
     if (down && FireHotKey(vk, CurrentModifiers())) return;
     if (!target) return;
     Lock lock;
-    Window* t = W(target);
+    Window* t = LiveWindow(target);
     if (t && t->queue && t->queue->alive) PostLocked(t->queue.get(), MakeMsg(target, msg, vk, flags), true);
 }
 
@@ -251,11 +251,11 @@ void MouseButtonEvent(int button, bool down) {
     static const UINT kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     if (button < 0 || button > 2) return;
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     SetKey(s, kVk[button], down);
     POINT pt = s.cursor;
-    Window* t = W(s.capture);
-    if (!t) t = W(WindowFromPointLocked(pt));
+    Window* t = LiveWindow(s.capture);
+    if (!t) t = LiveWindow(WindowFromPointLocked(pt));
     if (!t) return;
     if (!s.capture && (TopLevelOf(t)->style & WS_DISABLED)) {
         // A click on a window disabled behind a modal dialog only beeps.
@@ -300,7 +300,7 @@ void TakeInputKeyState(Queue* q, const MSG& m) {
 
 UINT CurrentModifiers() {
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     UINT m = 0;
     if (Down(s, VK_MENU)) m |= MOD_ALT;
     if (Down(s, VK_CONTROL)) m |= MOD_CONTROL;
@@ -310,7 +310,7 @@ UINT CurrentModifiers() {
 }
 
 void ResetInputLocked() {
-    State& s = S();
+    State& s = UserState();
     memset(s.keys, 0, sizeof s.keys);
     s.capture = 0;
     s.clipped = false;
@@ -327,15 +327,15 @@ bool CookMouseMessage(MSG* m, bool remove) {
     bool captured;
     {
         Lock lock;
-        if (!W(hwnd)) return false;
-        captured = S().capture == hwnd;
+        if (!LiveWindow(hwnd)) return false;
+        captured = UserState().capture == hwnd;
     }
     int hit = captured ? HTCLIENT : (int)SendMessageA(hwnd, WM_NCHITTEST, 0, MakeLParam(pt.x, pt.y));
     while (hit == HTTRANSPARENT) {
         HWND parent = 0;
         {
             Lock lock;
-            Window* w = W(hwnd);
+            Window* w = LiveWindow(hwnd);
             if (w && (w->style & WS_CHILD) && w->parent) parent = w->parent->hwnd;
         }
         if (!parent) return false;
@@ -351,9 +351,9 @@ bool CookMouseMessage(MSG* m, bool remove) {
             HWND top = 0, active;
             {
                 Lock lock;
-                Window* w = W(hwnd);
+                Window* w = LiveWindow(hwnd);
                 if (w) top = TopLevelOf(w)->hwnd;
-                active = S().active;
+                active = UserState().active;
             }
             if (top && top != active) {
                 LRESULT r = SendMessageA(hwnd, WM_MOUSEACTIVATE, top, MakeLParam(hit, (int)msg));
@@ -411,10 +411,10 @@ PLATUSERAPI void PlatUserTypeText(const char* text) {
 
 PLATUSERAPI void PlatUserMouseMove(int x, int y) {
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     s.cursor = ClampCursorLocked(POINT{x, y});
-    Window* t = W(s.capture);
-    if (!t) t = W(WindowFromPointLocked(s.cursor));
+    Window* t = LiveWindow(s.capture);
+    if (!t) t = LiveWindow(WindowFromPointLocked(s.cursor));
     if (!t || !t->queue || !t->queue->alive) return;
     if (!s.capture && (TopLevelOf(t)->style & WS_DISABLED)) return;
     PostLocked(t->queue.get(), MakeMsg(t->hwnd, WM_MOUSEMOVE, MouseKeyFlags(s), MakeLParam(s.cursor.x, s.cursor.y)),
@@ -434,13 +434,13 @@ PLATUSERAPI void PlatUserClick(int x, int y, int button) {
 WINBASEAPI SHORT WINAPI GetKeyState(int vk) {
     std::shared_ptr<Queue> q = t_hookKeyView ? nullptr : CurrentQueue();
     Lock lock;
-    BYTE k = q ? q->keys[vk & 0xFF] : S().keys[vk & 0xFF];
+    BYTE k = q ? q->keys[vk & 0xFF] : UserState().keys[vk & 0xFF];
     return (SHORT)(((k & 0x80) ? 0xFF80 : 0) | (k & 1));
 }
 
 WINBASEAPI SHORT WINAPI GetAsyncKeyState(int vk) {
     Lock lock;
-    return (S().keys[vk & 0xFF] & 0x80) ? (SHORT)0x8000 : 0;
+    return (UserState().keys[vk & 0xFF] & 0x80) ? (SHORT)0x8000 : 0;
 }
 
 // ---- hot keys ---------------------------------------------------------------------------------------------
@@ -452,14 +452,14 @@ WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk
     {
         Lock lock;
         if (hwnd) {
-            Window* w = WOrError(hwnd);
+            Window* w = CheckedWindow(hwnd);
             if (!w) return FALSE;
             if (w->tid != tid) {
                 SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
                 return FALSE;
             }
         }
-        for (const HotKey& h : S().hotKeys)
+        for (const HotKey& h : UserState().hotKeys)
             if (h.mods == modifiers && h.vk == vk) {
                 SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
                 return FALSE;
@@ -468,7 +468,7 @@ WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk
             SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
             return FALSE;
         }
-        S().hotKeys.push_back(HotKey{hwnd, tid, id, modifiers, vk});
+        UserState().hotKeys.push_back(HotKey{hwnd, tid, id, modifiers, vk});
     }
     if (!hwnd) CurrentQueue();
     return TRUE;
@@ -476,7 +476,7 @@ WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk
 
 WINBASEAPI BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
     Lock lock;
-    auto& v = S().hotKeys;
+    auto& v = UserState().hotKeys;
     DWORD tid = CurrentTid();
     bool any = false;
     for (auto it = v.begin(); it != v.end();) {
@@ -500,19 +500,19 @@ WINBASEAPI BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
 WINBASEAPI BOOL WINAPI GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;
     Lock lock;
-    *pt = S().cursor;
+    *pt = UserState().cursor;
     return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y) {
     Lock lock;
-    S().cursor = ClampCursorLocked(POINT{x, y});
+    UserState().cursor = ClampCursorLocked(POINT{x, y});
     return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI ClipCursor(const RECT* rect) {
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     if (!rect) {
         s.clipped = false;
         return TRUE;
@@ -528,26 +528,26 @@ WINBASEAPI BOOL WINAPI ClipCursor(const RECT* rect) {
 WINBASEAPI BOOL WINAPI GetClipCursor(LPRECT rect) {
     if (!rect) return FALSE;
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     *rect = s.clipped ? s.clip : RECT{0, 0, s.screenW, s.screenH};
     return TRUE;
 }
 
 WINBASEAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) {
     Lock lock;
-    HCURSOR old = S().currentCursor;
-    S().currentCursor = cursor;
+    HCURSOR old = UserState().currentCursor;
+    UserState().currentCursor = cursor;
     return old;
 }
 
 WINBASEAPI HCURSOR WINAPI GetCursor(void) {
     Lock lock;
-    return S().currentCursor;
+    return UserState().currentCursor;
 }
 
 WINBASEAPI int WINAPI ShowCursor(BOOL show) {
     Lock lock;
-    return show ? ++S().cursorCount : --S().cursorCount;
+    return show ? ++UserState().cursorCount : --UserState().cursorCount;
 }
 
 WINBASEAPI UINT WINAPI GetDoubleClickTime(void) { return 500; }
@@ -572,7 +572,7 @@ WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
     if (!c) return TRUE;
     UINT charMsg = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     Lock lock;
-    Window* w = W(msg->hwnd);
+    Window* w = LiveWindow(msg->hwnd);
     if (w && w->queue && w->queue->alive) PostLocked(w->queue.get(), MakeMsg(msg->hwnd, charMsg, (WPARAM)c, msg->lParam), false);
     return TRUE;
 }

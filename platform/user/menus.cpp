@@ -2,6 +2,7 @@
 // the menu bar of a window, and popup menus answered by the simulated user.
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "plat/resources.h"
 #include "user_internal.h"
@@ -23,8 +24,8 @@ struct Menu {
 };
 
 // Guarded by USER's lock.
-std::map<HMENU, Menu>& Menus() {
-    static auto* m = new std::map<HMENU, Menu>;
+plat::HandleTable<Menu>& Menus() {
+    static auto* m = new plat::HandleTable<Menu>;
     return *m;
 }
 
@@ -41,20 +42,14 @@ constexpr UINT kStateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT | 
                             MF_HILITE | MF_RIGHTJUSTIFY | MF_OWNERDRAW | MF_BITMAP;
 
 Menu* FindMenu(HMENU h) {
-    auto& m = Menus();
-    auto it = m.find(h);
-    if (it == m.end()) {
-        SetLastError(ERROR_INVALID_MENU_HANDLE);
-        return nullptr;
-    }
-    return &it->second;
+    Menu* m = Menus().Find(h, HandleKind::Menu);
+    if (!m) SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return m;
 }
 
 HMENU NewMenuLocked(bool popup) {
-    State& s = S();
-    s.menuSerial = (s.menuSerial + 1) & 0x0FFFFFFFu;
-    HMENU h = kMenuTag | s.menuSerial;
-    Menus()[h] = Menu{popup, {}};
+    HMENU h = Menus().Add(HandleKind::Menu, Menu{popup, {}});
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
 }
 
@@ -84,14 +79,10 @@ bool FindItem(HMENU h, UINT item, UINT flags, Menu** menu, size_t* index) {
 }
 
 void DestroyMenuLocked(HMENU h) {
-    auto& all = Menus();
-    auto it = all.find(h);
-    if (it == all.end()) return;
-    std::vector<HMENU> subs;
-    for (auto& item : it->second.items)
-        if (item.sub) subs.push_back(item.sub);
-    all.erase(it);
-    for (HMENU s : subs) DestroyMenuLocked(s);
+    std::optional<Menu> menu = Menus().Take(h, HandleKind::Menu);
+    if (!menu) return;
+    for (auto& item : menu->items)
+        if (item.sub) DestroyMenuLocked(item.sub);
 }
 
 MenuItem MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
@@ -109,11 +100,11 @@ MenuItem MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
 
 HMENU BuildMenuLocked(const ResMenuItem* items, size_t count, bool popup) {
     HMENU h = NewMenuLocked(popup);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; h && i < count; ++i) {
         const ResMenuItem& r = items[i];
         UINT_PTR id = r.id;
         if (r.flags & MF_POPUP) id = (UINT_PTR)BuildMenuLocked(r.items, r.itemCount, true);
-        Menus()[h].items.push_back(MakeItem(r.flags, id, r.text));
+        FindMenu(h)->items.push_back(MakeItem(r.flags, id, r.text));
     }
     return h;
 }
@@ -128,7 +119,7 @@ bool EnabledCommand(HMENU h, UINT id) {
 } // namespace
 
 void DestroyAllMenusLocked() {
-    Menus().clear();
+    Menus().Clear();
     Script().answers.clear();
     Script().tracks.clear();
 }
@@ -168,14 +159,14 @@ WINBASEAPI BOOL WINAPI DestroyMenu(HMENU menu) {
     Lock lock;
     if (!FindMenu(menu)) return FALSE;
     DestroyMenuLocked(menu);
-    for (auto& [h, w] : S().windows)
+    for (auto& [h, w] : UserState().windows)
         if (w->menu == menu && !(w->style & WS_CHILD)) w->menu = 0;
     return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI IsMenu(HMENU menu) {
     Lock lock;
-    return Menus().count(menu) != 0;
+    return Menus().Find(menu, HandleKind::Menu) != nullptr;
 }
 
 WINBASEAPI HMENU WINAPI GetSubMenu(HMENU menu, int pos) {
@@ -331,7 +322,7 @@ WINBASEAPI UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flag
 
 WINBASEAPI HMENU WINAPI GetMenu(HWND hwnd) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || (w->style & WS_CHILD)) return 0;
     return w->menu;
 }
@@ -339,7 +330,7 @@ WINBASEAPI HMENU WINAPI GetMenu(HWND hwnd) {
 WINBASEAPI BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w || (w->style & WS_CHILD)) return FALSE;
         if (menu && !FindMenu(menu)) return FALSE;
         w->menu = menu;
@@ -355,7 +346,7 @@ WINBASEAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int 
                                       const RECT* rect) {
     {
         Lock lock;
-        if (!FindMenu(menu) || !WOrError(owner)) return FALSE;
+        if (!FindMenu(menu) || !CheckedWindow(owner)) return FALSE;
     }
     if (!(flags & TPM_NONOTIFY)) {
         SendMessageA(owner, WM_INITMENUPOPUP, (WPARAM)menu, 0);

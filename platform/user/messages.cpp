@@ -30,8 +30,8 @@ bool WindowMatches(HWND msgHwnd, HWND filter) {
     if (filter == 0) return true;
     if (filter == (HWND)-1) return msgHwnd == 0;
     if (msgHwnd == filter) return true;
-    Window* w = W(msgHwnd);
-    Window* f = W(filter);
+    Window* w = LiveWindow(msgHwnd);
+    Window* f = LiveWindow(filter);
     for (; w && f && (w->style & WS_CHILD); w = w->parent)
         if (w->parent == f) return true;
     return false;
@@ -48,7 +48,7 @@ bool InputInRange(const MSG& m, UINT first, UINT last) {
 }
 
 bool OthersIdleLocked(const Queue* me) {
-    for (auto& [tid, q] : S().queues)
+    for (auto& [tid, q] : UserState().queues)
         if (q.get() != me && q->alive && !q->idle) return false;
     return true;
 }
@@ -57,7 +57,7 @@ bool OthersIdleLocked(const Queue* me) {
 void AdvanceClockLocked(DWORD due) {
     DWORD now = PlatGetClock();
     if ((int32_t)(due - now) > 0) PlatAdvanceClock(due - now);
-    for (auto& [tid, q] : S().queues) {
+    for (auto& [tid, q] : UserState().queues) {
         DWORD d;
         if (q->alive && NextTimerDueLocked(tid, &d) && (int32_t)(d - PlatGetClock()) <= 0) WakeLocked(q.get(), QS_TIMER);
     }
@@ -206,7 +206,7 @@ void BroadcastLocal(UINT msg, WPARAM w, LPARAM l, bool send) {
     std::vector<HWND> tops;
     {
         Lock lock;
-        for (Window* c : S().desktop->children)
+        for (Window* c : UserState().desktop->children)
             if (!c->destroying) tops.push_back(c->hwnd);
     }
     for (HWND h : tops) {
@@ -224,7 +224,7 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     m.wParam = w;
     m.lParam = l;
     m.time = PlatGetClock();
-    m.pt = S().cursor;
+    m.pt = UserState().cursor;
     return m;
 }
 
@@ -245,7 +245,7 @@ void PostLocked(Queue* q, const MSG& m, bool input) {
 }
 
 void PurgeWindowMessagesLocked(HWND hwnd) {
-    for (auto& [tid, q] : S().queues) {
+    for (auto& [tid, q] : UserState().queues) {
         for (auto* d : {&q->posted, &q->input})
             for (auto it = d->begin(); it != d->end();) {
                 if (it->hwnd == hwnd) it = d->erase(it);
@@ -278,7 +278,7 @@ LRESULT DeliverSent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool from
     WNDPROC proc;
     {
         Lock lock;
-        Window* w = WOrError(cwp.hwnd);
+        Window* w = CheckedWindow(cwp.hwnd);
         if (!w) return 0;
         proc = w->proc;
     }
@@ -305,7 +305,7 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARA
         return 1;
     }
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     if (w->tid == CurrentTid()) {
         lock.unlock();
@@ -325,7 +325,7 @@ WINBASEAPI BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     }
     {
         Lock lock;
-        if (Window* w = W(hwnd)) {
+        if (Window* w = LiveWindow(hwnd)) {
             if (!w->queue || !w->queue->alive) {
                 SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                 return FALSE;
@@ -368,7 +368,7 @@ WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) 
     }
     if (hwnd && hwnd != (HWND)-1) {
         Lock lock;
-        if (!WOrError(hwnd)) return -1;
+        if (!CheckedWindow(hwnd)) return -1;
     }
     Fetch(msg, hwnd, first, last, PM_REMOVE, true);
     return msg->message != WM_QUIT;
@@ -398,7 +398,7 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     WNDPROC proc;
     {
         Lock lock;
-        Window* w = WOrError(msg->hwnd);
+        Window* w = CheckedWindow(msg->hwnd);
         if (!w) return 0;
         if (w->tid != CurrentTid()) {
             SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
@@ -411,7 +411,7 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     if (msg->message == WM_PAINT) {
         // A procedure that never called BeginPaint would be asked again forever.
         Lock lock;
-        if (Window* w = W(msg->hwnd)) {
+        if (Window* w = LiveWindow(msg->hwnd)) {
             if (w->inDispatchPaint) w->invalid = w->erase = false;
             w->inDispatchPaint = false;
         }

@@ -16,13 +16,13 @@ struct Records {
     std::vector<UINT> beeps;
 };
 
-Records& R() {
+Records& TheRecords() {
     static auto* r = new Records;
     return *r;
 }
 
 void SetScreenLocked(int w, int h) {
-    State& s = S();
+    State& s = UserState();
     s.screenW = w;
     s.screenH = h;
     s.workArea = RECT{0, 0, w, h};
@@ -32,9 +32,9 @@ void SetScreenLocked(int w, int h) {
 } // namespace
 
 void ClearRecords() {
-    R().help.clear();
-    R().exits.clear();
-    R().beeps.clear();
+    TheRecords().help.clear();
+    TheRecords().exits.clear();
+    TheRecords().beeps.clear();
 }
 
 } // namespace user
@@ -43,7 +43,7 @@ using namespace user;
 
 WINBASEAPI int WINAPI GetSystemMetrics(int index) {
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     int workH = s.workArea.bottom - s.workArea.top;
     int workW = s.workArea.right - s.workArea.left;
     switch (index) {
@@ -89,12 +89,12 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID dat
     case SPI_GETWORKAREA: {
         if (!data) break;
         Lock lock;
-        *static_cast<RECT*>(data) = S().workArea;
+        *static_cast<RECT*>(data) = UserState().workArea;
         return TRUE;
     }
     case SPI_SETWORKAREA: {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         s.workArea = data ? *static_cast<RECT*>(data) : RECT{0, 0, s.screenW, s.screenH};
         return TRUE;
     }
@@ -112,7 +112,7 @@ WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) {
 
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type) {
     Lock lock;
-    R().beeps.push_back(type);
+    TheRecords().beeps.push_back(type);
     return TRUE;
 }
 
@@ -123,46 +123,46 @@ WINBASEAPI BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULON
     r.command = command;
     r.data = data;
     if (helpFile) strncpy(r.file, helpFile, sizeof r.file - 1);
-    R().help.push_back(r);
+    TheRecords().help.push_back(r);
     return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reserved) {
     Lock lock;
-    R().exits.push_back(flags);
+    TheRecords().exits.push_back(flags);
     return TRUE;
 }
 
 PLATUSERAPI UINT PlatUserWinHelpCount(void) {
     Lock lock;
-    return (UINT)R().help.size();
+    return (UINT)TheRecords().help.size();
 }
 
 PLATUSERAPI BOOL PlatUserGetWinHelp(UINT index, PlatWinHelpRecord* record) {
     Lock lock;
-    if (index >= R().help.size() || !record) return FALSE;
-    *record = R().help[index];
+    if (index >= TheRecords().help.size() || !record) return FALSE;
+    *record = TheRecords().help[index];
     return TRUE;
 }
 
 PLATUSERAPI UINT PlatUserExitWindowsCount(void) {
     Lock lock;
-    return (UINT)R().exits.size();
+    return (UINT)TheRecords().exits.size();
 }
 
 PLATUSERAPI UINT PlatUserGetExitWindowsFlags(UINT index) {
     Lock lock;
-    return index < R().exits.size() ? R().exits[index] : 0;
+    return index < TheRecords().exits.size() ? TheRecords().exits[index] : 0;
 }
 
 PLATUSERAPI UINT PlatUserBeepCount(void) {
     Lock lock;
-    return (UINT)R().beeps.size();
+    return (UINT)TheRecords().beeps.size();
 }
 
 PLATUSERAPI UINT PlatUserGetBeep(UINT index) {
     Lock lock;
-    return index < R().beeps.size() ? R().beeps[index] : 0;
+    return index < TheRecords().beeps.size() ? TheRecords().beeps[index] : 0;
 }
 
 PLATUSERAPI void PlatUserSetScreenSize(int width, int height) {
@@ -178,7 +178,7 @@ PLATUSERAPI void PlatUserSetScreenSize(int width, int height) {
 
 PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     s.workArea = area ? *area : RECT{0, 0, s.screenW, s.screenH};
 }
 
@@ -187,7 +187,7 @@ PLATUSERAPI void PlatUserReset(void) {
     auto me = CurrentQueue();
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         s.hooks.clear();
         s.timers.clear();
         s.hotKeys.clear();

@@ -143,8 +143,8 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     box.defId = box.buttons[def < box.buttons.size() ? def : 0];
     {
         Lock lock;
-        Window* o = W(owner);
-        box.owner = o && o != S().desktop ? TopLevelOf(o)->hwnd : 0;
+        Window* o = LiveWindow(owner);
+        box.owner = o && o != UserState().desktop ? TopLevelOf(o)->hwnd : 0;
         PlatMessageBoxRecord rec{};
         rec.owner = owner;
         rec.type = type;

@@ -37,7 +37,7 @@ void UpdateTree(HWND hwnd) {
     std::vector<HWND> kids;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return;
         paint = w->invalid && IsVisibleLocked(w);
         for (Window* c : w->children) kids.push_back(c->hwnd);
@@ -45,7 +45,7 @@ void UpdateTree(HWND hwnd) {
     if (paint) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
         Lock lock;
-        if (Window* w = W(hwnd)) w->invalid = w->erase = false;
+        if (Window* w = LiveWindow(hwnd)) w->invalid = w->erase = false;
     }
     for (HWND k : kids) UpdateTree(k);
 }
@@ -68,7 +68,7 @@ void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool childr
 }
 
 HWND FindPaintWindowLocked(DWORD tid, HWND filter) {
-    for (Window* c : S().desktop->children)
+    for (Window* c : UserState().desktop->children)
         if (Window* p = FindPaint(c, tid, filter)) return p->hwnd;
     return 0;
 }
@@ -80,10 +80,10 @@ using namespace user;
 WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     Lock lock;
     if (!hwnd) {
-        for (Window* c : S().desktop->children) InvalidateLocked(c, nullptr, erase, true);
+        for (Window* c : UserState().desktop->children) InvalidateLocked(c, nullptr, erase, true);
         return TRUE;
     }
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
     InvalidateLocked(w, rect, erase != 0, true);
     return TRUE;
@@ -91,7 +91,7 @@ WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 
 WINBASEAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
     if (!rect) {
         w->invalid = false;
@@ -123,7 +123,7 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     bool invalid;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         invalid = w->invalid;
         if (rect) *rect = invalid ? w->update : RECT{0, 0, 0, 0};
@@ -134,7 +134,7 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
 WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) {
     {
         Lock lock;
-        if (!WOrError(hwnd)) return FALSE;
+        if (!CheckedWindow(hwnd)) return FALSE;
     }
     UpdateTree(hwnd);
     return TRUE;
@@ -145,7 +145,7 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     RECT update;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w || !ps) return 0;
         erase = w->erase;
         update = w->invalid ? w->update : RECT{0, 0, 0, 0};

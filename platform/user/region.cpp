@@ -67,7 +67,7 @@ std::vector<RECT> Banded(const std::vector<RECT>& rects) {
 }
 
 std::vector<RECT> VisibleRegionLocked(const Window* w) {
-    State& s = S();
+    State& s = UserState();
     if (!IsVisibleLocked(w) || w == s.desktop) return {};
     RECT c = Intersect(ScreenClientRect(w), RECT{0, 0, s.screenW, s.screenH});
     for (const Window* a = w->parent; a && a != s.desktop; a = a->parent) c = Intersect(c, ScreenClientRect(a));
@@ -87,7 +87,7 @@ std::vector<RECT> VisibleRegionLocked(const Window* w) {
 
 std::vector<HWND> RecomputeRegionsLocked() {
     std::vector<HWND> changed;
-    State& s = S();
+    State& s = UserState();
     std::vector<Window*> stack(s.desktop->children.rbegin(), s.desktop->children.rend());
     while (!stack.empty()) {
         Window* w = stack.back();
@@ -122,14 +122,14 @@ void NotifyChanges(const std::vector<HWND>& changed) {
     std::vector<ChangeListener> listeners;
     {
         Lock lock;
-        listeners = S().listeners;
+        listeners = UserState().listeners;
     }
     for (HWND h : changed)
         for (auto& l : listeners) l.proc(l.ctx, h);
 }
 
 void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
-    State& s = S();
+    State& s = UserState();
     std::vector<Window*> stack(s.desktop->children.begin(), s.desktop->children.end());
     while (!stack.empty()) {
         Window* w = stack.back();
@@ -167,7 +167,7 @@ Window* ChildAt(Window* parent, POINT pt, bool skipDisabled) {
 } // namespace
 
 HWND WindowFromPointLocked(POINT pt) {
-    State& s = S();
+    State& s = UserState();
     Window* w = ChildAt(s.desktop, pt, false);
     if (!w) return 0;
     for (;;) {
@@ -190,7 +190,7 @@ WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) {
 
 WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
     Lock lock;
-    Window* p = WOrError(parent);
+    Window* p = CheckedWindow(parent);
     if (!p) return 0;
     POINT o = ClientOrigin(p);
     POINT scr{pt.x + o.x, pt.y + o.y};
@@ -203,7 +203,7 @@ WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
 
 PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clientRect) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
     if (windowRect) *windowRect = ScreenRect(w);
     if (clientRect) *clientRect = ScreenClientRect(w);
@@ -212,7 +212,7 @@ PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clien
 
 PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return (UINT)-1;
     std::vector<RECT> r = VisibleRegionLocked(w);
     for (UINT i = 0; rects && i < capacity && i < r.size(); ++i) rects[i] = r[i];
@@ -221,19 +221,19 @@ PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity)
 
 PLATUSERAPI DWORD PlatUserGetChangeCount(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w ? w->changeCount : 0;
 }
 
 PLATUSERAPI void PlatUserAddChangeListener(PlatWindowChangeProc proc, void* ctx) {
     if (!proc) return;
     Lock lock;
-    S().listeners.push_back(ChangeListener{proc, ctx});
+    UserState().listeners.push_back(ChangeListener{proc, ctx});
 }
 
 PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* ctx) {
     Lock lock;
-    auto& v = S().listeners;
+    auto& v = UserState().listeners;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const ChangeListener& l) { return l.proc == proc && l.ctx == ctx; }),
             v.end());
 }
@@ -241,7 +241,7 @@ PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* c
 PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity) {
     Lock lock;
     UINT n = 0;
-    for (Window* c : S().desktop->children) {
+    for (Window* c : UserState().desktop->children) {
         if (!(c->style & WS_VISIBLE)) continue;
         if (windows && n < capacity) windows[n] = c->hwnd;
         ++n;

@@ -24,8 +24,8 @@ struct Icon {
 };
 
 // Guarded by USER's lock.
-std::map<HICON, Icon>& Icons() {
-    static auto* m = new std::map<HICON, Icon>;
+plat::HandleTable<Icon>& Icons() {
+    static auto* m = new plat::HandleTable<Icon>;
     return *m;
 }
 std::map<std::tuple<const void*, size_t, bool>, HICON>& SharedIcons() {
@@ -33,13 +33,15 @@ std::map<std::tuple<const void*, size_t, bool>, HICON>& SharedIcons() {
     return *m;
 }
 
+bool IsSystemCursorId(UINT id) {
+    return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32646) || id == 32648 || id == 32650 || id == 32651;
+}
+bool IsSystemIconId(UINT id) { return id >= 32512 && id <= 32517; }
+
 bool IsSystemIcon(HICON h) {
-    DWORD base = h & 0xFFFF0000u;
-    DWORD id = h & 0xFFFF;
-    if (base == (kSystemCursorBase & 0xFFFF0000u))
-        return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32646) || id == 32648 || id == 32650 || id == 32651;
-    if (base == (kSystemIconBase & 0xFFFF0000u)) return id >= 32512 && id <= 32517;
-    return false;
+    if (!plat::IsHandleOf(h, HandleKind::Icon) || plat::SerialOf(h) < plat::kFixedHandleSerials) return false;
+    const UINT id = LOWORD(h);
+    return h == SystemCursorHandle(id) ? IsSystemCursorId(id) : h == SystemIconHandle(id) && IsSystemIconId(id);
 }
 
 } // namespace
@@ -62,7 +64,7 @@ bool ResourceNameMatches(UINT id, const char* name, LPCSTR key) {
 HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
     if (!instance) {
         if (IS_INTRESOURCE(name)) {
-            HICON h = (cursor ? kSystemCursorBase : kSystemIconBase) | LOWORD(name);
+            HICON h = cursor ? SystemCursorHandle(LOWORD(name)) : SystemIconHandle(LOWORD(name));
             if (IsSystemIcon(h)) return h;
         }
         // A program's own icons are found with module 0 too, as long as it has a table.
@@ -82,10 +84,11 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
         auto& shared = SharedIcons();
         auto it = shared.find(key);
         if (it != shared.end()) return it->second;
-        State& s = S();
-        s.iconSerial = (s.iconSerial + 1) & 0x00FFFFFFu;
-        HICON h = kIconTag | s.iconSerial;
-        Icons()[h] = Icon{table[i].width, table[i].height, cursor, true};
+        HICON h = Icons().Add(HandleKind::Icon, Icon{table[i].width, table[i].height, cursor, true});
+        if (!h) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
         shared[key] = h;
         return h;
     }
@@ -98,15 +101,14 @@ bool IconSize(HICON icon, SIZE* size) {
         *size = SIZE{32, 32};
         return true;
     }
-    auto& m = Icons();
-    auto it = m.find(icon);
-    if (it == m.end()) return false;
-    *size = SIZE{it->second.width, it->second.height};
+    const Icon* i = Icons().Find(icon, HandleKind::Icon);
+    if (!i) return false;
+    *size = SIZE{i->width, i->height};
     return true;
 }
 
 void DestroyAllIconsLocked() {
-    Icons().clear();
+    Icons().Clear();
     SharedIcons().clear();
 }
 
@@ -162,26 +164,24 @@ WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) { return 
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
     Lock lock;
     if (IsSystemIcon(icon)) return TRUE;
-    auto& m = Icons();
-    auto it = m.find(icon);
-    if (it == m.end() || it->second.cursor) {
+    const Icon* i = Icons().Find(icon, HandleKind::Icon);
+    if (!i || i->cursor) {
         SetLastError(ERROR_INVALID_ICON_HANDLE);
         return FALSE;
     }
-    if (!it->second.shared) m.erase(it);
+    if (!i->shared) Icons().Remove(icon, HandleKind::Icon);
     return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
     Lock lock;
     if (IsSystemIcon(cursor)) return TRUE;
-    auto& m = Icons();
-    auto it = m.find(cursor);
-    if (it == m.end() || !it->second.cursor) {
+    const Icon* i = Icons().Find(cursor, HandleKind::Icon);
+    if (!i || !i->cursor) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
         return FALSE;
     }
-    if (!it->second.shared) m.erase(it);
+    if (!i->shared) Icons().Remove(cursor, HandleKind::Icon);
     return TRUE;
 }
 

@@ -113,7 +113,7 @@ bool SocketAddress(const std::string& dir, long pid, sockaddr_un* addr) {
 
 void PostLocalOnly(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     Lock lock;
-    Window* win = W(hwnd);
+    Window* win = LiveWindow(hwnd);
     if (win && win->queue && win->queue->alive) PostLocked(win->queue.get(), MakeMsg(hwnd, msg, w, l), false);
 }
 
@@ -356,7 +356,7 @@ void DirectoryUpdate(HWND hwnd) {
     std::string cls, title;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w || !IsTopLevel(w)) return;
         cls = w->cls ? w->cls->name : "";
         title = w->text;

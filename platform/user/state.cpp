@@ -52,11 +52,11 @@ void ForkChild();
 State* MakeState() {
     State* s = new State;
     Window* d = new Window;
-    d->hwnd = kWindowTag | 0x0FFFFFF0u; // one fixed value per process
+    d->hwnd = plat::FixedHandle(HandleKind::Window, 0); // one fixed value per process
     d->style = WS_VISIBLE | WS_CLIPCHILDREN;
     d->rect = d->client = RECT{0, 0, s->screenW, s->screenH};
     s->desktop = d;
-    s->windows[d->hwnd] = d;
+    s->windows.Put(d->hwnd, d);
     RegisterBuiltinClasses(*s);
     for (auto& c : s->classes)
         if (c->name == "#32769") {
@@ -69,7 +69,7 @@ State* MakeState() {
 
 } // namespace
 
-State& S() {
+State& UserState() {
     static State* s = MakeState();
     return *s;
 }
@@ -94,7 +94,7 @@ ThreadQueueHolder::~ThreadQueueHolder() {
     Lock lock;
     RemoveThreadHooksLocked(tid);
     KillThreadTimersLocked(tid);
-    State& s = S();
+    State& s = UserState();
     for (auto& sm : q->sent) {
         sm->done = true;
         if (sm->sender) sm->sender->cv.notify_all();
@@ -117,7 +117,7 @@ ThreadQueueHolder::~ThreadQueueHolder() {
 void ForkChild() {
     t_lockDepth = 0;
     Mutex().unlock();
-    State& s = S();
+    State& s = UserState();
     for (auto& [tid, q] : s.queues) q->alive = false;
     s.queues.clear();
     // The child starts as a process of its own: the parent's windows, hooks, timers, hot
@@ -132,7 +132,7 @@ void ForkChild() {
         if (w->ctl && w->ctlFree) w->ctlFree(w->ctl);
         delete w->dlg;
         delete w;
-        it = s.windows.erase(it);
+        it = s.windows.Erase(it);
     }
     s.desktop->children.clear();
     s.focus = s.active = s.foreground = s.capture = 0;
@@ -160,32 +160,30 @@ std::shared_ptr<Queue> CurrentQueue() {
     if (!locked) lock = std::make_unique<Lock>();
     auto q = std::make_shared<Queue>();
     q->tid = CurrentTid();
-    S().queues[q->tid] = q;
+    UserState().queues[q->tid] = q;
     t_holder.q = q;
     return q;
 }
 
 std::shared_ptr<Queue> QueueOf(DWORD tid) {
-    State& s = S();
+    State& s = UserState();
     auto it = s.queues.find(tid);
     return it == s.queues.end() ? nullptr : it->second;
 }
 
-Window* W(HWND hwnd) {
-    if ((hwnd & kTagMask) != kWindowTag) return nullptr;
-    State& s = S();
-    auto it = s.windows.find(hwnd);
-    return it == s.windows.end() ? nullptr : it->second;
+Window* LiveWindow(HWND hwnd) {
+    Window** w = UserState().windows.Find(hwnd, HandleKind::Window);
+    return w ? *w : nullptr;
 }
 
-Window* WOrError(HWND hwnd) {
-    Window* w = W(hwnd);
+Window* CheckedWindow(HWND hwnd) {
+    Window* w = LiveWindow(hwnd);
     if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
 }
 
 HWND NewWindowHandle() {
-    State& s = S();
+    State& s = UserState();
     if (s.windowSerial >= s.windowSerialEnd) {
         uint32_t first = 0, count = 0;
         if (ReserveWindowSerials(s.windowSerial + 1, &first, &count)) {
@@ -196,8 +194,9 @@ HWND NewWindowHandle() {
             s.windowSerialEnd = s.windowSerial + 64;
         }
     }
+    // Serials below the fixed ones, wrapping round on a machine that made that many windows.
     uint32_t serial = ++s.windowSerial;
-    return kWindowTag | (serial & 0x0FFFFFFFu);
+    return plat::MakeHandle(HandleKind::Window, 1 + (serial - 1) % (plat::kFixedHandleSerials - 1));
 }
 
 int MulDivRound(int a, int b, int c) {

@@ -17,19 +17,19 @@ bool Due(const Timer& t, DWORD now) { return (int32_t)(t.due - now) <= 0; }
 } // namespace
 
 void KillWindowTimersLocked(HWND hwnd) {
-    auto& v = S().timers;
+    auto& v = UserState().timers;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd; }), v.end());
 }
 
 void KillThreadTimersLocked(DWORD tid) {
-    auto& v = S().timers;
+    auto& v = UserState().timers;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.tid == tid; }), v.end());
 }
 
 bool TakeTimerLocked(DWORD tid, HWND filter, bool remove, MSG* out) {
     DWORD now = PlatGetClock();
     Timer* best = nullptr;
-    for (Timer& t : S().timers) {
+    for (Timer& t : UserState().timers) {
         if (t.tid != tid || !Due(t, now)) continue;
         if (filter == (HWND)-1 ? t.hwnd != 0 : (filter && t.hwnd != filter)) continue;
         if (!best || (int32_t)(t.due - best->due) < 0) best = &t;
@@ -44,7 +44,7 @@ bool NextTimerDueLocked(DWORD tid, DWORD* due, bool futureOnly) {
     DWORD now = PlatGetClock();
     bool any = false;
     int32_t best = 0;
-    for (const Timer& t : S().timers) {
+    for (const Timer& t : UserState().timers) {
         if (tid && t.tid != tid) continue;
         if (futureOnly && Due(t, now)) continue;
         if (!QueueOf(t.tid)) continue;
@@ -59,7 +59,7 @@ bool NextTimerDueLocked(DWORD tid, DWORD* due, bool futureOnly) {
 }
 
 bool IsTimerProcLocked(HWND hwnd, UINT_PTR id, TIMERPROC proc) {
-    for (const Timer& t : S().timers)
+    for (const Timer& t : UserState().timers)
         if (t.hwnd == hwnd && t.id == id && t.proc == proc) return true;
     return false;
 }
@@ -71,11 +71,11 @@ using namespace user;
 WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     auto me = CurrentQueue();
     Lock lock;
-    State& s = S();
+    State& s = UserState();
     elapse = std::clamp<UINT>(elapse, kMinimumInterval, 0x7FFFFFFF);
     DWORD tid = me->tid;
     if (hwnd) {
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return 0;
         tid = w->tid;
     }
@@ -100,7 +100,7 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPR
 
 WINBASEAPI BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
     Lock lock;
-    auto& v = S().timers;
+    auto& v = UserState().timers;
     DWORD tid = CurrentTid();
     for (auto it = v.begin(); it != v.end(); ++it) {
         if (it->hwnd != hwnd || it->id != id) continue;

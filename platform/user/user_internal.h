@@ -13,27 +13,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "plat/handles.h"
 #include "plat/user.h"
 #include "win32/user.h"
 
 namespace user {
 
 // ---- handles ---------------------------------------------------------------------------------
-// A tag in the top bits says what a handle names; serials are never reused.
-constexpr uint32_t kTagMask = 0xF0000000u;
-constexpr uint32_t kWindowTag = 0x40000000u;
-constexpr uint32_t kMenuTag = 0x50000000u;
-constexpr uint32_t kHookTag = 0x60000000u;
-constexpr uint32_t kIconTag = 0x70000000u;
-constexpr uint32_t kBitmapTag = 0x80000000u;
-// The system's own icons and cursors (LoadIconA/LoadCursorA with module 0) have fixed values.
-constexpr uint32_t kSystemCursorBase = kIconTag | 0x01000000u;
-constexpr uint32_t kSystemIconBase = kIconTag | 0x02000000u;
-constexpr HCURSOR kPredefinedCursorArrow = kSystemCursorBase | 32512;
-constexpr HCURSOR kPredefinedCursorIBeam = kSystemCursorBase | 32513;
+using plat::HandleKind;
+// The system's own icons and cursors (LoadIconA/LoadCursorA with module 0) have fixed handles:
+// the resource number among the fixed icons, cursors 0x10000 further.
+constexpr HICON SystemIconHandle(UINT id) { return plat::FixedHandle(HandleKind::Icon, id); }
+constexpr HCURSOR SystemCursorHandle(UINT id) { return plat::FixedHandle(HandleKind::Icon, 0x10000 | id); }
+constexpr HCURSOR kPredefinedCursorArrow = SystemCursorHandle(32512);
+constexpr HCURSOR kPredefinedCursorIBeam = SystemCursorHandle(32513);
 
 // WINDOWPOS flags USER adds for its own bookkeeping: the client area did not move / did not
 // change size (DefWindowProc sends WM_MOVE/WM_SIZE unless they are set).
@@ -194,7 +189,7 @@ struct ChangeListener {
 };
 
 struct State {
-    std::unordered_map<HWND, Window*> windows;
+    plat::HandleTable<Window*> windows;
     Window* desktop = nullptr;
     std::vector<std::unique_ptr<Class>> classes;
     std::map<DWORD, std::shared_ptr<Queue>> queues;
@@ -220,16 +215,26 @@ struct State {
     int screenW = 1024, screenH = 768;
     RECT workArea{0, 0, 1024, 768};
     int defaultPosCount = 0;
-    // handle serials
-    uint32_t menuSerial = 0, hookSerial = 0, iconSerial = 0;
+    // handle serials: hooks, and a block of window serials reserved machine-wide
+    uint32_t hookSerial = 0;
     uint32_t windowSerial = 0, windowSerialEnd = 0;
 };
 
-State& S();
+State& UserState();
 
-// Window lookups (under the lock). nullptr for bad or dead handles.
-Window* W(HWND hwnd);
-Window* WOrError(HWND hwnd); // sets ERROR_INVALID_WINDOW_HANDLE
+// The live window a handle names, under the lock; nullptr for any other handle.
+Window* LiveWindow(HWND hwnd);
+// The same, with ERROR_INVALID_WINDOW_HANDLE as the last error for a bad handle.
+Window* CheckedWindow(HWND hwnd);
+// Runs `fn(Window&)` under USER's lock and gives its result; `fail`, with
+// ERROR_INVALID_WINDOW_HANDLE as the last error, for a handle that names no live window.
+// `fn` must not call out (no messages, hooks or other exports that take the lock).
+template <typename R, typename Fn>
+R WithWindow(HWND hwnd, R fail, Fn&& fn) {
+    Lock lock;
+    Window* w = CheckedWindow(hwnd);
+    return w ? (R)fn(*w) : fail;
+}
 bool IsTopLevel(const Window* w);
 Window* TopLevelOf(Window* w);
 bool IsVisibleLocked(const Window* w);

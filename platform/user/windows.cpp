@@ -64,7 +64,7 @@ RECT CalcClient(HWND hwnd, const RECT& windowRect) {
     bool minimized;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return windowRect;
         minimized = (w->style & WS_MINIMIZE) != 0;
     }
@@ -78,7 +78,7 @@ void DestroyOwned(HWND owner) {
     std::vector<HWND> owned;
     {
         Lock lock;
-        for (Window* c : S().desktop->children)
+        for (Window* c : UserState().desktop->children)
             if (c->owner == owner && !c->destroying) owned.push_back(c->hwnd);
     }
     for (HWND h : owned) DestroyWindow(h);
@@ -89,7 +89,7 @@ void SendDestroyMessages(HWND hwnd) {
     std::vector<HWND> kids;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return;
         for (Window* c : w->children) kids.push_back(c->hwnd);
     }
@@ -100,7 +100,7 @@ void FreeWindowTree(HWND hwnd, bool tell = true) {
     std::vector<HWND> kids;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return;
         for (Window* c : w->children) kids.push_back(c->hwnd);
     }
@@ -110,14 +110,14 @@ void FreeWindowTree(HWND hwnd, bool tell = true) {
     HMENU menu = 0;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return;
-        State& s = S();
+        State& s = UserState();
         topLevel = IsTopLevel(w);
         if (topLevel) menu = w->menu;
         Unlink(w);
         for (Window* c : w->children) c->parent = nullptr; // already gone
-        s.windows.erase(hwnd);
+        s.windows.Remove(hwnd, HandleKind::Window);
         KillWindowTimersLocked(hwnd);
         PurgeWindowMessagesLocked(hwnd);
         if (s.focus == hwnd) s.focus = 0;
@@ -159,10 +159,10 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu) {
     return r;
 }
 
-bool IsTopLevel(const Window* w) { return w->parent && w->parent == S().desktop; }
+bool IsTopLevel(const Window* w) { return w->parent && w->parent == UserState().desktop; }
 
 Window* TopLevelOf(Window* w) {
-    while (w && w->parent && w->parent != S().desktop) w = w->parent;
+    while (w && w->parent && w->parent != UserState().desktop) w = w->parent;
     return w;
 }
 
@@ -204,12 +204,12 @@ void SendParentNotify(HWND hwnd, UINT event, LPARAM lParam) {
         WPARAM wp;
         {
             Lock lock;
-            Window* w = W(cur);
+            Window* w = LiveWindow(cur);
             if (!w || !(w->style & WS_CHILD) || (w->exStyle & WS_EX_NOPARENTNOTIFY) || !w->parent ||
-                w->parent == S().desktop)
+                w->parent == UserState().desktop)
                 return;
             parent = w->parent->hwnd;
-            Window* orig = W(hwnd);
+            Window* orig = LiveWindow(hwnd);
             wp = MAKEWPARAM(event, orig ? (WORD)orig->id : 0);
             if (event >= WM_MOUSEFIRST && event <= WM_MOUSELAST) {
                 POINT o = ClientOrigin(w->parent);
@@ -225,7 +225,7 @@ void DestroyThreadWindows(DWORD tid) {
     std::vector<HWND> mine;
     {
         Lock lock;
-        for (Window* c : S().desktop->children)
+        for (Window* c : UserState().desktop->children)
             if (c->tid == tid) mine.push_back(c->hwnd);
     }
     for (HWND h : mine) DestroyWindow(h);
@@ -247,7 +247,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     bool topLevel;
     {
         Lock lock;
-        State& s = S();
+        State& s = UserState();
         Class* cls = FindClassLocked(className, instance);
         if (!cls) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -256,7 +256,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         Window* parent;
         HWND owner = 0;
         if (style & WS_CHILD) {
-            parent = parentHandle ? W(parentHandle) : nullptr;
+            parent = parentHandle ? LiveWindow(parentHandle) : nullptr;
             if (!parent) {
                 SetLastError(parentHandle ? ERROR_INVALID_WINDOW_HANDLE : ERROR_TLW_WITH_WSCHILD);
                 return 0;
@@ -264,7 +264,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         } else {
             parent = s.desktop;
             if (parentHandle) {
-                Window* o = W(parentHandle);
+                Window* o = LiveWindow(parentHandle);
                 if (!o) {
                     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                     return 0;
@@ -315,7 +315,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
             classMenuId = cls->menuId;
         }
         ++cls->windows;
-        s.windows[hwnd] = w;
+        s.windows.Put(hwnd, w);
         // Children join their siblings at the bottom (the order of creation is the tab
         // order); top-level windows at the top.
         LinkAfter(w, (style & WS_CHILD) ? HWND_BOTTOM : ((exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP));
@@ -324,7 +324,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     if (!classMenu.empty() || classMenuId) {
         HMENU m = LoadMenuA(instance, classMenuId ? MAKEINTRESOURCEA(classMenuId) : classMenu.c_str());
         Lock lock;
-        if (Window* w = W(hwnd)) w->menu = m;
+        if (Window* w = LiveWindow(hwnd)) w->menu = m;
     }
 
     CREATESTRUCTA cs{param, instance, menu, parentHandle, height, width, y, x, (LONG)style, windowName, className, exStyle};
@@ -339,7 +339,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
         MINMAXINFO mmi{};
         {
             Lock lock;
-            State& s = S();
+            State& s = UserState();
             mmi.ptMaxSize = POINT{s.screenW, s.screenH};
             mmi.ptMaxTrackSize = POINT{s.screenW + 8, s.screenH + 8};
             mmi.ptMinTrackSize = POINT{112, 27};
@@ -354,14 +354,14 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     RECT wr;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return 0;
         wr = w->rect;
     }
     RECT client = CalcClient(hwnd, wr);
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return 0;
         w->client = client;
     }
@@ -373,7 +373,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     RECT c;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return 0;
         w->created = true;
         c = w->client;
@@ -389,7 +389,7 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     } else if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         {
             Lock lock;
-            if (Window* w = W(hwnd)) w->style |= WS_VISIBLE; // ShowWindow hides it again
+            if (Window* w = LiveWindow(hwnd)) w->style |= WS_VISIBLE; // ShowWindow hides it again
         }
         ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED);
         ShowWindow(hwnd, SW_HIDE);
@@ -402,9 +402,9 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     HWND parent = 0;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
-        if (w == S().desktop || w->tid != CurrentTid()) {
+        if (w == UserState().desktop || w->tid != CurrentTid()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -420,12 +420,12 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     bool visible, active, focusInside;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w || w->destroying) return TRUE;
         visible = (w->style & WS_VISIBLE) != 0;
-        State& s = S();
+        State& s = UserState();
         active = s.active == hwnd;
-        Window* f = W(s.focus);
+        Window* f = LiveWindow(s.focus);
         focusInside = false;
         for (Window* x = f; x; x = x->parent)
             if (x == w) focusInside = true;
@@ -437,7 +437,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     if (active) ActivateOtherWindow(hwnd);
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return TRUE;
         std::vector<Window*> stack{w};
         while (!stack.empty()) {
@@ -446,8 +446,8 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
             x->destroying = true;
             for (Window* c : x->children) stack.push_back(c);
         }
-        State& s = S();
-        Window* f = W(s.focus);
+        State& s = UserState();
+        Window* f = LiveWindow(s.focus);
         for (Window* x = f; x; x = x->parent)
             if (x == w) s.focus = 0;
     }
@@ -464,37 +464,37 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
 
 WINBASEAPI BOOL WINAPI IsWindow(HWND hwnd) {
     Lock lock;
-    return W(hwnd) != nullptr;
+    return LiveWindow(hwnd) != nullptr;
 }
 
 WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w && IsVisibleLocked(w);
 }
 
 WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w && !(w->style & WS_DISABLED);
 }
 
 WINBASEAPI BOOL WINAPI IsIconic(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w && (w->style & WS_MINIMIZE);
 }
 
 WINBASEAPI BOOL WINAPI IsZoomed(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w && (w->style & WS_MAXIMIZE);
 }
 
 WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
     Lock lock;
-    Window* p = W(parent);
-    Window* w = W(hwnd);
+    Window* p = LiveWindow(parent);
+    Window* w = LiveWindow(hwnd);
     if (!p || !w) return FALSE;
     while (w && (w->style & WS_CHILD)) {
         w = w->parent;
@@ -508,13 +508,13 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     bool focusInside = false;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) != 0;
         if (enable) w->style &= ~WS_DISABLED;
         else w->style |= WS_DISABLED;
         if (!enable) {
-            for (Window* x = W(S().focus); x; x = x->parent)
+            for (Window* x = LiveWindow(UserState().focus); x; x = x->parent)
                 if (x == w) focusInside = true;
         }
     }
@@ -530,7 +530,7 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
 
 WINBASEAPI LONG_PTR WINAPI GetWindowLongA(HWND hwnd, int index) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     if (index >= 0) {
         if (index % 4 != 0 || (size_t)(index / 4) >= w->extra.size()) {
@@ -557,7 +557,7 @@ WINBASEAPI LONG_PTR WINAPI SetWindowLongA(HWND hwnd, int index, LONG_PTR value) 
         STYLESTRUCT ss;
         {
             Lock lock;
-            Window* w = WOrError(hwnd);
+            Window* w = CheckedWindow(hwnd);
             if (!w) return 0;
             DWORD old = index == GWL_STYLE ? w->style : w->exStyle;
             ss = STYLESTRUCT{old, (DWORD)value};
@@ -565,7 +565,7 @@ WINBASEAPI LONG_PTR WINAPI SetWindowLongA(HWND hwnd, int index, LONG_PTR value) 
         SendMessageA(hwnd, WM_STYLECHANGING, (WPARAM)index, (LPARAM)&ss);
         {
             Lock lock;
-            Window* w = WOrError(hwnd);
+            Window* w = CheckedWindow(hwnd);
             if (!w) return 0;
             if (index == GWL_STYLE) w->style = ss.styleNew;
             else w->exStyle = ss.styleNew;
@@ -574,7 +574,7 @@ WINBASEAPI LONG_PTR WINAPI SetWindowLongA(HWND hwnd, int index, LONG_PTR value) 
         return (LONG_PTR)(LONG)ss.styleOld;
     }
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     LONG_PTR old;
     if (index >= 0) {
@@ -598,7 +598,7 @@ WINBASEAPI LONG_PTR WINAPI SetWindowLongA(HWND hwnd, int index, LONG_PTR value) 
     case GWL_HWNDPARENT:
         old = (LONG_PTR)DefaultOwnerOrParent(w);
         if (IsTopLevel(w)) {
-            Window* o = W((HWND)value);
+            Window* o = LiveWindow((HWND)value);
             w->owner = o ? TopLevelOf(o)->hwnd : 0;
         }
         return old;
@@ -636,7 +636,7 @@ WINBASEAPI WORD WINAPI SetWindowWord(HWND hwnd, int index, WORD value) {
 WINBASEAPI BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
     {
         Lock lock;
-        if (!WOrError(hwnd)) return FALSE;
+        if (!CheckedWindow(hwnd)) return FALSE;
     }
     return SendMessageA(hwnd, WM_SETTEXT, 0, (LPARAM)(text ? text : "")) != 0;
 }
@@ -644,7 +644,7 @@ WINBASEAPI BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
 WINBASEAPI int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     {
         Lock lock;
-        if (!WOrError(hwnd)) {
+        if (!CheckedWindow(hwnd)) {
             if (buffer && size > 0) buffer[0] = 0;
             return 0;
         }
@@ -657,7 +657,7 @@ WINBASEAPI int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
 WINBASEAPI int WINAPI GetWindowTextLengthA(HWND hwnd) {
     {
         Lock lock;
-        if (!WOrError(hwnd)) return 0;
+        if (!CheckedWindow(hwnd)) return 0;
     }
     return (int)SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
 }
@@ -680,7 +680,7 @@ WINBASEAPI BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
 
 WINBASEAPI BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !rect) return FALSE;
     *rect = ScreenRect(w);
     return TRUE;
@@ -688,7 +688,7 @@ WINBASEAPI BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
 
 WINBASEAPI BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !rect) return FALSE;
     *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     return TRUE;
@@ -696,7 +696,7 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
 
 WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !point) return FALSE;
     POINT o = ClientOrigin(w);
     point->x += o.x;
@@ -706,7 +706,7 @@ WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
 
 WINBASEAPI BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w || !point) return FALSE;
     POINT o = ClientOrigin(w);
     point->x -= o.x;
@@ -718,12 +718,12 @@ WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT c
     Lock lock;
     POINT a{0, 0}, b{0, 0};
     if (from) {
-        Window* w = WOrError(from);
+        Window* w = CheckedWindow(from);
         if (!w) return 0;
         a = ClientOrigin(w);
     }
     if (to) {
-        Window* w = WOrError(to);
+        Window* w = CheckedWindow(to);
         if (!w) return 0;
         b = ClientOrigin(w);
     }
@@ -740,7 +740,7 @@ WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT c
 
 WINBASEAPI HWND WINAPI GetParent(HWND hwnd) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     if (w->style & WS_CHILD) return w->parent ? w->parent->hwnd : 0;
     if (w->style & WS_POPUP) return w->owner;
@@ -752,9 +752,9 @@ WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) {
     HWND old;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
-        if (!w || w == S().desktop) return 0;
-        Window* p = parentHandle ? WOrError(parentHandle) : S().desktop;
+        Window* w = CheckedWindow(hwnd);
+        if (!w || w == UserState().desktop) return 0;
+        Window* p = parentHandle ? CheckedWindow(parentHandle) : UserState().desktop;
         if (!p) return 0;
         for (Window* x = p; x; x = x->parent)
             if (x == w) {
@@ -762,7 +762,7 @@ WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) {
                 return 0;
             }
         old = w->parent ? w->parent->hwnd : 0;
-        if (old == S().desktop->hwnd) old = 0;
+        if (old == UserState().desktop->hwnd) old = 0;
         bool wasTop = IsTopLevel(w);
         Unlink(w);
         w->parent = p;
@@ -776,7 +776,7 @@ WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) {
 
 WINBASEAPI HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     switch (cmd) {
     case GW_CHILD: return w->children.empty() ? 0 : w->children.front()->hwnd;
@@ -797,19 +797,19 @@ WINBASEAPI HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
 
 WINBASEAPI HWND WINAPI GetTopWindow(HWND hwnd) {
     Lock lock;
-    Window* w = hwnd ? WOrError(hwnd) : S().desktop;
+    Window* w = hwnd ? CheckedWindow(hwnd) : UserState().desktop;
     if (!w || w->children.empty()) return 0;
     return w->children.front()->hwnd;
 }
 
 WINBASEAPI HWND WINAPI GetDesktopWindow(void) {
     Lock lock;
-    return S().desktop->hwnd;
+    return UserState().desktop->hwnd;
 }
 
 WINBASEAPI DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     if (processId) *processId = GetCurrentProcessId();
     return w->tid;
@@ -841,7 +841,7 @@ std::vector<HWND> Descendants(Window* w) {
 WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
     {
         Lock lock;
-        Window* p = parent ? WOrError(parent) : S().desktop;
+        Window* p = parent ? CheckedWindow(parent) : UserState().desktop;
         if (!p) return 0;
         auto& v = p->children;
         size_t start = 0;
@@ -869,7 +869,7 @@ WINBASEAPI BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     std::vector<HWND> list;
     {
         Lock lock;
-        for (Window* c : S().desktop->children) list.push_back(c->hwnd);
+        for (Window* c : UserState().desktop->children) list.push_back(c->hwnd);
     }
     for (HWND h : list) {
         if (!IsWindow(h)) continue;
@@ -882,7 +882,7 @@ WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lP
     std::vector<HWND> list;
     {
         Lock lock;
-        Window* p = parent ? WOrError(parent) : S().desktop;
+        Window* p = parent ? CheckedWindow(parent) : UserState().desktop;
         if (!p) return FALSE;
         list = Descendants(p);
     }
@@ -897,7 +897,7 @@ WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC proc, LPARAM lPa
     std::vector<HWND> list;
     {
         Lock lock;
-        for (Window* c : S().desktop->children)
+        for (Window* c : UserState().desktop->children)
             if (c->tid == tid) list.push_back(c->hwnd);
     }
     for (HWND h : list) {
@@ -913,9 +913,9 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
     WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
-        if (w == S().desktop) {
+        if (w == UserState().desktop) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -939,7 +939,7 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
     RECT oldRect, oldClient;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         oldRect = w->rect;
         oldClient = w->client;
@@ -954,7 +954,7 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
     std::vector<HWND> changed;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         topLevel = IsTopLevel(w);
         bool wasVisible = IsVisibleLocked(w);
@@ -1007,7 +1007,7 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
         bool wasActive;
         {
             Lock lock;
-            wasActive = S().active == hwnd;
+            wasActive = UserState().active == hwnd;
         }
         if (wasActive) ActivateOtherWindow(hwnd);
     }
@@ -1036,9 +1036,9 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     bool deactivate = false;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
-        State& s = S();
+        State& s = UserState();
         wasVisible = (w->style & WS_VISIBLE) != 0;
         child = (w->style & WS_CHILD) != 0;
         bool iconic = (w->style & WS_MINIMIZE) != 0, zoomed = (w->style & WS_MAXIMIZE) != 0;
@@ -1111,7 +1111,7 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     if (show != wasVisible) SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return wasVisible;
         w->style = (w->style & ~clearBits) | setBits;
     }
@@ -1120,9 +1120,9 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
         bool focusInside = false;
         {
             Lock lock;
-            Window* w = W(hwnd);
+            Window* w = LiveWindow(hwnd);
             if (w && child && w->parent) parent = w->parent->hwnd;
-            for (Window* x = W(S().focus); w && x; x = x->parent)
+            for (Window* x = LiveWindow(UserState().focus); w && x; x = x->parent)
                 if (x == w) focusInside = true;
         }
         if (focusInside && parent) SetFocusInternal(parent);
@@ -1132,7 +1132,7 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
         bool active;
         {
             Lock lock;
-            active = S().active == hwnd;
+            active = UserState().active == hwnd;
         }
         if (active) ActivateOtherWindow(hwnd);
     }

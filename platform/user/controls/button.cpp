@@ -32,7 +32,7 @@ bool Checkable(UINT type) {
 std::vector<HWND> RadioGroup(HWND hwnd) {
     std::vector<HWND> out;
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (!w || !w->parent) return out;
     auto& v = w->parent->children;
     size_t at = 0;
@@ -111,7 +111,7 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     case BM_SETSTYLE: {
         Lock lock;
-        if (Window* w = W(hwnd)) w->style = (w->style & ~BS_TYPEMASK) | ((DWORD)wParam & BS_TYPEMASK);
+        if (Window* w = LiveWindow(hwnd)) w->style = (w->style & ~BS_TYPEMASK) | ((DWORD)wParam & BS_TYPEMASK);
         lock.unlock();
         if (lParam) Redraw(hwnd);
         return 0;

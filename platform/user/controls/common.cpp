@@ -9,19 +9,19 @@ namespace user {
 
 DWORD StyleOf(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w ? w->style : 0;
 }
 
 int ControlId(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w ? (int)w->id : 0;
 }
 
 HWND ParentOfControl(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (!w || !(w->style & WS_CHILD) || !w->parent) return 0;
     return w->parent->hwnd;
 }

@@ -23,14 +23,14 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT screenPt);
 template <typename T>
 T* ControlState(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w ? static_cast<T*>(w->ctl) : nullptr;
 }
 
 template <typename T>
 T* NewControlState(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     if (!w) return nullptr;
     if (w->ctl && w->ctlFree) w->ctlFree(w->ctl);
     T* t = new T;

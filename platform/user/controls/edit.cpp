@@ -120,7 +120,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return e->limit;
     case EM_SETREADONLY: {
         Lock lock;
-        if (Window* w = W(hwnd)) w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+        if (Window* w = LiveWindow(hwnd)) w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
         return TRUE;
     }
     case EM_GETMODIFY:

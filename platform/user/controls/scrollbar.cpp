@@ -78,7 +78,7 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
     RECT c;
     {
         Lock lock;
-        Window* w = W(hwnd);
+        Window* w = LiveWindow(hwnd);
         if (!w) return;
         ScrollState* p = OwnBar(w, bar, false);
         if (!p) return;
@@ -228,7 +228,7 @@ namespace {
 
 bool IsScrollControl(HWND hwnd) {
     Lock lock;
-    Window* w = W(hwnd);
+    Window* w = LiveWindow(hwnd);
     return w && ClassIs(w, "SCROLLBAR");
 }
 
@@ -241,7 +241,7 @@ WINBASEAPI int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL r
         return (int)SendMessageA(hwnd, SBM_SETSCROLLINFO, redraw, (LPARAM)si);
     }
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
     ScrollState* s = OwnBar(w, bar, true);
     if (!s) return 0;
@@ -255,7 +255,7 @@ WINBASEAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si) {
         return (BOOL)SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, (LPARAM)si);
     }
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
     ScrollState* s = OwnBar(w, bar, false);
     if (!s) {
@@ -299,7 +299,7 @@ WINBASEAPI BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
     {
         Lock lock;
-        Window* w = WOrError(hwnd);
+        Window* w = CheckedWindow(hwnd);
         if (!w) return FALSE;
         DWORD bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : (WS_HSCROLL | WS_VSCROLL);
         w->style = show ? (w->style | bits) : (w->style & ~bits);
@@ -311,7 +311,7 @@ WINBASEAPI BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 WINBASEAPI BOOL WINAPI EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     if (bar == SB_CTL) return (BOOL)SendMessageA(hwnd, SBM_ENABLE_ARROWS, arrows, 0);
     Lock lock;
-    Window* w = WOrError(hwnd);
+    Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
     if (bar == SB_HORZ || bar == SB_BOTH) w->hscroll.arrows = arrows;
     if (bar == SB_VERT || bar == SB_BOTH) w->vscroll.arrows = arrows;
