@@ -9,9 +9,6 @@ namespace user {
 
 namespace {
 
-constexpr int kCaption = 18;
-constexpr int kScrollSize = 16;
-
 int HitTest(HWND hwnd, POINT pt) {
     Lock lock;
     Window* w = LiveWindow(hwnd);
@@ -34,226 +31,277 @@ int HitTest(HWND hwnd, POINT pt) {
     }
     int y = inner.top;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        if (pt.y < y + kCaption) {
+        if (pt.y < y + kCaptionHeight) {
             if (w->style & WS_SYSMENU) {
                 if (pt.x >= inner.right - 16) return HTCLOSE;
                 if (pt.x < inner.left + 16) return HTSYSMENU;
             }
             return HTCAPTION;
         }
-        y += kCaption;
+        y += kCaptionHeight;
     }
-    if (menu && pt.y < y + 18) return HTMENU;
-    if ((w->style & WS_VSCROLL) && pt.x >= c.right && pt.x < c.right + kScrollSize && pt.y >= c.top && pt.y < c.bottom)
+    if (menu && pt.y < y + kMenuBarHeight) return HTMENU;
+    if ((w->style & WS_VSCROLL) && pt.x >= c.right && pt.x < c.right + kScrollBarSize && pt.y >= c.top && pt.y < c.bottom)
         return HTVSCROLL;
-    if ((w->style & WS_HSCROLL) && pt.y >= c.bottom && pt.y < c.bottom + kScrollSize && pt.x >= c.left && pt.x < c.right)
+    if ((w->style & WS_HSCROLL) && pt.y >= c.bottom && pt.y < c.bottom + kScrollBarSize && pt.x >= c.left && pt.x < c.right)
         return HTHSCROLL;
     if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) return HTGROWBOX;
     return HTBORDER;
-}
-
-HWND ParentOf(HWND hwnd) {
-    Lock lock;
-    Window* w = LiveWindow(hwnd);
-    if (w && (w->style & WS_CHILD) && w->parent) return w->parent->hwnd;
-    return 0;
 }
 
 } // namespace
 
 void SendNcPaint(HWND hwnd) { SendMessageA(hwnd, WM_NCPAINT, 1, 0); }
 
+namespace {
+
+// ---- the non-client area -------------------------------------------------------------------------
+
+LRESULT OnNcCreate(Message& m) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(m.lParam);
+    Lock lock;
+    Window* w = LiveWindow(m.hwnd);
+    if (w && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+    return TRUE;
+}
+
+LRESULT OnNcCalcSize(Message& m) {
+    RECT* r = m.wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(m.lParam)->rgrc[0] : reinterpret_cast<RECT*>(m.lParam);
+    if (!r) return 0;
+    return WithWindow(m.hwnd, (LRESULT)0, [&](Window& w) {
+        RECT in = FrameInsets(w.style, w.exStyle, !(w.style & WS_CHILD) && w.menu);
+        RECT c{r->left + in.left, r->top + in.top, r->right - in.right, r->bottom - in.bottom};
+        if (w.style & WS_VSCROLL) c.right -= kScrollBarSize;
+        if (w.style & WS_HSCROLL) c.bottom -= kScrollBarSize;
+        c.right = std::max(c.right, c.left);
+        c.bottom = std::max(c.bottom, c.top);
+        *r = c;
+        return 0;
+    });
+}
+
+LRESULT OnNcHitTest(Message& m) { return HitTest(m.hwnd, POINT{LoShort(m.lParam), HiShort(m.lParam)}); }
+
+LRESULT OnNcLButtonDown(Message& m) {
+    POINT pt{LoShort(m.lParam), HiShort(m.lParam)};
+    switch (m.wParam) {
+    case HTCLOSE: SendMessageA(m.hwnd, WM_SYSCOMMAND, SC_CLOSE, m.lParam); break;
+    case HTHSCROLL: WindowScrollBarClick(m.hwnd, SB_HORZ, pt); break;
+    case HTVSCROLL: WindowScrollBarClick(m.hwnd, SB_VERT, pt); break;
+    }
+    return 0;
+}
+
+// ---- painting and text -------------------------------------------------------------------------
+
+LRESULT OnPaint(Message& m) {
+    PAINTSTRUCT ps;
+    BeginPaint(m.hwnd, &ps);
+    EndPaint(m.hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnEraseBackground(Message& m) {
+    return WithWindow(m.hwnd, (LRESULT)0, [](Window& w) { return w.cls && w.cls->background ? 1 : 0; });
+}
+
+LRESULT OnSetText(Message& m) {
+    bool top;
+    {
+        Lock lock;
+        Window* w = LiveWindow(m.hwnd);
+        if (!w) return FALSE;
+        w->text = m.lParam ? reinterpret_cast<const char*>(m.lParam) : "";
+        top = IsTopLevel(w);
+    }
+    if (top) DirectoryUpdate(m.hwnd);
+    return TRUE;
+}
+
+LRESULT OnGetText(Message& m) {
+    char* buf = reinterpret_cast<char*>(m.lParam);
+    if (!buf || m.wParam == 0) return 0;
+    return WithWindow(m.hwnd, (LRESULT)0, [&](Window& w) {
+        size_t n = std::min(w.text.size(), (size_t)m.wParam - 1);
+        memcpy(buf, w.text.data(), n);
+        buf[n] = 0;
+        return (LRESULT)n;
+    });
+}
+
+LRESULT OnGetTextLength(Message& m) {
+    return WithWindow(m.hwnd, (LRESULT)0, [](Window& w) { return (LRESULT)w.text.size(); });
+}
+
+// ---- closing and system commands ---------------------------------------------------------------
+
+LRESULT OnClose(Message& m) {
+    DestroyWindow(m.hwnd);
+    return 0;
+}
+
+LRESULT OnSysCommand(Message& m) {
+    switch (m.wParam & 0xFFF0) {
+    case SC_CLOSE: SendMessageA(m.hwnd, WM_CLOSE, 0, 0); break;
+    case SC_MINIMIZE: ShowWindow(m.hwnd, SW_MINIMIZE); break;
+    case SC_MAXIMIZE: ShowWindow(m.hwnd, SW_SHOWMAXIMIZED); break;
+    case SC_RESTORE: ShowWindow(m.hwnd, SW_RESTORE); break;
+    }
+    return 0;
+}
+
+// Alt+F4 closes the top-level window.
+LRESULT OnSysKeyDown(Message& m) {
+    if (m.wParam != VK_F4 || !(m.lParam & (1 << 29))) return 0;
+    HWND top = WithWindow(m.hwnd, (HWND)0, [](Window& w) { return TopLevelOf(&w)->hwnd; });
+    if (top) PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+}
+
+// ---- help and context menus ---------------------------------------------------------------------
+
+LRESULT OnKeyDown(Message& m) {
+    if (m.wParam == VK_F1) PostMessageA(m.hwnd, WM_KEYF1, 0, 0);
+    return 0;
+}
+
+LRESULT OnKeyF1(Message& m) {
+    HELPINFO hi{};
+    hi.cbSize = sizeof hi;
+    hi.iContextType = HELPINFO_WINDOW;
+    bool live = WithWindow(m.hwnd, false, [&](Window& w) {
+        hi.iCtrlId = (int)w.id;
+        hi.hItemHandle = m.hwnd;
+        hi.MousePos = UserState().cursor;
+        return true;
+    });
+    if (live) SendMessageA(m.hwnd, WM_HELP, 0, (LPARAM)&hi);
+    return 0;
+}
+
+// WM_HELP goes up to the parent or owner, WM_CONTEXTMENU to the parent of a child.
+LRESULT ToParent(Message& m) {
+    if (HWND p = m.msg == WM_HELP ? GetParent(m.hwnd) : ParentOfControl(m.hwnd)) SendMessageA(p, m.msg, m.wParam, m.lParam);
+    return 0;
+}
+
+LRESULT OnRButtonUp(Message& m) {
+    POINT pt{LoShort(m.lParam), HiShort(m.lParam)};
+    ClientToScreen(m.hwnd, &pt);
+    SendMessageA(m.hwnd, WM_CONTEXTMENU, m.hwnd, MakeLParam(pt.x, pt.y));
+    return 0;
+}
+
+LRESULT OnNcRButtonUp(Message& m) {
+    SendMessageA(m.hwnd, WM_CONTEXTMENU, m.hwnd, m.lParam);
+    return 0;
+}
+
+// ---- the mouse and activation ----------------------------------------------------------------------
+
+LRESULT OnMouseActivate(Message& m) {
+    if (HWND p = ParentOfControl(m.hwnd)) {
+        LRESULT r = SendMessageA(p, WM_MOUSEACTIVATE, m.wParam, m.lParam);
+        if (r) return r;
+    }
+    return MA_ACTIVATE;
+}
+
+// The parent decides first; then the class cursor in the client area, the arrow elsewhere.
+LRESULT OnSetCursor(Message& m) {
+    if (HWND p = ParentOfControl(m.hwnd))
+        if (SendMessageA(p, WM_SETCURSOR, m.wParam, m.lParam)) return TRUE;
+    int hit = LoShort(m.lParam);
+    if (hit == HTCLIENT) {
+        HCURSOR c = WithWindow(m.hwnd, (HCURSOR)0, [](Window& w) { return w.cls ? w.cls->cursor : 0; });
+        if (!c) return FALSE;
+        SetCursor(c);
+        return TRUE;
+    }
+    if (hit == HTERROR) {
+        UINT button = HIWORD(m.lParam);
+        if (button == WM_LBUTTONDOWN || button == WM_RBUTTONDOWN || button == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+    }
+    SetCursor(kPredefinedCursorArrow);
+    return TRUE;
+}
+
+LRESULT OnActivate(Message& m) {
+    if (LOWORD(m.wParam) != WA_INACTIVE && !IsIconic(m.hwnd)) SetFocus(m.hwnd);
+    return 0;
+}
+
+LRESULT OnCancelMode(Message& m) {
+    if (GetCapture() == m.hwnd) ReleaseCapture();
+    return 0;
+}
+
+// WM_MOVE and WM_SIZE unless the client area stayed where and as large as it was.
+LRESULT OnWindowPosChanged(Message& m) {
+    auto* wp = reinterpret_cast<WINDOWPOS*>(m.lParam);
+    RECT c{};
+    DWORD style = 0;
+    bool live = WithWindow(m.hwnd, false, [&](Window& w) {
+        c = w.client;
+        style = w.style;
+        return true;
+    });
+    if (!wp || !live) return 0;
+    if (!(wp->flags & kSwpNoClientMove)) SendMessageA(m.hwnd, WM_MOVE, 0, MakeLParam(c.left, c.top));
+    if (!(wp->flags & kSwpNoClientSize)) {
+        WPARAM type = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        SendMessageA(m.hwnd, WM_SIZE, type, MakeLParam(c.right - c.left, c.bottom - c.top));
+    }
+    return 0;
+}
+
+// ---- plain answers ---------------------------------------------------------------------------------
+
+LRESULT AnswerTrue(Message&) { return TRUE; }
+LRESULT AnswerZero(Message&) { return 0; }
+LRESULT AnswerMinusOne(Message&) { return -1; }
+
+const MessageHandler<Message> kDefaultHandlers[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_NCCALCSIZE, OnNcCalcSize},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_NCPAINT, AnswerZero},
+    {WM_NCACTIVATE, AnswerTrue},
+    {WM_NCLBUTTONDOWN, OnNcLButtonDown},
+    {WM_PAINT, OnPaint},
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_CLOSE, OnClose},
+    {WM_SYSCOMMAND, OnSysCommand},
+    {WM_SYSKEYDOWN, OnSysKeyDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_KEYF1, OnKeyF1},
+    {WM_HELP, ToParent},
+    {WM_CONTEXTMENU, ToParent},
+    {WM_RBUTTONUP, OnRButtonUp},
+    {WM_NCRBUTTONUP, OnNcRButtonUp},
+    {WM_MOUSEACTIVATE, OnMouseActivate},
+    {WM_SETCURSOR, OnSetCursor},
+    {WM_ACTIVATE, OnActivate},
+    {WM_WINDOWPOSCHANGED, OnWindowPosChanged},
+    {WM_CANCELMODE, OnCancelMode},
+    {WM_QUERYENDSESSION, AnswerTrue},
+    {WM_QUERYOPEN, AnswerTrue},
+    {WM_VKEYTOITEM, AnswerMinusOne},
+    {WM_CHARTOITEM, AnswerMinusOne},
+};
+
+} // namespace
+
 } // namespace user
 
 using namespace user;
 
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        Lock lock;
-        Window* w = LiveWindow(hwnd);
-        if (w && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-        return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-        RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
-        Lock lock;
-        Window* w = LiveWindow(hwnd);
-        if (!w || !r) return 0;
-        RECT in = FrameInsets(w->style, w->exStyle, !(w->style & WS_CHILD) && w->menu);
-        RECT c{r->left + in.left, r->top + in.top, r->right - in.right, r->bottom - in.bottom};
-        if (w->style & WS_VSCROLL) c.right -= kScrollSize;
-        if (w->style & WS_HSCROLL) c.bottom -= kScrollSize;
-        c.right = std::max(c.right, c.left);
-        c.bottom = std::max(c.bottom, c.top);
-        *r = c;
-        return 0;
-    }
-    case WM_NCHITTEST:
-        return HitTest(hwnd, POINT{LoShort(lParam), HiShort(lParam)});
-    case WM_NCPAINT:
-        return 0;
-    case WM_NCACTIVATE:
-        return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        Lock lock;
-        Window* w = LiveWindow(hwnd);
-        return w && w->cls && w->cls->background ? 1 : 0;
-    }
-    case WM_SETTEXT: {
-        bool top;
-        {
-            Lock lock;
-            Window* w = LiveWindow(hwnd);
-            if (!w) return FALSE;
-            w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-            top = IsTopLevel(w);
-        }
-        if (top) DirectoryUpdate(hwnd);
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || wParam == 0) return 0;
-        Lock lock;
-        Window* w = LiveWindow(hwnd);
-        if (!w) return 0;
-        size_t n = std::min(w->text.size(), (size_t)wParam - 1);
-        memcpy(buf, w->text.data(), n);
-        buf[n] = 0;
-        return (LRESULT)n;
-    }
-    case WM_GETTEXTLENGTH: {
-        Lock lock;
-        Window* w = LiveWindow(hwnd);
-        return w ? (LRESULT)w->text.size() : 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F4 && (lParam & (1 << 29))) {
-            HWND top;
-            {
-                Lock lock;
-                Window* w = LiveWindow(hwnd);
-                top = w ? TopLevelOf(w)->hwnd : 0;
-            }
-            if (top) PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_F1) PostMessageA(hwnd, WM_KEYF1, 0, 0);
-        return 0;
-    case WM_KEYF1: {
-        HELPINFO hi{};
-        hi.cbSize = sizeof hi;
-        hi.iContextType = HELPINFO_WINDOW;
-        {
-            Lock lock;
-            Window* w = LiveWindow(hwnd);
-            if (!w) return 0;
-            hi.iCtrlId = (int)w->id;
-            hi.hItemHandle = hwnd;
-            hi.MousePos = UserState().cursor;
-        }
-        SendMessageA(hwnd, WM_HELP, 0, (LPARAM)&hi);
-        return 0;
-    }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        if (HWND p = msg == WM_HELP ? GetParent(hwnd) : ParentOf(hwnd)) SendMessageA(p, msg, wParam, lParam);
-        return 0;
-    case WM_RBUTTONUP: {
-        POINT pt{LoShort(lParam), HiShort(lParam)};
-        ClientToScreen(hwnd, &pt);
-        SendMessageA(hwnd, WM_CONTEXTMENU, hwnd, MakeLParam(pt.x, pt.y));
-        return 0;
-    }
-    case WM_NCRBUTTONUP:
-        SendMessageA(hwnd, WM_CONTEXTMENU, hwnd, lParam);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        if (HWND p = ParentOf(hwnd)) {
-            LRESULT r = SendMessageA(p, WM_MOUSEACTIVATE, wParam, lParam);
-            if (r) return r;
-        }
-        return MA_ACTIVATE;
-    case WM_SETCURSOR: {
-        if (HWND p = ParentOf(hwnd))
-            if (SendMessageA(p, WM_SETCURSOR, wParam, lParam)) return TRUE;
-        int hit = LoShort(lParam);
-        if (hit == HTCLIENT) {
-            HCURSOR c;
-            {
-                Lock lock;
-                Window* w = LiveWindow(hwnd);
-                c = w && w->cls ? w->cls->cursor : 0;
-            }
-            if (!c) return FALSE;
-            SetCursor(c);
-            return TRUE;
-        }
-        if (hit == HTERROR) {
-            UINT m = HIWORD(lParam);
-            if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN) MessageBeep(0);
-            return FALSE;
-        }
-        SetCursor(kPredefinedCursorArrow);
-        return TRUE;
-    }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
-        return 0;
-    case WM_WINDOWPOSCHANGED: {
-        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-        RECT c;
-        DWORD style;
-        {
-            Lock lock;
-            Window* w = LiveWindow(hwnd);
-            if (!w || !wp) return 0;
-            c = w->client;
-            style = w->style;
-        }
-        if (!(wp->flags & kSwpNoClientMove)) SendMessageA(hwnd, WM_MOVE, 0, MakeLParam(c.left, c.top));
-        if (!(wp->flags & kSwpNoClientSize)) {
-            WPARAM type = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-            SendMessageA(hwnd, WM_SIZE, type, MakeLParam(c.right - c.left, c.bottom - c.top));
-        }
-        return 0;
-    }
-    case WM_NCLBUTTONDOWN:
-        switch (wParam) {
-        case HTCLOSE: SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam); break;
-        case HTHSCROLL: WindowScrollBarClick(hwnd, SB_HORZ, POINT{LoShort(lParam), HiShort(lParam)}); break;
-        case HTVSCROLL: WindowScrollBarClick(hwnd, SB_VERT, POINT{LoShort(lParam), HiShort(lParam)}); break;
-        }
-        return 0;
-    case WM_CANCELMODE:
-        if (GetCapture() == hwnd) ReleaseCapture();
-        return 0;
-    case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN:
-        return TRUE;
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-        return -1;
-    }
-    return 0;
+    Message m{hwnd, msg, wParam, lParam};
+    auto handle = FindHandler(kDefaultHandlers, msg);
+    return handle ? handle(m) : 0;
 }

@@ -5,16 +5,6 @@
 
 namespace user {
 
-namespace {
-
-bool Inside(Window* x, Window* w) {
-    for (; x; x = x->parent)
-        if (x == w) return true;
-    return false;
-}
-
-} // namespace
-
 HWND SetActiveInternal(HWND hwnd, bool mouse) {
     HWND old;
     bool iconicOld = false, iconicNew = false;
@@ -60,7 +50,7 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
         Lock lock;
         State& s = UserState();
         Window* w = LiveWindow(hwnd);
-        move = w && s.active == hwnd && !Inside(LiveWindow(s.focus), w);
+        move = w && s.active == hwnd && !IsWithin(LiveWindow(s.focus), w);
     }
     if (move) SetFocusInternal(iconicNew ? 0 : hwnd);
     return old;

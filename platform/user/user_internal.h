@@ -237,6 +237,12 @@ R WithWindow(HWND hwnd, R fail, Fn&& fn) {
 }
 bool IsTopLevel(const Window* w);
 Window* TopLevelOf(Window* w);
+// Is `x` the window `w` or inside it?
+bool IsWithin(const Window* x, const Window* w);
+// Is the focus window `w` or inside it?
+bool FocusWithinLocked(const Window* w);
+// Is the window the active one? (takes the lock)
+bool IsActive(HWND hwnd);
 bool IsVisibleLocked(const Window* w);
 // Origin of a window's client area (and window rectangle) in screen coordinates.
 POINT ClientOrigin(const Window* w);
@@ -249,6 +255,31 @@ HWND NewWindowHandle();
 std::shared_ptr<Queue> CurrentQueue();
 std::shared_ptr<Queue> QueueOf(DWORD tid); // nullptr when the thread has none
 DWORD CurrentTid();
+
+// ---- window procedures ---------------------------------------------------------------------------------
+// USER's own window procedures (DefWindowProcA, DefDlgProcA, the controls) keep one handler
+// per message (or per group of messages handled alike) in a constant table and dispatch
+// through it.
+struct Message {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+template <class Call>
+struct MessageHandler {
+    UINT msg;
+    LRESULT (*handle)(Call& call);
+};
+
+// The handler of `msg` in `table`, or nullptr.
+template <class Call, size_t N>
+auto FindHandler(const MessageHandler<Call> (&table)[N], UINT msg) -> LRESULT (*)(Call&) {
+    for (const MessageHandler<Call>& h : table)
+        if (h.msg == msg) return h.handle;
+    return nullptr;
+}
 
 // ---- messages -----------------------------------------------------------------------------------------
 // Calls a window procedure with the WH_CALLWNDPROC / WH_CALLWNDPROCRET hooks around it, on
@@ -285,8 +316,20 @@ bool NextTimerDueLocked(DWORD tid, DWORD* due, bool futureOnly = false);
 bool IsTimerProcLocked(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
 // ---- windows -----------------------------------------------------------------------------------------
+// The frame's parts: a caption, a menu bar, a window's own scroll bar.
+constexpr int kCaptionHeight = 18;
+constexpr int kMenuBarHeight = 18;
+constexpr int kScrollBarSize = 16;
 // Sizes of the non-client frame for a style.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+// The z-order among siblings (under the lock): takes a window out of its parent's list, or
+// puts it back after `after` (HWND_TOP, HWND_BOTTOM, HWND_TOPMOST, HWND_NOTOPMOST or a
+// sibling).
+void UnlinkWindow(Window* w);
+void LinkAfter(Window* w, HWND after);
+// Asks the window for its client area (WM_NCCALCSIZE) for a window rectangle in parent
+// coordinates; call without the lock.
+RECT CalcClient(HWND hwnd, const RECT& windowRect);
 // Recomputes the visible regions of every window, bumps the change counts of those that
 // changed and returns them, for NotifyChanges outside the lock.
 std::vector<HWND> RecomputeRegionsLocked();
