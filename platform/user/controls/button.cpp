@@ -2,6 +2,9 @@
 // not), radio buttons (automatic ones keep one checked per group), group boxes, owner-drawn
 // buttons. A click is a press and release of the left button inside it, the space bar, or
 // BM_CLICK; it sends BN_CLICKED after the automatic state change.
+#include <algorithm>
+#include <utility>
+
 #include "controls.h"
 
 namespace user {
@@ -77,138 +80,201 @@ void SetPushed(HWND hwnd, Button* b, bool pushed) {
     Redraw(hwnd);
 }
 
+// ---- the messages ------------------------------------------------------------------------------------
+
+using Call = ControlCall<Button>;
+
+UINT TypeOf(const Call& c) { return c.style & BS_TYPEMASK; }
+
+LRESULT OnGetDlgCode(Call& c) {
+    switch (TypeOf(c)) {
+    case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX: return DLGC_STATIC;
+    }
+    return DLGC_BUTTON;
+}
+
+LRESULT OnGetCheck(Call& c) { return Checkable(TypeOf(c)) ? c.state->check : BST_UNCHECKED; }
+
+// Three-state buttons take 0, 1 and 2 (more is 2), the others checked or not.
+LRESULT OnSetCheck(Call& c) {
+    UINT type = TypeOf(c);
+    if (!Checkable(type)) return 0;
+    bool threeState = type == BS_3STATE || type == BS_AUTO3STATE;
+    c.state->check = threeState ? (UINT)std::min<WPARAM>(c.wParam, 2) : (c.wParam ? 1u : 0u);
+    Redraw(c.hwnd);
+    return 0;
+}
+
+LRESULT OnGetState(Call& c) {
+    const Button* b = c.state;
+    return (Checkable(TypeOf(c)) ? b->check : 0) | (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
+}
+
+LRESULT OnSetState(Call& c) {
+    SetPushed(c.hwnd, c.state, c.wParam != 0);
+    return 0;
+}
+
+LRESULT OnSetStyle(Call& c) {
+    {
+        Lock lock;
+        if (Window* w = LiveWindow(c.hwnd)) w->style = (w->style & ~BS_TYPEMASK) | ((DWORD)c.wParam & BS_TYPEMASK);
+    }
+    if (c.lParam) Redraw(c.hwnd);
+    return 0;
+}
+
+LRESULT OnClick(Call& c) {
+    if (!IsWindowEnabled(c.hwnd)) return 0;
+    SetPushed(c.hwnd, c.state, true);
+    if (c.Refresh()) SetPushed(c.hwnd, c.state, false);
+    Click(c.hwnd);
+    return 0;
+}
+
+LRESULT OnSetImage(Call& c) {
+    HANDLE old = std::exchange(c.state->image, (HANDLE)c.lParam);
+    Redraw(c.hwnd);
+    return (LRESULT)old;
+}
+
+LRESULT OnGetImage(Call& c) { return (LRESULT)c.state->image; }
+
+// A group box lets the mouse through to what lies beneath.
+LRESULT OnNcHitTest(Call& c) { return TypeOf(c) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT; }
+
+// ---- the simulated user ---------------------------------------------------------------------------
+
+// A press takes the focus and the capture and pushes the button until the release.
+LRESULT OnLButtonDown(Call& c) {
+    if (TypeOf(c) == BS_GROUPBOX) return 0;
+    if (c.msg == WM_LBUTTONDBLCLK && (c.style & BS_NOTIFY)) NotifyParent(c.hwnd, BN_DOUBLECLICKED);
+    if (!c.Refresh()) return 0;
+    SetFocus(c.hwnd);
+    SetCapture(c.hwnd);
+    if (!c.Refresh()) return 0;
+    c.state->tracking = true;
+    SetPushed(c.hwnd, c.state, true);
+    return 0;
+}
+
+bool InClient(HWND hwnd, LPARAM lParam) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return Contains(rc, POINT{LoShort(lParam), HiShort(lParam)});
+}
+
+LRESULT OnMouseMove(Call& c) {
+    if (c.state->tracking) SetPushed(c.hwnd, c.state, InClient(c.hwnd, c.lParam));
+    return 0;
+}
+
+// A release over the pushed button clicks it.
+LRESULT OnLButtonUp(Call& c) {
+    Button* b = c.state;
+    if (!b->tracking) return 0;
+    b->tracking = false;
+    bool pushed = b->pushed;
+    SetPushed(c.hwnd, b, false);
+    ReleaseCapture();
+    if (pushed && InClient(c.hwnd, c.lParam)) Click(c.hwnd);
+    return 0;
+}
+
+LRESULT OnCaptureChanged(Call& c) {
+    if (c.state->tracking) {
+        c.state->tracking = false;
+        SetPushed(c.hwnd, c.state, false);
+    }
+    return 0;
+}
+
+// The space bar pushes the button; letting go of it clicks.
+LRESULT OnKeyDown(Call& c) {
+    if (c.wParam == VK_SPACE && TypeOf(c) != BS_GROUPBOX) SetPushed(c.hwnd, c.state, true);
+    return 0;
+}
+
+LRESULT OnKeyUp(Call& c) {
+    if (c.wParam == VK_SPACE && c.state->pushed) {
+        SetPushed(c.hwnd, c.state, false);
+        Click(c.hwnd);
+    }
+    return 0;
+}
+
+LRESULT OnSetFocus(Call& c) {
+    c.state->focused = true;
+    Redraw(c.hwnd);
+    if (c.style & BS_NOTIFY) NotifyParent(c.hwnd, BN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(Call& c) {
+    c.state->focused = false;
+    if (c.state->pushed) SetPushed(c.hwnd, c.state, false);
+    Redraw(c.hwnd);
+    if (GetCapture() == c.hwnd) ReleaseCapture();
+    if (c.style & BS_NOTIFY) NotifyParent(c.hwnd, BN_KILLFOCUS);
+    return 0;
+}
+
+// Enabling and a new text change the face.
+LRESULT OnFaceChange(Call& c) {
+    LRESULT r = c.Default();
+    Redraw(c.hwnd);
+    return c.msg == WM_SETTEXT ? r : 0;
+}
+
+// An owner-drawn button has its parent draw it.
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    if (TypeOf(c) == BS_OWNERDRAW) {
+        RECT rc;
+        GetClientRect(c.hwnd, &rc);
+        const Button* b = c.state;
+        UINT state = (b->pushed ? ODS_SELECTED : 0) | (b->focused ? ODS_FOCUS : 0) |
+                     (IsWindowEnabled(c.hwnd) ? 0 : ODS_DISABLED);
+        DrawItem(c.hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, rc, 0);
+    }
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+const ControlHandler<Button> kButtonMessages[] = {
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {BM_GETCHECK, OnGetCheck},
+    {BM_SETCHECK, OnSetCheck},
+    {BM_GETSTATE, OnGetState},
+    {BM_SETSTATE, OnSetState},
+    {BM_SETSTYLE, OnSetStyle},
+    {BM_CLICK, OnClick},
+    {BM_SETIMAGE, OnSetImage},
+    {BM_GETIMAGE, OnGetImage},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_KEYUP, OnKeyUp},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_ENABLE, OnFaceChange},
+    {WM_SETTEXT, OnFaceChange},
+    {WM_PAINT, OnPaint},
+};
+
 } // namespace
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        NewControlState<Button>(hwnd);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    Button* b = ControlState<Button>(hwnd);
-    if (!b) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    UINT type = TypeOf(hwnd);
-    switch (msg) {
-    case WM_GETDLGCODE:
-        switch (type) {
-        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        case BS_GROUPBOX: return DLGC_STATIC;
-        }
-        return DLGC_BUTTON;
-    case BM_GETCHECK:
-        return Checkable(type) ? b->check : BST_UNCHECKED;
-    case BM_SETCHECK:
-        if (!Checkable(type)) return 0;
-        b->check = (type == BS_3STATE || type == BS_AUTO3STATE) ? (UINT)(wParam > 2 ? 2 : wParam) : (wParam ? 1u : 0u);
-        Redraw(hwnd);
-        return 0;
-    case BM_GETSTATE:
-        return (Checkable(type) ? b->check : 0) | (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-        SetPushed(hwnd, b, wParam != 0);
-        return 0;
-    case BM_SETSTYLE: {
-        Lock lock;
-        if (Window* w = LiveWindow(hwnd)) w->style = (w->style & ~BS_TYPEMASK) | ((DWORD)wParam & BS_TYPEMASK);
-        lock.unlock();
-        if (lParam) Redraw(hwnd);
-        return 0;
-    }
-    case BM_CLICK:
-        if (!IsWindowEnabled(hwnd)) return 0;
-        SetPushed(hwnd, b, true);
-        if ((b = ControlState<Button>(hwnd))) SetPushed(hwnd, b, false);
-        Click(hwnd);
-        return 0;
-    case BM_SETIMAGE: {
-        HANDLE old = b->image;
-        b->image = (HANDLE)lParam;
-        Redraw(hwnd);
-        return (LRESULT)old;
-    }
-    case BM_GETIMAGE:
-        return (LRESULT)b->image;
-    case WM_NCHITTEST:
-        return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (type == BS_GROUPBOX) return 0;
-        if (msg == WM_LBUTTONDBLCLK && (StyleOf(hwnd) & BS_NOTIFY)) NotifyParent(hwnd, BN_DOUBLECLICKED);
-        if (!(b = ControlState<Button>(hwnd))) return 0;
-        SetFocus(hwnd);
-        SetCapture(hwnd);
-        if (!(b = ControlState<Button>(hwnd))) return 0;
-        b->tracking = true;
-        SetPushed(hwnd, b, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (b->tracking) {
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            SetPushed(hwnd, b, Contains(rc, POINT{LoShort(lParam), HiShort(lParam)}));
-        }
-        return 0;
-    case WM_LBUTTONUP: {
-        if (!b->tracking) return 0;
-        b->tracking = false;
-        bool pushed = b->pushed;
-        SetPushed(hwnd, b, false);
-        ReleaseCapture();
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        if (pushed && Contains(rc, POINT{LoShort(lParam), HiShort(lParam)})) Click(hwnd);
-        return 0;
-    }
-    case WM_CAPTURECHANGED:
-        if (b->tracking) {
-            b->tracking = false;
-            SetPushed(hwnd, b, false);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_SPACE && type != BS_GROUPBOX) SetPushed(hwnd, b, true);
-        return 0;
-    case WM_KEYUP:
-        if (wParam == VK_SPACE && b->pushed) {
-            SetPushed(hwnd, b, false);
-            Click(hwnd);
-        }
-        return 0;
-    case WM_SETFOCUS:
-        b->focused = true;
-        Redraw(hwnd);
-        if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        b->focused = false;
-        if (b->pushed) SetPushed(hwnd, b, false);
-        Redraw(hwnd);
-        if (GetCapture() == hwnd) ReleaseCapture();
-        if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
-        return 0;
-    case WM_ENABLE:
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        Redraw(hwnd);
-        return msg == WM_SETTEXT ? r : 0;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        if (type == BS_OWNERDRAW) {
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            UINT state = (b->pushed ? ODS_SELECTED : 0) | (b->focused ? ODS_FOCUS : 0) |
-                         (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
-            DrawItem(hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, rc, 0);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return ControlProc(kButtonMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

@@ -77,267 +77,353 @@ void Cancel(HWND hwnd) {
     if (IsWindow(hwnd)) Drop(hwnd, false);
 }
 
+// ---- the messages ------------------------------------------------------------------------------------
+
+using Call = ControlCall<Combo>;
+
+LRESULT OnNcCreate(Call& c) {
+    ItemList& list = c.state->list;
+    list.control = c.hwnd;
+    list.ctlType = ODT_COMBOBOX;
+    list.ownerDraw = (c.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+    list.variable = (c.style & CBS_OWNERDRAWVARIABLE) != 0;
+    list.hasStrings = !list.ownerDraw || (c.style & CBS_HASSTRINGS);
+    list.sorted = (c.style & CBS_SORT) != 0;
+    return c.Default();
+}
+
+// The selection field's height: an owner-drawn combo box asks its parent for it (item -1)
+// and, unless its items vary, for the items' height. False when the window went meanwhile.
+bool MeasureField(Call& c) {
+    ItemList& list = c.state->list;
+    if (!list.ownerDraw) {
+        c.state->fieldHeight = (int)list.itemHeight + 8;
+        return true;
+    }
+    HWND parent = ParentOfControl(c.hwnd);
+    MEASUREITEMSTRUCT field{ODT_COMBOBOX, (UINT)ControlId(c.hwnd), (UINT)-1, 0, list.itemHeight, 0};
+    MEASUREITEMSTRUCT item{ODT_COMBOBOX, (UINT)ControlId(c.hwnd), 0, 0, list.itemHeight, 0};
+    if (parent) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)field.CtlID, (LPARAM)&field);
+    if (parent && !list.variable) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)item.CtlID, (LPARAM)&item);
+    if (!c.Refresh()) return false;
+    c.state->fieldHeight = (int)field.itemHeight + 8;
+    if (item.itemHeight) c.state->list.itemHeight = item.itemHeight;
+    return true;
+}
+
+// The height the window was made with, less the field, is the list's; a combo box whose list
+// drops down shrinks to its field.
+LRESULT OnCreate(Call& c) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(c.lParam);
+    if (!MeasureField(c)) return -1;
+    if (!cs) return 0;
+    c.state->listHeight = std::max(0, cs->cy - c.state->fieldHeight);
+    if (Kind(c.style) != CBS_SIMPLE)
+        SetWindowPos(c.hwnd, 0, 0, 0, cs->cx, c.state->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && c.Refresh()) c.state->text = cs->lpszName;
+    return 0;
+}
+
+LRESULT OnDestroy(Call& c) {
+    c.state->list.Reset();
+    return 0;
+}
+
+LRESULT OnAddString(Call& c) {
+    ItemList& list = c.state->list;
+    int index = c.msg == CB_ADDSTRING ? list.Add(c.lParam) : list.Insert((int)c.wParam, c.lParam);
+    if (!c.Refresh() || index < 0) return CB_ERR;
+    if (c.state->cur >= index) ++c.state->cur;
+    return index;
+}
+
+LRESULT OnDeleteString(Call& c) {
+    int index = (int)c.wParam;
+    if (!c.state->list.Valid(index)) return CB_ERR;
+    int left = c.state->list.Delete(index);
+    if (!c.Refresh()) return left;
+    if (c.state->cur == index) Select(c.hwnd, c.state, -1);
+    else if (c.state->cur > index) --c.state->cur;
+    return left;
+}
+
+LRESULT OnResetContent(Call& c) {
+    c.state->list.Reset();
+    if (c.Refresh()) {
+        c.state->cur = -1;
+        c.state->top = 0;
+        if (Kind(c.style) != CBS_DROPDOWNLIST) c.state->text.clear();
+    }
+    InvalidateRect(c.hwnd, nullptr, TRUE);
+    return CB_OKAY;
+}
+
+LRESULT OnGetCount(Call& c) { return c.state->list.Count(); }
+
+LRESULT OnGetCurSel(Call& c) { return c.state->list.Valid(c.state->cur) ? c.state->cur : CB_ERR; }
+
+LRESULT OnSetCurSel(Call& c) {
+    int index = (int)c.wParam;
+    if (index != -1 && !c.state->list.Valid(index)) return CB_ERR;
+    Select(c.hwnd, c.state, index);
+    return index == -1 ? CB_ERR : index;
+}
+
+LRESULT OnGetItemText(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? list.GetText((int)c.wParam, reinterpret_cast<char*>(c.lParam)) : CB_ERR;
+}
+
+LRESULT OnGetItemTextLength(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? list.TextLength((int)c.wParam) : CB_ERR;
+}
+
+LRESULT OnGetItemData(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? (LRESULT)list.items[c.wParam].data : CB_ERR;
+}
+
+LRESULT OnSetItemData(Call& c) {
+    ItemList& list = c.state->list;
+    if (!list.Valid((int)c.wParam)) return CB_ERR;
+    list.items[c.wParam].data = (ULONG_PTR)c.lParam;
+    return TRUE;
+}
+
+LRESULT OnFindString(Call& c) {
+    int i = c.state->list.Find((int)c.wParam, c.lParam, c.msg == CB_FINDSTRINGEXACT);
+    return i < 0 ? CB_ERR : i;
+}
+
+LRESULT OnSelectString(Call& c) {
+    int i = c.state->list.Find((int)c.wParam, c.lParam, false);
+    if (!c.Refresh() || i < 0) return CB_ERR;
+    Select(c.hwnd, c.state, i);
+    return i;
+}
+
+LRESULT OnShowDropDown(Call& c) {
+    Drop(c.hwnd, c.wParam != 0);
+    return TRUE;
+}
+
+LRESULT OnGetDroppedState(Call& c) { return c.state->dropped; }
+
+LRESULT OnGetDroppedControlRect(Call& c) {
+    if (!c.lParam) return CB_ERR;
+    RECT r;
+    GetWindowRect(c.hwnd, &r);
+    r.bottom += c.state->listHeight;
+    *reinterpret_cast<RECT*>(c.lParam) = r;
+    return CB_OKAY;
+}
+
+// Item -1 is the selection field.
+LRESULT OnSetItemHeight(Call& c) {
+    if ((int)c.wParam == -1) c.state->fieldHeight = (int)LOWORD(c.lParam) + 8;
+    else c.state->list.itemHeight = LOWORD(c.lParam);
+    return CB_OKAY;
+}
+
+LRESULT OnGetItemHeight(Call& c) {
+    return (int)c.wParam == -1 ? c.state->fieldHeight - 8 : (LRESULT)c.state->list.itemHeight;
+}
+
+LRESULT AnswerTrue(Call&) { return TRUE; }
+
+LRESULT OnGetEditSel(Call& c) { return MAKELONG(0, std::min<size_t>(c.state->text.size(), 0xFFFF)); }
+
+// A drop-down list's field shows an item: only an item's text can be set.
+LRESULT OnSetText(Call& c) {
+    const char* t = c.lParam ? reinterpret_cast<const char*>(c.lParam) : "";
+    if (Kind(c.style) == CBS_DROPDOWNLIST) {
+        int i = c.state->list.hasStrings ? c.state->list.Find(-1, (LPARAM)t, true) : -1;
+        if (i < 0) return CB_ERR;
+        Select(c.hwnd, c.state, i);
+        return TRUE;
+    }
+    c.state->text = t;
+    InvalidateRect(c.hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT OnGetText(Call& c) {
+    std::string t = Kind(c.style) == CBS_DROPDOWNLIST ? ItemText(c.state, c.state->cur) : c.state->text;
+    if (c.msg == WM_GETTEXTLENGTH) return (LRESULT)t.size();
+    char* buf = reinterpret_cast<char*>(c.lParam);
+    if (!buf || !c.wParam) return 0;
+    size_t n = std::min(t.size(), (size_t)c.wParam - 1);
+    memcpy(buf, t.data(), n);
+    buf[n] = 0;
+    return (LRESULT)n;
+}
+
+// A dropped list takes Enter and Escape from the dialog.
+LRESULT OnGetDlgCode(Call& c) {
+    LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    auto* m = reinterpret_cast<MSG*>(c.lParam);
+    if (c.state->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+// ---- the simulated user ---------------------------------------------------------------------------
+
+// A click on the closed field drops the list; a click in the dropped list picks the item
+// under it, anywhere else cancels.
+LRESULT OnLButtonDown(Call& c) {
+    Combo* cb = c.state;
+    POINT pt{LoShort(c.lParam), HiShort(c.lParam)};
+    RECT rc;
+    GetClientRect(c.hwnd, &rc);
+    if (!cb->dropped) {
+        if (!Contains(rc, pt)) return 0;
+        SetFocus(c.hwnd);
+        Drop(c.hwnd, true);
+        return 0;
+    }
+    RECT drop{0, cb->fieldHeight, rc.right, cb->fieldHeight + cb->listHeight};
+    int index = Contains(drop, pt) ? cb->top + (pt.y - drop.top) / (int)std::max<UINT>(1, cb->list.itemHeight) : -1;
+    if (cb->list.Valid(index)) UserPick(c.hwnd, cb, index, true);
+    else Cancel(c.hwnd);
+    return 0;
+}
+
+// F4 or Alt+arrow drops or closes the list; Enter takes and Escape cancels a dropped list;
+// the arrows, Home and End step through the items.
+LRESULT OnKeyDown(Call& c) {
+    Combo* cb = c.state;
+    bool alt = GetKeyState(VK_MENU) < 0;
+    if (c.wParam == VK_F4 || (alt && (c.wParam == VK_DOWN || c.wParam == VK_UP))) {
+        if (cb->dropped) Cancel(c.hwnd);
+        else Drop(c.hwnd, true);
+        return 0;
+    }
+    if (cb->dropped && c.wParam == VK_RETURN) {
+        Notify(c.hwnd, CBN_SELENDOK);
+        if (IsWindow(c.hwnd)) Drop(c.hwnd, false);
+        return 0;
+    }
+    if (cb->dropped && c.wParam == VK_ESCAPE) {
+        Cancel(c.hwnd);
+        return 0;
+    }
+    int n = cb->list.Count(), to = cb->cur;
+    if (!n) return 0;
+    switch (c.wParam) {
+    case VK_UP: to = to <= 0 ? 0 : to - 1; break;
+    case VK_DOWN: to = to < 0 ? 0 : std::min(n - 1, to + 1); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    default: return 0;
+    }
+    UserPick(c.hwnd, cb, to, false);
+    return 0;
+}
+
+// A drop-down list picks the next item that starts with the character; an editable field
+// takes it (backspace removes the last one).
+LRESULT OnChar(Call& c) {
+    Combo* cb = c.state;
+    if (c.wParam < 0x20 && c.wParam != 8) return 0;
+    if (Kind(c.style) == CBS_DROPDOWNLIST) {
+        if (!cb->list.hasStrings || c.wParam < 0x20) return 0;
+        char prefix[2] = {(char)c.wParam, 0};
+        int i = cb->list.Find(cb->cur, (LPARAM)prefix, false);
+        if (i >= 0) UserPick(c.hwnd, cb, i, false);
+        return 0;
+    }
+    if (c.wParam != 8) cb->text.push_back((char)c.wParam);
+    else if (!cb->text.empty()) cb->text.pop_back();
+    InvalidateRect(c.hwnd, nullptr, TRUE);
+    Notify(c.hwnd, CBN_EDITUPDATE);
+    if (IsWindow(c.hwnd)) Notify(c.hwnd, CBN_EDITCHANGE);
+    return 0;
+}
+
+LRESULT OnSetFocus(Call& c) {
+    InvalidateRect(c.hwnd, nullptr, FALSE);
+    Notify(c.hwnd, CBN_SETFOCUS);
+    return 0;
+}
+
+LRESULT OnKillFocus(Call& c) {
+    if (c.state->dropped) Cancel(c.hwnd);
+    if (IsWindow(c.hwnd)) Notify(c.hwnd, CBN_KILLFOCUS);
+    return 0;
+}
+
+// Losing the capture closes the list.
+LRESULT OnCaptureChanged(Call& c) {
+    if (c.state->dropped && (HWND)c.lParam != c.hwnd) {
+        c.state->dropped = false;
+        Notify(c.hwnd, CBN_CLOSEUP);
+    }
+    return 0;
+}
+
+// An owner-drawn combo box has its parent draw the selection field.
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    const Combo* cb = c.state;
+    if (cb->list.ownerDraw) {
+        RECT client;
+        GetClientRect(c.hwnd, &client);
+        RECT rc{0, 0, client.right, cb->fieldHeight};
+        ULONG_PTR data = cb->list.Valid(cb->cur) ? cb->list.items[(size_t)cb->cur].data : 0;
+        UINT state = ODS_COMBOBOXEDIT | (GetFocus() == c.hwnd ? ODS_FOCUS | ODS_SELECTED : 0);
+        DrawItem(c.hwnd, ODT_COMBOBOX, (UINT)cb->cur, ODA_DRAWENTIRE, state, rc, data);
+    }
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+const ControlHandler<Combo> kComboBoxMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_DESTROY, OnDestroy},
+    {CB_ADDSTRING, OnAddString},
+    {CB_INSERTSTRING, OnAddString},
+    {CB_DELETESTRING, OnDeleteString},
+    {CB_RESETCONTENT, OnResetContent},
+    {CB_GETCOUNT, OnGetCount},
+    {CB_GETCURSEL, OnGetCurSel},
+    {CB_SETCURSEL, OnSetCurSel},
+    {CB_GETLBTEXT, OnGetItemText},
+    {CB_GETLBTEXTLEN, OnGetItemTextLength},
+    {CB_GETITEMDATA, OnGetItemData},
+    {CB_SETITEMDATA, OnSetItemData},
+    {CB_FINDSTRING, OnFindString},
+    {CB_FINDSTRINGEXACT, OnFindString},
+    {CB_SELECTSTRING, OnSelectString},
+    {CB_SHOWDROPDOWN, OnShowDropDown},
+    {CB_GETDROPPEDSTATE, OnGetDroppedState},
+    {CB_GETDROPPEDCONTROLRECT, OnGetDroppedControlRect},
+    {CB_SETITEMHEIGHT, OnSetItemHeight},
+    {CB_GETITEMHEIGHT, OnGetItemHeight},
+    {CB_LIMITTEXT, AnswerTrue},
+    {CB_SETEDITSEL, AnswerTrue},
+    {CB_GETEDITSEL, OnGetEditSel},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetText},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_PAINT, OnPaint},
+};
+
 } // namespace
 
 LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        Combo* c = NewControlState<Combo>(hwnd);
-        if (c) {
-            DWORD style = StyleOf(hwnd);
-            c->list.control = hwnd;
-            c->list.ctlType = ODT_COMBOBOX;
-            c->list.ownerDraw = (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
-            c->list.variable = (style & CBS_OWNERDRAWVARIABLE) != 0;
-            c->list.hasStrings = !c->list.ownerDraw || (style & CBS_HASSTRINGS);
-            c->list.sorted = (style & CBS_SORT) != 0;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    Combo* c = ControlState<Combo>(hwnd);
-    if (!c) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    ItemList& list = c->list;
-    DWORD style = StyleOf(hwnd);
-    UINT kind = Kind(style);
-    switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        if (list.ownerDraw) {
-            HWND parent = ParentOfControl(hwnd);
-            MEASUREITEMSTRUCT field{ODT_COMBOBOX, (UINT)ControlId(hwnd), (UINT)-1, 0, list.itemHeight, 0};
-            MEASUREITEMSTRUCT item{ODT_COMBOBOX, (UINT)ControlId(hwnd), 0, 0, list.itemHeight, 0};
-            if (parent) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)field.CtlID, (LPARAM)&field);
-            if (parent && !list.variable) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)item.CtlID, (LPARAM)&item);
-            if (!(c = ControlState<Combo>(hwnd))) return -1;
-            c->fieldHeight = (int)field.itemHeight + 8;
-            if (item.itemHeight) c->list.itemHeight = item.itemHeight;
-        } else {
-            c->fieldHeight = (int)list.itemHeight + 8;
-        }
-        if (kind != CBS_SIMPLE && cs) {
-            c->listHeight = std::max(0, cs->cy - c->fieldHeight);
-            SetWindowPos(hwnd, 0, 0, 0, cs->cx, c->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        } else if (cs) {
-            c->listHeight = std::max(0, cs->cy - c->fieldHeight);
-        }
-        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && (c = ControlState<Combo>(hwnd)))
-            c->text = cs->lpszName;
-        return 0;
-    }
-    case WM_DESTROY:
-        list.Reset();
-        return 0;
-    case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-        int index = msg == CB_ADDSTRING ? list.Add(lParam) : list.Insert((int)wParam, lParam);
-        if (!(c = ControlState<Combo>(hwnd)) || index < 0) return CB_ERR;
-        if (c->cur >= index) ++c->cur;
-        return index;
-    }
-    case CB_DELETESTRING: {
-        int index = (int)wParam;
-        if (!list.Valid(index)) return CB_ERR;
-        int left = list.Delete(index);
-        if (!(c = ControlState<Combo>(hwnd))) return left;
-        if (c->cur == index) Select(hwnd, c, -1);
-        else if (c->cur > index) --c->cur;
-        return left;
-    }
-    case CB_RESETCONTENT:
-        list.Reset();
-        if ((c = ControlState<Combo>(hwnd))) {
-            c->cur = -1;
-            c->top = 0;
-            if (kind != CBS_DROPDOWNLIST) c->text.clear();
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return CB_OKAY;
-    case CB_GETCOUNT:
-        return list.Count();
-    case CB_GETCURSEL:
-        return list.Valid(c->cur) ? c->cur : CB_ERR;
-    case CB_SETCURSEL: {
-        int index = (int)wParam;
-        if (index != -1 && !list.Valid(index)) return CB_ERR;
-        Select(hwnd, c, index);
-        return index == -1 ? CB_ERR : index;
-    }
-    case CB_GETLBTEXT:
-        return list.Valid((int)wParam) ? list.GetText((int)wParam, reinterpret_cast<char*>(lParam)) : CB_ERR;
-    case CB_GETLBTEXTLEN:
-        return list.Valid((int)wParam) ? list.TextLength((int)wParam) : CB_ERR;
-    case CB_GETITEMDATA:
-        return list.Valid((int)wParam) ? (LRESULT)list.items[wParam].data : CB_ERR;
-    case CB_SETITEMDATA:
-        if (!list.Valid((int)wParam)) return CB_ERR;
-        list.items[wParam].data = (ULONG_PTR)lParam;
-        return TRUE;
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT: {
-        int i = list.Find((int)wParam, lParam, msg == CB_FINDSTRINGEXACT);
-        return i < 0 ? CB_ERR : i;
-    }
-    case CB_SELECTSTRING: {
-        int i = list.Find((int)wParam, lParam, false);
-        if (!(c = ControlState<Combo>(hwnd)) || i < 0) return CB_ERR;
-        Select(hwnd, c, i);
-        return i;
-    }
-    case CB_SHOWDROPDOWN:
-        Drop(hwnd, wParam != 0);
-        return TRUE;
-    case CB_GETDROPPEDSTATE:
-        return c->dropped;
-    case CB_GETDROPPEDCONTROLRECT: {
-        if (!lParam) return CB_ERR;
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        r.bottom += c->listHeight;
-        *reinterpret_cast<RECT*>(lParam) = r;
-        return CB_OKAY;
-    }
-    case CB_SETITEMHEIGHT:
-        if ((int)wParam == -1) c->fieldHeight = (int)LOWORD(lParam) + 8;
-        else list.itemHeight = LOWORD(lParam);
-        return CB_OKAY;
-    case CB_GETITEMHEIGHT:
-        return (int)wParam == -1 ? c->fieldHeight - 8 : (LRESULT)list.itemHeight;
-    case CB_LIMITTEXT:
-    case CB_SETEDITSEL:
-        return TRUE;
-    case CB_GETEDITSEL:
-        return MAKELONG(0, std::min<size_t>(c->text.size(), 0xFFFF));
-    case WM_SETTEXT: {
-        const char* t = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (kind == CBS_DROPDOWNLIST) {
-            // The field shows an item: only an item's text can be set.
-            int i = list.hasStrings ? list.Find(-1, (LPARAM)t, true) : -1;
-            if (i < 0) return CB_ERR;
-            Select(hwnd, c, i);
-            return TRUE;
-        }
-        c->text = t;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-    }
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        std::string t = kind == CBS_DROPDOWNLIST ? ItemText(c, c->cur) : c->text;
-        if (msg == WM_GETTEXTLENGTH) return (LRESULT)t.size();
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || !wParam) return 0;
-        size_t n = std::min(t.size(), (size_t)wParam - 1);
-        memcpy(buf, t.data(), n);
-        buf[n] = 0;
-        return (LRESULT)n;
-    }
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        auto* m = reinterpret_cast<MSG*>(lParam);
-        if (c->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-            code |= DLGC_WANTMESSAGE;
-        return code;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        POINT pt{LoShort(lParam), HiShort(lParam)};
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        if (!c->dropped) {
-            if (!Contains(rc, pt)) return 0;
-            SetFocus(hwnd);
-            Drop(hwnd, true);
-            return 0;
-        }
-        RECT drop{0, c->fieldHeight, rc.right, c->fieldHeight + c->listHeight};
-        if (kind == CBS_SIMPLE) drop.top = c->fieldHeight;
-        if (Contains(drop, pt)) {
-            int index = c->top + (pt.y - drop.top) / (int)std::max<UINT>(1, list.itemHeight);
-            if (list.Valid(index)) UserPick(hwnd, c, index, true);
-            else Cancel(hwnd);
-        } else {
-            Cancel(hwnd);
-        }
-        return 0;
-    }
-    case WM_KEYDOWN: {
-        bool alt = GetKeyState(VK_MENU) < 0;
-        if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
-            if (c->dropped) Cancel(hwnd);
-            else Drop(hwnd, true);
-            return 0;
-        }
-        if (c->dropped && wParam == VK_RETURN) {
-            Notify(hwnd, CBN_SELENDOK);
-            if (IsWindow(hwnd)) Drop(hwnd, false);
-            return 0;
-        }
-        if (c->dropped && wParam == VK_ESCAPE) {
-            Cancel(hwnd);
-            return 0;
-        }
-        int n = list.Count();
-        if (!n) return 0;
-        int to = c->cur;
-        switch (wParam) {
-        case VK_UP: to = to <= 0 ? 0 : to - 1; break;
-        case VK_DOWN: to = to < 0 ? 0 : std::min(n - 1, to + 1); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        default: return 0;
-        }
-        UserPick(hwnd, c, to, false);
-        return 0;
-    }
-    case WM_CHAR: {
-        if (wParam < 0x20 && wParam != 8) return 0;
-        if (kind == CBS_DROPDOWNLIST) {
-            if (!list.hasStrings || wParam < 0x20) return 0;
-            char prefix[2] = {(char)wParam, 0};
-            int i = list.Find(c->cur, (LPARAM)prefix, false);
-            if (i >= 0) UserPick(hwnd, c, i, false);
-            return 0;
-        }
-        if (wParam == 8) {
-            if (!c->text.empty()) c->text.pop_back();
-        } else {
-            c->text.push_back((char)wParam);
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, CBN_EDITUPDATE);
-        if (IsWindow(hwnd)) Notify(hwnd, CBN_EDITCHANGE);
-        return 0;
-    }
-    case WM_SETFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        Notify(hwnd, CBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        if (c->dropped) Cancel(hwnd);
-        if (IsWindow(hwnd)) Notify(hwnd, CBN_KILLFOCUS);
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (c->dropped && (HWND)lParam != hwnd) {
-            c->dropped = false;
-            Notify(hwnd, CBN_CLOSEUP);
-        }
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        if (list.ownerDraw) {
-            RECT rc{0, 0, 0, c->fieldHeight};
-            RECT client;
-            GetClientRect(hwnd, &client);
-            rc.right = client.right;
-            ULONG_PTR data = list.Valid(c->cur) ? list.items[(size_t)c->cur].data : 0;
-            UINT state = ODS_COMBOBOXEDIT | (GetFocus() == hwnd ? ODS_FOCUS | ODS_SELECTED : 0);
-            DrawItem(hwnd, ODT_COMBOBOX, (UINT)c->cur, ODA_DRAWENTIRE, state, rc, data);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return ControlProc(kComboBoxMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

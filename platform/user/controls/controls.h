@@ -40,6 +40,37 @@ T* NewControlState(HWND hwnd) {
 }
 
 DWORD StyleOf(HWND hwnd);
+
+// A message to a control, with the control's state and style as they were when it came. The
+// state goes with the window: after anything that calls out (notifications to the parent,
+// focus and capture changes, painting), look it up again with Refresh().
+template <typename State>
+struct ControlCall {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    State* state;
+    DWORD style;
+
+    State* Refresh() { return state = ControlState<State>(hwnd); }
+    LRESULT Default() const { return DefWindowProcA(hwnd, msg, wParam, lParam); }
+};
+
+template <typename State>
+using ControlHandler = MessageHandler<ControlCall<State>>;
+
+// A control's window procedure: WM_NCCREATE makes the control's state; every message with a
+// handler in `table` goes to it, the others to DefWindowProcA.
+template <typename State, size_t N>
+LRESULT ControlProc(const ControlHandler<State> (&table)[N], HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    State* state = msg == WM_NCCREATE ? NewControlState<State>(hwnd) : ControlState<State>(hwnd);
+    auto handle = state ? FindHandler(table, msg) : nullptr;
+    if (!handle) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    ControlCall<State> call{hwnd, msg, wParam, lParam, state, StyleOf(hwnd)};
+    return handle(call);
+}
+
 int ControlId(HWND hwnd);
 HWND ParentOfControl(HWND hwnd);
 // Sends WM_DRAWITEM to the parent, on a DC of the control.

@@ -63,143 +63,191 @@ void MoveCaret(Edit* e, UINT to, bool extend) {
     if (!extend) e->anchor = e->caret;
 }
 
+// ---- the messages ------------------------------------------------------------------------------------
+
+using Call = ControlCall<Edit>;
+
+bool Multiline(const Call& c) { return (c.style & ES_MULTILINE) != 0; }
+
+// The edit keeps its text itself, from the creation text on.
+LRESULT OnNcCreate(Call& c) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(c.lParam);
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) c.state->text = CaseOf(c.hwnd, cs->lpszName);
+    return TRUE;
+}
+
+LRESULT OnSetText(Call& c) {
+    Edit* e = c.state;
+    e->text = CaseOf(c.hwnd, c.lParam ? reinterpret_cast<const char*>(c.lParam) : "");
+    e->anchor = e->caret = 0;
+    e->modified = false;
+    Changed(c.hwnd);
+    return TRUE;
+}
+
+LRESULT OnGetText(Call& c) {
+    char* buf = reinterpret_cast<char*>(c.lParam);
+    if (!buf || !c.wParam) return 0;
+    size_t n = std::min(c.state->text.size(), (size_t)c.wParam - 1);
+    memcpy(buf, c.state->text.data(), n);
+    buf[n] = 0;
+    return (LRESULT)n;
+}
+
+LRESULT OnGetTextLength(Call& c) { return (LRESULT)c.state->text.size(); }
+
+LRESULT OnGetSel(Call& c) {
+    UINT a = SelStart(c.state), b = SelEnd(c.state);
+    if (c.wParam) *reinterpret_cast<DWORD*>(c.wParam) = a;
+    if (c.lParam) *reinterpret_cast<DWORD*>(c.lParam) = b;
+    return MAKELONG(std::min<UINT>(a, 0xFFFF), std::min<UINT>(b, 0xFFFF));
+}
+
+// A start of -1 drops the selection; a negative end selects to the end.
+LRESULT OnSetSel(Call& c) {
+    Edit* e = c.state;
+    int a = (int)c.wParam, b = (int)c.lParam;
+    UINT len = (UINT)e->text.size();
+    if (a == -1) {
+        e->anchor = e->caret;
+        return 0;
+    }
+    e->anchor = a < 0 ? len : std::min<UINT>((UINT)a, len);
+    e->caret = b < 0 ? len : std::min<UINT>((UINT)b, len);
+    return 0;
+}
+
+LRESULT OnReplaceSel(Call& c) {
+    ReplaceSelection(c.hwnd, c.state, c.lParam ? reinterpret_cast<const char*>(c.lParam) : "", true);
+    return 0;
+}
+
+// 0 lifts the limit as far as the kind of edit goes.
+LRESULT OnLimitText(Call& c) {
+    c.state->limit = c.wParam ? (UINT)c.wParam : (Multiline(c) ? 0xFFFFFFFFu : 0x7FFFFFFEu);
+    return 0;
+}
+
+LRESULT OnGetLimitText(Call& c) { return c.state->limit; }
+
+LRESULT OnSetReadOnly(Call& c) {
+    Lock lock;
+    if (Window* w = LiveWindow(c.hwnd)) w->style = c.wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
+    return TRUE;
+}
+
+LRESULT OnGetModify(Call& c) { return c.state->modified; }
+
+LRESULT OnSetModify(Call& c) {
+    c.state->modified = c.wParam != 0;
+    return 0;
+}
+
+LRESULT OnGetLineCount(Call& c) {
+    const std::string& t = c.state->text;
+    return Multiline(c) ? (LRESULT)std::count(t.begin(), t.end(), '\n') + 1 : 1;
+}
+
+// A multiline edit with ES_WANTRETURN takes Enter from the dialog.
+LRESULT OnGetDlgCode(Call& c) {
+    LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    auto* m = reinterpret_cast<MSG*>(c.lParam);
+    if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && Multiline(c) && (c.style & ES_WANTRETURN))
+        code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+// ---- the simulated user ---------------------------------------------------------------------------
+
+// Deletes the selection, or the character before (backspace) or after (Delete) the caret.
+void DeleteAtCaret(HWND hwnd, Edit* e, bool before) {
+    if (SelStart(e) == SelEnd(e)) {
+        if (before ? e->caret == 0 : e->caret >= e->text.size()) return;
+        e->anchor = before ? e->caret - 1 : e->caret + 1;
+    }
+    ReplaceSelection(hwnd, e, "", true);
+}
+
+// Typing: a read-only edit beeps, ES_NUMBER takes digits only, Enter breaks the line of a
+// multiline edit.
+LRESULT OnChar(Call& c) {
+    char ch = (char)c.wParam;
+    if (c.style & ES_READONLY) {
+        if ((unsigned char)ch >= 0x20 || ch == 8) MessageBeep(0);
+        return 0;
+    }
+    if (ch == 8) {
+        DeleteAtCaret(c.hwnd, c.state, true);
+        return 0;
+    }
+    if (ch == '\r') {
+        if (Multiline(c)) ReplaceSelection(c.hwnd, c.state, "\r\n", true);
+        return 0;
+    }
+    if ((unsigned char)ch < 0x20) return 0;
+    if ((c.style & ES_NUMBER) && (ch < '0' || ch > '9')) {
+        MessageBeep(0);
+        return 0;
+    }
+    ReplaceSelection(c.hwnd, c.state, std::string(1, ch), true);
+    return 0;
+}
+
+// The arrows, Home and End move the caret (Shift selects); Delete deletes.
+LRESULT OnKeyDown(Call& c) {
+    Edit* e = c.state;
+    bool shift = GetKeyState(VK_SHIFT) < 0;
+    switch (c.wParam) {
+    case VK_LEFT: MoveCaret(e, e->caret ? e->caret - 1 : 0, shift); break;
+    case VK_RIGHT: MoveCaret(e, e->caret + 1, shift); break;
+    case VK_HOME: MoveCaret(e, 0, shift); break;
+    case VK_END: MoveCaret(e, (UINT)e->text.size(), shift); break;
+    case VK_DELETE:
+        if (!(c.style & ES_READONLY)) DeleteAtCaret(c.hwnd, e, false);
+        break;
+    }
+    return 0;
+}
+
+LRESULT OnLButtonDown(Call& c) {
+    SetFocus(c.hwnd);
+    if (c.Refresh()) MoveCaret(c.state, (UINT)c.state->text.size(), false);
+    return 0;
+}
+
+LRESULT OnFocus(Call& c) {
+    InvalidateRect(c.hwnd, nullptr, FALSE);
+    NotifyParent(c.hwnd, c.msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+    return 0;
+}
+
+const ControlHandler<Edit> kEditMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {EM_GETSEL, OnGetSel},
+    {EM_SETSEL, OnSetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_GETLIMITTEXT, OnGetLimitText},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_GETMODIFY, OnGetModify},
+    {EM_SETMODIFY, OnSetModify},
+    {EM_GETLINECOUNT, OnGetLineCount},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_CHAR, OnChar},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+};
+
 } // namespace
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        Edit* e = NewControlState<Edit>(hwnd);
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        if (e && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e->text = CaseOf(hwnd, cs->lpszName);
-        return TRUE;
-    }
-    Edit* e = ControlState<Edit>(hwnd);
-    if (!e) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    DWORD style = StyleOf(hwnd);
-    bool multiline = (style & ES_MULTILINE) != 0;
-    switch (msg) {
-    case WM_SETTEXT:
-        e->text = CaseOf(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
-        e->anchor = e->caret = 0;
-        e->modified = false;
-        Changed(hwnd);
-        return TRUE;
-    case WM_GETTEXT: {
-        char* buf = reinterpret_cast<char*>(lParam);
-        if (!buf || !wParam) return 0;
-        size_t n = std::min(e->text.size(), (size_t)wParam - 1);
-        memcpy(buf, e->text.data(), n);
-        buf[n] = 0;
-        return (LRESULT)n;
-    }
-    case WM_GETTEXTLENGTH:
-        return (LRESULT)e->text.size();
-    case EM_GETSEL: {
-        UINT a = SelStart(e), b = SelEnd(e);
-        if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-        if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-        return MAKELONG(std::min<UINT>(a, 0xFFFF), std::min<UINT>(b, 0xFFFF));
-    }
-    case EM_SETSEL: {
-        int a = (int)wParam, b = (int)lParam;
-        UINT len = (UINT)e->text.size();
-        if (a == -1) {
-            e->anchor = e->caret;
-            return 0;
-        }
-        e->anchor = a < 0 ? len : std::min<UINT>((UINT)a, len);
-        e->caret = b < 0 ? len : std::min<UINT>((UINT)b, len);
-        return 0;
-    }
-    case EM_REPLACESEL:
-        ReplaceSelection(hwnd, e, lParam ? reinterpret_cast<const char*>(lParam) : "", true);
-        return 0;
-    case EM_LIMITTEXT:
-        e->limit = wParam ? (UINT)wParam : (multiline ? 0xFFFFFFFFu : 0x7FFFFFFEu);
-        return 0;
-    case EM_GETLIMITTEXT:
-        return e->limit;
-    case EM_SETREADONLY: {
-        Lock lock;
-        if (Window* w = LiveWindow(hwnd)) w->style = wParam ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
-        return TRUE;
-    }
-    case EM_GETMODIFY:
-        return e->modified;
-    case EM_SETMODIFY:
-        e->modified = wParam != 0;
-        return 0;
-    case EM_GETLINECOUNT:
-        return multiline ? (LRESULT)std::count(e->text.begin(), e->text.end(), '\n') + 1 : 1;
-    case WM_GETDLGCODE: {
-        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        auto* m = reinterpret_cast<MSG*>(lParam);
-        if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && multiline && (style & ES_WANTRETURN))
-            code |= DLGC_WANTMESSAGE;
-        return code;
-    }
-    case WM_CHAR: {
-        char c = (char)wParam;
-        if (style & ES_READONLY) {
-            if ((unsigned char)c >= 0x20 || c == 8) MessageBeep(0);
-            return 0;
-        }
-        if (c == 8) {
-            if (SelStart(e) == SelEnd(e)) {
-                if (e->caret == 0) return 0;
-                e->anchor = e->caret - 1;
-            }
-            ReplaceSelection(hwnd, e, "", true);
-            return 0;
-        }
-        std::string ins;
-        if (c == '\r') {
-            if (!multiline) return 0;
-            ins = "\r\n";
-        } else if ((unsigned char)c < 0x20) {
-            return 0;
-        } else {
-            if ((style & ES_NUMBER) && (c < '0' || c > '9')) {
-                MessageBeep(0);
-                return 0;
-            }
-            ins.assign(1, c);
-        }
-        ReplaceSelection(hwnd, e, ins, true);
-        return 0;
-    }
-    case WM_KEYDOWN: {
-        bool shift = GetKeyState(VK_SHIFT) < 0;
-        switch (wParam) {
-        case VK_LEFT: MoveCaret(e, e->caret ? e->caret - 1 : 0, shift); break;
-        case VK_RIGHT: MoveCaret(e, e->caret + 1, shift); break;
-        case VK_HOME: MoveCaret(e, 0, shift); break;
-        case VK_END: MoveCaret(e, (UINT)e->text.size(), shift); break;
-        case VK_DELETE:
-            if (style & ES_READONLY) break;
-            if (SelStart(e) == SelEnd(e)) {
-                if (e->caret >= e->text.size()) break;
-                e->anchor = e->caret + 1;
-            }
-            ReplaceSelection(hwnd, e, "", true);
-            break;
-        }
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd);
-        if ((e = ControlState<Edit>(hwnd))) MoveCaret(e, (UINT)e->text.size(), false);
-        return 0;
-    case WM_SETFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        NotifyParent(hwnd, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        NotifyParent(hwnd, EN_KILLFOCUS);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return ControlProc(kEditMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

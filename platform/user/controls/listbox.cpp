@@ -125,282 +125,384 @@ void AdjustAfterDelete(ListBox* lb, int index) {
     if (lb->top > 0 && lb->top >= lb->list.Count()) lb->top = std::max(0, lb->list.Count() - 1);
 }
 
+// ---- the messages ------------------------------------------------------------------------------------
+
+using Call = ControlCall<ListBox>;
+
+LRESULT OnNcCreate(Call& c) {
+    ItemList& list = c.state->list;
+    list.control = c.hwnd;
+    list.ctlType = ODT_LISTBOX;
+    list.ownerDraw = (c.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    list.variable = (c.style & LBS_OWNERDRAWVARIABLE) != 0;
+    list.hasStrings = !list.ownerDraw || (c.style & LBS_HASSTRINGS);
+    list.sorted = (c.style & LBS_SORT) != 0;
+    return c.Default();
+}
+
+// A fixed owner-drawn list asks its parent for the height of its items once.
+LRESULT OnCreate(Call& c) {
+    if (!(c.style & LBS_OWNERDRAWFIXED)) return 0;
+    HWND parent = ParentOfControl(c.hwnd);
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX, (UINT)ControlId(c.hwnd), 0, 0, c.state->list.itemHeight, 0};
+    if (parent) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)mis.CtlID, (LPARAM)&mis);
+    if (c.Refresh() && mis.itemHeight) c.state->list.itemHeight = mis.itemHeight;
+    return 0;
+}
+
+LRESULT OnDestroy(Call& c) {
+    c.state->list.Reset();
+    return 0;
+}
+
+LRESULT OnAddString(Call& c) {
+    ItemList& list = c.state->list;
+    int index = c.msg == LB_ADDSTRING ? list.Add(c.lParam) : list.Insert((int)c.wParam, c.lParam);
+    if (!c.Refresh() || index < 0) return LB_ERR;
+    AdjustAfterInsert(c.state, index);
+    UpdateScroll(c.hwnd, c.state);
+    Repaint(c.hwnd);
+    return index;
+}
+
+LRESULT OnDeleteString(Call& c) {
+    int index = (int)c.wParam;
+    if (!c.state->list.Valid(index)) return LB_ERR;
+    int left = c.state->list.Delete(index);
+    if (!c.Refresh()) return left;
+    AdjustAfterDelete(c.state, index);
+    UpdateScroll(c.hwnd, c.state);
+    Repaint(c.hwnd);
+    return left;
+}
+
+LRESULT OnResetContent(Call& c) {
+    c.state->list.Reset();
+    if (c.Refresh()) {
+        c.state->cur = -1;
+        c.state->top = 0;
+        UpdateScroll(c.hwnd, c.state);
+    }
+    Repaint(c.hwnd);
+    return 0;
+}
+
+LRESULT OnGetCount(Call& c) { return c.state->list.Count(); }
+
+LRESULT OnGetCurSel(Call& c) {
+    ListBox* lb = c.state;
+    return Multi(c.style) ? lb->cur : (lb->list.Valid(lb->cur) ? lb->cur : LB_ERR);
+}
+
+// Only a single-selection list takes it; -1 clears the selection.
+LRESULT OnSetCurSel(Call& c) {
+    ListBox* lb = c.state;
+    int index = (int)c.wParam;
+    if (Multi(c.style)) return LB_ERR;
+    if (index == -1) {
+        lb->cur = -1;
+        Repaint(c.hwnd);
+        return LB_ERR;
+    }
+    if (!lb->list.Valid(index)) return LB_ERR;
+    lb->cur = index;
+    EnsureVisible(c.hwnd, lb, index);
+    Repaint(c.hwnd);
+    return index;
+}
+
+LRESULT OnGetSel(Call& c) {
+    if (!c.state->list.Valid((int)c.wParam)) return LB_ERR;
+    return Selected(c.state, c.style, (int)c.wParam) ? 1 : 0;
+}
+
+// Index -1 selects or clears every item.
+LRESULT OnSetSel(Call& c) {
+    if (!Multi(c.style)) return LB_ERR;
+    ItemList& list = c.state->list;
+    int index = (int)c.lParam;
+    if (index == -1) {
+        for (auto& it : list.items) it.selected = c.wParam != 0;
+    } else {
+        if (!list.Valid(index)) return LB_ERR;
+        list.items[(size_t)index].selected = c.wParam != 0;
+        c.state->cur = index;
+    }
+    Repaint(c.hwnd);
+    return 0;
+}
+
+LRESULT OnGetSelCount(Call& c) {
+    if (!Multi(c.style)) return LB_ERR;
+    const auto& items = c.state->list.items;
+    return std::count_if(items.begin(), items.end(), [](const ListItem& i) { return i.selected; });
+}
+
+LRESULT OnGetSelItems(Call& c) {
+    if (!Multi(c.style)) return LB_ERR;
+    const ItemList& list = c.state->list;
+    int* out = reinterpret_cast<int*>(c.lParam);
+    int n = 0;
+    for (int i = 0; i < list.Count() && n < (int)c.wParam; ++i)
+        if (list.items[(size_t)i].selected) out[n++] = i;
+    return n;
+}
+
+LRESULT OnGetText(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? list.GetText((int)c.wParam, reinterpret_cast<char*>(c.lParam)) : LB_ERR;
+}
+
+LRESULT OnGetTextLength(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? list.TextLength((int)c.wParam) : LB_ERR;
+}
+
+LRESULT OnGetItemData(Call& c) {
+    const ItemList& list = c.state->list;
+    return list.Valid((int)c.wParam) ? (LRESULT)list.items[c.wParam].data : LB_ERR;
+}
+
+LRESULT OnSetItemData(Call& c) {
+    ItemList& list = c.state->list;
+    if (!list.Valid((int)c.wParam)) return LB_ERR;
+    list.items[c.wParam].data = (ULONG_PTR)c.lParam;
+    return TRUE;
+}
+
+LRESULT OnFindString(Call& c) {
+    int i = c.state->list.Find((int)c.wParam, c.lParam, c.msg == LB_FINDSTRINGEXACT);
+    return i < 0 ? LB_ERR : i;
+}
+
+LRESULT OnSelectString(Call& c) {
+    int i = c.state->list.Find((int)c.wParam, c.lParam, false);
+    if (!c.Refresh() || i < 0 || Multi(c.style)) return LB_ERR;
+    c.state->cur = i;
+    EnsureVisible(c.hwnd, c.state, i);
+    Repaint(c.hwnd);
+    return i;
+}
+
+LRESULT OnGetTopIndex(Call& c) { return c.state->top; }
+
+LRESULT OnSetTopIndex(Call& c) {
+    const ItemList& list = c.state->list;
+    if (!list.Valid((int)c.wParam) && !(c.wParam == 0 && list.Count() == 0)) return LB_ERR;
+    c.state->top = (int)c.wParam;
+    UpdateScroll(c.hwnd, c.state);
+    Repaint(c.hwnd);
+    return 0;
+}
+
+LRESULT OnGetItemRect(Call& c) {
+    if (!c.state->list.Valid((int)c.wParam) || !c.lParam) return LB_ERR;
+    *reinterpret_cast<RECT*>(c.lParam) = ItemRect(c.hwnd, c.state, (int)c.wParam);
+    return 1;
+}
+
+// A variable owner-drawn list sets one item's height, the others every item's.
+LRESULT OnSetItemHeight(Call& c) {
+    ItemList& list = c.state->list;
+    UINT height = LOWORD(c.lParam);
+    if (height == 0 || height > 255) return LB_ERR;
+    if (list.variable) {
+        if (!list.Valid((int)c.wParam)) return LB_ERR;
+        list.items[c.wParam].height = height;
+    } else {
+        list.itemHeight = height;
+        for (auto& it : list.items) it.height = height;
+    }
+    Repaint(c.hwnd);
+    return 0;
+}
+
+LRESULT OnGetItemHeight(Call& c) {
+    const ItemList& list = c.state->list;
+    if (list.variable && list.Valid((int)c.wParam)) return list.items[c.wParam].height;
+    return list.itemHeight;
+}
+
+LRESULT OnGetCaretIndex(Call& c) { return c.state->cur; }
+
+LRESULT OnSetCaretIndex(Call& c) {
+    if (!c.state->list.Valid((int)c.wParam)) return LB_ERR;
+    if (Multi(c.style)) c.state->cur = (int)c.wParam;
+    EnsureVisible(c.hwnd, c.state, (int)c.wParam);
+    return 0;
+}
+
+LRESULT OnGetDlgCode(Call&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+// ---- the simulated user ---------------------------------------------------------------------------
+
+LRESULT OnLButtonDown(Call& c) {
+    SetFocus(c.hwnd);
+    if (!c.Refresh()) return 0;
+    int index = ItemAt(c.hwnd, c.state, HiShort(c.lParam));
+    if (index < 0) return 0;
+    UserSelect(c.hwnd, c.state, index, (c.wParam & MK_CONTROL) != 0);
+    if (c.msg == WM_LBUTTONDBLCLK && IsWindow(c.hwnd)) Notify(c.hwnd, LBN_DBLCLK);
+    return 0;
+}
+
+// With LBS_WANTKEYBOARDINPUT the parent may take the key (-2), choose the item (>= 0) or
+// leave it to the list (-1). False when the key is dealt with.
+bool OfferKeyToParent(Call& c) {
+    HWND parent = ParentOfControl(c.hwnd);
+    LRESULT r = parent ? SendMessageA(parent, WM_VKEYTOITEM, MAKEWPARAM(c.wParam, c.state->cur), (LPARAM)c.hwnd) : -1;
+    if (!c.Refresh() || r == -2) return false;
+    if (r < 0) return true;
+    UserSelect(c.hwnd, c.state, (int)r, false);
+    return false;
+}
+
+// The item a navigation key moves to; -1 for other keys.
+int KeyTarget(HWND hwnd, const ListBox* lb, WPARAM key) {
+    int n = lb->list.Count(), page = VisibleCount(hwnd, lb), to = lb->cur;
+    switch (key) {
+    case VK_UP: return to <= 0 ? 0 : to - 1;
+    case VK_DOWN: return to < 0 ? 0 : std::min(n - 1, to + 1);
+    case VK_HOME: return 0;
+    case VK_END: return n - 1;
+    case VK_PRIOR: return std::max(0, std::max(to, 0) - page + 1);
+    case VK_NEXT: return std::min(n - 1, std::max(to, 0) + page - 1);
+    }
+    return -1;
+}
+
+LRESULT OnKeyDown(Call& c) {
+    if ((c.style & LBS_WANTKEYBOARDINPUT) && !OfferKeyToParent(c)) return 0;
+    ListBox* lb = c.state;
+    if (!lb->list.Count()) return 0;
+    if (c.wParam == VK_SPACE) {
+        if (Multi(c.style) && lb->list.Valid(lb->cur)) UserSelect(c.hwnd, lb, lb->cur, true);
+        return 0;
+    }
+    int to = KeyTarget(c.hwnd, lb, c.wParam);
+    if (to >= 0) UserSelect(c.hwnd, lb, to, false);
+    return 0;
+}
+
+// A character selects the next item that starts with it.
+LRESULT OnChar(Call& c) {
+    if (!c.state->list.hasStrings || c.wParam < 0x20) return 0;
+    char prefix[2] = {(char)c.wParam, 0};
+    int i = c.state->list.Find(c.state->cur, (LPARAM)prefix, false);
+    if (i >= 0) UserSelect(c.hwnd, c.state, i, false);
+    return 0;
+}
+
+LRESULT OnVScroll(Call& c) {
+    ListBox* lb = c.state;
+    int n = lb->list.Count(), page = VisibleCount(c.hwnd, lb), top = lb->top;
+    switch (LOWORD(c.wParam)) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = n; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = HIWORD(c.wParam); break;
+    default: return 0;
+    }
+    lb->top = std::clamp(top, 0, std::max(0, n - page));
+    UpdateScroll(c.hwnd, lb);
+    Repaint(c.hwnd);
+    return 0;
+}
+
+LRESULT OnSize(Call& c) {
+    UpdateScroll(c.hwnd, c.state);
+    return 0;
+}
+
+LRESULT OnFocus(Call& c) {
+    c.state->focused = c.msg == WM_SETFOCUS;
+    Repaint(c.hwnd);
+    Notify(c.hwnd, c.msg == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+    return 0;
+}
+
+// An owner-drawn list has its parent draw the visible items. The items are taken first: the
+// parent's drawing may change the list.
+void DrawVisibleItems(Call& c) {
+    struct Entry {
+        int index;
+        RECT rc;
+        ULONG_PTR data;
+        UINT state;
+    };
+    std::vector<Entry> entries;
+    const ListBox* lb = c.state;
+    int h = ClientHeight(c.hwnd);
+    UINT disabled = IsWindowEnabled(c.hwnd) ? 0 : ODS_DISABLED;
+    for (int i = lb->top; i < lb->list.Count(); ++i) {
+        RECT rc = ItemRect(c.hwnd, lb, i);
+        if (rc.top >= h) break;
+        UINT state = (Selected(lb, c.style, i) ? ODS_SELECTED : 0) | (lb->focused && i == lb->cur ? ODS_FOCUS : 0);
+        entries.push_back(Entry{i, rc, lb->list.items[(size_t)i].data, state | disabled});
+    }
+    for (auto& e : entries) {
+        if (!IsWindow(c.hwnd)) break;
+        DrawItem(c.hwnd, ODT_LISTBOX, (UINT)e.index, ODA_DRAWENTIRE, e.state, e.rc, e.data);
+    }
+}
+
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    if (c.state->list.ownerDraw) DrawVisibleItems(c);
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+const ControlHandler<ListBox> kListBoxMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_DESTROY, OnDestroy},
+    {LB_ADDSTRING, OnAddString},
+    {LB_INSERTSTRING, OnAddString},
+    {LB_DELETESTRING, OnDeleteString},
+    {LB_RESETCONTENT, OnResetContent},
+    {LB_GETCOUNT, OnGetCount},
+    {LB_GETCURSEL, OnGetCurSel},
+    {LB_SETCURSEL, OnSetCurSel},
+    {LB_GETSEL, OnGetSel},
+    {LB_SETSEL, OnSetSel},
+    {LB_GETSELCOUNT, OnGetSelCount},
+    {LB_GETSELITEMS, OnGetSelItems},
+    {LB_GETTEXT, OnGetText},
+    {LB_GETTEXTLEN, OnGetTextLength},
+    {LB_GETITEMDATA, OnGetItemData},
+    {LB_SETITEMDATA, OnSetItemData},
+    {LB_FINDSTRING, OnFindString},
+    {LB_FINDSTRINGEXACT, OnFindString},
+    {LB_SELECTSTRING, OnSelectString},
+    {LB_GETTOPINDEX, OnGetTopIndex},
+    {LB_SETTOPINDEX, OnSetTopIndex},
+    {LB_GETITEMRECT, OnGetItemRect},
+    {LB_SETITEMHEIGHT, OnSetItemHeight},
+    {LB_GETITEMHEIGHT, OnGetItemHeight},
+    {LB_GETCARETINDEX, OnGetCaretIndex},
+    {LB_SETCARETINDEX, OnSetCaretIndex},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_VSCROLL, OnVScroll},
+    {WM_SIZE, OnSize},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_PAINT, OnPaint},
+};
+
 } // namespace
 
 LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        ListBox* lb = NewControlState<ListBox>(hwnd);
-        if (lb) {
-            DWORD style = StyleOf(hwnd);
-            lb->list.control = hwnd;
-            lb->list.ctlType = ODT_LISTBOX;
-            lb->list.ownerDraw = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
-            lb->list.variable = (style & LBS_OWNERDRAWVARIABLE) != 0;
-            lb->list.hasStrings = !lb->list.ownerDraw || (style & LBS_HASSTRINGS);
-            lb->list.sorted = (style & LBS_SORT) != 0;
-        }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    ListBox* lb = ControlState<ListBox>(hwnd);
-    if (!lb) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    ItemList& list = lb->list;
-    DWORD style = StyleOf(hwnd);
-    switch (msg) {
-    case WM_CREATE:
-        if (style & LBS_OWNERDRAWFIXED) {
-            HWND parent = ParentOfControl(hwnd);
-            MEASUREITEMSTRUCT mis{ODT_LISTBOX, (UINT)ControlId(hwnd), 0, 0, list.itemHeight, 0};
-            if (parent) SendMessageA(parent, WM_MEASUREITEM, (WPARAM)mis.CtlID, (LPARAM)&mis);
-            if ((lb = ControlState<ListBox>(hwnd)) && mis.itemHeight) lb->list.itemHeight = mis.itemHeight;
-        }
-        return 0;
-    case WM_DESTROY:
-        list.Reset();
-        return 0;
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-        int index = msg == LB_ADDSTRING ? list.Add(lParam) : list.Insert((int)wParam, lParam);
-        if (!(lb = ControlState<ListBox>(hwnd))) return LB_ERR;
-        if (index < 0) return LB_ERR;
-        AdjustAfterInsert(lb, index);
-        UpdateScroll(hwnd, lb);
-        Repaint(hwnd);
-        return index;
-    }
-    case LB_DELETESTRING: {
-        int index = (int)wParam;
-        if (!list.Valid(index)) return LB_ERR;
-        int left = list.Delete(index);
-        if (!(lb = ControlState<ListBox>(hwnd))) return left;
-        AdjustAfterDelete(lb, index);
-        UpdateScroll(hwnd, lb);
-        Repaint(hwnd);
-        return left;
-    }
-    case LB_RESETCONTENT:
-        list.Reset();
-        if ((lb = ControlState<ListBox>(hwnd))) {
-            lb->cur = -1;
-            lb->top = 0;
-            UpdateScroll(hwnd, lb);
-        }
-        Repaint(hwnd);
-        return 0;
-    case LB_GETCOUNT:
-        return list.Count();
-    case LB_GETCURSEL:
-        return Multi(style) ? lb->cur : (list.Valid(lb->cur) ? lb->cur : LB_ERR);
-    case LB_SETCURSEL: {
-        int index = (int)wParam;
-        if (Multi(style)) return LB_ERR;
-        if (index == -1) {
-            lb->cur = -1;
-            Repaint(hwnd);
-            return LB_ERR;
-        }
-        if (!list.Valid(index)) return LB_ERR;
-        lb->cur = index;
-        EnsureVisible(hwnd, lb, index);
-        Repaint(hwnd);
-        return index;
-    }
-    case LB_GETSEL:
-        if (!list.Valid((int)wParam)) return LB_ERR;
-        return Selected(lb, style, (int)wParam) ? 1 : 0;
-    case LB_SETSEL: {
-        if (!Multi(style)) return LB_ERR;
-        int index = (int)lParam;
-        if (index == -1) {
-            for (auto& it : list.items) it.selected = wParam != 0;
-        } else {
-            if (!list.Valid(index)) return LB_ERR;
-            list.items[(size_t)index].selected = wParam != 0;
-            lb->cur = index;
-        }
-        Repaint(hwnd);
-        return 0;
-    }
-    case LB_GETSELCOUNT:
-        if (!Multi(style)) return LB_ERR;
-        return std::count_if(list.items.begin(), list.items.end(), [](const ListItem& i) { return i.selected; });
-    case LB_GETSELITEMS: {
-        if (!Multi(style)) return LB_ERR;
-        int* out = reinterpret_cast<int*>(lParam);
-        int n = 0;
-        for (int i = 0; i < list.Count() && n < (int)wParam; ++i)
-            if (list.items[(size_t)i].selected) out[n++] = i;
-        return n;
-    }
-    case LB_GETTEXT:
-        return list.Valid((int)wParam) ? list.GetText((int)wParam, reinterpret_cast<char*>(lParam)) : LB_ERR;
-    case LB_GETTEXTLEN:
-        return list.Valid((int)wParam) ? list.TextLength((int)wParam) : LB_ERR;
-    case LB_GETITEMDATA:
-        return list.Valid((int)wParam) ? (LRESULT)list.items[wParam].data : LB_ERR;
-    case LB_SETITEMDATA:
-        if (!list.Valid((int)wParam)) return LB_ERR;
-        list.items[wParam].data = (ULONG_PTR)lParam;
-        return TRUE;
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT: {
-        int i = list.Find((int)wParam, lParam, msg == LB_FINDSTRINGEXACT);
-        return i < 0 ? LB_ERR : i;
-    }
-    case LB_SELECTSTRING: {
-        int i = list.Find((int)wParam, lParam, false);
-        if (!(lb = ControlState<ListBox>(hwnd)) || i < 0) return LB_ERR;
-        if (Multi(style)) return LB_ERR;
-        lb->cur = i;
-        EnsureVisible(hwnd, lb, i);
-        Repaint(hwnd);
-        return i;
-    }
-    case LB_GETTOPINDEX:
-        return lb->top;
-    case LB_SETTOPINDEX:
-        if (!list.Valid((int)wParam) && !(wParam == 0 && list.Count() == 0)) return LB_ERR;
-        lb->top = (int)wParam;
-        UpdateScroll(hwnd, lb);
-        Repaint(hwnd);
-        return 0;
-    case LB_GETITEMRECT:
-        if (!list.Valid((int)wParam) || !lParam) return LB_ERR;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, lb, (int)wParam);
-        return 1;
-    case LB_SETITEMHEIGHT:
-        if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-        if (list.variable) {
-            if (!list.Valid((int)wParam)) return LB_ERR;
-            list.items[wParam].height = LOWORD(lParam);
-        } else {
-            list.itemHeight = LOWORD(lParam);
-            for (auto& it : list.items) it.height = list.itemHeight;
-        }
-        Repaint(hwnd);
-        return 0;
-    case LB_GETITEMHEIGHT:
-        if (list.variable && list.Valid((int)wParam)) return list.items[wParam].height;
-        return list.itemHeight;
-    case LB_GETCARETINDEX:
-        return lb->cur;
-    case LB_SETCARETINDEX:
-        if (!list.Valid((int)wParam)) return LB_ERR;
-        if (Multi(style)) lb->cur = (int)wParam;
-        EnsureVisible(hwnd, lb, (int)wParam);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        SetFocus(hwnd);
-        if (!(lb = ControlState<ListBox>(hwnd))) return 0;
-        int index = ItemAt(hwnd, lb, HiShort(lParam));
-        if (index < 0) return 0;
-        UserSelect(hwnd, lb, index, (wParam & MK_CONTROL) != 0);
-        if (msg == WM_LBUTTONDBLCLK && IsWindow(hwnd)) Notify(hwnd, LBN_DBLCLK);
-        return 0;
-    }
-    case WM_KEYDOWN: {
-        if (style & LBS_WANTKEYBOARDINPUT) {
-            HWND parent = ParentOfControl(hwnd);
-            LRESULT r = parent ? SendMessageA(parent, WM_VKEYTOITEM, MAKEWPARAM(wParam, lb->cur), (LPARAM)hwnd) : -1;
-            if (!(lb = ControlState<ListBox>(hwnd))) return 0;
-            if (r == -2) return 0;
-            if (r >= 0) {
-                UserSelect(hwnd, lb, (int)r, false);
-                return 0;
-            }
-        }
-        int n = list.Count();
-        if (!n) return 0;
-        int page = VisibleCount(hwnd, lb);
-        int to = lb->cur;
-        switch (wParam) {
-        case VK_UP: to = to <= 0 ? 0 : to - 1; break;
-        case VK_DOWN: to = to < 0 ? 0 : std::min(n - 1, to + 1); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        case VK_PRIOR: to = std::max(0, (to < 0 ? 0 : to) - page + 1); break;
-        case VK_NEXT: to = std::min(n - 1, (to < 0 ? 0 : to) + page - 1); break;
-        case VK_SPACE:
-            if (Multi(style) && list.Valid(lb->cur)) UserSelect(hwnd, lb, lb->cur, true);
-            return 0;
-        default: return 0;
-        }
-        UserSelect(hwnd, lb, to, false);
-        return 0;
-    }
-    case WM_CHAR: {
-        if (!list.hasStrings || wParam < 0x20) return 0;
-        char prefix[2] = {(char)wParam, 0};
-        int i = list.Find(lb->cur, (LPARAM)prefix, false);
-        if (i >= 0) UserSelect(hwnd, lb, i, false);
-        return 0;
-    }
-    case WM_VSCROLL: {
-        int n = list.Count();
-        int page = VisibleCount(hwnd, lb);
-        int top = lb->top;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= page; break;
-        case SB_PAGEDOWN: top += page; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = n; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
-        default: return 0;
-        }
-        lb->top = std::clamp(top, 0, std::max(0, n - page));
-        UpdateScroll(hwnd, lb);
-        Repaint(hwnd);
-        return 0;
-    }
-    case WM_SIZE:
-        UpdateScroll(hwnd, lb);
-        return 0;
-    case WM_SETFOCUS:
-        lb->focused = true;
-        Repaint(hwnd);
-        Notify(hwnd, LBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        lb->focused = false;
-        Repaint(hwnd);
-        Notify(hwnd, LBN_KILLFOCUS);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        if (list.ownerDraw) {
-            int h = ClientHeight(hwnd);
-            // Snapshot first: the parent's drawing may change the list.
-            struct Entry {
-                int index;
-                RECT rc;
-                ULONG_PTR data;
-                UINT state;
-            };
-            std::vector<Entry> entries;
-            bool enabled = IsWindowEnabled(hwnd);
-            for (int i = lb->top; i < list.Count(); ++i) {
-                RECT rc = ItemRect(hwnd, lb, i);
-                if (rc.top >= h) break;
-                UINT state = (Selected(lb, style, i) ? ODS_SELECTED : 0) | (lb->focused && i == lb->cur ? ODS_FOCUS : 0) |
-                             (enabled ? 0 : ODS_DISABLED);
-                entries.push_back(Entry{i, rc, list.items[(size_t)i].data, state});
-            }
-            for (auto& e : entries) {
-                if (!IsWindow(hwnd)) break;
-                DrawItem(hwnd, ODT_LISTBOX, (UINT)e.index, ODA_DRAWENTIRE, e.state, e.rc, e.data);
-            }
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return ControlProc(kListBoxMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

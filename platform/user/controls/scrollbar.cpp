@@ -5,6 +5,7 @@
 // let go, and SB_ENDSCROLL. The owner moves the position itself, as on Windows. A window's
 // own bars answer clicks on the arrows and the track; their thumb is not dragged.
 #include <algorithm>
+#include <utility>
 
 #include "controls.h"
 
@@ -86,7 +87,7 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
         c = ScreenClientRect(w);
     }
     bool v = bar == SB_VERT;
-    ScrollGeometry g = v ? MeasureScroll(s, c.bottom - c.top, 16) : MeasureScroll(s, c.right - c.left, 16);
+    ScrollGeometry g = MeasureScroll(s, v ? c.bottom - c.top : c.right - c.left, kScrollBarSize);
     ScrollPart part = HitScroll(g, v ? pt.y - c.top : pt.x - c.left);
     if (part == ScrollPart::None || part == ScrollPart::Thumb) return;
     UINT msg = v ? WM_VSCROLL : WM_HSCROLL;
@@ -94,130 +95,171 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
     SendMessageA(hwnd, msg, SB_ENDSCROLL, 0);
 }
 
-LRESULT CALLBACK ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        ScrollBar* b = NewControlState<ScrollBar>(hwnd);
-        if (b) b->s.max = 100;
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    ScrollBar* b = ControlState<ScrollBar>(hwnd);
-    if (!b) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    ScrollState& s = b->s;
-    switch (msg) {
-    case SBM_SETPOS: {
-        int old = s.pos;
-        s.pos = ClampScrollPos(s, (int)wParam);
-        if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
-    case SBM_GETPOS:
-        return s.pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-        int old = s.pos;
-        s.min = (int)wParam;
-        s.max = (int)lParam;
-        s.page = std::min<UINT>(s.page, (UINT)std::max(0, s.max - s.min + 1));
-        s.pos = ClampScrollPos(s, s.pos);
-        if (msg == SBM_SETRANGEREDRAW) InvalidateRect(hwnd, nullptr, TRUE);
-        return old;
-    }
-    case SBM_GETRANGE:
-        if (wParam) *reinterpret_cast<int*>(wParam) = s.min;
-        if (lParam) *reinterpret_cast<int*>(lParam) = s.max;
-        return 0;
-    case SBM_ENABLE_ARROWS:
-        s.arrows = (UINT)wParam;
-        return TRUE;
-    case SBM_SETSCROLLINFO: {
-        auto* si = reinterpret_cast<const SCROLLINFO*>(lParam);
-        if (!si) return s.pos;
-        int pos = SetInfo(s, si);
-        if (wParam) InvalidateRect(hwnd, nullptr, TRUE);
-        return pos;
-    }
-    case SBM_GETSCROLLINFO: {
-        auto* si = reinterpret_cast<SCROLLINFO*>(lParam);
-        if (!si) return FALSE;
-        GetInfo(s, si);
-        return TRUE;
-    }
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (!IsWindowEnabled(hwnd)) return 0;
-        ScrollGeometry g = GeometryOf(hwnd, s);
-        int along = Vertical(hwnd) ? HiShort(lParam) : LoShort(lParam);
-        ScrollPart part = HitScroll(g, along);
-        if (part == ScrollPart::None) return 0;
-        SetCapture(hwnd);
-        if (!(b = ControlState<ScrollBar>(hwnd))) return 0;
-        b->pressed = true;
-        if (part == ScrollPart::Thumb) {
-            b->s.tracking = true;
-            b->s.trackPos = b->s.pos;
-            b->dragOffset = along - g.thumbPos;
-            return 0;
-        }
-        Notify(hwnd, CodeOf(part), 0);
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        if (!s.tracking) return 0;
-        ScrollGeometry g = GeometryOf(hwnd, s);
-        int along = Vertical(hwnd) ? HiShort(lParam) : LoShort(lParam);
-        int pos = ScrollPosFromThumb(s, g, along - b->dragOffset);
-        if (pos == s.trackPos) return 0;
-        s.trackPos = pos;
-        Notify(hwnd, SB_THUMBTRACK, pos);
+namespace {
+
+// ---- the "SCROLLBAR" control's messages ----------------------------------------------------------------
+
+using Call = ControlCall<ScrollBar>;
+
+LRESULT OnSetPos(Call& c) {
+    ScrollState& s = c.state->s;
+    int old = std::exchange(s.pos, ClampScrollPos(s, (int)c.wParam));
+    if (c.lParam) InvalidateRect(c.hwnd, nullptr, TRUE);
+    return old;
+}
+
+LRESULT OnGetPos(Call& c) { return c.state->s.pos; }
+
+// The page shrinks to fit the new range, and the position follows.
+LRESULT OnSetRange(Call& c) {
+    ScrollState& s = c.state->s;
+    int old = s.pos;
+    s.min = (int)c.wParam;
+    s.max = (int)c.lParam;
+    s.page = std::min<UINT>(s.page, (UINT)std::max(0, s.max - s.min + 1));
+    s.pos = ClampScrollPos(s, s.pos);
+    if (c.msg == SBM_SETRANGEREDRAW) InvalidateRect(c.hwnd, nullptr, TRUE);
+    return old;
+}
+
+LRESULT OnGetRange(Call& c) {
+    if (c.wParam) *reinterpret_cast<int*>(c.wParam) = c.state->s.min;
+    if (c.lParam) *reinterpret_cast<int*>(c.lParam) = c.state->s.max;
+    return 0;
+}
+
+LRESULT OnEnableArrows(Call& c) {
+    c.state->s.arrows = (UINT)c.wParam;
+    return TRUE;
+}
+
+LRESULT OnSetScrollInfo(Call& c) {
+    auto* si = reinterpret_cast<const SCROLLINFO*>(c.lParam);
+    if (!si) return c.state->s.pos;
+    int pos = SetInfo(c.state->s, si);
+    if (c.wParam) InvalidateRect(c.hwnd, nullptr, TRUE);
+    return pos;
+}
+
+LRESULT OnGetScrollInfo(Call& c) {
+    auto* si = reinterpret_cast<SCROLLINFO*>(c.lParam);
+    if (!si) return FALSE;
+    GetInfo(c.state->s, si);
+    return TRUE;
+}
+
+LRESULT OnGetDlgCode(Call&) { return DLGC_WANTARROWS; }
+
+// ---- the simulated user ---------------------------------------------------------------------------
+
+int Along(const Call& c) { return (c.style & SBS_VERT) ? HiShort(c.lParam) : LoShort(c.lParam); }
+
+// A press on the thumb starts a drag; elsewhere it scrolls by a line or a page.
+LRESULT OnLButtonDown(Call& c) {
+    if (!IsWindowEnabled(c.hwnd)) return 0;
+    ScrollGeometry g = GeometryOf(c.hwnd, c.state->s);
+    int along = Along(c);
+    ScrollPart part = HitScroll(g, along);
+    if (part == ScrollPart::None) return 0;
+    SetCapture(c.hwnd);
+    if (!c.Refresh()) return 0;
+    ScrollBar* b = c.state;
+    b->pressed = true;
+    if (part == ScrollPart::Thumb) {
+        b->s.tracking = true;
+        b->s.trackPos = b->s.pos;
+        b->dragOffset = along - g.thumbPos;
         return 0;
     }
-    case WM_LBUTTONUP: {
-        if (!b->pressed) return 0;
+    Notify(c.hwnd, CodeOf(part), 0);
+    return 0;
+}
+
+LRESULT OnMouseMove(Call& c) {
+    ScrollBar* b = c.state;
+    if (!b->s.tracking) return 0;
+    ScrollGeometry g = GeometryOf(c.hwnd, b->s);
+    int pos = ScrollPosFromThumb(b->s, g, Along(c) - b->dragOffset);
+    if (pos == b->s.trackPos) return 0;
+    b->s.trackPos = pos;
+    Notify(c.hwnd, SB_THUMBTRACK, pos);
+    return 0;
+}
+
+// The release ends a drag where the thumb was let go, then the scroll.
+LRESULT OnLButtonUp(Call& c) {
+    ScrollBar* b = c.state;
+    if (!b->pressed) return 0;
+    b->pressed = false;
+    bool thumb = b->s.tracking;
+    int pos = b->s.trackPos;
+    ReleaseCapture();
+    if (c.Refresh()) c.state->s.tracking = false;
+    if (thumb) Notify(c.hwnd, SB_THUMBPOSITION, pos);
+    if (IsWindow(c.hwnd)) Notify(c.hwnd, SB_ENDSCROLL, 0);
+    return 0;
+}
+
+LRESULT OnCaptureChanged(Call& c) {
+    ScrollBar* b = c.state;
+    if (b->pressed && b->s.tracking) {
+        b->s.tracking = false;
         b->pressed = false;
-        bool thumb = s.tracking;
-        int pos = s.trackPos;
-        ReleaseCapture();
-        if ((b = ControlState<ScrollBar>(hwnd))) b->s.tracking = false;
-        if (thumb) Notify(hwnd, SB_THUMBPOSITION, pos);
-        if (IsWindow(hwnd)) Notify(hwnd, SB_ENDSCROLL, 0);
-        return 0;
     }
-    case WM_CAPTURECHANGED:
-        if (b->pressed && s.tracking) {
-            s.tracking = false;
-            b->pressed = false;
-        }
-        return 0;
-    case WM_KEYDOWN: {
-        WORD code;
-        switch (wParam) {
-        case VK_LEFT: case VK_UP: code = SB_LINEUP; break;
-        case VK_RIGHT: case VK_DOWN: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-        default: return 0;
-        }
-        Notify(hwnd, code, 0);
-        return 0;
+    return 0;
+}
+
+// The scroll code of a key; SB_ENDSCROLL for the others.
+WORD KeyCode(WPARAM key) {
+    switch (key) {
+    case VK_LEFT: case VK_UP: return SB_LINEUP;
+    case VK_RIGHT: case VK_DOWN: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
     }
-    case WM_KEYUP:
-        switch (wParam) {
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
-            Notify(hwnd, SB_ENDSCROLL, 0);
-        }
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return SB_ENDSCROLL;
+}
+
+// The keys scroll while down and end the scroll when let go.
+LRESULT OnKey(Call& c) {
+    WORD code = KeyCode(c.wParam);
+    if (code != SB_ENDSCROLL) Notify(c.hwnd, c.msg == WM_KEYDOWN ? code : (WORD)SB_ENDSCROLL, 0);
+    return 0;
+}
+
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+const ControlHandler<ScrollBar> kScrollBarMessages[] = {
+    {SBM_SETPOS, OnSetPos},
+    {SBM_GETPOS, OnGetPos},
+    {SBM_SETRANGE, OnSetRange},
+    {SBM_SETRANGEREDRAW, OnSetRange},
+    {SBM_GETRANGE, OnGetRange},
+    {SBM_ENABLE_ARROWS, OnEnableArrows},
+    {SBM_SETSCROLLINFO, OnSetScrollInfo},
+    {SBM_GETSCROLLINFO, OnGetScrollInfo},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKey},
+    {WM_KEYUP, OnKey},
+    {WM_PAINT, OnPaint},
+};
+
+} // namespace
+
+LRESULT CALLBACK ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return ControlProc(kScrollBarMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

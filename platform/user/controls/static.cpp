@@ -48,71 +48,93 @@ HANDLE SetImage(HWND hwnd, Static* s, UINT type, HANDLE image) {
     return old;
 }
 
+// ---- the messages ------------------------------------------------------------------------------------
+
+using Call = ControlCall<Static>;
+
+// SS_ICON and SS_BITMAP load their image by the name in the creation text.
+LRESULT OnCreate(Call& c) {
+    auto* cs = reinterpret_cast<CREATESTRUCTA*>(c.lParam);
+    UINT kind = c.style & SS_TYPEMASK;
+    if ((kind != SS_ICON && kind != SS_BITMAP) || !cs || !cs->lpszName || IS_INTRESOURCE(cs->lpszName) ||
+        !cs->lpszName[0])
+        return 0;
+    std::string keep;
+    LPCSTR name = ResourceName(cs->lpszName, keep);
+    HANDLE image = kind == SS_ICON ? LoadIconA(cs->hInstance, name) : LoadBitmapA(cs->hInstance, name);
+    if (image && c.Refresh()) {
+        c.state->image = image;
+        c.state->imageType = kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
+        FitImage(c.hwnd, image, c.state->imageType);
+    }
+    return 0;
+}
+
+LRESULT OnSetIcon(Call& c) { return (LRESULT)SetImage(c.hwnd, c.state, IMAGE_ICON, (HANDLE)c.wParam); }
+
+LRESULT OnGetIcon(Call& c) { return c.state->imageType == IMAGE_ICON ? (LRESULT)c.state->image : 0; }
+
+LRESULT OnSetImage(Call& c) {
+    if (c.wParam != IMAGE_BITMAP && c.wParam != IMAGE_ICON && c.wParam != IMAGE_CURSOR) return 0;
+    return (LRESULT)SetImage(c.hwnd, c.state, (UINT)c.wParam, (HANDLE)c.lParam);
+}
+
+LRESULT OnGetImage(Call& c) { return c.state->imageType == c.wParam ? (LRESULT)c.state->image : 0; }
+
+// Without SS_NOTIFY the mouse goes through to what lies beneath.
+LRESULT OnNcHitTest(Call& c) { return (c.style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT; }
+
+LRESULT OnLButtonDown(Call& c) {
+    if (c.style & SS_NOTIFY) NotifyParent(c.hwnd, c.msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
+    return 0;
+}
+
+LRESULT OnEnable(Call& c) {
+    if (c.style & SS_NOTIFY) NotifyParent(c.hwnd, c.wParam ? STN_ENABLE : STN_DISABLE);
+    InvalidateRect(c.hwnd, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnGetDlgCode(Call&) { return DLGC_STATIC; }
+
+LRESULT OnSetText(Call& c) {
+    LRESULT r = c.Default();
+    InvalidateRect(c.hwnd, nullptr, TRUE);
+    return r;
+}
+
+// An owner-drawn static has its parent draw it.
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    BeginPaint(c.hwnd, &ps);
+    if (Kind(c.hwnd) == SS_OWNERDRAW) {
+        RECT rc;
+        GetClientRect(c.hwnd, &rc);
+        DrawItem(c.hwnd, ODT_STATIC, 0, ODA_DRAWENTIRE, IsWindowEnabled(c.hwnd) ? 0 : ODS_DISABLED, rc, 0);
+    }
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
+const ControlHandler<Static> kStaticMessages[] = {
+    {WM_CREATE, OnCreate},
+    {STM_SETICON, OnSetIcon},
+    {STM_GETICON, OnGetIcon},
+    {STM_SETIMAGE, OnSetImage},
+    {STM_GETIMAGE, OnGetImage},
+    {WM_NCHITTEST, OnNcHitTest},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_LBUTTONDBLCLK, OnLButtonDown},
+    {WM_ENABLE, OnEnable},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETTEXT, OnSetText},
+    {WM_PAINT, OnPaint},
+};
+
 } // namespace
 
 LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        NewControlState<Static>(hwnd);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    Static* s = ControlState<Static>(hwnd);
-    if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        UINT kind = Kind(hwnd);
-        if ((kind == SS_ICON || kind == SS_BITMAP) && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) &&
-            cs->lpszName[0]) {
-            std::string keep;
-            LPCSTR name = ResourceName(cs->lpszName, keep);
-            HANDLE image = kind == SS_ICON ? LoadIconA(cs->hInstance, name) : LoadBitmapA(cs->hInstance, name);
-            if (image && (s = ControlState<Static>(hwnd))) {
-                s->image = image;
-                s->imageType = kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP;
-                FitImage(hwnd, image, s->imageType);
-            }
-        }
-        return 0;
-    }
-    case STM_SETICON:
-        return (LRESULT)SetImage(hwnd, s, IMAGE_ICON, (HANDLE)wParam);
-    case STM_GETICON:
-        return s->imageType == IMAGE_ICON ? (LRESULT)s->image : 0;
-    case STM_SETIMAGE:
-        if (wParam != IMAGE_BITMAP && wParam != IMAGE_ICON && wParam != IMAGE_CURSOR) return 0;
-        return (LRESULT)SetImage(hwnd, s, (UINT)wParam, (HANDLE)lParam);
-    case STM_GETIMAGE:
-        return s->imageType == wParam ? (LRESULT)s->image : 0;
-    case WM_NCHITTEST:
-        return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, msg == WM_LBUTTONDOWN ? STN_CLICKED : STN_DBLCLK);
-        return 0;
-    case WM_ENABLE:
-        if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        if (Kind(hwnd) == SS_OWNERDRAW) {
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            DrawItem(hwnd, ODT_STATIC, 0, ODA_DRAWENTIRE, IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED, rc, 0);
-        }
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return ControlProc(kStaticMessages, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user
