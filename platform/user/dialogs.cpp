@@ -7,6 +7,8 @@
 // usual 8 points. A template's x and y place the client area, relative to the owner's
 // client area unless DS_ABSALIGN.
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "plat/resources.h"
 #include "user_internal.h"
@@ -64,15 +66,9 @@ T Read(const BYTE*& p) {
     return v;
 }
 
-// Parses DLGTEMPLATE (and the extended form, which starts with version 1 and 0xFFFF).
-bool ParseTemplate(const void* data, DialogLayout* layout) {
-    const BYTE* base = static_cast<const BYTE*>(data);
-    const BYTE* p = base;
-    WORD ver, sig;
-    memcpy(&ver, p, 2);
-    memcpy(&sig, p + 2, 2);
-    bool ex = ver == 1 && sig == 0xFFFF;
-    WORD count;
+// The template's own part: styles, place and size, menu, class, caption and font. Returns
+// the number of items.
+WORD ParseTemplateHeader(const BYTE*& p, bool ex, DialogLayout* layout) {
     if (ex) {
         p += 4;
         Read<DWORD>(p); // help id
@@ -82,7 +78,7 @@ bool ParseTemplate(const void* data, DialogLayout* layout) {
         layout->style = Read<DWORD>(p);
         layout->exStyle = Read<DWORD>(p);
     }
-    count = Read<WORD>(p);
+    WORD count = Read<WORD>(p);
     layout->x = Read<short>(p);
     layout->y = Read<short>(p);
     layout->cx = Read<short>(p);
@@ -97,30 +93,46 @@ bool ParseTemplate(const void* data, DialogLayout* layout) {
         if (ex) p += 4; // weight, italic, character set
         layout->fontName = ReadSzOrOrd(p);
     }
+    return count;
+}
+
+DialogItemSpec ParseTemplateItem(const BYTE*& p, bool ex) {
+    DialogItemSpec item;
+    if (ex) {
+        Read<DWORD>(p); // help id
+        item.exStyle = Read<DWORD>(p);
+        item.style = Read<DWORD>(p);
+    } else {
+        item.style = Read<DWORD>(p);
+        item.exStyle = Read<DWORD>(p);
+    }
+    item.x = Read<short>(p);
+    item.y = Read<short>(p);
+    item.cx = Read<short>(p);
+    item.cy = Read<short>(p);
+    item.id = ex ? (int)Read<DWORD>(p) : (int)Read<WORD>(p);
+    item.className = ItemClassName(ReadSzOrOrd(p));
+    item.text = ReadSzOrOrd(p);
+    WORD extra = Read<WORD>(p);
+    if (extra) {
+        item.creationData = p;
+        p += extra;
+    }
+    return item;
+}
+
+// Parses DLGTEMPLATE (and the extended form, which starts with version 1 and 0xFFFF).
+bool ParseTemplate(const void* data, DialogLayout* layout) {
+    const BYTE* base = static_cast<const BYTE*>(data);
+    const BYTE* p = base;
+    WORD ver, sig;
+    memcpy(&ver, p, 2);
+    memcpy(&sig, p + 2, 2);
+    bool ex = ver == 1 && sig == 0xFFFF;
+    WORD count = ParseTemplateHeader(p, ex, layout);
     for (WORD i = 0; i < count; ++i) {
         p = AlignDword(p, base);
-        DialogItemSpec item;
-        if (ex) {
-            Read<DWORD>(p); // help id
-            item.exStyle = Read<DWORD>(p);
-            item.style = Read<DWORD>(p);
-        } else {
-            item.style = Read<DWORD>(p);
-            item.exStyle = Read<DWORD>(p);
-        }
-        item.x = Read<short>(p);
-        item.y = Read<short>(p);
-        item.cx = Read<short>(p);
-        item.cy = Read<short>(p);
-        item.id = ex ? (int)Read<DWORD>(p) : (int)Read<WORD>(p);
-        item.className = ItemClassName(ReadSzOrOrd(p));
-        item.text = ReadSzOrOrd(p);
-        WORD extra = Read<WORD>(p);
-        if (extra) {
-            item.creationData = p;
-            p += extra;
-        }
-        layout->items.push_back(item);
+        layout->items.push_back(ParseTemplateItem(p, ex));
     }
     return true;
 }
@@ -184,9 +196,7 @@ std::vector<Snapshot> Children(HWND dialog) {
 bool IsDescendant(HWND ancestor, HWND hwnd) {
     Lock lock;
     Window* a = LiveWindow(ancestor);
-    for (Window* w = LiveWindow(hwnd); w && a; w = w->parent)
-        if (w == a) return true;
-    return false;
+    return a && IsWithin(LiveWindow(hwnd), a);
 }
 
 HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, 0, FALSE); }
@@ -208,12 +218,7 @@ void SaveFocus(HWND dialog) {
     Lock lock;
     DialogData* d = DialogOf(dialog);
     Window* dw = LiveWindow(dialog);
-    if (!d || !dw) return;
-    for (Window* w = LiveWindow(UserState().focus); w; w = w->parent)
-        if (w == dw) {
-            d->focusSave = UserState().focus;
-            return;
-        }
+    if (d && dw && FocusWithinLocked(dw)) d->focusSave = UserState().focus;
 }
 
 DWORD DlgCode(HWND hwnd, MSG* msg) { return (DWORD)SendMessageA(hwnd, WM_GETDLGCODE, msg ? msg->wParam : 0, (LPARAM)msg); }
@@ -234,84 +239,109 @@ void DialogSetFocus(HWND dialog, HWND control) {
     SetFocusInternal(control);
 }
 
-HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc, LPARAM param,
-                          bool modal) {
-    int bx = kSystemBaseX, by = kSystemBaseY;
+namespace {
+
+// Where a dialog goes and how it looks, in pixels, from its template in dialog units.
+struct DialogFrame {
+    DWORD style, exStyle;
+    int baseX = kSystemBaseX, baseY = kSystemBaseY;
+    RECT rect; // the window rectangle on the screen (in the parent for a child dialog)
+    int X(int units) const { return MulDivRound(units, baseX, 4); }
+    int Y(int units) const { return MulDivRound(units, baseY, 8); }
+};
+
+DialogFrame FrameOf(const DialogLayout& layout, HWND owner, bool modal, bool menu) {
+    DialogFrame f{layout.style, layout.exStyle};
     if (layout.hasFont && layout.fontSize) {
-        bx = (layout.fontSize * 3 + 2) / 4;
-        by = (layout.fontSize * 13 + 4) / 8;
+        f.baseX = (layout.fontSize * 3 + 2) / 4;
+        f.baseY = (layout.fontSize * 13 + 4) / 8;
     }
-    DWORD style = layout.style;
-    DWORD ex = layout.exStyle;
-    if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
-    if (style & DS_CONTROL) {
-        style &= ~(WS_CAPTION | WS_SYSMENU);
-        ex |= WS_EX_CONTROLPARENT;
+    if (f.style & DS_MODALFRAME) f.exStyle |= WS_EX_DLGMODALFRAME;
+    if (f.style & DS_CONTROL) {
+        f.style &= ~(WS_CAPTION | WS_SYSMENU);
+        f.exStyle |= WS_EX_CONTROLPARENT;
     }
-    if (modal) style &= ~WS_DISABLED;
-    HMENU menu = 0;
-    if (!layout.menu.empty() && !(style & WS_CHILD)) menu = LoadMenuA(instance, layout.menu.c_str());
-    RECT r{0, 0, MulDivRound(layout.cx, bx, 4), MulDivRound(layout.cy, by, 8)};
-    AdjustWindowRectEx(&r, style, menu != 0, ex);
-    int x = MulDivRound(layout.x, bx, 4) + r.left;
-    int y = MulDivRound(layout.y, by, 8) + r.top;
+    if (modal) f.style &= ~WS_DISABLED;
+    RECT r{0, 0, f.X(layout.cx), f.Y(layout.cy)};
+    AdjustWindowRectEx(&r, f.style, menu, f.exStyle);
     int w = r.right - r.left, h = r.bottom - r.top;
-    if (!(style & WS_CHILD)) {
-        if (style & DS_CENTER) {
-            RECT area;
-            SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-            x = area.left + (area.right - area.left - w) / 2;
-            y = area.top + (area.bottom - area.top - h) / 2;
-        } else if (owner && !(style & DS_ABSALIGN)) {
-            POINT o{0, 0};
-            ClientToScreen(owner, &o);
-            x += o.x;
-            y += o.y;
-        }
+    POINT at{f.X(layout.x) + r.left, f.Y(layout.y) + r.top};
+    if (!(f.style & WS_CHILD) && (f.style & DS_CENTER)) {
+        RECT area;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        at = POINT{area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};
+    } else if (!(f.style & WS_CHILD) && owner && !(f.style & DS_ABSALIGN)) {
+        ClientToScreen(owner, &at);
     }
-    std::string cls = layout.className.empty() ? "#32770" : layout.className;
-    HWND hwnd = CreateWindowExA(ex, cls.c_str(), layout.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner,
-                                (style & WS_CHILD) ? 0 : menu, instance, (LPVOID)param);
-    if (!hwnd) {
-        if (menu) DestroyMenu(menu);
-        return 0;
-    }
-    {
-        Lock lock;
-        Window* win = LiveWindow(hwnd);
-        if (!win) return 0;
-        delete win->dlg;
-        win->dlg = new DialogData;
-        win->dlg->modal = modal;
-        win->dlg->baseX = bx;
-        win->dlg->baseY = by;
-        win->dlg->instance = instance;
-    }
-    SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
+    f.rect = RECT{at.x, at.y, at.x + w, at.y + h};
+    return f;
+}
+
+bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool modal) {
+    auto data = std::make_unique<DialogData>();
+    data->modal = modal;
+    data->baseX = f.baseX;
+    data->baseY = f.baseY;
+    data->instance = instance;
+    Lock lock;
+    Window* win = LiveWindow(hwnd);
+    if (!win) return false;
+    delete win->dlg;
+    win->dlg = data.release();
+    return true;
+}
+
+// The controls of the template; the first default push button becomes the default. False
+// when one failed (unless DS_NOFAILCREATE) or the dialog went.
+bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame& f, HINSTANCE instance) {
     for (const DialogItemSpec& item : layout.items) {
         HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
-                                 item.style | WS_CHILD, MulDivRound(item.x, bx, 4), MulDivRound(item.y, by, 8),
-                                 MulDivRound(item.cx, bx, 4), MulDivRound(item.cy, by, 8), hwnd,
+                                 item.style | WS_CHILD, f.X(item.x), f.Y(item.y), f.X(item.cx), f.Y(item.cy), hwnd,
                                  (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);
-        if (!c && !(style & DS_NOFAILCREATE)) {
+        if (!c && !(f.style & DS_NOFAILCREATE)) {
             DestroyWindow(hwnd);
-            return 0;
+            return false;
         }
-        if (!IsWindow(hwnd)) return 0;
+        if (!IsWindow(hwnd)) return false;
         if (c && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && ItemClassName(item.className) == "BUTTON") {
             Lock lock;
             if (DialogData* d = DialogOf(hwnd))
                 if (!d->defId) d->defId = (UINT)(WORD)item.id;
         }
     }
+    return true;
+}
+
+// WM_INITDIALOG; a nonzero answer asks for the usual focus (the procedure may have changed the
+// tab order meanwhile). False when the dialog went.
+bool InitDialog(HWND hwnd, LPARAM param) {
     HWND focus = FirstTabItem(hwnd);
-    if (SendMessageA(hwnd, WM_INITDIALOG, focus, param) && IsWindow(hwnd)) {
-        // The procedure asked for the usual focus; it may have changed the tab order.
+    if (SendMessageA(hwnd, WM_INITDIALOG, focus, param) && IsWindow(hwnd))
         if ((focus = FirstTabItem(hwnd))) DialogSetFocus(hwnd, focus);
+    return IsWindow(hwnd);
+}
+
+} // namespace
+
+HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc, LPARAM param,
+                          bool modal) {
+    HMENU menu = 0;
+    if (!layout.menu.empty() && !(layout.style & WS_CHILD)) menu = LoadMenuA(instance, layout.menu.c_str());
+    DialogFrame f = FrameOf(layout, owner, modal, menu != 0);
+    std::string cls = layout.className.empty() ? "#32770" : layout.className;
+    const RECT& r = f.rect;
+    HWND hwnd = CreateWindowExA(f.exStyle, cls.c_str(), layout.caption.c_str(), f.style & ~WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, owner, (f.style & WS_CHILD) ? 0 : menu, instance,
+                                (LPVOID)param);
+    if (!hwnd) {
+        if (menu) DestroyMenu(menu);
+        return 0;
     }
-    if (!IsWindow(hwnd)) return 0;
-    if ((layout.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
-    else if ((layout.style & WS_VISIBLE) && (style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
+    if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
+    SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
+    if (!CreateDialogItems(hwnd, layout, f, instance) || !InitDialog(hwnd, param)) return 0;
+    if ((layout.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(f.style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
+    else if ((layout.style & WS_VISIBLE) && (f.style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
     return hwnd;
 }
 
@@ -436,168 +466,231 @@ WINBASEAPI BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
     return TRUE;
 }
 
+namespace {
+
+// ---- the dialog manager's keys ---------------------------------------------------------------------
+
+// Tab and Shift+Tab move the focus through the tab stops.
+void TabKey(HWND dialog) {
+    HWND focus = GetFocus();
+    if (!IsDescendant(dialog, focus)) focus = 0;
+    HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0);
+    if (next) DialogSetFocus(dialog, next);
+}
+
+// The arrows move the focus within its group, and the choice of a group of automatic radio
+// buttons with it.
+void ArrowKey(HWND dialog, WPARAM key) {
+    HWND focus = GetFocus();
+    if (!IsDescendant(dialog, focus)) return;
+    HWND next = GetNextDlgGroupItem(dialog, focus, key == VK_LEFT || key == VK_UP);
+    if (!next || next == focus) return;
+    DialogSetFocus(dialog, next);
+    DWORD style = (DWORD)GetWindowLongA(next, GWL_STYLE);
+    if ((DlgCode(next, nullptr) & DLGC_RADIOBUTTON) && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+        SendMessageA(next, BM_CLICK, 0, 0);
+}
+
+// Enter clicks the push button with the focus, else the default one (IDOK without one); a
+// disabled one beeps.
+void ReturnKey(HWND dialog) {
+    HWND focus = GetFocus();
+    int id;
+    HWND item;
+    if (focus && IsDescendant(dialog, focus) && IsPushButton(focus) && IsWindowEnabled(focus)) {
+        id = GetDlgCtrlID(focus);
+        item = focus;
+    } else {
+        DWORD def = (DWORD)SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        item = GetDlgItem(dialog, id);
+    }
+    if (item && !IsWindowEnabled(item)) {
+        MessageBeep(0);
+        return;
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)item);
+}
+
+// A key the dialog manager takes; false when the control wants it.
+bool DialogKey(HWND dialog, MSG* msg) {
+    DWORD code = DlgCode(msg->hwnd, msg);
+    if (code & DLGC_WANTMESSAGE) return false;
+    switch (msg->wParam) {
+    case VK_TAB:
+        if (code & DLGC_WANTTAB) return false;
+        TabKey(dialog);
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (code & DLGC_WANTARROWS) return false;
+        ArrowKey(dialog, msg->wParam);
+        return true;
+    case VK_ESCAPE:
+    case VK_CANCEL:
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
+        return true;
+    case VK_RETURN:
+    case VK_EXECUTE:
+        ReturnKey(dialog);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 WINBASEAPI BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (!msg || !msg->hwnd) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
-    switch (msg->message) {
-    case WM_KEYDOWN: {
-        DWORD code = DlgCode(msg->hwnd, msg);
-        if (code & DLGC_WANTMESSAGE) break;
-        switch (msg->wParam) {
-        case VK_TAB:
-            if (code & DLGC_WANTTAB) break;
-            {
-                HWND focus = GetFocus();
-                if (!IsDescendant(dialog, focus)) focus = 0;
-                HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0);
-                if (next) DialogSetFocus(dialog, next);
-            }
-            return TRUE;
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN:
-            if (code & DLGC_WANTARROWS) break;
-            {
-                HWND focus = GetFocus();
-                if (!IsDescendant(dialog, focus)) return TRUE;
-                HWND next = GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
-                if (next && next != focus) {
-                    DialogSetFocus(dialog, next);
-                    // Arrows move the choice of a group of automatic radio buttons.
-                    DWORD style = (DWORD)GetWindowLongA(next, GWL_STYLE);
-                    if ((DlgCode(next, nullptr) & DLGC_RADIOBUTTON) && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
-                        SendMessageA(next, BM_CLICK, 0, 0);
-                }
-            }
-            return TRUE;
-        case VK_ESCAPE:
-        case VK_CANCEL:
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDCANCEL));
-            return TRUE;
-        case VK_RETURN:
-        case VK_EXECUTE: {
-            HWND focus = GetFocus();
-            int id;
-            HWND item;
-            if (focus && IsDescendant(dialog, focus) && IsPushButton(focus) && IsWindowEnabled(focus)) {
-                id = GetDlgCtrlID(focus);
-                item = focus;
-            } else {
-                DWORD def = (DWORD)SendMessageA(dialog, DM_GETDEFID, 0, 0);
-                id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-                item = GetDlgItem(dialog, id);
-            }
-            if (item && !IsWindowEnabled(item)) {
-                MessageBeep(0);
-                return TRUE;
-            }
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)item);
-            return TRUE;
-        }
-        }
-        break;
-    }
-    }
+    if (msg->message == WM_KEYDOWN && DialogKey(dialog, msg)) return TRUE;
     TranslateMessage(msg);
     DispatchMessageA(msg);
     return TRUE;
 }
 
-WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// ---- DefDlgProcA -----------------------------------------------------------------------------------
+
+namespace {
+
+// Messages whose answer is the dialog procedure's own result, not DWL_MSGRESULT.
+bool AnswersDirectly(UINT msg) {
+    switch (msg) {
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return true;
+    }
+    return false;
+}
+
+// Calls the dialog procedure (DWL_DLGPROC) with DWL_MSGRESULT cleared; true when it took
+// the message, with its answer in `result`.
+bool CallDialogProc(Message& m, LRESULT* result) {
     DLGPROC proc = nullptr;
     {
         Lock lock;
-        Window* w = LiveWindow(hwnd);
-        if (!w) return 0;
+        Window* w = LiveWindow(m.hwnd);
+        if (!w) {
+            *result = 0;
+            return true;
+        }
         if (w->extra.size() > DWL_DLGPROC / 4) {
             proc = (DLGPROC)w->extra[DWL_DLGPROC / 4];
             w->extra[DWL_MSGRESULT / 4] = 0;
         }
     }
-    INT_PTR r = proc ? proc(hwnd, msg, wParam, lParam) : 0;
-    if (r) {
-        switch (msg) {
-        case WM_COMPAREITEM:
-        case WM_VKEYTOITEM:
-        case WM_CHARTOITEM:
-        case WM_QUERYDRAGICON:
-        case WM_INITDIALOG:
-        case WM_CTLCOLORMSGBOX:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-            return r;
-        }
+    INT_PTR r = proc ? proc(m.hwnd, m.msg, m.wParam, m.lParam) : 0;
+    if (!r) return false;
+    *result = r;
+    if (AnswersDirectly(m.msg)) return true;
+    Lock lock;
+    Window* w = LiveWindow(m.hwnd);
+    if (w && !w->extra.empty()) *result = w->extra[DWL_MSGRESULT / 4];
+    return true;
+}
+
+LRESULT OnShowWindow(Message& m) {
+    if (!m.wParam) SaveFocus(m.hwnd);
+    return DefWindowProcA(m.hwnd, m.msg, m.wParam, m.lParam);
+}
+
+LRESULT OnActivate(Message& m) {
+    if (LOWORD(m.wParam) != WA_INACTIVE) RestoreFocus(m.hwnd);
+    else SaveFocus(m.hwnd);
+    return 0;
+}
+
+LRESULT OnSetFocus(Message& m) {
+    RestoreFocus(m.hwnd);
+    return 0;
+}
+
+// The old default button turns into a plain push button, the new one into the default.
+LRESULT OnSetDefId(Message& m) {
+    UINT old = 0;
+    {
         Lock lock;
-        Window* w = LiveWindow(hwnd);
-        return w && !w->extra.empty() ? w->extra[DWL_MSGRESULT / 4] : r;
+        DialogData* d = DialogOf(m.hwnd);
+        if (!d) return FALSE;
+        old = std::exchange(d->defId, (UINT)m.wParam);
     }
-    if (!IsWindow(hwnd)) return 0;
-    switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SHOWWINDOW:
-        if (!wParam) SaveFocus(hwnd);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE) RestoreFocus(hwnd);
-        else SaveFocus(hwnd);
-        return 0;
-    case WM_SETFOCUS:
-        RestoreFocus(hwnd);
-        return 0;
-    case DM_SETDEFID: {
-        UINT old = 0;
-        {
-            Lock lock;
-            DialogData* d = DialogOf(hwnd);
-            if (!d) return FALSE;
-            old = d->defId;
-            d->defId = (UINT)wParam;
-        }
-        if (old && old != wParam)
-            if (HWND b = GetDlgItem(hwnd, (int)old))
-                if (DlgCode(b, nullptr) & DLGC_DEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if (HWND b = GetDlgItem(hwnd, (int)wParam))
-            if (DlgCode(b, nullptr) & DLGC_UNDEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-        return TRUE;
+    if (old && old != m.wParam)
+        if (HWND b = GetDlgItem(m.hwnd, (int)old))
+            if (DlgCode(b, nullptr) & DLGC_DEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    if (HWND b = GetDlgItem(m.hwnd, (int)m.wParam))
+        if (DlgCode(b, nullptr) & DLGC_UNDEFPUSHBUTTON) SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    return TRUE;
+}
+
+// The default set with DM_SETDEFID, else the first default push button.
+LRESULT OnGetDefId(Message& m) {
+    {
+        Lock lock;
+        DialogData* d = DialogOf(m.hwnd);
+        if (d && d->defId) return MAKELONG(d->defId, DC_HASDEFID);
     }
-    case DM_GETDEFID: {
-        {
-            Lock lock;
-            DialogData* d = DialogOf(hwnd);
-            if (d && d->defId) return MAKELONG(d->defId, DC_HASDEFID);
-        }
-        for (auto& c : Children(hwnd))
-            if (DlgCode(c.hwnd, nullptr) & DLGC_DEFPUSHBUTTON) return MAKELONG(c.id, DC_HASDEFID);
-        return 0;
+    for (auto& c : Children(m.hwnd))
+        if (DlgCode(c.hwnd, nullptr) & DLGC_DEFPUSHBUTTON) return MAKELONG(c.id, DC_HASDEFID);
+    return 0;
+}
+
+// To the control named (LOWORD(lParam) set) or the next or previous tab stop.
+LRESULT OnNextDlgCtl(Message& m) {
+    HWND target;
+    if (LOWORD(m.lParam)) {
+        target = (HWND)m.wParam;
+    } else {
+        HWND focus = GetFocus();
+        if (!IsDescendant(m.hwnd, focus)) focus = 0;
+        target = GetNextDlgTabItem(m.hwnd, focus, m.wParam != 0);
     }
-    case WM_NEXTDLGCTL: {
-        HWND target;
-        if (LOWORD(lParam)) {
-            target = (HWND)wParam;
-        } else {
-            HWND focus = GetFocus();
-            if (!IsDescendant(hwnd, focus)) focus = 0;
-            target = GetNextDlgTabItem(hwnd, focus, wParam != 0);
-        }
-        if (target) DialogSetFocus(hwnd, target);
-        return 0;
-    }
-    case WM_CLOSE: {
-        HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-        if (!cancel || IsWindowEnabled(cancel))
-            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
-        return 0;
-    }
-    case WM_GETFONT:
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (target) DialogSetFocus(m.hwnd, target);
+    return 0;
+}
+
+// Closing is cancelling, unless the cancel button is disabled.
+LRESULT OnClose(Message& m) {
+    HWND cancel = GetDlgItem(m.hwnd, IDCANCEL);
+    if (!cancel || IsWindowEnabled(cancel))
+        PostMessageA(m.hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
+    return 0;
+}
+
+LRESULT AnswerOne(Message&) { return 1; }
+LRESULT AnswerZero(Message&) { return 0; }
+
+const MessageHandler<Message> kDialogDefaults[] = {
+    {WM_ERASEBKGND, AnswerOne},
+    {WM_SHOWWINDOW, OnShowWindow},
+    {WM_ACTIVATE, OnActivate},
+    {WM_SETFOCUS, OnSetFocus},
+    {DM_SETDEFID, OnSetDefId},
+    {DM_GETDEFID, OnGetDefId},
+    {WM_NEXTDLGCTL, OnNextDlgCtl},
+    {WM_CLOSE, OnClose},
+    {WM_GETFONT, AnswerZero},
+};
+
+} // namespace
+
+WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Message m{hwnd, msg, wParam, lParam};
+    LRESULT result = 0;
+    if (CallDialogProc(m, &result) || !IsWindow(hwnd)) return result;
+    auto handle = FindHandler(kDialogDefaults, msg);
+    return handle ? handle(m) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {

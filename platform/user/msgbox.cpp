@@ -68,58 +68,136 @@ bool Has(const Box* b, int id) {
     return false;
 }
 
+// ---- the box's dialog procedure ----------------------------------------------------------------------
+
+// The default button gets the focus, then the simulated user is asked from inside the modal
+// loop.
+INT_PTR OnInitDialog(HWND hwnd, Box* box) {
+    SendMessageA(hwnd, DM_SETDEFID, (WPARAM)box->defId, 0);
+    SetFocus(GetDlgItem(hwnd, box->defId));
+    PostMessageA(hwnd, kAskUser, 0, 0);
+    return FALSE;
+}
+
+// The responder answers (0: leave it to the user's keys and clicks), else the next pushed
+// answer; an answer that names no button of the box is its default button.
+INT_PTR AskUser(HWND hwnd, Box* box) {
+    int answer = 0;
+    PlatMessageBoxResponder responder;
+    void* ctx;
+    PlatMessageBoxRecord rec{};
+    {
+        Lock lock;
+        BoxScript& s = Script();
+        responder = s.responder;
+        ctx = s.context;
+        if (box->record < s.records.size()) rec = s.records[box->record];
+        if (!responder && !s.answers.empty()) {
+            answer = s.answers.front();
+            s.answers.pop_front();
+        }
+    }
+    if (responder) {
+        answer = responder(ctx, hwnd, &rec);
+        if (!answer) return TRUE;
+    }
+    if (!answer || answer == IDHELP || !Has(box, answer)) answer = box->defId;
+    if (IsWindow(hwnd)) SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, answer));
+    return TRUE;
+}
+
+// A button ends the box with its id; Help asks the owner instead; Escape on a box with only OK
+// is OK.
+INT_PTR OnCommand(HWND hwnd, Box* box, int id) {
+    if (id == IDHELP && Has(box, IDHELP)) {
+        HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, IDHELP, hwnd, 0, {0, 0}};
+        if (box->owner) SendMessageA(box->owner, WM_HELP, 0, (LPARAM)&hi);
+    } else if (Has(box, id)) {
+        EndDialog(hwnd, id);
+    } else if (id == IDCANCEL && box->buttons.size() == 1 && box->buttons[0] == IDOK) {
+        EndDialog(hwnd, IDOK);
+    }
+    return TRUE;
+}
+
 INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) SetWindowLongA(hwnd, DWL_USER, lParam);
     Box* box = reinterpret_cast<Box*>(GetWindowLongA(hwnd, DWL_USER));
+    if (!box) return FALSE;
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongA(hwnd, DWL_USER, lParam);
-        box = reinterpret_cast<Box*>(lParam);
-        SendMessageA(hwnd, DM_SETDEFID, (WPARAM)box->defId, 0);
-        SetFocus(GetDlgItem(hwnd, box->defId));
-        PostMessageA(hwnd, kAskUser, 0, 0);
-        return FALSE;
-    case kAskUser: {
-        int answer = 0;
-        PlatMessageBoxResponder responder;
-        void* ctx;
-        PlatMessageBoxRecord rec{};
-        {
-            Lock lock;
-            BoxScript& s = Script();
-            responder = s.responder;
-            ctx = s.context;
-            if (box->record < s.records.size()) rec = s.records[box->record];
-            if (!responder && !s.answers.empty()) {
-                answer = s.answers.front();
-                s.answers.pop_front();
-            }
-        }
-        if (responder) {
-            answer = responder(ctx, hwnd, &rec);
-            if (!answer) return TRUE; // the simulated user's own keys and clicks will answer
-        }
-        if (!answer || answer == IDHELP || !Has(box, answer)) answer = box->defId;
-        if (IsWindow(hwnd))
-            SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, answer));
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
-        if (id == IDHELP && Has(box, IDHELP)) {
-            HELPINFO hi{sizeof(HELPINFO), HELPINFO_WINDOW, IDHELP, hwnd, 0, {0, 0}};
-            if (box->owner) SendMessageA(box->owner, WM_HELP, 0, (LPARAM)&hi);
-            return TRUE;
-        }
-        if (Has(box, id)) {
-            EndDialog(hwnd, id);
-            return TRUE;
-        }
-        // Escape on a box with only OK is OK.
-        if (id == IDCANCEL && box->buttons.size() == 1 && box->buttons[0] == IDOK) EndDialog(hwnd, IDOK);
-        return TRUE;
-    }
+    case WM_INITDIALOG: return OnInitDialog(hwnd, box);
+    case kAskUser: return AskUser(hwnd, box);
+    case WM_COMMAND: return OnCommand(hwnd, box, LOWORD(wParam));
     }
     return FALSE;
+}
+
+// ---- the box's layout ------------------------------------------------------------------------------
+
+// Laid out in dialog units of an 8-point font: text lines 8 high, roughly 4 per character;
+// the icon on the left, the buttons centred below.
+struct BoxSize {
+    int textX, textHeight, width, height, buttonsWidth;
+};
+
+BoxSize Measure(const std::string& text, bool icon, int buttons) {
+    int lines = 1, longest = 0, cur = 0;
+    for (char c : text) {
+        if (c == '\n') {
+            ++lines;
+            cur = 0;
+        } else if (++cur > longest) {
+            longest = cur;
+        }
+    }
+    BoxSize b;
+    b.textX = icon ? 40 : 10;
+    b.buttonsWidth = buttons * 50 + (buttons - 1) * 6;
+    b.width = std::max(b.textX + std::min(longest, 120) * 4 + 10, b.buttonsWidth + 20);
+    b.textHeight = std::max(lines * 8, icon ? 20 : 8);
+    b.height = 10 + b.textHeight + 10 + 14 + 8;
+    return b;
+}
+
+DialogItemSpec Item(const char* cls, int id, std::string text, DWORD style, int x, int y, int cx, int cy) {
+    DialogItemSpec i;
+    i.className = cls;
+    i.id = id;
+    i.text = std::move(text);
+    i.style = style;
+    i.x = (short)x;
+    i.y = (short)y;
+    i.cx = (short)cx;
+    i.cy = (short)cy;
+    return i;
+}
+
+DialogLayout BoxLayout(const Box& box, const std::string& text, const char* caption, UINT type) {
+    static const char* kIcons[] = {"", "#32513", "#32514", "#32515", "#32516"};
+    bool icon = (type & MB_ICONMASK) != 0;
+    int nButtons = (int)box.buttons.size();
+    BoxSize size = Measure(text, icon, nButtons);
+    DialogLayout layout;
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
+                   ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
+    layout.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
+    layout.cx = (short)size.width;
+    layout.cy = (short)size.height;
+    layout.caption = caption ? caption : "Error";
+    layout.hasFont = true;
+    layout.fontSize = 8;
+    layout.fontName = "MS Sans Serif";
+    UINT which = (type & MB_ICONMASK) >> 4;
+    if (icon) layout.items.push_back(Item("STATIC", kIconId, which < 5 ? kIcons[which] : "", SS_ICON | WS_VISIBLE, 10, 10, 20, 20));
+    layout.items.push_back(Item("STATIC", kTextId, text, SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, size.textX, 10,
+                                size.width - size.textX - 10, size.textHeight));
+    int bx = (size.width - size.buttonsWidth) / 2;
+    for (int i = 0; i < nButtons; ++i) {
+        int id = box.buttons[(size_t)i];
+        DWORD style = (id == box.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0);
+        layout.items.push_back(Item("BUTTON", id, ButtonText(id), style, bx + i * 56, 10 + size.textHeight + 10, 50, 14));
+    }
+    return layout;
 }
 
 } // namespace
@@ -153,73 +231,7 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         box.record = Script().records.size();
         Script().records.push_back(rec);
     }
-
-    // Laid out in dialog units of an 8-point font: text lines 8 high, roughly 4 per character.
-    std::string t = text ? text : "";
-    int lines = 1, longest = 0, cur = 0;
-    for (char c : t) {
-        if (c == '\n') {
-            ++lines;
-            cur = 0;
-        } else if (++cur > longest) {
-            longest = cur;
-        }
-    }
-    bool icon = (type & MB_ICONMASK) != 0;
-    int textX = icon ? 40 : 10;
-    int nButtons = (int)box.buttons.size();
-    int buttonsWidth = nButtons * 50 + (nButtons - 1) * 6;
-    int width = std::max(textX + std::min(longest, 120) * 4 + 10, buttonsWidth + 20);
-    int textHeight = std::max(lines * 8, icon ? 20 : 8);
-    int height = 10 + textHeight + 10 + 14 + 8;
-
-    DialogLayout layout;
-    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT |
-                 ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
-    layout.exStyle = (type & MB_TOPMOST) ? WS_EX_TOPMOST : 0;
-    layout.cx = (short)width;
-    layout.cy = (short)height;
-    layout.caption = caption ? caption : "Error";
-    layout.hasFont = true;
-    layout.fontSize = 8;
-    layout.fontName = "MS Sans Serif";
-    if (icon) {
-        static const char* kIcons[] = {"", "#32513", "#32514", "#32515", "#32516"};
-        UINT which = (type & MB_ICONMASK) >> 4;
-        DialogItemSpec i;
-        i.className = "STATIC";
-        i.id = kIconId;
-        i.text = which < 5 ? kIcons[which] : "";
-        i.style = SS_ICON | WS_VISIBLE;
-        i.x = 10;
-        i.y = 10;
-        i.cx = 20;
-        i.cy = 20;
-        layout.items.push_back(i);
-    }
-    DialogItemSpec label;
-    label.className = "STATIC";
-    label.id = kTextId;
-    label.text = t;
-    label.style = SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP;
-    label.x = (short)textX;
-    label.y = 10;
-    label.cx = (short)(width - textX - 10);
-    label.cy = (short)textHeight;
-    layout.items.push_back(label);
-    int bx = (width - buttonsWidth) / 2;
-    for (int i = 0; i < nButtons; ++i) {
-        DialogItemSpec b;
-        b.className = "BUTTON";
-        b.id = box.buttons[(size_t)i];
-        b.text = ButtonText(b.id);
-        b.style = (b.id == box.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0);
-        b.x = (short)(bx + i * 56);
-        b.y = (short)(10 + textHeight + 10);
-        b.cx = 50;
-        b.cy = 14;
-        layout.items.push_back(b);
-    }
+    DialogLayout layout = BoxLayout(box, text ? text : "", caption, type);
     HWND boxWindow = CreateDialogFromLayout(0, layout, box.owner, BoxProc, (LPARAM)&box, true);
     if (!boxWindow) return 0;
     int result = (int)RunModalDialog(boxWindow, box.owner);
