@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "plat/module.h"
 #include "plat/user.h"
@@ -57,11 +58,13 @@ bool VisibleRects(HWND window, const RECT* area, std::vector<RECT>* rects) {
 
 } // namespace
 
-HWINWATCH WINAPI WinWatchOpen(HWND window) {
+HWINWATCH WINAPI WinWatchOpen(HWND window) try {
     DWORD changes = PlatUserGetChangeCount(window);
     if (!changes) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
     return g_watches.Add(plat::HandleKind::WindowWatch, Watch{window, changes});
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 void WINAPI WinWatchClose(HWINWATCH watch) {
@@ -69,7 +72,7 @@ void WINAPI WinWatchClose(HWINWATCH watch) {
     g_watches.Remove(watch, plat::HandleKind::WindowWatch);
 }
 
-UINT WINAPI WinWatchGetClipList(HWINWATCH handle, LPRECT area, UINT size, LPRGNDATA buffer) {
+UINT WINAPI WinWatchGetClipList(HWINWATCH handle, LPRECT area, UINT size, LPRGNDATA buffer) try {
     Watch watch;
     if (!Lookup(handle, &watch)) return 0;
     DWORD changes = PlatUserGetChangeCount(watch.window);
@@ -98,6 +101,8 @@ UINT WINAPI WinWatchGetClipList(HWINWATCH handle, LPRECT area, UINT size, LPRGND
     if (!rects.empty()) memcpy(bytes + sizeof head, rects.data(), rects.size() * sizeof(RECT));
     MarkSeen(handle, changes);
     return needed;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 BOOL WINAPI WinWatchDidStatusChange(HWINWATCH handle) {

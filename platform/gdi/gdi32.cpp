@@ -9,6 +9,7 @@
 
 #include "gdi_internal.h"
 #include "plat/display.h"
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "plat/module.h"
 #include "win32/gdi.h"
@@ -112,9 +113,17 @@ bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window) {
 
 HPALETTE gdi::DefaultPaletteHandle() { return kDefaultPalette; }
 
-HDC WINAPI GetDC(HWND window) { return NewDc(DcKind::Common, window); }
+HDC WINAPI GetDC(HWND window) try {
+    return NewDc(DcKind::Common, window);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
-HDC WINAPI GetWindowDC(HWND window) { return NewDc(DcKind::Common, window); }
+HDC WINAPI GetWindowDC(HWND window) try {
+    return NewDc(DcKind::Common, window);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
 int WINAPI ReleaseDC(HWND window, HDC dc) {
     std::lock_guard<std::mutex> lock(g_mu);
@@ -125,13 +134,15 @@ int WINAPI ReleaseDC(HWND window, HDC dc) {
     return 1;
 }
 
-HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) {
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData) try {
     const char* name = driver ? driver : device;
     if (!name || strcasecmp(name, "DISPLAY") != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return NewDc(DcKind::Created, 0);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {
@@ -185,7 +196,7 @@ UINT SystemPaletteSize(HDC dc) {
 
 } // namespace
 
-HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) try {
     if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -196,6 +207,8 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) {
     HPALETTE handle = g_palettes.Add(plat::HandleKind::Palette, std::move(entries));
     if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return handle;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {

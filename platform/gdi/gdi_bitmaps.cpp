@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "win32/kernel.h"
 
@@ -273,8 +274,10 @@ int DescribeBitmap(HBITMAP h, int size, void* out) {
 using namespace gdi;
 
 extern "C" HBITMAP PlatCreateBitmap(int width, int height, int bpp, const void* pixels, UINT stride,
-                                    const DWORD* palette, UINT paletteCount) {
+                                    const DWORD* palette, UINT paletteCount) try {
     return NewBitmap(width, height, bpp, pixels, stride, palette, paletteCount, false, false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 extern "C" BOOL PlatGetBitmap(HBITMAP bitmap, PlatBitmapInfo* info) {
@@ -299,7 +302,7 @@ extern "C" BOOL PlatGetBitmap(HBITMAP bitmap, PlatBitmapInfo* info) {
 
 extern "C" BOOL PlatDeleteBitmap(HBITMAP bitmap) { return DeleteBitmapObject(bitmap); }
 
-WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
+WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) try {
     if (planes != 1) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -308,9 +311,11 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
     HBITMAP h = NewBitmap(width, height, (int)bpp, bits, stride, nullptr, 0, false, false);
     if (!h) SetLastError(ERROR_INVALID_PARAMETER);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) {
+WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) try {
     DcKind kind;
     HWND window;
     if (!DescribeDc(dc, &kind, &window)) {
@@ -332,10 +337,12 @@ WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) 
                           (UINT)palette.size(), false, false);
     if (!h) SetLastError(ERROR_INVALID_PARAMETER);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                           DWORD offset) {
+                                           DWORD offset) try {
     if (bits) *bits = nullptr;
     if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || info->bmiHeader.biCompression != BI_RGB ||
         usage != DIB_RGB_COLORS || section || offset || info->bmiHeader.biPlanes != 1 || info->bmiHeader.biHeight == 0) {
@@ -364,4 +371,6 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT 
         *bits = Find(bitmap)->bits.data();
     }
     return bitmap;
+} catch (...) {
+    return plat::CallFailed(0);
 }

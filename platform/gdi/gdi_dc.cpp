@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "gdi_internal.h"
+#include "plat/guarded.h"
 #include "win32/kernel.h"
 
 namespace gdi {
@@ -22,7 +23,7 @@ struct Drawing {
     std::deque<PlatGdiRecord> records;
 };
 
-Drawing& D() {
+Drawing& Drawings() {
     static Drawing* d = new Drawing;
     return *d;
 }
@@ -38,7 +39,11 @@ std::recursive_mutex& Mutex() {
 
 int LogPixels() { return g_dpi.load(); }
 
-bool EnsureState(HDC dc) {
+namespace {
+
+// The DC's drawing state in its first form: the stock objects selected, a memory DC's stock
+// bitmap.
+bool MakeState(HDC dc) {
     {
         Lock lock;
         if (StateLocked(dc)) return true;
@@ -60,24 +65,30 @@ bool EnsureState(HDC dc) {
     s.brush = StockObjectHandle(WHITE_BRUSH);
     s.pen = StockObjectHandle(BLACK_PEN);
     s.font = StockObjectHandle(SYSTEM_FONT);
-    D().states[dc] = s;
+    Drawings().states[dc] = s;
     return true;
 }
 
+} // namespace
+
+bool EnsureState(HDC dc) {
+    return plat::Guarded(false, [dc] { return MakeState(dc); });
+}
+
 DcState* StateLocked(HDC dc) {
-    auto it = D().states.find(dc);
-    return it == D().states.end() ? nullptr : &it->second;
+    auto it = Drawings().states.find(dc);
+    return it == Drawings().states.end() ? nullptr : &it->second;
 }
 
 void ForgetDc(HDC dc) {
     Lock lock;
-    D().states.erase(dc);
+    Drawings().states.erase(dc);
 }
 
 bool TargetOf(const DcState& s, PixelView* view) {
     if (s.memory) return ViewBitmap(s.bitmap, view);
-    auto it = D().surfaces.find(s.window);
-    return it != D().surfaces.end() && ViewBitmap(it->second, view);
+    auto it = Drawings().surfaces.find(s.window);
+    return it != Drawings().surfaces.end() && ViewBitmap(it->second, view);
 }
 
 bool Recorded(const DcState& s) { return !s.memory; }
@@ -85,7 +96,7 @@ bool Recorded(const DcState& s) { return !s.memory; }
 void Record(const DcState& s, PlatGdiRecord r) {
     r.dc = s.dc;
     r.window = s.window;
-    Drawing& d = D();
+    Drawing& d = Drawings();
     if (d.records.size() >= kRecordLimit) d.records.pop_front();
     d.records.push_back(r);
 }
@@ -99,7 +110,7 @@ POINT ToLogical(const DcState& s, POINT p) {
 }
 
 bool SelectedAnywhere(HGDIOBJ object) {
-    for (const auto& [dc, s] : D().states)
+    for (const auto& [dc, s] : Drawings().states)
         if (s.bitmap == object || s.brush == object || s.pen == object || s.font == object) return true;
     return false;
 }
@@ -125,7 +136,7 @@ R WithState(HDC dc, R fail, Fn fn) {
 
 } // namespace
 
-WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) {
+WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) try {
     if (dc) {
         DcKind kind;
         HWND window;
@@ -137,6 +148,8 @@ WINBASEAPI HDC WINAPI CreateCompatibleDC(HDC dc) {
     HDC memory = NewMemoryDc();
     if (!memory || !EnsureState(memory)) return 0;
     return memory;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color) {
@@ -265,36 +278,38 @@ PLATGDIAPI void PlatGdiSetLogPixels(int dpi) { g_dpi.store(dpi > 0 ? dpi : 96); 
 
 PLATGDIAPI UINT PlatGdiRecordCount(void) {
     Lock lock;
-    return (UINT)D().records.size();
+    return (UINT)Drawings().records.size();
 }
 
 PLATGDIAPI BOOL PlatGdiGetRecord(UINT index, PlatGdiRecord* record) {
     Lock lock;
-    if (index >= D().records.size() || !record) return FALSE;
-    *record = D().records[index];
+    if (index >= Drawings().records.size() || !record) return FALSE;
+    *record = Drawings().records[index];
     return TRUE;
 }
 
 PLATGDIAPI void PlatGdiClearRecords(void) {
     Lock lock;
-    D().records.clear();
+    Drawings().records.clear();
 }
 
-PLATGDIAPI BOOL PlatGdiSetWindowSurface(HWND window, HBITMAP bitmap) {
+PLATGDIAPI BOOL PlatGdiSetWindowSurface(HWND window, HBITMAP bitmap) try {
     Lock lock;
     if (!bitmap) {
-        D().surfaces.erase(window);
+        Drawings().surfaces.erase(window);
         return TRUE;
     }
     if (!IsBitmap(bitmap)) return FALSE;
-    D().surfaces[window] = bitmap;
+    Drawings().surfaces[window] = bitmap;
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 PLATGDIAPI UINT PlatGdiCountObjects(UINT type) {
     Lock lock;
     UINT memoryDcs = 0;
-    for (const auto& [dc, s] : D().states) memoryDcs += s.memory ? 1 : 0;
+    for (const auto& [dc, s] : Drawings().states) memoryDcs += s.memory ? 1 : 0;
     switch (type) {
     case OBJ_BRUSH: return DrawingObjectCount(ObjKind::Brush);
     case OBJ_PEN: return DrawingObjectCount(ObjKind::Pen);
@@ -312,6 +327,6 @@ PLATGDIAPI void PlatGdiReset(void) {
     g_dpi.store(96);
     ResetSysColors();
     Lock lock;
-    D().records.clear();
-    D().surfaces.clear();
+    Drawings().records.clear();
+    Drawings().surfaces.clear();
 }

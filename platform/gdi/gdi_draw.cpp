@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "plat/guarded.h"
 #include "win32/kernel.h"
 
 namespace gdi {
@@ -229,17 +230,21 @@ void DeviceLine(Drawing& d, POINT a, POINT b) {
 
 } // namespace
 
-WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+WINBASEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) try {
     if (!rect) return 0;
     return Fill(dc, *rect, brush, PLAT_GDI_FILL) ? 1 : 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+WINBASEAPI int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush) try {
     if (!rect) return 0;
     return Fill(dc, *rect, brush, PLAT_GDI_FRAME) ? 1 : 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) try {
     const BYTE rop3 = Rop3Of(rop);
     if (UsesSource(rop3)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -259,14 +264,20 @@ WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD
     if (!d.render || (UsesPattern(rop3) && brush == CLR_INVALID)) return TRUE;
     FillDevice(d.target, r, brush == CLR_INVALID ? 0 : brush, rop3);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) {
+WINBASEAPI BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom) try {
     return DrawShape(dc, left, top, right, bottom, Shape::Rectangle);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) {
+WINBASEAPI BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom) try {
     return DrawShape(dc, left, top, right, bottom, Shape::Ellipse);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
@@ -288,16 +299,18 @@ WINBASEAPI BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT position) {
     return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y) {
+WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y) try {
     if (!EnsureState(dc)) return FALSE;
     Drawing d(dc);
     if (!d.s) return FALSE;
     DeviceLine(d, ToDevice(*d.s, d.s->position), ToDevice(*d.s, POINT{x, y}));
     d.s->position = POINT{x, y};
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) {
+WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) try {
     if (!points || count < 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -307,9 +320,11 @@ WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) {
     if (!d.s) return FALSE;
     for (int i = 1; i < count; ++i) DeviceLine(d, ToDevice(*d.s, points[i - 1]), ToDevice(*d.s, points[i]));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
+WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) try {
     if (!EnsureState(dc)) return CLR_INVALID;
     Drawing d(dc);
     if (!d.s) return CLR_INVALID;
@@ -324,6 +339,8 @@ WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) {
     if (!d.target.Inside(p.x, p.y)) return CLR_INVALID;
     d.target.Put(p.x, p.y, color);
     return d.target.Get(p.x, p.y);
+} catch (...) {
+    return plat::CallFailed(CLR_INVALID);
 }
 
 WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
@@ -335,7 +352,7 @@ WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
 }
 
 WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                                  int srcWidth, int srcHeight, DWORD rop) {
+                                  int srcWidth, int srcHeight, DWORD rop) try {
     const BYTE rop3 = Rop3Of(rop);
     const bool withSource = UsesSource(rop3);
     if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
@@ -402,8 +419,12 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
         }
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+WINBASEAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) try {
     return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }

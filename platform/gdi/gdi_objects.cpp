@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi_internal.h"
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "win32/kernel.h"
 
@@ -280,14 +281,16 @@ WINBASEAPI HGDIOBJ WINAPI GetStockObject(int index) {
     return FindAny(StockObjectHandle(index)) ? StockObjectHandle(index) : 0;
 }
 
-WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+WINBASEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
     Object o{ObjKind::Brush};
     o.color = color & 0x00FFFFFF;
     Lock lock;
     return Insert(o);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) try {
     if (style < PS_SOLID || style > PS_INSIDEFRAME) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -298,9 +301,11 @@ WINBASEAPI HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     o.color = color & 0x00FFFFFF;
     Lock lock;
     return Insert(o);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
+WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) try {
     if (!font) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -310,6 +315,8 @@ WINBASEAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
     o.font.lfFaceName[LF_FACESIZE - 1] = 0;
     Lock lock;
     return Insert(o);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,

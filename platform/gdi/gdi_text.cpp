@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "plat/guarded.h"
 #include "win32/kernel.h"
 
 using namespace gdi;
@@ -125,7 +126,7 @@ WINBASEAPI BOOL WINAPI GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSI
     return GetTextExtentPoint32A(dc, text, length, size);
 }
 
-WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
+WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) try {
     if (length < 0 || (length && !text)) return FALSE;
     if (!EnsureState(dc)) return FALSE;
     Lock lock;
@@ -134,9 +135,11 @@ WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
     if (!s || !FontOf(s->font, &m)) return FALSE;
     PutText(*s, ToDevice(*s, POINT{x, y}), std::string(text ? text : "", (size_t)length), m, nullptr);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
+WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) try {
     if (!text || !rect) return 0;
     if (!EnsureState(dc)) return 0;
     Lock lock;
@@ -190,4 +193,6 @@ WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UI
     }
     if (format & (DT_VCENTER | DT_BOTTOM)) return (int)(top - rect->top + height);
     return height;
+} catch (...) {
+    return plat::CallFailed(0);
 }

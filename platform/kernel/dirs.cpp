@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -160,14 +161,16 @@ int DotRank(const char* name) { return strcmp(name, ".") == 0 ? 0 : strcmp(name,
 
 } // namespace
 
-WINBASEAPI DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+WINBASEAPI DWORD WINAPI GetFileAttributesA(LPCSTR path) try {
     std::string linuxPath;
     struct stat st;
     if (!StatPath(path, linuxPath, st)) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(st);
+} catch (...) {
+    return plat::CallFailed(INVALID_FILE_ATTRIBUTES);
 }
 
-WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
+WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) try {
     std::string linuxPath;
     struct stat st;
     if (!StatPath(path, linuxPath, st)) return FALSE;
@@ -176,17 +179,21 @@ WINBASEAPI BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~(mode_t)0222 : mode | S_IWUSR;
     if (chmod(linuxPath.c_str(), mode) != 0) return Fail(ERROR_ACCESS_DENIED);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI DeleteFileA(LPCSTR path) {
+WINBASEAPI BOOL WINAPI DeleteFileA(LPCSTR path) try {
     std::string linuxPath;
     struct stat st;
     if (!StatPath(path, linuxPath, st) || !MayChange(linuxPath, st)) return FALSE;
     if (unlink(linuxPath.c_str()) != 0) return Fail(kern::ErrorFromErrno(errno, linuxPath));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) {
+WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExists) try {
     std::string from, to;
     struct stat src, dst;
     if (!StatPath(existing, from, src)) return FALSE;
@@ -229,17 +236,21 @@ WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR newName, BOOL failIfExi
     close(in);
     close(out);
     return ok || Fail(ERROR_DISK_FULL);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI MoveFileA(LPCSTR existing, LPCSTR newName) { return Move(existing, newName, false); }
 
-WINBASEAPI BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) {
+WINBASEAPI BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR newName, DWORD flags) try {
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return DelayMove(existing, newName);
     if (!newName) return Fail(ERROR_INVALID_PARAMETER);
     return Move(existing, newName, flags & MOVEFILE_REPLACE_EXISTING);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+WINBASEAPI BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) try {
     std::string linuxPath;
     DWORD error = ERROR_PATH_NOT_FOUND;
     if (!path || !kern::MapPath(path, linuxPath, error)) return Fail(path ? error : ERROR_INVALID_PARAMETER);
@@ -247,20 +258,24 @@ WINBASEAPI BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
         return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND
                                                                              : kern::ErrorFromErrno(errno, linuxPath));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
+WINBASEAPI BOOL WINAPI RemoveDirectoryA(LPCSTR path) try {
     std::string linuxPath;
     struct stat st;
     if (!StatPath(path, linuxPath, st)) return FALSE;
     if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
     if (rmdir(linuxPath.c_str()) != 0) return Fail(kern::ErrorFromErrno(errno == EEXIST ? ENOTEMPTY : errno, linuxPath));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- searches ------------------------------------------------------------------------------------------
 
-WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) try {
     std::string full;
     if (!pattern || !data || !kern::FullPath(pattern, full)) {
         SetLastError(pattern && data ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
@@ -304,14 +319,18 @@ WINBASEAPI HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
         return INVALID_HANDLE_VALUE;
     }
     return h;
+} catch (...) {
+    return plat::CallFailed(INVALID_HANDLE_VALUE);
 }
 
-WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
+WINBASEAPI BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) try {
     auto search = kern::FindObjectAs<Search>(find, plat::HandleKind::FileSearch);
     if (!search || !data) return Fail(search ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     if (search->next >= search->found.size()) return Fail(ERROR_NO_MORE_FILES);
     *data = search->found[search->next++];
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI FindClose(HANDLE find) {
@@ -321,7 +340,7 @@ WINBASEAPI BOOL WINAPI FindClose(HANDLE find) {
 
 // ---- temporary files --------------------------------------------------------------------------------
 
-WINBASEAPI DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
+WINBASEAPI DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) try {
     char value[MAX_PATH];
     std::string dir = "C:\\WINDOWS";
     for (const char* name : {"TMP", "TEMP"}) {
@@ -337,9 +356,11 @@ WINBASEAPI DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
     if (!buffer || size <= full.size()) return (DWORD)full.size() + 1;
     memcpy(buffer, full.c_str(), full.size() + 1);
     return (DWORD)full.size();
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName) {
+WINBASEAPI UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName) try {
     if (!path || !tempFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -382,4 +403,6 @@ WINBASEAPI UINT WINAPI GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique,
     }
     SetLastError(ERROR_FILE_EXISTS);
     return 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }

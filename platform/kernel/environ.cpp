@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ bool Lookup(const std::string& name, std::string& value) {
 
 } // namespace
 
-WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) try {
     std::string value;
     if (!name || !Lookup(name, value)) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
@@ -81,9 +82,11 @@ WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD
     if (!buffer || size <= value.size()) return (DWORD)value.size() + 1;
     memcpy(buffer, value.c_str(), value.size() + 1);
     return (DWORD)value.size();
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
+WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) try {
     if (!name || !*name || strchr(name, '=')) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -92,9 +95,11 @@ WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
     if (value) Changes()[Upper(name)] = std::string(value);
     else Changes()[Upper(name)] = std::nullopt;
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size) {
+WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size) try {
     if (!source) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -121,4 +126,6 @@ WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destinati
     }
     if (destination && size > out.size()) memcpy(destination, out.c_str(), out.size() + 1);
     return (DWORD)out.size() + 1;
+} catch (...) {
+    return plat::CallFailed(0);
 }

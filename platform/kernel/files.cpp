@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void UnixFromFileTime(uint64_t ticks, int64_t& seconds, long& nanoseconds) {
 } // namespace kern
 
 WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
-                                     DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+                                     DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) try {
     if (!path || !*path || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -142,6 +143,8 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                        : ERROR_SUCCESS);
     return h;
+} catch (...) {
+    return plat::CallFailed(INVALID_HANDLE_VALUE);
 }
 
 WINBASEAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped) {
@@ -314,7 +317,7 @@ WINBASEAPI LONG WINAPI _llseek(HFILE file, LONG offset, INT origin) {
 
 WINBASEAPI HFILE WINAPI _lclose(HFILE file) { return CloseHandle(file) ? 0 : HFILE_ERROR; }
 
-WINBASEAPI HFILE WINAPI OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style) {
+WINBASEAPI HFILE WINAPI OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style) try {
     if (!path || !record) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return HFILE_ERROR;
@@ -349,4 +352,6 @@ WINBASEAPI HFILE WINAPI OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style) {
     }
     if (result == HFILE_ERROR) record->nErrCode = (WORD)GetLastError();
     return result;
+} catch (...) {
+    return plat::CallFailed(HFILE_ERROR);
 }

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/machine.h"
 #include "plat/module.h"
 
@@ -440,7 +441,7 @@ void DeliverThreadNotification(DWORD reason) {
 // ---- exports --------------------------------------------------------------------------------
 
 extern "C" __attribute__((visibility("default"))) void PlatRegisterModule(const ModuleDescriptor* desc,
-                                                                           const void* anchor) {
+                                                                           const void* anchor) try {
     if (!desc) return;
     Loader& l = TheLoader();
     Guard g(l.lock);
@@ -466,6 +467,8 @@ extern "C" __attribute__((visibility("default"))) void PlatRegisterModule(const 
         r.module = l.Add(std::move(m))->handle;
     }
     l.regs.push_back(std::move(r));
+} catch (...) {
+    plat::CallFailed();
 }
 
 extern "C" __attribute__((visibility("default"))) const ModuleDescriptor* PlatGetModuleDescriptor(HMODULE module) {
@@ -475,7 +478,7 @@ extern "C" __attribute__((visibility("default"))) const ModuleDescriptor* PlatGe
     return m ? m->desc : nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) BOOL PlatStartProcess(void) {
+extern "C" __attribute__((visibility("default"))) BOOL PlatStartProcess(void) try {
     Loader& l = TheLoader();
     Guard g(l.lock);
     std::vector<HMODULE> linked;
@@ -487,9 +490,11 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatStartProcess(void) {
     for (HMODULE h : linked) ok = Attach(l, h) && ok;
     ArmExitDetach();
     return ok;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR path) {
+WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR path) try {
     if (!path || !*path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -497,9 +502,11 @@ WINBASEAPI HMODULE WINAPI LoadLibraryA(LPCSTR path) {
     Loader& l = TheLoader();
     Guard g(l.lock);
     return Load(l, path);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
+WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) try {
     Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module);
@@ -512,9 +519,11 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module) {
         PruneRegistrations(l);
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
+WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) try {
     Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module ? module : l.program);
@@ -533,18 +542,22 @@ WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     }
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
+} catch (...) {
+    return plat::CallFailed(nullptr);
 }
 
-WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR name) try {
     Loader& l = TheLoader();
     Guard g(l.lock);
     if (!name) return l.program;
     if (Module* m = FindByName(l, ModuleFileName(name))) return m->handle;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) try {
     Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module ? module : l.program);
@@ -566,4 +579,6 @@ WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD s
     buffer[size - 1] = 0;
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
+} catch (...) {
+    return plat::CallFailed(0);
 }

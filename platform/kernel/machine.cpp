@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ bool FileInUse(const std::string& linuxPath) {
 
 // ---- settings ---------------------------------------------------------------------------------------
 
-PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build, const char* servicePack) {
+PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build, const char* servicePack) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     Settings& s = CurrentSettings();
     s.platformId = platformId;
@@ -172,6 +173,8 @@ PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, D
     s.minor = minor;
     s.build = build;
     s.servicePack = servicePack ? servicePack : "";
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATAPI BOOL PlatIsWindowsNT(void) { return kern::IsWindowsNT(); }
@@ -181,30 +184,38 @@ PLATAPI void PlatSetLocale(DWORD lcid) {
     CurrentSettings().locale = lcid;
 }
 
-PLATAPI void PlatSetDriveType(char letter, UINT type) {
+PLATAPI void PlatSetDriveType(char letter, UINT type) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     CurrentSettings().drives[Upper(letter)].type = type;
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATAPI void PlatSetVolumeLabel(char letter, const char* label) {
+PLATAPI void PlatSetVolumeLabel(char letter, const char* label) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     CurrentSettings().drives[Upper(letter)].label = label ? label : "";
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalBytes) {
+PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalBytes) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     DriveSettings& d = CurrentSettings().drives[Upper(letter)];
     d.spaceSet = true;
     d.freeBytes = freeBytes;
     d.totalBytes = totalBytes;
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATAPI void PlatSetComputerName(const char* name) {
+PLATAPI void PlatSetComputerName(const char* name) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     CurrentSettings().computerName = name ? name : "";
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) {
+PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) try {
     std::string linuxPath;
     DWORD error;
     std::string file = InUseFile();
@@ -227,6 +238,8 @@ PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) {
     flock(fd, LOCK_UN);
     close(fd);
     return ok;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- version -------------------------------------------------------------------------------------------
@@ -266,7 +279,7 @@ WINBASEAPI LCID WINAPI GetThreadLocale(void) { return MachineLocale(); }
 WINBASEAPI LANGID WINAPI GetSystemDefaultLangID(void) { return LANGIDFROMLCID(MachineLocale()); }
 WINBASEAPI LANGID WINAPI GetUserDefaultLangID(void) { return LANGIDFROMLCID(MachineLocale()); }
 
-WINBASEAPI INT WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, INT size) {
+WINBASEAPI INT WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, INT size) try {
     LANGID lang = LANGIDFROMLCID(locale);
     if (lang == LOCALE_SYSTEM_DEFAULT || lang == LOCALE_USER_DEFAULT || lang == LOCALE_NEUTRAL)
         lang = LANGIDFROMLCID(MachineLocale());
@@ -301,11 +314,13 @@ WINBASEAPI INT WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR buffer, INT
     }
     memcpy(buffer, text, (size_t)needed);
     return needed;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 // ---- the computer ------------------------------------------------------------------------------------
 
-WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
+WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) try {
     if (!size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -323,13 +338,17 @@ WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) {
     memcpy(buffer, name.c_str(), name.size() + 1);
     *size = (DWORD)name.size();
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- drives ------------------------------------------------------------------------------------------
 
-WINBASEAPI UINT WINAPI GetDriveTypeA(LPCSTR root) {
+WINBASEAPI UINT WINAPI GetDriveTypeA(LPCSTR root) try {
     char letter = DriveOfRoot(root);
     return letter ? kern::DriveType(letter) : DRIVE_NO_ROOT_DIR;
+} catch (...) {
+    return plat::CallFailed(DRIVE_UNKNOWN);
 }
 
 namespace {
@@ -351,7 +370,7 @@ bool UsableDrive(LPCSTR root, char& letter) {
 } // namespace
 
 WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
-                                         LPDWORD freeClusters, LPDWORD totalClusters) {
+                                         LPDWORD freeClusters, LPDWORD totalClusters) try {
     char letter;
     if (!UsableDrive(root, letter)) return FALSE;
     bool cd = kern::DriveType(letter) == DRIVE_CDROM;
@@ -376,12 +395,14 @@ WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster,
     if (freeClusters) *freeClusters = (DWORD)(freeBytes / kSector);
     if (totalClusters) *totalClusters = (DWORD)(totalBytes / kSector);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize,
                                              LPDWORD serialNumber, LPDWORD maxComponentLength,
                                              LPDWORD fileSystemFlags, LPSTR fileSystemName,
-                                             DWORD fileSystemNameSize) {
+                                             DWORD fileSystemNameSize) try {
     char letter;
     if (!UsableDrive(root, letter)) return FALSE;
     std::string label;
@@ -406,4 +427,6 @@ WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWOR
         *fileSystemFlags = cd ? FS_CASE_IS_PRESERVED
                               : FS_CASE_IS_PRESERVED | FS_UNICODE_STORED_ON_DISK | (nt ? FS_CASE_SENSITIVE : 0);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }

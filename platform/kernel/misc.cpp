@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/process.h"
 
 // ---- global memory ------------------------------------------------------------------------------
@@ -180,7 +181,7 @@ std::atomic<UINT> g_errorMode{0};
 } // namespace
 
 WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD size,
-                                       void*) {
+                                       void*) try {
     if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & (FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE)) ||
         !buffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -207,12 +208,16 @@ WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DW
     }
     memcpy(buffer, text.c_str(), text.size() + 1);
     return (DWORD)text.size();
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR text) {
+WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR text) try {
     if (!text) return;
     std::lock_guard<std::mutex> g(g_debugMutex);
     DebugText() += text;
+} catch (...) {
+    plat::CallFailed();
 }
 
 extern "C" __attribute__((visibility("default"))) size_t PlatGetDebugOutput(char* buffer, size_t size) {

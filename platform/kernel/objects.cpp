@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/shared.h"
 
 namespace kern {
@@ -264,7 +265,7 @@ DWORD WaitForObject(HANDLE handle, DWORD ms) {
 
 // ---- mutexes ----------------------------------------------------------------------------------------
 
-WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
+WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) try {
     std::shared_ptr<MutexObject> m;
     bool existed = false;
     if (name && *name) {
@@ -298,9 +299,11 @@ WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, 
     }
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
+WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) try {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -326,6 +329,8 @@ WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) {
     HANDLE h = kern::AddObject(HandleKind::Mutex, m);
     if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
@@ -350,7 +355,7 @@ WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
 
 // ---- events ------------------------------------------------------------------------------------------
 
-WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) try {
     std::shared_ptr<EventObject> e;
     bool existed = false;
     {
@@ -376,6 +381,8 @@ WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, B
     }
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI SetEvent(HANDLE event) { return SetSignal(event, true); }

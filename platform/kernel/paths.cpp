@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/machine.h"
 
 namespace {
@@ -95,7 +96,7 @@ bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath) {
 
 } // namespace kern
 
-PLATAPI void PlatSetMachineRoot(const char* linuxDir) {
+PLATAPI void PlatSetMachineRoot(const char* linuxDir) try {
     {
         std::lock_guard<std::mutex> lock(g_rootMutex);
         g_rootKnown = linuxDir != nullptr;
@@ -103,6 +104,8 @@ PLATAPI void PlatSetMachineRoot(const char* linuxDir) {
         else g_root[0] = 0;
     }
     kern::ResetMachine();
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATAPI const char* PlatGetMachineRoot(void) {
@@ -116,7 +119,7 @@ PLATAPI const char* PlatGetMachineRoot(void) {
     return g_root;
 }
 
-PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) {
+PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) try {
     if (!winPath || !out) return FALSE;
     std::string result;
     if (winPath[0] == '/') {
@@ -153,6 +156,8 @@ PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) {
     if (result.size() + 1 > outSize) return FALSE;
     memcpy(out, result.c_str(), result.size() + 1);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- current directories ----------------------------------------------------------------------
@@ -274,7 +279,7 @@ std::string KernelDir() {
 
 } // namespace kern
 
-WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) try {
     CurrentDirectories& c = Cwd();
     std::string cur;
     {
@@ -282,9 +287,11 @@ WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
         cur = CurrentDirOf(c, c.drive);
     }
     return CopyOut(cur, buffer, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) try {
     if (!path || !*path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -310,9 +317,11 @@ WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
     c.drive = kern::DriveOf(full);
     c.dirs[c.drive] = full;
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) {
+WINBASEAPI DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* filePart) try {
     std::string full;
     if (!path || !kern::FullPath(path, full)) {
         SetLastError(ERROR_BAD_PATHNAME);
@@ -324,9 +333,11 @@ WINBASEAPI DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, 
         *filePart = cut + 1 < full.size() ? buffer + cut + 1 : nullptr;
     }
     return n;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {
+WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) try {
     std::string linuxPath;
     DWORD error = ERROR_PATH_NOT_FOUND;
     if (!longPath || !kern::MapPath(longPath, linuxPath, error)) {
@@ -339,12 +350,18 @@ WINBASEAPI DWORD WINAPI GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWOR
     }
     std::string text = longPath; // the buffers may be the same
     return CopyOut(text, shortPath, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+WINBASEAPI UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) try {
     return CopyDirectoryName("C:\\WINDOWS", buffer, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+WINBASEAPI UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) try {
     return CopyDirectoryName("C:\\WINDOWS\\SYSTEM", buffer, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }

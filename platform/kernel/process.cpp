@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/process.h"
 
 namespace {
@@ -317,18 +318,22 @@ void ResetProgramHandlers() {
 
 extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(const char* programName,
                                                                               PlatProgramProc proc, void* context,
-                                                                              DWORD flags) {
+                                                                              DWORD flags) try {
     if (!programName) return;
     std::lock_guard<std::mutex> g(g_handlersMutex);
     if (proc) Handlers()[Upper(programName)] = Handler{proc, context, flags};
     else Handlers().erase(Upper(programName));
+} catch (...) {
+    plat::CallFailed();
 }
 
-extern "C" __attribute__((visibility("default"))) DWORD PlatStartedProgramCount(void) {
+extern "C" __attribute__((visibility("default"))) DWORD PlatStartedProgramCount(void) try {
     return (DWORD)RecordLines().size();
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-extern "C" __attribute__((visibility("default"))) BOOL PlatGetStartedProgram(DWORD index, PlatStartedProgram* out) {
+extern "C" __attribute__((visibility("default"))) BOOL PlatGetStartedProgram(DWORD index, PlatStartedProgram* out) try {
     std::vector<std::string> lines = RecordLines();
     if (!out || index >= lines.size()) return FALSE;
     std::vector<std::string> fields;
@@ -343,24 +348,30 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatGetStartedProgram(DWO
     strncpy(out->program, Unescape(fields[3]).c_str(), sizeof(out->program) - 1);
     strncpy(out->commandLine, Unescape(fields[4]).c_str(), sizeof(out->commandLine) - 1);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-extern "C" __attribute__((visibility("default"))) void PlatClearStartedPrograms(void) {
+extern "C" __attribute__((visibility("default"))) void PlatClearStartedPrograms(void) try {
     std::string file = StartedFile();
     if (!file.empty()) truncate(file.c_str(), 0);
+} catch (...) {
+    plat::CallFailed();
 }
 
 extern "C" __attribute__((visibility("default"))) void PlatSetProcessCommandLine(const char* commandLine,
-                                                                                  UINT showCommand) {
+                                                                                  UINT showCommand) try {
     std::lock_guard<std::mutex> g(g_commandMutex);
     CommandStorage() = commandLine ? commandLine : "";
     g_commandKnown = true;
     g_show = showCommand;
+} catch (...) {
+    plat::CallFailed();
 }
 
 // ---- KERNEL32 ---------------------------------------------------------------------------------------
 
-WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) {
+WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) try {
     if (!commandLine) return 0;
     std::string program, linuxPath;
     DWORD error = ERROR_FILE_NOT_FOUND;
@@ -369,11 +380,13 @@ WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) {
     DWORD pid;
     if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, state, pid)) return 0;
     return 33; // any value above 31 means started
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
                                       LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR,
-                                      LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION info) {
+                                      LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION info) try {
     std::string line = commandLine ? commandLine : applicationName ? applicationName : "";
     if (!startupInfo || !info || line.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -401,6 +414,8 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     info->dwProcessId = pid;
     info->dwThreadId = pid;
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ bool AppendProfileLine(const std::string& winFile, const std::string& section, c
 } // namespace kern
 
 WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                                                 DWORD size, LPCSTR file) {
+                                                 DWORD size, LPCSTR file) try {
     if (!buffer || size == 0) return 0;
     Ini ini = Load(file);
     std::vector<std::string> items;
@@ -288,9 +289,11 @@ WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPC
     size_t keep = def.find_last_not_of(' ');
     def.resize(keep == std::string::npos ? 0 : keep + 1);
     return CopyText(def, buffer, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
+WINBASEAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) try {
     if (!section || !key) return (UINT)defaultValue;
     Ini ini = Load(file);
     size_t at = ini.FindKey(section, key);
@@ -301,9 +304,11 @@ WINBASEAPI UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def
     UINT n = 0;
     for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + (UINT)(v[i] - '0');
     return n;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+WINBASEAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) try {
     if (!section) {
         if (!key && !value) return TRUE; // "flush the cache": there is none
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -328,9 +333,11 @@ WINBASEAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LP
         }
         return true;
     });
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR file) {
+WINBASEAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR file) try {
     if (!buffer || size == 0) return 0;
     Ini ini = Load(file);
     std::vector<std::string> items;
@@ -339,9 +346,11 @@ WINBASEAPI DWORD WINAPI GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, 
         for (size_t i = header + 1; i < end; ++i)
             if (ini.lines[i].kind == Line::Entry) items.push_back(EntryText(ini.lines[i]));
     return CopyList(items, buffer, size);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR file) {
+WINBASEAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR file) try {
     if (!section) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -363,6 +372,8 @@ WINBASEAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines,
         ini.lines.insert(ini.lines.begin() + (std::ptrdiff_t)header + 1, entries.begin(), entries.end());
         return true;
     });
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size) {

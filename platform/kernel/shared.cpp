@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/shared.h"
 
 namespace {
@@ -106,7 +107,7 @@ void* MapFile(const std::string& path, size_t size, PlatSectionInitProc firstAtt
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char* name) {
+extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char* name) try {
     if (!ValidName(name)) return FALSE;
     std::string dir = SharedDir();
     NamedLock* l = LockFor(dir, name);
@@ -127,6 +128,8 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
     }
     ++l->depth;
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 extern "C" __attribute__((visibility("default"))) void PlatSharedUnlock(const char* name) {
@@ -149,7 +152,7 @@ extern "C" __attribute__((visibility("default"))) void PlatSharedUnlock(const ch
 
 extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(const char* name, size_t size,
                                                                               PlatSectionInitProc firstAttach,
-                                                                              void* context) {
+                                                                              void* context) try {
     if (!ValidName(name) || size == 0) return nullptr;
     std::string dir = SharedDir();
     // Without a root the key cannot be a file path: it starts with a newline instead.
@@ -180,4 +183,6 @@ extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(con
     }
     PlatSharedUnlock(name);
     return result;
+} catch (...) {
+    return plat::CallFailed(nullptr);
 }

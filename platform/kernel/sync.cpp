@@ -1,6 +1,7 @@
 // Critical sections and the Win16 lock: recursive locks.
 #include <pthread.h>
 
+#include "plat/guarded.h"
 #include "plat/win16.h"
 #include "win32/kernel.h"
 
@@ -18,7 +19,7 @@ __thread int t_win16Depth = 0;
 
 } // namespace
 
-WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) try {
     SectionLock* lock = new SectionLock;
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -31,6 +32,8 @@ WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
     cs->OwningThread = 0;
     cs->LockSemaphore = 0;
     cs->SpinCount = 0;
+} catch (...) {
+    plat::CallFailed();
 }
 
 WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/machine.h"
 
 namespace {
@@ -61,7 +62,7 @@ void* ThreadMain(void* arg) {
 } // namespace
 
 WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                                      DWORD flags, LPDWORD threadId) {
+                                      DWORD flags, LPDWORD threadId) try {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -90,6 +91,8 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
     kern::WaitCondition().wait(lock, [t] { return t->started; });
     if (threadId) *threadId = t->id;
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {

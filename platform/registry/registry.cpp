@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "reg_store.h"
 #include "reg_tree.h"
@@ -88,10 +88,11 @@ LONG CheckValueName(LPCSTR name, std::string_view& out) {
 
 bool Allowed(const KeyRef& ref, REGSAM need) { return (ref.access & need) == need; }
 
-// No exception leaves an exported call; the registry mutex serialises the threads of a process.
+// Every call runs under the registry mutex, which serialises the threads of a process; a call
+// that throws leaves the store as it was last read or written and answers with the error.
 template <class F>
-LSTATUS Guarded(F&& body) {
-    try {
+LSTATUS RegistryCall(F&& body) {
+    return plat::GuardedStatus([&]() -> LSTATUS {
         std::lock_guard<std::mutex> lock(g_mutex);
         try {
             return body();
@@ -99,11 +100,7 @@ LSTATUS Guarded(F&& body) {
             g_store.Recover();
             throw;
         }
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return ERROR_INVALID_FUNCTION;
-    }
+    });
 }
 
 // A read-only call: the handle's record, its access, the refreshed tree and its key.
@@ -228,12 +225,12 @@ LONG CreateKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result, LPDWORD dispo
 } // namespace
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
-    return Guarded([&] { return OpenKey(key, subKey, access, result); });
+    return RegistryCall([&] { return OpenKey(key, subKey, access, result); });
 }
 
 // The old calls open with full access and give back the handle itself for no subkey.
 LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (result && (!subKey || !*subKey)) {
             KeyRef rootRef;
             KeyRef* ref;
@@ -249,16 +246,16 @@ LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,
                                REGSAM access, void* security, PHKEY result, LPDWORD disposition) {
-    return Guarded([&] { return CreateKey(key, subKey, access, result, disposition); });
+    return RegistryCall([&] { return CreateKey(key, subKey, access, result, disposition); });
 }
 
 LSTATUS WINAPI RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     if (result && (!subKey || !*subKey)) return RegOpenKeyA(key, subKey, result);
-    return Guarded([&] { return CreateKey(key, subKey, KEY_ALL_ACCESS, result, nullptr); });
+    return RegistryCall([&] { return CreateKey(key, subKey, KEY_ALL_ACCESS, result, nullptr); });
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (reg::HiveOfHandle(key) >= 0) return ERROR_SUCCESS;
         KeyRef rootRef;
         KeyRef* ref;
@@ -273,7 +270,7 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
 // otherwise); NULL or "" deletes the handle's own key. Open handles to the key then fail
 // with ERROR_KEY_DELETED.
 LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         std::vector<std::string> parts;
         LONG e = SplitSubKey(subKey, parts);
         if (e != ERROR_SUCCESS) return e;
@@ -318,7 +315,7 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         std::string_view name;
         LONG e = CheckValueName(valueName, name);
         if (e != ERROR_SUCCESS) return e;
@@ -336,7 +333,7 @@ LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD dataSize) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
         std::string_view name;
         LONG e = CheckValueName(valueName, name);
@@ -355,7 +352,7 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
 // Data is stored as given, terminators of strings included when the caller counted them.
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD dataSize) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (!data && dataSize) return ERROR_INVALID_PARAMETER;
         std::string_view name;
         LONG e = CheckValueName(valueName, name);
@@ -373,7 +370,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
 // The default value of a subkey (NULL or "": of the key itself). A key whose default value
 // was never set reads as an empty string.
 LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LPLONG dataSize) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (data && !dataSize) return ERROR_INVALID_PARAMETER;
         std::vector<std::string> parts;
         LONG e = SplitSubKey(subKey, parts);
@@ -397,7 +394,7 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LPLONG dataSi
 // Sets the default value of a subkey (created when missing; NULL or "": the key itself) to
 // a string. Only REG_SZ is accepted; the length is the string's, whatever dataSize says.
 LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD dataSize) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
         std::vector<std::string> parts;
         LONG e = SplitSubKey(subKey, parts);
@@ -425,7 +422,7 @@ LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DW
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                              LPSTR className, LPDWORD classSize, void* lastWrite) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (!name || !nameSize || reserved || (className && !classSize)) return ERROR_INVALID_PARAMETER;
         KeyRef rootRef;
         KeyRef* ref;
@@ -447,7 +444,7 @@ LSTATUS WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
 // ERROR_MORE_DATA with the name, the type and the size needed.
 LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                              LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (!name || !nameSize || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
         KeyRef rootRef;
         KeyRef* ref;
@@ -466,7 +463,7 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LP
                                 LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                                 LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,
                                 void* lastWrite) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         if (reserved || (className && !classSize)) return ERROR_INVALID_PARAMETER;
         KeyRef rootRef;
         KeyRef* ref;
@@ -493,7 +490,7 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LP
 
 // Every change is on disk when its call returns; flushing only checks the handle.
 LSTATUS WINAPI RegFlushKey(HKEY key) {
-    return Guarded([&]() -> LONG {
+    return RegistryCall([&]() -> LONG {
         KeyRef rootRef;
         KeyRef* ref;
         Key* k;

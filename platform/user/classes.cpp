@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "controls/controls.h"
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -150,15 +151,17 @@ void RegisterBuiltinClasses(State& s) {
 
 using namespace user;
 
-WINBASEAPI ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) {
+WINBASEAPI ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc) try {
     if (wc && wc->cbSize != sizeof(WNDCLASSEXA)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return RegisterClassCommon(wc, false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
+WINBASEAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) try {
     if (!wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -166,9 +169,15 @@ WINBASEAPI ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
     WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
                    wc->hIcon, wc->hCursor, wc->hbrBackground, wc->lpszMenuName, wc->lpszClassName, 0};
     return RegisterClassCommon(&ex, false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-PLATUSERAPI ATOM PlatUserRegisterSystemClass(const WNDCLASSEXA* wc) { return RegisterClassCommon(wc, true); }
+PLATUSERAPI ATOM PlatUserRegisterSystemClass(const WNDCLASSEXA* wc) try {
+    return RegisterClassCommon(wc, true);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
 WINBASEAPI BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE instance) {
     ProgramInstance();

@@ -302,6 +302,8 @@ using namespace user;
 
 WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Message m{hwnd, msg, wParam, lParam};
-    auto handle = FindHandler(kDefaultHandlers, msg);
-    return handle ? handle(m) : 0;
+    return plat::Guarded(OutOfMemoryAnswer(msg, 0), [&]() -> LRESULT {
+        auto handle = FindHandler(kDefaultHandlers, msg);
+        return handle ? handle(m) : 0;
+    });
 }

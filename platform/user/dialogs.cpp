@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "plat/guarded.h"
 #include "plat/resources.h"
 #include "user_internal.h"
 
@@ -199,7 +200,11 @@ bool IsDescendant(HWND ancestor, HWND hwnd) {
     return a && IsWithin(LiveWindow(hwnd), a);
 }
 
-HWND FirstTabItem(HWND dialog) { return GetNextDlgTabItem(dialog, 0, FALSE); }
+HWND FirstTabItem(HWND dialog) try {
+    return GetNextDlgTabItem(dialog, 0, FALSE);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
 void RestoreFocus(HWND dialog) {
     HWND save = 0;
@@ -404,33 +409,39 @@ HWND ModalOwner(HWND owner) {
 
 } // namespace
 
-WINBASEAPI HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+WINBASEAPI HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) try {
     DialogLayout layout;
     if (!SpecFromResource(instance, name, &layout)) return 0;
     return CreateDialogFromLayout(instance, layout, owner, proc, param, false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
-                                                  LPARAM param) {
+                                                  LPARAM param) try {
     DialogLayout layout;
     if (!tmpl || !ParseTemplate(tmpl, &layout)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return CreateDialogFromLayout(instance, layout, owner, proc, param, false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) try {
     DialogLayout layout;
     if (!SpecFromResource(instance, name, &layout)) return -1;
     owner = ModalOwner(owner);
     HWND hwnd = CreateDialogFromLayout(instance, layout, owner, proc, param, true);
     if (!hwnd) return -1;
     return RunModalDialog(hwnd, owner);
+} catch (...) {
+    return plat::CallFailed(-1);
 }
 
 WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND owner, DLGPROC proc,
-                                                  LPARAM param) {
+                                                  LPARAM param) try {
     DialogLayout layout;
     if (!tmpl || !ParseTemplate(tmpl, &layout)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -440,6 +451,8 @@ WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMP
     HWND hwnd = CreateDialogFromLayout(instance, layout, owner, proc, param, true);
     if (!hwnd) return -1;
     return RunModalDialog(hwnd, owner);
+} catch (...) {
+    return plat::CallFailed(-1);
 }
 
 WINBASEAPI BOOL WINAPI EndDialog(HWND hwnd, INT_PTR result) {
@@ -687,10 +700,12 @@ const MessageHandler<Message> kDialogDefaults[] = {
 
 WINBASEAPI LRESULT WINAPI DefDlgProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Message m{hwnd, msg, wParam, lParam};
-    LRESULT result = 0;
-    if (CallDialogProc(m, &result) || !IsWindow(hwnd)) return result;
-    auto handle = FindHandler(kDialogDefaults, msg);
-    return handle ? handle(m) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    return plat::Guarded(OutOfMemoryAnswer(msg, 0), [&]() -> LRESULT {
+        LRESULT result = 0;
+        if (CallDialogProc(m, &result) || !IsWindow(hwnd)) return result;
+        auto handle = FindHandler(kDialogDefaults, msg);
+        return handle ? handle(m) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    });
 }
 
 WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
@@ -773,7 +788,7 @@ WINBASEAPI UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
     return item ? (UINT)SendMessageA(item, BM_GETCHECK, 0, 0) : 0;
 }
 
-WINBASEAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) {
+WINBASEAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int check) try {
     bool any = false;
     for (auto& c : Children(dialog)) {
         if (c.id < first || c.id > last) continue;
@@ -781,6 +796,8 @@ WINBASEAPI BOOL WINAPI CheckRadioButton(HWND dialog, int first, int last, int ch
         any = true;
     }
     return any;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -807,7 +824,7 @@ WINBASEAPI HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previou
     return control;
 }
 
-WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) try {
     auto kids = Children(dialog);
     size_t n = kids.size();
     size_t at = n;
@@ -825,6 +842,8 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previ
         if ((kids[i].style & WS_VISIBLE) && !(kids[i].style & WS_DISABLED)) return kids[i].hwnd;
     }
     return control;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {

@@ -7,6 +7,7 @@
 // the changed record.
 #include <algorithm>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -82,9 +83,10 @@ LRESULT CallHooksForThread(int type, DWORD tid, int code, WPARAM wParam, LPARAM 
     }
     if (chain.hooks.empty()) return 0;
     t_chains.push_back(&chain);
-    LRESULT r = CallFrom(chain, 0, code, wParam, lParam);
-    t_chains.pop_back();
-    return r;
+    struct Leave {
+        ~Leave() { t_chains.pop_back(); }
+    } leave; // also when something thrown passes through
+    return CallFrom(chain, 0, code, wParam, lParam);
 }
 
 LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam) {
@@ -100,7 +102,7 @@ void RemoveThreadHooksLocked(DWORD tid) {
 
 using namespace user;
 
-WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE module, DWORD tid) {
+WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE module, DWORD tid) try {
     if (!Supported(type)) {
         SetLastError(ERROR_INVALID_HOOK_FILTER);
         return 0;
@@ -117,6 +119,8 @@ WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE mod
     HHOOK h = plat::MakeHandle(HandleKind::Hook, s.hookSerial);
     s.hooks.push_back(Hook{h, type, proc, module, tid});
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
@@ -131,7 +135,7 @@ WINBASEAPI BOOL WINAPI UnhookWindowsHookEx(HHOOK hook) {
     return FALSE;
 }
 
-WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) try {
     // The innermost chain running on this thread that holds the hook goes on after it.
     for (auto it = t_chains.rbegin(); it != t_chains.rend(); ++it) {
         const Chain* c = *it;
@@ -140,4 +144,6 @@ WINBASEAPI LRESULT WINAPI CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LP
         return CallFrom(*c, (size_t)(pos - c->hooks.begin()) + 1, code, wParam, lParam);
     }
     return 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plat/guarded.h"
 #include "plat/machine.h"
 #include "user_internal.h"
 
@@ -384,10 +385,18 @@ using namespace user;
 
 // ---- the simulated user --------------------------------------------------------------------------
 
-PLATUSERAPI void PlatUserKeyDown(UINT vk) { KeyEvent(vk, true); }
-PLATUSERAPI void PlatUserKeyUp(UINT vk) { KeyEvent(vk, false); }
+PLATUSERAPI void PlatUserKeyDown(UINT vk) try {
+    KeyEvent(vk, true);
+} catch (...) {
+    plat::CallFailed();
+}
+PLATUSERAPI void PlatUserKeyUp(UINT vk) try {
+    KeyEvent(vk, false);
+} catch (...) {
+    plat::CallFailed();
+}
 
-PLATUSERAPI void PlatUserPressKey(UINT vk, UINT modifiers) {
+PLATUSERAPI void PlatUserPressKey(UINT vk, UINT modifiers) try {
     static const struct {
         UINT mod;
         UINT vk;
@@ -398,18 +407,22 @@ PLATUSERAPI void PlatUserPressKey(UINT vk, UINT modifiers) {
     KeyEvent(vk, false);
     for (int i = 3; i >= 0; --i)
         if (modifiers & kMods[i].mod) KeyEvent(kMods[i].vk, false);
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATUSERAPI void PlatUserTypeText(const char* text) {
+PLATUSERAPI void PlatUserTypeText(const char* text) try {
     for (; text && *text; ++text) {
         UINT vk;
         bool shift;
         if (!CharKey(*text, &vk, &shift)) continue;
         PlatUserPressKey(vk, shift ? MOD_SHIFT : 0);
     }
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATUSERAPI void PlatUserMouseMove(int x, int y) {
+PLATUSERAPI void PlatUserMouseMove(int x, int y) try {
     Lock lock;
     State& s = UserState();
     s.cursor = ClampCursorLocked(POINT{x, y});
@@ -419,23 +432,33 @@ PLATUSERAPI void PlatUserMouseMove(int x, int y) {
     if (!s.capture && (TopLevelOf(t)->style & WS_DISABLED)) return;
     PostLocked(t->queue.get(), MakeMsg(t->hwnd, WM_MOUSEMOVE, MouseKeyFlags(s), MakeLParam(s.cursor.x, s.cursor.y)),
                true);
+} catch (...) {
+    plat::CallFailed();
 }
 
-PLATUSERAPI void PlatUserMouseButton(int button, BOOL down) { MouseButtonEvent(button, down != 0); }
+PLATUSERAPI void PlatUserMouseButton(int button, BOOL down) try {
+    MouseButtonEvent(button, down != 0);
+} catch (...) {
+    plat::CallFailed();
+}
 
-PLATUSERAPI void PlatUserClick(int x, int y, int button) {
+PLATUSERAPI void PlatUserClick(int x, int y, int button) try {
     PlatUserMouseMove(x, y);
     MouseButtonEvent(button, true);
     MouseButtonEvent(button, false);
+} catch (...) {
+    plat::CallFailed();
 }
 
 // ---- key state ----------------------------------------------------------------------------------------
 
-WINBASEAPI SHORT WINAPI GetKeyState(int vk) {
+WINBASEAPI SHORT WINAPI GetKeyState(int vk) try {
     std::shared_ptr<Queue> q = t_hookKeyView ? nullptr : CurrentQueue();
     Lock lock;
     BYTE k = q ? q->keys[vk & 0xFF] : UserState().keys[vk & 0xFF];
     return (SHORT)(((k & 0x80) ? 0xFF80 : 0) | (k & 1));
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI SHORT WINAPI GetAsyncKeyState(int vk) {
@@ -445,7 +468,7 @@ WINBASEAPI SHORT WINAPI GetAsyncKeyState(int vk) {
 
 // ---- hot keys ---------------------------------------------------------------------------------------------
 
-WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
+WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) try {
     modifiers &= MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
     vk &= 0xFF;
     DWORD tid = CurrentTid();
@@ -472,9 +495,11 @@ WINBASEAPI BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk
     }
     if (!hwnd) CurrentQueue();
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
+WINBASEAPI BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) try {
     Lock lock;
     auto& v = UserState().hotKeys;
     DWORD tid = CurrentTid();
@@ -493,6 +518,8 @@ WINBASEAPI BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
     }
     ForgetHotKey(hwnd, id);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- cursor -------------------------------------------------------------------------------------------
@@ -504,10 +531,12 @@ WINBASEAPI BOOL WINAPI GetCursorPos(LPPOINT pt) {
     return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y) {
+WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y) try {
     Lock lock;
     UserState().cursor = ClampCursorLocked(POINT{x, y});
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI ClipCursor(const RECT* rect) {
@@ -554,7 +583,7 @@ WINBASEAPI UINT WINAPI GetDoubleClickTime(void) { return 500; }
 
 // ---- TranslateMessage --------------------------------------------------------------------------------
 
-WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
+WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) try {
     if (!msg) return FALSE;
     UINT m = msg->message;
     if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) return m == WM_KEYUP || m == WM_SYSKEYUP;
@@ -575,4 +604,6 @@ WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) {
     Window* w = LiveWindow(msg->hwnd);
     if (w && w->queue && w->queue->alive) PostLocked(w->queue.get(), MakeMsg(msg->hwnd, charMsg, (WPARAM)c, msg->lParam), false);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "plat/guarded.h"
 #include "plat/resources.h"
 #include "user_internal.h"
 
@@ -128,17 +129,21 @@ void DestroyAllMenusLocked() {
 
 using namespace user;
 
-WINBASEAPI HMENU WINAPI CreateMenu(void) {
+WINBASEAPI HMENU WINAPI CreateMenu(void) try {
     Lock lock;
     return NewMenuLocked(false);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HMENU WINAPI CreatePopupMenu(void) {
+WINBASEAPI HMENU WINAPI CreatePopupMenu(void) try {
     Lock lock;
     return NewMenuLocked(true);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
+WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) try {
     bool bad = false;
     const ModuleResources* res = ResourcesOf(instance, &bad);
     if (bad) {
@@ -153,6 +158,8 @@ WINBASEAPI HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI DestroyMenu(HMENU menu) {
@@ -239,7 +246,7 @@ WINBASEAPI BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     return (BOOL)old;
 }
 
-WINBASEAPI BOOL WINAPI ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR newId, LPCSTR text) {
+WINBASEAPI BOOL WINAPI ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR newId, LPCSTR text) try {
     Lock lock;
     Menu* m;
     size_t i;
@@ -247,9 +254,11 @@ WINBASEAPI BOOL WINAPI ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR n
     if ((flags & MF_POPUP) && !FindMenu((HMENU)newId)) return FALSE;
     m->items[i] = MakeItem(flags, newId, text);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+WINBASEAPI BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) try {
     Lock lock;
     Menu* m = FindMenu(menu);
     if (!m) return FALSE;
@@ -257,9 +266,11 @@ WINBASEAPI BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR t
     m = FindMenu(menu);
     m->items.push_back(MakeItem(flags, id, text));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI InsertMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text) {
+WINBASEAPI BOOL WINAPI InsertMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text) try {
     Lock lock;
     if ((flags & MF_POPUP) && !FindMenu((HMENU)id)) return FALSE;
     Menu* m;
@@ -273,6 +284,8 @@ WINBASEAPI BOOL WINAPI InsertMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR i
     }
     m->items.insert(m->items.begin() + (ptrdiff_t)i, MakeItem(flags, id, text));
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI RemoveMenu(HMENU menu, UINT item, UINT flags) {
@@ -343,7 +356,7 @@ WINBASEAPI BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
 WINBASEAPI BOOL WINAPI DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
 
 WINBASEAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
-                                      const RECT* rect) {
+                                      const RECT* rect) try {
     {
         Lock lock;
         if (!FindMenu(menu) || !CheckedWindow(owner)) return FALSE;
@@ -382,11 +395,15 @@ WINBASEAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int 
     if (flags & TPM_RETURNCMD) return (BOOL)answer;
     if (answer && !(flags & TPM_NONOTIFY)) PostMessageA(owner, WM_COMMAND, answer, 0);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-PLATUSERAPI void PlatUserPushMenuAnswer(UINT id) {
+PLATUSERAPI void PlatUserPushMenuAnswer(UINT id) try {
     Lock lock;
     Script().answers.push_back(id);
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATUSERAPI UINT PlatUserMenuTrackCount(void) {

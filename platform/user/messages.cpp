@@ -10,6 +10,7 @@
 // sends or sets a timer for it.
 #include <chrono>
 
+#include "plat/guarded.h"
 #include "plat/machine.h"
 #include "user_internal.h"
 
@@ -294,12 +295,14 @@ LRESULT DeliverSent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool from
 
 using namespace user;
 
-WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) try {
     AssertUnlocked("CallWindowProcA");
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+WINBASEAPI LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) try {
     if (hwnd == HWND_BROADCAST) {
         BroadcastLocal(msg, wParam, lParam, true);
         return 1;
@@ -314,9 +317,11 @@ WINBASEAPI LRESULT WINAPI SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     std::shared_ptr<Queue> target = w->queue;
     if (!target || !target->alive) return 0;
     return SendToOtherThread(lock, target, hwnd, msg, wParam, lParam);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+WINBASEAPI BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) try {
     if (hwnd == 0) return PostThreadMessageA(CurrentTid(), msg, wParam, lParam);
     if (hwnd == HWND_BROADCAST) {
         BroadcastLocal(msg, wParam, lParam, false);
@@ -339,9 +344,11 @@ WINBASEAPI BOOL WINAPI PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     if (DirectoryPost(hwnd, msg, wParam, lParam, &known)) return TRUE;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam) {
+WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD tid, UINT msg, WPARAM wParam, LPARAM lParam) try {
     if (tid == CurrentTid()) CurrentQueue();
     Lock lock;
     auto q = QueueOf(tid);
@@ -351,17 +358,21 @@ WINBASEAPI BOOL WINAPI PostThreadMessageA(DWORD tid, UINT msg, WPARAM wParam, LP
     }
     PostLocked(q.get(), MakeMsg(0, msg, wParam, lParam), false);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI void WINAPI PostQuitMessage(int exitCode) {
+WINBASEAPI void WINAPI PostQuitMessage(int exitCode) try {
     auto q = CurrentQueue();
     Lock lock;
     q->quit = true;
     q->quitCode = exitCode;
     WakeLocked(q.get(), QS_POSTMESSAGE);
+} catch (...) {
+    plat::CallFailed();
 }
 
-WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
+WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) try {
     if (!msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
@@ -372,17 +383,21 @@ WINBASEAPI BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) 
     }
     Fetch(msg, hwnd, first, last, PM_REMOVE, true);
     return msg->message != WM_QUIT;
+} catch (...) {
+    return plat::CallFailed(-1);
 }
 
-WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+WINBASEAPI BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) try {
     if (!msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return Fetch(msg, hwnd, first, last, remove, false);
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) try {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         TIMERPROC proc = (TIMERPROC)msg->lParam;
@@ -417,19 +432,23 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
         }
     }
     return r;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI WaitMessage(void) {
+WINBASEAPI BOOL WINAPI WaitMessage(void) try {
     auto me = CurrentQueue();
     ProcessIncomingSent();
     Lock lock;
     if (HasWorkLocked(me.get(), QS_ALLINPUT)) return TRUE;
     WaitForWork(lock, me.get(), nullptr);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
-                                                  DWORD wakeMask) {
+                                                  DWORD wakeMask) try {
     auto me = CurrentQueue();
     DWORD deadline = PlatGetClock() + ms;
     auto start = std::chrono::steady_clock::now();
@@ -462,9 +481,11 @@ WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* han
         }
         WaitForWork(lock, me.get(), ms == INFINITE ? nullptr : &deadline);
     }
+} catch (...) {
+    return plat::CallFailed(WAIT_FAILED);
 }
 
-WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags) {
+WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags) try {
     auto me = CurrentQueue();
     Lock lock;
     UINT now = 0;
@@ -477,15 +498,19 @@ WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags) {
     UINT fresh = me->wakeBits & flags;
     me->wakeBits &= ~flags;
     return MAKELONG(fresh, now & flags);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI BOOL WINAPI InSendMessage(void) {
+WINBASEAPI BOOL WINAPI InSendMessage(void) try {
     auto me = CurrentQueue();
     Lock lock;
     return !me->receiving.empty();
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI ReplyMessage(LRESULT result) {
+WINBASEAPI BOOL WINAPI ReplyMessage(LRESULT result) try {
     auto me = CurrentQueue();
     Lock lock;
     if (me->receiving.empty()) return FALSE;
@@ -496,14 +521,20 @@ WINBASEAPI BOOL WINAPI ReplyMessage(LRESULT result) {
     sm->done = true;
     if (sm->sender) WakeLocked(sm->sender.get(), 0);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI DWORD WINAPI GetMessagePos(void) {
+WINBASEAPI DWORD WINAPI GetMessagePos(void) try {
     auto me = CurrentQueue();
     return (DWORD)MakeLParam(me->lastPos.x, me->lastPos.y);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI LONG WINAPI GetMessageTime(void) {
+WINBASEAPI LONG WINAPI GetMessageTime(void) try {
     auto me = CurrentQueue();
     return (LONG)me->lastTime;
+} catch (...) {
+    return plat::CallFailed(0);
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -110,13 +111,15 @@ WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD mode, LPDEVMODE
 
 WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) { return DISP_CHANGE_FAILED; }
 
-WINBASEAPI BOOL WINAPI MessageBeep(UINT type) {
+WINBASEAPI BOOL WINAPI MessageBeep(UINT type) try {
     Lock lock;
     TheRecords().beeps.push_back(type);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+WINBASEAPI BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) try {
     Lock lock;
     PlatWinHelpRecord r{};
     r.window = window;
@@ -125,12 +128,16 @@ WINBASEAPI BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULON
     if (helpFile) strncpy(r.file, helpFile, sizeof r.file - 1);
     TheRecords().help.push_back(r);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reserved) {
+WINBASEAPI BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reserved) try {
     Lock lock;
     TheRecords().exits.push_back(flags);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 PLATUSERAPI UINT PlatUserWinHelpCount(void) {
@@ -165,7 +172,7 @@ PLATUSERAPI UINT PlatUserGetBeep(UINT index) {
     return index < TheRecords().beeps.size() ? TheRecords().beeps[index] : 0;
 }
 
-PLATUSERAPI void PlatUserSetScreenSize(int width, int height) {
+PLATUSERAPI void PlatUserSetScreenSize(int width, int height) try {
     if (width <= 0 || height <= 0) return;
     std::vector<HWND> changed;
     {
@@ -174,6 +181,8 @@ PLATUSERAPI void PlatUserSetScreenSize(int width, int height) {
         changed = RecomputeRegionsLocked();
     }
     NotifyChanges(changed);
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
@@ -182,7 +191,7 @@ PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
     s.workArea = area ? *area : RECT{0, 0, s.screenW, s.screenH};
 }
 
-PLATUSERAPI void PlatUserReset(void) {
+PLATUSERAPI void PlatUserReset(void) try {
     DestroyThreadWindows(CurrentTid());
     auto me = CurrentQueue();
     {
@@ -207,4 +216,6 @@ PLATUSERAPI void PlatUserReset(void) {
         ClearMessageBoxScript();
     }
     ForgetAllHotKeys();
+} catch (...) {
+    plat::CallFailed();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -214,7 +215,7 @@ void ClearMessageBoxScript() {
 
 using namespace user;
 
-WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) try {
     Box box;
     box.buttons = ButtonsOf(type);
     size_t def = (type & MB_DEFMASK) >> 8;
@@ -239,11 +240,15 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
     auto& recs = Script().records;
     if (box.record < recs.size()) recs[box.record].answer = result;
     return result;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-PLATUSERAPI void PlatUserPushMessageBoxAnswer(int answer) {
+PLATUSERAPI void PlatUserPushMessageBoxAnswer(int answer) try {
     Lock lock;
     Script().answers.push_back(answer);
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATUSERAPI void PlatUserSetMessageBoxResponder(PlatMessageBoxResponder responder, void* context) {

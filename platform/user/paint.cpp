@@ -1,6 +1,7 @@
 // Painting: update rectangles, WM_PAINT when a thread's queue has nothing else, WM_ERASEBKGND
 // from BeginPaint, and the window DC from GDI32 (what is drawn on it is GDI's business).
 // Rectangle helpers live here too.
+#include "plat/guarded.h"
 #include "win32/gdi.h"
 #include "user_internal.h"
 
@@ -77,7 +78,7 @@ HWND FindPaintWindowLocked(DWORD tid, HWND filter) {
 
 using namespace user;
 
-WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) try {
     Lock lock;
     if (!hwnd) {
         for (Window* c : UserState().desktop->children) InvalidateLocked(c, nullptr, erase, true);
@@ -87,9 +88,11 @@ WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     if (!w) return FALSE;
     InvalidateLocked(w, rect, erase != 0, true);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
+WINBASEAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) try {
     Lock lock;
     Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
@@ -117,6 +120,8 @@ WINBASEAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
         if (RectEmpty(u)) w->invalid = w->erase = false;
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
@@ -131,16 +136,18 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     return invalid;
 }
 
-WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) {
+WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) try {
     {
         Lock lock;
         if (!CheckedWindow(hwnd)) return FALSE;
     }
     UpdateTree(hwnd);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) try {
     bool erase;
     RECT update;
     {
@@ -159,6 +166,8 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     ps->rcPaint = update;
     if (erase) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0) ? FALSE : TRUE;
     return dc;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {

@@ -8,6 +8,7 @@
 // with an empty client area.
 #include <algorithm>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -212,7 +213,7 @@ void Finish(Placement& p) {
 
 } // namespace
 
-WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) try {
     Placement p{};
     p.wp = WINDOWPOS{hwnd, insertAfter, x, y, cx, cy, flags};
     if (!CompleteRequest(p.wp)) return FALSE;
@@ -230,6 +231,8 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
     NotifyChanges(changed);
     Finish(p);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -331,7 +334,7 @@ void MoveFocusOutOf(HWND hwnd) {
 
 } // namespace
 
-WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
+WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) try {
     ShowPlan plan;
     bool wasVisible = false;
     {
@@ -358,4 +361,6 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     SetWindowPos(hwnd, HWND_TOP, t.left, t.top, t.right - t.left, t.bottom - t.top, plan.swp);
     if (plan.deactivate && IsActive(hwnd)) ActivateOtherWindow(hwnd);
     return wasVisible;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }

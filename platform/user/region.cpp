@@ -3,6 +3,7 @@
 // under a point.
 #include <algorithm>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -183,12 +184,14 @@ HWND WindowFromPointLocked(POINT pt) {
 
 using namespace user;
 
-WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) {
+WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) try {
     Lock lock;
     return WindowFromPointLocked(pt);
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
-WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
+WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) try {
     Lock lock;
     Window* p = CheckedWindow(parent);
     if (!p) return 0;
@@ -199,6 +202,8 @@ WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) {
     for (Window* c : p->children)
         if (Contains(ScreenRect(c), scr)) return c->hwnd;
     return parent;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clientRect) {
@@ -210,13 +215,15 @@ PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clien
     return TRUE;
 }
 
-PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity) {
+PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity) try {
     Lock lock;
     Window* w = CheckedWindow(hwnd);
     if (!w) return (UINT)-1;
     std::vector<RECT> r = VisibleRegionLocked(w);
     for (UINT i = 0; rects && i < capacity && i < r.size(); ++i) rects[i] = r[i];
     return (UINT)r.size();
+} catch (...) {
+    return plat::CallFailed((UINT)-1);
 }
 
 PLATUSERAPI DWORD PlatUserGetChangeCount(HWND hwnd) {
@@ -225,10 +232,12 @@ PLATUSERAPI DWORD PlatUserGetChangeCount(HWND hwnd) {
     return w ? w->changeCount : 0;
 }
 
-PLATUSERAPI void PlatUserAddChangeListener(PlatWindowChangeProc proc, void* ctx) {
+PLATUSERAPI void PlatUserAddChangeListener(PlatWindowChangeProc proc, void* ctx) try {
     if (!proc) return;
     Lock lock;
     UserState().listeners.push_back(ChangeListener{proc, ctx});
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* ctx) {
@@ -238,7 +247,7 @@ PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* c
             v.end());
 }
 
-PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity) {
+PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity) try {
     Lock lock;
     UINT n = 0;
     for (Window* c : UserState().desktop->children) {
@@ -247,4 +256,6 @@ PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity) {
         ++n;
     }
     return n;
+} catch (...) {
+    return plat::CallFailed(0);
 }

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "plat/bitmap.h"
+#include "plat/guarded.h"
 #include "plat/module.h"
 #include "plat/resources.h"
 #include "user_internal.h"
@@ -157,9 +158,17 @@ WINBASEAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     return 0;
 }
 
-WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadIconInternal(instance, name, false); }
+WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) try {
+    return LoadIconInternal(instance, name, false);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
-WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadIconInternal(instance, name, true); }
+WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) try {
+    return LoadIconInternal(instance, name, true);
+} catch (...) {
+    return plat::CallFailed(0);
+}
 
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
     Lock lock;

@@ -31,6 +31,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "plat/guarded.h"
 #include "plat/machine.h"
 #include "user_internal.h"
 
@@ -452,7 +453,7 @@ void ForgetMailboxAfterFork() {
 
 using namespace user;
 
-WINBASEAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
+WINBASEAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name) try {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -460,4 +461,6 @@ WINBASEAPI UINT WINAPI RegisterWindowMessageA(LPCSTR name) {
     UINT n = AddSharedAtom(name);
     if (!n) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return n;
+} catch (...) {
+    return plat::CallFailed(0);
 }

@@ -4,6 +4,7 @@
 // then puts the lower-case spelling first.
 #include <cstring>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -93,7 +94,7 @@ std::string Utf16ToAnsi(const WCHAR* s, size_t n) {
 
 using namespace user;
 
-WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
+WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) try {
     if (!buffer) return 0;
     if (!format) {
         buffer[0] = 0;
@@ -217,6 +218,8 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
     }
     buffer[out.n] = 0;
     return (int)out.n;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 extern "C" int wsprintfA(LPSTR buffer, LPCSTR format, ...) {

@@ -3,6 +3,7 @@
 // an interval after the retrieval, as on Windows).
 #include <algorithm>
 
+#include "plat/guarded.h"
 #include "plat/machine.h"
 #include "user_internal.h"
 
@@ -68,7 +69,7 @@ bool IsTimerProcLocked(HWND hwnd, UINT_PTR id, TIMERPROC proc) {
 
 using namespace user;
 
-WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) try {
     auto me = CurrentQueue();
     Lock lock;
     State& s = UserState();
@@ -96,6 +97,8 @@ WINBASEAPI UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPR
     }
     if (auto q = QueueOf(tid)) WakeLocked(q.get(), 0);
     return result ? result : 1;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/guarded.h"
 #include "plat/handles.h"
 #include "plat/user.h"
 #include "win32/user.h"
@@ -272,6 +273,12 @@ struct MessageHandler {
     UINT msg;
     LRESULT (*handle)(Call& call);
 };
+
+// What one of USER's window procedures answers when memory runs out: WM_NCCREATE and
+// WM_CREATE refuse the window, any other message gets `outOfMemory`.
+inline LRESULT OutOfMemoryAnswer(UINT msg, LRESULT outOfMemory) {
+    return msg == WM_NCCREATE ? FALSE : msg == WM_CREATE ? -1 : outOfMemory;
+}
 
 // The handler of `msg` in `table`, or nullptr.
 template <class Call, size_t N>

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "plat/guarded.h"
 #include "user_internal.h"
 
 namespace user {
@@ -354,7 +355,7 @@ void ShowNewWindow(HWND hwnd, DWORD style) {
 
 WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                                        int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance,
-                                       LPVOID param) {
+                                       LPVOID param) try {
     ProgramInstance();
     Creation c;
     c.cs = CREATESTRUCTA{param, instance, menu,       parentHandle, height, width,
@@ -375,6 +376,8 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     if (c.topLevel) DirectoryUpdate(c.hwnd);
     ShowNewWindow(c.hwnd, style);
     return IsWindow(c.hwnd) ? c.hwnd : 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 // ---- destruction ------------------------------------------------------------------------------------
@@ -433,7 +436,7 @@ void MarkDestroying(HWND hwnd) {
 
 } // namespace
 
-WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
+WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) try {
     bool child = false, already = false;
     HWND parent = 0;
     if (!MayDestroy(hwnd, &child, &parent, &already)) return FALSE;
@@ -453,6 +456,8 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     }
     NotifyChanges(changed);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI IsWindow(HWND hwnd) {
@@ -488,7 +493,7 @@ WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
     return FALSE;
 }
 
-WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
+WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) try {
     bool wasDisabled = false, focusInside = false;
     bool live = WithWindow(hwnd, false, [&](Window& w) {
         wasDisabled = (w.style & WS_DISABLED) != 0;
@@ -504,6 +509,8 @@ WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
     }
     if ((bool)enable == wasDisabled) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 // ---- window words -------------------------------------------------------------------------------
@@ -690,7 +697,7 @@ WINBASEAPI HWND WINAPI GetParent(HWND hwnd) {
     });
 }
 
-WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) {
+WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) try {
     std::vector<HWND> changed;
     HWND old;
     {
@@ -714,6 +721,8 @@ WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) {
     }
     NotifyChanges(changed);
     return old;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
@@ -780,7 +789,7 @@ std::vector<HWND> Descendants(Window* w) {
 
 } // namespace
 
-WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) {
+WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowName) try {
     {
         Lock lock;
         Window* p = parent ? CheckedWindow(parent) : UserState().desktop;
@@ -801,13 +810,15 @@ WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND childAfter, LPCSTR classN
     HWND found = 0;
     if (DirectoryFind(className, windowName, &found)) return found;
     return 0;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
     return FindWindowExA(0, 0, className, windowName);
 }
 
-WINBASEAPI BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+WINBASEAPI BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) try {
     std::vector<HWND> list;
     {
         Lock lock;
@@ -818,9 +829,11 @@ WINBASEAPI BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
         if (!proc(h, lParam)) return FALSE;
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) try {
     std::vector<HWND> list;
     {
         Lock lock;
@@ -833,9 +846,11 @@ WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lP
         if (!proc(h, lParam)) return FALSE;
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC proc, LPARAM lParam) {
+WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC proc, LPARAM lParam) try {
     std::vector<HWND> list;
     {
         Lock lock;
@@ -847,4 +862,6 @@ WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD tid, WNDENUMPROC proc, LPARAM lPa
         if (!proc(h, lParam)) return FALSE;
     }
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }

@@ -274,7 +274,7 @@ const ControlHandler<Button> kButtonMessages[] = {
 } // namespace
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kButtonMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kButtonMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

@@ -423,7 +423,7 @@ const ControlHandler<Combo> kComboBoxMessages[] = {
 } // namespace
 
 LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kComboBoxMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kComboBoxMessages, CB_ERRSPACE, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

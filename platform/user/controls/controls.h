@@ -61,14 +61,18 @@ template <typename State>
 using ControlHandler = MessageHandler<ControlCall<State>>;
 
 // A control's window procedure: WM_NCCREATE makes the control's state; every message with a
-// handler in `table` goes to it, the others to DefWindowProcA.
+// handler in `table` goes to it, the others to DefWindowProcA. When memory runs out the
+// message gets `outOfMemory` (LB_ERRSPACE, CB_ERRSPACE …).
 template <typename State, size_t N>
-LRESULT ControlProc(const ControlHandler<State> (&table)[N], HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    State* state = msg == WM_NCCREATE ? NewControlState<State>(hwnd) : ControlState<State>(hwnd);
-    auto handle = state ? FindHandler(table, msg) : nullptr;
-    if (!handle) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    ControlCall<State> call{hwnd, msg, wParam, lParam, state, StyleOf(hwnd)};
-    return handle(call);
+LRESULT ControlProc(const ControlHandler<State> (&table)[N], LRESULT outOfMemory, HWND hwnd, UINT msg, WPARAM wParam,
+                    LPARAM lParam) {
+    return plat::Guarded(OutOfMemoryAnswer(msg, outOfMemory), [&]() -> LRESULT {
+        State* state = msg == WM_NCCREATE ? NewControlState<State>(hwnd) : ControlState<State>(hwnd);
+        auto handle = state ? FindHandler(table, msg) : nullptr;
+        if (!handle) return DefWindowProcA(hwnd, msg, wParam, lParam);
+        ControlCall<State> call{hwnd, msg, wParam, lParam, state, StyleOf(hwnd)};
+        return handle(call);
+    });
 }
 
 int ControlId(HWND hwnd);

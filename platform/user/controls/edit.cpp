@@ -247,7 +247,7 @@ const ControlHandler<Edit> kEditMessages[] = {
 } // namespace
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kEditMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kEditMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

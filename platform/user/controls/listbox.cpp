@@ -502,7 +502,7 @@ const ControlHandler<ListBox> kListBoxMessages[] = {
 } // namespace
 
 LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kListBoxMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kListBoxMessages, LB_ERRSPACE, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

@@ -259,7 +259,7 @@ const ControlHandler<ScrollBar> kScrollBarMessages[] = {
 } // namespace
 
 LRESULT CALLBACK ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kScrollBarMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kScrollBarMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

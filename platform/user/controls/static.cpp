@@ -134,7 +134,7 @@ const ControlHandler<Static> kStaticMessages[] = {
 } // namespace
 
 LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kStaticMessages, hwnd, msg, wParam, lParam);
+    return ControlProc(kStaticMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user
