@@ -57,6 +57,9 @@ DWORD WaitForObject(HANDLE handle, DWORD ms);
 // "." and ".." resolved, '/' read as '\\', a trailing backslash kept. False for paths that
 // name no drive (UNC names).
 bool FullPath(const std::string& path, std::string& full);
+// Maps a Windows path (or a Linux path, which stays as it is) to Linux; false when it lies on
+// no drive of the machine.
+bool MapToLinux(const std::string& winPath, std::string& linuxPath);
 // Maps a Windows path to Linux; on failure, the error a file call reports.
 bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error);
 // The error for a missing Linux path: ERROR_FILE_NOT_FOUND when its folder exists, else

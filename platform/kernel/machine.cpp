@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/locked_file.h"
 #include "plat/guarded.h"
 
 namespace {
@@ -220,9 +221,9 @@ PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) try {
     DWORD error;
     std::string file = InUseFile();
     if (!winPath || file.empty() || !kern::MapPath(winPath, linuxPath, error)) return FALSE;
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    plat::LockedFile locked(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
+    int fd = locked.fd();
     if (fd < 0) return FALSE;
-    flock(fd, LOCK_EX);
     std::string text;
     char buf[4096];
     ssize_t n;
@@ -234,10 +235,7 @@ PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) try {
     if (inUse) lines.push_back(linuxPath);
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
-    bool ok = ftruncate(fd, 0) == 0 && pwrite(fd, out.data(), out.size(), 0) == (ssize_t)out.size();
-    flock(fd, LOCK_UN);
-    close(fd);
-    return ok;
+    return ftruncate(fd, 0) == 0 && pwrite(fd, out.data(), out.size(), 0) == (ssize_t)out.size();
 } catch (...) {
     return plat::CallFailed(FALSE);
 }

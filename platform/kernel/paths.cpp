@@ -120,40 +120,8 @@ PLATAPI const char* PlatGetMachineRoot(void) {
 }
 
 PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) try {
-    if (!winPath || !out) return FALSE;
     std::string result;
-    if (winPath[0] == '/') {
-        result = winPath;
-    } else {
-        std::string root = Root();
-        std::string full;
-        if (root.empty() || !kern::FullPath(winPath, full)) return FALSE;
-        result = (root == "/" ? "" : root) + "/" + (char)tolower((unsigned char)full[0]);
-        if (!IsDirectory(result)) return FALSE;
-
-        std::vector<std::string> parts;
-        std::string part;
-        for (const char* p = full.c_str() + 2;; ++p) {
-            if (*p == '\\' || *p == 0) {
-                if (!part.empty()) parts.push_back(part);
-                part.clear();
-                if (*p == 0) break;
-            } else {
-                part += *p;
-            }
-        }
-        bool resolving = true;
-        for (const std::string& name : parts) {
-            std::string found;
-            if (resolving && kern::FindInDirectory(result, name, found)) {
-                result += "/" + found;
-            } else {
-                resolving = false;
-                result += "/" + name;
-            }
-        }
-    }
-    if (result.size() + 1 > outSize) return FALSE;
+    if (!winPath || !out || !kern::MapToLinux(winPath, result) || result.size() + 1 > outSize) return FALSE;
     memcpy(out, result.c_str(), result.size() + 1);
     return TRUE;
 } catch (...) {
@@ -236,12 +204,39 @@ bool FullPath(const std::string& path, std::string& full) {
     return true;
 }
 
-bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error) {
-    char mapped[4096];
-    if (PlatMapPath(winPath.c_str(), mapped, sizeof(mapped))) {
-        linuxPath = mapped;
+bool MapToLinux(const std::string& winPath, std::string& result) {
+    if (winPath[0] == '/') {
+        result = winPath;
         return true;
     }
+    std::string root = Root();
+    std::string full;
+    if (root.empty() || !FullPath(winPath, full)) return false;
+    result = (root == "/" ? "" : root) + "/" + (char)tolower((unsigned char)full[0]);
+    if (!IsDirectory(result)) return false;
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = full.c_str() + 2;; ++p) {
+        if (*p == '\\' || *p == 0) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*p == 0) break;
+        } else {
+            part += *p;
+        }
+    }
+    // Existing names are found ignoring case; from the first missing one on, names stay as given.
+    bool resolving = true;
+    for (const std::string& name : parts) {
+        std::string found;
+        resolving = resolving && FindInDirectory(result, name, found);
+        result += "/" + (resolving ? found : name);
+    }
+    return true;
+}
+
+bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error) {
+    if (MapToLinux(winPath, linuxPath)) return true;
     std::string full;
     // A drive the machine has, without its folder, is a drive without a medium.
     error = !Root().empty() && FullPath(winPath, full) && DriveType(DriveOf(full)) != DRIVE_NO_ROOT_DIR

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/locked_file.h"
 #include "plat/guarded.h"
 
 namespace {
@@ -163,11 +164,9 @@ Ini Load(LPCSTR file) {
     std::string linuxPath;
     DWORD error;
     if (!kern::MapPath(ProfilePath(file), linuxPath, error)) return ini;
-    int fd = open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ini;
-    flock(fd, LOCK_SH);
-    ini.Parse(ReadAll(fd));
-    close(fd);
+    plat::LockedFile locked(open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC), LOCK_SH);
+    if (locked.fd() < 0) return ini;
+    ini.Parse(ReadAll(locked.fd()));
     return ini;
 }
 
@@ -198,7 +197,7 @@ BOOL Modify(LPCSTR file, bool create, Change change) {
         SetLastError(kern::ErrorFromErrno(errno, linuxPath));
         return FALSE;
     }
-    flock(fd, LOCK_EX);
+    plat::LockedFile locked(fd, LOCK_EX);
     Ini ini;
     ini.Parse(ReadAll(fd));
     BOOL ok = TRUE;
@@ -207,7 +206,6 @@ BOOL Modify(LPCSTR file, bool create, Change change) {
         ok = ftruncate(fd, 0) == 0 && pwrite(fd, text.data(), text.size(), 0) == (ssize_t)text.size();
         if (!ok) SetLastError(ERROR_DISK_FULL);
     }
-    close(fd);
     return ok;
 }
 

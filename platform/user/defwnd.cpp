@@ -1,6 +1,7 @@
 // DefWindowProcA: what a window does with a message its procedure leaves alone.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "controls/controls.h"
 #include "user_internal.h"
@@ -105,16 +106,23 @@ LRESULT OnEraseBackground(Message& m) {
     return WithWindow(m.hwnd, (LRESULT)0, [](Window& w) { return w.cls && w.cls->background ? 1 : 0; });
 }
 
+// A top-level window's new text goes to the machine's directory of windows too; when that
+// fails the window keeps its old text.
 LRESULT OnSetText(Message& m) {
-    bool top;
-    {
-        Lock lock;
-        Window* w = LiveWindow(m.hwnd);
-        if (!w) return FALSE;
-        w->text = m.lParam ? reinterpret_cast<const char*>(m.lParam) : "";
-        top = IsTopLevel(w);
+    std::string text = m.lParam ? reinterpret_cast<const char*>(m.lParam) : "";
+    bool top = false;
+    auto swapText = [&](Window& w) {
+        w.text.swap(text);
+        top = IsTopLevel(&w);
+        return true;
+    };
+    if (!WithWindow(m.hwnd, false, swapText)) return FALSE;
+    try {
+        if (top) DirectoryUpdate(m.hwnd);
+    } catch (...) {
+        WithWindow(m.hwnd, false, swapText);
+        throw;
     }
-    if (top) DirectoryUpdate(m.hwnd);
     return TRUE;
 }
 

@@ -33,6 +33,7 @@
 
 #include "plat/guarded.h"
 #include "plat/machine.h"
+#include "plat/locked_file.h"
 #include "user_internal.h"
 
 namespace user {
@@ -241,10 +242,9 @@ bool WithLockedFile(const std::string& name, const std::function<bool(std::strin
     std::string dir = SharedDir();
     if (dir.empty()) return false;
     std::string path = dir + "/" + name;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    plat::LockedFile file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
+    int fd = file.fd();
     if (fd < 0) return false;
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
     std::string text;
     char buf[4096];
     ssize_t n;
@@ -259,8 +259,6 @@ bool WithLockedFile(const std::string& name, const std::function<bool(std::strin
             }
         }
     }
-    flock(fd, LOCK_UN);
-    close(fd);
     return true;
 }
 

@@ -186,6 +186,7 @@ struct Creation {
     bool topLevel = false;
     std::string classMenu; // the class's menu bar, loaded once the window is in
     UINT classMenuId = 0;
+    bool announced = false; // WM_NCCREATE went out
 };
 
 // The parent (the desktop for a top-level window) and the owner; false, with the last error
@@ -307,22 +308,33 @@ bool SetClientRect(HWND hwnd, const RECT& client) {
     });
 }
 
+// The window refused WM_NCCREATE (it is freed) or WM_CREATE (it is destroyed); the last error
+// says why: the one its procedure set, such as running out of memory, else
+// ERROR_INVALID_WINDOW_HANDLE.
+void RefuseCreation(HWND hwnd, bool destroy) {
+    DWORD why = GetLastError();
+    if (destroy) DestroyWindow(hwnd);
+    else FreeWindowTree(hwnd);
+    SetLastError(why ? why : ERROR_INVALID_WINDOW_HANDLE);
+}
+
 // WM_NCCREATE, the client area, WM_CREATE, WM_SIZE and WM_MOVE; false when the window refused
 // or went away (a refused window is destroyed).
 bool SendCreationMessages(Creation& c) {
     HWND hwnd = c.hwnd;
+    c.announced = true;
+    SetLastError(ERROR_SUCCESS);
     if (!SendMessageA(hwnd, WM_NCCREATE, 0, (LPARAM)&c.cs)) {
-        FreeWindowTree(hwnd);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        RefuseCreation(hwnd, false);
         return false;
     }
     RECT rect = WithWindow(hwnd, RECT{}, [](Window& w) { return w.rect; });
     if (!IsWindow(hwnd)) return false;
     RECT client = CalcClient(hwnd, rect);
     if (!SetClientRect(hwnd, client)) return false;
+    SetLastError(ERROR_SUCCESS);
     if (SendMessageA(hwnd, WM_CREATE, 0, (LPARAM)&c.cs) == -1) {
-        DestroyWindow(hwnd);
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        RefuseCreation(hwnd, true);
         return false;
     }
     bool live = WithWindow(hwnd, false, [&](Window& w) {
@@ -351,16 +363,10 @@ void ShowNewWindow(HWND hwnd, DWORD style) {
     }
 }
 
-} // namespace
-
-WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                                       int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance,
-                                       LPVOID param) try {
-    ProgramInstance();
-    Creation c;
-    c.cs = CREATESTRUCTA{param, instance, menu,       parentHandle, height, width,
-                         y,     x,        (LONG)style, windowName,  className, exStyle};
-    if (!AddWindow(c, className)) return 0;
+// Everything after the window is in the tables: the class menu, the CBT hook, the creation
+// messages, the directory of top-level windows, showing it.
+HWND FinishCreation(Creation& c) {
+    DWORD style = (DWORD)c.cs.style;
     LoadClassMenu(c);
     if (HaveHooks(WH_CBT)) {
         CBT_CREATEWNDA cbt{&c.cs, HWND_TOP};
@@ -371,11 +377,33 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     }
     SendMinMaxInfo(c);
     if (!SendCreationMessages(c)) return 0;
-    if ((style & WS_CHILD) && !(exStyle & WS_EX_NOPARENTNOTIFY)) SendParentNotify(c.hwnd, WM_CREATE, (LPARAM)c.hwnd);
+    if ((style & WS_CHILD) && !(c.cs.dwExStyle & WS_EX_NOPARENTNOTIFY))
+        SendParentNotify(c.hwnd, WM_CREATE, (LPARAM)c.hwnd);
     if (!IsWindow(c.hwnd)) return 0;
     if (c.topLevel) DirectoryUpdate(c.hwnd);
     ShowNewWindow(c.hwnd, style);
     return IsWindow(c.hwnd) ? c.hwnd : 0;
+}
+
+} // namespace
+
+WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                       int width, int height, HWND parentHandle, HMENU menu, HINSTANCE instance,
+                                       LPVOID param) try {
+    ProgramInstance();
+    Creation c;
+    c.cs = CREATESTRUCTA{param, instance, menu,       parentHandle, height, width,
+                         y,     x,        (LONG)style, windowName,  className, exStyle};
+    if (!AddWindow(c, className)) return 0;
+    try {
+        return FinishCreation(c);
+    } catch (...) {
+        // Nothing half made stays: a window that heard of itself is destroyed, one that
+        // never did just goes.
+        if (c.announced) DestroyWindow(c.hwnd);
+        else FreeWindowTree(c.hwnd, false);
+        throw;
+    }
 } catch (...) {
     return plat::CallFailed(0);
 }
