@@ -342,9 +342,14 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
         if (menu) DestroyMenu(menu);
         return 0;
     }
-    if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
-    SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
-    if (!CreateDialogItems(hwnd, layout, f, instance) || !InitDialog(hwnd, param)) return 0;
+    try {
+        if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
+        SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
+        if (!CreateDialogItems(hwnd, layout, f, instance) || !InitDialog(hwnd, param)) return 0;
+    } catch (...) {
+        DestroyWindow(hwnd); // no half-made dialog stays
+        throw;
+    }
     if ((layout.style & WS_VISIBLE) && !IsWindowVisible(hwnd) && !(f.style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNORMAL);
     else if ((layout.style & WS_VISIBLE) && (f.style & WS_CHILD)) ShowWindow(hwnd, SW_SHOWNA);
     return hwnd;

@@ -99,13 +99,23 @@ MenuItem MakeItem(UINT flags, UINT_PTR id, LPCSTR text) {
     return item;
 }
 
+// A menu and its submenus from a module's table; a menu that cannot be finished goes with
+// every submenu made for it.
 HMENU BuildMenuLocked(const ResMenuItem* items, size_t count, bool popup) {
     HMENU h = NewMenuLocked(popup);
-    for (size_t i = 0; h && i < count; ++i) {
-        const ResMenuItem& r = items[i];
-        UINT_PTR id = r.id;
-        if (r.flags & MF_POPUP) id = (UINT_PTR)BuildMenuLocked(r.items, r.itemCount, true);
-        FindMenu(h)->items.push_back(MakeItem(r.flags, id, r.text));
+    try {
+        for (size_t i = 0; h && i < count; ++i) {
+            const ResMenuItem& r = items[i];
+            // The item and its place first: a submenu made for it is then always held.
+            MenuItem item = MakeItem(r.flags, 0, r.text);
+            FindMenu(h)->items.reserve(i + 1);
+            if (r.flags & MF_POPUP) item.sub = BuildMenuLocked(r.items, r.itemCount, true);
+            else item.id = r.id;
+            FindMenu(h)->items.push_back(std::move(item));
+        }
+    } catch (...) {
+        DestroyMenuLocked(h);
+        throw;
     }
     return h;
 }

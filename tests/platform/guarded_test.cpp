@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 #include <string>
 
 #include "failing_allocations.h"
@@ -36,6 +37,24 @@ int CountThreadWindows() {
     EnumThreadWindows(
         GetCurrentThreadId(), [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; }, (LPARAM)&n);
     return n;
+}
+
+// A dialog template in memory: a caption and one push button.
+std::vector<WORD> DialogTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&](DWORD d) {
+        t.push_back(LOWORD(d));
+        t.push_back(HIWORD(d));
+    };
+    dword(WS_POPUP | WS_CAPTION | WS_VISIBLE);
+    dword(0);
+    t.insert(t.end(), {1, 10, 10, 100, 60}); // one item, place and size
+    t.insert(t.end(), {0, 0, 'D', 0});       // no menu, the dialog class, "D"
+    if (t.size() % 2) t.push_back(0);         // items start on a DWORD
+    dword(BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    dword(0);
+    t.insert(t.end(), {10, 10, 40, 14, IDOK, 0xFFFF, 0x0080, 'O', 'K', 0, 0});
+    return t;
 }
 
 std::string WindowText(HWND hwnd) {
@@ -82,6 +101,12 @@ protected:
                  return made_ != 0;
              },
              [this] { DestroyWindow(made_); }, [] { EXPECT_EQ(CountThreadWindows(), 1); }},
+            {"CreateDialogIndirectParamA",
+             [this] {
+                 made_ = CreateDialogIndirectParamA(0, reinterpret_cast<LPCDLGTEMPLATEA>(dialog_.data()), 0, nullptr, 0);
+                 return made_ != 0;
+             },
+             [this] { DestroyWindow(made_); }, [] { EXPECT_EQ(CountThreadWindows(), 1); }},
             {"SetWindowTextA", [this] { return SetWindowTextA(window_, "after") != 0; },
              [this] { SetWindowTextA(window_, "before"); }, [this] { EXPECT_EQ(WindowText(window_), "before"); }},
             {"LB_ADDSTRING",
@@ -107,6 +132,7 @@ protected:
         };
     }
 
+    std::vector<WORD> dialog_ = DialogTemplate();
     HWND window_ = 0, list_ = 0, made_ = 0;
     HMENU menu_ = 0;
     HDC dc_ = 0;
