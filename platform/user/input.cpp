@@ -321,6 +321,50 @@ void ResetInputLocked() {
     s.cursorCount = 0;
 }
 
+namespace {
+
+// The part of the window under the point (HTCLIENT for the capture window); a part that lets
+// the mouse through (HTTRANSPARENT) passes it to the parent, and `hwnd` follows. False when
+// no window takes it.
+bool HitTestThrough(HWND& hwnd, POINT pt, bool captured, int* hit) {
+    *hit = captured ? HTCLIENT : (int)SendMessageA(hwnd, WM_NCHITTEST, 0, MakeLParam(pt.x, pt.y));
+    while (*hit == HTTRANSPARENT) {
+        HWND parent = 0;
+        {
+            Lock lock;
+            Window* w = LiveWindow(hwnd);
+            if (w && (w->style & WS_CHILD) && w->parent) parent = w->parent->hwnd;
+        }
+        if (!parent) return false;
+        hwnd = parent;
+        *hit = (int)SendMessageA(hwnd, WM_NCHITTEST, 0, MakeLParam(pt.x, pt.y));
+    }
+    return true;
+}
+
+bool IsButtonDown(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+           msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
+// A press tells the parents and activates an inactive top-level window as WM_MOUSEACTIVATE
+// answers; true when the answer eats the press.
+bool PressActivates(HWND hwnd, UINT msg, int hit, POINT pt) {
+    SendParentNotify(hwnd, msg, MakeLParam(pt.x, pt.y));
+    HWND top = 0, active;
+    {
+        Lock lock;
+        if (Window* w = LiveWindow(hwnd)) top = TopLevelOf(w)->hwnd;
+        active = UserState().active;
+    }
+    if (!top || top == active) return false;
+    LRESULT r = SendMessageA(hwnd, WM_MOUSEACTIVATE, top, MakeLParam(hit, (int)msg));
+    if (r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT) SetActiveInternal(top, true);
+    return r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT;
+}
+
+} // namespace
+
 bool CookMouseMessage(MSG* m, bool remove) {
     HWND hwnd = m->hwnd;
     POINT pt{LoShort(m->lParam), HiShort(m->lParam)};
@@ -331,37 +375,10 @@ bool CookMouseMessage(MSG* m, bool remove) {
         if (!LiveWindow(hwnd)) return false;
         captured = UserState().capture == hwnd;
     }
-    int hit = captured ? HTCLIENT : (int)SendMessageA(hwnd, WM_NCHITTEST, 0, MakeLParam(pt.x, pt.y));
-    while (hit == HTTRANSPARENT) {
-        HWND parent = 0;
-        {
-            Lock lock;
-            Window* w = LiveWindow(hwnd);
-            if (w && (w->style & WS_CHILD) && w->parent) parent = w->parent->hwnd;
-        }
-        if (!parent) return false;
-        hwnd = parent;
-        hit = (int)SendMessageA(hwnd, WM_NCHITTEST, 0, MakeLParam(pt.x, pt.y));
-    }
-    bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
-                msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+    int hit;
+    if (!HitTestThrough(hwnd, pt, captured, &hit)) return false;
     if (remove) {
-        bool eat = false;
-        if (down) {
-            SendParentNotify(hwnd, msg, MakeLParam(pt.x, pt.y));
-            HWND top = 0, active;
-            {
-                Lock lock;
-                Window* w = LiveWindow(hwnd);
-                if (w) top = TopLevelOf(w)->hwnd;
-                active = UserState().active;
-            }
-            if (top && top != active) {
-                LRESULT r = SendMessageA(hwnd, WM_MOUSEACTIVATE, top, MakeLParam(hit, (int)msg));
-                if (r != MA_NOACTIVATE && r != MA_NOACTIVATEANDEAT) SetActiveInternal(top, true);
-                eat = r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT;
-            }
-        }
+        bool eat = IsButtonDown(msg) && PressActivates(hwnd, msg, hit, pt);
         if (!IsWindow(hwnd)) return false;
         SendMessageA(hwnd, WM_SETCURSOR, hwnd, MakeLParam(hit, (int)msg));
         if (eat || !IsWindow(hwnd)) return false;

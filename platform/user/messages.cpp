@@ -112,6 +112,40 @@ bool HasWorkLocked(Queue* me, UINT mask) {
     return false;
 }
 
+// The next message of the queue that matches the filter, in the order Windows takes them:
+// posted messages, WM_QUIT, input, WM_PAINT, WM_TIMER. `input` tells a message from the input
+// queue (the mouse's still needs cooking).
+bool TakeQueuedLocked(Queue* me, HWND filter, UINT first, UINT last, bool remove, MSG* m, bool* input) {
+    for (auto it = me->posted.begin(); it != me->posted.end(); ++it) {
+        if (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+        *m = *it;
+        if (remove) me->posted.erase(it);
+        return true;
+    }
+    if (me->quit && InRange(WM_QUIT, first, last)) {
+        *m = MakeMsg(0, WM_QUIT, (WPARAM)me->quitCode, 0);
+        if (remove) me->quit = false;
+        return true;
+    }
+    for (auto it = me->input.begin(); it != me->input.end(); ++it) {
+        if (!WindowMatches(it->hwnd, filter) || !InputInRange(*it, first, last)) continue;
+        *m = *it;
+        if (remove) {
+            me->input.erase(it);
+            TakeInputKeyState(me, *m);
+        }
+        *input = true;
+        return true;
+    }
+    if (InRange(WM_PAINT, first, last)) {
+        if (HWND p = FindPaintWindowLocked(me->tid, filter)) {
+            *m = MakeMsg(p, WM_PAINT, 0, 0);
+            return true;
+        }
+    }
+    return InRange(WM_TIMER, first, last) && TakeTimerLocked(me->tid, filter, remove, m);
+}
+
 // Finds the next message for the calling thread. With `wait`, does not return until one
 // is found.
 bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) {
@@ -120,42 +154,11 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) 
     for (;;) {
         ProcessIncomingSent();
         MSG m{};
-        bool found = false, input = false;
+        bool input = false;
         {
             Lock lock;
             if (!me->sent.empty()) continue;
-            for (auto it = me->posted.begin(); it != me->posted.end(); ++it) {
-                if (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-                m = *it;
-                if (remove) me->posted.erase(it);
-                found = true;
-                break;
-            }
-            if (!found && me->quit && InRange(WM_QUIT, first, last)) {
-                m = MakeMsg(0, WM_QUIT, (WPARAM)me->quitCode, 0);
-                if (remove) me->quit = false;
-                found = true;
-            }
-            if (!found) {
-                for (auto it = me->input.begin(); it != me->input.end(); ++it) {
-                    if (!WindowMatches(it->hwnd, filter) || !InputInRange(*it, first, last)) continue;
-                    m = *it;
-                    if (remove) {
-                        me->input.erase(it);
-                        TakeInputKeyState(me.get(), m);
-                    }
-                    found = input = true;
-                    break;
-                }
-            }
-            if (!found && InRange(WM_PAINT, first, last)) {
-                if (HWND p = FindPaintWindowLocked(me->tid, filter)) {
-                    m = MakeMsg(p, WM_PAINT, 0, 0);
-                    found = true;
-                }
-            }
-            if (!found && InRange(WM_TIMER, first, last)) found = TakeTimerLocked(me->tid, filter, remove, &m);
-            if (!found) {
+            if (!TakeQueuedLocked(me.get(), filter, first, last, remove, &m, &input)) {
                 if (!wait) return false;
                 WaitForWork(lock, me.get(), nullptr);
                 continue;

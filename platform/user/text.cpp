@@ -94,128 +94,153 @@ std::string Utf16ToAnsi(const WCHAR* s, size_t n) {
 
 using namespace user;
 
+// ---- wvsprintfA -------------------------------------------------------------------------------------
+
+namespace {
+
+// One conversion of a format: flags, width, precision, size and the conversion character.
+struct Spec {
+    bool left = false, zero = false, prefix = false;
+    size_t width = 0;
+    bool hasPrecision = false;
+    size_t precision = 0;
+    bool wide = false, narrow = false, i64 = false;
+    char conversion = 0; // 0: the format ended inside the conversion
+};
+
+size_t ReadNumber(const char*& f) {
+    size_t n = 0;
+    while (*f >= '0' && *f <= '9') n = n * 10 + (size_t)(*f++ - '0');
+    return n;
+}
+
+// Reads the conversion that follows a '%'; `f` is left on its conversion character.
+Spec ReadSpec(const char*& f) {
+    Spec s;
+    for (;; ++f) {
+        if (*f == '-') s.left = true;
+        else if (*f == '0') s.zero = true;
+        else if (*f == '#') s.prefix = true;
+        else break;
+    }
+    s.width = ReadNumber(f);
+    if (*f == '.') {
+        s.hasPrecision = true;
+        s.precision = ReadNumber(++f);
+    }
+    if (*f == 'l') {
+        s.wide = true;
+        ++f;
+    } else if (*f == 'h') {
+        s.narrow = true;
+        ++f;
+    } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
+        s.i64 = true;
+        f += 3;
+    }
+    s.conversion = *f;
+    return s;
+}
+
+// What a conversion gives: sign and prefix go before the zeros of zero padding, the body
+// after them.
+struct Field {
+    std::string sign, pre, body;
+    bool numeric = false;
+};
+
+// %s takes a narrow string, %S a wide one (the l and h sizes swap them); the precision cuts it.
+std::string TextArgument(const Spec& s, va_list& args) {
+    bool wide = (s.conversion == 'S' && !s.narrow) || (s.conversion == 's' && s.wide);
+    auto length = [&](auto* text) {
+        size_t n = 0;
+        while (text[n] && (!s.hasPrecision || n < s.precision)) ++n;
+        return n;
+    };
+    if (wide) {
+        const WCHAR* text = va_arg(args, const WCHAR*);
+        return text ? Utf16ToAnsi(text, length(text)) : "(null)";
+    }
+    const char* text = va_arg(args, const char*);
+    if (!text) text = "(null)";
+    return std::string(text, length(text));
+}
+
+// The field of a conversion; false for a character that is no conversion.
+bool Convert(const Spec& s, va_list& args, Field* field) {
+    switch (s.conversion) {
+    case 'c':
+    case 'C': {
+        int c = va_arg(args, int);
+        field->body.assign(1, (char)(((s.conversion == 'C' && !s.narrow) || s.wide) && c > 0xFF ? '?' : c));
+        return true;
+    }
+    case 's':
+    case 'S': field->body = TextArgument(s, args); return true;
+    case 'd':
+    case 'i': {
+        int64_t v = s.i64 ? va_arg(args, int64_t) : (int64_t)va_arg(args, int);
+        if (v < 0) field->sign = "-";
+        field->body = Digits(v < 0 ? (uint64_t)(-(v + 1)) + 1 : (uint64_t)v, 10, false);
+        field->numeric = true;
+        return true;
+    }
+    case 'u':
+    case 'x':
+    case 'X': {
+        uint64_t v = s.i64 ? va_arg(args, uint64_t) : (uint64_t)va_arg(args, unsigned);
+        field->body = Digits(v, s.conversion == 'u' ? 10 : 16, s.conversion == 'X');
+        if (s.prefix && s.conversion != 'u') field->pre = s.conversion == 'X' ? "0X" : "0x";
+        field->numeric = true;
+        return true;
+    }
+    case 'p': {
+        field->body = Digits((uintptr_t)va_arg(args, void*), 16, true);
+        if (field->body.size() < sizeof(void*) * 2) field->body.insert(0, sizeof(void*) * 2 - field->body.size(), '0');
+        return true;
+    }
+    }
+    return false;
+}
+
+// A field padded to the width: on the right with '-', with zeros after the sign for a number
+// with '0', else on the left.
+void Emit(Out& out, const Spec& s, Field field) {
+    if (field.numeric && s.hasPrecision && field.body.size() < s.precision)
+        field.body.insert(0, s.precision - field.body.size(), '0');
+    size_t len = field.sign.size() + field.pre.size() + field.body.size();
+    size_t fill = s.width > len ? s.width - len : 0;
+    std::string head = field.sign + field.pre;
+    if (!s.left && !(s.zero && field.numeric)) out.pad(fill, ' ');
+    for (char c : head) out.put(c);
+    if (!s.left && s.zero && field.numeric) out.pad(fill, '0');
+    for (char c : field.body) out.put(c);
+    if (s.left) out.pad(fill, ' ');
+}
+
+} // namespace
+
 WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) try {
     if (!buffer) return 0;
     if (!format) {
         buffer[0] = 0;
         return 0;
     }
+    va_list ap;
+    va_copy(ap, args);
     Out out{buffer};
     for (const char* f = format; *f; ++f) {
         if (*f != '%') {
             out.put(*f);
             continue;
         }
-        ++f;
-        bool left = false, zero = false, prefix = false;
-        for (;; ++f) {
-            if (*f == '-') left = true;
-            else if (*f == '0') zero = true;
-            else if (*f == '#') prefix = true;
-            else break;
-        }
-        size_t width = 0;
-        while (*f >= '0' && *f <= '9') width = width * 10 + (size_t)(*f++ - '0');
-        bool hasPrecision = false;
-        size_t precision = 0;
-        if (*f == '.') {
-            hasPrecision = true;
-            ++f;
-            while (*f >= '0' && *f <= '9') precision = precision * 10 + (size_t)(*f++ - '0');
-        }
-        bool wide = false, narrow = false, i64 = false;
-        if (*f == 'l') {
-            wide = true;
-            ++f;
-        } else if (*f == 'h') {
-            narrow = true;
-            ++f;
-        } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
-            i64 = true;
-            f += 3;
-        }
-        if (!*f) break;
-        std::string body, sign, pre;
-        bool numeric = false;
-        switch (*f) {
-        case '%':
-            out.put('%');
-            continue;
-        case 'c':
-        case 'C': {
-            int c = va_arg(args, int);
-            body.assign(1, (char)(((*f == 'C' && !narrow) || wide) && c > 0xFF ? '?' : c));
-            break;
-        }
-        case 's':
-        case 'S': {
-            bool w = (*f == 'S' && !narrow) || (*f == 's' && wide);
-            if (w) {
-                const WCHAR* s = va_arg(args, const WCHAR*);
-                if (!s) {
-                    body = "(null)";
-                } else {
-                    size_t n = 0;
-                    while (s[n] && (!hasPrecision || n < precision)) ++n;
-                    body = Utf16ToAnsi(s, n);
-                }
-            } else {
-                const char* s = va_arg(args, const char*);
-                if (!s) s = "(null)";
-                size_t n = 0;
-                while (s[n] && (!hasPrecision || n < precision)) ++n;
-                body.assign(s, n);
-            }
-            break;
-        }
-        case 'd':
-        case 'i': {
-            int64_t v = i64 ? va_arg(args, int64_t) : (int64_t)va_arg(args, int);
-            if (v < 0) sign = "-";
-            body = Digits(v < 0 ? (uint64_t)(-(v + 1)) + 1 : (uint64_t)v, 10, false);
-            numeric = true;
-            break;
-        }
-        case 'u': {
-            uint64_t v = i64 ? va_arg(args, uint64_t) : (uint64_t)va_arg(args, unsigned);
-            body = Digits(v, 10, false);
-            numeric = true;
-            break;
-        }
-        case 'x':
-        case 'X': {
-            uint64_t v = i64 ? va_arg(args, uint64_t) : (uint64_t)va_arg(args, unsigned);
-            body = Digits(v, 16, *f == 'X');
-            if (prefix) pre = *f == 'X' ? "0X" : "0x";
-            numeric = true;
-            break;
-        }
-        case 'p': {
-            uintptr_t v = (uintptr_t)va_arg(args, void*);
-            body = Digits(v, 16, true);
-            if (body.size() < sizeof(void*) * 2) body.insert(0, sizeof(void*) * 2 - body.size(), '0');
-            break;
-        }
-        default:
-            // Not a conversion: the character itself.
-            out.put(*f);
-            continue;
-        }
-        if (numeric && hasPrecision && body.size() < precision) body.insert(0, precision - body.size(), '0');
-        size_t len = sign.size() + pre.size() + body.size();
-        size_t fill = width > len ? width - len : 0;
-        if (left) {
-            for (char c : sign + pre + body) out.put(c);
-            out.pad(fill, ' ');
-        } else if (zero && numeric) {
-            for (char c : sign + pre) out.put(c);
-            out.pad(fill, '0');
-            for (char c : body) out.put(c);
-        } else {
-            out.pad(fill, ' ');
-            for (char c : sign + pre + body) out.put(c);
-        }
+        Spec spec = ReadSpec(++f);
+        if (!spec.conversion) break;
+        Field field;
+        if (spec.conversion != '%' && Convert(spec, ap, &field)) Emit(out, spec, std::move(field));
+        else out.put(spec.conversion); // "%%", or a character that is no conversion
     }
+    va_end(ap);
     buffer[out.n] = 0;
     return (int)out.n;
 } catch (...) {
