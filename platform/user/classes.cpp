@@ -282,11 +282,11 @@ WINBASEAPI LONG_PTR WINAPI SetClassLongA(HWND hwnd, int index, LONG_PTR value) {
 }
 
 WINBASEAPI int WINAPI GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w || !w->cls || !buffer || size <= 0) return 0;
-    size_t n = std::min(w->cls->name.size(), (size_t)size - 1);
-    memcpy(buffer, w->cls->name.c_str(), n);
-    buffer[n] = 0;
-    return (int)n;
+    return WithWindow(hwnd, 0, [&](Window& w) {
+        if (!w.cls || !buffer || size <= 0) return 0;
+        size_t n = std::min(w.cls->name.size(), (size_t)size - 1);
+        memcpy(buffer, w.cls->name.c_str(), n);
+        buffer[n] = 0;
+        return (int)n;
+    });
 }

@@ -724,10 +724,7 @@ WINBASEAPI HWND WINAPI GetDlgItem(HWND dialog, int id) {
 }
 
 WINBASEAPI int WINAPI GetDlgCtrlID(HWND hwnd) {
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w || !(w->style & WS_CHILD)) return 0;
-    return (int)w->id;
+    return WithWindow(hwnd, 0, [](Window& w) { return (w.style & WS_CHILD) ? (int)w.id : 0; });
 }
 
 WINBASEAPI BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {

@@ -344,10 +344,7 @@ WINBASEAPI UINT WINAPI GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flag
 }
 
 WINBASEAPI HMENU WINAPI GetMenu(HWND hwnd) {
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w || (w->style & WS_CHILD)) return 0;
-    return w->menu;
+    return WithWindow(hwnd, (HMENU)0, [](Window& w) { return (w.style & WS_CHILD) ? 0 : w.menu; });
 }
 
 WINBASEAPI BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {

@@ -207,12 +207,11 @@ WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) try {
 }
 
 PLATUSERAPI BOOL PlatUserGetWindowRects(HWND hwnd, RECT* windowRect, RECT* clientRect) {
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w) return FALSE;
-    if (windowRect) *windowRect = ScreenRect(w);
-    if (clientRect) *clientRect = ScreenClientRect(w);
-    return TRUE;
+    return WithWindow(hwnd, FALSE, [&](Window& w) {
+        if (windowRect) *windowRect = ScreenRect(&w);
+        if (clientRect) *clientRect = ScreenClientRect(&w);
+        return TRUE;
+    });
 }
 
 PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND hwnd, RECT* rects, UINT capacity) try {

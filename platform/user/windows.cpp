@@ -787,11 +787,9 @@ WINBASEAPI HWND WINAPI GetDesktopWindow(void) {
 }
 
 WINBASEAPI DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w) return 0;
-    if (processId) *processId = GetCurrentProcessId();
-    return w->tid;
+    DWORD tid = WithWindow(hwnd, (DWORD)0, [](Window& w) { return w.tid; });
+    if (tid && processId) *processId = GetCurrentProcessId();
+    return tid;
 }
 
 namespace {
