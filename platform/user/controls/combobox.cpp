@@ -80,6 +80,7 @@ void Cancel(HWND hwnd) {
 // ---- the messages ------------------------------------------------------------------------------------
 
 using Call = ControlCall<Combo>;
+using Items = ItemMessages<Combo, CB_ERR>;
 
 LRESULT OnNcCreate(Call& c) {
     ItemList& list = c.state->list;
@@ -158,8 +159,6 @@ LRESULT OnResetContent(Call& c) {
     return CB_OKAY;
 }
 
-LRESULT OnGetCount(Call& c) { return c.state->list.Count(); }
-
 LRESULT OnGetCurSel(Call& c) { return c.state->list.Valid(c.state->cur) ? c.state->cur : CB_ERR; }
 
 LRESULT OnSetCurSel(Call& c) {
@@ -167,33 +166,6 @@ LRESULT OnSetCurSel(Call& c) {
     if (index != -1 && !c.state->list.Valid(index)) return CB_ERR;
     Select(c.hwnd, c.state, index);
     return index == -1 ? CB_ERR : index;
-}
-
-LRESULT OnGetItemText(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? list.GetText((int)c.wParam, reinterpret_cast<char*>(c.lParam)) : CB_ERR;
-}
-
-LRESULT OnGetItemTextLength(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? list.TextLength((int)c.wParam) : CB_ERR;
-}
-
-LRESULT OnGetItemData(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? (LRESULT)list.items[c.wParam].data : CB_ERR;
-}
-
-LRESULT OnSetItemData(Call& c) {
-    ItemList& list = c.state->list;
-    if (!list.Valid((int)c.wParam)) return CB_ERR;
-    list.items[c.wParam].data = (ULONG_PTR)c.lParam;
-    return TRUE;
-}
-
-LRESULT OnFindString(Call& c) {
-    int i = c.state->list.Find((int)c.wParam, c.lParam, c.msg == CB_FINDSTRINGEXACT);
-    return i < 0 ? CB_ERR : i;
 }
 
 LRESULT OnSelectString(Call& c) {
@@ -388,15 +360,15 @@ const ControlHandler<Combo> kComboBoxMessages[] = {
     {CB_INSERTSTRING, OnAddString},
     {CB_DELETESTRING, OnDeleteString},
     {CB_RESETCONTENT, OnResetContent},
-    {CB_GETCOUNT, OnGetCount},
+    {CB_GETCOUNT, Items::Count},
     {CB_GETCURSEL, OnGetCurSel},
     {CB_SETCURSEL, OnSetCurSel},
-    {CB_GETLBTEXT, OnGetItemText},
-    {CB_GETLBTEXTLEN, OnGetItemTextLength},
-    {CB_GETITEMDATA, OnGetItemData},
-    {CB_SETITEMDATA, OnSetItemData},
-    {CB_FINDSTRING, OnFindString},
-    {CB_FINDSTRINGEXACT, OnFindString},
+    {CB_GETLBTEXT, Items::Text},
+    {CB_GETLBTEXTLEN, Items::TextLength},
+    {CB_GETITEMDATA, Items::Data},
+    {CB_SETITEMDATA, Items::SetData},
+    {CB_FINDSTRING, Items::Find},
+    {CB_FINDSTRINGEXACT, Items::Find},
     {CB_SELECTSTRING, OnSelectString},
     {CB_SHOWDROPDOWN, OnShowDropDown},
     {CB_GETDROPPEDSTATE, OnGetDroppedState},

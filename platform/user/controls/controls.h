@@ -134,4 +134,37 @@ private:
     int InsertAt(int index, ListItem item);
 };
 
+// The item messages a list box and a combo box's list answer alike (LB_GETTEXT and
+// CB_GETLBTEXT …): the control's state keeps its items in `list`; `kError` is LB_ERR or CB_ERR.
+template <typename State, LRESULT kError>
+struct ItemMessages {
+    using Call = ControlCall<State>;
+
+    static LRESULT Count(Call& c) { return c.state->list.Count(); }
+    static LRESULT Text(Call& c) {
+        const ItemList& list = c.state->list;
+        return list.Valid((int)c.wParam) ? list.GetText((int)c.wParam, reinterpret_cast<char*>(c.lParam)) : kError;
+    }
+    static LRESULT TextLength(Call& c) {
+        const ItemList& list = c.state->list;
+        return list.Valid((int)c.wParam) ? list.TextLength((int)c.wParam) : kError;
+    }
+    static LRESULT Data(Call& c) {
+        const ItemList& list = c.state->list;
+        return list.Valid((int)c.wParam) ? (LRESULT)list.items[c.wParam].data : kError;
+    }
+    static LRESULT SetData(Call& c) {
+        ItemList& list = c.state->list;
+        if (!list.Valid((int)c.wParam)) return kError;
+        list.items[c.wParam].data = (ULONG_PTR)c.lParam;
+        return TRUE;
+    }
+    // The exact form (LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT) compares the whole text.
+    static LRESULT Find(Call& c) {
+        bool exact = c.msg == LB_FINDSTRINGEXACT || c.msg == CB_FINDSTRINGEXACT;
+        int i = c.state->list.Find((int)c.wParam, c.lParam, exact);
+        return i < 0 ? kError : i;
+    }
+};
+
 } // namespace user

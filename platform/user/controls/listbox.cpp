@@ -128,6 +128,7 @@ void AdjustAfterDelete(ListBox* lb, int index) {
 // ---- the messages ------------------------------------------------------------------------------------
 
 using Call = ControlCall<ListBox>;
+using Items = ItemMessages<ListBox, LB_ERR>;
 
 LRESULT OnNcCreate(Call& c) {
     ItemList& list = c.state->list;
@@ -187,8 +188,6 @@ LRESULT OnResetContent(Call& c) {
     return 0;
 }
 
-LRESULT OnGetCount(Call& c) { return c.state->list.Count(); }
-
 LRESULT OnGetCurSel(Call& c) {
     ListBox* lb = c.state;
     return Multi(c.style) ? lb->cur : (lb->list.Valid(lb->cur) ? lb->cur : LB_ERR);
@@ -246,33 +245,6 @@ LRESULT OnGetSelItems(Call& c) {
     for (int i = 0; i < list.Count() && n < (int)c.wParam; ++i)
         if (list.items[(size_t)i].selected) out[n++] = i;
     return n;
-}
-
-LRESULT OnGetText(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? list.GetText((int)c.wParam, reinterpret_cast<char*>(c.lParam)) : LB_ERR;
-}
-
-LRESULT OnGetTextLength(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? list.TextLength((int)c.wParam) : LB_ERR;
-}
-
-LRESULT OnGetItemData(Call& c) {
-    const ItemList& list = c.state->list;
-    return list.Valid((int)c.wParam) ? (LRESULT)list.items[c.wParam].data : LB_ERR;
-}
-
-LRESULT OnSetItemData(Call& c) {
-    ItemList& list = c.state->list;
-    if (!list.Valid((int)c.wParam)) return LB_ERR;
-    list.items[c.wParam].data = (ULONG_PTR)c.lParam;
-    return TRUE;
-}
-
-LRESULT OnFindString(Call& c) {
-    int i = c.state->list.Find((int)c.wParam, c.lParam, c.msg == LB_FINDSTRINGEXACT);
-    return i < 0 ? LB_ERR : i;
 }
 
 LRESULT OnSelectString(Call& c) {
@@ -466,19 +438,19 @@ const ControlHandler<ListBox> kListBoxMessages[] = {
     {LB_INSERTSTRING, OnAddString},
     {LB_DELETESTRING, OnDeleteString},
     {LB_RESETCONTENT, OnResetContent},
-    {LB_GETCOUNT, OnGetCount},
+    {LB_GETCOUNT, Items::Count},
     {LB_GETCURSEL, OnGetCurSel},
     {LB_SETCURSEL, OnSetCurSel},
     {LB_GETSEL, OnGetSel},
     {LB_SETSEL, OnSetSel},
     {LB_GETSELCOUNT, OnGetSelCount},
     {LB_GETSELITEMS, OnGetSelItems},
-    {LB_GETTEXT, OnGetText},
-    {LB_GETTEXTLEN, OnGetTextLength},
-    {LB_GETITEMDATA, OnGetItemData},
-    {LB_SETITEMDATA, OnSetItemData},
-    {LB_FINDSTRING, OnFindString},
-    {LB_FINDSTRINGEXACT, OnFindString},
+    {LB_GETTEXT, Items::Text},
+    {LB_GETTEXTLEN, Items::TextLength},
+    {LB_GETITEMDATA, Items::Data},
+    {LB_SETITEMDATA, Items::SetData},
+    {LB_FINDSTRING, Items::Find},
+    {LB_FINDSTRINGEXACT, Items::Find},
     {LB_SELECTSTRING, OnSelectString},
     {LB_GETTOPINDEX, OnGetTopIndex},
     {LB_SETTOPINDEX, OnSetTopIndex},

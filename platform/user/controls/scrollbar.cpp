@@ -229,13 +229,6 @@ LRESULT OnKey(Call& c) {
     return 0;
 }
 
-LRESULT OnPaint(Call& c) {
-    PAINTSTRUCT ps;
-    BeginPaint(c.hwnd, &ps);
-    EndPaint(c.hwnd, &ps);
-    return 0;
-}
-
 const ControlHandler<ScrollBar> kScrollBarMessages[] = {
     {SBM_SETPOS, OnSetPos},
     {SBM_GETPOS, OnGetPos},
@@ -253,7 +246,6 @@ const ControlHandler<ScrollBar> kScrollBarMessages[] = {
     {WM_CAPTURECHANGED, OnCaptureChanged},
     {WM_KEYDOWN, OnKey},
     {WM_KEYUP, OnKey},
-    {WM_PAINT, OnPaint},
 };
 
 } // namespace
