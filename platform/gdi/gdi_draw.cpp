@@ -423,7 +423,8 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) try {
+WINBASEAPI BOOL WINAPI BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                              DWORD rop) try {
     return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 } catch (...) {
     return plat::CallFailed(FALSE);

@@ -30,9 +30,13 @@ HandleKind HandleKindOf(ObjKind kind) {
 
 // The kind of each stock index: brushes, then pens, then fonts (and the default palette,
 // which the palettes keep).
-ObjKind StockKind(int index) { return index <= NULL_BRUSH ? ObjKind::Brush : index <= NULL_PEN ? ObjKind::Pen : ObjKind::Font; }
+ObjKind StockKind(int index) {
+    return index <= NULL_BRUSH ? ObjKind::Brush : index <= NULL_PEN ? ObjKind::Pen : ObjKind::Font;
+}
 
-HGDIOBJ SysColorBrushHandle(int index) { return plat::FixedHandle(HandleKind::Brush, kSysBrushFixed + (uint32_t)index); }
+HGDIOBJ SysColorBrushHandle(int index) {
+    return plat::FixedHandle(HandleKind::Brush, kSysBrushFixed + (uint32_t)index);
+}
 
 struct Object {
     ObjKind kind;

@@ -166,7 +166,8 @@ bool FileInUse(const std::string& linuxPath) {
 
 // ---- settings ---------------------------------------------------------------------------------------
 
-PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build, const char* servicePack) try {
+PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build,
+                                   const char* servicePack) try {
     std::lock_guard<std::mutex> g(g_settingsMutex);
     Settings& s = CurrentSettings();
     s.platformId = platformId;

@@ -42,10 +42,9 @@ int HitTest(HWND hwnd, POINT pt) {
         y += kCaptionHeight;
     }
     if (menu && pt.y < y + kMenuBarHeight) return HTMENU;
-    if ((w->style & WS_VSCROLL) && pt.x >= c.right && pt.x < c.right + kScrollBarSize && pt.y >= c.top && pt.y < c.bottom)
-        return HTVSCROLL;
-    if ((w->style & WS_HSCROLL) && pt.y >= c.bottom && pt.y < c.bottom + kScrollBarSize && pt.x >= c.left && pt.x < c.right)
-        return HTHSCROLL;
+    bool inRows = pt.y >= c.top && pt.y < c.bottom, inColumns = pt.x >= c.left && pt.x < c.right;
+    if ((w->style & WS_VSCROLL) && inRows && pt.x >= c.right && pt.x < c.right + kScrollBarSize) return HTVSCROLL;
+    if ((w->style & WS_HSCROLL) && inColumns && pt.y >= c.bottom && pt.y < c.bottom + kScrollBarSize) return HTHSCROLL;
     if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL)) return HTGROWBOX;
     return HTBORDER;
 }
@@ -189,7 +188,8 @@ LRESULT OnKeyF1(Message& m) {
 
 // WM_HELP goes up to the parent or owner, WM_CONTEXTMENU to the parent of a child.
 LRESULT ToParent(Message& m) {
-    if (HWND p = m.msg == WM_HELP ? GetParent(m.hwnd) : ParentOfControl(m.hwnd)) SendMessageA(p, m.msg, m.wParam, m.lParam);
+    HWND p = m.msg == WM_HELP ? GetParent(m.hwnd) : ParentOfControl(m.hwnd);
+    if (p) SendMessageA(p, m.msg, m.wParam, m.lParam);
     return 0;
 }
 

@@ -103,7 +103,8 @@ INT_PTR AskUser(HWND hwnd, Box* box) {
         if (!answer) return TRUE;
     }
     if (!answer || answer == IDHELP || !Has(box, answer)) answer = box->defId;
-    if (IsWindow(hwnd)) SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, answer));
+    if (IsWindow(hwnd))
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)GetDlgItem(hwnd, answer));
     return TRUE;
 }
 
@@ -189,14 +190,18 @@ DialogLayout BoxLayout(const Box& box, const std::string& text, const char* capt
     layout.fontSize = 8;
     layout.fontName = "MS Sans Serif";
     UINT which = (type & MB_ICONMASK) >> 4;
-    if (icon) layout.items.push_back(Item("STATIC", kIconId, which < 5 ? kIcons[which] : "", SS_ICON | WS_VISIBLE, 10, 10, 20, 20));
+    if (icon)
+        layout.items.push_back(
+            Item("STATIC", kIconId, which < 5 ? kIcons[which] : "", SS_ICON | WS_VISIBLE, 10, 10, 20, 20));
     layout.items.push_back(Item("STATIC", kTextId, text, SS_LEFT | SS_NOPREFIX | WS_VISIBLE | WS_GROUP, size.textX, 10,
                                 size.width - size.textX - 10, size.textHeight));
     int bx = (size.width - size.buttonsWidth) / 2;
     for (int i = 0; i < nButtons; ++i) {
         int id = box.buttons[(size_t)i];
-        DWORD style = (id == box.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0);
-        layout.items.push_back(Item("BUTTON", id, ButtonText(id), style, bx + i * 56, 10 + size.textHeight + 10, 50, 14));
+        DWORD style = (id == box.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_VISIBLE | WS_TABSTOP |
+                      (i == 0 ? WS_GROUP : 0);
+        int y = 10 + size.textHeight + 10;
+        layout.items.push_back(Item("BUTTON", id, ButtonText(id), style, bx + i * 56, y, 50, 14));
     }
     return layout;
 }

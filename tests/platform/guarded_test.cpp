@@ -103,7 +103,8 @@ protected:
              [this] { DestroyWindow(made_); }, [] { EXPECT_EQ(CountThreadWindows(), 1); }},
             {"CreateDialogIndirectParamA",
              [this] {
-                 made_ = CreateDialogIndirectParamA(0, reinterpret_cast<LPCDLGTEMPLATEA>(dialog_.data()), 0, nullptr, 0);
+                 auto tmpl = reinterpret_cast<LPCDLGTEMPLATEA>(dialog_.data());
+                 made_ = CreateDialogIndirectParamA(0, tmpl, 0, nullptr, 0);
                  return made_ != 0;
              },
              [this] { DestroyWindow(made_); }, [] { EXPECT_EQ(CountThreadWindows(), 1); }},

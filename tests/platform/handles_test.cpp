@@ -72,7 +72,8 @@ protected:
     }
 
     std::vector<Maker> Makers() {
-        HWND watched = CreateWindowExA(0, "HandleKindsWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+        HWND watched =
+            CreateWindowExA(0, "HandleKindsWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
         const char* modules[kEach] = {nullptr,        "KERNEL32.DLL", "USER32.DLL", "GDI32.DLL",
                                       "ADVAPI32.DLL", "DCIMAN32.DLL", nullptr,      "KERNEL32.DLL"};
         auto closeHandle = [](HANDLE h) { EXPECT_TRUE(CloseHandle(h)); };
@@ -127,10 +128,12 @@ protected:
              [](HANDLE h) { EXPECT_TRUE(UnhookWindowsHookEx(h)); }},
             {HandleKind::Icon,
              [](int n) {
-                 return n < 6 ? LoadIconA(0, MAKEINTRESOURCEA(32512 + n)) : LoadCursorA(0, MAKEINTRESOURCEA(32512 + n - 6));
+                 if (n < 6) return LoadIconA(0, MAKEINTRESOURCEA(32512 + n));
+                 return LoadCursorA(0, MAKEINTRESOURCEA(32512 + n - 6));
              },
              [](HANDLE) {}},
-            {HandleKind::DeviceContext, [](int n) { return n % 2 ? CreateCompatibleDC(0) : CreateDCA("DISPLAY", nullptr, nullptr, nullptr); },
+            {HandleKind::DeviceContext,
+             [](int n) { return n % 2 ? CreateCompatibleDC(0) : CreateDCA("DISPLAY", nullptr, nullptr, nullptr); },
              [](HANDLE h) { EXPECT_TRUE(DeleteDC(h)); }},
             {HandleKind::Bitmap, [](int) { return CreateBitmap(2, 2, 1, 32, nullptr); }, deleteObject},
             {HandleKind::Brush, [](int n) { return CreateSolidBrush(RGB(n, 0, 0)); }, deleteObject},
