@@ -236,6 +236,7 @@ R WithWindow(HWND hwnd, R fail, Fn&& fn) {
     Window* w = CheckedWindow(hwnd);
     return w ? (R)fn(*w) : fail;
 }
+
 bool IsTopLevel(const Window* w);
 Window* TopLevelOf(Window* w);
 // Is `x` the window `w` or inside it?
