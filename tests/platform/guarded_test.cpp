@@ -32,10 +32,14 @@ struct Case {
     std::function<void()> unchanged;
 };
 
+BOOL CALLBACK CountWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 int CountThreadWindows() {
     int n = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(), [](HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count), TRUE; }, (LPARAM)&n);
+    EnumThreadWindows(GetCurrentThreadId(), CountWindow, (LPARAM)&n);
     return n;
 }
 

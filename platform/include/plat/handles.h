@@ -45,6 +45,8 @@ enum class HandleKind : uint8_t {
     Palette = 0x35,
     // DCIMAN32
     WindowWatch = 0x40,
+    // The shell libraries (COMCTL32, SHELL32, OLE32, LZ32 …) take their tags from 0x50, the
+    // DirectDraw runtime from 0x60.
 };
 
 struct HandleKindName {
