@@ -83,13 +83,9 @@ using Call = ControlCall<Combo>;
 using Items = ItemMessages<Combo, CB_ERR>;
 
 LRESULT OnNcCreate(Call& c) {
-    ItemList& list = c.state->list;
-    list.control = c.hwnd;
-    list.ctlType = ODT_COMBOBOX;
-    list.ownerDraw = (c.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
-    list.variable = (c.style & CBS_OWNERDRAWVARIABLE) != 0;
-    list.hasStrings = !list.ownerDraw || (c.style & CBS_HASSTRINGS);
-    list.sorted = (c.style & CBS_SORT) != 0;
+    DWORD s = c.style;
+    c.state->list.Setup(c.hwnd, ODT_COMBOBOX, s & CBS_OWNERDRAWFIXED, s & CBS_OWNERDRAWVARIABLE, s & CBS_HASSTRINGS,
+                        s & CBS_SORT);
     return c.Default();
 }
 

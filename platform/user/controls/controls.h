@@ -112,6 +112,16 @@ public:
     UINT itemHeight = 13;
     std::vector<ListItem> items;
 
+    // How the list keeps and draws its items, from the control's style at creation: an
+    // owner-drawn list keeps strings only when asked to.
+    void Setup(HWND owner, UINT type, bool fixed, bool varying, bool strings, bool sort) {
+        control = owner;
+        ctlType = type;
+        ownerDraw = fixed || varying;
+        variable = varying;
+        hasStrings = !ownerDraw || strings;
+        sorted = sort;
+    }
     // Adds (sorted when the list sorts) or inserts at `index` (-1: at the end). `value` is
     // the text, or the item data of an owner-drawn list without strings. Returns the index.
     int Add(LPARAM value);

@@ -131,13 +131,9 @@ using Call = ControlCall<ListBox>;
 using Items = ItemMessages<ListBox, LB_ERR>;
 
 LRESULT OnNcCreate(Call& c) {
-    ItemList& list = c.state->list;
-    list.control = c.hwnd;
-    list.ctlType = ODT_LISTBOX;
-    list.ownerDraw = (c.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
-    list.variable = (c.style & LBS_OWNERDRAWVARIABLE) != 0;
-    list.hasStrings = !list.ownerDraw || (c.style & LBS_HASSTRINGS);
-    list.sorted = (c.style & LBS_SORT) != 0;
+    DWORD s = c.style;
+    c.state->list.Setup(c.hwnd, ODT_LISTBOX, s & LBS_OWNERDRAWFIXED, s & LBS_OWNERDRAWVARIABLE, s & LBS_HASSTRINGS,
+                        s & LBS_SORT);
     return c.Default();
 }
 
