@@ -99,13 +99,13 @@ using namespace user;
 namespace {
 
 // One conversion of a format: flags, width, precision, size and the conversion character.
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, prefix = false;
     size_t width = 0;
     bool hasPrecision = false;
     size_t precision = 0;
     bool wide = false, narrow = false, i64 = false;
-    char conversion = 0; // 0: the format ended inside the conversion
+    char type = 0; // 0: the format ended inside the conversion
 };
 
 size_t ReadNumber(const char*& f) {
@@ -115,8 +115,8 @@ size_t ReadNumber(const char*& f) {
 }
 
 // Reads the conversion that follows a '%'; `f` is left on its conversion character.
-Spec ReadSpec(const char*& f) {
-    Spec s;
+Conversion ReadConversion(const char*& f) {
+    Conversion s;
     for (;; ++f) {
         if (*f == '-') s.left = true;
         else if (*f == '0') s.zero = true;
@@ -138,7 +138,7 @@ Spec ReadSpec(const char*& f) {
         s.i64 = true;
         f += 3;
     }
-    s.conversion = *f;
+    s.type = *f;
     return s;
 }
 
@@ -150,8 +150,8 @@ struct Field {
 };
 
 // %s takes a narrow string, %S a wide one (the l and h sizes swap them); the precision cuts it.
-std::string TextArgument(const Spec& s, va_list& args) {
-    bool wide = (s.conversion == 'S' && !s.narrow) || (s.conversion == 's' && s.wide);
+std::string TextArgument(const Conversion& s, va_list& args) {
+    bool wide = (s.type == 'S' && !s.narrow) || (s.type == 's' && s.wide);
     auto length = [&](auto* text) {
         size_t n = 0;
         while (text[n] && (!s.hasPrecision || n < s.precision)) ++n;
@@ -167,12 +167,12 @@ std::string TextArgument(const Spec& s, va_list& args) {
 }
 
 // The field of a conversion; false for a character that is no conversion.
-bool Convert(const Spec& s, va_list& args, Field* field) {
-    switch (s.conversion) {
+bool Convert(const Conversion& s, va_list& args, Field* field) {
+    switch (s.type) {
     case 'c':
     case 'C': {
         int c = va_arg(args, int);
-        field->body.assign(1, (char)(((s.conversion == 'C' && !s.narrow) || s.wide) && c > 0xFF ? '?' : c));
+        field->body.assign(1, (char)(((s.type == 'C' && !s.narrow) || s.wide) && c > 0xFF ? '?' : c));
         return true;
     }
     case 's':
@@ -189,8 +189,8 @@ bool Convert(const Spec& s, va_list& args, Field* field) {
     case 'x':
     case 'X': {
         uint64_t v = s.i64 ? va_arg(args, uint64_t) : (uint64_t)va_arg(args, unsigned);
-        field->body = Digits(v, s.conversion == 'u' ? 10 : 16, s.conversion == 'X');
-        if (s.prefix && s.conversion != 'u') field->pre = s.conversion == 'X' ? "0X" : "0x";
+        field->body = Digits(v, s.type == 'u' ? 10 : 16, s.type == 'X');
+        if (s.prefix && s.type != 'u') field->pre = s.type == 'X' ? "0X" : "0x";
         field->numeric = true;
         return true;
     }
@@ -205,7 +205,7 @@ bool Convert(const Spec& s, va_list& args, Field* field) {
 
 // A field padded to the width: on the right with '-', with zeros after the sign for a number
 // with '0', else on the left.
-void Emit(Out& out, const Spec& s, Field field) {
+void Emit(Out& out, const Conversion& s, Field field) {
     if (field.numeric && s.hasPrecision && field.body.size() < s.precision)
         field.body.insert(0, s.precision - field.body.size(), '0');
     size_t len = field.sign.size() + field.pre.size() + field.body.size();
@@ -234,11 +234,11 @@ WINBASEAPI int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) try 
             out.put(*f);
             continue;
         }
-        Spec spec = ReadSpec(++f);
-        if (!spec.conversion) break;
+        Conversion conv = ReadConversion(++f);
+        if (!conv.type) break;
         Field field;
-        if (spec.conversion != '%' && Convert(spec, ap, &field)) Emit(out, spec, std::move(field));
-        else out.put(spec.conversion); // "%%", or a character that is no conversion
+        if (conv.type != '%' && Convert(conv, ap, &field)) Emit(out, conv, std::move(field));
+        else out.put(conv.type); // "%%", or a character that is no conversion
     }
     va_end(ap);
     buffer[out.n] = 0;
