@@ -7,7 +7,9 @@
 #include "hw/backend.h"
 #include "soft/alpha_test.h"
 #include "soft/fog.h"
+#include "soft/line.h"
 #include "soft/pending_soft.h"
+#include "soft/point.h"
 #include "soft/prim.h"
 #include "soft/span.h"
 #include "soft/texture.h"
@@ -133,16 +135,16 @@ void __glDDGenericPickFogProcs(DDContext* dd) {
 void __glDDGenericPickPointProcs(DDContext* dd) {
     dd->renderPoints = __glDDRenderPoints;
     if (Enabled(dd, ENABLE_POINT_SMOOTH))
-        dd->pointProc = dd->colorIndexMode ? PendingRenderAntiAliasedCIPoint : PendingRenderAntiAliasedRGBPoint;
+        dd->pointProc = dd->colorIndexMode ? __glRenderAntiAliasedCIPoint : __glRenderAntiAliasedRGBPoint;
     else
-        dd->pointProc = dd->aliasedPointSize == 1 ? PendingRenderAliasedPoint1 : PendingRenderAliasedPointN;
+        dd->pointProc = dd->aliasedPointSize == 1 ? __glRenderAliasedPoint1 : __glRenderAliasedPointN;
     gHwBackend.pickPoints(dd);
 }
 
 void __glDDGenericPickLineProcs(DDContext* dd) {
     dd->renderLines = __glDDRenderLines;
     dd->renderPolylines = __glDDRenderPolylines;
-    dd->lineProc = Enabled(dd, ENABLE_LINE_SMOOTH) ? PendingRenderAntiAliasLine : PendingRenderAliasLine;
+    dd->lineProc = Enabled(dd, ENABLE_LINE_SMOOTH) ? __glRenderAntiAliasLine : __glRenderAliasLine;
     gHwBackend.pickLines(dd);
 }
 

@@ -157,6 +157,14 @@ inline void SortAndFill(DDContext* dd, DDTriangleProc fill, IcdShade* shade, Icd
     fill(dd, a, b, c, shade);
 }
 
+// A constant-colour group: the header's colour is every vertex's, read into the records
+// the group's vertices go to (their own colour fields are absent).
+inline void LoadGroupColor(const VertexMapping& m, const Group& group, IcdVertex* a, IcdVertex* b) {
+    a->packedColor = b->packedColor = group.head.color;
+    UnpackColor(m, group.head.color, a->color);
+    if (b != a) CopyColor(b, a);
+}
+
 inline void RestartLineStipple(DDContext* dd) {
     dd->lineStippleIndex = 0;
     dd->lineStippleCount = 0;
@@ -172,6 +180,7 @@ void __glDDRenderPoints(DDContext* dd, uint32_t groupCount, int32_t, void* first
     for (uint32_t g = 0; g < groupCount; ++g) {
         const Group group(head);
         const uint8_t* p = group.vertices;
+        if (group.flags & ICD_VTX_GROUP_COLOR) LoadGroupColor(m, group, v, v);
         if (group.flags & ICD_VTX_FLAT_COLOR) {
             ReadColorBlock(p, v->color);
             p += ICD_VTX_COLOR_BLOCK;
@@ -194,6 +203,7 @@ void __glDDRenderLines(DDContext* dd, uint32_t groupCount, int32_t, void* firstG
     for (uint32_t g = 0; g < groupCount; ++g) {
         const Group group(head);
         if (group.flags & ICD_VTX_RESTART_STIPPLE) RestartLineStipple(dd);
+        if (group.flags & ICD_VTX_GROUP_COLOR) LoadGroupColor(m, group, v0, v1);
         const uint8_t* p = group.vertices;
         const VertexReader read = ReaderFor(group.flags);
         const bool blocks = (group.flags & ICD_VTX_FLAT_COLOR) != 0;
@@ -221,11 +231,7 @@ void __glDDRenderPolylines(DDContext* dd, uint32_t groupCount, int32_t, void* fi
         if (group.flags & ICD_VTX_RESTART_STIPPLE) RestartLineStipple(dd);
         IcdVertex* prev = &dd->vertices[0];
         IcdVertex* cur = &dd->vertices[1];
-        if (group.flags & ICD_VTX_GROUP_COLOR) {
-            prev->packedColor = cur->packedColor = group.head.color;
-            UnpackColor(m, group.head.color, prev->color);
-            CopyColor(cur, prev);
-        }
+        if (group.flags & ICD_VTX_GROUP_COLOR) LoadGroupColor(m, group, prev, cur);
         if (group.count >= 1) {
             const VertexReader read = ReaderFor(group.flags);
             const uint8_t* p = read(m, prev, group.vertices);

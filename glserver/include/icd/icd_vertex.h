@@ -19,7 +19,7 @@
 #define ICD_VTX_FOG 0x040u             // fog value
 #define ICD_VTX_RESTART_STIPPLE 0x080u // lines and polylines: restart the line stipple before the group
 #define ICD_VTX_PACKED 0x100u          // packed ARGB colour
-#define ICD_VTX_GROUP_COLOR 0x200u     // the header's colour is every vertex's colour (polylines, hardware)
+#define ICD_VTX_GROUP_COLOR 0x200u     // the header's colour is every vertex's colour (points, lines, polylines)
 
 // The header of one group.
 struct IcdVertexGroup {

@@ -13,8 +13,10 @@
 #include "hw/hw_ring.h"
 #include "soft/alpha_test.h"
 #include "soft/fog.h"
+#include "soft/line.h"
 #include "soft/pending_soft.h"
 #include "soft/pick.h"
+#include "soft/point.h"
 #include "soft/prim.h"
 #include "soft/tri.h"
 #include "soft_fixture.h"
@@ -373,10 +375,11 @@ TEST_F(PrimitivePickTest, PointAndLineProceduresFollowSmoothingAndSize) {
         DDPointProc point;
         DDLineProc line;
     } cases[] = {
-        {0, 0, 1, PendingRenderAliasedPoint1, PendingRenderAliasLine},
-        {0, 0, 3, PendingRenderAliasedPointN, PendingRenderAliasLine},
-        {0, ENABLE_POINT_SMOOTH | ENABLE_LINE_SMOOTH, 1, PendingRenderAntiAliasedRGBPoint, PendingRenderAntiAliasLine},
-        {1, ENABLE_POINT_SMOOTH, 1, PendingRenderAntiAliasedCIPoint, PendingRenderAliasLine},
+        {0, 0, 1, __glRenderAliasedPoint1, __glRenderAliasLine},
+        {0, 0, 3, __glRenderAliasedPointN, __glRenderAliasLine},
+        {0, 0, 0, __glRenderAliasedPointN, __glRenderAliasLine},
+        {0, ENABLE_POINT_SMOOTH | ENABLE_LINE_SMOOTH, 1, __glRenderAntiAliasedRGBPoint, __glRenderAntiAliasLine},
+        {1, ENABLE_POINT_SMOOTH, 1, __glRenderAntiAliasedCIPoint, __glRenderAliasLine},
     };
     for (const Case& c : cases) {
         dd_->colorIndexMode = c.ci;

@@ -283,18 +283,27 @@ TEST_F(PrimTest, FlatPolylineSegmentsTakeTheirSecondVertexColour) {
     }
 }
 
-TEST_F(PrimTest, PolylineGroupColourColoursVerticesWithoutColour) {
-    GroupWriter w;
-    w.Group(2, ICD_VTX_GROUP_COLOR, 0xFF102030).Vertex(0, 0).Vertex(5, 0);
-    w.Group(1, 0).Vertex(9, 9); // one vertex: no segment
-    __glDDRenderPolylines(dd_, w.Groups(), 0, w.Data());
-    ASSERT_EQ(gCalls.size(), 1u);
-    for (const IcdVertex& v : gCalls[0].v) {
-        EXPECT_EQ(v.packedColor, 0xFF102030u);
-        EXPECT_EQ(v.color[0], 16.0f);
-        EXPECT_EQ(v.color[1], 32.0f);
-        EXPECT_EQ(v.color[2], 48.0f);
-        EXPECT_EQ(v.color[3], 255.0f);
+// A constant-colour group's vertices carry no colour: every point, line and polyline
+// vertex takes the header's, not what the records held before.
+TEST_F(PrimTest, GroupColourColoursPointsLinesAndPolylines) {
+    for (DDRenderProc render : {__glDDRenderPoints, __glDDRenderLines, __glDDRenderPolylines}) {
+        gCalls.clear();
+        for (IcdVertex& r : dd_->vertices) {
+            r.packedColor = 0x01010101;
+            r.color[0] = r.color[1] = r.color[2] = r.color[3] = 1.0f;
+        }
+        GroupWriter w;
+        w.Group(2, ICD_VTX_GROUP_COLOR, 0xFF102030).Vertex(0, 0).Vertex(5, 0);
+        w.Group(1, 0).Vertex(9, 9); // one vertex: no segment, but a point
+        render(dd_, w.Groups(), 0, w.Data());
+        ASSERT_EQ(gCalls.size(), render == __glDDRenderPoints ? 3u : 1u);
+        for (const IcdVertex& v : gCalls[0].v) {
+            EXPECT_EQ(v.packedColor, 0xFF102030u);
+            EXPECT_EQ(v.color[0], 16.0f);
+            EXPECT_EQ(v.color[1], 32.0f);
+            EXPECT_EQ(v.color[2], 48.0f);
+            EXPECT_EQ(v.color[3], 255.0f);
+        }
     }
 }
 
