@@ -33,12 +33,8 @@ public:
 
     Direct(DDContext* dd, Kind kind)
         : Registers(dd->hw.regBlock), conv_(dd), alphaRef_(dd->hw.alphaRefWord), sixteen_(dd->colorBits == 16) {
-        IcdDrawable* d = dd->drawable;
-        if (d->dlpUsed == 1) {
-            HwWaitEngineIdle(d);
-            d->dlpUsed = 0;
-        }
-        d->engineBusy = 1;
+        HwDrainRing(dd->drawable);
+        dd->drawable->engineBusy = 1;
         F::Setup(*this, dd->hw, kind);
     }
 

@@ -1,8 +1,9 @@
-// What every display-list triangle emitter shares: the call's packet cursor, the packet
-// shapes (vertex fields three to a packet), the reservation of a group's run, and the walks
-// of separate triangles, strips and fans. A member (dlptri.cpp, dlpfog.cpp, dlptex.cpp) is
-// its packet table: a struct that names its vertex layout and set-up, and writes the
-// packets of a triangle, or of a strip's or fan's prologue, chunk, pair and tail records.
+// What every display-list emitter shares: the packet writer, the packet shapes (vertex
+// fields three to a packet) and the reservation of a group's run; and what the triangle
+// emitters share besides: the walks of separate triangles, strips and fans. A triangle
+// member (dlptri.cpp, dlpfog.cpp, dlptex.cpp) is its packet table: a struct that names its
+// vertex layout and set-up, and writes the packets of a triangle, or of a strip's or fan's
+// prologue, chunk, pair and tail records.
 //
 // A strip member's prologue loads kPrologueRecords records (2: into slots 1 and 2, drawing
 // nothing; 3: into slots 0, 1 and 2, drawing the first triangle); its chunks are three
@@ -23,28 +24,16 @@ namespace dlpemit {
 
 using hwtri::EngineVertex;
 
-// What one call works with. Packets are stored at a cursor the call keeps to itself and
+// Packets stored straight into the ring at a cursor the writer keeps to itself and
 // published to the ring record (write offset, pending flag) before anything reads it: a
-// reservation, a kick, the return.
-class Call {
+// reservation, a kick, the return. Every display-list emitter writes with one.
+class Writer {
 public:
-    Call(DDContext* dd, IcdDrawable* d)
-        : d(d), hw(dd->hw), conv(dd), alphaRef(dd->hw.alphaRefWord), sixteen(dd->colorBits == 16),
-          base_(DlpCursor(d)), cursor_(base_) {}
+    explicit Writer(IcdDrawable* d) : d(d), base_(DlpCursor(d)), cursor_(base_) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     IcdDrawable* const d;
-    const DDHardwareWords& hw;
-    const hwtri::VertexConverter conv;
-    const uint32_t alphaRef;
-    const bool sixteen;
-
-    // REG_ALPHA_REF with the primitive alpha of a vertex.
-    uint32_t Alpha(const EngineVertex& v) const { return alphaRef | hwtri::DlpPrimitiveAlpha(v.argb); }
-    uint32_t Flat(const EngineVertex& v) const { return hwtri::FlatColor(v.argb, sixteen); }
-    template <class L>
-    EngineVertex Vertex(const uint8_t* records, uint32_t i) const {
-        return conv.Read<L>(records + i * L::kSize);
-    }
 
     // One packet; the data words of the slots past those given are left as they were. The
     // words go to the ring directly, in 8-byte stores where two are adjacent.
@@ -61,6 +50,7 @@ public:
         Put(header, a);
     }
 
+    // Room for `packets` packets (the room rule: kick and switch buffers when short).
     void Reserve(uint32_t packets) {
         Publish();
         HwDLPReserve(d, packets);
@@ -88,6 +78,27 @@ private:
 
     uint8_t* base_;
     uint8_t* cursor_;
+};
+
+// What one triangle call works with: the writer, and the conversion and colour words of
+// its vertices.
+class Call : public Writer {
+public:
+    Call(DDContext* dd, IcdDrawable* d)
+        : Writer(d), hw(dd->hw), conv(dd), alphaRef(dd->hw.alphaRefWord), sixteen(dd->colorBits == 16) {}
+
+    const DDHardwareWords& hw;
+    const hwtri::VertexConverter conv;
+    const uint32_t alphaRef;
+    const bool sixteen;
+
+    // REG_ALPHA_REF with the primitive alpha of a vertex.
+    uint32_t Alpha(const EngineVertex& v) const { return alphaRef | hwtri::DlpPrimitiveAlpha(v.argb); }
+    uint32_t Flat(const EngineVertex& v) const { return hwtri::FlatColor(v.argb, sixteen); }
+    template <class L>
+    EngineVertex Vertex(const uint8_t* records, uint32_t i) const {
+        return conv.Read<L>(records + i * L::kSize);
+    }
 };
 
 // ---- packet shapes: three fields of vertex slot k -------------------------------------------------
@@ -132,28 +143,29 @@ template <class M>
 
 // The room of one group's run: the packets of its prologue and chunks, at most one buffer,
 // at least a prologue and one chunk. A run used up with chunks still due is handed to the
-// engine at once, and the rest is reserved the same way.
+// engine at once, and the rest is reserved the same way. The run is counted signed: the
+// points take six packets off per point whatever they wrote.
 class Run {
 public:
-    Run(Call& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(k.d->dlpControl->bufferSize / 16) {
-        left_ = std::max(std::min(packets, cap_), rmin);
-        k_.Reserve(left_);
+    Run(Writer& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(k.d->dlpControl->bufferSize / 16) {
+        left_ = std::max<int64_t>(std::min<int64_t>(packets, cap_), rmin);
+        k_.Reserve((uint32_t)left_);
     }
     void Wrote(uint32_t packets) { left_ -= packets; }
     // After a chunk of `chunk` packets, with `due` packets of chunks still to come.
     void ChunkDone(uint32_t chunk, uint32_t due) {
         left_ -= chunk;
-        if (left_ < chunk && due > 0) {
+        if (left_ < (int64_t)chunk && due > 0) {
             k_.Kick();
-            left_ = std::min(due, cap_);
-            k_.Reserve(left_);
+            left_ = std::min<int64_t>(due, cap_);
+            k_.Reserve((uint32_t)left_);
         }
     }
 
 private:
-    Call& k_;
-    uint32_t cap_;
-    uint32_t left_;
+    Writer& k_;
+    int64_t cap_;
+    int64_t left_;
 };
 
 // The converted prologue records of a group.

@@ -3,7 +3,7 @@
 // Each takes the render slot's arguments (context, group count, first group's flags,
 // first group). The triangle families: flat and Gouraud (dlptri.cpp, hwtri.cpp), fogged
 // Gouraud (dlpfog.cpp, hwfog.cpp), textured and fogged textured (dlptex.cpp, hwtex.cpp);
-// the point and line emitters are still stand-ins (standin_emitters.cpp).
+// the point, line and polyline emitters (dlppoint.cpp, dlpline.cpp, hwline.cpp).
 #pragma once
 
 #include "icd/icd_context.h"
@@ -36,6 +36,12 @@ HW_TRIANGLE_FAMILIES(HW_DECLARE_TRIANGLE_FAMILY)
 void HwFogRenderLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1);
 void HwDLPFogRenderLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1);
 
-// The screen pixel at screen position (x, y), as the processor reads it past the engine
-// (the point and line emitters' companion).
+// One textured line from two software vertices, the shape of the `lineProc` slot. The
+// line picker never installs them (it keeps textured lines in software); the display-list
+// member draws a narrow triangle, the direct one the line command.
+void HwDLPRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v);
+void HwRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v);
+
+// The screen pixel at screen position (x, y), as the processor reads it once the engine
+// has finished (the point and line emitters' companion), masked to the pixel's width.
 uint32_t HwReadPixel(IcdDrawable* drawable, int32_t x, int32_t y);

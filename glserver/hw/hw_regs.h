@@ -59,6 +59,8 @@ inline constexpr uint32_t CMD_2D_DEFAULT = 0x10A01; // the display driver's defa
 inline constexpr uint32_t CMD_2D_COPY = 0xC01;
 inline constexpr uint32_t CMD_2D_FILL = 0x10C01;
 inline constexpr uint32_t CMD_2D_TEXTURE_LOADED = 0xA; // after the texture registers, as the chip wants it
+inline constexpr uint32_t CMD_2D_LINE = 0x10C02;     // a REG_2D_DST_XY write draws from REG_2D_SRC_XY to it
+inline constexpr uint32_t CMD_2D_POLYLINE = 0x10C05; // each REG_2D_DST_XY write draws on from the last point
 
 inline constexpr uint32_t DEST_FORMAT_16BPP = 0x3000000; // 5-6-5
 inline constexpr uint32_t DEST_FORMAT_32BPP = 0x2000000;
@@ -96,6 +98,9 @@ static_assert(RENDER_ALWAYS == 0x4000900 && (RENDER_ALWAYS | RENDER_GOURAUD) == 
 // REG_FRAGMENT_OPS (`fragmentOpsWord`).
 inline constexpr uint32_t FRAG_SRC_BLEND_SHIFT = 0;     // bits 0-2: source blend-factor code
 inline constexpr uint32_t FRAG_DST_BLEND_SHIFT = 4;     // bits 4-6: destination blend-factor code
+// Bit 8: set by the 16-bit polylines, and by the 16-bit points with blending, beside the
+// primitive alpha they send in REG_ALPHA_REF.
+inline constexpr uint32_t FRAG_PRIMITIVE_ALPHA = 1u << 8;
 inline constexpr uint32_t FRAG_BLEND = 1u << 10;
 inline constexpr uint32_t FRAG_ALPHA_FUNC_SHIFT = 16;   // bits 16-18: alpha compare code
 inline constexpr uint32_t FRAG_ALPHA_TEST = 1u << 19;

@@ -92,10 +92,7 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 // state and wait until the engine has finished it and everything before it.
 void HwFlushPipeline(IcdDrawable* d) {
     if (!d->registerBase) return; // no board description: no engine to wait for
-    if (d->dlpUsed == 1) {
-        HwWaitEngineIdle(d);
-        d->dlpUsed = 0;
-    }
+    HwDrainRing(d);
     const uintptr_t regs = HwRegBlock(d);
     HwWriteReg(regs, REG_FG_COLOR, 0);
     HwWriteReg(regs, REG_CMD_2D, CMD_2D_DEFAULT);

@@ -44,6 +44,14 @@ inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) {
 }
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
+// When the drawable's ring holds work, waits for the chip to finish it and marks the ring
+// drained: direct register writes and the processor's reads must not overtake packets.
+inline void HwDrainRing(IcdDrawable* d) {
+    if (d->dlpUsed == 1) {
+        HwWaitEngineIdle(d);
+        d->dlpUsed = 0;
+    }
+}
 // The flush software procedures call before the processor touches board memory: drains
 // the ring when it was used and waits until the engine has finished.
 void HwFlushPipeline(IcdDrawable* d);

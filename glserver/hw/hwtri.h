@@ -86,14 +86,26 @@ inline float XFraction(const DDContext* dd) {
     return (float)(dd->drawable->window->clip.bounds.left & 15);
 }
 
+// What the triangles (and the lines) add to a window x, and take a window y from, to reach
+// the engine's coordinates, formed in double and rounded once; `xExtra` joins the x bias
+// before the rounding.
+struct EngineBiases {
+    float x, y;
+};
+inline EngineBiases TriangleBiases(const DDContext* dd, double xExtra = 0.0) {
+    return {(float)(-0.4995 - (double)dd->windowBiasX + (double)XFraction(dd) + xExtra),
+            (float)((double)(dd->windowHeight - 1) - (-0.5002 - (double)dd->windowBiasY))};
+}
+
 // Window coordinates to the engine's: x moved by the window origin and the alignment of
 // the destination offset, y flipped to run down from the window's top row; the fog input
 // to its register word with the call's fog range.
 class VertexConverter {
 public:
     explicit VertexConverter(const DDContext* dd) : dd_(dd), fogRange_(HwFogRange(dd)) {
-        xBias_ = (float)(-0.4995 - (double)dd->windowBiasX + (double)XFraction(dd));
-        yBias_ = (float)((double)(dd->windowHeight - 1) - (-0.5002 - (double)dd->windowBiasY));
+        const EngineBiases b = TriangleBiases(dd);
+        xBias_ = b.x;
+        yBias_ = b.y;
     }
 
     template <class L>
@@ -135,5 +147,9 @@ inline uint32_t FlatColor(uint32_t c, bool sixteen) {
 // reference: bits 11-15 in a display list, bits 3-7 in a direct write.
 inline uint32_t DlpPrimitiveAlpha(uint32_t c) { return (c >> 16) & 0xF800u; }
 inline uint32_t DirectPrimitiveAlpha(uint32_t c) { return (c >> 24) & 0xF8u; }
+
+// Rows above the window's top are clamped to it (the direct lines and the textured lines
+// do it as the triangles do); a NaN passes unchanged.
+inline float ClampRow(float y) { return y <= 0.0f ? 0.0f : y; }
 
 } // namespace hwtri
