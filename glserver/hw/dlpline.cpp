@@ -207,8 +207,9 @@ void ZPolylineGroup(LineCall& k, const hwline::Group& g) {
 }
 
 // Per-vertex polylines of the undepthed members, the records after the first by pairs: a
-// into slot 1 draws the segment to a, b into slot 2 after the draw draws the one to b.
-// The run counts record 0's packet too, so that it never writes past its room.
+// into slot 1 draws the segment to a, b into slot 2 after the draw draws the one to b; a
+// last record left over takes its own room. The run counts record 0's packet too, so that
+// it never writes past its room.
 void PairedPolylineGroup(LineCall& k, const hwline::Group& g) {
     const uint32_t rest = (uint32_t)g.count - 1, pairs = rest / 2, odd = rest & 1;
     const EngineVertex r0 = k.Vertex<false>(g, 0);
@@ -222,9 +223,10 @@ void PairedPolylineGroup(LineCall& k, const hwline::Group& g) {
         k.Put(XYC(1), a.x, a.y, a.argb);
         k.Put(kDrawV2XY, 0, b.x, b.y);
         k.Put(CDraw(2), b.argb, 0);
-        run.ChunkDone(3, 3 * (pairs - 1 - q) + 2 * odd);
+        run.ChunkDone(3, 3 * (pairs - 1 - q));
     }
     if (odd) {
+        k.Reserve(2);
         const EngineVertex u = k.Vertex<false>(g, i);
         k.Put(XYC(1), u.x, u.y, u.argb);
         k.Put(kDraw, 0);

@@ -131,7 +131,8 @@ struct SourceVertex {
 };
 
 // Vertex groups in the emitters' layouts: x, y, then z (depth), the packed colour, w, s, t,
-// q (textured) and the fog input (fogged). Vertices are numbered across all groups.
+// q (textured) and the fog input (fogged); constant-colour groups (0x200) leave the colour
+// out. Vertices are numbered across all groups.
 class Groups {
 public:
     explicit Groups(bool depth, bool textured = false, bool fogged = false)
@@ -139,9 +140,20 @@ public:
                                            (textured ? ICD_VTX_TEX4 : 0u) | (fogged ? ICD_VTX_FOG : 0u))) {}
 
     // A group of `count` new vertices (all distinct); gives the index of its first.
-    size_t Add(int16_t count) {
+    size_t Add(int16_t count) { return AddGroup(count, false, 0); }
+    // A constant-colour group: every vertex has the group's colour.
+    size_t AddConstant(int16_t count, uint32_t color) { return AddGroup(count, true, color); }
+
+    uint32_t Count() const { return count_; }
+    void* Data() { return bytes_.data(); }
+    size_t Bytes() const { return bytes_.size(); }
+    const std::vector<SourceVertex>& Vertices() const { return vertices_; }
+
+private:
+    size_t AddGroup(int16_t count, bool constant, uint32_t groupColor) {
         const size_t first = vertices_.size();
-        IcdVertexGroup head{count, flags_, 0};
+        const uint16_t flags = constant ? (uint16_t)((flags_ & ~ICD_VTX_PACKED) | ICD_VTX_GROUP_COLOR) : flags_;
+        IcdVertexGroup head{count, flags, groupColor};
         const uint8_t* h = reinterpret_cast<const uint8_t*>(&head);
         bytes_.insert(bytes_.end(), h, h + sizeof head);
         for (int i = 0; i < count; ++i) {
@@ -156,6 +168,7 @@ public:
                            (float)n * 0.125f,
                            1.0f - (float)n * 0.0625f,
                            (float)(n % 23) * 1.5f - 4.0f};
+            if (constant) v.argb = groupColor;
             vertices_.push_back(v);
             IcdVertexData d;
             d.x = v.x;
@@ -174,11 +187,6 @@ public:
         return first;
     }
 
-    uint32_t Count() const { return count_; }
-    void* Data() { return bytes_.data(); }
-    const std::vector<SourceVertex>& Vertices() const { return vertices_; }
-
-private:
     bool depth_;
     uint16_t flags_;
     uint32_t count_ = 0;
