@@ -1,8 +1,9 @@
 // The main job on the simulated machine: an ICD client session against glserver, as the
 // platform's OpenGL runtime would run it. The server is installed into the machine's
 // system directory and loaded by the platform's loader; a window of USER gets a pixel
-// format, a context is created and made current, a batch renders a lit torus, the swap
-// presents it, and everything is torn down again. Prints the transcript of the escapes
+// format, a context is created and made current, a batch renders a lit torus with a
+// wireframe cube and a point cloud beside it, the swap presents it, and everything is torn
+// down again. Prints the transcript of the escapes
 // the client sent and those the server sent to the display driver, and writes the
 // screen as a PNG under the output folder.
 

@@ -1,6 +1,8 @@
 #include "scene.h"
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "icd/icd_vertex.h"
@@ -19,6 +21,30 @@ Vec3 Rotate(Vec3 v, float ax, float ay) {
     const float cy = std::cos(ay), sy = std::sin(ay), cx = std::cos(ax), sx = std::sin(ax);
     Vec3 r{v.x * cy + v.z * sy, v.y, -v.x * sy + v.z * cy};
     return {r.x, r.y * cx - r.z * sx, r.y * sx + r.z * cx};
+}
+
+// Appends one constant-colour group of the stroke's vertices as its message.
+void AddStroke(sim::IcdBatch& batch, const Stroke& stroke) {
+    const uint32_t flags = ICD_VTX_GROUP_COLOR;
+    IcdVertexGroup head{(int16_t)stroke.vertices.size(), (uint16_t)flags, stroke.color};
+    std::vector<uint8_t> group(sizeof head);
+    memcpy(group.data(), &head, sizeof head);
+    for (const auto& [x, y] : stroke.vertices) {
+        IcdVertexData d;
+        d.x = x;
+        d.y = y;
+        uint8_t bytes[64];
+        const uint32_t n = IcdWriteVertex(bytes, flags, d);
+        group.insert(group.end(), bytes, bytes + n);
+    }
+    uint32_t code = MSG_Points;
+    if (stroke.kind == StrokeKind::Polyline) code = MSG_PolyLine;
+    if (stroke.kind == StrokeKind::Lines) code = MSG_Lines;
+    if (stroke.kind == StrokeKind::Points) {
+        const float size = (float)stroke.pointSize;
+        batch.add<MsgPointSize>(MSG_PointSize) = {MSG_PointSize, size, stroke.pointSize, size};
+    }
+    batch.addPrimitive(code, 1, group.data(), (uint32_t)group.size());
 }
 
 uint32_t Pack(float r, float g, float b) {
@@ -80,8 +106,49 @@ int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMa
         triangles += 2 * sides;
     }
     batch.addPrimitive(MSG_TriangleStrip, rings, groups.data(), (uint32_t)groups.size());
+
+    batch.addWord(MSG_Enable, 0); // the overlay lies over nothing: no depth test
+    for (const Stroke& stroke : SceneOverlay(window)) AddStroke(batch, stroke);
     batch.addWord(MSG_GetError, 0);
     return triangles;
+}
+
+std::vector<Stroke> SceneOverlay(const SceneWindow& window) {
+    std::vector<Stroke> out;
+    // The cube: a 32-pixel front square, the back one 12 pixels right and up, left of the
+    // torus and centred on the window's middle row.
+    const float x0 = 8.5f, y0 = (float)(window.height / 2 - 20) + 0.5f, side = 32.0f, depth = 12.0f;
+    auto square = [&](float dx, uint32_t color) {
+        const float l = x0 + dx, b = y0 + dx, r = l + side, t = b + side;
+        return Stroke{StrokeKind::Polyline, 0, color, {{l, b}, {r, b}, {r, t}, {l, t}, {l, b}}};
+    };
+    out.push_back(square(depth, 0xFF3C78C8u));
+    Stroke edges{StrokeKind::Lines, 0, 0xFFC8C8C8u, {}};
+    for (float cx : {x0, x0 + side})
+        for (float cy : {y0, y0 + side}) {
+            edges.vertices.push_back({cx, cy});
+            edges.vertices.push_back({cx + depth, cy + depth});
+        }
+    out.push_back(edges);
+    out.push_back(square(0.0f, 0xFFFFD040u));
+
+    // The cloud: points on pixel centres in a 44 × 100 box right of the torus, from a
+    // fixed sequence so that every run draws the same cloud.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    const float left = (float)(window.width - 52) + 0.5f, bottom = (float)(window.height / 2 - 50) + 0.5f;
+    for (auto [size, count, color] : {std::tuple{1, 30, 0xFFFF6060u}, std::tuple{3, 10, 0xFF60FF90u}}) {
+        Stroke points{StrokeKind::Points, size, color, {}};
+        for (int i = 0; i < count; ++i) {
+            const float x = left + (float)next(44);
+            points.vertices.push_back({x, bottom + (float)next(100)});
+        }
+        out.push_back(points);
+    }
+    return out;
 }
 
 bool DumpScreen(sim::Machine& machine, const std::string& path) {

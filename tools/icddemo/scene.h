@@ -1,8 +1,12 @@
-// The demo's scene: a lit torus of Gouraud-shaded, depth-tested triangle strips, built as
-// the ICD client would record it, and a screen dump.
+// The demo's scene: a lit torus of Gouraud-shaded, depth-tested triangle strips, with a
+// wireframe cube and a point cloud beside it, built as the ICD client would record it, and
+// a screen dump.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "icdclient.h"
 
@@ -17,8 +21,21 @@ struct SceneWindow {
     int left = 40, top = 24, width = 320, height = 240;
 };
 
-// Appends InitDDContext, state, clears and the torus's strips to the batch; the depth
-// values are scaled to `depthMax`. Gives the number of triangles.
+// What is drawn over the scene after the torus, with the depth test off, in drawing order:
+// a wireframe cube left of the torus (its back square and front square closed polylines,
+// its four receding edges separate lines) and a cloud of points of sizes 1 and 3 right of
+// it. Every vertex lies on a pixel centre; each stroke is one constant-colour group.
+enum class StrokeKind { Polyline, Lines, Points };
+struct Stroke {
+    StrokeKind kind;
+    int32_t pointSize; // points: the size in pixels
+    uint32_t color;    // packed ARGB
+    std::vector<std::array<float, 2>> vertices; // window coordinates
+};
+std::vector<Stroke> SceneOverlay(const SceneWindow& window);
+
+// Appends InitDDContext, state, clears, the torus's strips and the overlay to the batch;
+// the depth values are scaled to `depthMax`. Gives the number of triangles.
 int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle);
 
 // Writes the board's visible screen to a PNG file.
