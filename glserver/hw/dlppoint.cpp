@@ -36,7 +36,8 @@ struct PointSetup {
 template <bool Z>
 PointSetup SetupOf(const DDContext* dd, bool flat) {
     const DDHardwareWords& hw = dd->hw;
-    if constexpr (Z) return {hw.renderModeWord | RENDER_GOURAUD, hw.primCmdWord | PRIM_CMD_TRIANGLE, hw.fragmentOpsWord};
+    if constexpr (Z)
+        return {hw.renderModeWord | RENDER_GOURAUD, hw.primCmdWord | PRIM_CMD_TRIANGLE, hw.fragmentOpsWord};
     if (flat)
         return {hw.renderModeWord & ~RENDER_GOURAUD, hw.primCmdWord | PRIM_CMD_FLAT | PRIM_CMD_TRIANGLE,
                 hw.fragmentOpsWord};

@@ -142,7 +142,9 @@ void Points(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     }
     e.Write(REG_PLANE_MASK, hw.planeMaskWord);
 
-    auto corner = [](float x, float y, uint32_t z, uint32_t c) { return EngineVertex{FloatWord(x), FloatWord(y), z, c}; };
+    auto corner = [](float x, float y, uint32_t z, uint32_t c) {
+        return EngineVertex{FloatWord(x), FloatWord(y), z, c};
+    };
     const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
     for (int32_t gi = 0; gi < (int32_t)groupCount; ++gi) {
         const hwline::Group g = hwline::ReadGroup<Z>(p, ICD_PRIM_POINTS);

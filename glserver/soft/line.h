@@ -4,24 +4,7 @@
 #pragma once
 
 #include "icd/icd_context.h"
-
-// The values a line carries from pixel to pixel. One major step is one pixel along the
-// major axis (x when |dx| ≥ |dy|, else y). The line level-of-detail procedure of the
-// texture layer reads v0 and v1 from it.
-struct LineOptions {
-    float dColor[4]; // colour change per major step: red (or index), green, blue, alpha
-    float dz;        // depth change per major step
-    float dFog;      // fog change per major step
-    float dstq[3];   // change of s·w, t·w, q·w per major step
-    float color[4];  // current colour
-    float z;         // current depth, depth-buffer units
-    float fog;       // current fog value
-    float stq[3];    // current s·w, t·w, q·w
-    float coverage;  // coverage of the current pixel, 1.0 on aliased lines
-    float fogStart;  // fog value at v0
-    IcdVertex* v0;
-    IcdVertex* v1;
-};
+#include "soft/line_options.h"
 
 // Aliased lines of any integer width, with line stipple. A pixel whose diamond contains
 // v0 is drawn, one whose diamond contains v1 is not.

@@ -3,9 +3,8 @@
 // system directory and loaded by the platform's loader; a window of USER gets a pixel
 // format, a context is created and made current, a batch renders a lit torus with a
 // wireframe cube and a point cloud beside it, the swap presents it, and everything is torn
-// down again. Prints the transcript of the escapes
-// the client sent and those the server sent to the display driver, and writes the
-// screen as a PNG under the output folder.
+// down again. Prints the transcript of the escapes the client sent and those the server
+// sent to the display driver, and writes the screen as a PNG under the output folder.
 
 #include <cstdio>
 #include <cstring>

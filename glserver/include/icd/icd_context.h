@@ -33,7 +33,7 @@ typedef void (*DDFragmentProc)(DDContext* dd, IcdColorBuffer* cb, IcdFragment* f
 typedef IcdFragment* (*DDBlendProc)(DDContext* dd, IcdColorBuffer* cb, const IcdFragment* src, IcdFragment* out);
 // A blend factor: fills four floats (red, green, blue, alpha) from 0 to 1.
 typedef void (*DDBlendFactorProc)(DDContext* dd, IcdColorBuffer* cb, const IcdFragment* src, float* factor);
-// Texturing and fog, as the slow colour spans, the fillers and the line pixels call them.
+// Texturing and fog, as the slow colour spans and the fillers call them.
 typedef float (*DDPolygonRhoProc)(DDContext* dd, IcdShade* shade, float s, float t, float q);
 typedef float (*DDLineRhoProc)(DDContext* dd, LineOptions* line, float s, float t, float q);
 typedef void (*DDTextureFragmentProc)(DDContext* dd, IcdFragment* frag, float s, float t, float rho);

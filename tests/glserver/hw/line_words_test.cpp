@@ -545,7 +545,8 @@ TEST(DirectLineWords, StoresFollowTheOrderOfEachMember) {
           {REG_V1_X, FloatWord(10.2f)}, {REG_V1_Y, FloatWord(79.0f)}, {REG_V0_X + 0x40, FloatWord(9.8f)},
           {REG_V2_Y, FloatWord(78.5f)}, {REG_DRAW, 0},
           {REG_FG_COLOR, 0x80000000u}, {REG_V0_X, FloatWord(29.8f)}, {REG_V0_Y, FloatWord(73.5f)},
-          {REG_V1_X, 0x41F19999u /* 29.8 + 0.4 in float32 */}, {REG_V1_Y, FloatWord(73.0f)}, {REG_V2_X, FloatWord(29.8f)},
+          {REG_V1_X, 0x41F19999u /* 29.8 + 0.4 in float32 */}, {REG_V1_Y, FloatWord(73.0f)},
+          {REG_V2_X, FloatWord(29.8f)},
           {REG_V2_Y, FloatWord(72.5f)}, {REG_DRAW, 0}}},
         // The second triangle of a square reloads only V1.X and V1.Y; z clamped.
         {"ZPoints size 2 16 bpp", HwRenderZPoints, ICD_VTX_PACKED | ICD_VTX_Z, 2, 2,
@@ -617,7 +618,8 @@ TEST(TexturedLineWords, DisplayListTriangleWithItsBaseAcrossTheSecondVertex) {
             uint8_t* ring = rig.Board().Memory() + rig.Board().RingBufferOffset(0);
             for (uint32_t i = 0; i < 64; i += 4) memcpy(ring + i, &kUnwritten, 4);
             HwDLPRenderTexturedLine(dd, &u, &v);
-            const uint32_t cu = 0xC9FE0202u, cv = 0xF90A141Eu; // 200.6 → 201, 254.5 → 254 (even), 1.5 → 2, 2.4 → 2
+            // 200.6 → 201, 254.5 → 254 (halves to even), 1.5 → 2, 2.4 → 2.
+            const uint32_t cu = 0xC9FE0202u, cv = 0xF90A141Eu;
             std::vector<Packet> want = {
                 {0x70747068, {kPrimCmdWord | 0xC09, kRenderModeWord | 0x1000000, 0xC0000055u}},
                 {0x30706C28, {kAlphaRefWord | 0xF8, kFragmentOpsWord, kPlaneMaskWord}},

@@ -126,8 +126,11 @@ TEST_F(PointLineTest, SmoothPointCoverageScalesAlpha) {
         std::map<Pixel, float> alpha;
     } cases[] = {
         {1.0f, 2.5f, 3.5f, {{{2, 3}, 0.75f * 200.0f}}},
-        {2.0f, 4.0f, 4.0f,
-         {{{3, 3}, 13.0f / 16 * 200}, {{4, 3}, 13.0f / 16 * 200}, {{3, 4}, 13.0f / 16 * 200}, {{4, 4}, 13.0f / 16 * 200}}},
+        {2.0f,
+         4.0f,
+         4.0f,
+         {{{3, 3}, 13.0f / 16 * 200}, {{4, 3}, 13.0f / 16 * 200}, {{3, 4}, 13.0f / 16 * 200},
+          {{4, 4}, 13.0f / 16 * 200}}},
         {3.0f, 10.5f, 10.5f, {}}, // checked below: the centre full, the box's corners empty
     };
     for (const Case& c : cases) {
