@@ -57,17 +57,27 @@ float Coverage(float dx, float dy, float r2) {
     return (float)n / 16.0f;
 }
 
-// The pixel box of a smooth point, cut to the clip box, and the coverage of each of its
-// pixels handed to `store` when some sample is covered.
-template <typename Store>
-void ForEachCoveredPixel(const DDContext* dd, const IcdVertex* v, Store store) {
+// A smooth point: its fragment textured (RGBA only) and fogged once, then stored at every
+// pixel of its box (cut to the clip box) with a covered sample, the coverage folded into
+// one colour word: alpha (scaled by it) or, in colour-index mode, the index (its low four
+// bits).
+constexpr int kAlphaWord = 3, kIndexWord = 0;
+template <int Word>
+void SmoothPoint(DDContext* dd, IcdVertex* v) {
+    IcdFragment frag = PointFragment(v);
+    TextureAndFog(dd, &frag, v, Word == kAlphaWord);
+    const float full = frag.color[Word];
     const float r = dd->smoothPointSize * 0.5f, r2 = r * r;
     const Range cols = Range{ColorTrunc(v->x - r), ColorTrunc(v->x + r)}.Clip(dd->clipBox[0], dd->clipBox[2]);
     const Range rows = Range{ColorTrunc(v->y - r), ColorTrunc(v->y + r)}.Clip(dd->clipBox[1], dd->clipBox[3]);
     for (int32_t y = (int32_t)rows.lo; y <= rows.hi; ++y)
         for (int32_t x = (int32_t)cols.lo; x <= cols.hi; ++x) {
             const float cov = Coverage((float)x + 0.5f - v->x, (float)y + 0.5f - v->y, r2);
-            if (cov > 0.0f) store(x, y, cov);
+            if (cov <= 0.0f) continue; // no covered sample: no store
+            frag.x = x;
+            frag.y = y;
+            frag.color[Word] = Word == kAlphaWord ? cov * full : __glBuildAntiAliasIndex(dd, x, full, cov, y);
+            dd->fragmentStore(dd, dd->drawBuffer, &frag);
         }
 }
 
@@ -102,26 +112,5 @@ void __glRenderAliasedPointN(DDContext* dd, IcdVertex* v) {
         }
 }
 
-void __glRenderAntiAliasedRGBPoint(DDContext* dd, IcdVertex* v) {
-    IcdFragment frag = PointFragment(v);
-    TextureAndFog(dd, &frag, v, true);
-    const float a0 = frag.color[3];
-    ForEachCoveredPixel(dd, v, [&](int32_t x, int32_t y, float cov) {
-        frag.x = x;
-        frag.y = y;
-        frag.color[3] = cov * a0;
-        dd->fragmentStore(dd, dd->drawBuffer, &frag);
-    });
-}
-
-void __glRenderAntiAliasedCIPoint(DDContext* dd, IcdVertex* v) {
-    IcdFragment frag = PointFragment(v);
-    TextureAndFog(dd, &frag, v, false);
-    const float i0 = frag.color[0];
-    ForEachCoveredPixel(dd, v, [&](int32_t x, int32_t y, float cov) {
-        frag.x = x;
-        frag.y = y;
-        frag.color[0] = __glBuildAntiAliasIndex(dd, x, i0, cov, y);
-        dd->fragmentStore(dd, dd->drawBuffer, &frag);
-    });
-}
+void __glRenderAntiAliasedRGBPoint(DDContext* dd, IcdVertex* v) { SmoothPoint<kAlphaWord>(dd, v); }
+void __glRenderAntiAliasedCIPoint(DDContext* dd, IcdVertex* v) { SmoothPoint<kIndexWord>(dd, v); }

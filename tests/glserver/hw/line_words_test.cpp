@@ -67,10 +67,10 @@ const Packet kPlaneMask{0x000C0C70, {kPlaneMaskWord}};
 
 // Runs a member on a ring marked so that words left unwritten show, and compares its
 // packets with the table's.
-void ExpectPackets(DDRenderProc emit, Rig& rig, Groups& groups, const std::vector<Packet>& want) {
+void ExpectPackets(DDRenderProc emit, Rig& rig, uint32_t groupCount, void* groups, const std::vector<Packet>& want) {
     uint8_t* ring = rig.Board().Memory() + rig.Board().RingBufferOffset(0);
     for (uint32_t i = 0; i < rig.Board().RingBufferSize(); i += 4) memcpy(ring + i, &kUnwritten, 4);
-    emit(rig.DD(), groups.Count(), 0, groups.Data());
+    emit(rig.DD(), groupCount, 0, groups);
     const std::vector<sim::PacketRecord> got = rig.Board().Packets();
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -163,7 +163,7 @@ TEST(LineWords, EveryMemberSendsThePacketsOfItsTable) {
         Groups groups(m.z);
         for (int16_t n : m.perVertex) groups.Add(n);
         for (int16_t n : m.constant) groups.AddConstant(n, kConstant);
-        ExpectPackets(m.emit, rig, groups, m.packets(Words(groups.Vertices(), m.xExtra)));
+        ExpectPackets(m.emit, rig, groups.Count(), groups.Data(), m.packets(Words(groups.Vertices(), m.xExtra)));
     }
 }
 
@@ -187,26 +187,29 @@ TEST(LineWords, AntialiasedPolylineDrawsThreeLinesPerSegment) {
         const Words w(v, 0.1);
         const uint32_t alongX = 0x10000, alongY = 1; // one pixel across a y-major, an x-major segment
         std::vector<Packet> want = {LineSetUp(bpp == 2), kPlaneMask};
+        // At 16 bits per pixel the alphas go into REG_ALPHA_REF, above into the colours.
+        uint32_t header, main, side;
         if (bpp == 2) {
-            const uint32_t main = kAlphaRefWord | 0x98, side = kAlphaRefWord | 0x28;
             want.push_back({0x10486828, {kAlphaRefWord | 0xF8, Flat565(kConstant), 0x10C02}});
-            want.push_back({0x108C8828, {main, w.P(0), w.P(2)}});
-            want.push_back({0x108C8828, {side, w.P(0) + alongX, w.P(2) + alongX}});
-            want.push_back({0x000C8C88, {w.P(0) - alongX, w.P(2) - alongX}});
-            want.push_back({0x108C8828, {main, w.P(2), w.P(3)}});
-            want.push_back({0x108C8828, {side, w.P(2) + alongY, w.P(3) + alongY}});
-            want.push_back({0x000C8C88, {w.P(2) - alongY, w.P(3) - alongY}});
+            header = 0x108C8828;
+            main = kAlphaRefWord | 0x98;
+            side = kAlphaRefWord | 0x28;
         } else {
-            const uint32_t main = 0x9FC08040u, side = 0x2FC08040u;
             want.push_back({0x000C4868, {kConstant, 0x10C02}});
-            want.push_back({0x008C8868, {main, w.P(0), w.P(2)}});
-            want.push_back({0x008C8868, {side, w.P(0) + alongX, w.P(2) + alongX}});
-            want.push_back({0x000C8C88, {w.P(0) - alongX, w.P(2) - alongX}});
-            want.push_back({0x008C8868, {main, w.P(2), w.P(3)}});
-            want.push_back({0x008C8868, {side, w.P(2) + alongY, w.P(3) + alongY}});
-            want.push_back({0x000C8C88, {w.P(2) - alongY, w.P(3) - alongY}});
+            header = 0x008C8868;
+            main = 0x9FC08040u;
+            side = 0x2FC08040u;
         }
-        ExpectPackets(HwDLPRenderPolylineAA, rig, groups, want);
+        // Record 1 is skipped; 0 to 2 runs along y, 2 to 3 along x.
+        const int segments[2][2] = {{0, 2}, {2, 3}};
+        const uint32_t across[2] = {alongX, alongY};
+        for (int s = 0; s < 2; ++s) {
+            const uint32_t from = w.P(segments[s][0]), to = w.P(segments[s][1]), off = across[s];
+            want.push_back({header, {main, from, to}});
+            want.push_back({header, {side, from + off, to + off}});
+            want.push_back({0x000C8C88, {from - off, to - off}});
+        }
+        ExpectPackets(HwDLPRenderPolylineAA, rig, groups.Count(), groups.Data(), want);
     }
 }
 
@@ -444,19 +447,8 @@ TEST(PointWords, EveryCaseSendsThePacketsOfItsTable) {
         rig.DD()->hw.fragmentOpsWord = kFragmentOpsWord;
         rig.DD()->enableFlags = ENABLE_BLEND;
         rig.DD()->aliasedPointSize = k.size;
-        Groups unused(false);
         Built g = OneGroup(ICD_VTX_PACKED | (k.z ? ICD_VTX_Z : 0), {At(10.0f, 20.0f, z, c)});
-        uint8_t* ring = rig.Board().Memory() + rig.Board().RingBufferOffset(0);
-        for (uint32_t i = 0; i < rig.Board().RingBufferSize(); i += 4) memcpy(ring + i, &kUnwritten, 4);
-        k.emit(rig.DD(), 1, 0, g.Data());
-        const std::vector<sim::PacketRecord> got = rig.Board().Packets();
-        ASSERT_EQ(got.size(), k.want.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].header, k.want[i].header) << "packet " << i << std::hex;
-            for (size_t w = 0; w < 3; ++w)
-                EXPECT_EQ(got[i].data[w], w < k.want[i].data.size() ? k.want[i].data[w] : kUnwritten)
-                    << "packet " << i << " word " << w + 1 << std::hex;
-        }
+        ExpectPackets(k.emit, rig, 1, g.Data(), k.want);
     }
 }
 
