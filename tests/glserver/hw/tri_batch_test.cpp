@@ -1,6 +1,7 @@
-// Triangles of a batch on a hardware drawable, end to end through the ICD client model:
-// validation installs the emitter of the drawable's form, the batch set-up gives it the
-// register block and the state words, and the board receives the strip's triangles.
+// Triangles, lines and points of a batch on a hardware drawable, end to end through the
+// ICD client model: validation installs the emitter of the drawable's form, the batch
+// set-up gives it the register block and the state words, and the board receives the
+// primitives.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,37 @@ TEST_P(HardwareStrips, TexturedStripDownloadsItsTextureAndDrawsFromIt) {
         }
     }
     EXPECT_EQ(DDOf(gc_)->renderStrip, GetParam() ? HwDLPFillZTexturedStrip : HwFillZTexturedStrip);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// Lines and points of a batch reach the board through the emitters of the drawable's
+// form: each line one draw of the line command, each size-2 point two triangles.
+TEST_P(HardwareStrips, LinesAndPointsReachTheBoard) {
+    tritest::Groups lines(true), points(true);
+    lines.Add(4);
+    points.Add(3);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_ShadingModel, 0x1D01); // SMOOTH
+    batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST);
+    batch.add<MsgPointSize>(MSG_PointSize) = {MSG_PointSize, 2.0f, 2, 2.0f};
+    batch.addPrimitive(MSG_Lines, lines.Count(), lines.Data(), (uint32_t)lines.Bytes());
+    batch.addPrimitive(MSG_Points, points.Count(), points.Data(), (uint32_t)points.Bytes());
+    batch.end();
+    sim::Board& b = machine_.board();
+    b.ClearLogs();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    b.RunPending();
+
+    const std::vector<sim::DrawEvent> events = b.DrawEvents();
+    ASSERT_EQ(events.size(), 2u + 6u);
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].source, GetParam() ? sim::WriteSource::Packet : sim::WriteSource::Direct);
+        EXPECT_EQ(events[i].primCmd & 0x800FFFFu, i < 2 ? 0x8000C08u : 0xC09u) << i;
+    }
+    const DDContext* dd = DDOf(gc_);
+    EXPECT_EQ(dd->renderLines, GetParam() ? HwDLPRenderZLines : HwRenderZLines);
+    EXPECT_EQ(dd->renderPoints, GetParam() ? HwDLPRenderZPoints : HwRenderZPoints);
     EXPECT_TRUE(b.Faults().empty());
 }
 
