@@ -40,7 +40,7 @@ inline Group ReadGroup(const uint8_t* p, IcdPrimitiveKind kind) {
     const uint32_t flags = head.flags;
     const bool constant = (flags & ICD_VTX_GROUP_COLOR) != 0;
     const bool drawn = (constant || (flags & ICD_VTX_PACKED)) && (!Z || (flags & ICD_VTX_Z)) &&
-                       !(flags & ICD_VTX_FLAT_COLOR && kind != ICD_PRIM_POLYLINES);
+                       !((flags & ICD_VTX_FLAT_COLOR) && kind != ICD_PRIM_POLYLINES);
     return {drawn ? head.count : 0,
             constant,
             head.color,
