@@ -26,7 +26,9 @@ using tritest::SourceVertex;
 
 constexpr uint32_t kUnwritten = 0xA5A5A5A5u; // what the ring held before
 constexpr uint32_t kFragmentOpsWord = 0x415;  // blending on
-constexpr uint32_t kConstant = 0xFFC08040u;
+// The constant colour of the groups: flat colour 0xFC08 at 16 bits per pixel, alpha 0x80.
+constexpr uint32_t kConstant = 0x80FF8040u;
+constexpr uint32_t kOpaque = 0xFFC08040u; // the antialiased polyline's, alpha 0xFF
 
 struct Packet {
     uint32_t header;
@@ -150,7 +152,7 @@ const MemberWords kLineWords[] = {
      }},
     {"Polyline constant 16 bpp", HwDLPRenderPolyline, false, 2, {}, {4}, 0.1,
      [](const Words& w) -> std::vector<Packet> {
-         return {LineSetUp(true), kPlaneMask, {0x10486828, {w.A(0), Flat565(kConstant), 0x10C02}},
+         return {LineSetUp(true), kPlaneMask, {0x10486828, {kAlphaRefWord | 0x80, 0xFC08, 0x10C02}},
                  {0x00488C88, {w.P(0), w.P(1), 0x10C05}}, {0x000C8C8C, {w.P(2), w.P(3)}}};
      }},
 };
@@ -177,7 +179,7 @@ TEST(LineWords, AntialiasedPolylineDrawsThreeLinesPerSegment) {
         Rig rig(0x10000, bpp);
         rig.DD()->hw.fragmentOpsWord = kFragmentOpsWord;
         Groups groups(false);
-        groups.AddConstant(4, kConstant);
+        groups.AddConstant(4, kOpaque);
         // Records 0 and 1 one pixel apart; record 2 far off in y, record 3 in x.
         const float xy[4][2] = {{20.0f, 30.0f}, {21.0f, 31.0f}, {23.0f, 60.0f}, {70.0f, 62.0f}};
         uint8_t* r = static_cast<uint8_t*>(groups.Data()) + sizeof(IcdVertexGroup);
@@ -190,12 +192,12 @@ TEST(LineWords, AntialiasedPolylineDrawsThreeLinesPerSegment) {
         // At 16 bits per pixel the alphas go into REG_ALPHA_REF, above into the colours.
         uint32_t header, main, side;
         if (bpp == 2) {
-            want.push_back({0x10486828, {kAlphaRefWord | 0xF8, Flat565(kConstant), 0x10C02}});
+            want.push_back({0x10486828, {kAlphaRefWord | 0xF8, Flat565(kOpaque), 0x10C02}});
             header = 0x108C8828;
             main = kAlphaRefWord | 0x98;
             side = kAlphaRefWord | 0x28;
         } else {
-            want.push_back({0x000C4868, {kConstant, 0x10C02}});
+            want.push_back({0x000C4868, {kOpaque, 0x10C02}});
             header = 0x008C8868;
             main = 0x9FC08040u;
             side = 0x2FC08040u;
@@ -502,7 +504,7 @@ TEST(DirectLineWords, StoresFollowTheOrderOfEachMember) {
         s.insert(s.end(), more);
         return s;
     };
-    const uint32_t c = kConstant, lineAlpha = kAlphaRefWord | 0xF8;
+    const uint32_t c = kConstant, lineAlpha = kAlphaRefWord | 0x80;
     struct Case {
         const char* name;
         DDRenderProc emit;
