@@ -117,9 +117,13 @@ constexpr uint32_t kColors = DlpHeader(REG_V0_ARGB, REG_V1_ARGB, REG_V2_ARGB);
 constexpr uint32_t kFogs = DlpHeader(REG_V0_FOG, REG_V1_FOG, REG_V2_FOG);
 constexpr uint32_t kDepths = DlpHeader(REG_V0_Z, REG_V1_Z, REG_V2_Z);
 constexpr uint32_t kAlphaDraw = DlpHeader(REG_ALPHA_REF, REG_DRAW);
+// One register alone: the plane mask of a set-up, the alpha of a group.
+constexpr uint32_t kPlaneMask = DlpHeader(REG_PLANE_MASK);
+constexpr uint32_t kAlpha = DlpHeader(REG_ALPHA_REF);
 constexpr uint32_t kDraw = DlpHeader(REG_DRAW);
 static_assert(XYW(0) == 0x7088807C && STC(0) == 0x708C9894 && WST(0) == 0x70989488 && kDepths == 0x70C4A484);
 static_assert(kFogs == 0x70D0B090 && kColors == 0x70CCAC8C && kAlphaDraw == 0x300CDC28 && kDraw == 0x100C0CDC);
+static_assert(kPlaneMask == 0x000C0C70 && kAlpha == 0x100C0C28);
 
 inline void PutXYZ(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XYZ(slot), v.x, v.y, v.z); }
 inline void PutXYC(Call& k, uint32_t slot, const EngineVertex& v) { k.Put(XYC(slot), v.x, v.y, v.argb); }

@@ -14,8 +14,10 @@
 
 namespace {
 
+using dlpemit::kAlpha;
 using dlpemit::kDepths;
 using dlpemit::kDraw;
+using dlpemit::kPlaneMask;
 using dlpemit::WST;
 using dlpemit::XYC;
 using dlpemit::XYZ;
@@ -24,8 +26,6 @@ using hwline::WindowVertex;
 
 // ---- packet shapes ---------------------------------------------------------------------------
 constexpr uint32_t kLineSetup = DlpHeader(REG_PRIM_CMD, REG_RENDER_MODE, REG_FRAGMENT_OPS);
-constexpr uint32_t kPlaneMask = DlpHeader(REG_PLANE_MASK);
-constexpr uint32_t kAlpha = DlpHeader(REG_ALPHA_REF);
 constexpr uint32_t kAlphaColors = DlpHeader(REG_ALPHA_REF, REG_V1_ARGB, REG_V2_ARGB);
 constexpr uint32_t kLineColors = DlpHeader(REG_V1_ARGB, REG_V2_ARGB);
 constexpr uint32_t kV1XYV2X = DlpHeader(REG_V1_X, REG_V1_Y, REG_V2_X);
@@ -35,7 +35,7 @@ constexpr uint32_t kV2ZCDraw = DlpHeader(REG_V2_Z, REG_V2_ARGB, REG_DRAW);
 constexpr uint32_t kDrawV2XY = DlpHeader(REG_DRAW, REG_V2_X, REG_V2_Y);
 constexpr uint32_t C(uint32_t k) { return DlpHeader(REG_VERTEX(k) + VS_ARGB); }
 constexpr uint32_t CDraw(uint32_t k) { return DlpHeader(REG_VERTEX(k) + VS_ARGB, REG_DRAW); }
-static_assert(kLineSetup == 0x706C7068 && kPlaneMask == 0x000C0C70 && kAlpha == 0x100C0C28);
+static_assert(kLineSetup == 0x706C7068);
 static_assert(kAlphaColors == 0x70CCAC28 && kLineColors == 0x300CCCAC);
 static_assert(kV1XYV2X == 0x70BCA09C && kV2YDraw == 0x300CDCC0 && XYC(1) == 0x70ACA09C && XYC(2) == 0x70CCC0BC);
 static_assert(XYZ(1) == 0x70A4A09C && XYZ(2) == 0x70C4C0BC && kDraw == 0x100C0CDC);

@@ -8,21 +8,21 @@
 
 namespace {
 
+using dlpemit::kAlpha;
 using dlpemit::kColors;
 using dlpemit::kDraw;
+using dlpemit::kPlaneMask;
 using dlpemit::XYZ;
 using hwline::PointCorners;
 
 constexpr uint32_t kPointSetup = DlpHeader(REG_RENDER_MODE, REG_PRIM_CMD, REG_FRAGMENT_OPS);
-constexpr uint32_t kPlaneMask = DlpHeader(REG_PLANE_MASK);
-constexpr uint32_t kAlpha = DlpHeader(REG_ALPHA_REF);
 constexpr uint32_t kV0XYV1X = DlpHeader(REG_V0_X, REG_V0_Y, REG_V1_X);
 constexpr uint32_t kV1YV2XY = DlpHeader(REG_V1_Y, REG_V2_X, REG_V2_Y);
 constexpr uint32_t kFgDraw = DlpHeader(REG_FG_COLOR, REG_DRAW);
 constexpr uint32_t kDrawV1XY = DlpHeader(REG_DRAW, REG_V1_X, REG_V1_Y);
 constexpr uint32_t kV1CDraw = DlpHeader(REG_V1_ARGB, REG_DRAW);
 constexpr uint32_t kV1XYDraw = DlpHeader(REG_V1_X, REG_V1_Y, REG_DRAW);
-static_assert(kPointSetup == 0x706C6870 && kPlaneMask == 0x000C0C70 && kAlpha == 0x100C0C28);
+static_assert(kPointSetup == 0x706C6870);
 static_assert(kV0XYV1X == 0x709C807C && kV1YV2XY == 0x70C0BCA0 && kFgDraw == 0x200CDC68 && kColors == 0x70CCAC8C);
 static_assert(kDrawV1XY == 0x70A09CDC && kV1CDraw == 0x300CDCAC && kV1XYDraw == 0x70DCA09C);
 static_assert(XYZ(0) == 0x7084807C && XYZ(1) == 0x70A4A09C && XYZ(2) == 0x70C4C0BC && kDraw == 0x100C0CDC);

@@ -59,14 +59,7 @@ TEST(FogWord, FactorsAndTheirRegisterWords) {
 class FogLine : public ::testing::TestWithParam<uint32_t> {
 protected:
     static IcdVertex Vertex(float x, float y, uint32_t z, float r, float g, float b, float a, float fog) {
-        IcdVertex v{};
-        v.x = x;
-        v.y = y;
-        v.z = z;
-        v.color[0] = r;
-        v.color[1] = g;
-        v.color[2] = b;
-        v.color[3] = a;
+        IcdVertex v = tritest::LineVertex(x, y, z, r, g, b, a);
         v.fog = fog;
         return v;
     }

@@ -572,17 +572,10 @@ TEST(DirectLineWords, StoresFollowTheOrderOfEachMember) {
 
 // ---- the textured line ------------------------------------------------------------------------------
 IcdVertex SoftwareVertex(float x, float y, uint32_t z, float w, float s, float t, float r, float g, float b, float a) {
-    IcdVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
+    IcdVertex v = tritest::LineVertex(x, y, z, r, g, b, a);
     v.w = w;
     v.s = s;
     v.t = t;
-    v.color[0] = r;
-    v.color[1] = g;
-    v.color[2] = b;
-    v.color[3] = a;
     return v;
 }
 

@@ -29,6 +29,16 @@ protected:
         gc_ = Ready(window_); // double-buffered, depth: drawing goes to the back buffer
     }
 
+    // Sends the batch (ended here) and lets the board run what it was given.
+    sim::Board& Run(sim::IcdBatch& batch) {
+        batch.end();
+        sim::Board& b = machine_.board();
+        b.ClearLogs();
+        EXPECT_EQ(client_.attention(window_, batch), 1);
+        b.RunPending();
+        return b;
+    }
+
     HWND window_ = 0;
     IcdContext* gc_ = nullptr;
 };
@@ -42,11 +52,7 @@ TEST_P(HardwareStrips, DepthTestedGouraudStripReachesTheBoard) {
     batch.addWord(MSG_ShadingModel, 0x1D01); // SMOOTH
     batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST);
     batch.addPrimitive(MSG_TriangleStrip, groups.Count(), groups.Data(), 8 + 5 * 16 + 8 + 4 * 16);
-    batch.end();
-    sim::Board& b = machine_.board();
-    b.ClearLogs();
-    ASSERT_EQ(client_.attention(window_, batch), 1);
-    b.RunPending();
+    sim::Board& b = Run(batch);
 
     const std::vector<sim::DrawEvent> events = b.DrawEvents();
     ASSERT_EQ(events.size(), 5u);
@@ -93,11 +99,7 @@ TEST_P(HardwareStrips, TexturedStripDownloadsItsTextureAndDrawsFromIt) {
     batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST | ENABLE_TEXTURE_2D);
     textest::DefineTexture2D(batch, 3, textest::Parameters{}, texture);
     batch.addPrimitive(MSG_TriangleStrip, groups.Count(), groups.Data(), 8 + 4 * 32);
-    batch.end();
-    sim::Board& b = machine_.board();
-    b.ClearLogs();
-    ASSERT_EQ(client_.attention(window_, batch), 1);
-    b.RunPending();
+    sim::Board& b = Run(batch);
 
     const IcdDrawable* d = DrawableOf(window_);
     ASSERT_NE(d->textureBlock.handle, 0);
@@ -140,11 +142,7 @@ TEST_P(HardwareStrips, LinesAndPointsReachTheBoard) {
     batch.add<MsgPointSize>(MSG_PointSize) = {MSG_PointSize, 2.0f, 2, 2.0f};
     batch.addPrimitive(MSG_Lines, lines.Count(), lines.Data(), (uint32_t)lines.Bytes());
     batch.addPrimitive(MSG_Points, points.Count(), points.Data(), (uint32_t)points.Bytes());
-    batch.end();
-    sim::Board& b = machine_.board();
-    b.ClearLogs();
-    ASSERT_EQ(client_.attention(window_, batch), 1);
-    b.RunPending();
+    sim::Board& b = Run(batch);
 
     const std::vector<sim::DrawEvent> events = b.DrawEvents();
     ASSERT_EQ(events.size(), 2u + 6u);

@@ -194,4 +194,18 @@ private:
     std::vector<SourceVertex> vertices_;
 };
 
+// A software line vertex, the record the line procedures hand to a line emitter: colours
+// in the colour buffer's scale.
+inline IcdVertex LineVertex(float x, float y, uint32_t z, float r, float g, float b, float a) {
+    IcdVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.color[0] = r;
+    v.color[1] = g;
+    v.color[2] = b;
+    v.color[3] = a;
+    return v;
+}
+
 } // namespace tritest
