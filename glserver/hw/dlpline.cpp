@@ -67,7 +67,8 @@ static_assert(WST(0) == 0x70989488 && WST(1) == 0x70B8B4A8 && WST(2) == 0x70D8D4
 class LineCall : public dlpemit::Writer {
 public:
     LineCall(DDContext* dd, double xExtra)
-        : dlpemit::Writer(dd->drawable), conv(dd, xExtra), alphaRef(dd->hw.alphaRefWord), sixteen(dd->colorBits == 16) {}
+        : dlpemit::Writer(dd->drawable), conv(dd, xExtra), alphaRef(dd->hw.alphaRefWord),
+          sixteen(dd->colorBits == 16) {}
 
     const hwline::LineConverter conv;
     const uint32_t alphaRef;
