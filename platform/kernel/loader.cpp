@@ -53,6 +53,7 @@ struct Module {
     int refs = 0;
     bool pinned = false;                    // linked into the process
     bool attached = false;
+    bool threadCalls = true;                // DisableThreadLibraryCalls clears it
     std::vector<HMODULE> holds;             // modules it depends on, in registration order
 };
 
@@ -432,11 +433,23 @@ void DeliverThreadNotification(DWORD reason) {
     std::vector<HMODULE> order = l.attachOrder;
     for (HMODULE h : order) {
         Module* m = l.Find(h);
-        if (m && m->attached) CallEntry(h, m->desc, reason, nullptr);
+        if (m && m->attached && m->threadCalls) CallEntry(h, m->desc, reason, nullptr);
     }
 }
 
 } // namespace kern
+
+WINBASEAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
+    Loader& l = L();
+    Guard g(l.lock);
+    Module* m = l.Find(module);
+    if (!m) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    m->threadCalls = false;
+    return TRUE;
+}
 
 // ---- exports --------------------------------------------------------------------------------
 

@@ -29,6 +29,7 @@ enum class HandleKind : uint8_t {
     Mutex = 0x05,
     Event = 0x06,
     FileSearch = 0x07, // FindFirstFileA
+    Heap = 0x08,       // HeapCreate
     // ADVAPI32
     RegistryKey = 0x10, // opened keys; the predefined roots keep their own values
     // USER32
@@ -63,6 +64,7 @@ inline constexpr HandleKindName kHandleKinds[] = {
     {HandleKind::Mutex, "mutex"},
     {HandleKind::Event, "event"},
     {HandleKind::FileSearch, "file search"},
+    {HandleKind::Heap, "heap"},
     {HandleKind::RegistryKey, "registry key"},
     {HandleKind::Window, "window"},
     {HandleKind::Menu, "menu"},

@@ -108,6 +108,8 @@ WINBASEAPI BOOL WINAPI FreeLibrary(HMODULE module);
 WINBASEAPI FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 WINBASEAPI HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 WINBASEAPI DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The module gets no DLL_THREAD_ATTACH / DLL_THREAD_DETACH from now on.
+WINBASEAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module);
 
 // ---- threads -------------------------------------------------------------------------
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
@@ -356,3 +358,5 @@ WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
 WINBASEAPI UINT WINAPI SetErrorMode(UINT mode);
 
 #include "win32/kernel_files.h"
+#include "win32/kernel_heap.h"
+#include "win32/kernel_thunk.h"

@@ -1,0 +1,138 @@
+// The command ring: reservation, buffer switch, kick and the engine waits. No wait has a
+// time-out; without an engine every wait returns at once.
+//
+// One ring, two drivers. The display driver's ring record is shared with the OpenGL server
+// on the same board, and each advances it under the rules of its own product. They never
+// interleave: the OpenGL server runs a whole batch under the Win16 lock and the DirectDraw
+// runtime holds the same lock around every call into this driver, and each leaves the record
+// consistent when it lets go (the write offset is what it last handed to REG_DLP_END, the
+// pending start is 0 or a start the chip has not been given). Offsets: this driver counts
+// them from board memory's base (DriverSharedData word 7), the OpenGL server from the
+// screen's first pixel; they agree because the screen starts at board offset 0 on a board
+// that runs both. The words past the last packet (this driver writes the pending start
+// there, the OpenGL server 1, 5, 7 and 4) lie beyond the end offset, so the chip never runs
+// them, and the next writer's packets overwrite them: a packet that names fewer than three
+// registers ignores whatever its unused data words still hold.
+#include "cmdbuf.h"
+
+#include <atomic>
+
+namespace {
+
+inline void StoreWord(uintptr_t at, uint32_t value) { std::memcpy(reinterpret_cast<void*>(at), &value, 4); }
+
+// Packet and tail stores must reach board memory before the register write that hands
+// them over.
+inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+// Buffers 0 and 1 are used as one buffer of twice the size: the ring runs 0+1, 2, 3, 0+1 …
+void SwitchBuffer() {
+    DlpControl& c = Ring();
+    uint32_t index = (c.currentBuffer + 1) & 3;
+    uint32_t extra = 0;
+    c.currentBuffer = index;
+    if (index == 0) {
+        c.currentBuffer = 1;
+        extra = c.bufferSize;
+    }
+    const uint32_t start = c.bufferStart[index];
+    c.pendingStart = start;
+    c.writeOffset = start;
+    c.limitOffset = start + c.bufferSize + extra;
+    gDD.cmdBytesLeft = c.bufferSize + extra;
+}
+
+bool IsQueuedFlip(uint32_t value) {
+    const uint32_t sequence = value >> FLIP_SEQUENCE_SHIFT;
+    const uint32_t seenSequence = gDD.seenStart >> FLIP_SEQUENCE_SHIFT;
+    const uint32_t ahead = (sequence - seenSequence + 128) & 0x7F;
+    const uint32_t outstanding = (gDD.flipSequence - seenSequence + 128) & 0x7F;
+    return ahead >= 1 && ahead <= outstanding && gDD.queuedBySequence[sequence] == value;
+}
+
+void ShowQueuedStart(uint32_t value) {
+    gDD.seenStart = value;
+    WriteReg(REG_DISPLAY_START, value);
+}
+
+bool EngineDone() { return !EngineBusy() && (ReadRegByte(REG_DLP_END, 3) & (DLP_END_REACHED >> 24)); }
+
+// Copies each flip the chip has reached into the display start, and holds the caller while
+// two or more queued flips have not been reached (the distance counts modulo 128).
+//
+// REG_FLIP_QUEUE is also the OpenGL server's second 2D parameter, which it writes 0: a value
+// that is not one of this driver's queued starts is not shown. Once the chip has run
+// everything it was given, the queued flip was reached and its value overwritten, so the
+// queued start is shown directly; until then the wait goes on as for an unchanged value.
+void FlipWait() {
+    while (gDD.queuedStart != gDD.seenStart) {
+        const uint32_t value = ReadReg(REG_FLIP_QUEUE);
+        if (value != gDD.seenStart) {
+            if (IsQueuedFlip(value)) {
+                ShowQueuedStart(value);
+                if (value == gDD.queuedStart) return;
+                continue;
+            }
+            if (EngineDone()) {
+                ShowQueuedStart(gDD.queuedStart);
+                return;
+            }
+        }
+        if (((gDD.flipSequence - (gDD.seenStart >> FLIP_SEQUENCE_SHIFT) + 128) & 0x7F) < 2) return;
+    }
+}
+
+} // namespace
+
+bool NoEngine() { return ReadReg(REG_BUSY_COUNT) == BUSY_COUNT_NO_ENGINE; }
+
+bool EngineBusy() {
+    const uint32_t count = ReadReg(REG_BUSY_COUNT);
+    if (count == BUSY_COUNT_NO_ENGINE) return false;
+    return (count & BUSY_COUNT_BUSY) || (ReadReg(REG_STATUS) & STATUS_BUSY_BITS);
+}
+
+void WaitEngineIdle() {
+    if (NoEngine()) return;
+    while (ReadReg(REG_BUSY_COUNT) & BUSY_COUNT_BUSY) {
+    }
+    while (ReadReg(REG_STATUS) & STATUS_BUSY_BITS) {
+    }
+}
+
+uintptr_t CmdReserve(uint32_t bytes) {
+    DlpControl& c = Ring();
+    const uint32_t room = c.limitOffset > c.writeOffset ? c.limitOffset - c.writeOffset : 0;
+    gDD.cmdBytesLeft = room;
+    if (room < bytes + kRingSlack) SwitchBuffer();
+    gDD.cmdWritePtr = c.writeOffset + gDD.shared->boardBase;
+    return gDD.cmdWritePtr;
+}
+
+void CmdContinue(uint32_t bytes) {
+    if (gDD.cmdBytesLeft >= bytes + kRingSlack) return;
+    CmdKick();
+    CmdReserve(bytes);
+}
+
+void CmdHandOver(bool flipWait) {
+    DlpControl& c = Ring();
+    const uint32_t w = BoardOffset(gDD.cmdWritePtr);
+    c.writeOffset = w;
+    if (w == c.pendingStart) return; // nothing written into a fresh buffer
+    for (uint32_t at : {8u, 12u, 24u, 28u}) StoreWord(gDD.cmdWritePtr + at, c.pendingStart);
+    OrderBeforeRegisters();
+    if (flipWait) FlipWait();
+    if (c.pendingStart) {
+        while (ReadRegByte(REG_DLP_START, 3) & (DLP_START_BUSY >> 24)) {
+        }
+        WriteReg(REG_DLP_START, c.pendingStart);
+        c.pendingStart = 0;
+    }
+    WriteReg(REG_DLP_END, w);
+}
+
+void CmdKick() {
+    if (NoEngine()) return;
+    CmdHandOver(true);
+}

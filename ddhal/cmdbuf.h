@@ -1,0 +1,57 @@
+// The command ring as this driver writes it: the ring of four display-list buffers that the
+// display driver set up, described by DriverSharedData words 504-513, shared with the
+// display driver and the OpenGL server.
+//
+// Writing packets: reserve room for the operation, put the packets, kick.
+//     CmdReserve(32);
+//     CmdPut(DdHeader(REG_CMD_2D, REG_2D_DST_XY), 10, 10);
+//     CmdKick();
+#pragma once
+
+#include <cstring>
+
+#include "ddhal.h"
+
+// The tail words a kick writes past the last packet (+8 to +31) must stay inside the buffer:
+// a reservation leaves this much room beyond what it asks for.
+inline constexpr uint32_t kRingSlack = 32;
+inline constexpr uint32_t kPacketBytes = 16;
+
+inline DlpControl& Ring() { return gDD.shared->ring; }
+
+// Makes sure `bytes` more bytes (and the slack) fit the current buffer, switching to the
+// next buffer when they do not; returns the linear write address. Never asks for more than
+// a buffer holds: a longer operation goes out in several kicks (CmdContinue).
+uintptr_t CmdReserve(uint32_t bytes);
+// Hands everything written since the last kick to the chip.
+void CmdKick();
+// Within an operation: room for `bytes` more, kicking what the operation wrote so far first
+// when the buffer is too full for them.
+void CmdContinue(uint32_t bytes);
+// The hand-over of a kick (tail words, pending start, REG_DLP_END), with or without the flip
+// wait; the caller has checked for the engine.
+void CmdHandOver(bool flipWait);
+
+// REG_BUSY_COUNT reads all ones: no engine answers, and nothing waits for it.
+bool NoEngine();
+// 1 while the engine has work (never without an engine).
+bool EngineBusy();
+void WaitEngineIdle();
+
+// One packet at the write position. Values past the header's count are written 0.
+inline void CmdPut(uint32_t header, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
+    const DlpPacket p = {header, {a, b, c}};
+    std::memcpy(reinterpret_cast<void*>(gDD.cmdWritePtr), &p, sizeof p);
+    gDD.cmdWritePtr += kPacketBytes;
+    gDD.cmdBytesLeft -= kPacketBytes;
+}
+// A two-register packet whose third data word keeps what the buffer held there.
+inline void CmdPutTwo(uint32_t header, uint32_t a, uint32_t b) {
+    const uint32_t words[3] = {header, a, b};
+    std::memcpy(reinterpret_cast<void*>(gDD.cmdWritePtr), words, sizeof words);
+    gDD.cmdWritePtr += kPacketBytes;
+    gDD.cmdBytesLeft -= kPacketBytes;
+}
+inline void CmdPutFloats(uint32_t header, float a, float b, float c) {
+    CmdPut(header, FloatWord(a), FloatWord(b), FloatWord(c));
+}

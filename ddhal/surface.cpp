@@ -1,0 +1,477 @@
+// Surfaces and video memory: CanCreateSurface, CreateSurface, DestroySurface and
+// GetAvailDriverMemory.
+#include "surface.h"
+
+#include <algorithm>
+
+#include "blt.h"
+#include "drv/cardheap.h"
+#include "flip.h"
+#include "pools.h"
+
+namespace {
+
+constexpr DWORD kDmmFlags = 0x112;
+constexpr uint64_t kQuarter = 4u << 20; // board memory rows may not cross these boundaries
+constexpr uint32_t kFlipReserve = 0x200000;
+
+const DDPIXELFORMAT& DisplayFormat() { return Shared().halInfo.vmiData.ddpfDisplay; }
+uint32_t BytesPerPixel() { return Shared().bytesPerPixel; }
+uintptr_t AlignUp(uintptr_t address, uintptr_t mask) { return (address + mask) & ~mask; }
+
+// Texture alignment mask: 256 bytes at 4 bytes per pixel, else 128.
+uintptr_t TextureMask() { return BytesPerPixel() == 4 ? 255 : 127; }
+
+void SetPhysicalAddress(DDRAWI_DDRAWSURFACE_GBL* g) {
+    const DriverSharedData& s = Shared();
+    if (LPDDRAWI_DDRAWSURFACE_GBL_MORE more = GetSurfaceGblMore(g))
+        more->fpPhysicalVidMem = s.nonLocalBusBase + (g->fpVidMem - s.nonLocalBase);
+}
+
+// At 4 bytes per pixel no pixel row may cross a 4 MB boundary of board memory: a block of
+// `size` bytes at `m` with rows of `pitch` that would cross the boundary B moves up by
+// (B − m) mod pitch, so that a row begins exactly on B.
+uintptr_t KeepRowsInQuarter(uintptr_t m, uint32_t pitch, uint32_t size) {
+    if (BytesPerPixel() != 4) return m;
+    const uint64_t offset = m - Shared().boardBase;
+    const uint64_t boundary = (offset + kQuarter - 1) / kQuarter * kQuarter;
+    if (offset + size > boundary) m += (boundary - offset) % pitch;
+    return m;
+}
+
+struct RecordResult {
+    HRESULT result;
+    uint32_t handle;
+    SurfaceRecord* record;
+};
+
+RecordResult NewRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, bool nonLocal) {
+    RecordResult r{};
+    r.result = nonLocal ? AllocNonLocalSurfaceRecord(dd, &r.handle, &r.record, size)
+                        : AllocLocalSurfaceRecord(dd, &r.handle, &r.record, size);
+    return r;
+}
+
+void Attach(DDRAWI_DDRAWSURFACE_LCL* s, const RecordResult& r) {
+    r.record->local = s;
+    s->lpGbl->dwReserved1 = r.handle;
+}
+
+void ForgetRecord(DDRAWI_DDRAWSURFACE_GBL* g) {
+    HandleFree(gDD.surfacePool, (uint32_t)g->dwReserved1);
+    g->dwReserved1 = 0;
+}
+
+// ---- textures -------------------------------------------------------------------------------
+
+uint32_t RowBytes(const DDRAWI_DDRAWSURFACE_GBL* g) {
+    return (g->ddpfSurface.dwRGBBitCount + 7) / 8 * g->wWidth;
+}
+
+// One surface per level; the levels lie in one block, each row padded to 16 bytes.
+HRESULT CreateMipChain(DDHAL_CREATESURFACEDATA* d, bool nonLocal) {
+    DDRAWI_DDRAWSURFACE_LCL* first = d->lplpSList[0];
+    const DDPIXELFORMAT& format = first->lpGbl->ddpfSurface;
+    const bool inherit = !HasOwnPixelFormat(first);
+    uint32_t row = RowBytes(first->lpGbl), height = first->lpGbl->wHeight, total = 0;
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_GBL* g = d->lplpSList[i]->lpGbl;
+        const uint32_t r = std::max<uint32_t>(row, 16), h = std::max<uint32_t>(height, 1);
+        g->fpVidMem = total;
+        g->dwBlockSizeX = r * h;
+        g->dwBlockSizeY = 1;
+        g->lPitch = (LONG)r;
+        if (inherit && i > 0) g->ddpfSurface = format;
+        g->dwReserved1 = 0;
+        total += r * h;
+        row /= 2;
+        height /= 2;
+    }
+    const uintptr_t a = TextureMask();
+    RecordResult rec = NewRecord(d->lpDD, total + a + 1, nonLocal);
+    if (rec.result != DD_OK) return rec.result;
+    const uintptr_t base = AlignUp(rec.record->memory, a);
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_GBL* g = d->lplpSList[i]->lpGbl;
+        g->fpVidMem += base;
+        if (nonLocal) SetPhysicalAddress(g);
+    }
+    Attach(first, rec);
+    return DD_OK;
+}
+
+HRESULT CreateTexture(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s, bool nonLocal) {
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const uintptr_t a = TextureMask();
+    const bool autoMips = (gDD.sceneOptions & 4) != 0;
+    uint32_t row = RowBytes(g), height = g->wHeight, total = 0, levels = 1;
+    if (nonLocal) {
+        total = std::max<uint32_t>(row, 16) * std::max<uint32_t>(height, 1);
+        g->lPitch = (LONG)std::max<uint32_t>(row, 16);
+    } else {
+        levels = autoMips ? MipLevelCount(g->wWidth, g->wHeight) : 1;
+        for (uint32_t i = 0; i < levels; ++i, row /= 2, height /= 2)
+            total += std::max<uint32_t>(row, 16) * std::max<uint32_t>(height, 1);
+        g->lPitch = (LONG)RowBytes(g);
+    }
+    RecordResult rec = NewRecord(dd, total + a + 1, nonLocal);
+    if (rec.result != DD_OK) return rec.result;
+    g->fpVidMem = AlignUp(rec.record->memory, a);
+    g->dwBlockSizeX = total;
+    g->dwBlockSizeY = 1;
+    if (nonLocal) {
+        SetPhysicalAddress(g);
+        if (autoMips) rec.record->autoMipCount = MipLevelCount(g->wWidth, g->wHeight);
+    } else {
+        rec.record->autoMipCount = levels > 1 ? levels : 0;
+    }
+    Attach(s, rec);
+    return DD_OK;
+}
+
+HRESULT CreateTextures(DDHAL_CREATESURFACEDATA* d) {
+    const DriverSharedData& sd = Shared();
+    const bool nonLocal = sd.nonLocalBase && (sd.heapOptions & DDHEAPOPT_TEXTURES_NONLOCAL);
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
+        s->ddsCaps.dwCaps |= nonLocal ? DDSCAPS_NONLOCALVIDMEM : DDSCAPS_LOCALVIDMEM;
+    }
+    DDRAWI_DDRAWSURFACE_LCL* first = d->lplpSList[0];
+    if (!HasOwnPixelFormat(first)) first->lpGbl->ddpfSurface = DisplayFormat();
+    if (first->ddsCaps.dwCaps & DDSCAPS_MIPMAP) return CreateMipChain(d, nonLocal);
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
+        if (!HasOwnPixelFormat(s)) s->lpGbl->ddpfSurface = DisplayFormat();
+        if (HRESULT r = CreateTexture(d->lpDD, s, nonLocal); r != DD_OK) return r;
+    }
+    return DD_OK;
+}
+
+// ---- Z buffers and YUV surfaces ----------------------------------------------------------------
+
+HRESULT CreateZBuffers(DDHAL_CREATESURFACEDATA* d) {
+    const uint32_t b = BytesPerPixel() == 2 ? 127 : 15;
+    const uint32_t displayBits = DisplayBits();
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
+        DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+        s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~DDSCAPS_NONLOCALVIDMEM) | DDSCAPS_LOCALVIDMEM;
+        const uint32_t pitch = (g->wWidth * displayBits / 8 + b) & ~b;
+        RecordResult rec = NewRecord(d->lpDD, g->wHeight * pitch + b + 1, false);
+        if (rec.result != DD_OK) return rec.result;
+        g->fpVidMem = AlignUp(rec.record->memory, b);
+        g->lPitch = (LONG)pitch;
+        if (HasOwnPixelFormat(s)) g->ddpfSurface.dwZBufferBitDepth = displayBits;
+        Attach(s, rec);
+    }
+    return DD_OK;
+}
+
+// The processor writes a YUV surface through the chip's conversion window, which addresses
+// board memory at half scale; the memory holds the converted 32-bit pixels.
+HRESULT CreateYuvSurfaces(DDHAL_CREATESURFACEDATA* d) {
+    const uintptr_t base = Shared().boardBase;
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
+        DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+        if (!IsYuvFormat(g->ddpfSurface)) return DDERR_INVALIDPIXELFORMAT;
+        RecordResult rec = NewRecord(d->lpDD, g->wHeight * ((g->wWidth * 4u + 15) & ~15u) + 16, false);
+        if (rec.result != DD_OK) return rec.result;
+        g->fpVidMem = base + (AlignUp(rec.record->memory, 31) - base) / 2;
+        g->lPitch = (LONG)(g->wWidth * 2);
+        s->ddsCaps.dwCaps |= DDSCAPS_WRITEONLY;
+        Attach(s, rec);
+    }
+    return DD_OK;
+}
+
+// ---- primary, back buffers and off-screen surfaces ----------------------------------------------
+
+struct Placement {
+    uint32_t mask;  // alignment mask
+    uint32_t pitch;
+    uint32_t size;  // bytes taken
+};
+
+Placement PlaceFor(const DDRAWI_DDRAWSURFACE_GBL* g) {
+    const uint32_t bpp = BytesPerPixel();
+    Placement p;
+    p.mask = bpp == 4 ? 255 : bpp == 2 ? 127 : 15;
+    p.pitch = (g->wWidth * DisplayBits() / 8 + p.mask) & ~p.mask;
+    p.size = p.pitch * g->wHeight + p.mask + 1 + (bpp == 4 ? p.pitch : 0);
+    return p;
+}
+
+// A hidden buffer's linear address from its memory (aligned and kept off 4 MB boundaries).
+uintptr_t PlaceBuffer(uintptr_t memory, const Placement& p) {
+    return KeepRowsInQuarter(AlignUp(memory, p.mask), p.pitch, p.size);
+}
+
+// Up to two hidden flip buffers behind a back buffer, while the display driver's free memory
+// keeps a 4-byte-per-pixel screen and 2 MB beside them.
+void AddHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s, const Placement& p) {
+    const DriverSharedData& sd = Shared();
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    int64_t room = (int64_t)(sd.freeHigh - sd.freeLow) - (int64_t(g->wHeight) * g->wWidth * 4 + kFlipReserve) - p.size;
+    if (room < 0) return;
+    auto* set = static_cast<FlipBufferSet*>(SharedAlloc(sizeof(FlipBufferSet)));
+    if (!set) return;
+    for (int k = 0; k < 2 && room >= 0; ++k, room -= p.size) {
+        uint32_t handle = 0;
+        const uintptr_t memory = BoardMemAlloc(dd, p.size, &handle);
+        if (!memory) continue; // a buffer that cannot be had is not added
+        (set->count == 0 ? set->handle1 : set->handle2) = handle;
+        (set->count == 0 ? set->address1 : set->address2) = PlaceBuffer(memory, p);
+        ++set->count;
+    }
+    if (set->count == 0) {
+        SharedFree(set);
+        return;
+    }
+    s->dwReserved1 = reinterpret_cast<ULONG_PTR>(set);
+}
+
+HRESULT CreatePlainSurface(DDHAL_CREATESURFACEDATA* d, DDRAWI_DDRAWSURFACE_LCL* s) {
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    DriverSharedData& sd = Shared();
+    if (s->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+        RecordResult rec = NewRecord(d->lpDD, 0, false);
+        if (rec.result != DD_OK) return rec.result;
+        g->fpVidMem = sd.primaryAddress;
+        g->lPitch = sd.halInfo.vmiData.lDisplayPitch;
+        s->ddsCaps.dwCaps |= DDSCAPS_LOCALVIDMEM;
+        Attach(s, rec);
+        return DD_OK;
+    }
+    const Placement p = PlaceFor(g);
+    const DWORD caps = s->ddsCaps.dwCaps;
+    RecordResult rec{};
+    if (caps & DDSCAPS_NONLOCALVIDMEM) {
+        rec = NewRecord(d->lpDD, p.size, true);
+    } else {
+        rec = NewRecord(d->lpDD, p.size, false);
+        if (rec.result == DDERR_OUTOFVIDEOMEMORY && !(caps & DDSCAPS_LOCALVIDMEM)) {
+            rec = NewRecord(d->lpDD, p.size, true);
+            if (rec.result == DD_OK) s->ddsCaps.dwCaps |= DDSCAPS_NONLOCALVIDMEM;
+        } else if (rec.result == DD_OK) {
+            s->ddsCaps.dwCaps |= DDSCAPS_LOCALVIDMEM;
+        }
+    }
+    if (rec.result != DD_OK) return rec.result;
+    g->lPitch = (LONG)p.pitch;
+    if (IsNonLocal(s)) {
+        g->fpVidMem = AlignUp(rec.record->memory, p.mask);
+        SetPhysicalAddress(g);
+    } else {
+        g->fpVidMem = PlaceBuffer(rec.record->memory, p);
+    }
+    Attach(s, rec);
+    if (sd.flipSyncOption == 0 && (s->ddsCaps.dwCaps & DDSCAPS_3DDEVICE) && d->dwSCnt == 2)
+        AddHiddenFlipBuffers(d->lpDD, s, p);
+    return DD_OK;
+}
+
+HRESULT CreatePlainSurfaces(DDHAL_CREATESURFACEDATA* d) {
+    ResetFlipState();
+    for (DWORD i = 0; i < d->dwSCnt; ++i)
+        if (HRESULT r = CreatePlainSurface(d, d->lplpSList[i]); r != DD_OK) return r;
+    return DD_OK;
+}
+
+// ---- destruction ----------------------------------------------------------------------------------
+
+void FreeRecordMemory(LPDDRAWI_DIRECTDRAW_GBL dd, const SurfaceRecord* r, bool board) {
+    if (!r->memory) return;
+    if (board)
+        BoardMemFree(dd, r->memoryHandle);
+    else
+        NonLocalMemFree(dd, r->memoryHandle, r->memory);
+}
+
+void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s) {
+    auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
+    if (!set) return;
+    if (set->count >= 1) BoardMemFree(dd, set->handle1);
+    if (set->count >= 2) BoardMemFree(dd, set->handle2);
+    SharedFree(set);
+    s->dwReserved1 = 0;
+}
+
+DWORD DestroyTexture(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
+    DDRAWI_DDRAWSURFACE_GBL* g = d->lpDDSurface->lpGbl;
+    if (!IsNonLocal(d->lpDDSurface)) {
+        if (g->fpVidMem && r) {
+            FreeRecordMemory(d->lpDD, r, true);
+            ForgetRecord(g);
+        }
+        return Handled(&d->ddRVal, DD_OK);
+    }
+    d->ddRVal = DD_OK;
+    if (!g->fpVidMem) return DDHAL_DRIVER_HANDLED;
+    if (!r) return DDHAL_DRIVER_NOTHANDLED;
+    if (!r->memory) {
+        ForgetRecord(g);
+        return DDHAL_DRIVER_NOTHANDLED;
+    }
+    FreeRecordMemory(d->lpDD, r, false);
+    ForgetRecord(g);
+    return DDHAL_DRIVER_HANDLED;
+}
+
+} // namespace
+
+// ---- memory ---------------------------------------------------------------------------------------
+
+uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
+    const WORD h = DMMAlloc(size, kDmmFlags, 0);
+    *handle = h;
+    return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
+}
+
+void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) { DMMFree((WORD)handle); }
+
+uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
+    record->memoryHandle = kNonLocalHeap;
+    return DDHAL32_VidMemAlloc(dd, kNonLocalHeap, size, 1);
+}
+
+void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address) {
+    DDHAL32_VidMemFree(dd, (int)heap, address);
+}
+
+namespace {
+HRESULT AllocSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size,
+                           bool nonLocal) {
+    if (!HandleAlloc(gDD.surfacePool, handle)) return E_OUTOFMEMORY;
+    SurfaceRecord* r = LookupAs<SurfaceRecord>(gDD.surfacePool, *handle);
+    *r = SurfaceRecord{};
+    if (size) {
+        uint32_t boardHandle = 0;
+        const uintptr_t memory = nonLocal ? NonLocalMemAlloc(dd, size, r) : BoardMemAlloc(dd, size, &boardHandle);
+        if (!memory) {
+            HandleFree(gDD.surfacePool, *handle);
+            return DDERR_OUTOFVIDEOMEMORY;
+        }
+        if (!nonLocal) r->memoryHandle = boardHandle;
+        r->memory = memory;
+    }
+    *record = r;
+    return DD_OK;
+}
+} // namespace
+
+HRESULT AllocLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size) {
+    return AllocSurfaceRecord(dd, handle, record, size, false);
+}
+
+HRESULT AllocNonLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record,
+                                   uint32_t size) {
+    return AllocSurfaceRecord(dd, handle, record, size, true);
+}
+
+uint32_t MipLevelCount(uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0) return 0;
+    uint32_t levels = 1;
+    while ((width >>= 1) && (height >>= 1)) ++levels;
+    return levels;
+}
+
+SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface) {
+    return LookupAs<SurfaceRecord>(gDD.surfacePool, (uint32_t)surface->dwReserved1);
+}
+
+int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t) {
+    // The last process is going: give board memory back to the allocator, which outlives the
+    // driver. Non-local memory goes with the runtime's heap.
+    auto* r = static_cast<SurfaceRecord*>(record);
+    if (r->memory && r->memoryHandle != kNonLocalHeap)
+        BoardMemFree(nullptr, r->memoryHandle);
+    HandleFree(gDD.surfacePool, handle);
+    return kVisitContinue;
+}
+
+// ---- callbacks ------------------------------------------------------------------------------------
+
+DWORD WINAPI CanCreateSurface(DDHAL_CANCREATESURFACEDATA* d) {
+    const DDSURFACEDESC* desc = d->lpDDSurfaceDesc;
+    const DWORD caps = desc->ddsCaps.dwCaps;
+    HRESULT result = DDERR_INVALIDPIXELFORMAT;
+    if ((caps & (DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) || !d->bIsDifferentPixelFormat)
+        result = DD_OK;
+    else if (IsYuvFormat(desc->ddpfPixelFormat) && Shared().bytesPerPixel != 1)
+        result = DD_OK;
+    return Handled(&d->ddRVal, result);
+}
+
+DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
+    DriverSharedData& sd = Shared();
+    if (sd.bytesPerPixel == 4) sd.halInfo.vmiData.ddpfDisplay.dwRGBAlphaBitMask = 0xFF000000;
+    FreeStagingBuffer();
+    if (d->dwSCnt == 0) return Handled(&d->ddRVal, DD_OK);
+    const DWORD caps = d->lpDDSurfaceDesc->ddsCaps.dwCaps;
+    HRESULT result;
+    if (caps & DDSCAPS_TEXTURE)
+        result = CreateTextures(d);
+    else if (caps & DDSCAPS_ZBUFFER)
+        result = CreateZBuffers(d);
+    else if (HasOwnPixelFormat(d->lplpSList[0]))
+        result = CreateYuvSurfaces(d);
+    else
+        result = CreatePlainSurfaces(d);
+    return Handled(&d->ddRVal, result);
+}
+
+DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
+    FreeStagingBuffer();
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    SurfaceRecord* r = RecordOf(g);
+    const DWORD caps = s->ddsCaps.dwCaps;
+    if (caps & DDSCAPS_ZBUFFER) {
+        if (r) {
+            if (g->fpVidMem) FreeRecordMemory(d->lpDD, r, true);
+            ForgetRecord(g);
+        }
+        return Handled(&d->ddRVal, DD_OK);
+    }
+    if (caps & DDSCAPS_TEXTURE) return DestroyTexture(d, r);
+    if (HasOwnPixelFormat(s)) {
+        if (!IsYuvFormat(g->ddpfSurface)) return Handled(&d->ddRVal, DDERR_INVALIDPIXELFORMAT);
+        if (r) {
+            FreeRecordMemory(d->lpDD, r, true);
+            ForgetRecord(g);
+        }
+        return Handled(&d->ddRVal, DD_OK);
+    }
+    ResetDisplayStart();
+    d->ddRVal = DD_OK;
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        // The primary's record owns no memory; it goes, and the runtime finishes the destruction.
+        if (r) ForgetRecord(g);
+        return DDHAL_DRIVER_NOTHANDLED;
+    }
+    if (!r) return DDHAL_DRIVER_HANDLED;
+    FreeRecordMemory(d->lpDD, r, (caps & DDSCAPS_LOCALVIDMEM) != 0);
+    FreeHiddenFlipBuffers(d->lpDD, s);
+    ForgetRecord(g);
+    return DDHAL_DRIVER_HANDLED;
+}
+
+DWORD WINAPI GetAvailDriverMemory(DDHAL_GETAVAILDRIVERMEMORYDATA* d) {
+    const DWORD caps = d->DDSCaps.dwCaps;
+    d->ddRVal = DD_OK;
+    if (caps & DDSCAPS_NONLOCALVIDMEM) return DDHAL_DRIVER_NOTHANDLED; // the runtime answers
+    d->dwTotal = d->dwFree = 0;
+    if (caps & (DDSCAPS_LOCALVIDMEM | DDSCAPS_VIDEOMEMORY)) {
+        const DriverSharedData& sd = Shared();
+        const auto* m = reinterpret_cast<const DdMemorySizeRecord*>(sd.memorySizeRecord);
+        // What the display driver keeps for itself is not the driver's to hand out; a
+        // record that counts less than that reports nothing left.
+        const uint64_t own = sd.freeHigh - sd.freeLow;
+        const uint64_t total = uint64_t(m->totalUnits) * m->unitSize;
+        const uint64_t free = m->freeValid ? uint64_t(m->freeUnits) * m->unitSize : 0;
+        d->dwTotal = (DWORD)(total > own ? total - own : 0);
+        d->dwFree = (DWORD)(free > own ? free - own : 0);
+    }
+    return DDHAL_DRIVER_HANDLED;
+}

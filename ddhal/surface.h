@@ -1,0 +1,36 @@
+// Surfaces and video memory: the driver places every surface itself, in board memory
+// through the board-memory allocator or in the runtime's non-local heap, and keeps a
+// SurfaceRecord for each.
+#pragma once
+
+#include "ddhal.h"
+
+DWORD WINAPI CanCreateSurface(DDHAL_CANCREATESURFACEDATA* d);
+DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d);
+DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d);
+DWORD WINAPI GetAvailDriverMemory(DDHAL_GETAVAILDRIVERMEMORYDATA* d);
+
+// Board memory: the linear address, or 0 (the handle is then DMM_NO_HANDLE).
+uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, uint32_t* handle);
+void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t handle);
+// Non-local memory from the runtime's heap 1; sets the record's memory handle to it.
+uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record);
+void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address);
+// A zeroed surface record with `size` bytes of memory (none for 0); DD_OK, E_OUTOFMEMORY
+// (no handle) or DDERR_OUTOFVIDEOMEMORY (no memory; the handle is given back).
+HRESULT AllocLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size);
+HRESULT AllocNonLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record,
+                                   uint32_t size);
+uint32_t MipLevelCount(uint32_t width, uint32_t height);
+
+// The record of a surface (from the driver's word of its global object), or nullptr.
+SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface);
+inline bool HasOwnPixelFormat(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->dwFlags & DDRAWISURF_HASPIXELFORMAT) != 0; }
+inline bool IsNonLocal(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_NONLOCALVIDMEM) != 0; }
+inline bool IsYuvFormat(const DDPIXELFORMAT& pf) {
+    return (pf.dwFlags & DDPF_FOURCC) && (pf.dwFourCC == FOURCC_UYVY || pf.dwFourCC == FOURCC_YUY2);
+}
+// The surface's own FOURCC format, or nullptr.
+inline const DDPIXELFORMAT* FourCCFormat(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    return HasOwnPixelFormat(s) && (s->lpGbl->ddpfSurface.dwFlags & DDPF_FOURCC) ? &s->lpGbl->ddpfSurface : nullptr;
+}
