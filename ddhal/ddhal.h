@@ -119,6 +119,10 @@ struct DdhalGlobals {
 
 extern DdhalGlobals gDD;
 
+// The library entry and the one export.
+BOOL WINAPI DdhalDllEntry(HINSTANCE instance, DWORD reason, LPVOID reserved);
+WINEXPORT DWORD WINAPI DriverInit(DWORD sharedData);
+
 inline DriverSharedData& Shared() { return *gDD.shared; }
 // The board offset of a linear address in board memory.
 inline uint32_t BoardOffset(uintptr_t address) { return (uint32_t)(address - gDD.shared->boardBase); }

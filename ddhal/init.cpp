@@ -7,7 +7,6 @@
 #include "d3d.h"
 #include "flip.h"
 #include "fpu.h"
-#include "plat/module.h"
 #include "pools.h"
 #include "surface.h"
 
@@ -162,8 +161,6 @@ DWORD WINAPI UpdateNonLocalHeap(DDHAL_UPDATENONLOCALHEAPDATA* d) {
 
 } // namespace
 
-WINEXPORT DWORD WINAPI DriverInit(DWORD sharedData);
-
 DWORD WINAPI DriverInit(DWORD sharedData) {
     // The 16:16 address comes from the display driver; one that maps to nothing leaves the
     // driver uninitialised and says so.
@@ -177,9 +174,7 @@ DWORD WINAPI DriverInit(DWORD sharedData) {
     return 1;
 }
 
-namespace {
-
-BOOL WINAPI DllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DdhalDllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         gDD.instance = instance;
@@ -193,7 +188,3 @@ BOOL WINAPI DllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
         return TRUE;
     }
 }
-
-} // namespace
-
-DECLARE_MODULE("DDHAL.DLL", &DllEntry, MODULE_EXPORT_FN(1, DriverInit))

@@ -62,23 +62,31 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
 
     // The ring record: offsets count from the screen's first pixel.
     const uint32_t screen = board_.ScreenOffset();
-    ring_ = DlpControl{};
-    ring_.bufferSize = board_.RingBufferSize();
-    for (int k = 0; k < 4; ++k) ring_.bufferStart[k] = board_.RingBufferOffset(k) - screen;
-    ring_.currentBuffer = 0;
-    ring_.writeOffset = ring_.bufferStart[0];
-    ring_.limitOffset = ring_.bufferStart[0] + ring_.bufferSize;
-    ring_.pendingStart = 0;
+    DlpControl& ring = ownRing_;
+    ring = DlpControl{};
+    ring.bufferSize = board_.RingBufferSize();
+    for (int k = 0; k < 4; ++k) ring.bufferStart[k] = board_.RingBufferOffset(k) - screen;
+    ring.currentBuffer = 0;
+    ring.writeOffset = ring.bufferStart[0];
+    ring.limitOffset = ring.bufferStart[0] + ring.bufferSize;
+    ring.pendingStart = 0;
 
     // Buffer 0 is already given to the chip, so the first kick only moves the end.
     ChipLock lock;
-    board_.Write(reg::DLP_START, ring_.bufferStart[0]);
-    board_.Write(reg::DLP_END, ring_.bufferStart[0]);
+    board_.Write(reg::DLP_START, ring.bufferStart[0]);
+    board_.Write(reg::DLP_END, ring.bufferStart[0]);
     while (!(board_.Read(reg::DLP_END) & DLP_END_REACHED)) {
     }
 }
 
 DisplayDriver::~DisplayDriver() = default;
+
+void DisplayDriver::MoveRingControl(DlpControl* to) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!to) to = &ownRing_;
+    if (to != ring_) *to = *ring_;
+    ring_ = to;
+}
 
 void DisplayDriver::Error(std::string message) { errors_.push_back(std::move(message)); }
 
@@ -294,7 +302,7 @@ int DisplayDriver::GetDlpControl(const EscapeCall& c) {
         Error(Format("ESC_ICD_GET_DLP_CONTROL: output of %d bytes", c.outSize));
         return 0;
     }
-    uintptr_t address = reinterpret_cast<uintptr_t>(&ring_);
+    uintptr_t address = reinterpret_cast<uintptr_t>(ring_);
     std::memcpy(c.out, &address, sizeof address);
     return 1;
 }

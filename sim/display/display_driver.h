@@ -108,7 +108,11 @@ public:
     DCISURFACEINFO PrimarySurface() const;
 
     // ---- the display-list ring record -----------------------------------------------------
-    DlpControl* RingControl() { return &ring_; }
+    DlpControl* RingControl() { return ring_; }
+    // Moves the record to `to` (the DirectDraw half of the driver keeps it inside the block
+    // it shares with the DirectDraw driver); ESC_ICD_GET_DLP_CONTROL answers the new place.
+    // nullptr moves it back into the driver.
+    void MoveRingControl(DlpControl* to);
 
 private:
     int QueryEscSupport(const EscapeCall& c);
@@ -121,7 +125,8 @@ private:
     Board& board_;
     DisplayConfig cfg_;
     DisplayDriverHooks hooks_;
-    alignas(16) DlpControl ring_;
+    alignas(16) DlpControl ownRing_;
+    DlpControl* ring_ = &ownRing_;
 
     mutable std::mutex mu_;
     std::map<int, EscapeHandler> handlers_;

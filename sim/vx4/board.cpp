@@ -80,6 +80,8 @@ Board::Board(const BoardConfig& config) : impl_(std::make_unique<Impl>()) {
     }
     d.regBlock = r;
     d.window = MmioWindow{reinterpret_cast<uintptr_t>(r), kRegisterBlockSize, &ReadCb, &WriteCb, this};
+    d.display.shownOffset = d.display.pendingOffset = c.screenOffset;
+    d.regs[reg::DISPLAY_START / 4] = c.screenOffset;
 }
 
 Board::~Board() {
@@ -107,7 +109,37 @@ const MmioWindow* Board::Window() const { return &impl_->window; }
 // ---- registers ------------------------------------------------------------------------------
 
 bool Board::Impl::IsPolled(uint32_t reg) const {
-    return reg == reg::STATUS || reg == reg::BUSY_COUNT || reg == reg::DLP_START || reg == reg::DLP_END;
+    switch (reg) {
+    case reg::STATUS:
+    case reg::BUSY_COUNT:
+    case reg::DLP_START:
+    case reg::DLP_END:
+    case reg::FLIP_QUEUE:
+    case reg::DISPLAY_START:
+    case reg::SCAN_COUNT:
+    case reg::YUV_CONTROL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- the display controller ------------------------------------------------------------------
+
+void Board::Impl::AdvanceRaster() {
+    const uint32_t total = cfg.height + cfg.blankLines;
+    for (uint32_t k = 0; k < rasterStep; ++k) {
+        display.rasterLine = (display.rasterLine + 1) % total;
+        // A new display start is latched as the vertical blank begins.
+        if (display.rasterLine == cfg.height && display.pending) {
+            display.shownOffset = display.pendingOffset;
+            display.pending = false;
+        }
+    }
+}
+
+uint32_t Board::Impl::DisplayStartBits() const {
+    return (display.pending ? DISPLAY_START_PENDING : 0) | (display.rasterLine < cfg.height ? DISPLAY_ACTIVE : 0);
 }
 
 uint32_t Board::Impl::Compute(uint32_t reg) const {
@@ -123,6 +155,13 @@ uint32_t Board::Impl::Compute(uint32_t reg) const {
         return (regs[reg / 4] & ~DLP_START_BUSY) | (startsQueued ? DLP_START_BUSY : 0);
     case reg::DLP_END:
         return (regs[reg / 4] & ~DLP_END_REACHED) | ((endsQueued == 0 && readPos == (regs[reg / 4] & ~DLP_END_REACHED)) ? DLP_END_REACHED : 0);
+    case reg::DISPLAY_START:
+        return DisplayStartBits();
+    case reg::SCAN_COUNT:
+        return regs[reg::SCAN_BASE / 4] + display.rasterLine;
+    case reg::YUV_CONTROL:
+        // Without an engine nothing answers.
+        return (regs[reg / 4] & ~YUV_CONTROL_READY) | (noEngine ? 0 : YUV_CONTROL_READY);
     default:
         return regs[reg / 4];
     }
@@ -157,15 +196,28 @@ void Board::Impl::SpinGuard(uint32_t reg, uint32_t value, bool waiting) {
 uint32_t Board::Impl::ReadReg(uint32_t reg) {
     if (!IsPolled(reg)) return regs[reg / 4];
     if (mode == EngineMode::Lazy) Run();
+    if (mode == EngineMode::Stepwise) RunOne();
+    if (reg == reg::DISPLAY_START || reg == reg::SCAN_COUNT) AdvanceRaster();
     uint32_t v = Compute(reg);
     bool waiting;
-    if (reg == reg::STATUS || reg == reg::BUSY_COUNT) {
+    switch (reg) {
+    case reg::STATUS:
+    case reg::BUSY_COUNT:
         if (afterglow) --afterglow;
         waiting = reg == reg::STATUS ? (v & STATUS_BUSY_BITS) != 0 : v != 0;
-    } else if (reg == reg::DLP_START) {
+        break;
+    case reg::DLP_START:
         waiting = (v & DLP_START_BUSY) != 0;
-    } else {
+        break;
+    case reg::DLP_END:
         waiting = (v & DLP_END_REACHED) == 0;
+        break;
+    case reg::YUV_CONTROL:
+        waiting = (v & YUV_CONTROL_READY) == 0;
+        break;
+    default: // the flip queue and the display start: a value read again and again is a wait
+        waiting = true;
+        break;
     }
     SpinGuard(reg, v, waiting);
     return v;
@@ -191,6 +243,8 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
             b.size = regs[reg::SIZE_2D / 4];
             b.planeMask = regs[reg::PLANE_MASK / 4];
             b.direction = regs[reg::DIRECTION_2D / 4];
+            b.destFormat = regs[reg::DEST_FORMAT / 4];
+            b.colorKey = regs[reg::COLOR_KEY / 4];
             // A packet's operation runs in its place in the display list.
             if (source == WriteSource::Packet) {
                 Do(w);
@@ -205,6 +259,10 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
         break;
     case reg::DLP_START:
         Submit(Work{Work::Start, {}, value});
+        break;
+    case reg::DISPLAY_START:
+        display.pendingOffset = value;
+        display.pending = true;
         break;
     case reg::DLP_END:
         Submit(Work{Work::End, {}, value});
@@ -277,6 +335,17 @@ void Board::Impl::Do(const Work& w) {
     if (busyPolls) afterglow = busyPolls;
 }
 
+void Board::Impl::RunOne() {
+    if (running || queue.empty()) return;
+    running = true;
+    Work w = queue.front();
+    queue.pop_front();
+    if (w.kind == Work::Start) --startsQueued;
+    if (w.kind == Work::End) --endsQueued;
+    Do(w);
+    running = false;
+}
+
 void Board::Impl::Run() {
     // Packets that write the start or end register queue more work; the outer loop does it.
     if (running) return;
@@ -326,6 +395,21 @@ void Board::SetSpinFailureHandler(SpinFailureHandler handler) {
 void Board::RunPending() {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     impl_->Run();
+}
+
+void Board::SetRasterStep(uint32_t lines) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->rasterStep = lines;
+}
+
+void Board::SetRasterLine(uint32_t line) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->display.rasterLine = line % (impl_->cfg.height + impl_->cfg.blankLines);
+}
+
+DisplayState Board::Display() const {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    return impl_->display;
 }
 
 // ---- board memory -----------------------------------------------------------------------------

@@ -20,6 +20,13 @@ namespace sim {
 
 // Register offsets from the register block, as the chip decodes them.
 namespace reg {
+// The display controller.
+constexpr uint32_t DISPLAY_START = 0x28; // write: board offset shown from the next vertical blank
+constexpr uint32_t SCAN_BASE = 0x44;
+constexpr uint32_t SCAN_COUNT = 0x50;    // SCAN_BASE + the raster line
+constexpr uint32_t YUV_CONTROL = 0x2000; // bit 8: takes a new value
+constexpr uint32_t YUV_EXTRA = 0x2024;
+// The engine.
 constexpr uint32_t STATUS = 0x4008;     // busy while any of bits 0x13 (read only)
 constexpr uint32_t BUSY_COUNT = 0x400C; // outstanding work, 0 idle, all ones without engine
 constexpr uint32_t DEST_FORMAT = 0x4020;
@@ -40,7 +47,7 @@ constexpr uint32_t SRC_XY_2D = 0x4088;
 constexpr uint32_t DST_XY_2D = 0x408C;  // a write starts the 2D operation
 constexpr uint32_t SIZE_2D = 0x4090;
 constexpr uint32_t DIRECTION_2D = 0x4094; // bit 0 bottom to top, bit 1 right to left
-constexpr uint32_t PARAM1_2D = 0x4098;
+constexpr uint32_t FLIP_QUEUE = 0x4098;   // a plain register the flip packets of DirectDraw write
 constexpr uint32_t TEX_LEVEL0 = 0x40D0;
 constexpr uint32_t DLP_START = 0x40F8;   // bit 30: the last start written is not taken yet
 constexpr uint32_t DLP_END = 0x40FC;     // bit 31: the processor has reached the end
@@ -61,6 +68,12 @@ constexpr uint32_t STATUS_BUSY_BITS = 0x13;
 constexpr uint32_t DLP_START_BUSY = 0x40000000u;
 constexpr uint32_t DLP_END_REACHED = 0x80000000u;
 constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu;
+constexpr uint32_t DISPLAY_START_PENDING = 0x80;   // read: a written start is not shown yet
+constexpr uint32_t DISPLAY_ACTIVE = 0x20000000u;   // read: clear during the vertical blank
+constexpr uint32_t YUV_CONTROL_READY = 0x100;
+constexpr uint32_t KEY_MODE_MASK = 0x7;            // REG_DEST_FORMAT bits 0-2
+constexpr uint32_t KEY_MODE_SOURCE = 0x4;          // source pixels equal to the key are not written
+constexpr uint32_t KEY_MODE_DEST = 0x7;            // only destination pixels equal to the key are written
 
 struct BoardConfig {
     uint32_t memorySize = 8u << 20;
@@ -71,6 +84,7 @@ struct BoardConfig {
     uint32_t screenOffset = 0x20000; // board offset of the screen's first pixel
     uint32_t ringBufferSize = 0x10000; // bytes of each of the four display-list buffers
     uint32_t heapCapacity = 0;      // bytes of off-screen heap; 0: all memory the layout leaves
+    uint32_t blankLines = 45;       // lines of the vertical blank after the visible ones
 };
 
 enum class WriteSource : uint8_t { Direct, Packet };
@@ -95,6 +109,7 @@ struct DrawEvent {
     uint32_t fgColor, alphaRef;
     uint32_t destOffset, destPitch, depthOffset, depthPitch;
     uint32_t clipMin, clipMax, planeMask, texEnvColor;
+    uint32_t destFormat, colorKey, texLevel0, texPitch;
     uint32_t vertex[3][8]; // X Y Z W ARGB fog S T of each group
     WriteSource source;
     // The float value of a vertex word (X, Y, W, S, T are floats).
@@ -118,6 +133,17 @@ struct RingState {
 enum class EngineMode {
     Immediate, // work is done at the register write that gives it
     Lazy,      // work is done only when a status, busy or display-list register is polled
+    Stepwise,  // as Lazy, but each poll does only the oldest piece of outstanding work
+};
+
+// The display controller: the raster runs over the visible lines, then the blank; each
+// poll of the display start or the scan counter moves it on (time passes while the driver
+// waits). A display start written takes effect when the next vertical blank begins.
+struct DisplayState {
+    uint32_t shownOffset;   // board offset the display shows
+    uint32_t pendingOffset; // written, not shown yet
+    bool pending;
+    uint32_t rasterLine;    // 0 .. height + blankLines − 1
 };
 
 class SIM_API Board {
@@ -175,6 +201,10 @@ public:
     void SetSpinFailureHandler(SpinFailureHandler handler);
     // Does every piece of outstanding work now (as a poll in lazy mode would).
     void RunPending();
+    // Raster lines each poll of the display start or scan counter moves on (default 1).
+    void SetRasterStep(uint32_t lines);
+    void SetRasterLine(uint32_t line);
+    DisplayState Display() const;
 
     // ---- board memory ------------------------------------------------------------------------
     // Pixels of the screen's bytes per pixel at (x, y) of a rectangle at board offset

@@ -14,6 +14,7 @@ struct Blit2D {
     uint32_t srcOffset, srcPitch, srcXY;
     uint32_t destOffset, destPitch, dstXY;
     uint32_t size, planeMask, direction;
+    uint32_t destFormat, colorKey;
 };
 
 // One entry of the chip's command queue: kept in the order given, done in that order.
@@ -43,6 +44,12 @@ struct Board::Impl {
     std::deque<Work> queue;
     size_t startsQueued = 0, endsQueued = 0;
 
+    // The display controller.
+    DisplayState display{};
+    uint32_t rasterStep = 1;
+    void AdvanceRaster();
+    uint32_t DisplayStartBits() const;
+
     // The display-list processor.
     uint32_t readPos = 0; // ring offset of the next packet
 
@@ -70,6 +77,7 @@ struct Board::Impl {
     // Work.
     void Submit(const Work& w);
     void Run();
+    void RunOne();
     void Do(const Work& w);
     size_t Outstanding() const { return queue.size(); }
 

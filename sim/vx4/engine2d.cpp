@@ -42,6 +42,8 @@ void Board::Impl::Execute2D(const Blit2D& b) {
     const bool bottomToTop = (b.direction & 1) != 0; // Y is the bottom edge
     const int64_t dx = b.dstXY >> 16, dy = b.dstXY & 0xFFFF;
     const int64_t sx = b.srcXY >> 16, sy = b.srcXY & 0xFFFF;
+    const uint32_t keyMode = b.destFormat & KEY_MODE_MASK;
+    const uint32_t key = b.colorKey & pixMask;
 
     bool outside = false;
     for (uint32_t r = 0; r < h; ++r) {
@@ -65,6 +67,7 @@ void Board::Impl::Execute2D(const Blit2D& b) {
                 s = Load(mem + sa, bpp);
             }
             uint32_t d = Load(mem + da, bpp);
+            if ((keyMode == KEY_MODE_SOURCE && s == key) || (keyMode == KEY_MODE_DEST && d != key)) continue;
             uint32_t result = Rop(rop, s, d);
             Store(mem + da, bpp, (d & ~mask) | (result & mask));
         }
@@ -91,6 +94,10 @@ void Board::Impl::RecordDraw(WriteSource source) {
     e.clipMax = r(reg::CLIP_MAX);
     e.planeMask = r(reg::PLANE_MASK);
     e.texEnvColor = r(reg::TEX_ENV_COLOR);
+    e.destFormat = r(reg::DEST_FORMAT);
+    e.colorKey = r(reg::COLOR_KEY);
+    e.texLevel0 = r(reg::TEX_LEVEL0);
+    e.texPitch = r(reg::TEX_PITCH);
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 8; ++i) e.vertex[k][i] = r(reg::VERTEX0 + 0x20 * k + 4 * i);
     e.source = source;

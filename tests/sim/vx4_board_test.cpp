@@ -59,9 +59,9 @@ TEST_F(MachineTest, RegistersReadBackAndByteWritesMerge) {
     RegWrite8(regs(), reg::FG_COLOR + 2, 0xAB);
     EXPECT_EQ(RegRead32(regs(), reg::FG_COLOR), 0x11AB3344u);
     EXPECT_EQ(RegRead8(regs(), reg::FG_COLOR + 3), 0x11);
-    // Registers outside the 3D block read back too (the other layer's display start).
-    RegWrite32(regs(), 0x28, 0x123456);
-    EXPECT_EQ(RegRead32(regs(), 0x28), 0x123456u);
+    // Registers outside the 3D block read back too.
+    RegWrite32(regs(), 0x30, 0x123456);
+    EXPECT_EQ(RegRead32(regs(), 0x30), 0x123456u);
     auto w = board().Writes();
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[1], (RegisterWrite{reg::FG_COLOR, 0x11AB3344, WriteSource::Direct}));

@@ -1,0 +1,419 @@
+#include "ddruntime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "display/display_driver.h"
+#include "plat/cardheap.h"
+#include "plat/ddraw.h"
+#include "plat/module.h"
+#include "plat/thunk.h"
+#include "win32/kernel.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kPdevice = 0x01470000;     // the display driver's device, a 16:16 address
+constexpr uint32_t kCardHeapAlignment = 64;
+constexpr uint32_t kCardHeapGranule = 0x10000;
+constexpr uint16_t kRecordUnit = 1024;
+constexpr size_t kFogTableBytes = 256;
+constexpr size_t kNonLocalAlignment = 4096;
+
+uint16_t Units(uint64_t bytes) { return (uint16_t)std::min<uint64_t>(bytes / kRecordUnit, 0xFFFF); }
+
+DDPIXELFORMAT DisplayFormat(uint32_t bytesPerPixel, bool is565) {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_RGB | (bytesPerPixel == 1 ? DDPF_PALETTEINDEXED8 : 0);
+    f.dwRGBBitCount = bytesPerPixel * 8;
+    if (bytesPerPixel == 2) {
+        f.dwRBitMask = is565 ? 0xF800 : 0x7C00;
+        f.dwGBitMask = is565 ? 0x07E0 : 0x03E0;
+        f.dwBBitMask = 0x001F;
+    } else if (bytesPerPixel == 4) {
+        f.dwRBitMask = 0xFF0000;
+        f.dwGBitMask = 0x00FF00;
+        f.dwBBitMask = 0x0000FF;
+    }
+    return f;
+}
+
+uint32_t ScreenDestFormat(uint32_t bytesPerPixel, bool is565) {
+    if (bytesPerPixel == 4) return 0x2000000;
+    if (bytesPerPixel == 2) return is565 ? 0x3000000 : 0x1000000;
+    return 0;
+}
+
+} // namespace
+
+template <typename Request, typename Proc>
+DdCall DdRuntime::Call(Proc proc, Request& request) {
+    if (!proc) return DdCall{DDHAL_DRIVER_NOTHANDLED, DDERR_UNSUPPORTED};
+    RefreshMemoryRecord();
+    ChipLock lock; // the runtime serialises every call into the driver with the Win16 lock
+    const DWORD handled = proc(&request);
+    return DdCall{handled, request.ddRVal};
+}
+
+DdRuntime::DdRuntime(Machine& machine, const DdRuntimeConfig& config) : machine_(machine), config_(config) {
+    if (machine.board().ScreenOffset() != 0)
+        throw std::logic_error("DdRuntime: the screen must start at board offset 0 (ring offsets count from there)");
+    data_ = new DriverSharedData{};
+    FillSharedData(config);
+    segment_ = PlatRegisterSegment(data_, sizeof(DriverSharedData));
+    firstProcess_ = current_ = GetCurrentProcessId();
+
+    if (config.entry && config.driverInit) {
+        entry_ = config.entry;
+        driverInit_ = config.driverInit;
+        if (!AttachProcess(firstProcess_)) return;
+    } else {
+        module_ = LoadLibraryA(config.library.c_str());
+        const ModuleDescriptor* desc = module_ ? PlatGetModuleDescriptor(module_) : nullptr;
+        if (!desc) return;
+        entry_ = desc->entry;
+        driverInit_ = reinterpret_cast<DdDriverInitProc>(GetProcAddress(module_, "DriverInit"));
+        if (!driverInit_) return;
+    }
+    processes_.push_back(firstProcess_);
+    if (!Reinitialise()) return;
+    DWORD actual = 0;
+    GetDriverInfo(GUID_MiscellaneousCallbacks, sizeof misc_, &misc_, &actual);
+    if (!heaps_.empty()) UpdateNonLocalHeap(1, heaps_[0].fpStart, config.nonLocalBusBase);
+    loaded_ = true;
+}
+
+DdRuntime::~DdRuntime() {
+    for (auto& s : surfaces_) {
+        DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
+        Call(data_->surfaceCallbacks.DestroySurface, r);
+    }
+    surfaces_.clear();
+    for (DWORD pid : std::vector<DWORD>(processes_)) DetachProcess(pid);
+    // The loader's own detach then finds no process attached.
+    if (module_) FreeLibrary(module_);
+    machine_.display().MoveRingControl(nullptr);
+    PlatUnregisterSegment(segment_);
+    if (cardHandle_) {
+        IcdOffscreenBlock block{0, cardHandle_, cardOffset_};
+        machine_.display().Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr);
+    }
+    for (VIDMEM& h : heaps_) PlatDdFreeHeap(&h);
+    delete data_;
+}
+
+// ---- the display driver's half ------------------------------------------------------------------
+
+void DdRuntime::FillSharedData(const DdRuntimeConfig& config) {
+    Board& b = machine_.board();
+    DisplayDriver& display = machine_.display();
+    DriverSharedData& s = *data_;
+    const uint32_t bpp = b.BytesPerPixel();
+    s.pdevice = kPdevice;
+    s.primaryAddress = b.ScreenBase();
+    s.boardBase = b.MemoryBase();
+    s.registerBase = b.RegisterBase();
+    fogTable_.assign(kFogTableBytes, 0);
+    s.fogTableBase = reinterpret_cast<uintptr_t>(fogTable_.data());
+    s.optionBits = config.optionBits | (config.nonLocalBytes ? DDOPT_NONLOCAL_PRESENT : 0);
+    s.heapOptions = config.heapOptions;
+    s.yuvControlRestore = config.yuvControlRestore;
+    s.yuvExtraRestore = config.yuvExtraRestore;
+    const bool is565 = (s.optionBits & DDOPT_16BPP_565) != 0;
+    s.screenDestFormat = ScreenDestFormat(bpp, is565);
+    s.screenOffset = b.ScreenOffset();
+    s.screenPitch = b.ScreenPitch();
+    s.bytesPerPixel = bpp;
+    s.flipSyncOption = config.flipSyncOption;
+    s.autoMipOption = config.autoMipOption;
+
+    // The allocator's share of the off-screen memory; what is left stays the display driver's.
+    uint32_t bytes = config.cardHeapBytes;
+    if (!bytes) bytes = display.OffscreenFreeBytes() / 4 * 3 / kCardHeapGranule * kCardHeapGranule;
+    IcdOffscreenBlock block{bytes, 0, 0};
+    if (!display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block) || block.handle <= 0)
+        throw std::runtime_error("DdRuntime: no off-screen memory for the board-memory allocator");
+    cardHandle_ = block.handle;
+    cardOffset_ = block.offset;
+    PlatCardHeapReset(block.offset, bytes, kCardHeapAlignment);
+    const uint32_t own = config.driverFreeBytes ? config.driverFreeBytes : display.OffscreenFreeBytes();
+    s.freeLow = s.boardBase + block.offset + bytes;
+    s.freeHigh = s.freeLow + own;
+    s.memorySizeRecord = reinterpret_cast<uintptr_t>(&memoryRecord_);
+    display.MoveRingControl(&s.ring);
+    // The display driver's 2D state: every plane written.
+    b.Write(reg::PLANE_MASK, 0xFFFFFFFFu);
+
+    if (config.nonLocalBytes) {
+        nonLocal_.assign(config.nonLocalBytes + kNonLocalAlignment, 0);
+        const uintptr_t base =
+            (reinterpret_cast<uintptr_t>(nonLocal_.data()) + kNonLocalAlignment - 1) & ~(kNonLocalAlignment - 1);
+        VIDMEM heap{};
+        heap.dwFlags = VIDMEM_ISLINEAR | VIDMEM_ISHEAP | VIDMEM_ISNONLOCAL;
+        heap.fpStart = base;
+        heap.fpEnd = base + config.nonLocalBytes - 1;
+        heaps_.push_back(heap);
+        PlatDdInitHeap(&heaps_[0]);
+    }
+}
+
+void DdRuntime::RefreshMemoryRecord() {
+    const uint64_t own = data_->freeHigh - data_->freeLow;
+    memoryRecord_.unitSize = kRecordUnit;
+    memoryRecord_.totalUnits = Units(PlatCardHeapSize() + own);
+    memoryRecord_.freeUnits = Units(PlatCardHeapFreeBytes() + own);
+    memoryRecord_.freeValid = 1;
+}
+
+// What DriverInit leaves to the display driver: the display and its memory.
+void DdRuntime::CompleteVideoMemory() {
+    Board& b = machine_.board();
+    VIDMEMINFO& v = data_->halInfo.vmiData;
+    v.fpPrimary = data_->primaryAddress;
+    v.dwDisplayWidth = b.Width();
+    v.dwDisplayHeight = b.Height();
+    v.lDisplayPitch = (LONG)b.ScreenPitch();
+    v.ddpfDisplay = DisplayFormat(b.BytesPerPixel(), (data_->optionBits & DDOPT_16BPP_565) != 0);
+    object_.dwRefCnt = 1;
+    object_.fpPrimaryOrig = v.fpPrimary;
+    object_.vmiData = v;
+    object_.vmiData.dwNumHeaps = (DWORD)heaps_.size();
+    object_.vmiData.pvmList = heaps_.empty() ? nullptr : heaps_.data();
+}
+
+DWORD DdRuntime::Reinitialise() {
+    DWORD ok;
+    {
+        ChipLock lock;
+        ok = driverInit_ ? driverInit_(segment_) : 0;
+    }
+    if (ok) CompleteVideoMemory();
+    return ok;
+}
+
+// ---- processes ------------------------------------------------------------------------------------
+
+bool DdRuntime::AttachProcess(DWORD pid) {
+    if (!entry_) return true;
+    ChipLock lock;
+    const DWORD saved = current_;
+    current_ = pid;
+    const bool ok = entry_(module_, DLL_PROCESS_ATTACH, nullptr) != FALSE;
+    current_ = saved;
+    return ok;
+}
+
+void DdRuntime::DetachProcess(DWORD pid) {
+    processes_.erase(std::remove(processes_.begin(), processes_.end(), pid), processes_.end());
+    if (current_ == pid) current_ = processes_.empty() ? 0 : processes_.front();
+    if (!entry_) return;
+    ChipLock lock;
+    entry_(module_, DLL_PROCESS_DETACH, nullptr);
+}
+
+DWORD DdRuntime::StartProcess() {
+    const DWORD pid = nextProcess_++;
+    if (!AttachProcess(pid)) return 0;
+    processes_.push_back(pid);
+    current_ = pid;
+    return pid;
+}
+
+void DdRuntime::EndProcess(DWORD pid) {
+    for (size_t i = surfaces_.size(); i-- > 0;) {
+        DdSurface* s = surfaces_[i].get();
+        if (s->lcl.dwProcessId != pid) continue;
+        DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
+        Call(data_->surfaceCallbacks.DestroySurface, r);
+        surfaces_.erase(surfaces_.begin() + (ptrdiff_t)i);
+    }
+    DetachProcess(pid);
+}
+
+// ---- surfaces ---------------------------------------------------------------------------------------
+
+DdSurface* DdRuntime::NewSurface(const DDSURFACEDESC& desc, DWORD caps, DWORD width, DWORD height) {
+    auto owned = std::make_unique<DdSurface>();
+    DdSurface* s = owned.get();
+    *s = DdSurface{};
+    s->more.dwSize = sizeof s->more;
+    s->morePointer = &s->more;
+    s->gbl.dwRefCnt = 1;
+    s->gbl.lpDD = &object_;
+    s->gbl.wWidth = (WORD)width;
+    s->gbl.wHeight = (WORD)height;
+    s->lclMore.dwSize = sizeof s->lclMore;
+    s->lclMore.dwMipMapCount = (desc.dwFlags & DDSD_MIPMAPCOUNT) ? desc.dwMipMapCount : 0;
+    s->lcl.lpSurfMore = &s->lclMore;
+    s->lcl.lpGbl = &s->gbl;
+    s->lcl.dwLocalRefCnt = 1;
+    s->lcl.dwProcessId = current_;
+    s->lcl.ddsCaps.dwCaps = caps;
+    if (desc.dwFlags & DDSD_PIXELFORMAT) {
+        s->gbl.ddpfSurface = desc.ddpfPixelFormat;
+        s->lcl.dwFlags |= DDRAWISURF_HASPIXELFORMAT;
+    }
+    s->intf.lpLcl = &s->lcl;
+    s->intf.dwIntRefCnt = 1;
+    static_assert(offsetof(DdSurface, gbl) == offsetof(DdSurface, morePointer) + sizeof(void*),
+                  "the driver finds the global object's more part just before it");
+    surfaces_.push_back(std::move(owned));
+    return s;
+}
+
+void DdRuntime::Release(DdSurface* s) {
+    surfaces_.erase(std::remove_if(surfaces_.begin(), surfaces_.end(), [s](const auto& p) { return p.get() == s; }),
+                    surfaces_.end());
+}
+
+DdCall DdRuntime::CanCreateSurface(const DDSURFACEDESC& desc, bool differentPixelFormat) {
+    DDSURFACEDESC copy = desc;
+    DDHAL_CANCREATESURFACEDATA r{&object_, &copy, differentPixelFormat ? 1u : 0u, 0, nullptr};
+    return Call(data_->ddCallbacks.CanCreateSurface, r);
+}
+
+DdCall DdRuntime::CreateSurfaces(const DDSURFACEDESC& desc, std::vector<DdSurface*>* out) {
+    out->clear();
+    const DWORD caps = desc.ddsCaps.dwCaps;
+    const bool ownFormat = (desc.dwFlags & DDSD_PIXELFORMAT) != 0;
+    DdCall can = CanCreateSurface(desc, ownFormat);
+    if (!can.Ok()) return can;
+    std::vector<DdSurface*> list;
+    const Board& b = machine_.board();
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        const DWORD backs = (caps & DDSCAPS_FLIP) && (desc.dwFlags & DDSD_BACKBUFFERCOUNT) ? desc.dwBackBufferCount : 0;
+        const DWORD shared = (caps & ~DDSCAPS_PRIMARYSURFACE) | DDSCAPS_VIDEOMEMORY;
+        list.push_back(NewSurface(desc, caps | DDSCAPS_VIDEOMEMORY | DDSCAPS_VISIBLE | (backs ? DDSCAPS_FRONTBUFFER : 0),
+                                  b.Width(), b.Height()));
+        for (DWORD i = 0; i < backs; ++i)
+            list.push_back(NewSurface(desc, shared | (i == 0 ? DDSCAPS_BACKBUFFER : 0), b.Width(), b.Height()));
+    } else if ((caps & DDSCAPS_MIPMAP) && (desc.dwFlags & DDSD_MIPMAPCOUNT)) {
+        for (DWORD i = 0, w = desc.dwWidth, h = desc.dwHeight; i < desc.dwMipMapCount; ++i, w /= 2, h /= 2)
+            list.push_back(NewSurface(desc, caps, std::max<DWORD>(w, 1), std::max<DWORD>(h, 1)));
+    } else {
+        list.push_back(NewSurface(desc, caps, desc.dwWidth, desc.dwHeight));
+    }
+    std::vector<LPDDRAWI_DDRAWSURFACE_LCL> locals;
+    for (DdSurface* s : list) locals.push_back(&s->lcl);
+    DDSURFACEDESC copy = desc;
+    DDHAL_CREATESURFACEDATA r{&object_, &copy, locals.data(), (DWORD)locals.size(), 0, nullptr};
+    DdCall call = Call(data_->ddCallbacks.CreateSurface, r);
+    if (!call.Ok()) {
+        DestroySurfaces(list);
+        return call;
+    }
+    *out = list;
+    return call;
+}
+
+DdCall DdRuntime::DestroySurfaces(const std::vector<DdSurface*>& surfaces) {
+    DdCall last{DDHAL_DRIVER_HANDLED, DD_OK};
+    for (DdSurface* s : surfaces) {
+        DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
+        last = Call(data_->surfaceCallbacks.DestroySurface, r);
+    }
+    for (DdSurface* s : surfaces) Release(s);
+    return last;
+}
+
+DdCall DdRuntime::Flip(const std::vector<DdSurface*>& chain, DWORD flags) {
+    if (chain.size() < 2) return DdCall{DDHAL_DRIVER_NOTHANDLED, DDERR_INVALIDPARAMS};
+    DDHAL_FLIPDATA r{&object_, &chain[0]->lcl, &chain[1]->lcl, flags, 0, nullptr};
+    DdCall call = Call(data_->surfaceCallbacks.Flip, r);
+    if (call.Ok()) {
+        // The front takes the target's memory, each back buffer the next one's.
+        DDRAWI_DDRAWSURFACE_GBL* front = chain[0]->lcl.lpGbl;
+        for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->lcl.lpGbl = chain[i + 1]->lcl.lpGbl;
+        chain.back()->lcl.lpGbl = front;
+    }
+    return call;
+}
+
+DdCall DdRuntime::Lock(DdSurface* surface, const RECT* rect, void** address) {
+    DDHAL_LOCKDATA r{};
+    r.lpDD = &object_;
+    r.lpDDSurface = &surface->lcl;
+    r.bHasRect = rect ? 1 : 0;
+    if (rect) r.rArea = *rect;
+    DdCall call = Call(data_->surfaceCallbacks.Lock, r);
+    if (address) *address = r.lpSurfData;
+    return call;
+}
+
+DdCall DdRuntime::Unlock(DdSurface* surface) {
+    DDHAL_UNLOCKDATA r{&object_, &surface->lcl, 0, nullptr};
+    return Call(data_->surfaceCallbacks.Unlock, r);
+}
+
+DdCall DdRuntime::Blt(DdSurface* dst, const RECT& dstRect, DdSurface* src, const RECT* srcRect, DWORD flags,
+                      const DDBLTFX& fx) {
+    DDHAL_BLTDATA r{};
+    r.lpDD = &object_;
+    r.lpDDDestSurface = &dst->lcl;
+    r.rDest = r.rOrigDest = dstRect;
+    r.lpDDSrcSurface = src ? &src->lcl : nullptr;
+    if (srcRect) r.rSrc = r.rOrigSrc = *srcRect;
+    r.dwFlags = flags;
+    r.bltFX = fx;
+    r.bltFX.dwSize = sizeof r.bltFX;
+    return Call(data_->surfaceCallbacks.Blt, r);
+}
+
+DdCall DdRuntime::SetColorKey(DdSurface* surface, DWORD flags, DDCOLORKEY key) {
+    DDHAL_SETCOLORKEYDATA r{&object_, &surface->lcl, flags, key, 0, nullptr};
+    return Call(data_->surfaceCallbacks.SetColorKey, r);
+}
+
+DdCall DdRuntime::GetBltStatus(DdSurface* surface, DWORD flags) {
+    DDHAL_GETBLTSTATUSDATA r{&object_, &surface->lcl, flags, 0, nullptr};
+    return Call(data_->surfaceCallbacks.GetBltStatus, r);
+}
+
+DdCall DdRuntime::GetFlipStatus(DdSurface* surface, DWORD flags) {
+    DDHAL_GETFLIPSTATUSDATA r{&object_, &surface->lcl, flags, 0, nullptr};
+    return Call(data_->surfaceCallbacks.GetFlipStatus, r);
+}
+
+// ---- the driver's other calls ------------------------------------------------------------------------
+
+DdCall DdRuntime::GetScanLine(DWORD* line) {
+    DDHAL_GETSCANLINEDATA r{&object_, 0, 0, nullptr};
+    DdCall call = Call(data_->ddCallbacks.GetScanLine, r);
+    if (line) *line = r.dwScanLine;
+    return call;
+}
+
+DdCall DdRuntime::WaitForVerticalBlank(DWORD flags, DWORD* inBlank) {
+    DDHAL_WAITFORVERTICALBLANKDATA r{&object_, flags, 0, 0, 0, nullptr};
+    DdCall call = Call(data_->ddCallbacks.WaitForVerticalBlank, r);
+    if (inBlank) *inBlank = r.bIsInVB;
+    return call;
+}
+
+DdCall DdRuntime::GetDriverInfo(const GUID& guid, DWORD expectedSize, void* out, DWORD* actualSize) {
+    DDHAL_GETDRIVERINFODATA r{};
+    r.dwSize = sizeof r;
+    r.guidInfo = guid;
+    r.dwExpectedSize = expectedSize;
+    r.lpvData = out;
+    DdCall call = Call(data_->halInfo.GetDriverInfo, r);
+    if (actualSize) *actualSize = r.dwActualSize;
+    return call;
+}
+
+DdCall DdRuntime::GetAvailDriverMemory(DWORD caps, DWORD* total, DWORD* free) {
+    DDHAL_GETAVAILDRIVERMEMORYDATA r{&object_, DDSCAPS{caps}, 0, 0, 0, nullptr};
+    DdCall call = Call(misc_.GetAvailDriverMemory, r);
+    if (total) *total = r.dwTotal;
+    if (free) *free = r.dwFree;
+    return call;
+}
+
+DdCall DdRuntime::UpdateNonLocalHeap(DWORD heap, FLATPTR linear, FLATPTR bus) {
+    DDHAL_UPDATENONLOCALHEAPDATA r{&object_, heap, linear, bus, 0, 0, nullptr};
+    return Call(misc_.UpdateNonLocalHeap, r);
+}
+
+} // namespace sim

@@ -1,0 +1,164 @@
+// The DirectDraw runtime model: plays the 16-bit display driver's DirectDraw half (it owns
+// the shared block the DirectDraw driver works in, fills the words the driver reads and
+// completes the video-memory description) and the DirectDraw runtime (it loads the driver,
+// attaches it for each client process, calls DriverInit and then the callbacks through the
+// driver's tables with request records, as the runtime would, holding the Win16 lock around
+// every call). Client processes are simulated inside this Linux process, each with its own
+// process id, so that they share the driver's data as Windows 95 processes share its section.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ddraw/d3dhal.h"
+#include "drv/dd_shared_data.h"
+#include "machine/machine.h"
+#include "vx4/sim_api.h"
+
+namespace sim {
+
+typedef BOOL(WINAPI* DdEntryProc)(HINSTANCE, DWORD, LPVOID);
+typedef DWORD(WINAPI* DdDriverInitProc)(DWORD);
+
+struct DdRuntimeConfig {
+    // The driver: a library path (Windows or Linux) loaded through the platform's loader, or,
+    // for white-box tests, its entry and DriverInit linked into the test.
+    std::string library = "DDHAL.DLL";
+    DdEntryProc entry = nullptr;
+    DdDriverInitProc driverInit = nullptr;
+
+    uint32_t optionBits = DDOPT_16BPP_565; // word 483; DDOPT_NONLOCAL_PRESENT follows nonLocalBytes
+    uint32_t heapOptions = 0;              // word 439
+    uint16_t flipSyncOption = 0;           // byte 2146
+    uint16_t autoMipOption = 0;            // byte 2148
+    // Board memory for the driver's allocator, taken from the display driver's off-screen
+    // memory; 0: three quarters of it.
+    uint32_t cardHeapBytes = 0;
+    // What the display driver reports as its own free memory (words 9 − 8); 0: what it has
+    // left after the allocator's share.
+    uint32_t driverFreeBytes = 0;
+    uint32_t nonLocalBytes = 0;            // 0: no non-local (AGP) memory
+    uint32_t nonLocalBusBase = 0xE0000000;
+    uint32_t yuvControlRestore = 0x00000100; // words 485 and 489
+    uint32_t yuvExtraRestore = 0x00000000;
+};
+
+// What a callback answered: DDHAL_DRIVER_HANDLED or NOTHANDLED, and the request's result.
+struct DdCall {
+    DWORD handled;
+    HRESULT result;
+    bool Ok() const { return handled == DDHAL_DRIVER_HANDLED && result == DD_OK; }
+};
+
+// The runtime's objects of one surface. `gbl` belongs to the object, but a flip rotates the
+// global objects of a chain, so `lcl.lpGbl` may point at another surface's.
+struct DdSurface {
+    DDRAWI_DDRAWSURFACE_GBL_MORE more;
+    LPDDRAWI_DDRAWSURFACE_GBL_MORE morePointer; // just before gbl, where the driver finds it
+    DDRAWI_DDRAWSURFACE_GBL gbl;
+    DDRAWI_DDRAWSURFACE_MORE lclMore;
+    DDRAWI_DDRAWSURFACE_LCL lcl;
+    DDRAWI_DDRAWSURFACE_INT intf;
+
+    DDRAWI_DDRAWSURFACE_GBL* Gbl() const { return lcl.lpGbl; }
+    uintptr_t Address() const { return lcl.lpGbl->fpVidMem; }
+    uint32_t Pitch() const { return (uint32_t)lcl.lpGbl->lPitch; }
+    uint32_t Width() const { return lcl.lpGbl->wWidth; }
+    uint32_t Height() const { return lcl.lpGbl->wHeight; }
+};
+
+class SIM_API DdRuntime {
+public:
+    // The machine's board must have its screen at board offset 0: the DirectDraw driver counts
+    // ring offsets from board memory's base where the chip counts from the screen.
+    explicit DdRuntime(Machine& machine, const DdRuntimeConfig& config = {});
+    ~DdRuntime();
+    DdRuntime(const DdRuntime&) = delete;
+    DdRuntime& operator=(const DdRuntime&) = delete;
+
+    bool Loaded() const { return loaded_; }
+    DriverSharedData* Data() const { return data_; }
+    LPDDRAWI_DIRECTDRAW_GBL Object() { return &object_; }
+    DWORD SegmentedAddress() const { return segment_; }
+    DdMemorySizeRecord* MemoryRecord() { return &memoryRecord_; }
+
+    // ---- processes ----------------------------------------------------------------------------
+    // The first client process is the one that made the runtime (its real id).
+    DWORD CurrentProcess() const { return current_; }
+    // A new client process loads the driver (DLL_PROCESS_ATTACH) and becomes current; 0 when
+    // the driver refused.
+    DWORD StartProcess();
+    // The process's surfaces are destroyed and the driver detached from it.
+    void EndProcess(DWORD pid);
+    void SwitchProcess(DWORD pid) { current_ = pid; }
+    // DriverInit again, and the video-memory description completed again (a mode change).
+    DWORD Reinitialise();
+
+    // ---- surfaces -------------------------------------------------------------------------------
+    // Creates the surfaces of one request: a primary with its back buffers (DDSCAPS_FLIP with
+    // a back-buffer count), a mip chain (DDSCAPS_MIPMAP with a mip-map count) or one surface.
+    // With a pixel format in `desc` the surfaces have their own. On failure the surfaces of
+    // the request are destroyed again and `out` stays empty.
+    DdCall CreateSurfaces(const DDSURFACEDESC& desc, std::vector<DdSurface*>* out);
+    DdCall CanCreateSurface(const DDSURFACEDESC& desc, bool differentPixelFormat);
+    // Destroys surfaces made together (a chain as a whole: a flip rotates their global objects).
+    DdCall DestroySurfaces(const std::vector<DdSurface*>& surfaces);
+    // Flips a chain made by CreateSurfaces (the first surface is the front); on success the
+    // global objects of the chain rotate, as the runtime does.
+    DdCall Flip(const std::vector<DdSurface*>& chain, DWORD flags = DDFLIP_WAIT);
+    DdCall Lock(DdSurface* surface, const RECT* rect, void** address);
+    DdCall Unlock(DdSurface* surface);
+    DdCall Blt(DdSurface* dst, const RECT& dstRect, DdSurface* src, const RECT* srcRect, DWORD flags,
+               const DDBLTFX& fx);
+    DdCall SetColorKey(DdSurface* surface, DWORD flags, DDCOLORKEY key);
+    DdCall GetBltStatus(DdSurface* surface, DWORD flags);
+    DdCall GetFlipStatus(DdSurface* surface, DWORD flags);
+
+    // ---- the driver's other calls ------------------------------------------------------------------
+    DdCall GetScanLine(DWORD* line);
+    DdCall WaitForVerticalBlank(DWORD flags, DWORD* inBlank);
+    DdCall GetDriverInfo(const GUID& guid, DWORD expectedSize, void* out, DWORD* actualSize);
+    DdCall GetAvailDriverMemory(DWORD caps, DWORD* total, DWORD* free);
+    DdCall UpdateNonLocalHeap(DWORD heap, FLATPTR linear, FLATPTR bus);
+
+    // ---- what tests look at ---------------------------------------------------------------------------
+    // The record handle in the surface's global object.
+    uint32_t RecordHandle(const DdSurface* s) const { return (uint32_t)s->lcl.lpGbl->dwReserved1; }
+    const VIDMEM* NonLocalHeap() const { return heaps_.empty() ? nullptr : &heaps_[0]; }
+    uint32_t CardHeapOffset() const { return cardOffset_; }
+
+private:
+    void FillSharedData(const DdRuntimeConfig& config);
+    void CompleteVideoMemory();
+    void RefreshMemoryRecord();
+    bool AttachProcess(DWORD pid);
+    void DetachProcess(DWORD pid);
+    DdSurface* NewSurface(const DDSURFACEDESC& desc, DWORD caps, DWORD width, DWORD height);
+    void Release(DdSurface* s);
+    template <typename Request, typename Proc>
+    DdCall Call(Proc proc, Request& request);
+
+    Machine& machine_;
+    DdRuntimeConfig config_;
+    DriverSharedData* data_ = nullptr;
+    DdMemorySizeRecord memoryRecord_{};
+    std::vector<uint8_t> fogTable_;
+    std::vector<uint8_t> nonLocal_;
+    std::vector<VIDMEM> heaps_;
+    DDRAWI_DIRECTDRAW_GBL object_{};
+    DDHAL_DDMISCELLANEOUSCALLBACKS misc_{};
+    DWORD segment_ = 0;
+    int32_t cardHandle_ = 0;
+    uint32_t cardOffset_ = 0;
+    HMODULE module_ = 0;
+    DdEntryProc entry_ = nullptr;
+    DdDriverInitProc driverInit_ = nullptr;
+    bool loaded_ = false;
+    DWORD firstProcess_ = 0, current_ = 0, nextProcess_ = 0x1000;
+    std::vector<DWORD> processes_;
+    std::vector<std::unique_ptr<DdSurface>> surfaces_;
+};
+
+} // namespace sim
