@@ -61,24 +61,25 @@ bool EngineDone() { return !EngineBusy() && (ReadRegByte(REG_DLP_END, 3) & (DLP_
 // two or more queued flips have not been reached (the distance counts modulo 128).
 //
 // REG_FLIP_QUEUE is also the OpenGL server's second 2D parameter, which it writes 0: a value
-// that is not one of this driver's queued starts is not shown. Once the chip has run
-// everything it was given, the queued flip was reached and its value overwritten, so the
-// queued start is shown directly; until then the wait goes on as for an unchanged value.
+// that is not one of this driver's queued starts is never shown. Once the chip has run
+// everything it was given, every queued flip was reached and the last one's value may have
+// been overwritten, so the queued start is shown directly instead of waiting for a value
+// that will not come.
 void FlipWait() {
     while (gDD.queuedStart != gDD.seenStart) {
         const uint32_t value = ReadReg(REG_FLIP_QUEUE);
-        if (value != gDD.seenStart) {
-            if (IsQueuedFlip(value)) {
-                ShowQueuedStart(value);
-                if (value == gDD.queuedStart) return;
-                continue;
-            }
-            if (EngineDone()) {
-                ShowQueuedStart(gDD.queuedStart);
-                return;
-            }
+        const bool fresh = value != gDD.seenStart;
+        if (fresh && IsQueuedFlip(value)) {
+            ShowQueuedStart(value);
+            if (value == gDD.queuedStart) return;
+            continue;
         }
-        if (((gDD.flipSequence - (gDD.seenStart >> FLIP_SEQUENCE_SHIFT) + 128) & 0x7F) < 2) return;
+        const bool behind = ((gDD.flipSequence - (gDD.seenStart >> FLIP_SEQUENCE_SHIFT) + 128) & 0x7F) >= 2;
+        if ((fresh || behind) && EngineDone()) {
+            ShowQueuedStart(gDD.queuedStart);
+            return;
+        }
+        if (!behind) return;
     }
 }
 

@@ -288,6 +288,12 @@ void FreeRecordMemory(LPDDRAWI_DIRECTDRAW_GBL dd, const SurfaceRecord* r, bool b
         NonLocalMemFree(dd, r->memoryHandle, r->memory);
 }
 
+// Board memory is the allocator's block whose address the record keeps (a non-local record's
+// handle is the runtime's heap number, which the allocator may use as a handle too).
+bool HoldsBoardMemory(const SurfaceRecord* r) {
+    return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
+}
+
 void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s) {
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
@@ -384,8 +390,7 @@ int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t) {
     // The last process is going: give board memory back to the allocator, which outlives the
     // driver. Non-local memory goes with the runtime's heap.
     auto* r = static_cast<SurfaceRecord*>(record);
-    if (r->memory && r->memoryHandle != kNonLocalHeap)
-        BoardMemFree(nullptr, r->memoryHandle);
+    if (HoldsBoardMemory(r)) BoardMemFree(nullptr, r->memoryHandle);
     HandleFree(gDD.surfacePool, handle);
     return kVisitContinue;
 }
@@ -446,8 +451,12 @@ DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     ResetDisplayStart();
     d->ddRVal = DD_OK;
     if (caps & DDSCAPS_PRIMARYSURFACE) {
-        // The primary's record owns no memory; it goes, and the runtime finishes the destruction.
-        if (r) ForgetRecord(g);
+        // The runtime finishes the destruction. The record the primary holds goes with it: its
+        // own owns no memory, but after an odd number of flips it holds a back buffer's.
+        if (r) {
+            FreeRecordMemory(d->lpDD, r, HoldsBoardMemory(r));
+            ForgetRecord(g);
+        }
         return DDHAL_DRIVER_NOTHANDLED;
     }
     if (!r) return DDHAL_DRIVER_HANDLED;

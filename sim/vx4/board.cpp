@@ -261,7 +261,7 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
         Submit(Work{Work::Start, {}, value});
         break;
     case reg::DISPLAY_START:
-        display.pendingOffset = value;
+        display.pendingOffset = value & DISPLAY_START_OFFSET_MASK;
         display.pending = true;
         break;
     case reg::DLP_END:

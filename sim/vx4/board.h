@@ -68,6 +68,7 @@ constexpr uint32_t STATUS_BUSY_BITS = 0x13;
 constexpr uint32_t DLP_START_BUSY = 0x40000000u;
 constexpr uint32_t DLP_END_REACHED = 0x80000000u;
 constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu;
+constexpr uint32_t DISPLAY_START_OFFSET_MASK = 0x1FFFFFF; // write: the board offset (bits 0-24)
 constexpr uint32_t DISPLAY_START_PENDING = 0x80;   // read: a written start is not shown yet
 constexpr uint32_t DISPLAY_ACTIVE = 0x20000000u;   // read: clear during the vertical blank
 constexpr uint32_t YUV_CONTROL_READY = 0x100;

@@ -1,0 +1,251 @@
+// The command ring: reservation, buffer switch, kick; and the ring and registers shared with
+// the OpenGL server on one board.
+#include <cstring>
+
+#include "blt.h"
+#include "dd_fixture.h"
+#include "icd/gl_enums.h"
+#include "icdclient.h"
+#include "plat/user.h"
+#include "win32/registry.h"
+#include "win32/user.h"
+
+namespace {
+
+uint32_t WordAt(DdRig& rig, uint32_t offset) {
+    uint32_t v;
+    std::memcpy(&v, rig.board().Memory() + offset, 4);
+    return v;
+}
+
+// ---- reservation and buffer switch -----------------------------------------------------------
+
+// Room for the asked bytes plus the tail words' slack, or the next buffer.
+TEST(CommandRing, AReserveSwitchesUnlessTheBytesAndTheSlackFit) {
+    struct Case {
+        uint32_t room;
+        bool switches;
+    } cases[] = {{64, true}, {80, true}, {95 + 1, false}, {200, false}};
+    for (const Case& c : cases) {
+        DdRig rig;
+        DlpControl& r = rig.ring();
+        r.writeOffset = r.limitOffset - c.room;
+        const uint32_t before = r.currentBuffer;
+        const uintptr_t at = CmdReserve(64);
+        EXPECT_EQ(r.currentBuffer != before, c.switches) << "room " << c.room;
+        EXPECT_EQ(at, r.writeOffset + rig.data().boardBase);
+        EXPECT_EQ(gDD.cmdBytesLeft, r.limitOffset - r.writeOffset);
+    }
+}
+
+TEST(CommandRing, BuffersZeroAndOneRunAsOneBufferOfTwiceTheSize) {
+    DdRig rig;
+    DlpControl& r = rig.ring();
+    r.currentBuffer = 3;
+    r.writeOffset = r.limitOffset = r.bufferStart[3] + r.bufferSize;
+    CmdReserve(16);
+    EXPECT_EQ(r.currentBuffer, 1u);
+    EXPECT_EQ(r.writeOffset, r.bufferStart[0]);
+    EXPECT_EQ(r.limitOffset, r.bufferStart[0] + 2 * r.bufferSize);
+    EXPECT_EQ(r.pendingStart, r.bufferStart[0]);
+    EXPECT_EQ(gDD.cmdBytesLeft, 2 * r.bufferSize);
+    r.writeOffset = r.limitOffset;
+    CmdReserve(16);
+    EXPECT_EQ(r.currentBuffer, 2u);
+    EXPECT_EQ(r.writeOffset, r.bufferStart[2]);
+    EXPECT_EQ(r.limitOffset, r.bufferStart[2] + r.bufferSize);
+}
+
+// ---- kicks ------------------------------------------------------------------------------------------
+
+TEST(CommandRing, AKickWithNothingWrittenIntoAFreshBufferTouchesNoRegister) {
+    DdRig rig;
+    DlpControl& r = rig.ring();
+    r.writeOffset = r.limitOffset;
+    CmdReserve(16);
+    CmdKick();
+    EXPECT_TRUE(rig.board().Writes().empty());
+    EXPECT_EQ(r.pendingStart, r.writeOffset);
+}
+
+TEST(CommandRing, AKickIntoAFreshBufferGivesTheStartFirstAndTheTailWordsHoldIt) {
+    DdRig rig;
+    DlpControl& r = rig.ring();
+    r.writeOffset = r.limitOffset;
+    CmdReserve(16);
+    const uint32_t start = r.pendingStart;
+    CmdPut(DdHeader(REG_FG_COLOR), 0x1234);
+    CmdKick();
+    const auto writes = rig.Writes(sim::WriteSource::Direct);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], (sim::RegisterWrite{REG_DLP_START, start, sim::WriteSource::Direct}));
+    EXPECT_EQ(writes[1], (sim::RegisterWrite{REG_DLP_END, start + 16, sim::WriteSource::Direct}));
+    EXPECT_EQ(r.pendingStart, 0u);
+    EXPECT_EQ(r.writeOffset, start + 16);
+    for (uint32_t at : {8u, 12u, 24u, 28u}) EXPECT_EQ(WordAt(rig, start + 16 + at), start) << at;
+    EXPECT_EQ(rig.board().Peek(REG_FG_COLOR), 0x1234u);
+}
+
+TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {
+    DdRig rig;
+    rig.board().SetNoEngine(true);
+    DlpControl& r = rig.ring();
+    const uint32_t at = r.writeOffset;
+    std::memset(rig.board().Memory() + at, 0xAB, 64);
+    CmdReserve(16);
+    CmdPut(DdHeader(REG_FG_COLOR), 1);
+    CmdKick();
+    EXPECT_TRUE(rig.board().Writes().empty());
+    EXPECT_EQ(WordAt(rig, at + 16 + 8), 0xABABABABu);
+    EXPECT_EQ(r.writeOffset, at);
+}
+
+// A stretch longer than a buffer goes out in several kicks and never writes past a buffer
+// (packets and tail words).
+TEST(CommandRing, AnOperationLongerThanABufferIsSplitAcrossKicks) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
+    auto screen = rig.Primary(0);
+    sim::DdSurface* src = rig.Offscreen(640, 480);
+    const DlpControl& r = rig.ring();
+    std::vector<uint32_t> tailEnds;
+    ASSERT_TRUE(rig.Rop(screen[0], Rect(0, 0, 320, 240), src, Rect(0, 0, 640, 480)).Ok());
+    // 6 tiles: 576 bytes of tiles alone, more than one buffer of 512.
+    EXPECT_EQ(rig.board().DrawEvents().size(), 6u);
+    EXPECT_TRUE(rig.board().Faults().empty());
+    for (const sim::PacketRecord& p : rig.board().Packets()) {
+        bool inside = false;
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t begin = r.bufferStart[k], end = begin + r.bufferSize * (k == 0 ? 2 : 1);
+            inside |= p.ringOffset >= begin && p.ringOffset + 16 + kRingSlack <= end;
+        }
+        EXPECT_TRUE(inside) << std::hex << p.ringOffset;
+    }
+}
+
+TEST(CommandRing, TheDriverRefusesABoardWhoseScreenDoesNotStartAtOffsetZero) {
+    sim::Machine machine; // the screen at a nonzero offset, as the OpenGL server's tests have it
+    EXPECT_THROW(sim::DdRuntime(machine, {.entry = &DdhalDllEntry, .driverInit = &DriverInit}), std::logic_error);
+}
+
+// ---- one board, two drivers ------------------------------------------------------------------------
+
+// An OpenGL window on the same board, drawn through the display list.
+class GlWindow {
+public:
+    explicit GlWindow(sim::Machine& machine) : client_((BuildLibDir() + "/glserver.so").c_str()) {
+        SetOption("HWAccel", 1);
+        SetOption("HWDlp", 1);
+        PlatUserReset();
+        PlatUserSetScreenSize((int)machine.board().Width(), (int)machine.board().Height());
+        WNDCLASSA cls{};
+        cls.lpfnWndProc = DefWindowProcA;
+        cls.lpszClassName = "DdGlWindow";
+        RegisterClassA(&cls);
+        hwnd_ = CreateWindowExA(0, "DdGlWindow", "", WS_POPUP | WS_VISIBLE, 40, 30, 64, 48, 0, 0, 0, nullptr);
+        const DCISURFACEINFO surface = machine.display().PrimarySurface();
+        EXPECT_EQ(client_.setPixelFormat(hwnd_, 2, &surface), 1);
+        gc_ = client_.createContext(2);
+        EXPECT_EQ(client_.makeCurrent(0x77, gc_, hwnd_), 1);
+    }
+    ~GlWindow() {
+        client_.releaseContext(gc_);
+        client_.deleteContext(gc_);
+        DestroyWindow(hwnd_);
+        client_.unload();
+        PlatUserReset();
+    }
+    void ClearAndSwap() {
+        sim::IcdBatch batch;
+        batch.addWord(MSG_InitDDContext, 0);
+        batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
+        batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+        batch.end();
+        EXPECT_EQ(client_.attention(hwnd_, batch), 1);
+        EXPECT_EQ(client_.swapBuffers(hwnd_), 1);
+    }
+
+private:
+    static void SetOption(const char* name, DWORD value) {
+        HKEY key = 0;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegCloseKey(key);
+    }
+    sim::IcdClient client_;
+    HWND hwnd_ = 0;
+    IcdContext* gc_ = nullptr;
+};
+
+DdSetup HiddenBuffers() {
+    DdSetup s;
+    s.runtime.driverFreeBytes = 16u << 20; // room for two hidden flip buffers
+    return s;
+}
+
+// The OpenGL server writes 0 into the flip queue register with every 2D set-up and swap. A
+// flip this driver queued and the chip reached is then read back as 0: the driver shows its
+// queued start (not board offset 0) and does not wait for a value that cannot come.
+TEST(SharedBoard, AFlipQueuedBeforeAnOpenGlSwapIsShownAfterIt) {
+    DdRig rig(HiddenBuffers());
+    auto chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+    ASSERT_NE(chain[1]->lcl.dwReserved1, 0u) << "the back buffer has hidden buffers";
+    const uint32_t firstTarget = rig.Offset(chain[1]);
+    ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+    const uint32_t secondTarget = rig.Offset(chain[1]);
+    ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+    ASSERT_NE(firstTarget, secondTarget);
+    ASSERT_EQ(rig.board().Peek(REG_FLIP_QUEUE) & FLIP_OFFSET_MASK, secondTarget) << "the chip reached both flips";
+    {
+        GlWindow gl(rig.machine);
+        gl.ClearAndSwap();
+    }
+    ASSERT_EQ(rig.board().Peek(REG_FLIP_QUEUE), 0u);
+    ASSERT_TRUE(rig.Fill(chain[1], Rect(0, 0, 8, 8), 0x1F).Ok()); // its kick runs the flip wait
+    EXPECT_EQ(rig.board().Display().pendingOffset, secondTarget);
+    EXPECT_EQ(gDD.seenStart, gDD.queuedStart);
+}
+
+// The words past the last packet: the OpenGL server leaves 1, 5, 7, 4 there, this driver
+// the pending start. The chip never runs them, and the next writer's packets that name
+// fewer than three registers carry them along unread.
+TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
+    DdRig rig;
+    auto screen = rig.Primary(0);
+    sim::DdSurface* src = rig.Offscreen(32, 32);
+    {
+        GlWindow gl(rig.machine);
+        gl.ClearAndSwap();
+        const uint32_t glTail = rig.ring().writeOffset;
+        ASSERT_EQ(WordAt(rig, glTail + 28), 4u);
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.Rop(screen[0], Rect(0, 0, 32, 32), src, Rect(0, 0, 32, 32)).Ok());
+        // The source packet (two registers) kept the OpenGL tail word as its third value.
+        EXPECT_EQ(WordAt(rig, glTail + 16), 0x08004028u);
+        EXPECT_EQ(WordAt(rig, glTail + 28), 4u);
+        const auto packetWrites = rig.Writes(sim::WriteSource::Packet);
+        ASSERT_EQ(packetWrites.size(), 17u);
+        EXPECT_EQ(packetWrites[3].reg, REG_SRC_OFFSET);
+        EXPECT_EQ(packetWrites[4].reg, REG_SRC_PITCH);
+        EXPECT_EQ(packetWrites[5].reg, REG_DEST_OFFSET);
+
+        // Now this driver's tail (a fresh buffer's start) under the OpenGL server's next packets.
+        DlpControl& r = rig.ring();
+        r.writeOffset = r.limitOffset - 64;
+        const uint32_t fresh = r.bufferStart[(r.currentBuffer + 1) & 3];
+        ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0).Ok());
+        const uint32_t ddTail = r.writeOffset, ddStart = WordAt(rig, ddTail + 8);
+        ASSERT_EQ(ddStart, fresh);
+        rig.board().ClearLogs();
+        gl.ClearAndSwap();
+        for (const sim::RegisterWrite& w : rig.Writes(sim::WriteSource::Packet))
+            EXPECT_NE(w.value, ddStart) << std::hex << w.reg;
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+    // This driver goes on where the OpenGL server left the ring.
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).Ok());
+    EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
+}
+
+} // namespace
