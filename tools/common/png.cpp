@@ -78,4 +78,21 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
     return fclose(f) == 0 && ok;
 }
 
+std::vector<uint8_t> PixelsToRgb(const std::vector<uint32_t>& pixels, uint32_t bytesPerPixel) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (uint32_t p : pixels) {
+        if (bytesPerPixel == 2) {
+            rgb.push_back((uint8_t)(((p >> 11) & 31) * 255 / 31));
+            rgb.push_back((uint8_t)(((p >> 5) & 63) * 255 / 63));
+            rgb.push_back((uint8_t)((p & 31) * 255 / 31));
+        } else {
+            rgb.push_back((uint8_t)(p >> 16));
+            rgb.push_back((uint8_t)(p >> 8));
+            rgb.push_back((uint8_t)p);
+        }
+    }
+    return rgb;
+}
+
 } // namespace tools

@@ -153,23 +153,9 @@ std::vector<Stroke> SceneOverlay(const SceneWindow& window) {
 
 bool DumpScreen(sim::Machine& machine, const std::string& path) {
     sim::Board& board = machine.board();
-    const uint32_t w = board.Width(), h = board.Height(), bpp = board.BytesPerPixel();
-    std::vector<uint8_t> rgb((size_t)w * h * 3);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t p = board.ScreenPixel(x, y);
-            uint8_t* o = &rgb[((size_t)y * w + x) * 3];
-            if (bpp == 2) {
-                o[0] = (uint8_t)(((p >> 11) & 31) * 255 / 31);
-                o[1] = (uint8_t)(((p >> 5) & 63) * 255 / 63);
-                o[2] = (uint8_t)((p & 31) * 255 / 31);
-            } else {
-                o[0] = (uint8_t)(p >> 16);
-                o[1] = (uint8_t)(p >> 8);
-                o[2] = (uint8_t)p;
-            }
-        }
-    return tools::WritePng(path, w, h, rgb);
+    const uint32_t w = board.Width(), h = board.Height();
+    const std::vector<uint32_t> pixels = board.ReadRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, w, h);
+    return tools::WritePng(path, w, h, tools::PixelsToRgb(pixels, board.BytesPerPixel()));
 }
 
 } // namespace demo

@@ -1,0 +1,169 @@
+// A DirectDraw session on the simulated machine, as an application of the time would run it
+// through the DirectDraw runtime: the driver is installed into the machine's system directory
+// and loaded by the runtime model, a primary surface with two back buffers and an off-screen
+// pattern are created, and each frame fills the back buffer, copies the pattern, stretches
+// it and flips. The screen is written as a PNG after each flip, and the transcript reports
+// the callbacks and what the board received.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "ddruntime.h"
+#include "png.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFrames = 4;
+
+fs::path DistDir() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path() / "dist";
+}
+
+std::string Hex(uint64_t v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%llX", (unsigned long long)v);
+    return buf;
+}
+
+std::string Answer(const sim::DdCall& c) {
+    return std::string(c.handled == DDHAL_DRIVER_HANDLED ? "handled" : "not handled") + ", " + Hex((uint32_t)c.result);
+}
+
+uint32_t Colour(uint32_t bytesPerPixel, uint8_t r, uint8_t g, uint8_t b) {
+    if (bytesPerPixel == 2) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+// The application writes its pattern through the address a lock gives it.
+void PaintPattern(sim::DdRuntime& rt, sim::DdSurface* s, uint32_t bytesPerPixel, std::ostream& log) {
+    void* bits = nullptr;
+    const sim::DdCall lock = rt.Lock(s, nullptr, &bits);
+    log << "  Lock pattern -> " << Answer(lock) << "\n";
+    if (!lock.Ok()) return;
+    for (uint32_t y = 0; y < s->Height(); ++y)
+        for (uint32_t x = 0; x < s->Width(); ++x) {
+            const bool check = ((x / 16) + (y / 16)) % 2 != 0;
+            const uint32_t v = check ? Colour(bytesPerPixel, 255, 200, 40) : Colour(bytesPerPixel, (uint8_t)(x * 2), 40, (uint8_t)(y * 2));
+            uint8_t* p = static_cast<uint8_t*>(bits) + y * s->Pitch() + x * bytesPerPixel;
+            std::memcpy(p, &v, bytesPerPixel);
+        }
+    log << "  Unlock pattern -> " << Answer(rt.Unlock(s)) << "\n";
+}
+
+bool DumpDisplayed(sim::Machine& machine, const fs::path& png) {
+    sim::Board& b = machine.board();
+    const std::vector<uint32_t> pixels = b.ReadRect(b.Display().shownOffset, b.ScreenPitch(), 0, 0, b.Width(), b.Height());
+    return tools::WritePng(png.string(), b.Width(), b.Height(), tools::PixelsToRgb(pixels, b.BytesPerPixel()));
+}
+
+void ReportBoard(sim::Board& board, std::ostream& log) {
+    size_t packets = board.Packets().size(), direct = 0;
+    for (const sim::RegisterWrite& w : board.Writes()) direct += w.source == sim::WriteSource::Direct;
+    log << "What the board received: " << packets << " display-list packets, " << direct
+        << " direct register writes, " << board.DrawEvents().size()
+        << " textured draws (kept as events; the board model does not rasterise them)\n";
+    int n = 0;
+    for (const sim::DrawEvent& e : board.DrawEvents()) {
+        log << "  draw " << ++n << ": texture at " << Hex(e.texLevel0) << " pitch " << e.texPitch << ", corners";
+        for (int k = 0; k < 3; ++k)
+            log << " (" << e.VertexFloat(k, 0) << ", " << e.VertexFloat(k, 1) << " | " << e.VertexFloat(k, 6) << ", "
+                << e.VertexFloat(k, 7) << ")";
+        log << "\n";
+    }
+    if (!board.Faults().empty()) log << "  board faults: " << board.Faults().size() << "\n";
+}
+
+bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
+    sim::MachineConfig config;
+    config.board.width = 640;
+    config.board.height = 480;
+    config.board.bytesPerPixel = bytesPerPixel;
+    config.board.memorySize = bytesPerPixel == 4 ? 16u << 20 : 8u << 20;
+    config.board.screenOffset = 0;
+    sim::Machine machine(config);
+    const fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
+    fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "DDHAL.DLL", system / "DDHAL.DLL",
+                  fs::copy_options::overwrite_existing);
+    log << "== DirectDraw session at " << bytesPerPixel * 8 << " bits per pixel\n";
+
+    sim::DdRuntime rt(machine);
+    if (!rt.Loaded()) {
+        std::cerr << "dddemo: the runtime could not load DDHAL.DLL\n";
+        return false;
+    }
+    const DDHALINFO& info = rt.Data()->halInfo;
+    log << "DriverInit: caps " << Hex(info.ddCaps.dwCaps) << ", surface caps " << Hex(info.ddCaps.ddsCaps.dwCaps)
+        << ", driver callbacks " << Hex(rt.Data()->ddCallbacks.dwFlags) << ", surface callbacks "
+        << Hex(rt.Data()->surfaceCallbacks.dwFlags) << "\n";
+
+    DDSURFACEDESC primary{};
+    primary.dwSize = sizeof primary;
+    primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    primary.dwBackBufferCount = 2;
+    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    std::vector<sim::DdSurface*> chain;
+    log << "  CreateSurface primary with 2 back buffers -> " << Answer(rt.CreateSurfaces(primary, &chain)) << "\n";
+    DDSURFACEDESC plain{};
+    plain.dwSize = sizeof plain;
+    plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    plain.dwWidth = 128;
+    plain.dwHeight = 96;
+    plain.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    std::vector<sim::DdSurface*> pattern;
+    log << "  CreateSurface pattern 128x96 -> " << Answer(rt.CreateSurfaces(plain, &pattern)) << "\n";
+    if (chain.size() != 3 || pattern.size() != 1) return false;
+    PaintPattern(rt, pattern[0], bytesPerPixel, log);
+    machine.board().ClearLogs();
+
+    const RECT whole{0, 0, 128, 96};
+    for (int frame = 0; frame < kFrames; ++frame) {
+        sim::DdSurface* back = chain[1];
+        DDBLTFX fx{};
+        fx.dwFillColor = Colour(bytesPerPixel, 20, (uint8_t)(60 + 40 * frame), 120);
+        log << "Frame " << frame + 1 << "\n  Blt colour fill -> "
+            << Answer(rt.Blt(back, RECT{0, 0, 640, 480}, nullptr, nullptr, DDBLT_COLORFILL, fx)) << "\n";
+        fx.dwROP = BLACKNESS;
+        log << "  Blt BLACKNESS bar -> "
+            << Answer(rt.Blt(back, RECT{0, 400, 640, 420}, nullptr, nullptr, DDBLT_ROP, fx)) << "\n";
+        fx.dwROP = SRCCOPY;
+        const LONG x = 40 + 120 * frame;
+        log << "  Blt SRCCOPY pattern to " << x << ", 60 -> "
+            << Answer(rt.Blt(back, RECT{x, 60, x + 128, 156}, pattern[0], &whole, DDBLT_ROP, fx)) << "\n";
+        log << "  Blt stretch pattern to 256x192 -> "
+            << Answer(rt.Blt(back, RECT{320, 190, 576, 382}, pattern[0], &whole, DDBLT_ROP, fx)) << "\n";
+        log << "  Flip -> " << Answer(rt.Flip(chain)) << "\n";
+        log << "  WaitForVerticalBlank -> " << Answer(rt.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr))
+            << "; showing board offset " << Hex(machine.board().Display().shownOffset) << "\n";
+        const fs::path png = out / ("dd-" + std::to_string(bytesPerPixel * 8) + "bpp-frame" +
+                                    std::to_string(frame + 1) + ".png");
+        if (DumpDisplayed(machine, png)) log << "  Screen written to " << png.string() << "\n";
+    }
+    ReportBoard(machine.board(), log);
+    log << "  DestroySurface chain -> " << Answer(rt.DestroySurfaces(chain)) << "\n";
+    log << "  DestroySurface pattern -> " << Answer(rt.DestroySurfaces(pattern)) << "\n\n";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path out = "out";
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
+    fs::create_directories(out);
+    std::ostringstream log;
+    for (uint32_t bpp : {2u, 4u})
+        if (!Session(bpp, out, log)) return 1;
+    std::cout << log.str();
+    std::ofstream(out / "dd-transcript.txt") << log.str();
+    return 0;
+}
