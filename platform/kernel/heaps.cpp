@@ -1,7 +1,6 @@
 // Private heaps (win32/kernel_heap.h): a heap object in the handle table owns a set of
 // local-heap blocks, so HeapDestroy frees them all and the local heap's failure injection
 // and sanitizer poisoning cover heap blocks too.
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -21,9 +20,7 @@ struct HeapObject : kern::KernelObject {
         for (LPVOID b : blocks) LocalFree(b);
         LocalFree(anchor);
     }
-    bool Fits(SIZE_T oldBytes, SIZE_T newBytes) const {
-        return maximum == 0 || used - oldBytes + newBytes <= maximum;
-    }
+    bool Fits(SIZE_T bytes) const { return maximum == 0 || used + bytes <= maximum; }
 };
 
 std::shared_ptr<HeapObject> Find(HANDLE heap) {
@@ -55,35 +52,13 @@ WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     auto h = Find(heap);
     if (!h) return nullptr;
     std::lock_guard<std::mutex> lock(h->mu);
-    LPVOID b = h->Fits(0, bytes) ? LocalAlloc((flags & HEAP_ZERO_MEMORY) ? LPTR : LMEM_FIXED, bytes) : nullptr;
+    LPVOID b = h->Fits(bytes) ? LocalAlloc((flags & HEAP_ZERO_MEMORY) ? LPTR : LMEM_FIXED, bytes) : nullptr;
     if (!b) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     h->blocks.insert(b);
     h->used += bytes;
-    return b;
-}
-
-WINBASEAPI LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
-    auto h = Find(heap);
-    if (!h) return nullptr;
-    std::lock_guard<std::mutex> lock(h->mu);
-    if (!h->blocks.count(block)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    const SIZE_T old = LocalSize(block);
-    UINT lflags = (flags & HEAP_ZERO_MEMORY) ? LMEM_ZEROINIT : 0;
-    if (!(flags & HEAP_REALLOC_IN_PLACE_ONLY)) lflags |= LMEM_MOVEABLE;
-    LPVOID b = h->Fits(old, bytes) ? LocalReAlloc(block, bytes, lflags) : nullptr;
-    if (!b) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    h->blocks.erase(block);
-    h->blocks.insert(b);
-    h->used = h->used - old + bytes;
     return b;
 }
 
@@ -99,15 +74,4 @@ WINBASEAPI BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID block) {
     h->used -= LocalSize(block);
     LocalFree(block);
     return TRUE;
-}
-
-WINBASEAPI SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID block) {
-    auto h = Find(heap);
-    if (!h) return (SIZE_T)-1;
-    std::lock_guard<std::mutex> lock(h->mu);
-    if (!h->blocks.count(const_cast<LPVOID>(block))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return (SIZE_T)-1;
-    }
-    return LocalSize(const_cast<LPVOID>(block));
 }

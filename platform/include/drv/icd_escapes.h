@@ -34,8 +34,11 @@ struct IcdOffscreenBlock {
 };
 static_assert(sizeof(IcdOffscreenBlock) == 12, "IcdOffscreenBlock is 12 bytes");
 
-// The display driver's ring control record (ten 32-bit words); offsets count from
-// IcdBoardInfo word 5. ESC_ICD_GET_DLP_CONTROL answers its address.
+// The display driver's ring control record (ten 32-bit words); the OpenGL server counts its
+// offsets from IcdBoardInfo word 5 (the screen's first pixel). ESC_ICD_GET_DLP_CONTROL
+// answers its address. The DirectDraw driver works on the same record (DriverSharedData
+// words 504-513) and counts from board memory's base: the two agree only because a board
+// that runs both has its screen at board offset 0.
 struct DlpControl {
     uint32_t writeOffset;
     uint32_t limitOffset;

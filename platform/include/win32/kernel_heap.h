@@ -6,7 +6,6 @@
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GENERATE_EXCEPTIONS 0x00000004
 #define HEAP_ZERO_MEMORY 0x00000008
-#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
 // Windows 95: the heap lies in the shared arena, at one address for every process.
 #define HEAP_SHARED 0x04000000
 
@@ -19,9 +18,4 @@
 WINBASEAPI HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
 WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE heap);
 WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
-// The block may move unless HEAP_REALLOC_IN_PLACE_ONLY; with HEAP_ZERO_MEMORY the grown part
-// is zeroed.
-WINBASEAPI LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes);
 WINBASEAPI BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block);
-// (SIZE_T)-1 for a block that is not the heap's.
-WINBASEAPI SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID block);

@@ -149,3 +149,46 @@ TEST_F(LocalHeap, InjectionCanStartAtOnceAndBeTurnedOff) {
 }
 
 } // namespace
+
+// ---- private heaps ------------------------------------------------------------------------------
+
+namespace {
+
+TEST(PrivateHeap, DestroyingItFreesEveryBlockAndTheHandle) {
+    const size_t before = PlatLocalBlockCount();
+    HANDLE heap = HeapCreate(HEAP_SHARED, 8192, 0);
+    ASSERT_NE(heap, 0u);
+    Dirty(64);
+    auto* zeroed = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 64));
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_TRUE(AllBytes(zeroed, 0, 64, 0));
+    ASSERT_NE(HeapAlloc(heap, 0, 1000), nullptr);
+    HANDLE other = HeapCreate(0, 0, 0);
+    EXPECT_FALSE(HeapFree(other, 0, zeroed)) << "a block of another heap";
+    EXPECT_TRUE(HeapFree(heap, 0, zeroed));
+    EXPECT_FALSE(HeapFree(heap, 0, zeroed));
+    EXPECT_TRUE(HeapDestroy(heap));
+    EXPECT_FALSE(HeapDestroy(heap));
+    EXPECT_EQ(HeapAlloc(heap, 0, 8), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(HeapDestroy(other));
+    EXPECT_EQ(PlatLocalBlockCount(), before);
+}
+
+TEST(PrivateHeap, KeepsItsMaximumAndFailsWhereTheLocalHeapWould) {
+    HANDLE heap = HeapCreate(0, 0, 100);
+    ASSERT_NE(heap, 0u);
+    void* a = HeapAlloc(heap, 0, 60);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(HeapAlloc(heap, 0, 60), nullptr);
+    EXPECT_TRUE(HeapFree(heap, 0, a));
+    EXPECT_NE(HeapAlloc(heap, 0, 60), nullptr);
+    PlatFailAllocations(0, 1);
+    EXPECT_EQ(HeapAlloc(heap, 0, 8), nullptr);
+    PlatFailAllocations(0, 1);
+    EXPECT_EQ(HeapCreate(0, 0, 0), 0u);
+    PlatFailAllocations(-1, 0);
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+} // namespace

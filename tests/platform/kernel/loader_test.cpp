@@ -366,6 +366,16 @@ TEST_F(ModuleLoader, ThreadsAnnounceThemselvesToEveryAttachedModuleInLoadOrder) 
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
     EXPECT_EQ(Names(ours, tid), Strings({"KTESTA:2", "START:0", "KTESTA:3"}));
+
+    // A module that switched thread notifications off hears nothing either.
+    EXPECT_TRUE(DisableThreadLibraryCalls(a));
+    EXPECT_FALSE(DisableThreadLibraryCalls(p)) << "no longer loaded";
+    KtClear();
+    t = CreateThread(nullptr, 0, LoggingThread, nullptr, 0, &tid);
+    ASSERT_NE(t, 0u);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    EXPECT_EQ(Names(ours, tid), Strings({"START:0"}));
     EXPECT_TRUE(FreeLibrary(a));
 }
 

@@ -10,6 +10,7 @@
 #include "machine_test.h"
 #include "win32/kernel.h"
 #include "plat/process.h"
+#include "plat/thunk.h"
 
 namespace {
 
@@ -328,6 +329,24 @@ TEST(DebugOutput, IsRecordedInOrder) {
     EXPECT_STREQ(buf, "first");
     PlatClearDebugOutput();
     EXPECT_EQ(PlatGetDebugOutput(nullptr, 0), 0u);
+}
+
+// A segment the 16-bit side registered maps its 16:16 addresses to flat ones, within its size.
+TEST(Segments, MapSLFixResolvesRegisteredSelectorsOnly) {
+    static char block[300];
+    const DWORD address = PlatRegisterSegment(block, sizeof block);
+    ASSERT_NE(address, 0u);
+    EXPECT_EQ(address & 0xFFFF, 0u);
+    EXPECT_EQ(MapSLFix(address), block);
+    EXPECT_EQ(MapSLFix(address + 299), block + 299);
+    EXPECT_EQ(MapSLFix(address + 300), nullptr);
+    const DWORD second = PlatRegisterSegment(block + 100, 16);
+    EXPECT_NE(second >> 16, address >> 16);
+    PlatUnregisterSegment(address);
+    EXPECT_EQ(MapSLFix(address), nullptr);
+    EXPECT_EQ(MapSLFix(second + 4), block + 104);
+    PlatUnregisterSegment(second);
+    EXPECT_EQ(PlatRegisterSegment(block, 0x10001), 0u) << "a segment holds at most 64 KB";
 }
 
 } // namespace
