@@ -246,8 +246,9 @@ bool DispatchBlt(BltJob& j) {
             TexturedBlt(j);
         break;
     default:
-        break;
+        return true; // an operation the driver does not announce draws nothing
     }
+    j.flags |= BLT_WRITTEN;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "plat/first_fit.h"
 #include "plat/machine.h"
 #include "win32/kernel.h"
 
@@ -35,23 +36,11 @@ std::atomic<size_t> g_blockCount{0};
 
 // Failure injection (see PlatFailAllocations).
 std::mutex g_injectMutex;
-bool g_injectOn = false;
-int g_injectSuccesses = 0;
-int g_injectFailures = 0;
+plat::FailurePlan g_inject;
 
 bool InjectedFailure() {
     std::lock_guard<std::mutex> lock(g_injectMutex);
-    if (!g_injectOn) return false;
-    if (g_injectSuccesses > 0) {
-        --g_injectSuccesses;
-        return false;
-    }
-    if (g_injectFailures > 0) {
-        --g_injectFailures;
-        return true;
-    }
-    g_injectOn = false;
-    return false;
+    return g_inject.Next();
 }
 
 inline BlockHeader* HeaderOf(HLOCAL mem) { return static_cast<BlockHeader*>(mem) - 1; }
@@ -137,9 +126,7 @@ WINBASEAPI SIZE_T WINAPI LocalSize(HLOCAL mem) { return mem ? HeaderOf(mem)->siz
 
 PLATAPI void PlatFailAllocations(int successes, int failures) {
     std::lock_guard<std::mutex> lock(g_injectMutex);
-    g_injectOn = successes >= 0;
-    g_injectSuccesses = successes < 0 ? 0 : successes;
-    g_injectFailures = failures < 0 ? 0 : failures;
+    g_inject.Set(successes, failures < 0 ? 0 : failures);
 }
 
 PLATAPI size_t PlatLocalBlockCount(void) { return g_blockCount.load(std::memory_order_relaxed); }

@@ -335,14 +335,18 @@ void Board::Impl::Do(const Work& w) {
     if (busyPolls) afterglow = busyPolls;
 }
 
-void Board::Impl::RunOne() {
-    if (running || queue.empty()) return;
-    running = true;
+void Board::Impl::DoOldest() {
     Work w = queue.front();
     queue.pop_front();
     if (w.kind == Work::Start) --startsQueued;
     if (w.kind == Work::End) --endsQueued;
     Do(w);
+}
+
+void Board::Impl::RunOne() {
+    if (running || queue.empty()) return;
+    running = true;
+    DoOldest();
     running = false;
 }
 
@@ -350,13 +354,7 @@ void Board::Impl::Run() {
     // Packets that write the start or end register queue more work; the outer loop does it.
     if (running) return;
     running = true;
-    while (!queue.empty()) {
-        Work w = queue.front();
-        queue.pop_front();
-        if (w.kind == Work::Start) --startsQueued;
-        if (w.kind == Work::End) --endsQueued;
-        Do(w);
-    }
+    while (!queue.empty()) DoOldest();
     running = false;
 }
 

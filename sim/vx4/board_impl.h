@@ -78,6 +78,7 @@ struct Board::Impl {
     void Submit(const Work& w);
     void Run();
     void RunOne();
+    void DoOldest();
     void Do(const Work& w);
     size_t Outstanding() const { return queue.size(); }
 

@@ -326,20 +326,10 @@ TEST(Blt, RotationsOfSourcesBeyond512AreNotHandled) {
     }
 }
 
-DDSURFACEDESC Yuy2(DWORD width, DWORD height) {
-    DDSURFACEDESC d = DdRig::Desc(width, height, DDSCAPS_OFFSCREENPLAIN);
-    d.dwFlags |= DDSD_PIXELFORMAT;
-    d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    d.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-    d.ddpfPixelFormat.dwFourCC = FOURCC_YUY2;
-    d.ddpfPixelFormat.dwYUVBitCount = 16;
-    return d;
-}
-
 TEST(Blt, YuvSourcesAreReadAsTheirConvertedPixels) {
     DdRig rig;
     auto screen = rig.Primary(0);
-    Surface* yuv = rig.Create(Yuy2(64, 32)).at(0);
+    Surface* yuv = rig.Create(DdRig::Yuv(FOURCC_YUY2, 64, 32)).at(0);
     auto* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(yuv));
     ASSERT_TRUE(rig.Rop(screen[0], Rect(100, 50, 64, 32), yuv, Rect(0, 0, 64, 32)).Ok());
     const auto draws = rig.board().DrawEvents();
@@ -351,7 +341,7 @@ TEST(Blt, YuvSourcesAreReadAsTheirConvertedPixels) {
     ExpectCorners(draws[0], {{100, 164, 100}, {50, 50, 82}, {0, 64, 0}, {0, 0, 32}}, "yuv");
 
     // Wider than 512: tiles (four-byte texels), even at the same size.
-    Surface* wide = rig.Create(Yuy2(600, 16)).at(0);
+    Surface* wide = rig.Create(DdRig::Yuv(FOURCC_YUY2, 600, 16)).at(0);
     rig.board().ClearLogs();
     ASSERT_TRUE(rig.Rop(screen[0], Rect(0, 100, 600, 16), wide, Rect(0, 0, 600, 16)).Ok());
     const auto tiles = rig.board().DrawEvents();

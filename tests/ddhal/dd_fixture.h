@@ -89,6 +89,16 @@ public:
         d.ddsCaps.dwCaps = caps;
         return d;
     }
+    // An off-screen YUV surface with its own FOURCC format.
+    static DDSURFACEDESC Yuv(DWORD fourcc, DWORD width, DWORD height) {
+        DDSURFACEDESC d = Desc(width, height, DDSCAPS_OFFSCREENPLAIN);
+        d.dwFlags |= DDSD_PIXELFORMAT;
+        d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+        d.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+        d.ddpfPixelFormat.dwFourCC = fourcc;
+        d.ddpfPixelFormat.dwYUVBitCount = 16;
+        return d;
+    }
     std::vector<sim::DdSurface*> Create(const DDSURFACEDESC& d) {
         std::vector<sim::DdSurface*> out;
         sim::DdCall c = rt->CreateSurfaces(d, &out);

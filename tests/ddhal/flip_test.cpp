@@ -159,20 +159,10 @@ TEST(Lock, GivesTheRectanglesAddressAndRefusesWhileTheEngineIsBusy) {
     EXPECT_EQ((uintptr_t)address, agp->Address());
 }
 
-DDSURFACEDESC YuvDesc(DWORD fourcc) {
-    DDSURFACEDESC d = DdRig::Desc(64, 16, DDSCAPS_OFFSCREENPLAIN);
-    d.dwFlags |= DDSD_PIXELFORMAT;
-    d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    d.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-    d.ddpfPixelFormat.dwFourCC = fourcc;
-    d.ddpfPixelFormat.dwYUVBitCount = 16;
-    return d;
-}
-
 TEST(Lock, OneYuvSurfaceAtATimeFromAnEvenColumn) {
     DdRig rig({.runtime = {.yuvControlRestore = 0x123, .yuvExtraRestore = 0x456}});
-    sim::DdSurface* a = rig.Create(YuvDesc(FOURCC_YUY2)).at(0);
-    sim::DdSurface* b = rig.Create(YuvDesc(FOURCC_UYVY)).at(0);
+    sim::DdSurface* a = rig.Create(DdRig::Yuv(FOURCC_YUY2, 64, 16)).at(0);
+    sim::DdSurface* b = rig.Create(DdRig::Yuv(FOURCC_UYVY, 64, 16)).at(0);
     void* address = nullptr;
     RECT odd = Rect(3, 0, 4, 4), even = Rect(2, 1, 4, 4);
     EXPECT_EQ(rig.rt->Lock(a, &odd, &address).result, DDERR_INVALIDRECT);
@@ -196,7 +186,7 @@ TEST(Lock, OneYuvSurfaceAtATimeFromAnEvenColumn) {
 TEST(Lock, YuvLocksDoNotWaitWithoutAnEngine) {
     for (DWORD fourcc : {FOURCC_UYVY, FOURCC_YUY2}) {
         DdRig rig;
-        sim::DdSurface* s = rig.Create(YuvDesc(fourcc)).at(0);
+        sim::DdSurface* s = rig.Create(DdRig::Yuv(fourcc, 64, 16)).at(0);
         rig.board().SetNoEngine(true);
         void* address = nullptr;
         EXPECT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok());
@@ -207,7 +197,7 @@ TEST(Lock, YuvLocksDoNotWaitWithoutAnEngine) {
 TEST(Lock, AnUnknownFourCCIsRefusedAndPlainSurfacesUnlockInTheRuntime) {
     DdRig rig;
     sim::DdSurface* plain = rig.Offscreen(8, 8);
-    sim::DdSurface* yuv = rig.Create(YuvDesc(FOURCC_UYVY)).at(0);
+    sim::DdSurface* yuv = rig.Create(DdRig::Yuv(FOURCC_UYVY, 64, 16)).at(0);
     yuv->Gbl()->ddpfSurface.dwFourCC = MAKEFOURCC('I', 'V', '3', '2');
     void* address = nullptr;
     EXPECT_EQ(rig.rt->Lock(yuv, nullptr, &address).result, DDERR_INVALIDPIXELFORMAT);

@@ -128,7 +128,7 @@ TEST(CreateSurface, ZBuffersAndYuvSurfaces) {
     EXPECT_EQ(BlockAt(zs->Address(), rig)->size, 50u * 256 + 128);
     EXPECT_EQ(zs->Gbl()->ddpfSurface.dwZBufferBitDepth, 16u);
 
-    sim::DdSurface* yuv = rig.Create(WithFormat(DdRig::Desc(64, 32, DDSCAPS_OFFSCREENPLAIN), FourCC(FOURCC_UYVY))).at(0);
+    sim::DdSurface* yuv = rig.Create(DdRig::Yuv(FOURCC_UYVY, 64, 32)).at(0);
     auto* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(yuv));
     ASSERT_NE(r, nullptr);
     const uintptr_t board = rig.data().boardBase;
