@@ -42,12 +42,15 @@ void SwitchBuffer() {
     gDD.cmdBytesLeft = c.bufferSize + extra;
 }
 
+// Flips from sequence number `from` on to `to`, counted modulo 128.
+uint32_t SequenceDistance(uint32_t from, uint32_t to) { return (to - from + 128) & 0x7F; }
+uint32_t SequenceOf(uint32_t start) { return start >> FLIP_SEQUENCE_SHIFT; }
+// Queued flips the driver has not seen the chip reach.
+uint32_t FlipsOutstanding() { return SequenceDistance(SequenceOf(gDD.seenStart), gDD.flipSequence); }
+
 bool IsQueuedFlip(uint32_t value) {
-    const uint32_t sequence = value >> FLIP_SEQUENCE_SHIFT;
-    const uint32_t seenSequence = gDD.seenStart >> FLIP_SEQUENCE_SHIFT;
-    const uint32_t ahead = (sequence - seenSequence + 128) & 0x7F;
-    const uint32_t outstanding = (gDD.flipSequence - seenSequence + 128) & 0x7F;
-    return ahead >= 1 && ahead <= outstanding && gDD.queuedBySequence[sequence] == value;
+    const uint32_t ahead = SequenceDistance(SequenceOf(gDD.seenStart), SequenceOf(value));
+    return ahead >= 1 && ahead <= FlipsOutstanding() && gDD.queuedBySequence[SequenceOf(value)] == value;
 }
 
 void ShowQueuedStart(uint32_t value) {
@@ -74,7 +77,7 @@ void FlipWait() {
             if (value == gDD.queuedStart) return;
             continue;
         }
-        const bool behind = ((gDD.flipSequence - (gDD.seenStart >> FLIP_SEQUENCE_SHIFT) + 128) & 0x7F) >= 2;
+        const bool behind = FlipsOutstanding() >= 2;
         if ((fresh || behind) && EngineDone()) {
             ShowQueuedStart(gDD.queuedStart);
             return;

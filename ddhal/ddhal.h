@@ -74,6 +74,9 @@ inline constexpr uint32_t TEXSTATE_GENERATE_MIPS = 0x4;
 // A Direct3D context (context pool); its fields belong with the Direct3D callbacks.
 inline constexpr uint32_t kHalContextBytes = 248;
 
+// sceneOptions: bit 2 forces automatic mip levels (surfaces reserve room for them).
+inline constexpr uint32_t SCENE_AUTO_MIPS = 0x4;
+
 // ---- process-wide state ------------------------------------------------------------------------
 struct PoolDescriptor;
 
@@ -113,7 +116,7 @@ struct DdhalGlobals {
     uint32_t stagingSize, stagingHandle;
 
     // Words the Direct3D side shares with the blits and surfaces.
-    uint32_t sceneOptions;
+    uint32_t sceneOptions; // SCENE_*
     uint32_t displayStateRestored;
 };
 

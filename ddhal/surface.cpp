@@ -103,7 +103,7 @@ HRESULT CreateMipChain(DDHAL_CREATESURFACEDATA* d, bool nonLocal) {
 HRESULT CreateTexture(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s, bool nonLocal) {
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const uintptr_t a = TextureMask();
-    const bool autoMips = (gDD.sceneOptions & 4) != 0;
+    const bool autoMips = (gDD.sceneOptions & SCENE_AUTO_MIPS) != 0;
     uint32_t row = RowBytes(g), height = g->wHeight, total = 0, levels = 1;
     if (nonLocal) {
         total = std::max<uint32_t>(row, 16) * std::max<uint32_t>(height, 1);
