@@ -1,7 +1,5 @@
 // Blits: fills and same-size copies pixel for pixel on the board model; stretched, rotated
 // and YUV blits word for word and as the draw events the board kept.
-#include <algorithm>
-
 #include "blt.h"
 #include "dd_fixture.h"
 #include "pools.h"
@@ -305,8 +303,8 @@ TEST(Blt, RotatedCopiesTakeTheirCornersFromTheRotation) {
         for (const sim::RegisterWrite& w : rig.board().Writes())
             direct |= w.reg == REG_V0_S && w.source == sim::WriteSource::Direct;
         EXPECT_TRUE(direct);
-        const std::vector<uint32_t> headers = rig.Headers();
-        EXPECT_EQ(std::count(headers.begin(), headers.end(), 0x70B4D494u), 0);
+        EXPECT_EQ(rig.Headers(), (std::vector<uint32_t>{0x08008C48, 0x0C848048, 0x0CD07420, 0x0C442C38, 0x7C74706C,
+                                                         0x709CBC7C, 0x70C0A080, 0x140000DC, 0x1C28206C, 0x0C40442C}));
     }
 }
 
@@ -332,6 +330,9 @@ TEST(Blt, YuvSourcesAreReadAsTheirConvertedPixels) {
     Surface* yuv = rig.Create(DdRig::Yuv(FOURCC_YUY2, 64, 32)).at(0);
     auto* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(yuv));
     ASSERT_TRUE(rig.Rop(screen[0], Rect(100, 50, 64, 32), yuv, Rect(0, 0, 64, 32)).Ok());
+    EXPECT_EQ(rig.Headers(), (std::vector<uint32_t>{0x08008C48, 0x0C848048, 0x0CD07420, 0x0C442C38, 0x7C74706C,
+                                                     0x70B4D494, 0x70D8B898, 0x709CBC7C, 0x70C0A080, 0x140000DC,
+                                                     0x1C28206C, 0x0C40442C}));
     const auto draws = rig.board().DrawEvents();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texLevel0, (uint32_t)(r->memory - rig.data().boardBase));
