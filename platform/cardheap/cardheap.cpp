@@ -9,6 +9,7 @@
 #include "plat/cardheap.h"
 #include "plat/first_fit.h"
 #include "plat/module.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -40,14 +41,29 @@ CardHeap& Heap() {
 
 } // namespace
 
-extern "C" WORD WINAPI DMMAlloc(DWORD size, DWORD flags, DWORD) {
+extern "C" WORD WINAPI DMMAlloc(DWORD size, DWORD flags, DWORD) try {
     CardHeap& h = Heap();
     std::lock_guard<std::mutex> lock(h.mu);
     const WORD handle = h.FreeHandle();
+    if (handle == DMM_NO_HANDLE || h.failures.Next()) return DMM_NO_HANDLE;
+    // The handle's entry first, so that a block is never taken without one.
+    Block& b = h.blocks[handle];
     uint64_t at = 0;
-    if (handle == DMM_NO_HANDLE || h.failures.Next() || !h.arena.Alloc(size, &at)) return DMM_NO_HANDLE;
-    h.blocks[handle] = Block{(DWORD)at, size, flags};
+    bool placed = false;
+    try {
+        placed = h.arena.Alloc(size, &at);
+    } catch (...) {
+        h.blocks.erase(handle);
+        throw;
+    }
+    if (!placed) {
+        h.blocks.erase(handle);
+        return DMM_NO_HANDLE;
+    }
+    b = Block{(DWORD)at, size, flags};
     return handle;
+} catch (...) {
+    return plat::CallFailed(DMM_NO_HANDLE);
 }
 
 extern "C" DWORD WINAPI DMMGetAddress(WORD handle) {
@@ -84,7 +100,7 @@ extern "C" void PlatCardHeapFailAllocations(int successes, int failures) {
     h.failures.Set(successes, failures);
 }
 
-extern "C" size_t PlatCardHeapBlocks(PlatCardHeapBlock* out, size_t max) {
+extern "C" size_t PlatCardHeapBlocks(PlatCardHeapBlock* out, size_t max) try {
     CardHeap& h = Heap();
     std::lock_guard<std::mutex> lock(h.mu);
     std::vector<PlatCardHeapBlock> all;
@@ -92,6 +108,8 @@ extern "C" size_t PlatCardHeapBlocks(PlatCardHeapBlock* out, size_t max) {
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
     for (size_t i = 0; i < all.size() && i < max; ++i) out[i] = all[i];
     return all.size();
+} catch (...) {
+    return plat::CallFailed((size_t)0);
 }
 
 extern "C" DWORD PlatCardHeapFreeBytes(void) {

@@ -5,6 +5,7 @@
 #include "plat/ddraw.h"
 #include "plat/first_fit.h"
 #include "plat/module.h"
+#include "plat/guarded.h"
 
 struct VMEMHEAP {
     plat::FirstFitArena arena;
@@ -25,12 +26,14 @@ VIDMEM* HeapOf(LPDDRAWI_DIRECTDRAW_GBL dd, int heap) {
 
 } // namespace
 
-extern "C" FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, DWORD dwXDim, DWORD dwYDim) {
+extern "C" FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, DWORD dwXDim, DWORD dwYDim) try {
     std::lock_guard<std::mutex> lock(g_mu);
     VIDMEM* vm = HeapOf(lpDD, heap);
     uint64_t at = 0;
     if (!vm || g_failures.Next() || !vm->lpHeap->arena.Alloc(uint64_t(dwXDim) * dwYDim, &at)) return 0;
     return (FLATPTR)at;
+} catch (...) {
+    return plat::CallFailed((FLATPTR)0);
 }
 
 extern "C" void WINAPI DDHAL32_VidMemFree(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, FLATPTR ptr) {
@@ -38,12 +41,14 @@ extern "C" void WINAPI DDHAL32_VidMemFree(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap
     if (VIDMEM* vm = HeapOf(lpDD, heap)) vm->lpHeap->arena.Free(ptr);
 }
 
-extern "C" BOOL PlatDdInitHeap(VIDMEM* heap) {
+extern "C" BOOL PlatDdInitHeap(VIDMEM* heap) try {
     if (!heap || heap->fpEnd < heap->fpStart) return FALSE;
     std::lock_guard<std::mutex> lock(g_mu);
     if (!heap->lpHeap) heap->lpHeap = new VMEMHEAP;
     heap->lpHeap->arena.Reset(heap->fpStart, uint64_t(heap->fpEnd) - heap->fpStart + 1, kHeapAlignment);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 extern "C" void PlatDdFreeHeap(VIDMEM* heap) {

@@ -6,6 +6,7 @@
 
 #include "kernel_internal.h"
 #include "win32/kernel_heap.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -24,31 +25,33 @@ struct HeapObject : kern::KernelObject {
 };
 
 std::shared_ptr<HeapObject> Find(HANDLE heap) {
-    auto h = kern::FindObjectAs<HeapObject>(heap, HandleKind::Heap);
+    auto h = kern::FindObjectAs<HeapObject>(heap, kern::HandleKind::Heap);
     if (!h) SetLastError(ERROR_INVALID_HANDLE);
     return h;
 }
 
 } // namespace
 
-WINBASEAPI HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T maximumSize) {
+WINBASEAPI HANDLE WINAPI HeapCreate(DWORD, SIZE_T, SIZE_T maximumSize) try {
     auto heap = std::make_shared<HeapObject>();
     heap->maximum = maximumSize;
     heap->anchor = LocalAlloc(LMEM_FIXED, 16);
-    HANDLE h = heap->anchor ? kern::AddObject(HandleKind::Heap, heap) : 0;
+    HANDLE h = heap->anchor ? kern::AddObject(kern::HandleKind::Heap, heap) : 0;
     if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return h;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE heap) {
-    if (!kern::RemoveObject(heap, HandleKind::Heap)) {
+    if (!kern::RemoveObject(heap, kern::HandleKind::Heap)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;
 }
 
-WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) try {
     auto h = Find(heap);
     if (!h) return nullptr;
     std::lock_guard<std::mutex> lock(h->mu);
@@ -57,9 +60,16 @@ WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    h->blocks.insert(b);
+    try {
+        h->blocks.insert(b);
+    } catch (...) {
+        LocalFree(b);
+        throw;
+    }
     h->used += bytes;
     return b;
+} catch (...) {
+    return plat::CallFailed(nullptr);
 }
 
 WINBASEAPI BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID block) {

@@ -440,7 +440,7 @@ void DeliverThreadNotification(DWORD reason) {
 } // namespace kern
 
 WINBASEAPI BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
-    Loader& l = L();
+    Loader& l = TheLoader();
     Guard g(l.lock);
     Module* m = l.Find(module);
     if (!m) {

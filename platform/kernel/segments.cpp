@@ -6,6 +6,7 @@
 
 #include "plat/thunk.h"
 #include "win32/kernel_thunk.h"
+#include "plat/guarded.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ WORD g_nextSelector = 0x0117;
 
 } // namespace
 
-extern "C" DWORD PlatRegisterSegment(const void* base, DWORD size) {
+extern "C" DWORD PlatRegisterSegment(const void* base, DWORD size) try {
     if (!base || size == 0 || size > 0x10000) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
     if (g_nextSelector > 0xFFF7) return 0;
@@ -28,6 +29,8 @@ extern "C" DWORD PlatRegisterSegment(const void* base, DWORD size) {
     g_nextSelector += 8;
     g_segments[selector] = Segment{base, size};
     return (DWORD)selector << 16;
+} catch (...) {
+    return plat::CallFailed(0u);
 }
 
 extern "C" void PlatUnregisterSegment(DWORD segmentedAddress) {

@@ -111,6 +111,7 @@ protected:
                  return FindFirstFileA("C:\\*", &data);
              },
              [](HANDLE h) { EXPECT_TRUE(FindClose(h)); }},
+            {HandleKind::Heap, [](int) { return HeapCreate(0, 0, 0); }, [](HANDLE h) { EXPECT_TRUE(HeapDestroy(h)); }},
             {HandleKind::RegistryKey,
              [](int n) {
                  HKEY k = 0;
@@ -173,6 +174,7 @@ protected:
             {"ReleaseMutex", {HandleKind::Mutex},
              [](HANDLE h) { return !ReleaseMutex(h) && GetLastError() == ERROR_NOT_OWNER; }},
             {"ResetEvent", {HandleKind::Event}, [](HANDLE h) { return ResetEvent(h) != 0; }},
+            {"HeapFree of no block", {HandleKind::Heap}, [](HANDLE h) { return HeapFree(h, 0, nullptr) != 0; }},
             {"FindNextFileA", {HandleKind::FileSearch},
              [](HANDLE h) {
                  WIN32_FIND_DATAA data;
@@ -213,6 +215,7 @@ protected:
                              HandleKind::Event},
              [](HANDLE h) { return CloseHandle(h) != 0; }},
             {"FindClose", {HandleKind::FileSearch}, [](HANDLE h) { return FindClose(h) != 0; }},
+            {"HeapDestroy", {HandleKind::Heap}, [](HANDLE h) { return HeapDestroy(h) != 0; }},
             {"FreeLibrary", {HandleKind::Module}, [](HANDLE h) { return FreeLibrary(h) != 0; }},
             {"RegCloseKey", {HandleKind::RegistryKey}, [](HANDLE h) { return RegCloseKey(h) == ERROR_SUCCESS; }},
             {"DestroyWindow", {HandleKind::Window}, [](HANDLE h) { return DestroyWindow(h) != 0; }},
