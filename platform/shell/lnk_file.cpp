@@ -1,6 +1,7 @@
 // Shell link files in the documented binary format.
 #include "lnk_file.h"
 
+#include <initializer_list>
 #include <cctype>
 #include <cstring>
 

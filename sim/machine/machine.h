@@ -58,6 +58,11 @@ public:
     // The machine now installed, or nullptr.
     static Machine* Current();
 
+    // The shell folders of a machine with user profiles: "Common Programs" under HKEY_LOCAL_MACHINE
+    // and "Startup" under HKEY_CURRENT_USER in Explorer's Shell Folders key, made under
+    // C:\WINDOWS\Profiles, as the shell keeps them at logon. False when the registry refused.
+    bool InstallShellFolders() const;
+
     // Every process of the machine sees it alike: the description (board, display, drives,
     // Windows version, locale) is kept under the root, and the prelude of each program
     // process (sim/prelude) builds the same machine from it.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -71,6 +72,8 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM line) {
 }
 
 void ActOnDialog(HWND dialog) {
+    // Message boxes (the platform centres them) are written down as boxes.
+    if (GetWindowLongA(dialog, GWL_STYLE) & DS_CENTER) return;
     std::string line = "dialog\t" + Escaped(WindowText(dialog));
     EnumChildWindows(dialog, AddChildText, reinterpret_cast<LPARAM>(&line));
     Write(line);
@@ -122,10 +125,10 @@ struct Prelude {
             fprintf(stderr, "prelude: no machine is described under the root\n");
             return;
         }
-        // The machine lives as long as the process: nothing may unplug it while the
-        // program's modules detach at exit.
-        auto* machine = new sim::Machine(config);
-        new sim::SuiteEscapes(machine->display());
+        // Destroyed after the program's modules have detached (the program start arranges
+        // the detach after the prelude is loaded, so it runs first at exit).
+        machine = std::make_unique<sim::Machine>(config);
+        escapes = std::make_unique<sim::SuiteEscapes>(machine->display());
         PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
 
         g_script = new Script;
@@ -134,6 +137,9 @@ struct Prelude {
         PlatUserSetMessageBoxResponder(AnswerBox, nullptr);
         SetWindowsHookExA(WH_CALLWNDPROCRET, AfterMessage, 0, GetCurrentThreadId());
     }
+
+    std::unique_ptr<sim::Machine> machine;
+    std::unique_ptr<sim::SuiteEscapes> escapes;
 };
 
 Prelude g_prelude;
