@@ -36,7 +36,8 @@ Script* g_script = nullptr;
 std::string Escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '\t') out += "\\t";
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
         else if (c == '\n') out += "\\n";
         else if (c == '\r') continue;
         else out += c;
@@ -54,8 +55,18 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+// The button a box takes by default (MB_DEFBUTTONn of its buttons).
+int DefaultAnswer(UINT type) {
+    static const int kButtons[][3] = {{IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+                                      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO}, {IDRETRY, IDCANCEL}};
+    UINT kind = type & MB_TYPEMASK, which = (type >> 8) & 3;
+    if (kind >= sizeof kButtons / sizeof kButtons[0]) return IDOK;
+    const int* buttons = kButtons[kind];
+    return which < 3 && buttons[which] ? buttons[which] : buttons[0];
+}
+
 int AnswerBox(void*, HWND, const PlatMessageBoxRecord* box) {
-    int answer = 0;
+    int answer = DefaultAnswer(box->type);
     if (!g_script->boxes.empty()) {
         answer = g_script->boxes.front();
         g_script->boxes.pop_front();

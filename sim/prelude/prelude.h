@@ -10,10 +10,11 @@
 //                                       the next dialog that has a control <control>: after its
 //                                       WM_INITDIALOG, <edit> gets <text>, then <button> is
 //                                       clicked (a WM_COMMAND BN_CLICKED is posted)
-// Dialogs no line names are left alone; message boxes without a line take their default.
+// Dialogs no line names are left alone; message boxes without a line take their default
+// button.
 //
-// The record, <root>/sim/user.log, one line an event, fields separated by tabs (a tab or a
-// line break inside a text written as \t or \n):
+// The record, <root>/sim/user.log, one line an event, fields separated by tabs (a backslash,
+// tab or line break inside a text written as \\, \t or \n):
 //   box <answer> <caption> <text>
 //   dialog <caption> <control>=<text> …    (the dialog as initialised: its non-empty texts)
 #pragma once

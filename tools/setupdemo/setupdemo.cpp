@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lnk_reader.h"
 #include "machine/machine.h"
@@ -68,7 +70,9 @@ bool RunAndWait(const char* command, std::ostream& out) {
 
 void ShowTree(const fs::path& root, const fs::path& folder, std::ostream& out) {
     if (!fs::exists(folder)) return;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::vector<fs::directory_entry> entries(fs::recursive_directory_iterator(folder), {});
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
         std::string rel = "C:\\" + fs::relative(entry.path(), root / "c").string();
         for (char& c : rel)
             if (c == '/') c = '\\';
@@ -137,8 +141,10 @@ int Run(const fs::path& outDir) {
         return 1;
     }
     fs::copy_file(CDAUTOPLAY_FILE, root / "d" / "autoplay.exe", fs::copy_options::overwrite_existing);
-    for (const auto& entry : fs::directory_iterator(root / "d"))
-        out << "  D:\\" << entry.path().filename().string() << "  " << entry.file_size() << " bytes\n";
+    std::vector<fs::path> onDisk;
+    for (const auto& entry : fs::directory_iterator(root / "d")) onDisk.push_back(entry.path());
+    std::sort(onDisk.begin(), onDisk.end());
+    for (const fs::path& p : onDisk) out << "  D:\\" << p.filename().string() << "  " << fs::file_size(p) << " bytes\n";
     out << "  " << disk.files.size() << " files listed by the script, " << disk.standIns.size()
         << " not built yet (a stand-in went on the disk):";
     for (const std::string& name : disk.standIns) out << " " << name;
