@@ -2,10 +2,12 @@
 // registration steps, the background and the dialogs.
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "lnk_reader.h"
 #include "plat/gdi.h"
 #include "plat/machine.h"
 #include "plat/user.h"
@@ -144,6 +146,45 @@ TEST_F(Pieces, FarEastSystemsGetTheStatusPageThreeTimes) {
               "C:\\WINDOWS\\CORVANE\\NONE");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Cascade", "Hardware Information"),
               "C:\\WINDOWS\\CORVANE\\boardinfont.DLL");
+}
+
+TEST_F(Pieces, TheProgramGroupAndTheStartupShortcut) {
+    SetupScript& script = S().script;
+    const char* text = "[Files]\r\nResident,residentnt.EXE,1,1,N\r\n[Dirs]\r\n1=LUMETRA\r\n"
+                       "[Application]\r\nDefPMGroup=LUMETRA.GRP,Lumetra\r\n[PM Info]\r\nresidentnt.EXE,Lumetra\r\n"
+                       "other.exe /x,Other Program\r\nresidentnt.EXE,..\\..\\Outside\r\n";
+    ParseScript(script, text);
+    EXPECT_FALSE(CreateProgramGroup()) << "no common programs folder";
+    ASSERT_TRUE(machine_->InstallShellFolders());
+    EXPECT_TRUE(CreateProgramGroup());
+    RootFiles f = files();
+    const std::string group = "WINDOWS/Profiles/All Users/Start Menu/Programs/Lumetra/";
+    std::vector<std::string> links;
+    for (const auto& e : fs::directory_iterator(f.C(group))) links.push_back(e.path().filename().string());
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{"Lumetra.lnk", "Other Program.lnk"})) << "a name leading outside is refused";
+
+    std::string bytes = RootFiles::Read(f.C(group + "Other Program.lnk"));
+    tools::LinkFileContents other;
+    std::string error;
+    ASSERT_TRUE(tools::ReadLinkFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), other, error)) << error;
+    EXPECT_EQ(other.localBasePath, "C:\\WINDOWS\\other.exe") << "a program the script does not list";
+    EXPECT_EQ(other.arguments, "/x");
+    EXPECT_EQ(other.workingDirectory, "C:\\WINDOWS\\CORVANE\\");
+
+    // Without a Startup folder the shortcut goes to the root of the current drive.
+    CreateStartupShortcut();
+    bytes = RootFiles::Read(f.C("WINDOWS/Profiles/Cascade/Start Menu/Programs/Startup/Lumetra.lnk"));
+    tools::LinkFileContents startup;
+    ASSERT_TRUE(tools::ReadLinkFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), startup, error)) << error;
+    EXPECT_EQ(startup.showCommand, (uint32_t)SW_SHOWMINNOACTIVE);
+    HKEY key;
+    RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                  KEY_ALL_ACCESS, &key);
+    RegDeleteValueA(key, "Startup");
+    RegCloseKey(key);
+    CreateStartupShortcut();
+    EXPECT_TRUE(RootFiles::Exists(f.C("Lumetra.lnk")));
 }
 
 TEST_F(Pieces, TheUninstallEntryNeedsItsProgram) {

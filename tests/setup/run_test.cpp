@@ -51,8 +51,12 @@ tools::LinkFileContents ReadLink(const std::string& linuxPath) {
 class SetupRun : public ProgramRun {};
 
 TEST_F(SetupRun, AWholeInstallation) {
-    EXPECT_EQ(RunSetup(), 0u);
     RootFiles f = files();
+    // A program the disk holds only as .EXX is copied under its own name, as it is.
+    fs::remove(f.D("appslauncher.EX_"));
+    f.Write(f.D("appslauncher.EXX"), "SZDD? no: a program taken as it stands");
+    EXPECT_EQ(RunSetup(), 0u);
+    EXPECT_EQ(RootFiles::Read(f.C(std::string(kProduct) + "appslauncher.EXE")), "SZDD? no: a program taken as it stands");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kInstalled});
 
     // Every listed file, expanded, with its disk file's time; no compressed copy is left.
@@ -224,6 +228,11 @@ TEST_F(SetupRun, ChecksBeforeCopying) {
         {"no script",
          [](ProgramRun& r) { r.SetConfig("QX Setup Disk", "Setup File", "MISSING.INF"); },
          "Cascade cannot find the D:\\MISSING.INF file.", 0},
+        {"the retired board",
+         [](ProgramRun& r) { r.SetConfig("QX Feature Set", "Board Name", "Orrery-Gen1"); },
+         "Setup is operational only\nwhen a Orrery-Gen2 board is in use.  Please be sure\nthat the Orrery-Gen2 is "
+         "properly installed before\nusing Setup.",
+         0},
         {"no configuration file",
          [](ProgramRun& r) { fs::remove(r.files().D("LUMETRA.CFG")); },
          " Setup cannot find the LUMETRA.CFG file.\n\nThe Corvane graphics adapter can not be identified until "
@@ -240,6 +249,17 @@ TEST_F(SetupRun, ChecksBeforeCopying) {
         EXPECT_EQ(Dialogs(129).size(), (size_t)c.versionDialogs);
         EXPECT_FALSE(RootFiles::Exists(files().C(std::string(kProduct) + "hookfilter.DLL"))) << "nothing copied";
     }
+}
+
+TEST_F(SetupRun, AKoreanSystemGetsTheStatusPageFourTimes) {
+    sim::MachineConfig config = NtMachine();
+    config.locale = 0x412;
+    NewMachine(config);
+    EXPECT_EQ(RunSetup(), 0u);
+    for (const char* name : {"pagestatus.DLL", "pagedriverstatus.DLL", "pagebiosstatus.DLL", "pageboardstatus.DLL"})
+        EXPECT_EQ(RootFiles::Read(files().C(std::string(kProduct) + name)), szdd::StandInText("pagestatus.DLL")) << name;
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Cascade\\Features", "Hardware Status"),
+              "C:\\WINDOWS\\CORVANE\\pageboardstatus.DLL");
 }
 
 TEST_F(SetupRun, TheSummaryCanCancel) {

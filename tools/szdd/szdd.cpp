@@ -2,7 +2,7 @@
 // data preceded by the window's 4096 initial blanks, so the blanks can be matched too.
 #include "szdd.h"
 
-#include <array>
+#include <algorithm>
 
 namespace szdd {
 
@@ -44,8 +44,8 @@ struct Output {
 } // namespace
 
 std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char lostChar) {
-    std::vector<uint8_t> buf(kWindow, ' ');
-    buf.insert(buf.end(), data, data + size);
+    std::vector<uint8_t> buf(kWindow + size, ' ');
+    if (size) std::copy(data, data + size, buf.begin() + kWindow);
     Output out;
     out.bytes = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', (uint8_t)lostChar,
                  (uint8_t)size, (uint8_t)(size >> 8), (uint8_t)(size >> 16), (uint8_t)(size >> 24)};
