@@ -151,177 +151,169 @@ void ShowLibraryLoadError(const char* library, DWORD code) {
     MessageBoxA(s.background, text, s.title, MB_OK | MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+// ---- the dialog procedures --------------------------------------------------------------------
+// Every dialog takes its place and its texts (command 40) when it starts, and again its texts
+// when the language changes; the rest is a command handler per dialog.
+
+enum class Placement { ThirdDown, Centred, Owner };
+
+struct DialogKind {
+    Placement placement;
+    void (*start)(HWND dialog, LPARAM parameter); // before the texts; may be nullptr
+    void (*texts)(HWND dialog);
+    // Commands other than 40; nullptr: buttons 1 and 2 end the dialog with their id.
+    void (*command)(HWND dialog, WORD id, WORD code);
+};
+
+INT_PTR DialogProcedure(const DialogKind& kind, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
+    switch (message) {
+    case WM_INITDIALOG:
+        if (kind.placement != Placement::Owner) Place(dialog, kind.placement == Placement::ThirdDown);
+        if (kind.start) kind.start(dialog, lParam);
+        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kCmdReloadTexts) kind.texts(dialog);
+        else if (kind.command) kind.command(dialog, LOWORD(wParam), HIWORD(wParam));
+        else if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void WelcomeTexts(HWND dialog) {
+    SetWindowTextA(dialog, S().title);
+    SetText(dialog, IDCANCEL, kTxtExit);
+    SetText(dialog, IDOK, kTxtContinue);
+    SetText(dialog, kCtlAboutButton, kTxtAbout);
+}
+
+void WelcomeCommand(HWND dialog, WORD id, WORD) {
+    if (id == IDOK) EndDialog(dialog, 1);
+    else if (id == IDCANCEL) EndDialog(dialog, 0);
+    else if (id == kCtlAboutButton) DialogBoxParamA(S().instance, MAKEINTRESOURCEA(kDlgAbout), dialog, AboutProc, 0);
+}
+
+void AboutTexts(HWND dialog) {
+    char caption[kTextBuffer];
+    BuildText(caption, kTxtAboutCaption, 0, 0, S().title);
+    SetWindowTextA(dialog, caption);
+    SetDlgItemTextA(dialog, kCtlAboutTitle, S().title);
+    SetDlgItemTextA(dialog, kCtlDiskVersion, S().diskVersion);
+    SetText(dialog, IDOK, kTxtOk);
+}
+
+void SummaryTexts(HWND dialog) {
+    const char* board = S().config.boardName;
+    SetWindowTextA(dialog, S().title);
+    SetBuiltText(dialog, kCtlSummaryFirst, kTxtSummary, 0, board);
+    SetText(dialog, kCtlSummaryFirst + 2, kTxtSummary + 1);
+    SetBuiltText(dialog, kCtlSummaryFirst + 3, kTxtSummary + 7, kTxtSummary + 8, board);
+    SetText(dialog, kCtlSummaryFirst + 4, kTxtSummary + 9);
+    SetText(dialog, IDOK, kTxtOk);
+    SetText(dialog, IDCANCEL, kTxtCancel);
+}
+
+void VersionTexts(HWND dialog) {
+    SetBuiltText(dialog, kCtlVersionFirst, kTxtOldVersion, 0, S().title);
+    SetText(dialog, kCtlVersionFirst + 1, kTxtOldVersion + 1);
+    SetText(dialog, kCtlVersionFirst + 2, kTxtOldVersion + 4);
+    SetText(dialog, kCtlVersionFirst + 3, kTxtOldVersion + 5);
+    SetText(dialog, IDOK, kTxtContinue);
+    SetDlgItemTextA(dialog, kCtlInformation, "Information");
+}
+
+void VersionCommand(HWND dialog, WORD id, WORD) {
+    if (id == kCtlInformation) VersionInformation(dialog);
+    else if (id == IDOK || id == IDCANCEL) EndDialog(dialog, id);
+}
+
+void StatusTexts(HWND dialog) {
+    SetWindowTextA(dialog, S().title);
+    SetDlgItemTextA(dialog, kCtlStatusText, MessageText(kMsgCopying));
+    SetDlgItemTextA(dialog, IDCANCEL, MessageText(kMsgCancel));
+}
+
+void StatusCommand(HWND dialog, WORD id, WORD) {
+    if (id == IDCANCEL && AskCancel(dialog)) S().cancel = true;
+}
+
+void InsertDiskStart(HWND dialog, LPARAM diskText) {
+    SetDlgItemTextA(dialog, kCtlDiskText, reinterpret_cast<const char*>(diskText));
+    SendDlgItemMessageA(dialog, kCtlSourceFolder, EM_LIMITTEXT, 144, 0);
+    SetDlgItemTextA(dialog, kCtlSourceFolder, S().sourceFolder);
+    SetForegroundWindow(dialog);
+    MessageBeep(0);
+}
+
+void InsertDiskTexts(HWND dialog) {
+    SetDlgItemTextA(dialog, kCtlDiskHeading, MessageText(kMsgNeedDisk));
+    SetDlgItemTextA(dialog, IDOK, MessageText(kMsgOk));
+    SetDlgItemTextA(dialog, IDCANCEL, MessageText(kMsgCancel));
+}
+
+void InsertDiskCommand(HWND dialog, WORD id, WORD code) {
+    if (id == kCtlSourceFolder && code == EN_CHANGE) {
+        EnableWindow(GetDlgItem(dialog, IDOK), GetWindowTextLengthA(GetDlgItem(dialog, kCtlSourceFolder)) > 0);
+    } else if (id == IDOK) {
+        char folder[MAX_PATH];
+        GetDlgItemTextA(dialog, kCtlSourceFolder, folder, 145);
+        size_t n = strlen(folder);
+        JoinPath(S().sourceFolder, sizeof S().sourceFolder, folder, n && folder[n - 1] != '\\' ? "\\" : "");
+        EndDialog(dialog, 1);
+    } else if (id == IDCANCEL) {
+        EndDialog(dialog, 2);
+    }
+}
+
+const DialogKind kWelcome{Placement::ThirdDown, nullptr, WelcomeTexts, WelcomeCommand};
+const DialogKind kAbout{Placement::Owner, nullptr, AboutTexts, nullptr};
+const DialogKind kSummary{Placement::ThirdDown, nullptr, SummaryTexts, nullptr};
+const DialogKind kVersion{Placement::ThirdDown, nullptr, VersionTexts, VersionCommand};
+const DialogKind kStatus{Placement::Centred, nullptr, StatusTexts, StatusCommand};
+const DialogKind kInsertDisk{Placement::Centred, InsertDiskStart, InsertDiskTexts, InsertDiskCommand};
+
+} // namespace
+
 } // namespace setup
 
 using namespace setup;
 
-INT_PTR CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
-    switch (message) {
-    case WM_INITDIALOG:
-        Place(dialog, true);
-        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
+INT_PTR CALLBACK WelcomeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PaintWelcomePicture(dialog);
         return TRUE;
-    case WM_PAINT: PaintWelcomePicture(dialog); return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts:
-            SetWindowTextA(dialog, S().title);
-            SetText(dialog, IDCANCEL, kTxtExit);
-            SetText(dialog, IDOK, kTxtContinue);
-            SetText(dialog, kCtlAboutButton, kTxtAbout);
-            return TRUE;
-        case IDOK: EndDialog(dialog, 1); return TRUE;
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case kCtlAboutButton:
-            DialogBoxParamA(S().instance, MAKEINTRESOURCEA(kDlgAbout), dialog, AboutProc, 0);
-            return TRUE;
-        }
-        break;
     }
-    return FALSE;
+    return DialogProcedure(kWelcome, dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
-    switch (message) {
-    case WM_INITDIALOG: SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0); return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts: {
-            char caption[kTextBuffer];
-            BuildText(caption, kTxtAboutCaption, 0, 0, S().title);
-            SetWindowTextA(dialog, caption);
-            SetDlgItemTextA(dialog, kCtlAboutTitle, S().title);
-            SetDlgItemTextA(dialog, kCtlDiskVersion, S().diskVersion);
-            SetText(dialog, IDOK, kTxtOk);
-            return TRUE;
-        }
-        case IDOK:
-        case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DialogProcedure(kAbout, dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK PostingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
-    const char* board = S().config.boardName;
-    switch (message) {
-    case WM_INITDIALOG:
-        Place(dialog, true);
-        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts:
-            SetWindowTextA(dialog, S().title);
-            SetBuiltText(dialog, kCtlSummaryFirst, kTxtSummary, 0, board);
-            SetText(dialog, kCtlSummaryFirst + 2, kTxtSummary + 1);
-            SetBuiltText(dialog, kCtlSummaryFirst + 3, kTxtSummary + 7, kTxtSummary + 8, board);
-            SetText(dialog, kCtlSummaryFirst + 4, kTxtSummary + 9);
-            SetText(dialog, IDOK, kTxtOk);
-            SetText(dialog, IDCANCEL, kTxtCancel);
-            return TRUE;
-        case IDOK:
-        case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+INT_PTR CALLBACK PostingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DialogProcedure(kSummary, dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK ErrorInVersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
-    switch (message) {
-    case WM_INITDIALOG:
-        Place(dialog, true);
-        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts:
-            SetBuiltText(dialog, kCtlVersionFirst, kTxtOldVersion, 0, S().title);
-            SetText(dialog, kCtlVersionFirst + 1, kTxtOldVersion + 1);
-            SetText(dialog, kCtlVersionFirst + 2, kTxtOldVersion + 4);
-            SetText(dialog, kCtlVersionFirst + 3, kTxtOldVersion + 5);
-            SetText(dialog, IDOK, kTxtContinue);
-            SetDlgItemTextA(dialog, kCtlInformation, "Information");
-            return TRUE;
-        case kCtlInformation: VersionInformation(dialog); return TRUE;
-        case IDOK:
-        case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+INT_PTR CALLBACK ErrorInVersionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DialogProcedure(kVersion, dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK StatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
+INT_PTR CALLBACK StatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        Place(dialog, false);
-        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
-        return TRUE;
     case WM_SHOWWINDOW:
         if (wParam) SetDlgItemTextA(dialog, kCtlFileText, "");
         return FALSE;
     case WM_CLOSE:
-        if (AskCancel(dialog)) S().cancel = true;
+        StatusCommand(dialog, IDCANCEL, 0);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts:
-            SetWindowTextA(dialog, S().title);
-            SetDlgItemTextA(dialog, kCtlStatusText, MessageText(kMsgCopying));
-            SetDlgItemTextA(dialog, IDCANCEL, MessageText(kMsgCancel));
-            return TRUE;
-        case IDCANCEL:
-            if (AskCancel(dialog)) S().cancel = true;
-            return TRUE;
-        }
-        break;
     }
-    return FALSE;
+    return DialogProcedure(kStatus, dialog, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK InsertDiskDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ReloadOnLanguageChange(dialog, message)) return TRUE;
-    switch (message) {
-    case WM_INITDIALOG:
-        Place(dialog, false);
-        SetDlgItemTextA(dialog, kCtlDiskText, reinterpret_cast<const char*>(lParam));
-        SendDlgItemMessageA(dialog, kCtlSourceFolder, EM_LIMITTEXT, 144, 0);
-        SetDlgItemTextA(dialog, kCtlSourceFolder, S().sourceFolder);
-        SendMessageA(dialog, WM_COMMAND, kCmdReloadTexts, 0);
-        SetForegroundWindow(dialog);
-        MessageBeep(0);
-        return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kCmdReloadTexts:
-            SetDlgItemTextA(dialog, kCtlDiskHeading, MessageText(kMsgNeedDisk));
-            SetDlgItemTextA(dialog, IDOK, MessageText(kMsgOk));
-            SetDlgItemTextA(dialog, IDCANCEL, MessageText(kMsgCancel));
-            return TRUE;
-        case kCtlSourceFolder:
-            if (HIWORD(wParam) == EN_CHANGE)
-                EnableWindow(GetDlgItem(dialog, IDOK), GetWindowTextLengthA(GetDlgItem(dialog, kCtlSourceFolder)) > 0);
-            return TRUE;
-        case IDOK: {
-            State& s = S();
-            char folder[MAX_PATH];
-            GetDlgItemTextA(dialog, kCtlSourceFolder, folder, 145);
-            size_t n = strlen(folder);
-            JoinPath(s.sourceFolder, sizeof s.sourceFolder, folder, n && folder[n - 1] != '\\' ? "\\" : "");
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        case IDCANCEL: EndDialog(dialog, 2); return TRUE;
-        }
-        break;
-    }
-    return FALSE;
+    return DialogProcedure(kInsertDisk, dialog, message, wParam, lParam);
 }
