@@ -170,6 +170,18 @@ int Run(const fs::path& outDir) {
             out << "  " << (p.startedBy == PLAT_STARTED_BY_WINEXEC ? "WinExec" : "CreateProcessA") << " " << p.commandLine
                 << " (show command " << p.showCommand << ")\n";
     }
+    // The files the build makes went through compression and expansion: they must be whole.
+    size_t same = 0, built = 0;
+    for (const std::string& name : disk.files) {
+        if (std::find(disk.standIns.begin(), disk.standIns.end(), name) != disk.standIns.end()) continue;
+        ++built;
+        for (const char* folder : {"WINDOWS/CORVANE/", "WINDOWS/SYSTEM/"})
+            for (const auto& image : fs::recursive_directory_iterator(build / "dist"))
+                if (image.path().filename() == name && fs::exists(root / "c" / (folder + name)) &&
+                    ReadText(image.path()) == ReadText(root / "c" / (folder + name)))
+                    ++same;
+    }
+    out << "\n== " << same << " of the " << built << " files the build makes are installed byte for byte as built\n";
     out << "\n== The installed tree\n";
     ShowTree(root, root / "c" / "WINDOWS" / "CORVANE", out);
     ShowTree(root, root / "c" / "WINDOWS" / "SYSTEM", out);
