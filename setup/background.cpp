@@ -58,7 +58,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == kCmdInstall) {
-            RunInstallation();
+            // Memory that runs out while the registration builds its paths ends the
+            // installation here rather than unwinding through the window manager.
+            try {
+                RunInstallation();
+            } catch (...) {
+            }
             PostMessageA(window, WM_DESTROY, 0, 0);
         } else if (LOWORD(wParam) == kCmdNoConfiguration) {
             NoConfiguration(window);

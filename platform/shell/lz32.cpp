@@ -1,6 +1,7 @@
 // LZ32: LZOpenFileA, LZInit, LZCopy, LZClose and GetExpandedNameA over SZDD files. A
 // compressed file is read and expanded whole when its handle is made, so every damage is
-// found before anything is written; the LZ handle then serves the expanded bytes.
+// found before anything is written; the LZ handle then serves the expanded bytes. Memory that
+// runs out is LZERROR_GLOBALLOC, never an exception out of a call.
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -75,7 +76,7 @@ std::string ExpandedName(std::string name, char lost) {
 
 } // namespace
 
-INT WINAPI LZInit(INT source) {
+INT WINAPI LZInit(INT source) try {
     HFILE file = (HFILE)source;
     std::vector<uint8_t> bytes;
     if (source <= 0 || !ReadWhole(file, bytes)) return LZERROR_BADINHANDLE;
@@ -97,6 +98,8 @@ INT WINAPI LZInit(INT source) {
         return kFirstHandle + i;
     }
     return LZERROR_GLOBALLOC;
+} catch (...) {
+    return LZERROR_GLOBALLOC;
 }
 
 INT WINAPI LZOpenFileA(LPSTR fileName, LPOFSTRUCT reOpen, WORD style) {
@@ -110,7 +113,7 @@ INT WINAPI LZOpenFileA(LPSTR fileName, LPOFSTRUCT reOpen, WORD style) {
     return h;
 }
 
-LONG WINAPI LZCopy(INT source, INT destination) {
+LONG WINAPI LZCopy(INT source, INT destination) try {
     if (destination <= 0 || IsLzHandle(destination)) return LZERROR_BADOUTHANDLE;
     std::vector<uint8_t> bytes;
     if (IsLzHandle(source)) {
@@ -122,6 +125,8 @@ LONG WINAPI LZCopy(INT source, INT destination) {
         return LZERROR_READ;
     }
     return WriteAll((HFILE)destination, bytes.data(), bytes.size());
+} catch (...) {
+    return LZERROR_GLOBALLOC;
 }
 
 void WINAPI LZClose(INT file) {
@@ -136,7 +141,7 @@ void WINAPI LZClose(INT file) {
     if (file > 0) _lclose(close);
 }
 
-INT WINAPI GetExpandedNameA(LPSTR source, LPSTR buffer) {
+INT WINAPI GetExpandedNameA(LPSTR source, LPSTR buffer) try {
     if (!source || !buffer) return LZERROR_BADVALUE;
     OFSTRUCT of;
     HFILE file = OpenFile(source, &of, OF_READ);
@@ -152,6 +157,8 @@ INT WINAPI GetExpandedNameA(LPSTR source, LPSTR buffer) {
     if (name.size() >= MAX_PATH) return LZERROR_BADVALUE;
     memcpy(buffer, name.c_str(), name.size() + 1);
     return 1;
+} catch (...) {
+    return LZERROR_GLOBALLOC;
 }
 
 DECLARE_MODULE("LZ32.DLL", nullptr,

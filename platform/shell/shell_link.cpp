@@ -103,7 +103,7 @@ public:
     }
     HRESULT WINAPI IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
     HRESULT WINAPI Load(LPCOLESTR, DWORD) override { return E_NOTIMPL; }
-    HRESULT WINAPI Save(LPCOLESTR fileName, BOOL remember) override {
+    HRESULT WINAPI Save(LPCOLESTR fileName, BOOL remember) override try {
         std::string file = fileName ? Narrow(fileName) : current_;
         if (file.empty()) return E_INVALIDARG;
         std::vector<uint8_t> bytes = shell::BuildLinkFile(link_);
@@ -121,6 +121,8 @@ public:
             dirty_ = false;
         }
         return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
     HRESULT WINAPI SaveCompleted(LPCOLESTR) override { return S_OK; }
     HRESULT WINAPI GetCurFile(LPOLESTR* fileName) override {
@@ -135,10 +137,12 @@ public:
     }
 
 private:
-    HRESULT Set(std::string& field, LPCSTR value) {
+    HRESULT Set(std::string& field, LPCSTR value) try {
         field = value ? value : "";
         dirty_ = true;
         return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
 
     std::atomic<ULONG> refs_{1};
