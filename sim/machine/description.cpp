@@ -1,4 +1,5 @@
 // The machine's description under its root: <root>/sim/machine.ini, one section per part.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +35,10 @@ Sections ReadSections(std::istream& in) {
 unsigned long long Number(const std::map<std::string, std::string>& keys, const char* key,
                           unsigned long long fallback) {
     auto it = keys.find(key);
-    return it == keys.end() ? fallback : std::stoull(it->second, nullptr, 0);
+    if (it == keys.end()) return fallback;
+    char* end = nullptr;
+    unsigned long long n = strtoull(it->second.c_str(), &end, 0);
+    return end && end != it->second.c_str() ? n : fallback;
 }
 
 std::string Text(const std::map<std::string, std::string>& keys, const char* key) {
