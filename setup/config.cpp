@@ -1,7 +1,7 @@
 // LUMETRA.CFG, the board name, the product folders and the script's name.
-#include <initializer_list>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <strings.h>
 

@@ -1,9 +1,9 @@
 // The copy loop: each file of the script from the source folder into its destination, taken
 // under its compressed name and expanded when the disk holds it so; files in use go to a
 // temporary name that "wininit.ini" puts in place at the next start.
-#include <initializer_list>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <strings.h>
 

@@ -1,10 +1,10 @@
 // Registration after copying: the suite's registry, earlier shell handlers of the features,
 // the program group and its shortcuts, the Startup shortcut, WIN.INI's load line and the
 // uninstall entry.
-#include <initializer_list>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <strings.h>

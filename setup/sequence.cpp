@@ -1,8 +1,8 @@
 // The install sequence, run by the background window's start command: checks, dialogs, the
 // copy loop, the programs to run after it, registration, and the resident program.
-#include <initializer_list>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "langsupport.h"
 #include "setup.h"

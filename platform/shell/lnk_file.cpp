@@ -1,9 +1,9 @@
 // Shell link files in the documented binary format.
 #include "lnk_file.h"
 
-#include <initializer_list>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "win32/kernel.h"
 #include "win32/ole.h"
