@@ -5,34 +5,30 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "plat/guarded.h"
+#include "plat/handles.h"
 #include "plat/module.h"
 #include "szdd_read.h"
 #include "win32/lz32.h"
 
 namespace {
 
-constexpr INT kFirstHandle = 0x400;
-constexpr int kMaxOpen = 16;
+// At most this many compressed files are open at once, as with LZ32 of old.
+constexpr size_t kMaxOpen = 16;
 
 struct Expanded {
-    bool used = false;
     HFILE file = 0;
     std::vector<uint8_t> bytes;
 };
 
 std::mutex g_mutex;
-Expanded g_open[kMaxOpen];
+plat::HandleTable<Expanded> g_open; // under g_mutex
 
-bool IsLzHandle(INT h) { return h >= kFirstHandle && h < kFirstHandle + kMaxOpen; }
-
-Expanded* FromHandle(INT h) {
-    if (!IsLzHandle(h)) return nullptr;
-    Expanded* e = &g_open[h - kFirstHandle];
-    return e->used ? e : nullptr;
-}
+bool IsLzHandle(INT h) { return plat::KindOf((HANDLE)h) == plat::HandleKind::LzFile; }
 
 bool ReadWhole(HFILE file, std::vector<uint8_t>& bytes) {
     bytes.clear();
@@ -90,16 +86,11 @@ INT WINAPI LZInit(INT source) try {
     std::vector<uint8_t> expanded;
     if (!lz::Expand(bytes.data(), bytes.size(), header, expanded)) return LZERROR_READ;
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (int i = 0; i < kMaxOpen; ++i) {
-        if (g_open[i].used) continue;
-        g_open[i].used = true;
-        g_open[i].file = file;
-        g_open[i].bytes = std::move(expanded);
-        return kFirstHandle + i;
-    }
-    return LZERROR_GLOBALLOC;
+    if (g_open.Size() >= kMaxOpen) return LZERROR_GLOBALLOC;
+    HANDLE h = g_open.Add(plat::HandleKind::LzFile, Expanded{file, std::move(expanded)});
+    return h ? (INT)h : LZERROR_GLOBALLOC;
 } catch (...) {
-    return LZERROR_GLOBALLOC;
+    return plat::CallFailed(LZERROR_GLOBALLOC);
 }
 
 INT WINAPI LZOpenFileA(LPSTR fileName, LPOFSTRUCT reOpen, WORD style) {
@@ -118,7 +109,7 @@ LONG WINAPI LZCopy(INT source, INT destination) try {
     std::vector<uint8_t> bytes;
     if (IsLzHandle(source)) {
         std::lock_guard<std::mutex> lock(g_mutex);
-        Expanded* e = FromHandle(source);
+        Expanded* e = g_open.Find((HANDLE)source, plat::HandleKind::LzFile);
         if (!e) return LZERROR_BADINHANDLE;
         bytes = e->bytes;
     } else if (source <= 0 || !ReadWhole((HFILE)source, bytes)) {
@@ -126,17 +117,16 @@ LONG WINAPI LZCopy(INT source, INT destination) try {
     }
     return WriteAll((HFILE)destination, bytes.data(), bytes.size());
 } catch (...) {
-    return LZERROR_GLOBALLOC;
+    return plat::CallFailed(LZERROR_GLOBALLOC);
 }
 
 void WINAPI LZClose(INT file) {
     HFILE close = (HFILE)file;
-    {
+    if (IsLzHandle(file)) {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (Expanded* e = FromHandle(file)) {
-            close = e->file;
-            *e = Expanded();
-        }
+        std::optional<Expanded> e = g_open.Take((HANDLE)file, plat::HandleKind::LzFile);
+        if (!e) return;
+        close = e->file;
     }
     if (file > 0) _lclose(close);
 }
@@ -158,7 +148,7 @@ INT WINAPI GetExpandedNameA(LPSTR source, LPSTR buffer) try {
     memcpy(buffer, name.c_str(), name.size() + 1);
     return 1;
 } catch (...) {
-    return LZERROR_GLOBALLOC;
+    return plat::CallFailed(LZERROR_GLOBALLOC);
 }
 
 DECLARE_MODULE("LZ32.DLL", nullptr,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lnk_file.h"
+#include "plat/guarded.h"
 #include "plat/module.h"
 #include "win32/shell.h"
 
@@ -122,7 +123,7 @@ public:
         }
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return plat::CallFailed(E_OUTOFMEMORY);
     }
     HRESULT WINAPI SaveCompleted(LPCOLESTR) override { return S_OK; }
     HRESULT WINAPI GetCurFile(LPOLESTR* fileName) override {
@@ -142,7 +143,7 @@ private:
         dirty_ = true;
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return plat::CallFailed(E_OUTOFMEMORY);
     }
 
     std::atomic<ULONG> refs_{1};

@@ -20,8 +20,8 @@
 #define LZERROR_UNKNOWNALG (-8)
 
 // Opens a file with OpenFile's styles. A read open of a compressed file gives an LZ handle
-// (0x400 and up, at most 16 open at once); any other open gives the file's own handle. A
-// negative result is an LZERROR_* code.
+// (at most 16 open at once); any other open gives the file's own handle. A negative result
+// is an LZERROR_* code.
 WINBASEAPI INT WINAPI LZOpenFileA(LPSTR fileName, LPOFSTRUCT reOpen, WORD style);
 // Takes over an open file handle: an LZ handle for a compressed file (the file is then closed
 // with LZClose), the same handle for a plain one, or an LZERROR_* code.

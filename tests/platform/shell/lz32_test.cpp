@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine_root.h"
+#include "plat/handles.h"
 #include "plat/machine.h"
 #include "szdd.h"
 #include "win32/lz32.h"
@@ -179,13 +180,14 @@ TEST_F(Lz32, SixteenCompressedFilesAreOpenAtOnce) {
     std::vector<INT> open;
     for (int i = 0; i < 16; ++i) {
         open.push_back(LZOpenFileA(name, &of, OF_READ));
-        EXPECT_EQ(open.back(), 0x400 + i);
+        EXPECT_TRUE(plat::IsHandleOf((HANDLE)open.back(), plat::HandleKind::LzFile)) << std::hex << open.back();
     }
     EXPECT_EQ(LZOpenFileA(name, &of, OF_READ), LZERROR_GLOBALLOC);
     LZClose(open[3]);
-    EXPECT_EQ(LZOpenFileA(name, &of, OF_READ), 0x403);
+    EXPECT_EQ(LZCopy(open[3], 1), LZERROR_BADINHANDLE) << "a closed handle names nothing";
+    open[3] = LZOpenFileA(name, &of, OF_READ);
+    EXPECT_TRUE(plat::IsHandleOf((HANDLE)open[3], plat::HandleKind::LzFile));
     for (INT h : open) LZClose(h);
-    EXPECT_EQ(LZCopy(0x403, 1), LZERROR_BADINHANDLE) << "closed handles are refused";
 }
 
 TEST_F(Lz32, ExpandedNamesRestoreWhatTheCompressedNameLost) {
