@@ -3,8 +3,6 @@
 // or gives its own failure result with ERROR_NOT_ENOUGH_MEMORY, and leaves nothing half made.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <functional>
 #include <utility>
 #include <vector>
@@ -12,6 +10,7 @@
 
 #include "failing_allocations.h"
 #include "machine_test.h"
+#include "open_descriptors.h"
 #include "plat/gdi.h"
 #include "plat/user.h"
 #include "win32/gdi.h"
@@ -62,15 +61,6 @@ std::vector<WORD> DialogTemplate() {
     dword(0);
     t.insert(t.end(), {10, 10, 40, 14, IDOK, 0xFFFF, 0x0080, 'O', 'K', 0, 0});
     return t;
-}
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
 }
 
 std::string WindowText(HWND hwnd) {

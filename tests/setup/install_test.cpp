@@ -1,13 +1,12 @@
 // The installer's pieces in this process: the block copy, the free-space check, the
 // registration steps, the background and the dialogs.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "lnk_reader.h"
+#include "open_descriptors.h"
 #include "plat/gdi.h"
 #include "plat/machine.h"
 #include "plat/user.h"
@@ -18,15 +17,6 @@ namespace fs = std::filesystem;
 using namespace setup;
 
 namespace {
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n;
-}
 
 class Pieces : public SetupPieces {};
 
