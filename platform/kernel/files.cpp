@@ -340,7 +340,9 @@ WINBASEAPI HFILE WINAPI OpenFile(LPCSTR path, LPOFSTRUCT record, UINT style) try
     if (style & OF_DELETE) {
         if (DeleteFileA(full.c_str())) result = 1;
     } else {
-        HANDLE h = CreateFileA(full.c_str(), AccessOfMode((INT)style), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        // A file OF_CREATE makes is open for writing too, as _lcreat's is.
+        DWORD access = (style & OF_CREATE) ? GENERIC_READ | GENERIC_WRITE : AccessOfMode((INT)style);
+        HANDLE h = CreateFileA(full.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                (style & OF_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING, 0, 0);
         if (h != INVALID_HANDLE_VALUE) {
             result = h;

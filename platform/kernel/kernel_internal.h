@@ -11,6 +11,8 @@
 #include "plat/machine.h"
 #include "win32/kernel.h"
 
+struct PlatProgramStart;
+
 namespace kern {
 
 using plat::HandleKind;
@@ -78,6 +80,9 @@ std::string KernelDir();
 void ResetMachine();
 void ResetMachineSettings();
 void ResetProgramHandlers();
+// Programs that are ELF executables of this machine start as real processes (process_exec.cpp).
+bool IsNativeProgram(const std::string& linuxPath);
+DWORD RunNativeProgram(const ::PlatProgramStart* start, void* context);
 bool IsWindowsNT();
 // The type of a drive letter (DRIVE_*), whether it exists at all.
 UINT DriveType(char letter);

@@ -226,6 +226,7 @@ void Finish(ProcessState& s, DWORD code) {
 bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
            DWORD startedBy, std::shared_ptr<ProcessState>& state, DWORD& processId) {
     Handler h = HandlerFor(LastComponent(program));
+    if (!h.proc && kern::IsNativeProgram(linuxPath)) h = Handler{kern::RunNativeProgram, nullptr, PLAT_PROGRAM_FORKED};
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
     if (h.proc && (h.flags & PLAT_PROGRAM_FORKED)) {

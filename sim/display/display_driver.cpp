@@ -121,7 +121,7 @@ int DisplayDriver::DeviceCaps(int index) const {
     case VERTRES:
         return int(board_.Height());
     case BITSPIXEL:
-        return int(bpp * 8);
+        return cfg_.bitsPerPixel ? cfg_.bitsPerPixel : int(bpp * 8);
     case PLANES:
         return 1;
     case RASTERCAPS:

@@ -29,6 +29,9 @@ struct DisplayConfig {
     uint32_t boardVariant = 5;         // IcdBoardInfo word 8
     uint32_t offscreenAlignment = 16;  // off-screen blocks start and grow in these steps (16 or more)
     int refreshRate = 60;              // GetDeviceCaps(VREFRESH)
+    // GetDeviceCaps(BITSPIXEL) of a mode the board's pixels cannot show (4: a 16-colour mode);
+    // 0: the board's own depth.
+    int bitsPerPixel = 0;
 };
 
 // One escape as the driver received and answered it.

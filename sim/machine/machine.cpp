@@ -2,6 +2,7 @@
 #include "machine/machine.h"
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
@@ -36,6 +37,9 @@ Machine::Machine(const MachineConfig& config) {
             root_ = config.root;
         }
         PlatSetMachineRoot(root_.c_str());
+        config_ = config;
+        config_.root = root_;
+        ApplySettings();
 
         board_ = std::make_unique<Board>(config.board);
         display_ = std::make_unique<DisplayDriver>(*board_, config.display);
@@ -51,6 +55,18 @@ Machine::Machine(const MachineConfig& config) {
         }
         g_current.store(nullptr);
         throw;
+    }
+}
+
+void Machine::ApplySettings() {
+    const WindowsVersion& v = config_.windows;
+    PlatSetWindowsVersion(v.platformId, v.major, v.minor, v.build, v.servicePack.c_str());
+    PlatSetLocale(config_.locale);
+    for (const auto& [letter, drive] : config_.drives) {
+        if (letter != 'C') PlatSetDriveType(letter, drive.type);
+        PlatSetVolumeLabel(letter, drive.label.c_str());
+        if (drive.freeBytes || drive.totalBytes) PlatSetDiskSpace(letter, drive.freeBytes, drive.totalBytes);
+        if (drive.medium) fs::create_directories(root_ + "/" + (char)tolower((unsigned char)letter));
     }
 }
 

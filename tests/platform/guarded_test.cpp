@@ -10,10 +10,12 @@
 
 #include "failing_allocations.h"
 #include "machine_test.h"
+#include "open_descriptors.h"
 #include "plat/gdi.h"
 #include "plat/user.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/lz32.h"
 #include "win32/registry.h"
 #include "win32/user.h"
 
@@ -85,6 +87,8 @@ protected:
         AppendMenuA(menu_, MF_STRING, 1, "First");
         dc_ = CreateCompatibleDC(0);
         Write(C("WINDOWS/GUARDED.INI"), kIniText);
+        // A compressed file whose expansion allocates: eight blanks and a word.
+        Write(C("PACKED.TX_"), std::string("SZDD\x88\xF0\x27\x33" "AT\x0C\0\0\0\xFF        \x0F" "word", 28));
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Guarded", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
                         nullptr);
     }
@@ -130,6 +134,15 @@ protected:
             {"CreateMutexA",
              [this] { return (mutex_ = CreateMutexA(nullptr, FALSE, "GuardedMutex")) != 0; },
              [this] { CloseHandle(mutex_); }, [] { EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "GuardedMutex"), 0u); }},
+            // The file LZ32 opened goes again when the expansion runs out of memory.
+            {"LZOpenFileA",
+             [this] {
+                 descriptors_ = OpenDescriptors();
+                 OFSTRUCT of;
+                 char name[] = "C:\\PACKED.TX_";
+                 return (lz_ = LZOpenFileA(name, &of, OF_READ)) >= 0;
+             },
+             [this] { LZClose(lz_); }, [this] { EXPECT_EQ(OpenDescriptors(), descriptors_); }},
             {"WritePrivateProfileStringA",
              [] { return WritePrivateProfileStringA("Board", "Name", "VX4 Pro", kIni) != 0; },
              [this] { Write(C("WINDOWS/GUARDED.INI"), kIniText); },
@@ -144,6 +157,8 @@ protected:
     HBITMAP bitmap_ = 0;
     HANDLE mutex_ = 0;
     HKEY key_ = 0;
+    INT lz_ = 0;
+    int descriptors_ = 0;
 };
 
 TEST_F(OutOfMemory, CallsFailWithTheirOwnResultAndLeaveNothingHalfMade) {

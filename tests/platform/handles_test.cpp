@@ -14,6 +14,7 @@
 #include "win32/dci.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/lz32.h"
 #include "win32/registry.h"
 #include "win32/user.h"
 
@@ -65,6 +66,8 @@ protected:
         RegisterClassA(&wc);
         Write(C("file.txt"), "data");
         Write(C("prog.exe"), "");
+        // An SZDD header that expands to nothing: a compressed file LZ32 opens.
+        Write(C("packed.tx_"), std::string("SZDD\x88\xF0\x27\x33" "A\0\0\0\0\0", 14));
     }
     void TearDown() override {
         PlatUserReset();
@@ -149,6 +152,13 @@ protected:
              },
              deleteObject},
             {HandleKind::WindowWatch, [=](int) { return WinWatchOpen(watched); }, [](HANDLE h) { WinWatchClose(h); }},
+            {HandleKind::LzFile,
+             [](int) {
+                 OFSTRUCT of;
+                 char name[] = "C:\\packed.tx_";
+                 return (HANDLE)LZOpenFileA(name, &of, OF_READ);
+             },
+             [](HANDLE h) { LZClose((INT)h); }},
         };
     }
 
@@ -205,6 +215,14 @@ protected:
              [](HANDLE h) { return GetPaletteEntries(h, 0, 0, nullptr) != 0; }},
             {"WinWatchGetClipList", {HandleKind::WindowWatch},
              [](HANDLE h) { return WinWatchGetClipList(h, nullptr, 0, nullptr) != 0; }},
+            // A plain file is an LZ source as it stands.
+            {"LZCopy", {HandleKind::LzFile, HandleKind::File},
+             [](HANDLE h) {
+                 HANDLE out = CreateFileA("C:\\copy.out", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, 0);
+                 LONG n = LZCopy((INT)h, (INT)out);
+                 CloseHandle(out);
+                 return n >= 0;
+             }},
         };
     }
 

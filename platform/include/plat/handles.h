@@ -48,6 +48,7 @@ enum class HandleKind : uint8_t {
     WindowWatch = 0x40,
     // The shell libraries (COMCTL32, SHELL32, OLE32, LZ32 …) take their tags from 0x50, the
     // DirectDraw runtime from 0x60.
+    LzFile = 0x50, // a compressed file opened for reading (LZOpenFileA, LZInit)
 };
 
 struct HandleKindName {
@@ -77,6 +78,7 @@ inline constexpr HandleKindName kHandleKinds[] = {
     {HandleKind::Font, "font"},
     {HandleKind::Palette, "palette"},
     {HandleKind::WindowWatch, "window watch"},
+    {HandleKind::LzFile, "LZ file"},
 };
 
 constexpr uint32_t kHandleTagShift = 24;

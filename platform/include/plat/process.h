@@ -5,12 +5,9 @@
 // read what was started. The programs the system starts (a board's configuration
 // builder, restart.exe, residentnt.EXE …) do not run here by themselves: a test or the
 // simulated machine registers a handler for a program's file name, which runs in place of
-// the program. Without a handler the program counts as started and ended at once with exit
-// code 0.
-//
-// Real programs plug in the same way: a handler registered with PLAT_PROGRAM_FORKED whose
-// body sets CASCADE_ROOT and execv()s the program's Linux file (PlatProgramStart::linuxPath)
-// with the command line, or a default in process.cpp that does so for ELF files.
+// the program. Without a handler, a program file that is an ELF executable of this machine
+// runs as a process of its own (plat/program.h); any other counts as started and ended at
+// once with exit code 0.
 #pragma once
 
 #include "win32/kernel.h"

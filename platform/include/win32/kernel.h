@@ -332,6 +332,15 @@ WINBASEAPI void WINAPI GetSystemTimeAsFileTime(LPFILETIME time);
 WINBASEAPI BOOL WINAPI FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
 WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 
+// ---- code pages -------------------------------------------------------------------------------------
+#define CP_ACP 0
+#define CP_OEMCP 1
+
+// The ANSI (or OEM) text as UTF-16; `length` -1 converts the terminator too. With `wideLength`
+// 0, the number of characters needed.
+WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide,
+                                          int wideLength);
+
 // ---- messages, debugging, the machine ------------------------------------------------------------
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200

@@ -1,0 +1,23 @@
+// Program start. Each program of the system (the installer, the launcher, the resident
+// program …) is an ELF executable that defines WinMain and links the platform's `winmain`
+// library, whose main() plays the part of the Windows program loader:
+//   1. When the environment names a prelude library (PLAT_ENV_PRELUDE, a Linux path), it is
+//      loaded first: the simulated machine and user plug into the process there, before
+//      the program runs (sim/prelude).
+//   2. The Windows command line and show command that the starting process handed over
+//      (PLAT_ENV_COMMAND_LINE, PLAT_ENV_SHOW_COMMAND; plat/process.h) become this process's
+//      GetCommandLineA and GetStartupInfoA, and leave the environment.
+//   3. The modules linked into the program attach (PlatStartProcess).
+//   4. WinMain runs with the program's module handle, no previous instance, the command line
+//      after the program's name, and the show command; its result is the exit code.
+// The machine root comes from PLAT_ENV_ROOT (plat/machine.h).
+#pragma once
+
+#include "win32/base.h"
+
+#define PLAT_ENV_ROOT "CASCADE_ROOT"
+#define PLAT_ENV_COMMAND_LINE "CASCADE_COMMAND_LINE"
+#define PLAT_ENV_SHOW_COMMAND "CASCADE_SHOW_COMMAND"
+#define PLAT_ENV_PRELUDE "CASCADE_PRELUDE"
+
+extern "C" int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -1,0 +1,97 @@
+// COMCTL32: the progress bar, registered as a system class when the library loads.
+#include <algorithm>
+
+#include "plat/module.h"
+#include "plat/user.h"
+#include "win32/commctrl.h"
+#include "win32/gdi.h"
+
+namespace {
+
+// The bar's state lives in its window's extra bytes.
+enum Slot { kLow = 0, kHigh = 4, kPos = 8, kStep = 12, kExtraBytes = 16 };
+
+LONG Get(HWND bar, Slot slot) { return (LONG)GetWindowLongA(bar, slot); }
+void Put(HWND bar, Slot slot, LONG value) { SetWindowLongA(bar, slot, value); }
+
+// Moves the position, held inside the range, and redraws; returns the old position.
+LRESULT MoveTo(HWND bar, LONG pos) {
+    LONG old = Get(bar, kPos);
+    LONG low = Get(bar, kLow), high = Get(bar, kHigh);
+    Put(bar, kPos, std::clamp(pos, std::min(low, high), std::max(low, high)));
+    if (Get(bar, kPos) != old) InvalidateRect(bar, nullptr, TRUE);
+    return old;
+}
+
+LRESULT SetRange(HWND bar, LONG low, LONG high) {
+    LRESULT old = MAKELONG(Get(bar, kLow), Get(bar, kHigh));
+    Put(bar, kLow, low);
+    Put(bar, kHigh, high);
+    MoveTo(bar, Get(bar, kPos));
+    InvalidateRect(bar, nullptr, TRUE);
+    return old;
+}
+
+void Paint(HWND bar) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(bar, &ps);
+    RECT client;
+    GetClientRect(bar, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    LONG low = Get(bar, kLow), high = Get(bar, kHigh), pos = Get(bar, kPos);
+    if (high > low) {
+        RECT done = client;
+        done.right = client.left + MulDiv(client.right - client.left, pos - low, high - low);
+        FillRect(dc, &done, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
+    EndPaint(bar, &ps);
+}
+
+LRESULT CALLBACK ProgressProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CREATE:
+        Put(bar, kHigh, 100);
+        Put(bar, kStep, 10);
+        return 0;
+    case PBM_SETRANGE: return SetRange(bar, LOWORD(lParam), HIWORD(lParam));
+    case PBM_SETRANGE32: return SetRange(bar, (LONG)wParam, (LONG)lParam);
+    case PBM_GETRANGE: return wParam ? Get(bar, kLow) : Get(bar, kHigh);
+    case PBM_SETPOS: return MoveTo(bar, (LONG)wParam);
+    case PBM_DELTAPOS: return MoveTo(bar, Get(bar, kPos) + (LONG)wParam);
+    case PBM_STEPIT: return MoveTo(bar, Get(bar, kPos) + Get(bar, kStep));
+    case PBM_GETPOS: return Get(bar, kPos);
+    case PBM_SETSTEP: {
+        LONG old = Get(bar, kStep);
+        Put(bar, kStep, (LONG)wParam);
+        return old;
+    }
+    case WM_PAINT:
+        Paint(bar);
+        return 0;
+    default: return DefWindowProcA(bar, msg, wParam, lParam);
+    }
+}
+
+void RegisterClasses() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ProgressProc;
+    wc.cbWndExtra = kExtraBytes;
+    wc.hCursor = LoadCursorA(0, IDC_ARROW);
+    wc.lpszClassName = PROGRESS_CLASSA;
+    registered = PlatUserRegisterSystemClass(&wc) != 0;
+}
+
+BOOL WINAPI ComCtlEntry(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) RegisterClasses();
+    return TRUE;
+}
+
+} // namespace
+
+void WINAPI InitCommonControls(void) { RegisterClasses(); }
+
+DECLARE_MODULE("COMCTL32.DLL", ComCtlEntry, MODULE_EXPORT_FN(0, InitCommonControls))

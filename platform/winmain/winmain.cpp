@@ -1,0 +1,48 @@
+// main() of every program: the steps of plat/program.h.
+#include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+#include "plat/module.h"
+#include "plat/process.h"
+#include "plat/program.h"
+#include "win32/kernel.h"
+
+namespace {
+
+// The command line after the program's name: past a quoted first word, or the first blank.
+LPSTR AfterProgramName(LPSTR line) {
+    char* p = line;
+    if (*p == '"') {
+        for (++p; *p && *p != '"'; ++p) {
+        }
+        if (*p) ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t') ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return p;
+}
+
+} // namespace
+
+int main() {
+    if (const char* prelude = getenv(PLAT_ENV_PRELUDE); prelude && *prelude) {
+        if (!dlopen(prelude, RTLD_NOW | RTLD_GLOBAL)) {
+            fprintf(stderr, "%s\n", dlerror());
+            return 1;
+        }
+    }
+    if (const char* line = getenv(PLAT_ENV_COMMAND_LINE)) {
+        const char* show = getenv(PLAT_ENV_SHOW_COMMAND);
+        PlatSetProcessCommandLine(line, show ? (UINT)strtoul(show, nullptr, 10) : 1 /* SW_SHOWNORMAL */);
+        unsetenv(PLAT_ENV_COMMAND_LINE);
+        unsetenv(PLAT_ENV_SHOW_COMMAND);
+    }
+    PlatStartProcess();
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    int result = WinMain(GetModuleHandleA(nullptr), 0, AfterProgramName(GetCommandLineA()), startup.wShowWindow);
+    ExitProcess((UINT)result);
+}

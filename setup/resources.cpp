@@ -1,0 +1,166 @@
+// Setup's resources (string table, dialog templates, pictures) and its export table.
+#include <array>
+
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "setup.h"
+#include "win32/commctrl.h"
+
+namespace {
+
+using namespace setup;
+
+const ResString kStrings[] = {
+    {259, "&Exit"},
+    {263, "&About..."},
+    {272, "&OK"},
+    {273, "&Cancel"},
+    {274, "About #P1"},
+    {280, "&Continue"},
+    {384, "Unable to create destination file.\n"},
+    {385, "Try again or cancel #P1."},
+    {386, "Insufficient memory to copy file\n."},
+    {387, "Close another application or cancel #P1."},
+    {391, "Unable to load library #P1.  Error Number : #P2."},
+    {393, "#P1 cannot find the #P2 file."},
+    {394, "#P1 cannot create #P2 file."},
+    {400, "Unable to run executable #P1.  Error Number : #P2."},
+    {422, "#P1 is operational only\nwhen a #P2 board "},
+    {423, "is in use.  Please be sure\nthat the #P2 "},
+    {424, "is properly installed before\nusing #P1."},
+    {434, "Sorry, there is not enough disk space.  "},
+    {435, "You need #P1 bytes free for Lumetra."},
+    {438, "Unable to load corrupted file: #P1"},
+    {439, "Unable to load 16 bit library: #P1"},
+    {440, "#P1 Supports Windows Version : #P2"},
+    {441, "Current Windows Version : #P1"},
+    {464, "This version of #P1 was designed for"},
+    {465, "a previous version of Windows"},
+    {468, "Please Contact Corvane for "},
+    {469, "information regarding updated software."},
+    {1536, "#P1 Setup"},
+    {1568, "#P1 has successfully installed the #P2 software. "},
+    {1570, "#P1 has installed the software successfully\n"},
+    {1571, "but could not add the Lumetra group to the "},
+    {1572, "Windows Shell"},
+    {1573, "The software has not been successfully installed.\n"},
+    {1574, "You must run #P1 again before using the software."},
+    {1575, "#P1 has not completed installing the software.\n"},
+    {1576, "Are you sure you want to cancel?"},
+    {1632, "QX #P1 Lumetra and Windows Setup"},
+    {1633, "The QX Windows Setup Application will:"},
+    {1639, "- Copy Lumetra Applications into the new"},
+    {1640, " Lumetra Directory under Windows."},
+    {1641, "- Create a Lumetra Program Group."},
+    {1647, "SETUP needs the following disk:"},
+    {1649, "Copying Files..."},
+    {1650, "Expanding..."},
+    {1683, "The Corvane graphics adapter can not be identified"},
+    {1684, " until this file is found."},
+};
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr DWORD kText = SS_LEFT;
+constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
+constexpr DWORD kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
+
+const ResDialogItem kWelcomeItems[] = {
+    {"STATIC", -1, "#103", SS_BITMAP, 8, 8, 0, 0, 0},
+    {"STATIC", -1, "#104", SS_BITMAP, 8, 48, 0, 0, 0},
+    {"STATIC", -1, "#105", SS_BITMAP, 8, 88, 0, 0, 0},
+    {"BUTTON", IDOK, "Continue", kDefault, 40, 128, 50, 14, 0},
+    {"BUTTON", kCtlAboutButton, "About...", kButton, 100, 128, 50, 14, 0},
+    {"BUTTON", IDCANCEL, "Exit", kButton, 160, 128, 50, 14, 0},
+};
+const ResDialogItem kSummaryItems[] = {
+    {"STATIC", -1, "#15", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", kCtlSummaryFirst, "", kText, 40, 8, 200, 10, 0},
+    {"STATIC", kCtlSummaryFirst + 1, "", kText, 40, 20, 200, 10, 0},
+    {"STATIC", kCtlSummaryFirst + 2, "", kText, 40, 32, 200, 10, 0},
+    {"STATIC", kCtlSummaryFirst + 3, "", kText, 40, 44, 200, 20, 0},
+    {"STATIC", kCtlSummaryFirst + 4, "", kText, 40, 66, 200, 10, 0},
+    {"STATIC", -1, "#17", SS_ICON, 8, 60, 0, 0, 0},
+    {"BUTTON", IDOK, "OK", kDefault, 70, 86, 50, 14, 0},
+    {"BUTTON", IDCANCEL, "Cancel", kButton, 130, 86, 50, 14, 0},
+};
+const ResDialogItem kStatusItems[] = {
+    {"STATIC", kCtlStatusText, "", kText, 10, 8, 200, 10, 0},
+    {"STATIC", kCtlFileText, "", kText, 10, 22, 200, 10, 0},
+    {PROGRESS_CLASSA, kCtlProgress, "", WS_BORDER, 10, 36, 200, 10, 0},
+    {"BUTTON", IDCANCEL, "Cancel", kDefault, 85, 54, 50, 14, 0},
+};
+const ResDialogItem kInsertDiskItems[] = {
+    {"STATIC", -1, "#11", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", kCtlDiskHeading, "", kText, 40, 8, 180, 10, 0},
+    {"STATIC", kCtlDiskText, "", kText, 40, 22, 180, 10, 0},
+    {"EDIT", kCtlSourceFolder, "", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 40, 38, 180, 12, 0},
+    {"BUTTON", IDOK, "OK", kDefault, 70, 58, 50, 14, 0},
+    {"BUTTON", IDCANCEL, "Cancel", kButton, 130, 58, 50, 14, 0},
+};
+const ResDialogItem kVersionItems[] = {
+    {"STATIC", kCtlVersionFirst, "", SS_CENTER, 10, 8, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 1, "", SS_CENTER, 10, 20, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 2, "", SS_CENTER, 10, 32, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 3, "", SS_CENTER, 10, 44, 200, 10, 0},
+    {"BUTTON", IDOK, "Continue", kDefault, 50, 62, 50, 14, 0},
+    {"BUTTON", kCtlInformation, "Information", kButton, 120, 62, 50, 14, 0},
+};
+const ResDialogItem kAboutItems[] = {
+    {"STATIC", -1, "#13", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", kCtlAboutTitle, "", kText, 40, 8, 150, 10, 0},
+    {"STATIC", kCtlDiskVersion, "", kText, 40, 22, 150, 10, 0},
+    {"BUTTON", IDOK, "OK", kDefault, 75, 40, 50, 14, 0},
+};
+
+#define DIALOG(id, cx, cy, items)                                                                   \
+    ResDialog {                                                                                    \
+        id, nullptr, kDialogStyle, 0, 0, 0, cx, cy, "", "System", 8, items, sizeof items / sizeof items[0], nullptr \
+    }
+const ResDialog kDialogs[] = {
+    DIALOG(kDlgWelcome, 220, 150, kWelcomeItems),  DIALOG(kDlgSummary, 250, 106, kSummaryItems),
+    DIALOG(kDlgStatus, 220, 74, kStatusItems),     DIALOG(kDlgInsertDisk, 230, 78, kInsertDiskItems),
+    DIALOG(kDlgVersion, 220, 82, kVersionItems),   DIALOG(kDlgAbout, 200, 60, kAboutItems),
+};
+#undef DIALOG
+
+// The welcome pictures: 32 x 32 glyphs of a disk, a screen and a board on light grey.
+constexpr int kSide = 32;
+using Picture = std::array<BYTE, kSide * kSide>;
+constexpr Picture MakePicture(int kind) {
+    Picture p{};
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            bool inside = x >= 4 && x < 28 && y >= 4 && y < 28;
+            bool mark = kind == 0 ? (y >= 6 && y < 12 && x >= 10 && x < 22)   // the disk's shutter
+                      : kind == 1 ? (y >= 24 && x >= 12 && x < 20)            // the screen's foot
+                                  : ((x + y) % 6 == 0 && inside);             // the board's tracks
+            p[y * kSide + x] = mark ? 2 : inside ? 1 : 0;
+        }
+    return p;
+}
+constexpr Picture kPictures[3] = {MakePicture(0), MakePicture(1), MakePicture(2)};
+const DWORD kPalette[] = {0xC0C0C0, 0x000080, 0xFFFFFF};
+const ResBitmap kBitmaps[] = {
+    {kBmpWelcome1, nullptr, kSide, kSide, 8, kPictures[0].data(), kPalette, 3},
+    {kBmpWelcome2, nullptr, kSide, kSide, 8, kPictures[1].data(), kPalette, 3},
+    {kBmpWelcome3, nullptr, kSide, kSide, 8, kPictures[2].data(), kPalette, 3},
+};
+
+const ResIcon kIcons[] = {
+    {kIcoProgram, nullptr, 32, 32}, {kIcoDisk, nullptr, 32, 32},     {kIcoAbout, nullptr, 32, 32},
+    {kIcoSummary1, nullptr, 32, 32}, {kIcoSummary2, nullptr, 32, 32},
+};
+
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
+                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+
+} // namespace
+
+DECLARE_MODULE_WITH_RESOURCES("SETUP.EXE", nullptr, &kResources,
+                              MODULE_EXPORT_FN(1, StatusDlgProc),
+                              MODULE_EXPORT_FN(3, InsertDiskDlgProc),
+                              MODULE_EXPORT_FN(5, WelcomeProc),
+                              MODULE_EXPORT_FN(7, AboutProc),
+                              MODULE_EXPORT_FN(9, WndProc),
+                              MODULE_EXPORT_FN(10, PostingProc),
+                              MODULE_EXPORT_FN(11, ErrorInVersionProc))

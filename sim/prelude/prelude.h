@@ -1,0 +1,23 @@
+// The prelude of a program process on the simulated machine (plat/program.h): a library that
+// the program start loads before WinMain when PLAT_ENV_PRELUDE names it. It builds the
+// machine described under the root (sim::Machine::SaveDescription) with the suite's escapes,
+// sets USER's screen to the board's, and plays the user from a script, writing down what
+// the user was shown.
+//
+// The script, <root>/sim/user.txt, one action a line, used in order:
+//   box <answer>                        the next message box is answered with <answer> (IDOK …)
+//   dialog <control> <button> [<edit>=<text>]
+//                                       the next dialog that has a control <control>: after its
+//                                       WM_INITDIALOG, <edit> gets <text>, then <button> is
+//                                       clicked (a WM_COMMAND BN_CLICKED is posted)
+// Dialogs no line names are left alone; message boxes without a line take their default
+// button.
+//
+// The record, <root>/sim/user.log, one line an event, fields separated by tabs (a backslash,
+// tab or line break inside a text written as \\, \t or \n):
+//   box <answer> <caption> <text>
+//   dialog <caption> <control>=<text> …    (the dialog as initialised: its non-empty texts)
+#pragma once
+
+#define SIM_USER_SCRIPT "sim/user.txt"
+#define SIM_USER_LOG "sim/user.log"

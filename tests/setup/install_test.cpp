@@ -1,0 +1,259 @@
+// The installer's pieces in this process: the block copy, the free-space check, the
+// registration steps, the background and the dialogs.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "lnk_reader.h"
+#include "open_descriptors.h"
+#include "plat/gdi.h"
+#include "plat/machine.h"
+#include "plat/user.h"
+#include "setup_fixture.h"
+#include "win32/gdi.h"
+
+namespace fs = std::filesystem;
+using namespace setup;
+
+namespace {
+
+class Pieces : public SetupPieces {};
+
+TEST_F(Pieces, TheBlockCopyReportsEachFailureAndClosesEverything) {
+    RootFiles f = files();
+    std::string big(200000, 'b'); // more than three blocks
+    f.Write(f.C("SRC.BIN"), big);
+    fs::create_symlink("/dev/full", f.C("FULL.BIN")); // every write fails, as on a full disk
+    const struct {
+        const char* source;
+        const char* destination;
+        int result;
+    } cases[] = {
+        {"C:\\SRC.BIN", "C:\\DST.BIN", kCopied},
+        {"C:\\NONE.BIN", "C:\\DST2.BIN", kCopyNoSource},
+        {"C:\\SRC.BIN", "C:\\NOFOLDER\\DST.BIN", kCopyNoDestination},
+        {"C:\\SRC.BIN", "C:\\FULL.BIN", kCopyNoDestination},
+    };
+    for (const auto& c : cases) {
+        int before = OpenDescriptors();
+        EXPECT_EQ(BlockCopy(c.source, c.destination), c.result) << c.destination;
+        EXPECT_EQ(OpenDescriptors(), before) << c.destination;
+    }
+    EXPECT_EQ(RootFiles::Read(f.C("DST.BIN")), big);
+    // File times keep 100 nanoseconds.
+    auto difference = fs::last_write_time(f.C("DST.BIN")) - fs::last_write_time(f.C("SRC.BIN"));
+    EXPECT_LT(std::chrono::abs(difference), std::chrono::nanoseconds(100));
+    PlatFailAllocations(0, 1);
+    EXPECT_EQ(BlockCopy("C:\\SRC.BIN", "C:\\DST3.BIN"), kCopyNoMemory);
+    PlatFailAllocations(-1, 0);
+    EXPECT_FALSE(RootFiles::Exists(f.C("DST3.BIN")));
+}
+
+TEST_F(Pieces, FreeSpaceIsComputedIn64Bits) {
+    const struct {
+        ULONGLONG free;
+        UINT neededKb;
+        bool enough;
+    } cases[] = {
+        {1999ull * 1024, 2000, false},
+        {2000ull * 1024, 2000, true},
+        // 4 GB and 1000 KB: cut to 32 bits the product is 1000 KB.
+        {(4ull << 30) + 1000 * 1024, 2000, true},
+    };
+    for (const auto& c : cases) {
+        PlatSetDiskSpace('C', c.free, 8ull << 30);
+        ULONGLONG needed = 0;
+        EXPECT_EQ(EnoughFreeSpace(c.neededKb, &needed), c.enough) << c.free;
+        EXPECT_EQ(needed, c.neededKb * 1024ull);
+    }
+}
+
+TEST_F(Pieces, TheResidentProgramLeavesTheLoadLine) {
+    const struct {
+        std::string before, after;
+    } cases[] = {
+        {"a.exe C:\\WINDOWS\\CORVANE\\residentnt.EXE b.exe", "a.exe b.exe"},
+        {"C:\\WINDOWS\\CORVANE\\RESIDENTNT.exe a.exe", "a.exe"},
+        {"a.exe residentnt.exe", "a.exe"},
+        {"a.exe b.exe", "a.exe b.exe"},
+        // 300 bytes do not fit the 256-byte buffer: the value is not written back cut.
+        {std::string(280, 'x') + " residentnt.EXE", std::string(280, 'x') + " residentnt.EXE"},
+    };
+    for (const auto& c : cases) {
+        WriteProfileStringA("windows", "load", c.before.c_str());
+        CleanWinIniLoad();
+        char now[512];
+        GetProfileStringA("windows", "load", "", now, sizeof now);
+        EXPECT_EQ(now, c.after);
+    }
+}
+
+TEST_F(Pieces, EarlierHandlersGoWithTheirClassRegistrationOnly) {
+    const std::string handlers = "Software\\Microsoft\\Windows\\CurrentVersion\\Controls Folder\\";
+    const std::string zoomClass = "{12345678-9ABC-DEF0-1234-56789ABCDEF0}";
+    SetRegString(HKEY_LOCAL_MACHINE, handlers + "Mouse\\Shellex\\PropertySheetHandlers\\Zoom", nullptr, zoomClass);
+    SetRegString(HKEY_CLASSES_ROOT, "CLSID\\" + zoomClass + "\\InprocServer32", nullptr, "pagezoom.DLL");
+    SetRegString(HKEY_LOCAL_MACHINE, handlers + "Display\\Shellex\\PropertySheetHandlers\\Other", nullptr, zoomClass);
+    // An empty value would name CLSID itself, a malformed one some other key.
+    SetRegString(HKEY_LOCAL_MACHINE, handlers + "KeyBoard\\Shellex\\PropertySheetHandlers\\Stop Box", nullptr, "");
+    SetRegString(HKEY_LOCAL_MACHINE, handlers + "Display\\Shellex\\PropertySheetHandlers\\Status", nullptr, "{abc}");
+    SetRegString(HKEY_CLASSES_ROOT, "CLSID\\{abc}", nullptr, "kept");
+    SetRegString(HKEY_CLASSES_ROOT, "CLSID\\{00000000-0000-0000-0000-000000000001}", nullptr, "another class");
+
+    Configuration& c = S().config;
+    static char zoom[] = "Zoom,pagezoom.DLL", stop[] = "Stop Box,pagestop.DLL", status[] = "Status,pagestatus.DLL";
+    c.features[0] = zoom;
+    c.features[1] = stop;
+    c.features[2] = status;
+    c.featureCount = 3;
+    RemoveOldHandlers();
+
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, handlers + "Mouse\\Shellex\\PropertySheetHandlers\\Zoom"));
+    EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + zoomClass)) << "with its InprocServer32 subkey";
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, handlers + "Display\\Shellex\\PropertySheetHandlers\\Other"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, handlers + "KeyBoard\\Shellex\\PropertySheetHandlers\\Stop Box"));
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, handlers + "Display\\Shellex\\PropertySheetHandlers\\Status"));
+    EXPECT_EQ(RegString(HKEY_CLASSES_ROOT, "CLSID\\{abc}", nullptr), "kept");
+    EXPECT_EQ(RegString(HKEY_CLASSES_ROOT, "CLSID\\{00000000-0000-0000-0000-000000000001}", nullptr), "another class");
+}
+
+TEST_F(Pieces, FarEastSystemsGetTheStatusPageThreeTimes) {
+    PlatSetLocale(0x412); // Korean
+    Configuration& c = S().config;
+    CopyCut(c.hardwareInformation, sizeof c.hardwareInformation, "boardinfont.DLL");
+    CopyCut(c.resolutionInformation, sizeof c.resolutionInformation, "NONE");
+    static char status[] = "Status,pagestatus.DLL", zoom[] = "Zoom,pagezoom.DLL";
+    c.features[0] = status;
+    c.features[1] = zoom;
+    c.featureCount = 2;
+    WriteRegistry();
+    const std::string features = "SOFTWARE\\Corvane\\Cascade\\Features";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Status"), "<missing>");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Zoom"), "C:\\WINDOWS\\CORVANE\\pagezoom.DLL");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Bios Status"), "C:\\WINDOWS\\CORVANE\\pagebiosstatus.DLL");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Cascade", "Resolution Data File"),
+              "C:\\WINDOWS\\CORVANE\\NONE");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Cascade", "Hardware Information"),
+              "C:\\WINDOWS\\CORVANE\\boardinfont.DLL");
+}
+
+TEST_F(Pieces, TheProgramGroupAndTheStartupShortcut) {
+    SetupScript& script = S().script;
+    const char* text = "[Files]\r\nResident,residentnt.EXE,1,1,N\r\n[Dirs]\r\n1=LUMETRA\r\n"
+                       "[Application]\r\nDefPMGroup=LUMETRA.GRP,Lumetra\r\n[PM Info]\r\nresidentnt.EXE,Lumetra\r\n"
+                       "other.exe /x,Other Program\r\nresidentnt.EXE,..\\..\\Outside\r\n";
+    ParseScript(script, text);
+    EXPECT_FALSE(CreateProgramGroup()) << "no common programs folder";
+    ASSERT_TRUE(machine_->InstallShellFolders());
+    EXPECT_TRUE(CreateProgramGroup());
+    RootFiles f = files();
+    const std::string group = "WINDOWS/Profiles/All Users/Start Menu/Programs/Lumetra/";
+    std::vector<std::string> links;
+    for (const auto& e : fs::directory_iterator(f.C(group))) links.push_back(e.path().filename().string());
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::string>{"Lumetra.lnk", "Other Program.lnk"})) << "a name leading outside is refused";
+
+    std::string bytes = RootFiles::Read(f.C(group + "Other Program.lnk"));
+    tools::LinkFileContents other;
+    std::string error;
+    ASSERT_TRUE(tools::ReadLinkFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), other, error)) << error;
+    EXPECT_EQ(other.localBasePath, "C:\\WINDOWS\\other.exe") << "a program the script does not list";
+    EXPECT_EQ(other.arguments, "/x");
+    EXPECT_EQ(other.workingDirectory, "C:\\WINDOWS\\CORVANE\\");
+
+    // Without a Startup folder the shortcut goes to the root of the current drive.
+    CreateStartupShortcut();
+    bytes = RootFiles::Read(f.C("WINDOWS/Profiles/Cascade/Start Menu/Programs/Startup/Lumetra.lnk"));
+    tools::LinkFileContents startup;
+    ASSERT_TRUE(tools::ReadLinkFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), startup, error)) << error;
+    EXPECT_EQ(startup.showCommand, (uint32_t)SW_SHOWMINNOACTIVE);
+    HKEY key;
+    RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                  KEY_ALL_ACCESS, &key);
+    RegDeleteValueA(key, "Startup");
+    RegCloseKey(key);
+    CreateStartupShortcut();
+    EXPECT_TRUE(RootFiles::Exists(f.C("Lumetra.lnk")));
+}
+
+TEST_F(Pieces, TheUninstallEntryNeedsItsProgram) {
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumetra IV";
+    WriteUninstallEntry();
+    EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, key));
+    files().Write(files().C("WINDOWS/CORVANE/REMOVENT.EXE"), "remover");
+    WriteUninstallEntry();
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, key, "DisplayName"), "Lumetra IV");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, key, "UninstallString"), "\"C:\\WINDOWS\\CORVANE\\REMOVENT.EXE\"");
+}
+
+TEST_F(Pieces, TheBackgroundFadesInBandsFromBlueToBlack) {
+    PlatUserSetScreenSize(1024, 1000);
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(8, 1000, 1, 32, nullptr); // true colour: the blues stay exact
+    SelectObject(dc, bitmap);
+    // Through the window procedure, as WM_ERASEBKGND reaches it.
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 8, 1000, 0, 0, 0, nullptr);
+    EXPECT_EQ(WndProc(window, WM_ERASEBKGND, (WPARAM)dc, 0), 1);
+    const struct {
+        int row;
+        COLORREF colour;
+    } rows[] = {{0, RGB(0, 0, 255)}, {4, RGB(0, 0, 255)}, {5, RGB(0, 0, 254)}, {999, RGB(0, 0, 56)}};
+    for (const auto& r : rows) EXPECT_EQ(GetPixel(dc, 3, r.row), r.colour) << "row " << r.row;
+    DestroyWindow(window);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+TEST_F(Pieces, LibraryLoadErrorsByCode) {
+    const struct {
+        DWORD code;
+        const char* text;
+    } cases[] = {
+        {2, "Cascade Setup cannot find the boardinfont.DLL file."},
+        {126, "Cascade Setup cannot find the boardinfont.DLL file."},
+        {11, "Unable to load corrupted file: boardinfont.DLL"},
+        {31, "Unable to load 16 bit library: boardinfont.DLL"},
+        {1157, "Cascade Setup is operational only\nwhen a Cascade board is in use.  Please be sure\nthat the Cascade "
+               "is properly installed before\nusing Cascade Setup."},
+        {5, "Unable to load library boardinfont.DLL.  Error Number : 5."},
+    };
+    for (const auto& c : cases) {
+        UINT before = PlatUserMessageBoxCount();
+        ShowLibraryLoadError("boardinfont.DLL", c.code);
+        PlatMessageBoxRecord box;
+        ASSERT_TRUE(PlatUserGetMessageBox(before, &box));
+        EXPECT_STREQ(box.text, c.text) << c.code;
+        EXPECT_STREQ(box.caption, "Cascade Setup");
+        EXPECT_EQ(box.type & MB_ICONMASK, (UINT)MB_ICONEXCLAMATION);
+    }
+}
+
+TEST_F(Pieces, TheInsertDiskDialogWantsAFolder) {
+    CopyCut(S().sourceFolder, sizeof S().sourceFolder, "D:\\");
+    HWND dialog = CreateDialogParamA(S().instance, MAKEINTRESOURCEA(kDlgInsertDisk), 0, InsertDiskDlgProc,
+                                     (LPARAM) "Cascade Setup Disk (pagezoom.DLL)");
+    ASSERT_NE(dialog, 0u);
+    char text[256];
+    GetDlgItemTextA(dialog, kCtlDiskText, text, sizeof text);
+    EXPECT_STREQ(text, "Cascade Setup Disk (pagezoom.DLL)");
+    GetDlgItemTextA(dialog, kCtlDiskHeading, text, sizeof text);
+    EXPECT_STREQ(text, "SETUP needs the following disk:");
+    HWND ok = GetDlgItem(dialog, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(ok));
+    SetDlgItemTextA(dialog, kCtlSourceFolder, "");
+    EXPECT_FALSE(IsWindowEnabled(ok));
+    SetFocus(GetDlgItem(dialog, kCtlSourceFolder));
+    PlatUserTypeText("E:");
+    for (MSG msg; PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    EXPECT_TRUE(IsWindowEnabled(ok));
+    EXPECT_GE(PlatUserBeepCount(), 1u);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_STREQ(S().sourceFolder, "E:\\") << "the folder takes a trailing backslash";
+    DestroyWindow(dialog);
+}
+
+} // namespace

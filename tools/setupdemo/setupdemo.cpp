@@ -1,0 +1,208 @@
+// The installer's run on the simulated machine: builds the product's setup disk from the
+// install image (every file compressed with our SZDD compressor) as the CD in drive D: of a
+// fresh Windows NT machine, runs the application CD launcher, whose start of the CD's
+// autoplay program runs SETUP.EXE, and the simulated user clicks through setup's dialogs.
+// Every program runs as a process of its own. Then it shows what the install left: the
+// dialogs and messages the user saw, the programs started, the installed tree, the shortcuts,
+// wininit.ini and the registry the install wrote.
+//
+// setupdemo --out <folder>: the machine stays in <folder>/setup-machine, the transcript in
+// <folder>/setup-transcript.txt.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lnk_reader.h"
+#include "machine/machine.h"
+#include "plat/process.h"
+#include "plat/program.h"
+#include "setup_disk.h"
+#include "win32/kernel.h"
+#include "win32/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path BuildDir() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The simulated user: Continue in the welcome dialog (it has the About button), OK in the
+// summary; every message box takes its default button.
+const char* kUserScript = "dialog 502 1\ndialog 111 1\n";
+
+// Starts a program of the machine and waits until it and every process it started have ended.
+bool RunAndWait(const char* command, std::ostream& out) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        out << "cannot start " << command << ": error " << GetLastError() << "\n";
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Programs the launcher started outlive it; they come back to this process, their reaper.
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    return true;
+}
+
+void ShowTree(const fs::path& root, const fs::path& folder, std::ostream& out) {
+    if (!fs::exists(folder)) return;
+    std::vector<fs::directory_entry> entries(fs::recursive_directory_iterator(folder), {});
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        std::string rel = "C:\\" + fs::relative(entry.path(), root / "c").string();
+        for (char& c : rel)
+            if (c == '/') c = '\\';
+        if (entry.is_directory()) {
+            out << "  " << rel << "\\\n";
+            continue;
+        }
+        out << "  " << rel << "  " << entry.file_size() << " bytes";
+        if (entry.path().extension() == ".lnk") {
+            std::string bytes = ReadText(entry.path());
+            tools::LinkFileContents link;
+            std::string error;
+            if (tools::ReadLinkFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), link, error))
+                out << "\n      target " << (link.localBasePath.empty() ? link.relativePath : link.localBasePath)
+                    << (link.arguments.empty() ? "" : " " + link.arguments) << ", in " << link.workingDirectory
+                    << ", show command " << link.showCommand << ", \"" << link.description << "\"";
+            else
+                out << " (" << error << ")";
+        }
+        out << "\n";
+    }
+}
+
+void ShowKey(HKEY root, const std::string& rootName, const std::string& path, std::ostream& out) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    out << "  [" << rootName << "\\" << path << "]\n";
+    char name[256];
+    BYTE data[1024];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+        out << "    \"" << name << "\" = ";
+        if (type == REG_SZ) out << "\"" << std::string(reinterpret_cast<char*>(data), strnlen((char*)data, dataSize)) << "\"\n";
+        else out << "(type " << type << ", " << dataSize << " bytes)\n";
+    }
+    for (DWORD i = 0; RegEnumKeyA(key, i, name, sizeof name) == ERROR_SUCCESS; ++i)
+        ShowKey(root, rootName, path + "\\" + name, out);
+    RegCloseKey(key);
+}
+
+int Run(const fs::path& outDir) {
+    std::ostringstream out;
+    const fs::path build = BuildDir();
+    const fs::path root = fs::absolute(outDir / "setup-machine");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root / "c" / "WINDOWS" / "SYSTEM");
+
+    sim::MachineConfig config;
+    config.root = root.string();
+    config.board.width = 1024;
+    config.board.height = 768;
+    config.board.bytesPerPixel = 2;
+    config.windows = sim::WindowsVersion{VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 3"};
+    config.drives['D'] = sim::DriveConfig{DRIVE_CDROM, true, "CASCADE", 0, 0};
+    sim::Machine machine(config);
+    machine.SaveDescription();
+    machine.InstallShellFolders();
+    std::ofstream(root / "sim" / "user.txt") << kUserScript;
+
+    out << "== The setup disk (the CD in drive D:) from " << (build / "dist").string() << "\n";
+    szdd::SetupDiskReport disk = szdd::MakeSetupDisk(build / "dist", root / "d");
+    if (!disk.error.empty()) {
+        std::cerr << disk.error << "\n";
+        return 1;
+    }
+    fs::copy_file(CDAUTOPLAY_FILE, root / "d" / "autoplay.exe", fs::copy_options::overwrite_existing);
+    std::vector<fs::path> onDisk;
+    for (const auto& entry : fs::directory_iterator(root / "d")) onDisk.push_back(entry.path());
+    std::sort(onDisk.begin(), onDisk.end());
+    for (const fs::path& p : onDisk) out << "  D:\\" << p.filename().string() << "  " << fs::file_size(p) << " bytes\n";
+    out << "  " << disk.files.size() << " files listed by the script, " << disk.standIns.size()
+        << " not built yet (a stand-in went on the disk):";
+    for (const std::string& name : disk.standIns) out << " " << name;
+    out << "\n";
+
+    fs::copy_file(build / "dist" / "WINDOWS" / "CORVANE" / "appslauncher.EXE", root / "c" / "WINDOWS" / "appslauncher.EXE",
+                  fs::copy_options::overwrite_existing);
+    setenv(PLAT_ENV_PRELUDE, PRELUDE_FILE, 1);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    out << "\n== Running C:\\WINDOWS\\appslauncher.EXE\n";
+    if (!RunAndWait("C:\\WINDOWS\\appslauncher.EXE", out)) return 1;
+
+    out << "\n== What the user saw\n";
+    std::istringstream log(ReadText(root / "sim" / "user.log"));
+    for (std::string line; std::getline(log, line);) {
+        for (size_t tab; (tab = line.find('\t')) != std::string::npos;) line.replace(tab, 1, " | ");
+        out << "  " << line << "\n";
+    }
+    out << "\n== Programs started\n";
+    for (DWORD i = 0; i < PlatStartedProgramCount(); ++i) {
+        PlatStartedProgram p;
+        if (PlatGetStartedProgram(i, &p))
+            out << "  " << (p.startedBy == PLAT_STARTED_BY_WINEXEC ? "WinExec" : "CreateProcessA") << " " << p.commandLine
+                << " (show command " << p.showCommand << ")\n";
+    }
+    // The files the build makes went through compression and expansion: they must be whole.
+    size_t same = 0, built = 0;
+    for (const std::string& name : disk.files) {
+        if (std::find(disk.standIns.begin(), disk.standIns.end(), name) != disk.standIns.end()) continue;
+        ++built;
+        for (const char* folder : {"WINDOWS/CORVANE/", "WINDOWS/SYSTEM/"})
+            for (const auto& image : fs::recursive_directory_iterator(build / "dist"))
+                if (image.path().filename() == name && fs::exists(root / "c" / (folder + name)) &&
+                    ReadText(image.path()) == ReadText(root / "c" / (folder + name)))
+                    ++same;
+    }
+    out << "\n== " << same << " of the " << built << " files the build makes are installed byte for byte as built\n";
+    out << "\n== The installed tree\n";
+    ShowTree(root, root / "c" / "WINDOWS" / "CORVANE", out);
+    ShowTree(root, root / "c" / "WINDOWS" / "SYSTEM", out);
+    ShowTree(root, root / "c" / "WINDOWS" / "Profiles", out);
+    if (fs::exists(root / "c" / "WINDOWS" / "wininit.ini"))
+        out << "\n== C:\\WINDOWS\\wininit.ini\n" << ReadText(root / "c" / "WINDOWS" / "wininit.ini");
+    out << "\n== The registry the install wrote\n";
+    ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Corvane", out);
+    ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", out);
+
+    std::cout << out.str();
+    std::ofstream(outDir / "setup-transcript.txt") << out.str();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path outDir = "out";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp(argv[i], "--out") == 0) outDir = argv[i + 1];
+    fs::create_directories(outDir);
+    return Run(outDir);
+}
