@@ -33,6 +33,7 @@ struct DcRecord {
     DcKind kind;
     HWND window;
     HPALETTE palette;
+    bool wholeWindow = false; // GetWindowDC
 };
 
 std::mutex g_mu;
@@ -55,13 +56,14 @@ void InitPalettes() {
         g_systemPalette[i] = kStaticColors[i];
         g_systemPalette[246 + i] = kStaticColors[10 + i];
     }
+    gdi::SetScreenPalette(g_systemPalette, kSystemPaletteSize);
     g_palettesReady = true;
 }
 
-HDC NewDc(DcKind kind, HWND window) {
+HDC NewDc(DcKind kind, HWND window, bool wholeWindow = false) {
     std::lock_guard<std::mutex> lock(g_mu);
     InitPalettes();
-    HDC dc = g_dcs.Add(plat::HandleKind::DeviceContext, DcRecord{kind, window, kDefaultPalette});
+    HDC dc = g_dcs.Add(plat::HandleKind::DeviceContext, DcRecord{kind, window, kDefaultPalette, wholeWindow});
     if (!dc) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return dc;
 }
@@ -94,20 +96,23 @@ int CallEscape(HDC dc, int escape, int inSize, const void* in, int outSize, void
 
 void PlatSetDisplayDriver(const DisplayDriverHooks* hooks) {
     std::lock_guard<std::mutex> lock(g_mu);
+    InitPalettes();
     g_haveDriver = hooks != nullptr;
     g_driver = hooks ? *hooks : DisplayDriverHooks{};
+    gdi::SetScreenDriver(hooks);
 }
 
 // ---- for the drawing side (gdi_internal.h) -------------------------------------------------------
 
 HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }
 
-bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window) {
+bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window, bool* wholeWindow) {
     std::lock_guard<std::mutex> lock(g_mu);
     const DcRecord* r = FindDc(dc);
     if (!r) return false;
     *kind = r->kind;
     *window = r->window;
+    if (wholeWindow) *wholeWindow = r->wholeWindow;
     return true;
 }
 
@@ -120,7 +125,7 @@ HDC WINAPI GetDC(HWND window) try {
 }
 
 HDC WINAPI GetWindowDC(HWND window) try {
-    return NewDc(DcKind::Common, window);
+    return NewDc(DcKind::Common, window, window != 0);
 } catch (...) {
     return plat::CallFailed(0);
 }
@@ -302,6 +307,7 @@ UINT WINAPI RealizePalette(HDC dc) {
         ++slot;
         ++filled;
     }
+    gdi::SetScreenPalette(g_systemPalette, kSystemPaletteSize);
     return filled;
 }
 

@@ -87,6 +87,15 @@ UINT NearestIndex(const PixelView& v, COLORREF c) {
     return best;
 }
 
+// The same, remembering the last colour asked: a fill asks for one colour per pixel.
+UINT CachedIndex(const PixelView& v, COLORREF c) {
+    if (c != v.cachedColor) {
+        v.cachedIndex = NearestIndex(v, c);
+        v.cachedColor = c;
+    }
+    return v.cachedIndex;
+}
+
 BYTE Expand5(UINT v) { return (BYTE)((v << 3) | (v >> 2)); }
 BYTE Expand6(UINT v) { return (BYTE)((v << 2) | (v >> 4)); }
 
@@ -115,17 +124,17 @@ void PixelView::Put(int x, int y, COLORREF c) {
     switch (bpp) {
     case 1: {
         const BYTE bit = (BYTE)(0x80 >> (x & 7));
-        if (NearestIndex(*this, c)) row[x >> 3] |= bit;
+        if (CachedIndex(*this, c)) row[x >> 3] |= bit;
         else row[x >> 3] &= (BYTE)~bit;
         return;
     }
     case 4: {
-        const BYTE i = (BYTE)NearestIndex(*this, c);
+        const BYTE i = (BYTE)CachedIndex(*this, c);
         BYTE& b = row[x >> 1];
         b = (x & 1) ? (BYTE)((b & 0xF0) | i) : (BYTE)((b & 0x0F) | (i << 4));
         return;
     }
-    case 8: row[x] = (BYTE)NearestIndex(*this, c); return;
+    case 8: row[x] = (BYTE)CachedIndex(*this, c); return;
     case 16: {
         UINT p;
         if (rgb555)

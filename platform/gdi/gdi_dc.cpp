@@ -1,10 +1,12 @@
-// The drawing state of each DC (selected objects, colours, modes, origins, current position),
-// memory DCs, coordinates, the record of drawing on window DCs, window surfaces, the screen's
-// dots per inch, and the platform controls of plat/gdi.h.
+// The drawing state of each DC (selected objects, colours, modes, origins, current position,
+// clip), memory DCs, coordinates, where drawing lands, the record of drawing on window DCs,
+// window surfaces, the screen's dots per inch, and the platform controls of plat/gdi.h.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "gdi_internal.h"
 #include "plat/guarded.h"
@@ -85,10 +87,28 @@ void ForgetDc(HDC dc) {
     Drawings().states.erase(dc);
 }
 
-bool TargetOf(const DcState& s, PixelView* view) {
-    if (s.memory) return ViewBitmap(s.bitmap, view);
+namespace {
+
+bool ViewOf(const DcState& s, const Placement& place, Target* t) {
+    if (s.memory) return ViewBitmap(s.bitmap, &t->view);
     auto it = Drawings().surfaces.find(s.window);
-    return it != Drawings().surfaces.end() && ViewBitmap(it->second, view);
+    if (it != Drawings().surfaces.end()) return ViewBitmap(it->second, &t->view);
+    if (!place.onScreen || !ScreenView(&t->view)) return false;
+    t->origin = place.origin;
+    t->clipped = place.clipped;
+    for (const RECT& r : place.visible)
+        t->clip.push_back(RECT{r.left - place.origin.x, r.top - place.origin.y, r.right - place.origin.x,
+                               r.bottom - place.origin.y});
+    return true;
+}
+
+} // namespace
+
+bool TargetOf(const DcState& s, const Placement& place, Target* t) {
+    *t = Target{};
+    if (!ViewOf(s, place, t)) return false;
+    if (s.hasClip) t->IntersectClip(s.clipRect);
+    return true;
 }
 
 bool Recorded(const DcState& s) { return !s.memory; }
@@ -253,6 +273,32 @@ WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin) {
         if (!origin) return FALSE;
         *origin = s.windowOrg;
         return TRUE;
+    });
+}
+
+WINBASEAPI int WINAPI SetROP2(HDC dc, int mode) {
+    if (mode < R2_BLACK || mode > R2_WHITE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return WithState(dc, 0, [&](DcState& s) { return std::exchange(s.rop2, mode); });
+}
+
+WINBASEAPI int WINAPI GetROP2(HDC dc) {
+    return WithState(dc, 0, [&](DcState& s) { return s.rop2; });
+}
+
+WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+    return WithState(dc, 0, [&](DcState& s) {
+        const POINT a = ToDevice(s, POINT{left, top}), b = ToDevice(s, POINT{right, bottom});
+        RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        if (s.hasClip)
+            r = RECT{std::max(r.left, s.clipRect.left), std::max(r.top, s.clipRect.top),
+                     std::min(r.right, s.clipRect.right), std::min(r.bottom, s.clipRect.bottom)};
+        if (r.left >= r.right || r.top >= r.bottom) r = RECT{0, 0, 0, 0};
+        s.hasClip = true;
+        s.clipRect = r;
+        return r.right > r.left ? SIMPLEREGION : NULLREGION;
     });
 }
 

@@ -1,7 +1,7 @@
 // Fills, frames, rectangles, ellipses, lines, pixels and blits. Each call works in device
 // coordinates of its DC: it renders into the DC's target when it has one (the selected
-// bitmap of a memory DC, a window's test surface) and records itself on window and screen
-// DCs. Everything is clipped to the target bitmap.
+// bitmap of a memory DC, a window's test surface, the screen) and records itself on window
+// and screen DCs. Everything is clipped to the target's pixels and clip rectangles.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,6 +22,17 @@ COLORREF Rop3(BYTE rop, COLORREF p, COLORREF s, COLORREF d) {
 }
 
 namespace {
+
+// The binary raster operation of a pen: bit (2 x pen bit + destination bit) of mode - 1.
+COLORREF Rop2(int mode, COLORREF p, COLORREF d) {
+    const DWORD bits = (DWORD)(mode - 1);
+    DWORD r = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!((bits >> k) & 1)) continue;
+        r |= ((k & 2) ? p : ~p) & ((k & 1) ? d : ~d);
+    }
+    return r & 0x00FFFFFF;
+}
 
 bool UsesSource(BYTE rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
 bool UsesPattern(BYTE rop) { return (((rop >> 4) ^ rop) & 0x0F) != 0; }
@@ -58,26 +69,35 @@ COLORREF SelectedBrush(const DcState& s) {
     return c;
 }
 
-void Plot(PixelView& v, int x, int y, COLORREF c) {
-    if (v.Inside(x, y)) v.Put(x, y, c);
+// How a pen puts its pixels: its colour, width, dots and binary raster operation.
+struct PenInk {
+    COLORREF color;
+    int width = 1;
+    bool dotted = false;
+    int rop2 = R2_COPYPEN;
+};
+
+void Plot(Target& v, int x, int y, const PenInk& ink) {
+    if (!v.Inside(x, y)) return;
+    v.Put(x, y, ink.rop2 == R2_COPYPEN ? ink.color : Rop2(ink.rop2, ink.color, v.Get(x, y)));
 }
 
 // A pen's dot: a square of its width around the point.
-void Stamp(PixelView& v, int x, int y, int width, COLORREF c) {
-    if (width <= 1) return Plot(v, x, y, c);
-    const int from = -(width - 1) / 2;
-    for (int dy = 0; dy < width; ++dy)
-        for (int dx = 0; dx < width; ++dx) Plot(v, x + from + dx, y + from + dy, c);
+void Stamp(Target& v, int x, int y, const PenInk& ink) {
+    if (ink.width <= 1) return Plot(v, x, y, ink);
+    const int from = -(ink.width - 1) / 2;
+    for (int dy = 0; dy < ink.width; ++dy)
+        for (int dx = 0; dx < ink.width; ++dx) Plot(v, x + from + dx, y + from + dy, ink);
 }
 
-// From a to b, leaving out b.
-void Line(PixelView& v, POINT a, POINT b, int width, COLORREF c) {
+// From a to b, leaving out b; a dotted pen draws the first pixel and every other one after.
+void Line(Target& v, POINT a, POINT b, const PenInk& ink) {
     int64_t x = a.x, y = a.y;
     const int64_t dx = std::abs((int64_t)b.x - a.x), dy = -std::abs((int64_t)b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int64_t err = dx + dy;
-    while (x != b.x || y != b.y) {
-        Stamp(v, (int)x, (int)y, width, c);
+    for (int64_t step = 0; x != b.x || y != b.y; ++step) {
+        if (!ink.dotted || !(step & 1)) Stamp(v, (int)x, (int)y, ink);
         const int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -103,15 +123,13 @@ bool InEllipse(const RECT& r, int x, int y, double inset) {
 
 } // namespace
 
-void FillDevice(PixelView& v, RECT r, COLORREF pattern, BYTE rop) {
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, v.width);
-    r.bottom = std::min<LONG>(r.bottom, v.height);
+void FillDevice(Target& v, RECT r, COLORREF pattern, BYTE rop) {
     const COLORREF p = v.Representable(pattern);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            v.Put(x, y, rop == kPatCopy ? p : Rop3(rop, p, 0, UsesDest(rop) ? v.Get(x, y) : 0));
+    v.ForEach(r, [&](const RECT& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                v.Put(x, y, rop == kPatCopy ? p : Rop3(rop, p, 0, UsesDest(rop) ? v.Get(x, y) : 0));
+    });
 }
 
 } // namespace gdi
@@ -120,18 +138,7 @@ using namespace gdi;
 
 namespace {
 
-// The DC's state and target, under the lock, for one drawing call.
-struct Drawing {
-    Lock lock;
-    DcState* s = nullptr;
-    PixelView target;
-    bool render = false;
-
-    explicit Drawing(HDC dc) {
-        s = StateLocked(dc);
-        if (s) render = TargetOf(*s, &target);
-    }
-};
+using Drawing = DrawingCall;
 
 bool Fill(HDC dc, RECT logical, HBRUSH brush, UINT op) {
     if (!EnsureState(dc)) return false;
@@ -198,34 +205,38 @@ BOOL DrawShape(HDC dc, int left, int top, int right, int bottom, Shape shape) {
         }
         return TRUE;
     }
-    const int y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, d.target.height);
-    const int x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, d.target.width);
     const COLORREF penColor = d.target.Representable(pen), brushColor = d.target.Representable(brush);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            if (!InEllipse(r, x, y, 0)) continue;
-            // The outline: inside the figure, within the pen's width of a point outside it.
-            bool edge = false;
-            for (int dy = -outline; dy <= outline && !edge && outline; ++dy)
-                for (int dx = -outline; dx <= outline && !edge; ++dx)
-                    edge = !InEllipse(r, x + dx, y + dy, 0);
-            if (edge) d.target.Put(x, y, penColor);
-            else if (brush != CLR_INVALID) d.target.Put(x, y, brushColor);
-        }
+    d.target.ForEach(r, [&](const RECT& part) {
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x) {
+                if (!InEllipse(r, x, y, 0)) continue;
+                // The outline: inside the figure, within the pen's width of a point outside it.
+                bool edge = false;
+                for (int dy = -outline; dy <= outline && !edge && outline; ++dy)
+                    for (int dx = -outline; dx <= outline && !edge; ++dx)
+                        edge = !InEllipse(r, x + dx, y + dy, 0);
+                if (edge) d.target.Put(x, y, penColor);
+                else if (brush != CLR_INVALID) d.target.Put(x, y, brushColor);
+            }
+    });
     return TRUE;
 }
 
 // One line in device coordinates, recorded and rendered with the DC's pen.
 void DeviceLine(Drawing& d, POINT a, POINT b) {
-    COLORREF pen = CLR_INVALID;
-    int width = 1;
-    PenOf(d.s->pen, &pen, &width);
+    PenInk ink{CLR_INVALID};
+    int style = PS_SOLID;
+    PenOf(d.s->pen, &ink.color, &ink.width, &style);
     if (Recorded(*d.s)) {
         PlatGdiRecord rec = NewRecord(PLAT_GDI_LINE, *d.s, RECT{a.x, a.y, b.x, b.y});
-        rec.pen = pen;
+        rec.pen = ink.color;
         Record(*d.s, rec);
     }
-    if (d.render && pen != CLR_INVALID) Line(d.target, a, b, width, d.target.Representable(pen));
+    if (!d.render || ink.color == CLR_INVALID) return;
+    ink.color = d.target.Representable(ink.color);
+    ink.dotted = style == PS_DOT;
+    ink.rop2 = d.s->rop2;
+    Line(d.target, a, b, ink);
 }
 
 } // namespace
@@ -356,6 +367,7 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     const BYTE rop3 = Rop3Of(rop);
     const bool withSource = UsesSource(rop3);
     if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
+    const Placement sourcePlace = withSource ? PlaceDc(src) : Placement{};
     Drawing d(dst);
     DcState* ss = withSource ? StateLocked(src) : nullptr;
     if (!d.s || (withSource && !ss)) {
@@ -381,13 +393,13 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     }
     if (!d.render || dw == 0 || dh == 0) return TRUE;
 
-    PixelView source;
-    const bool haveSource = ss && TargetOf(*ss, &source);
+    Target source;
+    const bool haveSource = ss && TargetOf(*ss, sourcePlace, &source);
     // A blit within one bitmap reads the source as it was before the blit.
     std::vector<BYTE> before;
-    if (haveSource && source.bits == d.target.bits) {
-        before.assign(source.bits, source.bits + (size_t)source.stride * source.height);
-        source.bits = before.data();
+    if (haveSource && source.view.bits == d.target.view.bits) {
+        before.assign(source.view.bits, source.view.bits + (size_t)source.view.stride * source.view.height);
+        source.view.bits = before.data();
     }
     const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
     const int64_t aw = std::abs(dw), ah = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
@@ -395,29 +407,31 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     if (pattern == CLR_INVALID) pattern = 0;
     pattern = d.target.Representable(pattern);
     const COLORREF sourceBk = haveSource ? source.Representable(ss->bkColor) : 0;
+    const bool sourceMono = haveSource && source.view.mono, targetMono = d.target.view.mono;
 
-    const int64_t i0 = std::max<int64_t>(0, -(int64_t)dn.left), i1 = std::min<int64_t>(aw, (int64_t)d.target.width - dn.left);
-    const int64_t j0 = std::max<int64_t>(0, -(int64_t)dn.top), j1 = std::min<int64_t>(ah, (int64_t)d.target.height - dn.top);
-    for (int64_t j = j0; j < j1; ++j) {
-        int64_t sj = withSource ? (2 * j + 1) * ash / (2 * ah) : 0;
-        if (mirrorY) sj = ash - 1 - sj;
-        for (int64_t i = i0; i < i1; ++i) {
-            const int px = (int)(dn.left + i), py = (int)(dn.top + j);
-            COLORREF s = 0;
-            if (withSource) {
-                int64_t si = (2 * i + 1) * asw / (2 * aw);
-                if (mirrorX) si = asw - 1 - si;
-                const int64_t sx = sn.left + si, sy = sn.top + sj;
-                if (haveSource && source.Inside((int)sx, (int)sy)) {
-                    s = source.Get((int)sx, (int)sy);
-                    if (source.mono && !d.target.mono) s = s ? d.s->bkColor : d.s->textColor;
-                    else if (!source.mono && d.target.mono) s = s == sourceBk ? 0xFFFFFF : 0;
+    d.target.ForEach(dn, [&](const RECT& part) {
+        for (int py = part.top; py < part.bottom; ++py) {
+            const int64_t j = (int64_t)py - dn.top;
+            int64_t sj = withSource ? (2 * j + 1) * ash / (2 * ah) : 0;
+            if (mirrorY) sj = ash - 1 - sj;
+            for (int px = part.left; px < part.right; ++px) {
+                const int64_t i = (int64_t)px - dn.left;
+                COLORREF s = 0;
+                if (withSource) {
+                    int64_t si = (2 * i + 1) * asw / (2 * aw);
+                    if (mirrorX) si = asw - 1 - si;
+                    const int64_t sx = sn.left + si, sy = sn.top + sj;
+                    if (haveSource && source.Inside((int)sx, (int)sy)) {
+                        s = source.Get((int)sx, (int)sy);
+                        if (sourceMono && !targetMono) s = s ? d.s->bkColor : d.s->textColor;
+                        else if (!sourceMono && targetMono) s = s == sourceBk ? 0xFFFFFF : 0;
+                    }
                 }
+                const COLORREF dest = UsesDest(rop3) ? d.target.Get(px, py) : 0;
+                d.target.Put(px, py, Rop3(rop3, pattern, s, dest));
             }
-            const COLORREF dest = UsesDest(rop3) ? d.target.Get(px, py) : 0;
-            d.target.Put(px, py, Rop3(rop3, pattern, s, dest));
         }
-    }
+    });
     return TRUE;
 } catch (...) {
     return plat::CallFailed(FALSE);

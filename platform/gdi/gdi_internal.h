@@ -1,15 +1,21 @@
 // What the parts of GDI32 share among themselves (never seen outside the library).
 //
 // gdi32.cpp owns the table of device contexts (kind, window, palette) and the display
-// driver; the drawing side (objects, bitmaps, per-DC drawing state, rendering, text) keeps
-// its own tables under its own recursive lock, Lock below. Lock order: the DC table's lock
-// may be held while the drawing side's is taken, never the other way round, so the drawing
-// side asks the DC table (DescribeDc, NewMemoryDc) only while it holds nothing.
+// driver; the drawing side (objects, bitmaps, per-DC drawing state, rendering, text, the
+// screen) keeps its own tables under its own recursive lock, Lock below. Lock order: the DC
+// table's lock may be held while the drawing side's is taken, never the other way round, so
+// the drawing side asks the DC table (DescribeDc, NewMemoryDc) only while it holds nothing.
+// USER's lock comes before both: where a window's DC lies on the screen is asked of USER
+// (PlaceDc) before the drawing side's lock is taken.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "plat/bitmap.h"
+#include "plat/display.h"
 #include "plat/gdi.h"
 #include "win32/gdi.h"
 
@@ -26,10 +32,10 @@
     MODULE_EXPORT_FN(0, GetSysColor), MODULE_EXPORT_FN(0, GetSysColorBrush), MODULE_EXPORT_FN(0, GetTextColor), \
     MODULE_EXPORT_FN(0, GetTextExtentPoint32A), MODULE_EXPORT_FN(0, GetTextExtentPointA),                  \
     MODULE_EXPORT_FN(0, GetTextMetricsA), MODULE_EXPORT_FN(0, GetViewportOrgEx), MODULE_EXPORT_FN(0, GetWindowOrgEx), \
-    MODULE_EXPORT_FN(0, LPtoDP), MODULE_EXPORT_FN(0, LineTo), MODULE_EXPORT_FN(0, MoveToEx),               \
+    MODULE_EXPORT_FN(0, IntersectClipRect), MODULE_EXPORT_FN(0, GetROP2), MODULE_EXPORT_FN(0, LPtoDP), MODULE_EXPORT_FN(0, LineTo), MODULE_EXPORT_FN(0, MoveToEx),               \
     MODULE_EXPORT_FN(0, PatBlt), MODULE_EXPORT_FN(0, Polyline), MODULE_EXPORT_FN(0, Rectangle),           \
     MODULE_EXPORT_FN(0, SelectObject), MODULE_EXPORT_FN(0, SetBkColor), MODULE_EXPORT_FN(0, SetBkMode),   \
-    MODULE_EXPORT_FN(0, SetMapMode), MODULE_EXPORT_FN(0, SetPixel), MODULE_EXPORT_FN(0, SetStretchBltMode), \
+    MODULE_EXPORT_FN(0, SetMapMode), MODULE_EXPORT_FN(0, SetPixel), MODULE_EXPORT_FN(0, SetROP2), MODULE_EXPORT_FN(0, SetStretchBltMode), \
     MODULE_EXPORT_FN(0, SetSysColors), MODULE_EXPORT_FN(0, SetTextColor), MODULE_EXPORT_FN(0, SetViewportOrgEx), \
     MODULE_EXPORT_FN(0, SetWindowOrgEx), MODULE_EXPORT_FN(0, StretchBlt), MODULE_EXPORT_FN(0, TextOutA),
 
@@ -40,8 +46,9 @@ enum class DcKind { Common, Created, Memory }; // released with ReleaseDC / dele
 
 // A new memory DC in the DC table.
 HDC NewMemoryDc();
-// FALSE for a handle that names no DC.
-bool DescribeDc(HDC dc, DcKind* kind, HWND* window);
+// FALSE for a handle that names no DC. `wholeWindow`: a window DC of GetWindowDC, whose
+// origin is the window's top-left corner rather than its client area's.
+bool DescribeDc(HDC dc, DcKind* kind, HWND* window, bool* wholeWindow = nullptr);
 HPALETTE DefaultPaletteHandle();
 
 // ---- called by the DC table ---------------------------------------------------------------------
@@ -71,6 +78,9 @@ struct PixelView {
     bool rgb555 = false;   // 16 bits as 5-5-5 (DIB sections) rather than 5-6-5
     const DWORD* palette = nullptr; // 0x00RRGGBB
     UINT paletteCount = 0;
+    // The last colour looked up in the palette and its index: fills ask once per pixel.
+    mutable COLORREF cachedColor = CLR_INVALID;
+    mutable UINT cachedIndex = 0;
 
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     COLORREF Get(int x, int y) const;
@@ -104,12 +114,67 @@ struct FontMetrics {
 // (sys-colour values COLOR_x + 1 count as brushes).
 bool BrushColor(HBRUSH brush, COLORREF* color);
 // A pen: FALSE for a bad handle; `color` CLR_INVALID for the null pen.
-bool PenOf(HPEN pen, COLORREF* color, int* width);
+bool PenOf(HPEN pen, COLORREF* color, int* width, int* style = nullptr);
 bool FontOf(HFONT font, FontMetrics* metrics);
 bool IsDrawingObject(HGDIOBJ object, ObjKind kind);
 HGDIOBJ StockObjectHandle(int index);
 UINT DrawingObjectCount(ObjKind kind);
 void ResetSysColors();
+
+// ---- where a DC draws (gdi_dc.cpp, gdi_screen.cpp) ----------------------------------------------------
+// A view of pixels in the device coordinates of a DC: device (0, 0) lies at `origin` of the
+// view, and only the `clip` rectangles (device coordinates) may be drawn when `clipped`.
+struct Target {
+    PixelView view;
+    POINT origin{0, 0};
+    bool clipped = false;
+    std::vector<RECT> clip;
+
+    bool Inside(int x, int y) const;
+    COLORREF Get(int x, int y) const { return view.Get(x + origin.x, y + origin.y); }
+    void Put(int x, int y, COLORREF c) { view.Put(x + origin.x, y + origin.y, c); }
+    COLORREF Representable(COLORREF c) const { return view.Representable(c); }
+    // Calls fn(RECT) for each part of the device rectangle `r` that may be drawn.
+    template <typename Fn>
+    void ForEach(const RECT& r, Fn fn) const {
+        const RECT bounds{-origin.x, -origin.y, view.width - origin.x, view.height - origin.y};
+        auto cut = [&](const RECT& a) {
+            RECT p{std::max(std::max(r.left, a.left), bounds.left), std::max(std::max(r.top, a.top), bounds.top),
+                   std::min(std::min(r.right, a.right), bounds.right),
+                   std::min(std::min(r.bottom, a.bottom), bounds.bottom)};
+            if (p.left < p.right && p.top < p.bottom) fn(p);
+        };
+        if (!clipped) return cut(bounds);
+        for (const RECT& c : clip) cut(c);
+    }
+    // Narrows the clip to a device rectangle.
+    void IntersectClip(const RECT& r);
+};
+
+// Where a window or screen DC lies on the screen, asked of USER before the drawing lock
+// is taken: the device origin and the visible rectangles in screen pixels.
+struct Placement {
+    bool onScreen = false; // a window or screen DC (not a memory DC)
+    bool clipped = false;  // a window's DC: only `visible` may be drawn
+    POINT origin{0, 0};
+    std::vector<RECT> visible;
+};
+Placement PlaceDc(HDC dc);
+
+// ---- the screen (gdi_screen.cpp) ---------------------------------------------------------------------
+// Under the DC table's lock: the driver GDI draws through, and the system palette that an
+// 8-bit screen's pixels index.
+void SetScreenDriver(const DisplayDriverHooks* hooks);
+void SetScreenPalette(const PALETTEENTRY* entries, UINT count);
+// Under Lock: the screen as a view of pixels; false without a driver that has one.
+bool ScreenView(PixelView* view);
+
+// ---- text (gdi_font.cpp) -----------------------------------------------------------------------------
+// Draws the glyphs of `text` in the text colour, one cell of the font's metrics per
+// character from the device point `at`, within `clip` when given. The character at
+// `underline` (-1: none) gets the mnemonic's underline.
+void DrawGlyphs(Target& target, POINT at, const std::string& text, const FontMetrics& m, COLORREF color,
+                const RECT* clip, int underline);
 
 // ---- per-DC drawing state (gdi_dc.cpp) -------------------------------------------------------------
 struct DcState {
@@ -128,6 +193,9 @@ struct DcState {
     POINT viewportOrg{0, 0};
     POINT windowOrg{0, 0};
     POINT position{0, 0}; // logical
+    int rop2 = R2_COPYPEN;
+    bool hasClip = false; // IntersectClipRect narrowed the DC to `clipRect`
+    RECT clipRect{};      // device coordinates
 };
 
 // The DC's drawing state, made on first use; nullptr for a bad handle (last error set).
@@ -136,8 +204,8 @@ struct DcState {
 bool EnsureState(HDC dc);
 DcState* StateLocked(HDC dc);
 // Where drawing on the DC lands: the selected bitmap of a memory DC, the surface a test gave
-// the window, or nothing (false).
-bool TargetOf(const DcState& s, PixelView* view);
+// the window, the screen where `place` puts a window or screen DC, or nothing (false).
+bool TargetOf(const DcState& s, const Placement& place, Target* target);
 bool Recorded(const DcState& s); // a window or screen DC: every drawing call is recorded
 void Record(const DcState& s, PlatGdiRecord record);
 POINT ToDevice(const DcState& s, POINT logical);
@@ -149,6 +217,21 @@ bool SelectedAnywhere(HGDIOBJ object);
 // The ternary raster operation (the ROP code's index byte) on 24-bit colours.
 COLORREF Rop3(BYTE rop, COLORREF pattern, COLORREF source, COLORREF dest);
 // Fills a device rectangle of the target with the pattern colour under a raster operation.
-void FillDevice(PixelView& target, RECT r, COLORREF pattern, BYTE rop);
+void FillDevice(Target& target, RECT r, COLORREF pattern, BYTE rop);
+
+// One drawing call on a DC: where the DC lies on the screen (asked before the lock), the
+// lock, the DC's state and its target.
+struct DrawingCall {
+    Placement place;
+    Lock lock;
+    DcState* s = nullptr;
+    Target target;
+    bool render = false;
+
+    explicit DrawingCall(HDC dc) : place(PlaceDc(dc)) {
+        s = StateLocked(dc);
+        if (s) render = TargetOf(*s, place, &target);
+    }
+};
 
 } // namespace gdi

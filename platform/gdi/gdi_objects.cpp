@@ -210,12 +210,13 @@ bool BrushColor(HBRUSH brush, COLORREF* color) {
     return true;
 }
 
-bool PenOf(HPEN pen, COLORREF* color, int* width) {
+bool PenOf(HPEN pen, COLORREF* color, int* width, int* style) {
     Lock lock;
     Object* o = Find(pen, ObjKind::Pen);
     if (!o) return false;
     *color = o->penStyle == PS_NULL ? CLR_INVALID : o->color;
     *width = o->penWidth < 1 ? 1 : o->penWidth;
+    if (style) *style = o->penStyle;
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Text: metrics from the selected font's fixed cell, extents, and text output that is
-// recorded rather than rasterised (the background cell is filled in OPAQUE mode).
+// Text: metrics from the selected font's fixed cell, extents, and text output: recorded,
+// the background cell filled in OPAQUE mode and the glyphs drawn in the text colour.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -20,9 +20,12 @@ bool MetricsOf(HDC dc, FontMetrics* m) {
     return s && FontOf(s->font, m);
 }
 
-// One run of text at a device point, under the lock: recorded, and its cell filled with the
-// background colour in OPAQUE mode (clipped to `clip` when given).
-void PutText(DcState& s, POINT at, const std::string& text, const FontMetrics& m, const RECT* clip) {
+// One run of text at a device point, under the lock: recorded, its cell filled with the
+// background colour in OPAQUE mode and its glyphs drawn (clipped to `clip` when given); the
+// character at `underline` is a mnemonic.
+void PutText(DrawingCall& d, POINT at, const std::string& text, const FontMetrics& m, const RECT* clip,
+             int underline = -1) {
+    DcState& s = *d.s;
     const RECT cell{at.x, at.y, (LONG)(at.x + (int64_t)text.size() * m.aveWidth), at.y + m.height};
     PlatGdiRecord rec{};
     rec.op = PLAT_GDI_TEXT;
@@ -34,8 +37,7 @@ void PutText(DcState& s, POINT at, const std::string& text, const FontMetrics& m
     rec.bkMode = s.bkMode;
     strncpy(rec.text, text.c_str(), sizeof(rec.text) - 1);
     Record(s, rec);
-    PixelView target;
-    if (s.bkMode != OPAQUE || !TargetOf(s, &target)) return;
+    if (!d.render) return;
     RECT r = cell;
     if (clip) {
         r.left = std::max(r.left, clip->left);
@@ -43,15 +45,23 @@ void PutText(DcState& s, POINT at, const std::string& text, const FontMetrics& m
         r.right = std::min(r.right, clip->right);
         r.bottom = std::min(r.bottom, clip->bottom);
     }
-    if (r.left < r.right && r.top < r.bottom) FillDevice(target, r, s.bkColor, 0xF0 /* PATCOPY */);
+    if (s.bkMode == OPAQUE && r.left < r.right && r.top < r.bottom)
+        FillDevice(d.target, r, s.bkColor, 0xF0 /* PATCOPY */);
+    DrawGlyphs(d.target, at, text, m, s.textColor, clip, underline);
 }
 
-// DrawTextA's prefix rule: "&x" shows x, "&&" shows "&".
-std::string StripPrefixes(const std::string& in) {
+// DrawTextA's prefix rule: "&x" shows x underlined, "&&" shows "&". `underline` gets the
+// place of the last mnemonic in the text shown (-1: none).
+std::string StripPrefixes(const std::string& in, int* underline) {
     std::string out;
+    *underline = -1;
     for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '&' && i + 1 < in.size()) ++i;
-        else if (in[i] == '&') continue;
+        if (in[i] == '&' && i + 1 < in.size()) {
+            ++i;
+            if (in[i] != '&') *underline = (int)out.size();
+        } else if (in[i] == '&') {
+            continue;
+        }
         out += in[i];
     }
     return out;
@@ -129,11 +139,10 @@ WINBASEAPI BOOL WINAPI GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSI
 WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) try {
     if (length < 0 || (length && !text)) return FALSE;
     if (!EnsureState(dc)) return FALSE;
-    Lock lock;
-    DcState* s = StateLocked(dc);
+    DrawingCall d(dc);
     FontMetrics m;
-    if (!s || !FontOf(s->font, &m)) return FALSE;
-    PutText(*s, ToDevice(*s, POINT{x, y}), std::string(text ? text : "", (size_t)length), m, nullptr);
+    if (!d.s || !FontOf(d.s->font, &m)) return FALSE;
+    PutText(d, ToDevice(*d.s, POINT{x, y}), std::string(text ? text : "", (size_t)length), m, nullptr);
     return TRUE;
 } catch (...) {
     return plat::CallFailed(FALSE);
@@ -142,12 +151,13 @@ WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) t
 WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) try {
     if (!text || !rect) return 0;
     if (!EnsureState(dc)) return 0;
-    Lock lock;
-    DcState* s = StateLocked(dc);
+    DrawingCall d(dc);
+    DcState* s = d.s;
     FontMetrics m;
     if (!s || !FontOf(s->font, &m)) return 0;
     std::string all = length < 0 ? std::string(text) : std::string(text, strnlen(text, (size_t)length));
-    if (!(format & DT_NOPREFIX)) all = StripPrefixes(all);
+    int mnemonic = -1;
+    if (!(format & DT_NOPREFIX)) all = StripPrefixes(all, &mnemonic);
     if (format & DT_EXPANDTABS) all = ExpandTabs(all);
 
     std::vector<std::string> lines;
@@ -189,7 +199,9 @@ WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UI
         if (format & DT_CENTER) left = rect->left + (width - w) / 2;
         else if (format & DT_RIGHT) left = rect->right - w;
         const POINT at = ToDevice(*s, POINT{(LONG)left, (LONG)(top + (int64_t)i * m.height)});
-        PutText(*s, at, lines[i], m, (format & DT_NOCLIP) ? nullptr : &clip);
+        // The mnemonic of a one-line text (the controls' labels).
+        const int underline = lines.size() == 1 && lines[i].size() == all.size() ? mnemonic : -1;
+        PutText(d, at, lines[i], m, (format & DT_NOCLIP) ? nullptr : &clip, underline);
     }
     if (format & (DT_VCENTER | DT_BOTTOM)) return (int)(top - rect->top + height);
     return height;

@@ -30,6 +30,11 @@ int CapsHook(void* ctx, int index) {
     }
 }
 
+BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
+    *out = static_cast<const DisplayDriver*>(ctx)->Screen();
+    return TRUE;
+}
+
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
 std::string Format(const char* fmt, int a, int b = 0) {
@@ -50,7 +55,7 @@ ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
 
 DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_(board), cfg_(config) {
     if (cfg_.offscreenAlignment < 16) cfg_.offscreenAlignment = 16;
-    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this};
+    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook};
 
     handlers_[QUERYESCSUPPORT] = [this](const EscapeCall& c) { return QueryEscSupport(c); };
     handlers_[ESC_ICD_ALLOC_OFFSCREEN] = [this](const EscapeCall& c) { return AllocOffscreen(c); };
@@ -325,6 +330,11 @@ DCISURFACEINFO DisplayDriver::PrimarySurface() const {
     info.dwBitCount = bits;
     info.dwOffSurface = board_.ScreenBase();
     return info;
+}
+
+DisplaySurface DisplayDriver::Screen() const {
+    return DisplaySurface{board_.Memory() + board_.ScreenOffset(), int(board_.Width()), int(board_.Height()),
+                          int(board_.BytesPerPixel() * 8), int(board_.ScreenPitch())};
 }
 
 // ---- off-screen heap view ---------------------------------------------------------------------

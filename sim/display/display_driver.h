@@ -109,6 +109,8 @@ public:
     // The primary surface as DCI describes it: the board's screen, its first pixel's
     // linear address in the surface word.
     DCISURFACEINFO PrimarySurface() const;
+    // The same screen as GDI draws into it.
+    DisplaySurface Screen() const;
 
     // ---- the display-list ring record -----------------------------------------------------
     DlpControl* RingControl() { return ring_; }

@@ -1,8 +1,18 @@
-// The display driver behind GDI's escape call and device capabilities, plugged in by the
-// simulated machine.
+// The display driver behind GDI's escape call, device capabilities and screen, plugged in by
+// the simulated machine.
 #pragma once
 
 #include "win32/base.h"
+
+// The screen's pixels where the driver keeps them (the board's memory), as GDI draws into
+// them.
+struct DisplaySurface {
+    BYTE* bits;       // the first pixel of the top row
+    int width;
+    int height;
+    int bitsPerPixel; // 8 (indexes into the system palette), 16 (5-6-5) or 32 (x8r8g8b8)
+    int pitch;        // bytes from one row to the next
+};
 
 struct DisplayDriverHooks {
     // Answers ExtEscape/Escape on a display DC (QUERYESCSUPPORT included).
@@ -10,6 +20,9 @@ struct DisplayDriverHooks {
     // Answers GetDeviceCaps on a display DC.
     int (*deviceCaps)(void* ctx, int index);
     void* ctx;
+    // Describes the screen as it is now; FALSE (or no hook) when the driver has none GDI can
+    // draw into.
+    BOOL (*surface)(void* ctx, DisplaySurface* out);
 };
 
 extern "C" __attribute__((visibility("default"))) void PlatSetDisplayDriver(const DisplayDriverHooks* hooks);

@@ -1,7 +1,10 @@
-// Controls of GDI32 for the simulated machine and for tests: the screen's logical dots per
-// inch, the record of drawing on window and screen DCs, surfaces that make a window's
-// drawing real pixels, and counts of live objects.
+// Controls of GDI32 for the simulated machine, USER and tests: the screen's logical dots per
+// inch, the record of drawing on window and screen DCs, where a window's DC lies on the
+// screen, the screen's pixels, surfaces that take a window's drawing instead of the screen,
+// and counts of live objects.
 #pragma once
+
+#include <stddef.h>
 
 #include "win32/gdi.h"
 
@@ -43,9 +46,25 @@ PLATGDIAPI UINT PlatGdiRecordCount(void);
 PLATGDIAPI BOOL PlatGdiGetRecord(UINT index, PlatGdiRecord* record);
 PLATGDIAPI void PlatGdiClearRecords(void);
 
+// ---- the screen -----------------------------------------------------------------------------------
+// Where a window's DC lies on the screen, told by the window manager (USER32 installs it when
+// it loads): the device origin of the window's DC (its client area's top-left corner, or the
+// window's with `wholeWindow`) and the rectangles of it that are visible, all in screen
+// pixels. Writes up to `capacity` rectangles and sets `count` to how many there are; FALSE
+// for a window it does not know (drawing on its DCs is then recorded only).
+typedef BOOL (*PlatWindowPlacer)(HWND window, BOOL wholeWindow, POINT* origin, RECT* rects, UINT capacity,
+                                 UINT* count);
+PLATGDIAPI void PlatGdiSetWindowPlacer(PlatWindowPlacer placer);
+
+// The screen as the display driver shows it, as 8-bit RGB rows from the top (an 8-bit
+// screen's pixels through the system palette): `width` x `height` x 3 bytes into `rgb`.
+// With `rgb` nullptr only the size is told. FALSE without a driver screen or when `size` is
+// too small.
+PLATGDIAPI BOOL PlatGdiReadScreen(int* width, int* height, BYTE* rgb, size_t size);
+
 // ---- window surfaces --------------------------------------------------------------------------------
-// Drawing on the DCs of `window` (0: the screen) also renders into `bitmap`, whose (0, 0) is
-// the DC's device origin. The bitmap stays the caller's: it must outlive the attachment.
+// Drawing on the DCs of `window` (0: the screen) renders into `bitmap` instead of the screen;
+// the bitmap's (0, 0) is the DC's device origin. The bitmap stays the caller's: it must outlive the attachment.
 // A bitmap of 0 detaches. FALSE for a bitmap that names nothing.
 PLATGDIAPI BOOL PlatGdiSetWindowSurface(HWND window, HBITMAP bitmap);
 

@@ -127,10 +127,14 @@ typedef PIXELFORMATDESCRIPTOR* LPPIXELFORMATDESCRIPTOR;
 
 // ---- drawing: objects, memory DCs and bitmaps, fills, lines, blits, text ------------------------
 // Drawing on a memory DC renders into the selected bitmap; drawing on a window or screen DC
-// is recorded (plat/gdi.h), and rendered too when a test gave the window a surface. Text is
-// never rasterised: TextOutA and DrawTextA record it (on every DC) and fill the background
-// cell in OPAQUE mode. Every character of a font has the font's average width, so text
-// metrics are deterministic. Only MM_TEXT exists.
+// is recorded (plat/gdi.h) and rendered into the display driver's screen (into a surface
+// instead when a test gave the window one). A window's DC (GetDC: its client area;
+// GetWindowDC: the whole window) draws only where the window is visible, as USER's window
+// manager and DCI's clip lists see it; a screen DC (GetDC(0), CreateDCA("DISPLAY")) draws
+// anywhere. Text: every character of a font has the font's average width, so text metrics
+// are deterministic; TextOutA and DrawTextA record it (on every DC), fill the background cell
+// in OPAQUE mode and draw the glyphs of a bitmap font of the machine inside the cells. Only
+// MM_TEXT exists.
 //
 // FillRect, FrameRect, DrawTextA, GetSysColor, GetSysColorBrush and SetSysColors are USER32's
 // on Windows; they draw, so they live here (USER32 links GDI32, not the other way round).
@@ -268,7 +272,7 @@ static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA is 56 bytes");
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
-// Pens: every style but PS_NULL draws solid.
+// Pens: PS_DOT draws every other pixel, every other style but PS_NULL draws solid.
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_DOT 2
@@ -286,6 +290,27 @@ static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA is 56 bytes");
 
 #define TRANSPARENT 1
 #define OPAQUE 2
+// Binary raster operations of pens (SetROP2): the pen P with the destination D.
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+// Region types (IntersectClipRect)
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
 #define MM_TEXT 1
 // Stretching picks the nearest source pixel whatever the mode.
 #define BLACKONWHITE 1
@@ -402,6 +427,12 @@ WINBASEAPI BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT previous);
 WINBASEAPI BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT origin);
 WINBASEAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
 WINBASEAPI BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
+// Lines and pixels of the pen mix with what is there by the binary raster operation.
+WINBASEAPI int WINAPI SetROP2(HDC dc, int mode);
+WINBASEAPI int WINAPI GetROP2(HDC dc);
+// Narrows what drawing on the DC may touch to a logical rectangle (the clip of BeginPaint);
+// the region type left, 0 (ERROR) for a bad DC.
+WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 
 // Fills, lines, pixels. Rectangles exclude their right and bottom edges.
 // FillRect's brush may be a system colour's index + 1.

@@ -97,10 +97,14 @@ TEST_P(EndToEndTest, DepthTestedGouraudStripsReachTheScreen) {
     AddQuad(groups, kFar);
     batch.addPrimitive(MSG_TriangleStrip, 3, groups.data(), (uint32_t)groups.size());
     batch.end();
+    sim::Board& board = machine_.board();
+    // The rows just above and below the window, as the desktop left them.
+    const std::vector<uint32_t> above = board.ReadRect(board.ScreenOffset(), board.ScreenPitch(), kLeft, kTop - 1, kWidth, 1);
+    const std::vector<uint32_t> below =
+        board.ReadRect(board.ScreenOffset(), board.ScreenPitch(), kLeft, kTop + kHeight, kWidth, 1);
     ASSERT_EQ(client_.attention(hwnd, batch), 1);
     ASSERT_EQ(client_.swapBuffers(hwnd), 1);
 
-    sim::Board& board = machine_.board();
     const float scale[3] = {Sixteen() ? 31.0f : 255.0f, Sixteen() ? 63.0f : 255.0f, Sixteen() ? 31.0f : 255.0f};
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -126,8 +130,8 @@ TEST_P(EndToEndTest, DepthTestedGouraudStripsReachTheScreen) {
         }
     // Nothing outside the window.
     for (int x = 0; x < kWidth; ++x) {
-        EXPECT_EQ(board.ScreenPixel(kLeft + x, kTop - 1), 0u);
-        EXPECT_EQ(board.ScreenPixel(kLeft + x, kTop + kHeight), 0u);
+        EXPECT_EQ(board.ScreenPixel(kLeft + x, kTop - 1), above[(size_t)x]);
+        EXPECT_EQ(board.ScreenPixel(kLeft + x, kTop + kHeight), below[(size_t)x]);
     }
 }
 
