@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "controls/controls.h"
+#include "win32/gdi.h"
 #include "user_internal.h"
 
 namespace user {
@@ -55,6 +57,16 @@ void SendNcPaint(HWND hwnd) { SendMessageA(hwnd, WM_NCPAINT, 1, 0); }
 
 namespace {
 
+// The frame of a visible window with one, painted again now.
+void RepaintFrame(HWND hwnd) {
+    bool frame = WithWindow(hwnd, false, [](Window& w) { return IsVisibleLocked(&w) && HasFrame(&w); });
+    if (frame) PaintNonClient(hwnd);
+}
+
+} // namespace
+
+namespace {
+
 // ---- the non-client area -------------------------------------------------------------------------
 
 LRESULT OnNcCreate(Message& m) {
@@ -82,6 +94,18 @@ LRESULT OnNcCalcSize(Message& m) {
 
 LRESULT OnNcHitTest(Message& m) { return HitTest(m.hwnd, POINT{LoShort(m.lParam), HiShort(m.lParam)}); }
 
+LRESULT OnNcPaint(Message& m) {
+    PaintNonClient(m.hwnd);
+    return 0;
+}
+
+// The caption turns to the active colours or back.
+LRESULT OnNcActivate(Message& m) {
+    bool changed = WithWindow(m.hwnd, false, [&](Window& w) { return std::exchange(w.ncActive, m.wParam != 0) != (m.wParam != 0); });
+    if (changed) RepaintFrame(m.hwnd);
+    return TRUE;
+}
+
 LRESULT OnNcLButtonDown(Message& m) {
     POINT pt{LoShort(m.lParam), HiShort(m.lParam)};
     switch (m.wParam) {
@@ -101,8 +125,26 @@ LRESULT OnPaint(Message& m) {
     return 0;
 }
 
+// The class's brush over the client area (the paint's clip keeps it within the update).
 LRESULT OnEraseBackground(Message& m) {
-    return WithWindow(m.hwnd, (LRESULT)0, [](Window& w) { return w.cls && w.cls->background ? 1 : 0; });
+    HBRUSH brush = WithWindow(m.hwnd, (HBRUSH)0, [](Window& w) { return w.cls ? w.cls->background : (HBRUSH)0; });
+    if (!brush || !m.wParam) return 0;
+    RECT rc;
+    GetClientRect(m.hwnd, &rc);
+    FillRect((HDC)m.wParam, &rc, brush);
+    return 1;
+}
+
+// A control's colours: window text on the window colour for edits and list boxes, on the
+// button face for the others.
+LRESULT OnCtlColor(Message& m) {
+    const bool window = m.msg == WM_CTLCOLOREDIT || m.msg == WM_CTLCOLORLISTBOX;
+    const int back = window ? COLOR_WINDOW : COLOR_3DFACE;
+    if (HDC dc = (HDC)m.wParam) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(back));
+    }
+    return (LRESULT)GetSysColorBrush(back);
 }
 
 // A top-level window's new text goes to the machine's directory of windows too; when that
@@ -122,6 +164,7 @@ LRESULT OnSetText(Message& m) {
         WithWindow(m.hwnd, false, swapText);
         throw;
     }
+    RepaintFrame(m.hwnd); // the caption shows the new text
     return TRUE;
 }
 
@@ -267,18 +310,24 @@ LRESULT OnWindowPosChanged(Message& m) {
 // ---- plain answers ---------------------------------------------------------------------------------
 
 LRESULT AnswerTrue(Message&) { return TRUE; }
-LRESULT AnswerZero(Message&) { return 0; }
 LRESULT AnswerMinusOne(Message&) { return -1; }
 
 const MessageHandler<Message> kDefaultHandlers[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_NCCALCSIZE, OnNcCalcSize},
     {WM_NCHITTEST, OnNcHitTest},
-    {WM_NCPAINT, AnswerZero},
-    {WM_NCACTIVATE, AnswerTrue},
+    {WM_NCPAINT, OnNcPaint},
+    {WM_NCACTIVATE, OnNcActivate},
     {WM_NCLBUTTONDOWN, OnNcLButtonDown},
     {WM_PAINT, OnPaint},
     {WM_ERASEBKGND, OnEraseBackground},
+    {WM_CTLCOLORMSGBOX, OnCtlColor},
+    {WM_CTLCOLOREDIT, OnCtlColor},
+    {WM_CTLCOLORLISTBOX, OnCtlColor},
+    {WM_CTLCOLORBTN, OnCtlColor},
+    {WM_CTLCOLORDLG, OnCtlColor},
+    {WM_CTLCOLORSCROLLBAR, OnCtlColor},
+    {WM_CTLCOLORSTATIC, OnCtlColor},
     {WM_SETTEXT, OnSetText},
     {WM_GETTEXT, OnGetText},
     {WM_GETTEXTLENGTH, OnGetTextLength},

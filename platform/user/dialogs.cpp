@@ -13,6 +13,7 @@
 #include "plat/guarded.h"
 #include "plat/resources.h"
 #include "user_internal.h"
+#include "look.h"
 
 namespace user {
 
@@ -282,8 +283,9 @@ DialogFrame FrameOf(const DialogLayout& layout, HWND owner, bool modal, bool men
     return f;
 }
 
-bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool modal) {
+bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool modal, HFONT font) {
     auto data = std::make_unique<DialogData>();
+    data->font = font;
     data->modal = modal;
     data->baseX = f.baseX;
     data->baseY = f.baseY;
@@ -298,11 +300,12 @@ bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool 
 
 // The controls of the template; the first default push button becomes the default. False
 // when one failed (unless DS_NOFAILCREATE) or the dialog went.
-bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame& f, HINSTANCE instance) {
+bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame& f, HINSTANCE instance, HFONT font) {
     for (const DialogItemSpec& item : layout.items) {
         HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
                                  item.style | WS_CHILD, f.X(item.x), f.Y(item.y), f.X(item.cx), f.Y(item.cy), hwnd,
                                  (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);
+        if (c && font) SendMessageA(c, WM_SETFONT, (WPARAM)font, FALSE);
         if (!c && !(f.style & DS_NOFAILCREATE)) {
             DestroyWindow(hwnd);
             return false;
@@ -343,9 +346,16 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
         return 0;
     }
     try {
-        if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
+        // The template's font goes with the dialog from here on (deleted at WM_NCDESTROY).
+        HFONT font = layout.hasFont && layout.fontSize
+                         ? look::CreateDialogFont(layout.fontSize, FW_NORMAL, layout.fontName.c_str())
+                         : (HFONT)0;
+        if (!AttachDialogData(hwnd, f, instance, modal, font)) {
+            if (font) DeleteObject(font);
+            return 0;
+        }
         SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
-        if (!CreateDialogItems(hwnd, layout, f, instance) || !InitDialog(hwnd, param)) return 0;
+        if (!CreateDialogItems(hwnd, layout, f, instance, font) || !InitDialog(hwnd, param)) return 0;
     } catch (...) {
         DestroyWindow(hwnd); // no half-made dialog stays
         throw;
@@ -686,11 +696,35 @@ LRESULT OnClose(Message& m) {
     return 0;
 }
 
-LRESULT AnswerOne(Message&) { return 1; }
-LRESULT AnswerZero(Message&) { return 0; }
+// The dialog's background: the brush its procedure gives for WM_CTLCOLORDLG (the button face
+// by default).
+LRESULT OnEraseBackground(Message& m) {
+    HDC dc = (HDC)m.wParam;
+    HBRUSH brush = (HBRUSH)SendMessageA(m.hwnd, WM_CTLCOLORDLG, m.wParam, (LPARAM)m.hwnd);
+    if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
+    RECT rc;
+    if (dc && GetClientRect(m.hwnd, &rc)) FillRect(dc, &rc, brush);
+    return 1;
+}
+
+LRESULT OnGetFont(Message& m) {
+    Lock lock;
+    DialogData* d = DialogOf(m.hwnd);
+    return d ? (LRESULT)d->font : 0;
+}
+
+LRESULT OnNcDestroy(Message& m) {
+    HFONT font = 0;
+    {
+        Lock lock;
+        if (DialogData* d = DialogOf(m.hwnd)) font = std::exchange(d->font, (HFONT)0);
+    }
+    if (font) DeleteObject(font);
+    return DefWindowProcA(m.hwnd, m.msg, m.wParam, m.lParam);
+}
 
 const MessageHandler<Message> kDialogDefaults[] = {
-    {WM_ERASEBKGND, AnswerOne},
+    {WM_ERASEBKGND, OnEraseBackground},
     {WM_SHOWWINDOW, OnShowWindow},
     {WM_ACTIVATE, OnActivate},
     {WM_SETFOCUS, OnSetFocus},
@@ -698,7 +732,8 @@ const MessageHandler<Message> kDialogDefaults[] = {
     {DM_GETDEFID, OnGetDefId},
     {WM_NEXTDLGCTL, OnNextDlgCtl},
     {WM_CLOSE, OnClose},
-    {WM_GETFONT, AnswerZero},
+    {WM_GETFONT, OnGetFont},
+    {WM_NCDESTROY, OnNcDestroy},
 };
 
 } // namespace

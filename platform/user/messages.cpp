@@ -153,6 +153,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT flags, bool wait) 
     auto me = CurrentQueue();
     for (;;) {
         ProcessIncomingSent();
+        PaintPendingFrames();
         MSG m{};
         bool input = false;
         {

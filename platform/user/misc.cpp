@@ -178,6 +178,8 @@ PLATUSERAPI void PlatUserSetScreenSize(int width, int height) try {
     {
         Lock lock;
         SetScreenLocked(width, height);
+        // A new display mode shows everything afresh.
+        InvalidateScreenAreaLocked(RECT{0, 0, width, height}, nullptr);
         changed = RecomputeRegionsLocked();
     }
     NotifyChanges(changed);

@@ -1,6 +1,8 @@
-// Painting: update rectangles, WM_PAINT when a thread's queue has nothing else, WM_ERASEBKGND
-// from BeginPaint, and the window DC from GDI32 (what is drawn on it is GDI's business).
-// Rectangle helpers live here too.
+// Painting: update rectangles, WM_PAINT when a thread's queue has nothing else, WM_NCPAINT
+// and WM_ERASEBKGND from BeginPaint, and the window DC from GDI32 (drawn on the screen where
+// the window is visible, within the update rectangle). Rectangle helpers live here too.
+#include <utility>
+
 #include "plat/guarded.h"
 #include "win32/gdi.h"
 #include "user_internal.h"
@@ -34,15 +36,18 @@ Window* FindPaint(Window* w, DWORD tid, HWND filter) {
 }
 
 void UpdateTree(HWND hwnd) {
-    bool paint;
+    bool paint, frame;
     std::vector<HWND> kids;
     {
         Lock lock;
         Window* w = LiveWindow(hwnd);
         if (!w) return;
         paint = w->invalid && IsVisibleLocked(w);
+        frame = w->ncInvalid && IsVisibleLocked(w);
+        w->ncInvalid = w->ncInvalid && !frame;
         for (Window* c : w->children) kids.push_back(c->hwnd);
     }
+    if (frame) SendNcPaint(hwnd);
     if (paint) {
         SendMessageA(hwnd, WM_PAINT, 0, 0);
         Lock lock;
@@ -148,19 +153,23 @@ WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) try {
 }
 
 WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) try {
-    bool erase;
+    bool erase, frame;
     RECT update;
     {
         Lock lock;
         Window* w = CheckedWindow(hwnd);
         if (!w || !ps) return 0;
         erase = w->erase;
+        frame = std::exchange(w->ncInvalid, false);
         update = w->invalid ? w->update : RECT{0, 0, 0, 0};
         w->invalid = false;
         w->erase = false;
         w->inDispatchPaint = false;
     }
+    if (frame) SendNcPaint(hwnd);
     HDC dc = GetDC(hwnd);
+    // What is painted stays within what needed it.
+    if (dc) IntersectClipRect(dc, update.left, update.top, update.right, update.bottom);
     *ps = PAINTSTRUCT{};
     ps->hdc = dc;
     ps->rcPaint = update;

@@ -67,10 +67,10 @@ std::vector<RECT> Banded(const std::vector<RECT>& rects) {
     return out;
 }
 
-std::vector<RECT> VisibleRegionLocked(const Window* w) {
+std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow) {
     State& s = UserState();
     if (!IsVisibleLocked(w) || w == s.desktop) return {};
-    RECT c = Intersect(ScreenClientRect(w), RECT{0, 0, s.screenW, s.screenH});
+    RECT c = Intersect(wholeWindow ? ScreenRect(w) : ScreenClientRect(w), RECT{0, 0, s.screenW, s.screenH});
     for (const Window* a = w->parent; a && a != s.desktop; a = a->parent) c = Intersect(c, ScreenClientRect(a));
     if (RectEmpty(c)) return {};
     std::vector<RECT> region{c};
@@ -119,6 +119,7 @@ std::vector<HWND> RecomputeRegionsLocked() {
 }
 
 void NotifyChanges(const std::vector<HWND>& changed) {
+    PaintDesktop();
     if (changed.empty()) return;
     std::vector<ChangeListener> listeners;
     {
@@ -131,6 +132,7 @@ void NotifyChanges(const std::vector<HWND>& changed) {
 
 void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
     State& s = UserState();
+    if (!RectEmpty(area)) s.desktopDirty.push_back(area);
     std::vector<Window*> stack(s.desktop->children.begin(), s.desktop->children.end());
     while (!stack.empty()) {
         Window* w = stack.back();
@@ -139,6 +141,14 @@ void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
         for (Window* c : w->children) stack.push_back(c);
         RECT sc = ScreenClientRect(w);
         RECT i = Intersect(sc, area);
+        const RECT onWindow = Intersect(ScreenRect(w), area);
+        const bool frameHit = HasFrame(w) && !RectEmpty(onWindow) &&
+                              (onWindow.left < sc.left || onWindow.top < sc.top || onWindow.right > sc.right ||
+                               onWindow.bottom > sc.bottom);
+        if (frameHit && !w->ncInvalid) {
+            w->ncInvalid = true;
+            if (w->queue && w->queue->alive) WakeLocked(w->queue.get(), QS_PAINT);
+        }
         if (RectEmpty(i)) continue;
         RECT local = Offset(i, -sc.left, -sc.top);
         InvalidateLocked(w, &local, true, false);

@@ -115,6 +115,9 @@ struct Window {
     RECT update{};                   // client coordinates
     bool erase = false;
     bool inDispatchPaint = false;
+    bool ncInvalid = false;          // the frame was uncovered: WM_NCPAINT at the next fetch
+    bool ncActive = false;           // the caption shows the active colours (WM_NCACTIVATE)
+    HFONT font = 0;                  // a control's font (WM_SETFONT); 0: the system font
     // scroll bars of the window itself (WS_HSCROLL/WS_VSCROLL)
     ScrollState hscroll, vscroll;
     // control state, freed with the window
@@ -214,6 +217,7 @@ struct State {
     HWND lastButtonWindow = 0;
     // screen
     int screenW = 1024, screenH = 768;
+    std::vector<RECT> desktopDirty; // uncovered desktop, painted outside the lock
     RECT workArea{0, 0, 1024, 768};
     int defaultPosCount = 0;
     // handle serials: hooks, and a block of window serials reserved machine-wide
@@ -342,11 +346,13 @@ RECT CalcClient(HWND hwnd, const RECT& windowRect);
 // changed and returns them, for NotifyChanges outside the lock.
 std::vector<HWND> RecomputeRegionsLocked();
 void NotifyChanges(const std::vector<HWND>& changed);
-// Invalidates, in every visible window, what `screenRect` uncovers (after a move or hide).
+// Invalidates, in every visible window, what `screenRect` uncovers (after a move or hide):
+// client areas, frames, and the desktop.
 void InvalidateScreenAreaLocked(const RECT& screenRect, Window* except);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children);
-// The region computation itself (client area minus what covers it), in screen pixels.
-std::vector<RECT> VisibleRegionLocked(const Window* w);
+// The region computation itself (client area, or the whole window, minus what covers it), in
+// screen pixels.
+std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow = false);
 // Activates another top-level window after `gone` was hidden or destroyed.
 void ActivateOtherWindow(HWND gone);
 HWND SetActiveInternal(HWND hwnd, bool mouse);
@@ -386,6 +392,7 @@ struct DialogData {
     int baseX = 8, baseY = 16; // dialog base units of the dialog's font
     HINSTANCE instance = 0;
     bool ownerDisabled = false; // the modal loop disabled the owner and EndDialog gives it back
+    HFONT font = 0;             // the template's font, made for the dialog and deleted with it
 };
 DialogData* DialogOf(HWND hwnd); // under the lock
 
@@ -465,6 +472,14 @@ void ResetInputLocked();
 // A window of `tid` that needs WM_PAINT and matches the filter.
 HWND FindPaintWindowLocked(DWORD tid, HWND filter);
 void SendNcPaint(HWND hwnd);
+// Does the window have a non-client area (frame, caption, menu bar, scroll bars)?
+bool HasFrame(const Window* w);
+// Paints what the desktop got back, and the frames of the calling thread's windows that
+// were uncovered. Without the lock.
+void PaintDesktop();
+void PaintPendingFrames();
+// DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
+void PaintNonClient(HWND hwnd);
 
 // ---- records ----------------------------------------------------------------------------------------------------
 void ClearRecords();

@@ -476,10 +476,17 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) try {
     MarkDestroying(hwnd);
     if (!IsWindow(hwnd)) return TRUE;
     SendDestroyMessages(hwnd);
+    // What the window covered shows again.
+    RECT area{};
+    {
+        Lock lock;
+        if (Window* w = LiveWindow(hwnd); w && IsVisibleLocked(w)) area = ScreenRect(w);
+    }
     FreeWindowTree(hwnd);
     std::vector<HWND> changed;
     {
         Lock lock;
+        if (!RectEmpty(area)) InvalidateScreenAreaLocked(area, nullptr);
         changed = RecomputeRegionsLocked();
     }
     NotifyChanges(changed);

@@ -909,6 +909,9 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA is 148 bytes");
 #define BS_LEFTTEXT 0x00000020L
 #define BS_ICON 0x00000040L
 #define BS_BITMAP 0x00000080L
+#define BS_LEFT 0x00000100L
+#define BS_RIGHT 0x00000200L
+#define BS_CENTER 0x00000300L
 #define BS_PUSHLIKE 0x00001000L
 #define BS_NOTIFY 0x00004000L
 #define BM_GETCHECK 0x00F0
@@ -1444,6 +1447,8 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 WINBASEAPI BOOL WINAPI UpdateWindow(HWND window);
 WINBASEAPI HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
 WINBASEAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A dotted rectangle that inverts what it covers: drawn twice, it is gone.
+WINBASEAPI BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
 
 // Rectangles
 WINBASEAPI BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);

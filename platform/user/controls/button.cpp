@@ -233,14 +233,16 @@ LRESULT OnFaceChange(Call& c) {
 // An owner-drawn button has its parent draw it.
 LRESULT OnPaint(Call& c) {
     PAINTSTRUCT ps;
-    BeginPaint(c.hwnd, &ps);
+    HDC dc = BeginPaint(c.hwnd, &ps);
+    const Button b = *c.state;
+    const bool enabled = IsWindowEnabled(c.hwnd) != 0;
     if (TypeOf(c) == BS_OWNERDRAW) {
         RECT rc;
         GetClientRect(c.hwnd, &rc);
-        const Button* b = c.state;
-        UINT state = (b->pushed ? ODS_SELECTED : 0) | (b->focused ? ODS_FOCUS : 0) |
-                     (IsWindowEnabled(c.hwnd) ? 0 : ODS_DISABLED);
+        UINT state = (b.pushed ? ODS_SELECTED : 0) | (b.focused ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
         DrawItem(c.hwnd, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, rc, 0);
+    } else if (dc) {
+        PaintButton(c.hwnd, dc, ButtonFace{TypeOf(c), c.style, b.check, b.pushed, b.focused, enabled});
     }
     EndPaint(c.hwnd, &ps);
     return 0;
@@ -269,6 +271,8 @@ const ControlHandler<Button> kButtonMessages[] = {
     {WM_ENABLE, OnFaceChange},
     {WM_SETTEXT, OnFaceChange},
     {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont<Button>},
+    {WM_GETFONT, OnGetFont<Button>},
 };
 
 } // namespace

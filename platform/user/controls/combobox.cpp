@@ -331,18 +331,24 @@ LRESULT OnCaptureChanged(Call& c) {
     return 0;
 }
 
-// An owner-drawn combo box has its parent draw the selection field.
+// The selection field with its edge and drop button; an owner-drawn combo box has its parent
+// draw what the field shows.
 LRESULT OnPaint(Call& c) {
     PAINTSTRUCT ps;
-    BeginPaint(c.hwnd, &ps);
+    HDC dc = BeginPaint(c.hwnd, &ps);
     const Combo* cb = c.state;
-    if (cb->list.ownerDraw) {
-        RECT client;
-        GetClientRect(c.hwnd, &client);
-        RECT rc{0, 0, client.right, cb->fieldHeight};
-        ULONG_PTR data = cb->list.Valid(cb->cur) ? cb->list.items[(size_t)cb->cur].data : 0;
-        UINT state = ODS_COMBOBOXEDIT | (GetFocus() == c.hwnd ? ODS_FOCUS | ODS_SELECTED : 0);
-        DrawItem(c.hwnd, ODT_COMBOBOX, (UINT)cb->cur, ODA_DRAWENTIRE, state, rc, data);
+    RECT client;
+    GetClientRect(c.hwnd, &client);
+    const RECT field{0, 0, client.right, cb->fieldHeight};
+    const bool focused = GetFocus() == c.hwnd, ownerDraw = cb->list.ownerDraw;
+    const std::string text = Kind(c.style) == CBS_DROPDOWNLIST ? ItemText(cb, cb->cur) : cb->text;
+    const int cur = cb->cur;
+    const ULONG_PTR data = cb->list.Valid(cur) ? cb->list.items[(size_t)cur].data : 0;
+    if (dc) PaintComboField(c.hwnd, dc, field, text, focused, ownerDraw);
+    if (ownerDraw && IsWindow(c.hwnd)) {
+        const RECT inside{field.left + 2, field.top + 2, field.right - 2 - kScrollBarSize, field.bottom - 2};
+        UINT state = ODS_COMBOBOXEDIT | (focused ? ODS_FOCUS | ODS_SELECTED : 0);
+        DrawItem(c.hwnd, ODT_COMBOBOX, (UINT)cur, ODA_DRAWENTIRE, state, inside, data);
     }
     EndPaint(c.hwnd, &ps);
     return 0;
@@ -386,6 +392,8 @@ const ControlHandler<Combo> kComboBoxMessages[] = {
     {WM_KILLFOCUS, OnKillFocus},
     {WM_CAPTURECHANGED, OnCaptureChanged},
     {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont<Combo>},
+    {WM_GETFONT, OnGetFont<Combo>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../user_internal.h"
+#include "win32/gdi.h"
 
 namespace user {
 
@@ -91,6 +92,47 @@ ScrollGeometry MeasureScroll(const ScrollState& s, int length, int thickness);
 ScrollPart HitScroll(const ScrollGeometry& g, int along);
 // The position for a thumb whose leading edge lies at `thumbPos`.
 int ScrollPosFromThumb(const ScrollState& s, const ScrollGeometry& g, int thumbPos);
+
+// ---- painting (painter.cpp) -------------------------------------------------------------------------
+// The colours a control paints with: WM_CTLCOLOR* to its parent (DefWindowProcA's when the
+// parent gives no brush) sets the DC's text and background colours and gives the brush.
+HBRUSH ControlColors(HWND control, HDC dc, UINT msg);
+// The control's font: WM_SETFONT keeps it, WM_GETFONT tells it; painting selects it (the
+// system font while none is set) and gives the font it replaced.
+void SetControlFont(HWND control, HFONT font, bool redraw);
+HFONT ControlFont(HWND control);
+HGDIOBJ SelectControlFont(HWND control, HDC dc);
+
+template <typename State>
+LRESULT OnSetFont(ControlCall<State>& c) {
+    SetControlFont(c.hwnd, (HFONT)c.wParam, LOWORD(c.lParam) != 0);
+    return 0;
+}
+template <typename State>
+LRESULT OnGetFont(ControlCall<State>& c) {
+    return (LRESULT)ControlFont(c.hwnd);
+}
+
+struct ButtonFace {
+    UINT type;  // BS_PUSHBUTTON …
+    DWORD style;
+    UINT check; // BST_*
+    bool pushed, focused, enabled;
+};
+void PaintButton(HWND hwnd, HDC dc, const ButtonFace& face);
+void PaintStatic(HWND hwnd, HDC dc, HANDLE image, UINT imageType);
+struct EditFace {
+    const std::string& text;
+    UINT selStart, selEnd;
+    bool focused;
+};
+void PaintEdit(HWND hwnd, HDC dc, const EditFace& face);
+// A list box item (or the combo box field's) that is not owner-drawn, with ODS_* state.
+void PaintListItem(HWND hwnd, HDC dc, const RECT& r, const std::string& text, UINT state);
+// The combo box's selection field: a sunken edge, the text and the drop button.
+void PaintComboField(HWND hwnd, HDC dc, const RECT& field, const std::string& text, bool focused, bool ownerDrawn);
+// A scroll bar along `bar`: the arrows, the track and the thumb.
+void PaintScrollBar(HDC dc, const RECT& bar, bool vertical, const ScrollState& s, bool enabled);
 
 // The items of a list box or of a combo box's list: strings and/or item data, sorted by
 // text or through WM_COMPAREITEM to the owner's parent, WM_DELETEITEM when they go.

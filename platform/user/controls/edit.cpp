@@ -221,6 +221,17 @@ LRESULT OnFocus(Call& c) {
     return 0;
 }
 
+// The text and, while the edit has the focus, its selection (the state is copied: the
+// parent's WM_CTLCOLOREDIT may change it while the paint goes on).
+LRESULT OnPaint(Call& c) {
+    const std::string text = c.state->text;
+    const EditFace face{text, SelStart(c.state), SelEnd(c.state), GetFocus() == c.hwnd};
+    PAINTSTRUCT ps;
+    if (HDC dc = BeginPaint(c.hwnd, &ps)) PaintEdit(c.hwnd, dc, face);
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
 const ControlHandler<Edit> kEditMessages[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_SETTEXT, OnSetText},
@@ -242,6 +253,9 @@ const ControlHandler<Edit> kEditMessages[] = {
     {WM_LBUTTONDBLCLK, OnLButtonDown},
     {WM_SETFOCUS, OnFocus},
     {WM_KILLFOCUS, OnFocus},
+    {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont<Edit>},
+    {WM_GETFONT, OnGetFont<Edit>},
 };
 
 } // namespace

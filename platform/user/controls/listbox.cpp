@@ -395,12 +395,15 @@ LRESULT OnFocus(Call& c) {
 
 // An owner-drawn list has its parent draw the visible items. The items are taken first: the
 // parent's drawing may change the list.
-void DrawVisibleItems(Call& c) {
+// The visible items, by their owner's WM_DRAWITEM or as plain text lines, on the list's
+// background.
+void DrawVisibleItems(Call& c, HDC dc) {
     struct Entry {
         int index;
         RECT rc;
         ULONG_PTR data;
         UINT state;
+        std::string text;
     };
     std::vector<Entry> entries;
     const ListBox* lb = c.state;
@@ -410,18 +413,23 @@ void DrawVisibleItems(Call& c) {
         RECT rc = ItemRect(c.hwnd, lb, i);
         if (rc.top >= h) break;
         UINT state = (Selected(lb, c.style, i) ? ODS_SELECTED : 0) | (lb->focused && i == lb->cur ? ODS_FOCUS : 0);
-        entries.push_back(Entry{i, rc, lb->list.items[(size_t)i].data, state | disabled});
+        entries.push_back(Entry{i, rc, lb->list.items[(size_t)i].data, state | disabled, lb->list.items[(size_t)i].text});
     }
+    const bool ownerDraw = lb->list.ownerDraw;
+    RECT client;
+    GetClientRect(c.hwnd, &client);
+    HBRUSH brush = ControlColors(c.hwnd, dc, WM_CTLCOLORLISTBOX);
+    FillRect(dc, &client, brush);
     for (auto& e : entries) {
         if (!IsWindow(c.hwnd)) break;
-        DrawItem(c.hwnd, ODT_LISTBOX, (UINT)e.index, ODA_DRAWENTIRE, e.state, e.rc, e.data);
+        if (ownerDraw) DrawItem(c.hwnd, ODT_LISTBOX, (UINT)e.index, ODA_DRAWENTIRE, e.state, e.rc, e.data);
+        else PaintListItem(c.hwnd, dc, e.rc, e.text, e.state);
     }
 }
 
 LRESULT OnPaint(Call& c) {
     PAINTSTRUCT ps;
-    BeginPaint(c.hwnd, &ps);
-    if (c.state->list.ownerDraw) DrawVisibleItems(c);
+    if (HDC dc = BeginPaint(c.hwnd, &ps)) DrawVisibleItems(c, dc);
     EndPaint(c.hwnd, &ps);
     return 0;
 }
@@ -465,6 +473,8 @@ const ControlHandler<ListBox> kListBoxMessages[] = {
     {WM_SETFOCUS, OnFocus},
     {WM_KILLFOCUS, OnFocus},
     {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont<ListBox>},
+    {WM_GETFONT, OnGetFont<ListBox>},
 };
 
 } // namespace

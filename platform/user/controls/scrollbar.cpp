@@ -229,6 +229,18 @@ LRESULT OnKey(Call& c) {
     return 0;
 }
 
+LRESULT OnPaint(Call& c) {
+    const ScrollState s = c.state->s;
+    PAINTSTRUCT ps;
+    if (HDC dc = BeginPaint(c.hwnd, &ps)) {
+        RECT rc;
+        GetClientRect(c.hwnd, &rc);
+        PaintScrollBar(dc, rc, Vertical(c.hwnd), s, IsWindowEnabled(c.hwnd) != 0);
+    }
+    EndPaint(c.hwnd, &ps);
+    return 0;
+}
+
 const ControlHandler<ScrollBar> kScrollBarMessages[] = {
     {SBM_SETPOS, OnSetPos},
     {SBM_GETPOS, OnGetPos},
@@ -246,6 +258,7 @@ const ControlHandler<ScrollBar> kScrollBarMessages[] = {
     {WM_CAPTURECHANGED, OnCaptureChanged},
     {WM_KEYDOWN, OnKey},
     {WM_KEYUP, OnKey},
+    {WM_PAINT, OnPaint},
 };
 
 } // namespace

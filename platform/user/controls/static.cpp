@@ -106,11 +106,14 @@ LRESULT OnSetText(Call& c) {
 // An owner-drawn static has its parent draw it.
 LRESULT OnPaint(Call& c) {
     PAINTSTRUCT ps;
-    BeginPaint(c.hwnd, &ps);
+    HDC dc = BeginPaint(c.hwnd, &ps);
+    const Static s = *c.state;
     if (Kind(c.hwnd) == SS_OWNERDRAW) {
         RECT rc;
         GetClientRect(c.hwnd, &rc);
         DrawItem(c.hwnd, ODT_STATIC, 0, ODA_DRAWENTIRE, IsWindowEnabled(c.hwnd) ? 0 : ODS_DISABLED, rc, 0);
+    } else if (dc) {
+        PaintStatic(c.hwnd, dc, s.image, s.imageType);
     }
     EndPaint(c.hwnd, &ps);
     return 0;
@@ -129,6 +132,8 @@ const ControlHandler<Static> kStaticMessages[] = {
     {WM_GETDLGCODE, OnGetDlgCode},
     {WM_SETTEXT, OnSetText},
     {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont<Static>},
+    {WM_GETFONT, OnGetFont<Static>},
 };
 
 } // namespace

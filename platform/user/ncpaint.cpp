@@ -1,0 +1,153 @@
+// The non-client area as DefWindowProc paints it at WM_NCPAINT and WM_NCACTIVATE: the
+// border (a sizing frame, a dialog frame or a thin line), the caption with its text and its
+// buttons, the menu bar, the client edge and the window's own scroll bars, on the window's
+// DC, laid out as FrameInsets measures the frame.
+#include <string>
+
+#include "controls/controls.h"
+#include "look.h"
+
+namespace user {
+
+namespace {
+
+// What the frame shows, taken under the lock; coordinates from the window's top-left corner.
+struct FrameState {
+    DWORD style = 0, exStyle = 0;
+    int width = 0, height = 0;
+    RECT client{};
+    bool active = false;
+    std::string text;
+    HMENU menu = 0;
+    ScrollState hscroll, vscroll;
+};
+
+bool Snapshot(HWND hwnd, FrameState* f) {
+    return WithWindow(hwnd, false, [&](Window& w) {
+        if (!IsVisibleLocked(&w) || (w.style & WS_MINIMIZE)) return false;
+        f->style = w.style;
+        f->exStyle = w.exStyle;
+        f->width = w.rect.right - w.rect.left;
+        f->height = w.rect.bottom - w.rect.top;
+        f->client = Offset(w.client, -w.rect.left, -w.rect.top);
+        f->active = w.ncActive;
+        f->text = w.text;
+        f->menu = (w.style & WS_CHILD) ? 0 : w.menu;
+        f->hscroll = w.hscroll;
+        f->vscroll = w.vscroll;
+        return true;
+    });
+}
+
+// The border around everything; returns what lies inside it.
+RECT PaintBorder(HDC dc, RECT r, const FrameState& f) {
+    if (f.style & WS_THICKFRAME) {
+        r = look::DrawEdge(dc, r, look::Edge::Raised);
+        const int fill = f.active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER;
+        look::Frame(dc, r, fill, fill);
+        look::Frame(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, fill, fill);
+        return RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    }
+    if ((f.style & WS_DLGFRAME) || (f.exStyle & WS_EX_DLGMODALFRAME)) {
+        r = look::DrawEdge(dc, r, look::Edge::Raised);
+        look::Frame(dc, r, COLOR_3DFACE, COLOR_3DFACE);
+        return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    }
+    if (f.style & WS_BORDER) {
+        look::Frame(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+        return RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    }
+    return r;
+}
+
+// The caption buttons from the right: close, then maximise and minimise when the style asks
+// for them. Each is 16 x 14 pixels, 2 pixels below the caption's top.
+void PaintCaptionButtons(HDC dc, const RECT& bar, const FrameState& f, int* textRight) {
+    *textRight = bar.right;
+    if (!(f.style & WS_SYSMENU)) return;
+    RECT b{bar.right - 2 - 16, bar.top + 2, bar.right - 2, bar.top + 16};
+    auto button = [&](const look::Glyph& glyph) {
+        look::Fill(dc, b, COLOR_3DFACE);
+        look::DrawGlyphIn(dc, look::DrawEdge(dc, b, look::Edge::Button), glyph);
+        *textRight = b.left;
+        b = Offset(b, -16, 0);
+    };
+    button(look::kClose);
+    if (!(f.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) return;
+    b = Offset(b, -2, 0);
+    button(look::kMaximize);
+    button(look::kMinimize);
+}
+
+void PaintCaption(HDC dc, const RECT& bar, const FrameState& f) {
+    look::Fill(dc, RECT{bar.left, bar.top, bar.right, bar.bottom - 1}, f.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    look::Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, COLOR_3DFACE);
+    int textRight;
+    PaintCaptionButtons(dc, bar, f, &textRight);
+    look::ScopedFont font(8, FW_BOLD, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font.get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(f.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    RECT text{bar.left + 3, bar.top, textRight - 2, bar.bottom - 1};
+    DrawTextA(dc, f.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
+// The menu bar: the items' texts in a row, 7 pixels of room on each side of each.
+void PaintMenuBar(HDC dc, const RECT& bar, HMENU menu) {
+    look::Fill(dc, bar, COLOR_MENU);
+    look::ScopedFont font(8, FW_NORMAL, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font.get());
+    SetBkMode(dc, TRANSPARENT);
+    int x = bar.left;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count && x < bar.right; ++i) {
+        char text[128] = "";
+        GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+        const bool grayed = (GetMenuState(menu, (UINT)i, MF_BYPOSITION) & MF_GRAYED) != 0;
+        SetTextColor(dc, GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT item{x, bar.top, x, bar.bottom};
+        DrawTextA(dc, text, -1, &item, DT_SINGLELINE | DT_CALCRECT);
+        item = RECT{x, bar.top, item.right + 14, bar.bottom};
+        RECT label{x + 7, bar.top, item.right - 7, bar.bottom};
+        DrawTextA(dc, text, -1, &label, DT_SINGLELINE | DT_VCENTER);
+        x = item.right;
+    }
+    SelectObject(dc, old);
+}
+
+// The scroll bars beside and below the client area, and the corner where they meet.
+void PaintScrollBars(HDC dc, const FrameState& f) {
+    const RECT& c = f.client;
+    const bool enabled = !(f.style & WS_DISABLED);
+    if (f.style & WS_VSCROLL)
+        PaintScrollBar(dc, RECT{c.right, c.top, c.right + kScrollBarSize, c.bottom}, true, f.vscroll, enabled);
+    if (f.style & WS_HSCROLL)
+        PaintScrollBar(dc, RECT{c.left, c.bottom, c.right, c.bottom + kScrollBarSize}, false, f.hscroll, enabled);
+    if ((f.style & WS_VSCROLL) && (f.style & WS_HSCROLL))
+        look::Fill(dc, RECT{c.right, c.bottom, c.right + kScrollBarSize, c.bottom + kScrollBarSize}, COLOR_3DFACE);
+}
+
+} // namespace
+
+void PaintNonClient(HWND hwnd) {
+    FrameState f;
+    if (!Snapshot(hwnd, &f)) return;
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    RECT r = PaintBorder(dc, RECT{0, 0, f.width, f.height}, f);
+    if ((f.style & WS_CAPTION) == WS_CAPTION) {
+        PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + kCaptionHeight}, f);
+        r.top += kCaptionHeight;
+    }
+    if (f.menu) {
+        PaintMenuBar(dc, RECT{r.left, r.top, r.right, r.top + kMenuBarHeight}, f.menu);
+        r.top += kMenuBarHeight;
+    }
+    if (f.exStyle & WS_EX_CLIENTEDGE) r = look::DrawEdge(dc, r, look::Edge::Sunken);
+    if (f.exStyle & WS_EX_STATICEDGE) look::Frame(dc, r, COLOR_3DSHADOW, COLOR_3DHIGHLIGHT);
+    PaintScrollBars(dc, f);
+    ReleaseDC(hwnd, dc);
+}
+
+} // namespace user
