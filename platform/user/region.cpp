@@ -74,7 +74,10 @@ std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow) {
     for (const Window* a = w->parent; a && a != s.desktop; a = a->parent) c = Intersect(c, ScreenClientRect(a));
     if (RectEmpty(c)) return {};
     std::vector<RECT> region{c};
+    // Top-level windows never overlap one another's paint; a child keeps out of the siblings
+    // above it only with WS_CLIPSIBLINGS (a group box's contents show through it).
     for (const Window* x = w; x && x->parent; x = x->parent) {
+        if (!IsTopLevel(x) && !(x->style & WS_CLIPSIBLINGS)) continue;
         for (const Window* sib : x->parent->children) {
             if (sib == x) break;
             if (sib->style & WS_VISIBLE) SubtractRect(region, ScreenRect(sib));

@@ -1,4 +1,4 @@
-// A small PNG writer for the tools' frame dumps (8-bit RGB, stored deflate blocks).
+// PNG files of the tools: frames and the screen, written with libpng (8-bit RGB, compressed).
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,10 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
 
 // Board pixels (5-6-5 at 2 bytes per pixel, else X8R8G8B8 words) as 8-bit RGB.
 std::vector<uint8_t> PixelsToRgb(const std::vector<uint32_t>& pixels, uint32_t bytesPerPixel);
+
+// The screen as the display driver of this process's machine shows it (an 8-bit screen through
+// the system palette). Returns false without a machine screen or when the file cannot be
+// written.
+bool WriteScreenPng(const std::string& path);
 
 } // namespace tools

@@ -18,6 +18,7 @@
 
 #include "icdclient.h"
 #include "machine/machine.h"
+#include "png.h"
 #include "plat/user.h"
 #include "hwscene.h"
 #include "scene.h"
@@ -150,7 +151,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         demo::ReportBoard(machine.board(), log);
     }
     const fs::path png = out / (tag + ".png");
-    if (demo::DumpScreen(machine, png.string())) log << "Screen written to " << png.string() << "\n";
+    if (tools::WriteScreenPng(png.string())) log << "Screen written to " << png.string() << "\n";
     log << "\n";
     return true;
 }

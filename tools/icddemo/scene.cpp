@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "icd/icd_vertex.h"
-#include "machine/machine.h"
-#include "png.h"
 
 namespace demo {
 
@@ -149,13 +147,6 @@ std::vector<Stroke> SceneOverlay(const SceneWindow& window) {
         out.push_back(points);
     }
     return out;
-}
-
-bool DumpScreen(sim::Machine& machine, const std::string& path) {
-    sim::Board& board = machine.board();
-    const uint32_t w = board.Width(), h = board.Height();
-    const std::vector<uint32_t> pixels = board.ReadRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, w, h);
-    return tools::WritePng(path, w, h, tools::PixelsToRgb(pixels, board.BytesPerPixel()));
 }
 
 } // namespace demo

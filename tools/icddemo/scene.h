@@ -1,6 +1,5 @@
 // The demo's scene: a lit torus of Gouraud-shaded, depth-tested triangle strips, with a
-// wireframe cube and a point cloud beside it, built as the ICD client would record it, and
-// a screen dump.
+// wireframe cube and a point cloud beside it, built as the ICD client would record it.
 #pragma once
 
 #include <array>
@@ -9,10 +8,6 @@
 #include <vector>
 
 #include "icdclient.h"
-
-namespace sim {
-class Machine;
-}
 
 namespace demo {
 
@@ -38,7 +33,5 @@ std::vector<Stroke> SceneOverlay(const SceneWindow& window);
 // the depth values are scaled to `depthMax`. Gives the number of triangles.
 int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle);
 
-// Writes the board's visible screen to a PNG file.
-bool DumpScreen(sim::Machine& machine, const std::string& path);
 
 } // namespace demo

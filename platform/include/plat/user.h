@@ -115,8 +115,9 @@ PLATUSERAPI void PlatUserReset(void);
 PLATUSERAPI BOOL PlatUserGetWindowRects(HWND window, RECT* windowRect, RECT* clientRect);
 // The visible part of the window's client area, in screen pixels: the client rectangle,
 // within the screen and every ancestor's client area, minus the window rectangles of the
-// visible windows above it (siblings above it and above each ancestor; its own children
-// too with WS_CLIPCHILDREN). The rectangles come in y-x bands (top to bottom, then left to
+// visible windows above it (siblings above it and above each ancestor, where that window is
+// top-level or has WS_CLIPSIBLINGS; its own children too with WS_CLIPCHILDREN). GDI draws on
+// a window's DCs within the same region. The rectangles come in y-x bands (top to bottom, then left to
 // right, none overlapping), as a clip list wants them. Writes up to `capacity` rectangles
 // and returns how many there are (0 for a hidden or fully covered window, (UINT)-1 for a
 // bad handle).
