@@ -15,6 +15,11 @@ ensure_packages() {
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   command -v qemu-i386-static >/dev/null || need+=(qemu-user-static)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  [ -f /usr/include/libpng16/png.h ] || need+=(libpng-dev)
+  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+  [ -f /usr/lib32/libz.so ] || need+=(lib32z1-dev)
+  # The bitmap fonts GDI draws text with, read at run time.
+  [ -f /usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz ] || need+=(xfonts-base)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""

@@ -189,4 +189,26 @@ TEST_F(DisplayTest, DeviceCapsDescribeTheMode) {
     }
 }
 
+// GDI draws into the screen where the board keeps it: at the screen's offset, with its
+// pitch and depth (a pitch wider than the screen included).
+TEST_F(DisplayTest, TheSurfaceGdiDrawsIntoIsTheBoardsScreen) {
+    sim::BoardConfig c;
+    c.bytesPerPixel = 2;
+    c.pitch = 2048;
+    Boot(c);
+    const DisplayDriverHooks* hooks = display().Hooks();
+    ASSERT_NE(hooks->surface, nullptr);
+    DisplaySurface s{};
+    ASSERT_TRUE(hooks->surface(hooks->ctx, &s));
+    EXPECT_EQ(s.bits, board().Memory() + board().ScreenOffset());
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+    EXPECT_EQ(s.bitsPerPixel, 16);
+    EXPECT_EQ(s.pitch, 2048);
+    HDC dc = GetDC(0);
+    EXPECT_EQ(SetPixel(dc, 3, 2, RGB(0, 0, 255)), RGB(0, 0, 255));
+    EXPECT_EQ(board().ScreenPixel(3, 2), 0x001Fu);
+    ReleaseDC(0, dc);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "user_fixture.h"
+#include "win32/gdi.h"
 
 using ::testing::ElementsAre;
 
@@ -448,6 +449,22 @@ TEST_F(DialogsTest, InMemoryTemplatesBuildDialogsToo) {
                                          DialogTrampoline, (LPARAM)&h));
     EXPECT_NE(0u, made);
     EXPECT_FALSE(IsWindow(made));
+}
+
+// The template's font is made for the dialog, handed to each control and deleted with it.
+TEST_F(DialogsTest, TheTemplatesFontGoesToEveryControlAndWithTheDialog) {
+    HWND d = CreateDialogParamA(instance_, MAKEINTRESOURCEA(res::kDlgMain), 0, DialogTrampoline, 0);
+    ASSERT_NE(d, 0u);
+    HFONT font = (HFONT)SendMessageA(d, WM_GETFONT, 0, 0);
+    ASSERT_NE(font, 0u);
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), (int)sizeof lf);
+    EXPECT_EQ(lf.lfHeight, -11) << "8 points at 96 dots per inch";
+    EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
+    for (int id : {IDOK, res::kEditNumber, res::kCheckAuto, res::kIconStatic})
+        EXPECT_EQ(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0), (LRESULT)font) << id;
+    DestroyWindow(d);
+    EXPECT_EQ(GetObjectType(font), 0u) << "deleted with the dialog";
 }
 
 } // namespace

@@ -1,0 +1,237 @@
+// The window manager on the machine's screen: frames, captions, controls and the desktop as
+// they land in board memory at each depth, z-order and visible regions as GDI and DCI see
+// them, and painting after windows go away or parts are invalidated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "machine/machine.h"
+#include "plat/gdi.h"
+#include "user_fixture.h"
+#include "win32/gdi.h"
+
+namespace {
+
+constexpr COLORREF kTeal = RGB(0, 128, 128), kNavy = RGB(0, 0, 128), kGray = RGB(128, 128, 128);
+constexpr COLORREF kSilver = RGB(192, 192, 192), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+constexpr const char* kPaintClass = "ScreenTestPaint";
+
+// The screen as 8-bit RGB, read once.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<BYTE> rgb;
+    COLORREF At(int x, int y) const {
+        const BYTE* p = &rgb[((size_t)y * (size_t)width + (size_t)x) * 3];
+        return RGB(p[0], p[1], p[2]);
+    }
+    int Count(const RECT& r, COLORREF c) const {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += At(x, y) == c;
+        return n;
+    }
+};
+
+// What a window of the paint class fills its client area with at WM_PAINT.
+COLORREF g_paintColor = kRed;
+
+LRESULT CALLBACK PaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH brush = CreateSolidBrush(g_paintColor);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(dc, &rc, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+class ScreenTest : public UserTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        sim::MachineConfig config;
+        config.root = root_.path();
+        config.board.bytesPerPixel = GetParam();
+        machine_ = std::make_unique<sim::Machine>(config);
+        PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PaintProc;
+        wc.hInstance = instance_;
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.lpszClassName = kPaintClass;
+        RegisterClassA(&wc);
+        g_paintColor = kRed;
+    }
+    void TearDown() override {
+        UserTest::TearDown();
+        machine_.reset();
+    }
+
+    Shot Take() const {
+        Shot s;
+        EXPECT_TRUE(PlatGdiReadScreen(&s.width, &s.height, nullptr, 0));
+        s.rgb.resize((size_t)s.width * (size_t)s.height * 3);
+        EXPECT_TRUE(PlatGdiReadScreen(&s.width, &s.height, s.rgb.data(), s.rgb.size()));
+        return s;
+    }
+    // A colour as the screen's format keeps it (the colours used here are all among the
+    // static colours of an 8-bit screen).
+    COLORREF Shown(COLORREF c) const {
+        if (GetParam() != 2) return c;
+        const BYTE r = GetRValue(c) >> 3, g = GetGValue(c) >> 2, b = GetBValue(c) >> 3;
+        return RGB(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
+    }
+    HWND Painted(const char* title, int x, int y, int w, int h) {
+        return CreateWindowExA(0, kPaintClass, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, x, y, w, h,
+                               0, 0, instance_, nullptr);
+    }
+    HWND MainDialog() {
+        HWND d = CreateDialogParamA(instance_, MAKEINTRESOURCEA(res::kDlgMain), 0, DialogTrampoline, 0);
+        ShowWindow(d, SW_SHOW);
+        return d;
+    }
+    static RECT WindowRect(HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return r;
+    }
+
+    std::unique_ptr<sim::Machine> machine_;
+};
+
+TEST_P(ScreenTest, CaptionsFramesAndControlsLandWhereTheirWindowsLie) {
+    HWND plain = Painted("Plain", 200, 120, 240, 160);
+    HWND dialog = MainDialog();
+    SendDlgItemMessageA(dialog, res::kCheckAuto, BM_SETCHECK, BST_CHECKED, 0);
+    Pump();
+    const Shot s = Take();
+
+    EXPECT_EQ(s.At(2, 2), Shown(kTeal)) << "the desktop";
+    EXPECT_EQ(s.At(639, 479), Shown(kTeal));
+
+    // The dialog's frame (a dialog frame of 3 pixels) and its active caption, whose text row
+    // holds the title in white and nothing else past it up to the close button.
+    const RECT d = WindowRect(dialog);
+    EXPECT_EQ(s.At(d.left, d.top), Shown(kSilver)) << "outer light";
+    EXPECT_EQ(s.At(d.left + 1, d.top + 1), Shown(kWhite)) << "inner highlight";
+    EXPECT_EQ(s.At(d.right - 1, d.bottom - 1), Shown(kBlack)) << "outer dark shadow";
+    const int captionTop = d.top + 3, textLeft = d.left + 3 + 3, textRow = captionTop + 9;
+    const RECT title{textLeft, captionTop + 2, textLeft + 4 * 6, captionTop + 15}; // "Main" in 6-pixel cells
+    EXPECT_GT(s.Count(title, Shown(kWhite)), 8) << "the caption's text";
+    const int closeLeft = d.right - 3 - 2 - 16;
+    EXPECT_EQ(s.Count(RECT{title.right + 1, textRow, closeLeft, textRow + 1}, Shown(kNavy)), closeLeft - title.right - 1);
+    EXPECT_EQ(s.At(closeLeft, captionTop + 2), Shown(kWhite)) << "the close button's raised edge";
+
+    // The default push button: a black frame, then the raised edge; its face and label.
+    const RECT ok = WindowRect(GetDlgItem(dialog, IDOK));
+    EXPECT_EQ(s.At(ok.left, ok.top), Shown(kBlack));
+    EXPECT_EQ(s.At(ok.left + 1, ok.top + 1), Shown(kWhite));
+    EXPECT_EQ(s.At(ok.right - 2, ok.bottom - 2), Shown(kBlack));
+    EXPECT_GT(s.Count(RECT{ok.left + 5, ok.top + 5, ok.right - 5, ok.bottom - 5}, Shown(kSilver)), 20);
+    EXPECT_GT(s.Count(RECT{ok.left + 5, ok.top + 5, ok.right - 5, ok.bottom - 5}, Shown(kBlack)), 8) << "the label";
+
+    // Check boxes: a sunken 13-pixel box, white inside, with the mark when checked.
+    for (int id : {res::kCheckAuto, res::kCheckOther}) {
+        const RECT c = WindowRect(GetDlgItem(dialog, id));
+        const int boxTop = c.top + (c.bottom - c.top - 13) / 2;
+        EXPECT_EQ(s.At(c.left, boxTop), Shown(kGray)) << id;
+        EXPECT_EQ(s.At(c.left + 12, boxTop + 12), Shown(kWhite)) << id;
+        EXPECT_EQ(s.At(c.left + 3, boxTop + 5), Shown(id == res::kCheckAuto ? kBlack : kWhite)) << id << ": the mark";
+    }
+
+    // The plain window lies behind the dialog, inactive: its caption grey, its paint red
+    // wherever it shows and nowhere on the dialog, even when painted again.
+    const RECT p = WindowRect(plain);
+    EXPECT_EQ(s.At(p.right - 30, p.top + 3 + 9), Shown(kGray));
+    ASSERT_GT(s.Count(p, Shown(kRed)), 1000);
+    EXPECT_EQ(s.Count(d, Shown(kRed)), 0);
+    InvalidateRect(plain, nullptr, TRUE);
+    UpdateWindow(plain);
+    const Shot again = Take();
+    EXPECT_EQ(again.Count(d, Shown(kRed)), 0);
+    // Where it is red is the region DCI's clip lists give for it.
+    RECT rects[16];
+    const UINT n = PlatUserGetVisibleRegion(plain, rects, 16);
+    ASSERT_GT(n, 0u);
+    int inRegion = 0;
+    for (UINT i = 0; i < n; ++i) inRegion += again.Count(rects[i], Shown(kRed));
+    EXPECT_EQ(inRegion, again.Count(p, Shown(kRed)));
+}
+
+TEST_P(ScreenTest, WhatAWindowCoveredIsPaintedAgainWhenItGoes) {
+    HWND plain = Painted("Plain", 200, 120, 240, 160);
+    HWND dialog = MainDialog();
+    Pump();
+    const RECT d = WindowRect(dialog), p = WindowRect(plain);
+    const RECT overlap{std::max(d.left, p.left), std::max(d.top, p.top), std::min(d.right, p.right),
+                       std::min(d.bottom, p.bottom)};
+    ASSERT_LT(overlap.left, overlap.right);
+    ASSERT_LT(overlap.top, overlap.bottom);
+
+    ShowWindow(dialog, SW_HIDE);
+    Pump();
+    const Shot s = Take();
+    EXPECT_EQ(s.At(overlap.left + 60, p.top + 3 + 9), Shown(kNavy)) << "the caption, active now, painted again";
+    EXPECT_EQ(s.At(overlap.left, overlap.bottom - 1), Shown(kSilver)) << "the frame painted again";
+    POINT o{0, 0};
+    ClientToScreen(plain, &o);
+    const RECT uncovered{o.x, o.y, overlap.right, overlap.bottom};
+    EXPECT_EQ(s.Count(uncovered, Shown(kRed)), (uncovered.right - uncovered.left) * (uncovered.bottom - uncovered.top))
+        << "the client area painted again";
+    EXPECT_EQ(s.At(d.left + 2, d.top + 2), Shown(kTeal)) << "the desktop where nothing else lies";
+
+    DestroyWindow(plain);
+    const Shot gone = Take();
+    EXPECT_EQ(gone.Count(p, Shown(kTeal)), (p.right - p.left) * (p.bottom - p.top)) << "a destroyed window's place";
+}
+
+TEST_P(ScreenTest, PaintingStaysWithinTheUpdateRectangle) {
+    HWND w = Painted("Plain", 40, 40, 200, 150);
+    Pump();
+    g_paintColor = kBlue;
+    RECT part{10, 20, 30, 25};
+    InvalidateRect(w, &part, TRUE);
+    UpdateWindow(w);
+    const Shot s = Take();
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    EXPECT_EQ(s.Count(RECT{o.x + 10, o.y + 20, o.x + 30, o.y + 25}, Shown(kBlue)), 20 * 5);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(s.Count(RECT{o.x, o.y, o.x + client.right, o.y + client.bottom}, Shown(kBlue)), 20 * 5)
+        << "nothing blue outside the update";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values(1u, 2u, 4u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param * 8) + "bpp";
+                         });
+
+class FocusRectTest : public ScreenTest {};
+
+TEST_P(FocusRectTest, TheFocusRectangleInvertsEveryOtherPixelAndASecondOneTakesItAway) {
+    HWND w = Painted("Focus", 40, 40, 200, 150);
+    g_paintColor = kWhite;
+    Pump();
+    HDC dc = GetDC(w);
+    RECT r{10, 10, 20, 16};
+    ASSERT_TRUE(DrawFocusRect(dc, &r));
+    // The top line's dots, then the right line's first one.
+    const COLORREF row[10] = {kBlack, kWhite, kBlack, kWhite, kBlack, kWhite, kBlack, kWhite, kBlack, kBlack};
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(GetPixel(dc, 10 + x, 10), row[x]) << x;
+    EXPECT_EQ(GetPixel(dc, 19, 15), kBlack) << "the last corner";
+    EXPECT_EQ(GetPixel(dc, 15, 13), kWhite) << "the inside";
+    DrawFocusRect(dc, &r);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(GetPixel(dc, 10 + x, 10), kWhite) << x;
+    ReleaseDC(w, dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueColour, FocusRectTest, ::testing::Values(4u));
+
+} // namespace
