@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "output.h"
 #include "plat/user.h"
 #include "png.h"
 #include "win32/gdi.h"
@@ -91,10 +92,7 @@ void Pump() {
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path out = "out";
-    for (int i = 1; i < argc; ++i)
-        if (!strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    fs::create_directories(out);
+    const fs::path out = tools::OutputFolder(argc, argv);
 
     sim::MachineConfig config;
     config.board.bytesPerPixel = 4;

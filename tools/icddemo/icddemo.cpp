@@ -18,6 +18,7 @@
 
 #include "icdclient.h"
 #include "machine/machine.h"
+#include "output.h"
 #include "png.h"
 #include "plat/user.h"
 #include "hwscene.h"
@@ -159,10 +160,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path out = "out";
-    for (int i = 1; i < argc; ++i)
-        if (!strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    fs::create_directories(out);
+    const fs::path out = tools::OutputFolder(argc, argv);
 
     std::ostringstream log;
     for (Scene scene : {Scene::kTorus, Scene::kTextured})
