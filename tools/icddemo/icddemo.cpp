@@ -97,6 +97,8 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
                                 place.height, 0, 0, 0, nullptr);
 
     int triangles = 0;
+    const fs::path png = out / (tag + ".png");
+    bool dumped = false;
     {
         sim::IcdClient client("GLSERVER.DLL");
         if (!client.loaded()) {
@@ -131,6 +133,8 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         client.attention(hwnd, batch);
         const uint32_t error = batch.header()->result;
         client.swapBuffers(hwnd);
+        // The screen while the window shows the frame (the desktop takes its place once it goes).
+        dumped = tools::WriteScreenPng(png.string());
         client.releaseContext(gc);
         client.deleteContext(gc);
         ReleaseDC(hwnd, dc);
@@ -151,8 +155,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         log << "What the board received (the board model keeps 3D draws as events; it does not rasterise them)\n";
         demo::ReportBoard(machine.board(), log);
     }
-    const fs::path png = out / (tag + ".png");
-    if (tools::WriteScreenPng(png.string())) log << "Screen written to " << png.string() << "\n";
+    if (dumped) log << "Screen written to " << png.string() << "\n";
     log << "\n";
     return true;
 }

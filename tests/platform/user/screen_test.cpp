@@ -208,6 +208,56 @@ TEST_P(ScreenTest, PaintingStaysWithinTheUpdateRectangle) {
         << "nothing blue outside the update";
 }
 
+// One probe into a standard control: a pixel (negative coordinates count from the right and
+// bottom edges) and the colour it must show.
+struct ControlProbe {
+    const char* cls;
+    const char* text;
+    DWORD style;
+    int width, height;
+    int x, y;
+    COLORREF want;
+    const char* what;
+};
+
+TEST_P(ScreenTest, EveryStandardControlPaintsItsFace) {
+    const ControlProbe probes[] = {
+        {"BUTTON", "Group", BS_GROUPBOX, 120, 60, 0, 20, kGray, "a group box's etched line, outer"},
+        {"BUTTON", "Group", BS_GROUPBOX, 120, 60, 1, 20, kWhite, "a group box's etched line, inner"},
+        {"BUTTON", "Push", BS_PUSHBUTTON, 75, 23, 0, 0, kWhite, "a push button's raised edge"},
+        {"BUTTON", "Push", BS_PUSHBUTTON, 75, 23, -1, -1, kBlack, "a push button's dark shadow"},
+        {"BUTTON", "Radio", BS_AUTORADIOBUTTON, 80, 16, 6, 7, kBlack, "a checked radio button's dot"},
+        {"STATIC", "Text", SS_LEFT, 80, 20, -1, -1, kSilver, "a static's background"},
+        {"EDIT", "abc", 0, 80, 20, -1, -1, kWhite, "an edit's background"},
+        {"LISTBOX", "", 0, 100, 60, 0, 6, kNavy, "a list box's selected item"},
+        {"LISTBOX", "", 0, 100, 60, 0, 13 + 6, kWhite, "a list box's other item"},
+        {"COMBOBOX", "", CBS_DROPDOWNLIST, 100, 80, -11, 8, kBlack, "a combo box's drop arrow"},
+        {"COMBOBOX", "", CBS_DROPDOWNLIST, 100, 80, -11, 12, kSilver, "a combo box's drop button face"},
+        {"SCROLLBAR", "", SBS_HORZ, 100, 16, 15, 15, kBlack, "a scroll arrow's dark shadow"},
+    };
+    HWND parent = Painted("Controls", 20, 20, 400, 300);
+    for (const ControlProbe& p : probes) {
+        HWND c = CreateWindowExA(0, p.cls, p.text, WS_CHILD | WS_VISIBLE | p.style, 10, 10, p.width, p.height, parent, 0,
+                                 instance_, nullptr);
+        ASSERT_NE(c, 0u) << p.what;
+        SendMessageA(c, BM_SETCHECK, BST_CHECKED, 0);
+        for (const char* item : {"First", "Second"}) {
+            SendMessageA(c, LB_ADDSTRING, 0, (LPARAM)item);
+            SendMessageA(c, CB_ADDSTRING, 0, (LPARAM)item);
+        }
+        SendMessageA(c, LB_SETCURSEL, 0, 0);
+        SendMessageA(c, CB_SETCURSEL, 0, 0);
+        Pump();
+        const RECT r = WindowRect(c);
+        const Shot s = Take();
+        const int x = p.x < 0 ? r.right + p.x : r.left + p.x, y = p.y < 0 ? r.bottom + p.y : r.top + p.y;
+        EXPECT_EQ(s.At(x, y), Shown(p.want)) << p.what;
+        // A group box paints its frame and label only: what lies inside shows through.
+        if (p.style != BS_GROUPBOX) EXPECT_EQ(s.Count(r, Shown(kRed)), 0) << p.what << ": the parent shows through";
+        DestroyWindow(c);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values(1u, 2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
