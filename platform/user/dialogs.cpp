@@ -283,9 +283,8 @@ DialogFrame FrameOf(const DialogLayout& layout, HWND owner, bool modal, bool men
     return f;
 }
 
-bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool modal, HFONT font) {
+bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool modal) {
     auto data = std::make_unique<DialogData>();
-    data->font = font;
     data->modal = modal;
     data->baseX = f.baseX;
     data->baseY = f.baseY;
@@ -296,6 +295,23 @@ bool AttachDialogData(HWND hwnd, const DialogFrame& f, HINSTANCE instance, bool 
     delete win->dlg;
     win->dlg = data.release();
     return true;
+}
+
+// The template's font, made for the dialog and kept with it (deleted at WM_NCDESTROY); 0 for
+// a template without one.
+HFONT AdoptDialogFont(HWND hwnd, const DialogLayout& layout) {
+    if (!layout.hasFont || !layout.fontSize) return 0;
+    HFONT font = look::CreateDialogFont(layout.fontSize, FW_NORMAL, layout.fontName.c_str());
+    {
+        Lock lock;
+        DialogData* d = DialogOf(hwnd);
+        if (d && font) {
+            d->font = font;
+            return font;
+        }
+    }
+    if (font) DeleteObject(font);
+    return 0;
 }
 
 // The controls of the template; the first default push button becomes the default. False
@@ -346,14 +362,8 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
         return 0;
     }
     try {
-        // The template's font goes with the dialog from here on (deleted at WM_NCDESTROY).
-        HFONT font = layout.hasFont && layout.fontSize
-                         ? look::CreateDialogFont(layout.fontSize, FW_NORMAL, layout.fontName.c_str())
-                         : (HFONT)0;
-        if (!AttachDialogData(hwnd, f, instance, modal, font)) {
-            if (font) DeleteObject(font);
-            return 0;
-        }
+        if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
+        const HFONT font = AdoptDialogFont(hwnd, layout);
         SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
         if (!CreateDialogItems(hwnd, layout, f, instance, font) || !InitDialog(hwnd, param)) return 0;
     } catch (...) {

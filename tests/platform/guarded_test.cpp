@@ -45,17 +45,18 @@ int CountThreadWindows() {
     return n;
 }
 
-// A dialog template in memory: a caption and one push button.
+// A dialog template in memory: a caption, its own font and one push button.
 std::vector<WORD> DialogTemplate() {
     std::vector<WORD> t;
     auto dword = [&](DWORD d) {
         t.push_back(LOWORD(d));
         t.push_back(HIWORD(d));
     };
-    dword(WS_POPUP | WS_CAPTION | WS_VISIBLE);
+    dword(WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT);
     dword(0);
     t.insert(t.end(), {1, 10, 10, 100, 60}); // one item, place and size
     t.insert(t.end(), {0, 0, 'D', 0});       // no menu, the dialog class, "D"
+    t.insert(t.end(), {8, 'M', 'S', ' ', 'S', 'a', 'n', 's', ' ', 'S', 'e', 'r', 'i', 'f', 0});
     if (t.size() % 2) t.push_back(0);         // items start on a DWORD
     dword(BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     dword(0);
@@ -115,7 +116,11 @@ protected:
                  made_ = CreateDialogIndirectParamA(0, tmpl, 0, nullptr, 0);
                  return made_ != 0;
              },
-             [this] { DestroyWindow(made_); }, [] { EXPECT_EQ(CountThreadWindows(), 1); }},
+             [this] { DestroyWindow(made_); },
+             [] {
+                 EXPECT_EQ(CountThreadWindows(), 1);
+                 EXPECT_EQ(PlatGdiCountObjects(OBJ_FONT), 0u) << "the dialog's font";
+             }},
             {"SetWindowTextA", [this] { return SetWindowTextA(window_, "after") != 0; },
              [this] { SetWindowTextA(window_, "before"); }, [this] { EXPECT_EQ(WindowText(window_), "before"); }},
             {"LB_ADDSTRING",
