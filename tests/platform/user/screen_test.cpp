@@ -253,7 +253,9 @@ TEST_P(ScreenTest, EveryStandardControlPaintsItsFace) {
         const int x = p.x < 0 ? r.right + p.x : r.left + p.x, y = p.y < 0 ? r.bottom + p.y : r.top + p.y;
         EXPECT_EQ(s.At(x, y), Shown(p.want)) << p.what;
         // A group box paints its frame and label only: what lies inside shows through.
-        if (p.style != BS_GROUPBOX) EXPECT_EQ(s.Count(r, Shown(kRed)), 0) << p.what << ": the parent shows through";
+        if (p.style != BS_GROUPBOX) {
+            EXPECT_EQ(s.Count(r, Shown(kRed)), 0) << p.what << ": the parent shows through";
+        }
         DestroyWindow(c);
     }
 }
