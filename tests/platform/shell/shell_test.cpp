@@ -177,8 +177,15 @@ TEST_F(Shell, TheProgressBarFillsItsShareOfTheRange) {
     UpdateWindow(bar);
     HDC memory = CreateCompatibleDC(0);
     SelectObject(memory, surface);
-    EXPECT_EQ(GetPixel(memory, 24, 5), GetSysColor(COLOR_HIGHLIGHT)) << "a quarter is filled";
-    EXPECT_EQ(GetPixel(memory, 25, 5), GetSysColor(COLOR_BTNFACE));
+    // A quarter of the 98 pixels inside the edge is filled, up to x 26.
+    EXPECT_EQ(GetPixel(memory, 25, 5), GetSysColor(COLOR_HIGHLIGHT)) << "a quarter is filled";
+    EXPECT_EQ(GetPixel(memory, 26, 5), GetSysColor(COLOR_BTNFACE));
+    // In blocks of 5 pixels (two thirds of the 8 inside the edge), 2 apart, within a sunken edge.
+    EXPECT_EQ(GetPixel(memory, 2, 5), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(memory, 7, 5), GetSysColor(COLOR_BTNFACE)) << "a gap";
+    EXPECT_EQ(GetPixel(memory, 9, 5), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(memory, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(memory, 99, 9), GetSysColor(COLOR_BTNHIGHLIGHT));
     PlatGdiSetWindowSurface(bar, 0);
     DeleteDC(memory);
     DeleteObject(surface);
