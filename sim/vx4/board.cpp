@@ -1,5 +1,6 @@
 // Board memory, the register file and the chip's command queue.
 #include "vx4/board_impl.h"
+#include "vx4/raster_words.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -107,6 +108,18 @@ uintptr_t Board::RegisterBase() const { return impl_->window.base; }
 const MmioWindow* Board::Window() const { return &impl_->window; }
 
 // ---- registers ------------------------------------------------------------------------------
+
+bool Board::Impl::Starts2D(uint32_t cmd) {
+    switch (cmd & chip::CMD_CODE_MASK) {
+    case chip::CMD_2D_BLIT:
+    case chip::CMD_2D_LINE:
+    case chip::CMD_2D_POLYLINE:
+    case chip::CMD_2D_PALETTE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool Board::Impl::IsPolled(uint32_t reg) const {
     switch (reg) {
@@ -228,9 +241,17 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
     ++writeSerial;
     regs[reg / 4] = value;
     switch (reg) {
+    case reg::PRIM_CMD:
+        primCommand = value;
+        break;
+    case reg::CMD_2D:
+        // The DirectDraw driver gives its primitive command here.
+        if ((value & chip::CMD_CODE_MASK) == chip::CMD_TRIANGLE || (value & chip::CMD_CODE_MASK) == chip::CMD_LINE)
+            primCommand = value;
+        break;
     case reg::DST_XY_2D:
-        if ((regs[reg::CMD_2D / 4] & 0xFF) == 1) {
-            Work w{Work::Op2D, {}, 0};
+        if (Starts2D(regs[reg::CMD_2D / 4])) {
+            Work w{Work::Op2D, {}, 0, nullptr};
             Blit2D& b = w.blit;
             b.cmd = regs[reg::CMD_2D / 4];
             b.fgColor = regs[reg::FG_COLOR / 4];
@@ -245,16 +266,15 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
             b.direction = regs[reg::DIRECTION_2D / 4];
             b.destFormat = regs[reg::DEST_FORMAT / 4];
             b.colorKey = regs[reg::COLOR_KEY / 4];
-            // A packet's operation runs in its place in the display list.
-            if (source == WriteSource::Packet) {
-                Do(w);
-            } else {
-                Submit(w);
-            }
+            b.fragmentOps = regs[reg::FRAGMENT_OPS / 4];
+            b.alphaRef = regs[reg::ALPHA_REF / 4];
+            b.paletteOffset = regs[chip::REG_PALETTE_OFFSET / 4];
+            Queue(w, source);
         }
         break;
     case reg::DRAW:
         RecordDraw(source);
+        if (rasterise) Queue(Work{Work::Draw3D, {}, 0, TakeDrawJob()}, source);
         if (busyPolls) afterglow = busyPolls;
         break;
     case reg::DLP_START:
@@ -320,10 +340,21 @@ void Board::Impl::Submit(const Work& w) {
     if (mode == EngineMode::Immediate) Run();
 }
 
+void Board::Impl::Queue(const Work& w, WriteSource source) {
+    // A packet's operation runs in its place in the display list.
+    if (source == WriteSource::Packet)
+        Do(w);
+    else
+        Submit(w);
+}
+
 void Board::Impl::Do(const Work& w) {
     switch (w.kind) {
     case Work::Op2D:
         Execute2D(w.blit);
+        break;
+    case Work::Draw3D:
+        ExecuteDraw(*w.draw);
         break;
     case Work::Start:
         readPos = w.value & ~(DLP_START_BUSY | DLP_END_REACHED);
@@ -367,6 +398,11 @@ void Board::SetMode(EngineMode mode) {
 EngineMode Board::Mode() const {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     return impl_->mode;
+}
+
+void Board::SetRasterise(bool on) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->rasterise = on;
 }
 
 void Board::SetNoEngine(bool noEngine) {

@@ -1,6 +1,7 @@
 // The simulated VX4 board: board memory (screen, off-screen heap, the four display-list
 // buffers), the chip's register block behind the platform's MMIO window, the display-list
-// processor, the 2D engine and the record of 3D draws. Tests and tools drive and inspect
+// processor, the 2D engine, and the drawing engine that draws the 3D primitives and 2D lines
+// it is given (vx4/raster.h) and records each 3D draw. Tests and tools drive and inspect
 // it through this class; the system reaches it only through RegRead32/RegWrite32 and the
 // addresses the display driver hands out.
 #pragma once
@@ -188,6 +189,9 @@ public:
     // ---- modes -----------------------------------------------------------------------------
     void SetMode(EngineMode mode);
     EngineMode Mode() const;
+    // Whether 3D draws and 2D lines reach board memory (default on); off, the board keeps
+    // only their events, and fills and copies still run.
+    void SetRasterise(bool on);
     // REG_BUSY_COUNT reads 0xFFFFFFFF.
     void SetNoEngine(bool noEngine);
     // After each piece of work, status and busy count read busy for `polls` more polls.
@@ -221,7 +225,7 @@ public:
     // ---- logs -------------------------------------------------------------------------------------
     std::vector<RegisterWrite> Writes() const;   // every register write, in order
     std::vector<PacketRecord> Packets() const;   // every packet the processor executed
-    std::vector<DrawEvent> DrawEvents() const;
+    std::vector<DrawEvent> DrawEvents() const; // every REG_DRAW write, drawn or not
     // Work the chip could not do as given (a 2D operation or a packet outside board
     // memory, an end offset behind the read position, a misaligned access ...).
     std::vector<std::string> Faults() const;

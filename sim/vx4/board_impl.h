@@ -5,23 +5,27 @@
 #include <mutex>
 
 #include "vx4/board.h"
+#include "vx4/raster.h"
 
 namespace sim {
 
-// The 2D engine's parameters, taken when REG_2D_DST_XY starts an operation.
+// The 2D engine's parameters, taken when REG_2D_DST_XY starts an operation (a fill or
+// copy, a line, or taking the texture palette).
 struct Blit2D {
     uint32_t cmd, fgColor;
     uint32_t srcOffset, srcPitch, srcXY;
     uint32_t destOffset, destPitch, dstXY;
     uint32_t size, planeMask, direction;
     uint32_t destFormat, colorKey;
+    uint32_t fragmentOps, alphaRef, paletteOffset;
 };
 
 // One entry of the chip's command queue: kept in the order given, done in that order.
 struct Work {
-    enum Kind { Op2D, Start, End } kind;
+    enum Kind { Op2D, Start, End, Draw3D } kind;
     Blit2D blit;
     uint32_t value;
+    std::shared_ptr<const raster::DrawJob> draw;
 };
 
 struct Board::Impl {
@@ -53,6 +57,12 @@ struct Board::Impl {
     // The display-list processor.
     uint32_t readPos = 0; // ring offset of the next packet
 
+    // The drawing engine (engine3d.cpp).
+    bool rasterise = true;     // draws and 2D lines reach board memory
+    uint32_t primCommand = 0;  // the primitive command last given
+    uint32_t linePoint = 0;    // where the 2D line engine stopped
+    std::shared_ptr<const raster::Palette> palette;
+
     // Spin guard.
     uint32_t spinLimit = 1000000;
     SpinFailureHandler spinHandler;
@@ -72,10 +82,12 @@ struct Board::Impl {
     uint32_t ReadReg(uint32_t reg);
     uint32_t Compute(uint32_t reg) const;
     bool IsPolled(uint32_t reg) const;
+    static bool Starts2D(uint32_t cmd); // REG_CMD_2D values a REG_2D_DST_XY write starts
     void SpinGuard(uint32_t reg, uint32_t value, bool waiting);
 
     // Work.
     void Submit(const Work& w);
+    void Queue(const Work& w, WriteSource source); // in place from a packet, else submitted
     void Run();
     void RunOne();
     void DoOldest();
@@ -88,7 +100,15 @@ struct Board::Impl {
 
     // 2D engine (engine2d.cpp).
     void Execute2D(const Blit2D& b);
+    void FillOrCopy(const Blit2D& b);
+
+    // Drawing engine (engine3d.cpp).
     void RecordDraw(WriteSource source);
+    std::shared_ptr<const raster::DrawJob> TakeDrawJob() const;
+    void ExecuteDraw(const raster::DrawJob& job);
+    void ExecuteLine2D(const Blit2D& b);
+    void TakePalette(uint32_t offset);
+    raster::Memory DrawingMemory() const { return {mem, cfg.memorySize, cfg.bytesPerPixel}; }
 
     bool InMemory(uint64_t offset, uint64_t bytes) const { return offset + bytes <= cfg.memorySize; }
 };

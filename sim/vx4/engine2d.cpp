@@ -1,6 +1,8 @@
-// The 2D engine (fills and copies with a raster operation, write mask and direction) and
-// the record of 3D draws.
+// The 2D engine: fills and copies with a raster operation, write mask and direction; its
+// lines and the palette command go to the drawing engine (engine3d.cpp).
 #include "vx4/board_impl.h"
+#include "vx4/raster_impl.h"
+#include "vx4/raster_words.h"
 
 #include <cstring>
 
@@ -16,20 +18,26 @@ uint32_t Load(const uint8_t* p, uint32_t bpp) {
 
 void Store(uint8_t* p, uint32_t bpp, uint32_t v) { std::memcpy(p, &v, bpp); }
 
-// Bits 8-11 of the command: the result for each (source, destination) bit pair, indexed
-// by source × 2 + destination (0xC copies the source, 0xA keeps the destination).
-uint32_t Rop(uint32_t rop, uint32_t s, uint32_t d) {
-    uint32_t r = 0;
-    if (rop & 1) r |= ~s & ~d;
-    if (rop & 2) r |= ~s & d;
-    if (rop & 4) r |= s & ~d;
-    if (rop & 8) r |= s & d;
-    return r;
-}
-
 } // namespace
 
 void Board::Impl::Execute2D(const Blit2D& b) {
+    switch (b.cmd & chip::CMD_CODE_MASK) {
+    case chip::CMD_2D_BLIT:
+        FillOrCopy(b);
+        break;
+    case chip::CMD_2D_LINE:
+    case chip::CMD_2D_POLYLINE:
+        ExecuteLine2D(b);
+        break;
+    case chip::CMD_2D_PALETTE:
+        TakePalette(b.paletteOffset);
+        break;
+    default:
+        break;
+    }
+}
+
+void Board::Impl::FillOrCopy(const Blit2D& b) {
     uint32_t w = b.size >> 16, h = b.size & 0xFFFF;
     if (w == 0 || h == 0) return;
     const uint32_t bpp = cfg.bytesPerPixel;
@@ -68,40 +76,13 @@ void Board::Impl::Execute2D(const Blit2D& b) {
             }
             uint32_t d = Load(mem + da, bpp);
             if ((keyMode == KEY_MODE_SOURCE && s == key) || (keyMode == KEY_MODE_DEST && d != key)) continue;
-            uint32_t result = Rop(rop, s, d);
+            uint32_t result = raster::ApplyRop(rop, s, d); // bits 8-11 of the command
             Store(mem + da, bpp, (d & ~mask) | (result & mask));
         }
     }
     if (outside)
         Fault("2D operation 0x%X of %ux%u to (%u, %u) at offset 0x%X reaches outside board memory", b.cmd, w, h,
               unsigned(dx), unsigned(dy), b.destOffset);
-}
-
-void Board::Impl::RecordDraw(WriteSource source) {
-    DrawEvent e{};
-    auto r = [&](uint32_t reg) { return regs[reg / 4]; };
-    e.primCmd = r(reg::PRIM_CMD);
-    e.fragmentOps = r(reg::FRAGMENT_OPS);
-    e.renderMode = r(reg::RENDER_MODE);
-    e.textureMode = r(reg::TEXTURE_MODE);
-    e.fgColor = r(reg::FG_COLOR);
-    e.alphaRef = r(reg::ALPHA_REF);
-    e.destOffset = r(reg::DEST_OFFSET);
-    e.destPitch = r(reg::DEST_PITCH);
-    e.depthOffset = r(reg::DEPTH_OFFSET);
-    e.depthPitch = r(reg::DEPTH_PITCH);
-    e.clipMin = r(reg::CLIP_MIN);
-    e.clipMax = r(reg::CLIP_MAX);
-    e.planeMask = r(reg::PLANE_MASK);
-    e.texEnvColor = r(reg::TEX_ENV_COLOR);
-    e.destFormat = r(reg::DEST_FORMAT);
-    e.colorKey = r(reg::COLOR_KEY);
-    e.texLevel0 = r(reg::TEX_LEVEL0);
-    e.texPitch = r(reg::TEX_PITCH);
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 8; ++i) e.vertex[k][i] = r(reg::VERTEX0 + 0x20 * k + 4 * i);
-    e.source = source;
-    draws.push_back(e);
 }
 
 } // namespace sim

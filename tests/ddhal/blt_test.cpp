@@ -355,6 +355,7 @@ TEST(Blt, AStretchOverlappingItsSourceReadsAStagedCopy) {
     DdRig rig;
     Surface* s = rig.Offscreen(200, 100);
     rig.Paint(s, 200, 100);
+    const uint32_t before = rig.Pixel(s, 99, 49); // the stretch then draws over it
     ASSERT_TRUE(rig.Rop(s, Rect(20, 10, 120, 60), s, Rect(0, 0, 100, 50)).Ok());
     ASSERT_NE(gDD.stagingAddress, 0u);
     const uint32_t staging = (uint32_t)(gDD.stagingAligned - rig.data().boardBase);
@@ -370,8 +371,8 @@ TEST(Blt, AStretchOverlappingItsSourceReadsAStagedCopy) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texLevel0, staging);
     EXPECT_EQ(draws[0].VertexFloat(0, 6), 0.f) << "the copy starts at 0, 0";
-    // The staged pixels are the source's.
-    EXPECT_EQ(rig.board().ReadPixel(staging, 208, 99, 49), rig.Pixel(s, 99, 49));
+    // The staged pixels are the source's as they were.
+    EXPECT_EQ(rig.board().ReadPixel(staging, 208, 99, 49), before);
     // Creating a surface gives the staging buffer back.
     rig.Offscreen(8, 8);
     EXPECT_EQ(gDD.stagingAddress, 0u);
