@@ -29,7 +29,7 @@ inline constexpr PixelLayout kPixelLayouts[kPixelKinds] = {
 PixelKind PixelKindOf(uint32_t bytesPerPixel, uint32_t destFormat);
 // A pixel value as four channels 0..255 (alpha 255 where the layout has none).
 void UnpackPixel(PixelKind kind, uint32_t pixel, float rgba[4]);
-// Four channels 0..255 as a pixel value, each rounded to its field.
+// Four channels 0..255 as a pixel value: each rounded to 8 bits, of which a field keeps the top ones.
 uint32_t PackPixel(PixelKind kind, const float rgba[4]);
 // A packed ARGB word as four channels.
 void UnpackArgb(uint32_t argb, float rgba[4]);

@@ -123,10 +123,10 @@ uint32_t PackPixel(PixelKind kind, const float rgba[4]) {
     uint32_t pixel = 0;
     for (int k = 0; k < 4; ++k) {
         if (l.bits[k] == 0) continue;
-        const float max = (float)((1u << l.bits[k]) - 1);
-        float v = rgba[k] * max / 255.0f + 0.5f;
-        v = v > 0.0f ? (v < max ? v : max) : 0.0f; // NaN gives 0
-        pixel |= (uint32_t)v << l.shift[k];
+        // Rounded to 8 bits, of which a narrower field keeps the top ones.
+        float v = rgba[k] + 0.5f;
+        v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // NaN gives 0
+        pixel |= ((uint32_t)v >> (8 - l.bits[k])) << l.shift[k];
     }
     return pixel;
 }
