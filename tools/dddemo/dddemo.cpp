@@ -70,7 +70,7 @@ void ReportBoard(sim::Board& board, std::ostream& log) {
     for (const sim::RegisterWrite& w : board.Writes()) direct += w.source == sim::WriteSource::Direct;
     log << "What the board received: " << packets << " display-list packets, " << direct
         << " direct register writes, " << board.DrawEvents().size()
-        << " textured draws (kept as events; the board model does not rasterise them)\n";
+        << " textured draws (drawn by the board model and kept as events)\n";
     int n = 0;
     for (const sim::DrawEvent& e : board.DrawEvents()) {
         log << "  draw " << ++n << ": texture at " << Hex(e.texLevel0) << " pitch " << e.texPitch << ", corners";

@@ -152,7 +152,8 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         log << "  " << EscapeName(e.code) << " (0x" << std::hex << e.code << std::dec << ", " << e.input.size()
             << " bytes in) -> " << e.answer << "\n";
     if (hardware) {
-        log << "What the board received (the board model keeps 3D draws as events; it does not rasterise them)\n";
+        log << "What the board received (the board model draws each 3D draw and 2D line, and keeps the draws as "
+               "events)\n";
         demo::ReportBoard(machine.board(), log);
     }
     if (dumped) log << "Screen written to " << png.string() << "\n";
