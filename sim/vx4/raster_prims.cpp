@@ -166,23 +166,25 @@ void FillTriangle(const Setup& s, const Planes& pl, const double cx[3], const do
     for (int32_t y = y0; y <= y1; ++y) {
         int32_t xl = s.clipX0, xr = s.clipX1;
         for (const Edge& e : edges) {
+            if (xl > xr) break;
             const double Ax = -e.sign * e.ey;
             if (Ax == 0.0) {
                 if (!e.Inside(0.0, y)) xr = xl - 1;
                 continue;
             }
-            // Where the edge crosses the row, then the first or last sample inside it.
+            // Where the edge crosses the row, then the first or last sample inside it,
+            // looked for within the span left so far.
             const double cross = e.ax + e.ex * (y - e.ay) / e.ey;
             if (Ax > 0.0) {
-                int32_t x = CeilToInt(cross);
-                while (e.Inside(x - 1, y)) --x;
-                while (!e.Inside(x, y) && x <= xr) ++x;
-                xl = std::max(xl, x);
+                int32_t x = std::clamp(CeilToInt(cross), xl, xr + 1);
+                while (x > xl && e.Inside(x - 1, y)) --x;
+                while (x <= xr && !e.Inside(x, y)) ++x;
+                xl = x;
             } else {
-                int32_t x = FloorToInt(cross);
-                while (e.Inside(x + 1, y)) ++x;
-                while (!e.Inside(x, y) && x >= xl) --x;
-                xr = std::min(xr, x);
+                int32_t x = std::clamp(FloorToInt(cross), xl - 1, xr);
+                while (x < xr && e.Inside(x + 1, y)) ++x;
+                while (x >= xl && !e.Inside(x, y)) --x;
+                xr = x;
             }
         }
         if (xl > xr) continue;
@@ -229,12 +231,16 @@ void DrawLine(const Setup& s, const Point& p1, const Point& p2) {
     const int32_t step = m1 >= m0 ? 1 : -1;
     int32_t count = (m1 - m0) * step + 1;
     if (s.noLastPixel) --count;
+    // Only the steps inside the clip rectangle along the major axis.
+    const int32_t lo = xMajor ? s.clipX0 : s.clipY0, hi = xMajor ? s.clipX1 : s.clipY1;
+    const int32_t first = std::max(0, step > 0 ? lo - m0 : m0 - hi);
+    count = std::min(count, (step > 0 ? hi - m0 : m0 - lo) + 1);
     double da[kAttrs];
     for (int i = 0; i < kAttrs; ++i) da[i] = length != 0.0 ? (p2.a[i] - p1.a[i]) / std::fabs(length) : 0.0;
     Fragment f;
     std::memset(&f, 0, sizeof f);
     double a[kAttrs];
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = first; k < count; ++k) {
         const int32_t m = m0 + k * step;
         double t = length != 0.0 ? (m - start) / length : 0.0;
         t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);

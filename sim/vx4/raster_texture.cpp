@@ -1,5 +1,6 @@
 // The texture unit: the texel formats the chip reads, the level layout of REG_TEX_LEVEL0
 // and after, wrapping, nearest and linear filters and the level of detail.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,7 +196,8 @@ void SampleTexture(const TextureUnit& u, float s, float t, float rho, float rgba
                    float* levelWeight) {
     // lambda = log2 of the texels per pixel; the level-0 image magnifies up to lambda 0.
     const bool minify = rho > 1.0f;
-    const float lambda = minify ? 0.5f * std::log2(rho) : 0.0f;
+    // Beyond 2^15 texels a pixel every level is the last one.
+    const float lambda = minify ? std::min(0.5f * std::log2(rho), 15.0f) : 0.0f;
     int32_t level = 0;
     if (u.mipBlend) {
         // Two passes, each one level weighted by the fog factor: the finer level with

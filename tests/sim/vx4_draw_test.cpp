@@ -247,6 +247,16 @@ TEST_F(Drawing, TheClipRectangleBoundsADrawOnlyUnderItsCommandBit) {
     Reg(REG_CLIP_MAX, (2u << 16) + 2);
     Draw({0, 0}, {30, 0}, {0, 30});
     EXPECT_EQ(Covered(0).size(), 9u);
+    // Lines too.
+    Fill(0);
+    Reg(REG_CLIP_MIN, (4u << 16) + 5);
+    Reg(REG_CLIP_MAX, (9u << 16) + 7);
+    Neutral(chip::CMD_FLAT | chip::CMD_CLIP | 0x8000C08);
+    Load(1, {40, 6});
+    Load(2, {-20, 6});
+    Reg(REG_DRAW, 0);
+    const std::set<std::pair<int, int>> line = {{4, 6}, {5, 6}, {6, 6}, {7, 6}, {8, 6}, {9, 6}};
+    EXPECT_EQ(Covered(0), line);
 }
 
 class Texturing : public Drawing {
