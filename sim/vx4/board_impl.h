@@ -53,6 +53,12 @@ struct Board::Impl {
     // The display-list processor.
     uint32_t readPos = 0; // ring offset of the next packet
 
+    // The bus master: its aperture, and whether the last copy started is done.
+    uint32_t busBase = 0, busSize = 0;
+    const uint8_t* busMemory = nullptr;
+    bool busDone = false;
+    void BusMasterCopy(uint32_t control);
+
     // Spin guard.
     uint32_t spinLimit = 1000000;
     SpinFailureHandler spinHandler;
