@@ -106,6 +106,11 @@ public:
     // Any instruction, with `count` records of `size` bytes.
     void Instruction(BYTE opcode, BYTE size, WORD count, const void* records);
     void Exit() { Instruction(D3DOP_EXIT, 0, 0, nullptr); }
+    // Bytes as they stand (an instruction whose records run short, ...).
+    void Raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
 private:
