@@ -95,9 +95,17 @@ inline const V* NextOfSequence(EmitState& s) {
 }
 
 // ---- points and lines ------------------------------------------------------------------------------
+constexpr uint32_t kPointIndexStride = 2; // an indexed draw's point list: one index per point
+
+// Execute buffers name points by records of a count and a first vertex; an indexed draw
+// names each point by one index (read as a record, the last one would run past the list).
 template <bool Indexed>
 void FetchPoints(EmitState& s) {
-    if (Indexed) {
+    if (Indexed && s.stride == kPointIndexStride) {
+        s.pointCount = 1;
+        s.slot[1] = s.slot[2] = VertexAt(s, IndexAt(s.data, 0));
+        s.data += s.stride;
+    } else if (Indexed) {
         s.pointCount = IndexAt(s.data, 0);
         s.slot[1] = s.slot[2] = VertexAt(s, IndexAt(s.data, 1));
         s.data += s.stride;

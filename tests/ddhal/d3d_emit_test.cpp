@@ -216,6 +216,17 @@ TEST(Points, EachPointIsALineOnePixelLongAndEmptyRecordsSendNothing) {
     EXPECT_EQ(e.rig.PacketsReceived()[4], (Packet{0x08004878, 0xFFFFFFFF, 0xC000C08, 0})) << "the point command";
 }
 
+TEST(Points, AnIndexedDrawNamesOnePointByEachIndex) {
+    Emit e;
+    const std::vector<D3DTLVERTEX> v = {Vertex(1, 1), Vertex(2, 2), Vertex(3, 3)};
+    e.DrawIndexed(D3DPT_POINTLIST, v, {2, 0, 2});
+    const std::vector<sim::DrawEvent> d = e.rig.board().DrawEvents();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].VertexFloat(1, 0), 3.0f);
+    EXPECT_EQ(d[1].VertexFloat(1, 0), 1.0f);
+    EXPECT_EQ(d[2].VertexFloat(1, 0), 3.0f);
+}
+
 TEST(Lines, BothEndsGoOutForEveryLine) {
     Emit e;
     const std::vector<D3DTLVERTEX> v = {Vertex(0, 0), Vertex(5, 5), Vertex(9, 1)};
