@@ -218,11 +218,15 @@ inline bool SkipCulled(EmitState& s) {
 // Which of a, b, c the slots already hold, and a free slot for each of the others that
 // `need` names (a and b that are not found keep the bit they had; c always needs one).
 void MatchSlots(EmitState& s, uint32_t need) {
+    const V* const a = s.triangle[0];
+    const V* const b = s.triangle[1];
+    const V* const c = s.triangle[2];
     uint32_t used = 0;
+    const V* const in[3] = {a, b, c};
     for (uint32_t k = 0; k < 3; ++k) {
-        uint32_t j = 0;
-        while (j < 3 && s.slot[j] != s.triangle[k]) ++j;
-        if (j < 3) {
+        const V* v = in[k];
+        const int j = s.slot[0] == v ? 0 : s.slot[1] == v ? 1 : s.slot[2] == v ? 2 : -1;
+        if (j >= 0) {
             used |= 1u << j;
             need &= ~(1u << k);
         } else if (k == 2) {
@@ -232,9 +236,8 @@ void MatchSlots(EmitState& s, uint32_t need) {
     uint32_t dirty = 0;
     for (uint32_t k = 0; k < 3; ++k) {
         if (!(need & (1u << k))) continue;
-        uint32_t j = 0;
-        while (used & (1u << j)) ++j;
-        s.slot[j] = s.triangle[k];
+        const uint32_t j = uint32_t(__builtin_ctz(~used & 7)); // the first free slot
+        s.slot[j] = in[k];
         used |= 1u << j;
         dirty |= 1u << j;
     }
@@ -265,46 +268,63 @@ void AdvanceTriangle(EmitState& s) {
 // Far: a difference of more than 0.5 (magnitude bits compared as integers).
 inline bool Far(float d) { return (Bits(d) & 0x7FFFFFFF) > Bits(0.5f); }
 
-// Adds 1.0 to the coordinates that a wrapped texture reaches the short way round.
+// Adds 1.0 to the coordinates that a wrapped texture reaches the short way round. With
+// d01 = c0 − c1, d02 = c0 − c2, d12 = c1 − c2:
+//   d01 >= 0, d02 >= 0 (c0 largest): c1 if d01 is far, c2 if d02 is far;
+//   d01 >= 0, d02 < 0 (c2 > c0 >= c1): c0 and c1 if d02 is far, else c1 if d12 is far;
+//   d01 < 0, d02 >= 0 (c1 > c0 >= c2): c0 and c2 if d01 is far, else c2 if d12 is far;
+//   d01 < 0, d02 < 0: c1 largest (d12 >= 0): c0 if d01 is far, c2 if d12 is far; c2 largest:
+//   c0 and c1 if d12 is far, else c0 if d02 is far.
+// A difference and its negation are equally far, so three tests decide every case; the
+// choice is made without branches, which the coordinates of a mesh would mispredict.
 void WrapAdjust(float c[3]) {
-    const float d01 = c[0] - c[1], d02 = c[0] - c[2];
-    bool add[3] = {false, false, false};
-    if (d01 >= 0 && d02 >= 0) {
-        add[1] = Far(d01);
-        add[2] = Far(d02);
-    } else if (d01 >= 0) {
-        if (Far(d02))
-            add[0] = add[1] = true;
-        else
-            add[1] = Far(c[2] - c[1]);
-    } else if (d02 >= 0) {
-        if (Far(d01))
-            add[0] = add[2] = true;
-        else
-            add[2] = Far(c[1] - c[2]);
+    const float d01 = c[0] - c[1], d02 = c[0] - c[2], d12 = c[1] - c[2];
+    const bool f01 = Far(d01), f02 = Far(d02), f12 = Far(d12);
+    const bool p01 = d01 >= 0, p02 = d02 >= 0, p12 = d12 >= 0;
+    bool add0, add1, add2;
+    if (p01 == p02) {
+        const bool c0Largest = p01, c1Largest = !p01 && p12;
+        add0 = !c0Largest && (c1Largest ? f01 : (f12 || f02));
+        add1 = c0Largest ? f01 : (!c1Largest && f12);
+        add2 = c0Largest ? f02 : (c1Largest && f12);
     } else {
-        const float d12 = c[1] - c[2];
-        if (d12 >= 0) {
-            add[0] = Far(d01);
-            add[2] = Far(d12);
-        } else if (Far(d12)) {
-            add[0] = add[1] = true;
-        } else {
-            add[0] = Far(c[2] - c[0]);
-        }
+        add0 = p01 ? f02 : f01;
+        add1 = p01 && (f02 || f12);
+        add2 = !p01 && (f01 || f12);
     }
-    for (uint32_t k = 0; k < 3; ++k)
-        if (add[k]) c[k] += 1.0f;
+    c[0] = add0 ? c[0] + 1.0f : c[0];
+    c[1] = add1 ? c[1] + 1.0f : c[1];
+    c[2] = add2 ? c[2] + 1.0f : c[2];
+}
+
+// Packets from a local write position. Stores through it could reach anything as far as
+// the compiler knows, so a routine reads every value it sends before the first store.
+struct Writer {
+    uint8_t* at;
+    void Put(uint32_t header, uint32_t a, uint32_t b = 0, uint32_t c = 0) {
+        const uint32_t words[4] = {header, a, b, c};
+        std::memcpy(at, words, sizeof words);
+        at += sizeof words;
+    }
+};
+
+template <bool WrapU, bool WrapV>
+void PutTexCoords(Writer& w, const V (&slots)[3]) {
+    float u[3], v[3];
+    for (uint32_t k = 0; k < 3; ++k) u[k] = slots[k].tu, v[k] = slots[k].tv;
+    if (WrapU) WrapAdjust(u);
+    if (WrapV) WrapAdjust(v);
+    w.Put(kS3, Bits(u[0]), Bits(u[1]), Bits(u[2]));
+    w.Put(kT3, Bits(v[0]), Bits(v[1]), Bits(v[2]));
 }
 
 template <bool WrapU, bool WrapV>
 void TexCoords(EmitState& s) {
-    float u[3], v[3];
-    for (uint32_t k = 0; k < 3; ++k) u[k] = s.slot[k]->tu, v[k] = s.slot[k]->tv;
-    if (WrapU) WrapAdjust(u);
-    if (WrapV) WrapAdjust(v);
-    Put(s, kS3, Bits(u[0]), Bits(u[1]), Bits(u[2]));
-    Put(s, kT3, Bits(v[0]), Bits(v[1]), Bits(v[2]));
+    V slots[3];
+    for (uint32_t k = 0; k < 3; ++k) std::memcpy(&slots[k], s.slot[k], sizeof(V));
+    Writer w{s.write};
+    PutTexCoords<WrapU, WrapV>(w, slots);
+    s.write = w.at;
 }
 
 void DrawOnePass(EmitState& s) { Put(s, kDraw, 0); }
@@ -327,30 +347,37 @@ enum class Variant { Plain, WrapU, WrapV, WrapUV, General };
 template <Variant Kind, bool Flat>
 void EmitTriangle(EmitState& s) {
     constexpr bool kScaled = Kind == Variant::General;
-    if (Flat) {
-        const uint32_t colour = (s.stripCounter & 1) ? s.triangle[0]->color : s.triangle[1]->color;
-        Put(s, kFlatColour, colour, colour, colour);
-    }
     const uint32_t dirty = s.slotDirty;
     const uint32_t last = dirty & 4 ? 2 : dirty & 2 ? 1 : 0;
+    const float scale = s.scale;
+    const uint32_t ceiling = s.ceiling;
+    V v[3];
+    for (uint32_t j = 0; j < 3; ++j)
+        if ((dirty & (1u << j)) || Kind != Variant::Plain) std::memcpy(&v[j], s.slot[j], sizeof(V));
+    const uint32_t colour = Flat ? ((s.stripCounter & 1) ? s.triangle[0]->color : s.triangle[1]->color) : 0;
+    Writer w{s.write};
+    if (Flat) w.Put(kFlatColour, colour, colour, colour);
     for (uint32_t j = 0; j < 3; ++j) {
         if (!(dirty & (1u << j))) continue;
-        const V& v = *s.slot[j];
-        PutXYZ<kScaled>(s, j, v);
+        const float x = kScaled ? v[j].sx * scale : v[j].sx, y = kScaled ? v[j].sy * scale : v[j].sy;
+        const uint32_t z = Bits(v[j].sz);
+        w.Put(XYZ(j), Bits(x), Bits(y), int32_t(z) > int32_t(ceiling) ? ceiling : z);
         if (Flat)
-            Put(s, WFog(j), Bits(v.rhw), v.specular);
+            w.Put(WFog(j), Bits(v[j].rhw), v[j].specular);
         else
-            Put(s, WColourFog(j), Bits(v.rhw), v.color, v.specular);
-        if (Kind == Variant::Plain) Put(s, j == last ? STDraw(j) : ST(j), Bits(v.tu), Bits(v.tv), 0);
+            w.Put(WColourFog(j), Bits(v[j].rhw), v[j].color, v[j].specular);
+        if (Kind == Variant::Plain) w.Put(j == last ? STDraw(j) : ST(j), Bits(v[j].tu), Bits(v[j].tv));
     }
+    if (Kind != Variant::Plain && Kind != Variant::General) {
+        PutTexCoords<Kind == Variant::WrapU || Kind == Variant::WrapUV, Kind == Variant::WrapV || Kind == Variant::WrapUV>(w, v);
+        w.Put(kDraw, 0);
+    }
+    s.write = w.at;
+    s.slotDirty = 0;
     if (Kind == Variant::General) {
         s.texCoord(s);
         s.draw(s);
-    } else if (Kind != Variant::Plain) {
-        TexCoords<Kind == Variant::WrapU || Kind == Variant::WrapUV, Kind == Variant::WrapV || Kind == Variant::WrapUV>(s);
-        DrawOnePass(s);
     }
-    s.slotDirty = 0;
 }
 
 template <Variant Kind>
