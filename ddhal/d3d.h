@@ -93,6 +93,18 @@ inline uintptr_t SurfaceMemory(LPDDRAWI_DDRAWSURFACE_INT s) { return Global(s)->
 inline uint32_t SurfacePitch(LPDDRAWI_DDRAWSURFACE_INT s) { return (uint32_t)Global(s)->lPitch; }
 inline DWORD SurfaceCaps(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->ddsCaps.dwCaps; }
 
+// ---- packet shapes more than one step writes -----------------------------------------------------
+inline constexpr uint32_t kDestination = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT);
+inline constexpr uint32_t kFragmentOps = DdHeader(REG_FRAGMENT_OPS);
+inline constexpr uint32_t kS3 = DdHeader(REG_V0_S, REG_V1_S, REG_V2_S); // S of the three slots
+inline constexpr uint32_t kT3 = DdHeader(REG_V0_T, REG_V1_T, REG_V2_T);
+inline constexpr uint32_t kDraw = DdHeader(REG_DRAW);
+static_assert(kDestination == 0x0C20442C && kFragmentOps == 0x1400006C && kDraw == 0x140000DC);
+static_assert(kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
+
+// The packets that give the display driver its destination and 2D fragment operations back.
+void PutDisplayRestore();
+
 // ---- callbacks -------------------------------------------------------------------------------------
 DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d);
 DWORD WINAPI D3dContextDestroy(D3DHAL_CONTEXTDESTROYDATA* d);

@@ -34,9 +34,6 @@ constexpr uint32_t STDraw(uint32_t k) { return DdHeader(Slot(k, VS_S), Slot(k, V
 constexpr uint32_t kFlatColour = DdHeader(REG_V0_ARGB, REG_V1_ARGB, REG_V2_ARGB);
 constexpr uint32_t kColourFog1 = DdHeader(REG_V1_ARGB, REG_V1_FOG);
 constexpr uint32_t kColourFogDraw2 = DdHeader(REG_V2_ARGB, REG_V2_FOG, REG_DRAW);
-constexpr uint32_t kS3 = DdHeader(REG_V0_S, REG_V1_S, REG_V2_S);
-constexpr uint32_t kT3 = DdHeader(REG_V0_T, REG_V1_T, REG_V2_T);
-constexpr uint32_t kDraw = DdHeader(REG_DRAW);
 constexpr uint32_t kFirstPass = DdHeader(REG_RENDER_MODE, REG_FRAGMENT_OPS, REG_TEXTURE_MODE);
 constexpr uint32_t kSecondPass = DdHeader(REG_DRAW, REG_RENDER_MODE, REG_FRAGMENT_OPS);
 constexpr uint32_t kSecondPassDraw = DdHeader(REG_TEXTURE_MODE, REG_DRAW);
@@ -46,7 +43,6 @@ static_assert(WFog(0) == 0x38009088 && WFog(1) == 0x3800B0A8 && WFog(2) == 0x380
 static_assert(ST(0) == 0x38009894 && ST(1) == 0x3800B8B4);
 static_assert(STDraw(0) == 0x7CDC9894 && STDraw(1) == 0x7CDCB8B4 && STDraw(2) == 0x7CDCD8D4);
 static_assert(kFlatColour == 0x7CCCAC8C && kColourFog1 == 0x3800B0AC && kColourFogDraw2 == 0x7CDCD0CC);
-static_assert(kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
 static_assert(kFirstPass == 0x7C746C70 && kSecondPass == 0x7C6C70DC && kSecondPassDraw == 0x3800DC74);
 
 inline void Put(EmitState& s, uint32_t header, uint32_t a, uint32_t b = 0, uint32_t c = 0) {

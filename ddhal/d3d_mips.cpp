@@ -38,7 +38,6 @@ constexpr uint32_t kV0XYS = DdHeader(REG_V0_X, REG_V0_Y, REG_V0_S);
 constexpr uint32_t kV0TV1XY = DdHeader(REG_V0_T, REG_V1_X, REG_V1_Y);
 constexpr uint32_t kV1STV2X = DdHeader(REG_V1_S, REG_V1_T, REG_V2_X);
 constexpr uint32_t kV2YST = DdHeader(REG_V2_Y, REG_V2_S, REG_V2_T);
-constexpr uint32_t kDraw = DdHeader(REG_DRAW);
 constexpr uint32_t kV1XYS = DdHeader(REG_V1_X, REG_V1_Y, REG_V1_S);
 constexpr uint32_t kV1TDraw = DdHeader(REG_V1_T, REG_DRAW);
 static_assert(kMipSetup == 0x3C206C70 && kMipClear == 0x0C488C48 && kMipSource == 0x1C38D074);
@@ -67,14 +66,11 @@ void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const L
 }
 
 void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
-    const DriverSharedData& s = Shared();
     CmdReserve(kMipReserve);
     CmdPut(kMipSetup, kMipRenderMode, 0, f.destFormat);
     Level prev{t.width, t.height, t.pitch};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) PutMipLevel(f, t, i, prev);
-    CmdPut(DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT), s.screenOffset, s.screenPitch,
-           s.screenDestFormat);
-    CmdPut(DdHeader(REG_FRAGMENT_OPS), s.fragmentOps2D);
+    PutDisplayRestore();
     CmdKick();
     ++gDD.d3d.destinationRestores;
 }

@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kStateReserve = 512;
 
 // ---- packet shapes ----------------------------------------------------------------------------------
-constexpr uint32_t kTarget = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT);
 constexpr uint32_t kDepth = DdHeader(REG_DEPTH_OFFSET, REG_DEPTH_PITCH);
 constexpr uint32_t kModes = DdHeader(REG_RENDER_MODE, REG_FRAGMENT_OPS, REG_FOG_COLOR);
 constexpr uint32_t kKeys = DdHeader(REG_ALPHA_REF, REG_COLOR_KEY_LOW, REG_COLOR_KEY_HIGH);
@@ -28,12 +27,10 @@ constexpr uint32_t Levels(uint32_t first) {
 constexpr uint32_t kPointLineCommand = DdHeader(REG_PATTERN_MASK, REG_CMD_2D);
 constexpr uint32_t kTriangleCommand = DdHeader(REG_CMD_2D);
 constexpr uint32_t kFence = DdHeader(REG_FENCE);
-constexpr uint32_t kFragmentOps = DdHeader(REG_FRAGMENT_OPS);
-static_assert(kTarget == 0x0C20442C && kDepth == 0x18003C00 && kModes == 0x7C246C70 && kKeys == 0x7C646028);
+static_assert(kDepth == 0x18003C00 && kModes == 0x7C246C70 && kKeys == 0x7C646028);
 static_assert(kTextureSetup == 0x4C2C8C48 && kTexture == 0x1CD03874 && kPalette == 0x1C8C4818);
 static_assert(Levels(1) == 0x0CDCD8D4 && Levels(4) == 0x0CE8E4E0 && Levels(7) == 0x0CF4F0EC);
 static_assert(kPointLineCommand == 0x08004878 && kTriangleCommand == 0x04000048 && kFence == 0x1400001C);
-static_assert(kFragmentOps == 0x1400006C);
 
 // Register words.
 constexpr uint32_t CMD_TEXTURE_STATE = 10;   // REG_CMD_2D before texture state
@@ -192,6 +189,12 @@ void PutCommand(const PrimitiveBatch& b) {
 
 // ---- the steps ------------------------------------------------------------------------------------------------
 
+void PutDisplayRestore() {
+    const DriverSharedData& s = Shared();
+    CmdPut(kDestination, s.screenOffset, s.screenPitch, s.screenDestFormat);
+    CmdPut(kFragmentOps, s.fragmentOps2D, 0, 0);
+}
+
 bool CheckBeforePrimitives(PrimitiveBatch& b) {
     HalContext& c = *b.context;
     const uint32_t options = gDD.sceneOptions;
@@ -236,7 +239,7 @@ void BeginBatch(HalContext& c) {
         const uint32_t pitch = SurfacePitch(c.renderTarget);
         const uintptr_t colour = supersampled ? c.ssColorAddress : SurfaceMemory(c.renderTarget);
         gDD.d3d.tables.supersampleScale = supersampled ? 2.0f : 1.0f;
-        CmdPut(kTarget, uint32_t(colour - s.boardBase), supersampled ? 2 * pitch : pitch, c.destFormatWord);
+        CmdPut(kDestination, uint32_t(colour - s.boardBase), supersampled ? 2 * pitch : pitch, c.destFormatWord);
         // Depth is tested only against a depth buffer that exists.
         const bool ssDepth = (c.flags & CTX_SUPERSAMPLED) && c.ssDepthAddress;
         if ((c.flags & CTX_ZBUFFER) && (ssDepth || c.zBuffer)) {
@@ -296,10 +299,8 @@ void EndBatch(HalContext& c) {
 
 void RestoreDisplayState(HalContext& c) {
     if (c.flags & CTX_RESTORE_DISPLAY) {
-        const DriverSharedData& s = Shared();
         CmdReserve(kStateReserve);
-        CmdPut(kTarget, s.screenOffset, s.screenPitch, s.screenDestFormat);
-        CmdPut(kFragmentOps, s.fragmentOps2D, 0, 0);
+        PutDisplayRestore();
         CmdKick();
     }
     gDD.displayStateRestored = kRestored;

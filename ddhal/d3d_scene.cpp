@@ -29,11 +29,9 @@ constexpr uint32_t kTileCommand = DdHeader(REG_CMD_2D);
 constexpr uint32_t kTileTexture = DdHeader(REG_TEX_LEVEL0);
 constexpr uint32_t kX3 = DdHeader(REG_V0_X, REG_V1_X, REG_V2_X);
 constexpr uint32_t kY3 = DdHeader(REG_V0_Y, REG_V1_Y, REG_V2_Y);
-constexpr uint32_t kS3 = DdHeader(REG_V0_S, REG_V1_S, REG_V2_S);
-constexpr uint32_t kT3 = DdHeader(REG_V0_T, REG_V1_T, REG_V2_T);
 static_assert(kFilterModes == 0x7C6C7074 && kFilterTarget == 0x0C443820 && kFilterOffset == 0x0400002C);
 static_assert(kTileClear == 0x08008C48 && kTileCommand == 0x04000048 && kTileTexture == 0x040000D0);
-static_assert(kX3 == 0x7CBC9C7C && kY3 == 0x7CC0A080 && kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
+static_assert(kX3 == 0x7CBC9C7C && kY3 == 0x7CC0A080);
 
 // The texture word of the 2× buffer by the target's format: a 512 × 512 texture, linear
 // filtering, texturing on.
@@ -151,7 +149,7 @@ void PutTriangle(const Tile& t, bool second) {
         CmdPutFloats(kS3, 0.5f, t.width, 0.5f);
         CmdPutFloats(kT3, 0.5f, t.height, t.height);
     }
-    CmdPut(DdHeader(REG_DRAW), 0);
+    CmdPut(kDraw, 0);
 }
 
 void PutTile(const HalContext& c, const Tile& t, uint32_t texture) {
@@ -169,7 +167,6 @@ bool DownFilterScene(HalContext& c) {
     for (const FilterFormat& k : kFilterFormats)
         if (k.destFormat == (c.destFormatWord & DEST_FORMAT_PIXEL_MASK)) f = &k;
     if (!f) return false;
-    const DriverSharedData& s = Shared();
     const uint32_t pitch = TargetPitch(c), width = Global(c.renderTarget)->wWidth;
     const uint32_t height = Global(c.renderTarget)->wHeight;
     const uint32_t tiles = ((2 * width + kTileSpan - 1) / kTileSpan) * ((2 * height + kTileSpan - 1) / kTileSpan);
@@ -191,9 +188,7 @@ bool DownFilterScene(HalContext& c) {
         w += rows;
     }
     CmdContinue(2 * kPacketBytes);
-    CmdPut(DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT), s.screenOffset, s.screenPitch,
-           s.screenDestFormat);
-    CmdPut(DdHeader(REG_FRAGMENT_OPS), s.fragmentOps2D);
+    PutDisplayRestore();
     CmdKick();
     c.flags |= CTX_SEND_STATE | CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE;
     gDD.displayStateRestored = 0;

@@ -163,11 +163,11 @@ TEST(Values, WrappedCoordinatesTakeTheShortWayRound) {
         {{0.9f, 0.1f, 0.2f}, {0.9f, 1.1f, 1.2f}},   {{0.3f, 0.4f, 0.35f}, {0.3f, 0.4f, 0.35f}},
     };
     ASSERT_EQ(Bits(0.1f + 1.0f), Bits(1.1f));
+    // With texture state (the border colour) the fast emitter of the one coordinate.
+    Emit e({State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), State(D3DRENDERSTATE_BORDERCOLOR, 0)});
     for (bool inV : {false, true}) {
+        ASSERT_TRUE(e.rig.States(e.h, {State(D3DRENDERSTATE_WRAPU, !inV), State(D3DRENDERSTATE_WRAPV, inV)}).Ok());
         for (const Case& c : cases) {
-            // With texture state (the border colour) the fast emitter of the one coordinate.
-            Emit e({State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), State(D3DRENDERSTATE_BORDERCOLOR, 0),
-                    State(inV ? D3DRENDERSTATE_WRAPU : D3DRENDERSTATE_WRAPV, 0)});
             std::vector<D3DTLVERTEX> v = {Vertex(0, 0), Vertex(10, 0), Vertex(0, 10)};
             for (int k = 0; k < 3; ++k) (inV ? v[k].tv : v[k].tu) = c.in[k], (inV ? v[k].tu : v[k].tv) = c.in[k];
             e.Draw(D3DPT_TRIANGLELIST, v);
