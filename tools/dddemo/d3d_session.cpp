@@ -97,11 +97,7 @@ void DrawRing(sim::DdRuntime& rt, ULONG_PTR context, int frame, std::ostream& lo
 
 // The texture: a 64 × 64 checker written through a lock.
 DWORD MakeTexture(sim::DdRuntime& rt, ULONG_PTR context, uint32_t bytesPerPixel, std::ostream& log) {
-    DDSURFACEDESC d{};
-    d.dwSize = sizeof d;
-    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    d.dwWidth = d.dwHeight = 64;
-    d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    const DDSURFACEDESC d = SurfaceDesc(64, 64, DDSCAPS_TEXTURE);
     std::vector<sim::DdSurface*> s;
     log << "  CreateSurface texture 64x64 -> " << Answer(rt.CreateSurfaces(d, &s)) << "\n";
     if (s.empty()) return 0;
@@ -208,20 +204,11 @@ bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& 
     log << "Direct3D driver data: device caps " << Hex(g->hwCaps.dwDevCaps) << ", triangle raster caps "
         << Hex(g->hwCaps.dpcTriCaps.dwRasterCaps) << ", " << g->dwNumTextureFormats << " texture formats\n";
 
-    DDSURFACEDESC primary{};
-    primary.dwSize = sizeof primary;
-    primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    primary.dwBackBufferCount = 1;
-    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
     std::vector<sim::DdSurface*> chain, z;
-    log << "  CreateSurface primary with a back buffer -> " << Answer(rt.CreateSurfaces(primary, &chain)) << "\n";
-    DDSURFACEDESC depth{};
-    depth.dwSize = sizeof depth;
-    depth.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    depth.dwWidth = 640;
-    depth.dwHeight = 480;
-    depth.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
-    log << "  CreateSurface Z buffer 640x480 -> " << Answer(rt.CreateSurfaces(depth, &z)) << "\n";
+    log << "  CreateSurface primary with a back buffer -> " << Answer(rt.CreateSurfaces(PrimaryDesc(1), &chain))
+        << "\n";
+    log << "  CreateSurface Z buffer 640x480 -> "
+        << Answer(rt.CreateSurfaces(SurfaceDesc(640, 480, DDSCAPS_ZBUFFER), &z)) << "\n";
     if (chain.size() != 2 || z.size() != 1) return false;
     ULONG_PTR context = 0;
     log << "  ContextCreate on the back buffer -> " << Answer(rt.ContextCreate(chain[1], z[0], &context))

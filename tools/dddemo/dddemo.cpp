@@ -67,20 +67,10 @@ bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
         << ", driver callbacks " << Hex(rt.Data()->ddCallbacks.dwFlags) << ", surface callbacks "
         << Hex(rt.Data()->surfaceCallbacks.dwFlags) << "\n";
 
-    DDSURFACEDESC primary{};
-    primary.dwSize = sizeof primary;
-    primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    primary.dwBackBufferCount = 2;
-    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    std::vector<sim::DdSurface*> chain;
-    log << "  CreateSurface primary with 2 back buffers -> " << Answer(rt.CreateSurfaces(primary, &chain)) << "\n";
-    DDSURFACEDESC plain{};
-    plain.dwSize = sizeof plain;
-    plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    plain.dwWidth = 128;
-    plain.dwHeight = 96;
-    plain.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    std::vector<sim::DdSurface*> pattern;
+    std::vector<sim::DdSurface*> chain, pattern;
+    log << "  CreateSurface primary with 2 back buffers -> " << Answer(rt.CreateSurfaces(PrimaryDesc(2), &chain))
+        << "\n";
+    const DDSURFACEDESC plain = SurfaceDesc(128, 96, DDSCAPS_OFFSCREENPLAIN);
     log << "  CreateSurface pattern 128x96 -> " << Answer(rt.CreateSurfaces(plain, &pattern)) << "\n";
     if (chain.size() != 3 || pattern.size() != 1) return false;
     PaintPattern(rt, pattern[0], bytesPerPixel, log);

@@ -36,6 +36,25 @@ inline void InstallDriver(sim::Machine& machine) {
                   fs::copy_options::overwrite_existing);
 }
 
+// A surface of the given size and capabilities (0 × 0: none given).
+inline DDSURFACEDESC SurfaceDesc(DWORD width, DWORD height, DWORD caps) {
+    DDSURFACEDESC d{};
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | (width ? DDSD_WIDTH | DDSD_HEIGHT : 0);
+    d.dwWidth = width;
+    d.dwHeight = height;
+    d.ddsCaps.dwCaps = caps;
+    return d;
+}
+
+// A primary surface with its back buffers.
+inline DDSURFACEDESC PrimaryDesc(DWORD backBuffers) {
+    DDSURFACEDESC d = SurfaceDesc(0, 0, DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE);
+    d.dwFlags |= DDSD_BACKBUFFERCOUNT;
+    d.dwBackBufferCount = backBuffers;
+    return d;
+}
+
 inline std::string Hex(uint64_t v) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%llX", (unsigned long long)v);
