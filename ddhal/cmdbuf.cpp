@@ -86,6 +86,17 @@ void FlipWait() {
     }
 }
 
+// The pending start (once the start register takes one), then the end offset.
+void GiveToChip(DlpControl& c, uint32_t w) {
+    if (c.pendingStart) {
+        while (ReadRegByte(REG_DLP_START, 3) & (DLP_START_BUSY >> 24)) {
+        }
+        WriteReg(REG_DLP_START, c.pendingStart);
+        c.pendingStart = 0;
+    }
+    WriteReg(REG_DLP_END, w);
+}
+
 } // namespace
 
 bool NoEngine() { return ReadReg(REG_BUSY_COUNT) == BUSY_COUNT_NO_ENGINE; }
@@ -127,13 +138,20 @@ void CmdHandOver(bool flipWait) {
     for (uint32_t at : {8u, 12u, 24u, 28u}) StoreWord(gDD.cmdWritePtr + at, c.pendingStart);
     OrderBeforeRegisters();
     if (flipWait) FlipWait();
-    if (c.pendingStart) {
-        while (ReadRegByte(REG_DLP_START, 3) & (DLP_START_BUSY >> 24)) {
-        }
-        WriteReg(REG_DLP_START, c.pendingStart);
-        c.pendingStart = 0;
+    GiveToChip(c, w);
+}
+
+// The ring record keeps the new buffer's limit, so that the next reservation measures its
+// room in the buffer being written.
+void CmdRefill() {
+    DlpControl& c = Ring();
+    const uint32_t w = BoardOffset(gDD.cmdWritePtr);
+    if (!NoEngine()) {
+        OrderBeforeRegisters();
+        GiveToChip(c, w);
     }
-    WriteReg(REG_DLP_END, w);
+    SwitchBuffer();
+    gDD.cmdWritePtr = c.writeOffset + gDD.shared->boardBase;
 }
 
 void CmdKick() {

@@ -31,6 +31,9 @@ void CmdContinue(uint32_t bytes);
 // The hand-over of a kick (tail words, pending start, REG_DLP_END), with or without the flip
 // wait; the caller has checked for the engine.
 void CmdHandOver(bool flipWait);
+// Inside a Direct3D batch: hands what was written to the chip (no flip wait, no tail words)
+// and always goes on in the next buffer.
+void CmdRefill();
 
 // REG_BUSY_COUNT reads all ones: no engine answers, and nothing waits for it.
 bool NoEngine();

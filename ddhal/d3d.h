@@ -1,14 +1,190 @@
-// What the DirectDraw side needs of the Direct3D side: its driver data in DDHALINFO, the
-// second callback table and the release of its pool records.
+// The Direct3D side of the driver: the context record, the callbacks the runtime calls
+// through the two Direct3D tables, and the steps the callbacks share (textures and their
+// residency, render states, the primitive pipeline, scenes and the emitters).
 #pragma once
 
-#include "ddraw/d3dhal.h"
+#include <cstddef>
+
 #include "ddhal.h"
+#include "pools.h"
+
+// ---- the context record (context pool; its handle is the Direct3D context handle) -------------
+// Context flags: what the batch steps must send again and how the emitters are picked
+// (the low byte indexes the triangle emitters).
+inline constexpr uint32_t CTX_FLAT = 0x1;            // flat shading
+inline constexpr uint32_t CTX_ZBUFFER = 0x2;         // depth test against the Z buffer
+inline constexpr uint32_t CTX_FOG_OR_SPECULAR = 0x4;
+inline constexpr uint32_t CTX_TEXTURE_STATE = 0x8;   // a texture or border colour is set
+inline constexpr uint32_t CTX_WRAP_U = 0x10;
+inline constexpr uint32_t CTX_WRAP_V = 0x20;
+inline constexpr uint32_t CTX_TWO_PASS = 0x40;       // two-pass mip blend
+inline constexpr uint32_t CTX_SUPERSAMPLED = 0x80;   // this scene draws into the 2× buffers
+inline constexpr uint32_t CTX_ALWAYS = 0x100;
+inline constexpr uint32_t CTX_PRIMARY = 0x200;       // the render target is the primary surface
+inline constexpr uint32_t CTX_DISPLAY_SIZE = 0x400;  // the render target has the display's size
+inline constexpr uint32_t CTX_SEND_STATE = 0x800;
+inline constexpr uint32_t CTX_SEND_TARGET = 0x1000;
+inline constexpr uint32_t CTX_RESTORE_DISPLAY = 0x2000; // restore the display driver's state after the batch
+inline constexpr uint32_t CTX_WITH_Z = 0x4000;
+inline constexpr uint32_t CTX_SEND_TEXTURE = 0x8000;
+inline constexpr uint32_t CTX_LOAD_PALETTE = 0x10000;
+
+struct HalContext {
+    uint32_t destFormatWord;   // REG_DEST_FORMAT of the render target
+    uint32_t word1;
+    uint32_t commandWord;      // primitive command base
+    uint32_t word3;
+    uint32_t renderModeWord;   // REG_RENDER_MODE (bit 0: depth test)
+    uint32_t fragmentOpsWord;  // REG_FRAGMENT_OPS
+    uint32_t alphaRefWord;     // REG_ALPHA_REF
+    uint32_t fogColorWord;     // REG_FOG_COLOR
+    uint32_t textureModeWord;  // REG_TEXTURE_MODE
+    uint32_t texturePitch;     // of the bound texture
+    uint32_t levelOffsets[10]; // of the bound texture
+    uint32_t word20;
+    uint32_t colorKeyLow, colorKeyHigh; // the chip's key range of the bound texture
+    uint32_t paletteOffset;    // board offset of the bound texture's palette
+    uint32_t borderColor;
+    uint32_t cullMode;         // D3DCULL_*
+    uint32_t fillMode;         // D3DFILL_*
+    uint32_t words27[8];
+    uint32_t zVisible;
+    uint32_t flags;            // CTX_*
+    LPDDRAWI_DIRECTDRAW_GBL ddObject;
+    LPDDRAWI_DDRAWSURFACE_INT renderTarget;
+    LPDDRAWI_DDRAWSURFACE_INT zBuffer; // or null
+    uint32_t processId;        // the creating process; 0: freed
+    uint32_t textureHandle;    // the handle the texture-handle state named
+    // The bound texture's handle (0: none). Pools move their records when they grow, so the
+    // record is looked up through it at each use.
+    uint32_t texture;
+    uint32_t textureHasColorKey;
+    uint32_t batchNumber;      // what the end of each batch writes into REG_FENCE
+    uint32_t ssBufferSize;     // bytes of each supersampled buffer allocated
+    uint32_t words46[5];
+    uint32_t fogTableDirty;
+    uint32_t fogTableMode;     // D3DFOG_*
+    uintptr_t fogTableAddress;
+    float fogDensity;
+    float fogStart;
+    float fogEnd;
+    uint32_t antialias;        // nonzero asks for supersampled scenes
+    uint32_t ssColorHandle;
+    uintptr_t ssColorAddress;
+    uint32_t ssDepthHandle;
+    uintptr_t ssDepthAddress;
+};
+LAYOUT_ASSERT_I386(sizeof(HalContext) == 248, "HalContext is 248 bytes");
+LAYOUT_ASSERT_I386(offsetof(HalContext, flags) == 36 * 4, "flags at word 36");
+LAYOUT_ASSERT_I386(offsetof(HalContext, batchNumber) == 44 * 4, "batchNumber at word 44");
+LAYOUT_ASSERT_I386(offsetof(HalContext, fogTableDirty) == 51 * 4, "fogTableDirty at word 51");
+
+inline HalContext* LookupContext(ULONG_PTR handle) {
+    return handle > 0xFFFFFFFFu ? nullptr : LookupAs<HalContext>(gDD.contextPool, (uint32_t)handle);
+}
+inline HalTexture* LookupTexture(uint32_t handle) { return LookupAs<HalTexture>(gDD.texturePool, handle); }
+// The texture bound to the context, or null.
+inline HalTexture* BoundTexture(const HalContext& c) { return c.texture ? LookupTexture(c.texture) : nullptr; }
+
+// The surface behind an interface.
+inline DDRAWI_DDRAWSURFACE_LCL* Local(LPDDRAWI_DDRAWSURFACE_INT s) { return s ? s->lpLcl : nullptr; }
+inline DDRAWI_DDRAWSURFACE_GBL* Global(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->lpGbl; }
+inline uintptr_t SurfaceMemory(LPDDRAWI_DDRAWSURFACE_INT s) { return Global(s)->fpVidMem; }
+inline uint32_t SurfacePitch(LPDDRAWI_DDRAWSURFACE_INT s) { return (uint32_t)Global(s)->lPitch; }
+inline DWORD SurfaceCaps(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->ddsCaps.dwCaps; }
+
+// ---- packet shapes more than one step writes -----------------------------------------------------
+inline constexpr uint32_t kDestination = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT);
+inline constexpr uint32_t kFragmentOps = DdHeader(REG_FRAGMENT_OPS);
+inline constexpr uint32_t kS3 = DdHeader(REG_V0_S, REG_V1_S, REG_V2_S); // S of the three slots
+inline constexpr uint32_t kT3 = DdHeader(REG_V0_T, REG_V1_T, REG_V2_T);
+inline constexpr uint32_t kDraw = DdHeader(REG_DRAW);
+static_assert(kDestination == 0x0C20442C && kFragmentOps == 0x1400006C && kDraw == 0x140000DC);
+static_assert(kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
+
+// The packets that give the display driver its destination and 2D fragment operations back.
+void PutDisplayRestore();
+
+// ---- callbacks -------------------------------------------------------------------------------------
+DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d);
+DWORD WINAPI D3dContextDestroy(D3DHAL_CONTEXTDESTROYDATA* d);
+DWORD WINAPI D3dContextDestroyAll(D3DHAL_CONTEXTDESTROYALLDATA* d);
+DWORD WINAPI D3dSceneCapture(D3DHAL_SCENECAPTUREDATA* d);
+DWORD WINAPI D3dRenderState(D3DHAL_RENDERSTATEDATA* d);
+DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d);
+DWORD WINAPI D3dTextureCreate(D3DHAL_TEXTURECREATEDATA* d);
+DWORD WINAPI D3dTextureDestroy(D3DHAL_TEXTUREDESTROYDATA* d);
+DWORD WINAPI D3dTextureSwap(D3DHAL_TEXTURESWAPDATA* d);
+DWORD WINAPI D3dTextureGetSurf(D3DHAL_TEXTUREGETSURFDATA* d);
+DWORD WINAPI D3dSetRenderTarget(D3DHAL_SETRENDERTARGETDATA* d);
+DWORD WINAPI D3dDrawOnePrimitive(D3DHAL_DRAWONEPRIMITIVEDATA* d);
+DWORD WINAPI D3dDrawOneIndexedPrimitive(D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA* d);
+DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d);
 
 // Stores the addresses of the global driver data and the Direct3D callback table into
-// DDHALINFO's two Direct3D fields.
+// DDHALINFO's two Direct3D fields, after filling both.
 void FillD3dDriverData(DDHALINFO& info);
-DWORD WINAPI D3dSetRenderTarget(void* request);
-DWORD WINAPI D3dDrawOnePrimitive(void* request);
-DWORD WINAPI D3dDrawOneIndexedPrimitive(void* request);
-DWORD WINAPI D3dDrawPrimitives(void* request);
+
+// ---- contexts --------------------------------------------------------------------------------------
+// REG_DEST_* and the 2D words back to the display driver's values, by direct writes.
+void Restore2DRegisters();
+
+// ---- textures (and their residency) ----------------------------------------------------------------
+// log2 of a texture side (a side of 1 gives 0), as the size fields of REG_TEXTURE_MODE take it.
+inline uint32_t Log2Size(uint32_t size) {
+    uint32_t n = 0;
+    while (size > 1) size >>= 1, ++n;
+    return n;
+}
+void FreeTexturesOfProcess(uint32_t processId);
+void FreeTexturesOfContext(uint32_t contextHandle);
+void GenerateMipmaps(HalTexture& t);
+bool GetSurfaceColorKey(LPDDRAWI_DDRAWSURFACE_INT surface, uint32_t* key);
+void ApplyTextureColorKey(HalContext& c, const HalTexture& t);
+void UploadTexturePalette(HalContext& c, HalTexture& t);
+struct KeyRange {
+    uint32_t low, high;
+};
+KeyRange ColorKeyToTexelRange(const HalTexture& t, uint32_t key);
+// Gives the palette buffer back.
+void FreeTexturePalette(HalTexture& t);
+// The surface a texture views is going: the texture forgets it.
+void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL* surface);
+
+int PrepareTexture(HalContext& c, HalTexture& t);
+int MakeTextureResident(HalContext& c, HalTexture& t);
+int EvictTexture(HalTexture& t);
+HalTexture* ChooseEvictionVictim(uint32_t size);
+void BusMasterUpload(const HalTexture& t);
+
+// ---- render states ------------------------------------------------------------------------------
+int ProcessRenderStates(HalContext& c, uint32_t count, const D3DSTATE* pairs);
+void BuildFogTable(HalContext& c);
+
+// ---- the primitive pipeline ------------------------------------------------------------------------
+struct PrimitiveBatch {
+    HalContext* context;
+    const uint8_t* vertices;      // the first vertex
+    const uint8_t* primitiveData; // execute buffer: the instruction's records; indexed draw: the indices
+    uint32_t kind;                // D3DPT_*
+    uint32_t count;               // primitives (execute-buffer points: point records)
+    uint32_t indexed;
+    uint32_t indexStride;
+};
+
+bool CheckBeforePrimitives(PrimitiveBatch& b);
+void BeginBatch(HalContext& c);
+void SendBatchState(const PrimitiveBatch& b);
+void EmitBatch(const PrimitiveBatch& b);
+void EndBatch(HalContext& c);
+void RestoreDisplayState(HalContext& c);
+void LoadFogTable(HalContext& c);
+
+// ---- the emitters ----------------------------------------------------------------------------------
+void BuildRoutineTables();
+bool PickBatchRoutines(const PrimitiveBatch& b);
+// The emit loop of one batch (the routine state is set up by PickBatchRoutines).
+void RunEmitLoop(const PrimitiveBatch& b);
+
+// ---- scenes ------------------------------------------------------------------------------------------
+void FreeSupersampleBuffers(HalContext& c);

@@ -6,6 +6,7 @@
 // `DdhalGlobals` instance is that shared section.
 #pragma once
 
+#include "d3d_globals.h"
 #include "ddhal_regs.h"
 #include "drv/dd_shared_data.h"
 #include "win32/kernel.h"
@@ -71,11 +72,13 @@ inline constexpr uint32_t TEXSTATE_NEEDS_COPY = 0x1;  // needs a board-memory co
 inline constexpr uint32_t TEXSTATE_UPLOAD = 0x2;      // its texels must be copied
 inline constexpr uint32_t TEXSTATE_GENERATE_MIPS = 0x4;
 
-// A Direct3D context (context pool); its fields belong with the Direct3D callbacks.
-inline constexpr uint32_t kHalContextBytes = 248;
-
-// sceneOptions: bit 2 forces automatic mip levels (surfaces reserve room for them).
+// sceneOptions: bit 0 draws execute buffers only in odd frames, bit 1 never uses the
+// two-pass mip blend, bit 2 forces mipmapped nearest filtering (and surfaces reserve room
+// for automatic mip levels), bit 3 never supersamples.
+inline constexpr uint32_t SCENE_ODD_FRAMES = 0x1;
+inline constexpr uint32_t SCENE_NO_TWO_PASS = 0x2;
 inline constexpr uint32_t SCENE_AUTO_MIPS = 0x4;
+inline constexpr uint32_t SCENE_NO_SUPERSAMPLING = 0x8;
 
 // ---- process-wide state ------------------------------------------------------------------------
 struct PoolDescriptor;
@@ -117,7 +120,11 @@ struct DdhalGlobals {
 
     // Words the Direct3D side shares with the blits and surfaces.
     uint32_t sceneOptions; // SCENE_*
+    // 2 after every Direct3D batch end, 0 after a scene boundary or a down-filter, 1 after
+    // other work that reprogrammed the 2D destination (blits, engine mip generation).
     uint32_t displayStateRestored;
+
+    D3dGlobals d3d;
 };
 
 extern DdhalGlobals gDD;

@@ -1,6 +1,8 @@
 // Handle pools on the shared heap.
 #include "pools.h"
 
+#include "d3d.h"
+
 #include <cstring>
 
 namespace {
@@ -149,7 +151,7 @@ BOOL HandleEnumerate(uint32_t poolId, PoolVisitor visitor, uintptr_t userValue) 
 
 // ---- the three pools --------------------------------------------------------------------------
 
-BOOL CreateContextPool() { return PoolCreate(128, kHalContextBytes, 128, &gDD.contextPool); }
+BOOL CreateContextPool() { return PoolCreate(128, sizeof(HalContext), 128, &gDD.contextPool); }
 BOOL CreateTexturePool() { return PoolCreate(256, sizeof(HalTexture), 256, &gDD.texturePool); }
 BOOL CreateSurfacePool() { return PoolCreate(32, sizeof(SurfaceRecord), 32, &gDD.surfacePool); }
 

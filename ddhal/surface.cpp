@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blt.h"
+#include "d3d.h"
 #include "drv/cardheap.h"
 #include "flip.h"
 #include "pools.h"
@@ -60,6 +61,12 @@ void Attach(DDRAWI_DDRAWSURFACE_LCL* s, const RecordResult& r) {
 void ForgetRecord(DDRAWI_DDRAWSURFACE_GBL* g) {
     HandleFree(gDD.surfacePool, (uint32_t)g->dwReserved1);
     g->dwReserved1 = 0;
+}
+
+// A texture made from the surface no longer reaches it.
+void ForgetTexturedRecord(DDRAWI_DDRAWSURFACE_LCL* s, const SurfaceRecord* r) {
+    if (r && r->textureHandle) ForgetTextureSurface(r->textureHandle, s);
+    ForgetRecord(s->lpGbl);
 }
 
 // ---- textures -------------------------------------------------------------------------------
@@ -304,11 +311,12 @@ void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* 
 }
 
 DWORD DestroyTexture(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
-    DDRAWI_DDRAWSURFACE_GBL* g = d->lpDDSurface->lpGbl;
-    if (!IsNonLocal(d->lpDDSurface)) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (!IsNonLocal(s)) {
         if (g->fpVidMem && r) {
             FreeRecordMemory(d->lpDD, r, true);
-            ForgetRecord(g);
+            ForgetTexturedRecord(s, r);
         }
         return Handled(&d->ddRVal, DD_OK);
     }
@@ -316,11 +324,11 @@ DWORD DestroyTexture(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
     if (!g->fpVidMem) return DDHAL_DRIVER_HANDLED;
     if (!r) return DDHAL_DRIVER_NOTHANDLED;
     if (!r->memory) {
-        ForgetRecord(g);
+        ForgetTexturedRecord(s, r);
         return DDHAL_DRIVER_NOTHANDLED;
     }
     FreeRecordMemory(d->lpDD, r, false);
-    ForgetRecord(g);
+    ForgetTexturedRecord(s, r);
     return DDHAL_DRIVER_HANDLED;
 }
 

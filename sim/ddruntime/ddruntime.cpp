@@ -1,6 +1,7 @@
 #include "ddruntime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "display/display_driver.h"
@@ -48,13 +49,22 @@ uint32_t ScreenDestFormat(uint32_t bytesPerPixel, bool is565) {
 
 } // namespace
 
+// DirectDraw requests name their result ddRVal, Direct3D requests ddrval.
+template <typename Request>
+HRESULT ResultOf(const Request& r) {
+    if constexpr (requires { r.ddRVal; })
+        return r.ddRVal;
+    else
+        return r.ddrval;
+}
+
 template <typename Request, typename Proc>
 DdCall DdRuntime::Call(Proc proc, Request& request) {
     if (!proc) return DdCall{DDHAL_DRIVER_NOTHANDLED, DDERR_UNSUPPORTED};
     RefreshMemoryRecord();
     ChipLock lock; // the runtime serialises every call into the driver with the Win16 lock
     const DWORD handled = proc(&request);
-    return DdCall{handled, request.ddRVal};
+    return DdCall{handled, ResultOf(request)};
 }
 
 DdRuntime::DdRuntime(Machine& machine, const DdRuntimeConfig& config) : machine_(machine), config_(config) {
@@ -81,11 +91,19 @@ DdRuntime::DdRuntime(Machine& machine, const DdRuntimeConfig& config) : machine_
     if (!Reinitialise()) return;
     DWORD actual = 0;
     GetDriverInfo(GUID_MiscellaneousCallbacks, sizeof misc_, &misc_, &actual);
-    if (!heaps_.empty()) UpdateNonLocalHeap(1, heaps_[0].fpStart, config.nonLocalBusBase);
+    GetDriverInfo(GUID_D3DCallbacks2, sizeof callbacks2_, &callbacks2_, &actual);
+    if (!heaps_.empty()) {
+        UpdateNonLocalHeap(1, heaps_[0].fpStart, config.nonLocalBusBase);
+        // The bus master reaches non-local memory through the aperture.
+        machine.board().MapBusMemory(config.nonLocalBusBase, reinterpret_cast<const uint8_t*>(heaps_[0].fpStart),
+                                     config.nonLocalBytes);
+    }
     loaded_ = true;
 }
 
 DdRuntime::~DdRuntime() {
+    if (loaded_)
+        for (DWORD pid : processes_) DestroyContextsOf(pid);
     for (auto& s : surfaces_) {
         DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
         Call(data_->surfaceCallbacks.DestroySurface, r);
@@ -221,7 +239,13 @@ DWORD DdRuntime::StartProcess() {
     return pid;
 }
 
+// The runtime's own clean-up when a process goes: its Direct3D contexts first.
+void DdRuntime::DestroyContextsOf(DWORD pid) {
+    if (D3dCallbacks()) ContextDestroyAll(pid);
+}
+
 void DdRuntime::EndProcess(DWORD pid) {
+    DestroyContextsOf(pid);
     for (size_t i = surfaces_.size(); i-- > 0;) {
         DdSurface* s = surfaces_[i].get();
         if (s->lcl.dwProcessId != pid) continue;
@@ -290,8 +314,17 @@ DdCall DdRuntime::CreateSurfaces(const DDSURFACEDESC& desc, std::vector<DdSurfac
         for (DWORD i = 0; i < backs; ++i)
             list.push_back(NewSurface(desc, shared | (i == 0 ? DDSCAPS_BACKBUFFER : 0), b.Width(), b.Height()));
     } else if ((caps & DDSCAPS_MIPMAP) && (desc.dwFlags & DDSD_MIPMAPCOUNT)) {
-        for (DWORD i = 0, w = desc.dwWidth, h = desc.dwHeight; i < desc.dwMipMapCount; ++i, w /= 2, h /= 2)
-            list.push_back(NewSurface(desc, caps, std::max<DWORD>(w, 1), std::max<DWORD>(h, 1)));
+        // Each level counts the levels from it down and names the next one in its attachments.
+        for (DWORD i = 0, w = desc.dwWidth, h = desc.dwHeight; i < desc.dwMipMapCount; ++i, w /= 2, h /= 2) {
+            DdSurface* level = NewSurface(desc, caps, std::max<DWORD>(w, 1), std::max<DWORD>(h, 1));
+            level->lclMore.dwMipMapCount = desc.dwMipMapCount - i;
+            if (!list.empty()) {
+                list.back()->attach.lpAttached = &level->lcl;
+                list.back()->attach.lpIAttached = &level->intf;
+                list.back()->lcl.lpAttachList = &list.back()->attach;
+            }
+            list.push_back(level);
+        }
     } else {
         list.push_back(NewSurface(desc, caps, desc.dwWidth, desc.dwHeight));
     }
@@ -414,6 +447,155 @@ DdCall DdRuntime::GetAvailDriverMemory(DWORD caps, DWORD* total, DWORD* free) {
 DdCall DdRuntime::UpdateNonLocalHeap(DWORD heap, FLATPTR linear, FLATPTR bus) {
     DDHAL_UPDATENONLOCALHEAPDATA r{&object_, heap, linear, bus, 0, 0, nullptr};
     return Call(misc_.UpdateNonLocalHeap, r);
+}
+
+// ---- Direct3D ------------------------------------------------------------------------------------------
+
+const D3DHAL_GLOBALDRIVERDATA* DdRuntime::D3dDriverData() const {
+    return reinterpret_cast<const D3DHAL_GLOBALDRIVERDATA*>(data_->halInfo.lpD3DGlobalDriverData);
+}
+
+const D3DHAL_CALLBACKS* DdRuntime::D3dCallbacks() const {
+    return reinterpret_cast<const D3DHAL_CALLBACKS*>(data_->halInfo.lpD3DHALCallbacks);
+}
+
+namespace {
+LPDDRAWI_DDRAWSURFACE_INT InterfaceOf(DdSurface* s) { return s ? &s->intf : nullptr; }
+
+// A buffer of the runtime's own in system memory, as the driver sees a surface.
+struct SystemBuffer {
+    DDRAWI_DDRAWSURFACE_GBL gbl{};
+    DDRAWI_DDRAWSURFACE_LCL lcl{};
+    DDRAWI_DDRAWSURFACE_INT intf{};
+    SystemBuffer(const void* data, size_t size) {
+        gbl.fpVidMem = reinterpret_cast<FLATPTR>(data);
+        gbl.dwLinearSize = (DWORD)size;
+        lcl.lpGbl = &gbl;
+        lcl.ddsCaps.dwCaps = DDSCAPS_SYSTEMMEMORY;
+        intf.lpLcl = &lcl;
+    }
+};
+} // namespace
+
+DdCall DdRuntime::ContextCreate(DdSurface* target, DdSurface* z, ULONG_PTR* context) {
+    D3DHAL_CONTEXTCREATEDATA r{&object_, InterfaceOf(target), InterfaceOf(z), current_, 0, 0};
+    DdCall call = Call(D3dCallbacks()->ContextCreate, r);
+    if (context) *context = r.dwhContext;
+    return call;
+}
+
+DdCall DdRuntime::ContextDestroy(ULONG_PTR context) {
+    D3DHAL_CONTEXTDESTROYDATA r{context, 0};
+    return Call(D3dCallbacks()->ContextDestroy, r);
+}
+
+DdCall DdRuntime::ContextDestroyAll(DWORD pid) {
+    D3DHAL_CONTEXTDESTROYALLDATA r{pid, 0};
+    return Call(D3dCallbacks()->ContextDestroyAll, r);
+}
+
+DdCall DdRuntime::SceneCapture(ULONG_PTR context, DWORD flag) {
+    D3DHAL_SCENECAPTUREDATA r{context, flag, 0};
+    return Call(D3dCallbacks()->SceneCapture, r);
+}
+
+DdCall DdRuntime::TextureCreate(ULONG_PTR context, DdSurface* surface, DWORD* texture) {
+    D3DHAL_TEXTURECREATEDATA r{context, InterfaceOf(surface), 0, 0};
+    DdCall call = Call(D3dCallbacks()->TextureCreate, r);
+    if (texture) *texture = r.dwHandle;
+    return call;
+}
+
+DdCall DdRuntime::TextureDestroy(ULONG_PTR context, DWORD texture) {
+    D3DHAL_TEXTUREDESTROYDATA r{context, texture, 0};
+    return Call(D3dCallbacks()->TextureDestroy, r);
+}
+
+DdCall DdRuntime::TextureSwap(ULONG_PTR context, DWORD texture1, DWORD texture2) {
+    D3DHAL_TEXTURESWAPDATA r{context, texture1, texture2, 0};
+    return Call(D3dCallbacks()->TextureSwap, r);
+}
+
+DdCall DdRuntime::TextureGetSurf(ULONG_PTR context, DWORD texture, LPDDRAWI_DDRAWSURFACE_INT* surface) {
+    D3DHAL_TEXTUREGETSURFDATA r{context, nullptr, texture, 0};
+    DdCall call = Call(D3dCallbacks()->TextureGetSurf, r);
+    if (surface) *surface = r.lpDDS;
+    return call;
+}
+
+DdCall DdRuntime::SetRenderTarget(ULONG_PTR context, DdSurface* target, DdSurface* z) {
+    D3DHAL_SETRENDERTARGETDATA r{context, InterfaceOf(target), InterfaceOf(z), 0};
+    return Call(callbacks2_.SetRenderTarget, r);
+}
+
+DdCall DdRuntime::DrawOnePrimitive(ULONG_PTR context, DWORD type, const D3DTLVERTEX* vertices, DWORD count) {
+    D3DHAL_DRAWONEPRIMITIVEDATA r{context, 0, type, D3DVT_TLVERTEX, const_cast<D3DTLVERTEX*>(vertices), count, 0, 0};
+    return Call(callbacks2_.DrawOnePrimitive, r);
+}
+
+DdCall DdRuntime::DrawOneIndexedPrimitive(ULONG_PTR context, DWORD type, const D3DTLVERTEX* vertices, DWORD count,
+                                          const WORD* indices, DWORD indexCount) {
+    D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA r{context, 0, type, D3DVT_TLVERTEX, const_cast<D3DTLVERTEX*>(vertices),
+                                         count, 0, const_cast<WORD*>(indices), indexCount, 0};
+    return Call(callbacks2_.DrawOneIndexedPrimitive, r);
+}
+
+DdCall DdRuntime::DrawPrimitives(ULONG_PTR context, const DdPrimitiveStream& stream) {
+    D3DHAL_DRAWPRIMITIVESDATA r{context, 0, const_cast<void*>(stream.Data()), 0, 0};
+    return Call(callbacks2_.DrawPrimitives, r);
+}
+
+DdCall DdRuntime::Execute(ULONG_PTR context, const DdExecuteBuffer& buffer, DWORD* status) {
+    // D3DPROCESSVERTICES_COPY: the vertices are transformed and lit already.
+    const std::vector<D3DTLVERTEX> copied = buffer.vertices;
+    const std::vector<uint8_t>& bytes = buffer.Bytes();
+    SystemBuffer exe(bytes.data(), bytes.size());
+    SystemBuffer tl(copied.data(), copied.size() * sizeof(D3DTLVERTEX));
+    DdCall last{DDHAL_DRIVER_HANDLED, DD_OK};
+    DWORD statusWord = D3DSTATUS_ZNOTVISIBLE;
+    for (size_t at = 0; at + sizeof(D3DINSTRUCTION) <= bytes.size();) {
+        D3DINSTRUCTION in;
+        std::memcpy(&in, bytes.data() + at, sizeof in);
+        const DWORD data = DWORD(at + sizeof in);
+        if (in.bOpcode == D3DOP_EXIT) break;
+        if (in.bOpcode == D3DOP_STATERENDER) {
+            D3DHAL_RENDERSTATEDATA r{context, data, in.wCount, &exe.intf, 0};
+            last = Call(D3dCallbacks()->RenderState, r);
+        } else if (in.bOpcode == D3DOP_POINT || in.bOpcode == D3DOP_LINE || in.bOpcode == D3DOP_TRIANGLE) {
+            D3DHAL_RENDERPRIMITIVEDATA r{context, data, statusWord, &exe.intf, 0, &tl.intf, in, 0};
+            last = Call(D3dCallbacks()->RenderPrimitive, r);
+            statusWord = r.dwStatus;
+        }
+        if (!last.Ok()) break;
+        at = data + size_t(in.bSize) * in.wCount;
+    }
+    if (status) *status = statusWord;
+    return last;
+}
+
+void DdExecuteBuffer::Instruction(BYTE opcode, BYTE size, WORD count, const void* records) {
+    const D3DINSTRUCTION in{opcode, size, count};
+    const auto* p = reinterpret_cast<const uint8_t*>(&in);
+    bytes_.insert(bytes_.end(), p, p + sizeof in);
+    const auto* r = static_cast<const uint8_t*>(records);
+    if (r) bytes_.insert(bytes_.end(), r, r + size_t(size) * count);
+}
+
+void DdPrimitiveStream::Append(const void* p, size_t n) {
+    const size_t need = (used_ + n + sizeof(Block) - 1) / sizeof(Block);
+    if (need > bytes_.size()) bytes_.resize(need);
+    std::memcpy(reinterpret_cast<uint8_t*>(bytes_.data()) + used_, p, n);
+    used_ += n;
+}
+
+void DdPrimitiveStream::Add(DWORD type, const std::vector<D3DSTATE>& states, const std::vector<D3DTLVERTEX>& vertices) {
+    const D3DHAL_DRAWPRIMCOUNTS h{(WORD)states.size(), (WORD)type, D3DVT_TLVERTEX, (WORD)vertices.size()};
+    Append(&h, sizeof h);
+    if (!states.empty()) Append(states.data(), states.size() * sizeof(D3DSTATE));
+    if (vertices.empty()) return;
+    const uint8_t zeros[32] = {};
+    Append(zeros, (32 - used_ % 32) % 32);
+    Append(vertices.data(), vertices.size() * sizeof(D3DTLVERTEX));
 }
 
 } // namespace sim

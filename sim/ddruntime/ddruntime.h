@@ -55,6 +55,7 @@ struct DdCall {
 // The runtime's objects of one surface. `gbl` belongs to the object, but a flip rotates the
 // global objects of a chain, so `lcl.lpGbl` may point at another surface's.
 struct DdSurface {
+    ATTACHLIST attach; // the next level of a mip chain
     DDRAWI_DDRAWSURFACE_GBL_MORE more;
     LPDDRAWI_DDRAWSURFACE_GBL_MORE morePointer; // just before gbl, where the driver finds it
     DDRAWI_DDRAWSURFACE_GBL gbl;
@@ -67,6 +68,75 @@ struct DdSurface {
     uint32_t Pitch() const { return (uint32_t)lcl.lpGbl->lPitch; }
     uint32_t Width() const { return lcl.lpGbl->wWidth; }
     uint32_t Height() const { return lcl.lpGbl->wHeight; }
+    LPDDRAWI_DDRAWSURFACE_INT Interface() { return &intf; }
+};
+
+// A palette an application attached to a surface. Set counts every change of its colours
+// in the contents stamp, as the runtime does.
+struct DdPalette {
+    PALETTEENTRY entries[256]{};
+    DDRAWI_DDRAWPALETTE_GBL gbl{};
+    DDRAWI_DDRAWPALETTE_LCL lcl{};
+    DDRAWI_DDRAWPALETTE_INT intf{};
+    explicit DdPalette(bool sixteen = false) {
+        gbl.dwRefCnt = 1;
+        gbl.dwFlags = sixteen ? DDRAWIPAL_16 : DDRAWIPAL_256;
+        gbl.lpColorTable = entries;
+        lcl.lpGbl = &gbl;
+        intf.lpLcl = &lcl;
+    }
+    void Set(uint32_t first, const std::vector<PALETTEENTRY>& colours) {
+        for (size_t i = 0; i < colours.size() && first + i < 256; ++i) entries[first + i] = colours[i];
+        ++gbl.dwContentsStamp;
+    }
+    void AttachTo(DdSurface* s) { s->lcl.lpDDPalette = &intf; }
+};
+
+// An execute buffer as an application fills it: transformed vertices and a list of
+// instructions (each a D3DINSTRUCTION and its records). Execute hands the vertices to the
+// driver in the runtime's vertex buffer and the instructions one by one.
+class SIM_API DdExecuteBuffer {
+public:
+    std::vector<D3DTLVERTEX> vertices;
+
+    void States(const std::vector<D3DSTATE>& states) { Add(D3DOP_STATERENDER, states); }
+    void Points(const std::vector<D3DPOINT>& points) { Add(D3DOP_POINT, points); }
+    void Lines(const std::vector<D3DLINE>& lines) { Add(D3DOP_LINE, lines); }
+    void Triangles(const std::vector<D3DTRIANGLE>& triangles) { Add(D3DOP_TRIANGLE, triangles); }
+    // Any instruction, with `count` records of `size` bytes.
+    void Instruction(BYTE opcode, BYTE size, WORD count, const void* records);
+    void Exit() { Instruction(D3DOP_EXIT, 0, 0, nullptr); }
+    // Bytes as they stand (an instruction whose records run short, ...).
+    void Raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    template <typename Record>
+    void Add(BYTE opcode, const std::vector<Record>& records) {
+        Instruction(opcode, sizeof(Record), (WORD)records.size(), records.data());
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// A DrawPrimitives command stream: each header with its state changes, then its vertices
+// from the next 32-byte boundary; End adds the closing header (no vertices).
+class SIM_API DdPrimitiveStream {
+public:
+    void Add(DWORD type, const std::vector<D3DSTATE>& states, const std::vector<D3DTLVERTEX>& vertices);
+    void End(const std::vector<D3DSTATE>& states = {}) { Add(0, states, {}); }
+    // The stream, at a 32-byte aligned address.
+    const void* Data() const { return bytes_.data(); }
+
+private:
+    struct alignas(32) Block {
+        uint8_t b[32];
+    };
+    void Append(const void* p, size_t n);
+    std::vector<Block> bytes_;
+    size_t used_ = 0;
 };
 
 class SIM_API DdRuntime {
@@ -123,6 +193,31 @@ public:
     DdCall GetAvailDriverMemory(DWORD caps, DWORD* total, DWORD* free);
     DdCall UpdateNonLocalHeap(DWORD heap, FLATPTR linear, FLATPTR bus);
 
+    // ---- Direct3D ----------------------------------------------------------------------------------
+    // Calls through the driver's Direct3D tables (the first from DDHALINFO, the second from
+    // GetDriverInfo); contexts are made for the current process.
+    const D3DHAL_GLOBALDRIVERDATA* D3dDriverData() const;
+    const D3DHAL_CALLBACKS* D3dCallbacks() const;
+    const D3DHAL_CALLBACKS2& D3dCallbacks2() const { return callbacks2_; }
+    DdCall ContextCreate(DdSurface* target, DdSurface* z, ULONG_PTR* context);
+    DdCall ContextDestroy(ULONG_PTR context);
+    DdCall ContextDestroyAll(DWORD pid);
+    DdCall SceneCapture(ULONG_PTR context, DWORD flag);
+    DdCall TextureCreate(ULONG_PTR context, DdSurface* surface, DWORD* texture);
+    DdCall TextureDestroy(ULONG_PTR context, DWORD texture);
+    DdCall TextureSwap(ULONG_PTR context, DWORD texture1, DWORD texture2);
+    DdCall TextureGetSurf(ULONG_PTR context, DWORD texture, LPDDRAWI_DDRAWSURFACE_INT* surface);
+    DdCall SetRenderTarget(ULONG_PTR context, DdSurface* target, DdSurface* z);
+    DdCall DrawOnePrimitive(ULONG_PTR context, DWORD type, const D3DTLVERTEX* vertices, DWORD count);
+    DdCall DrawOneIndexedPrimitive(ULONG_PTR context, DWORD type, const D3DTLVERTEX* vertices, DWORD count,
+                                   const WORD* indices, DWORD indexCount);
+    DdCall DrawPrimitives(ULONG_PTR context, const DdPrimitiveStream& stream);
+    // Runs an execute buffer: its vertices are copied into the runtime's vertex buffer, state
+    // instructions go to RenderState, point, line and triangle instructions to
+    // RenderPrimitive (with the status word, which the call leaves in `status`), the exit
+    // instruction ends it. The first answer that is not a success ends it too.
+    DdCall Execute(ULONG_PTR context, const DdExecuteBuffer& buffer, DWORD* status = nullptr);
+
     // ---- what tests look at ---------------------------------------------------------------------------
     // The record handle in the surface's global object.
     uint32_t RecordHandle(const DdSurface* s) const { return (uint32_t)s->lcl.lpGbl->dwReserved1; }
@@ -139,6 +234,7 @@ private:
     void Release(DdSurface* s);
     template <typename Request, typename Proc>
     DdCall Call(Proc proc, Request& request);
+    void DestroyContextsOf(DWORD pid);
 
     Machine& machine_;
     DdRuntimeConfig config_;
@@ -149,6 +245,7 @@ private:
     std::vector<VIDMEM> heaps_;
     DDRAWI_DIRECTDRAW_GBL object_{};
     DDHAL_DDMISCELLANEOUSCALLBACKS misc_{};
+    D3DHAL_CALLBACKS2 callbacks2_{};
     DWORD segment_ = 0;
     int32_t cardHandle_ = 0;
     uint32_t cardOffset_ = 0;

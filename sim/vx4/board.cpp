@@ -131,6 +131,7 @@ bool Board::Impl::IsPolled(uint32_t reg) const {
     case reg::DISPLAY_START:
     case reg::SCAN_COUNT:
     case reg::YUV_CONTROL:
+    case reg::BM_CONTROL:
         return true;
     default:
         return false;
@@ -175,6 +176,9 @@ uint32_t Board::Impl::Compute(uint32_t reg) const {
     case reg::YUV_CONTROL:
         // Without an engine nothing answers.
         return (regs[reg / 4] & ~YUV_CONTROL_READY) | (noEngine ? 0 : YUV_CONTROL_READY);
+    case reg::BM_CONTROL:
+        // A copy is done at the write that starts it: never busy.
+        return (regs[reg / 4] & ~(BM_BUSY | BM_DONE)) | (busDone ? BM_DONE : 0);
     default:
         return regs[reg / 4];
     }
@@ -227,6 +231,9 @@ uint32_t Board::Impl::ReadReg(uint32_t reg) {
         break;
     case reg::YUV_CONTROL:
         waiting = (v & YUV_CONTROL_READY) == 0;
+        break;
+    case reg::BM_CONTROL:
+        waiting = (v & BM_DONE) == 0;
         break;
     default: // the flip queue and the display start: a value read again and again is a wait
         waiting = true;
@@ -287,9 +294,27 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
     case reg::DLP_END:
         Submit(Work{Work::End, {}, value});
         break;
+    case reg::BM_CONTROL:
+        BusMasterCopy(value);
+        break;
     default:
         break;
     }
+}
+
+void Board::Impl::BusMasterCopy(uint32_t control) {
+    busDone = false;
+    if (!(control & BM_START) || noEngine) return;
+    const uint64_t bytes = uint64_t(control & BM_COUNT_MASK) * 8;
+    const uint32_t source = regs[reg::BM_SOURCE / 4], dest = regs[reg::BM_DEST / 4];
+    const uint64_t from = uint64_t(source) - busBase;
+    if (!busMemory || source < busBase || from + bytes > busSize || !InMemory(dest, bytes)) {
+        Fault("bus-master copy of %llu bytes from bus 0x%X to board 0x%X outside memory",
+              (unsigned long long)bytes, source, dest);
+    } else {
+        std::memcpy(mem + dest, busMemory + from, bytes);
+    }
+    busDone = true;
 }
 
 uint32_t Board::Read(uint32_t offset, uint32_t width) {
@@ -444,6 +469,13 @@ void Board::SetRasterLine(uint32_t line) {
 DisplayState Board::Display() const {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     return impl_->display;
+}
+
+void Board::MapBusMemory(uint32_t busBase, const uint8_t* memory, uint32_t size) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->busBase = busBase;
+    impl_->busMemory = memory;
+    impl_->busSize = size;
 }
 
 // ---- board memory -----------------------------------------------------------------------------

@@ -63,6 +63,10 @@ constexpr uint32_t TEXTURE_MODE = 0x4174;
 constexpr uint32_t VERTEX0 = 0x417C;      // group k at VERTEX0 + 0x20 × k: X Y Z W ARGB fog S T
 constexpr uint32_t DRAW = 0x41DC;         // a write draws the primitive in the vertex groups
 constexpr uint32_t TEX_ENV_COLOR = 0x41E0;
+// The bus master: copies from system memory (a bus address) into board memory.
+constexpr uint32_t BM_SOURCE = 0x80D0;  // bus address of the source
+constexpr uint32_t BM_DEST = 0x80D4;    // board offset of the destination
+constexpr uint32_t BM_CONTROL = 0x80D8; // write (bytes / 8) + BM_START; read BM_BUSY, BM_DONE
 } // namespace reg
 
 constexpr uint32_t STATUS_BUSY_BITS = 0x13;
@@ -76,6 +80,10 @@ constexpr uint32_t YUV_CONTROL_READY = 0x100;
 constexpr uint32_t KEY_MODE_MASK = 0x7;            // REG_DEST_FORMAT bits 0-2
 constexpr uint32_t KEY_MODE_SOURCE = 0x4;          // source pixels equal to the key are not written
 constexpr uint32_t KEY_MODE_DEST = 0x7;            // only destination pixels equal to the key are written
+constexpr uint32_t BM_START = 0x1000000;
+constexpr uint32_t BM_COUNT_MASK = 0xFFFFFF;       // 8-byte units
+constexpr uint32_t BM_BUSY = 0x10000000;
+constexpr uint32_t BM_DONE = 0x20000000;
 
 struct BoardConfig {
     uint32_t memorySize = 8u << 20;
@@ -210,6 +218,10 @@ public:
     void SetRasterStep(uint32_t lines);
     void SetRasterLine(uint32_t line);
     DisplayState Display() const;
+
+    // ---- the bus master ------------------------------------------------------------------------
+    // The system memory that bus addresses from `busBase` reach (the non-local aperture).
+    void MapBusMemory(uint32_t busBase, const uint8_t* memory, uint32_t size);
 
     // ---- board memory ------------------------------------------------------------------------
     // Pixels of the screen's bytes per pixel at (x, y) of a rectangle at board offset

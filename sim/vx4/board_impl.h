@@ -63,6 +63,12 @@ struct Board::Impl {
     uint32_t linePoint = 0;    // where the 2D line engine stopped
     std::shared_ptr<const raster::Palette> palette;
 
+    // The bus master: its aperture, and whether the last copy started is done.
+    uint32_t busBase = 0, busSize = 0;
+    const uint8_t* busMemory = nullptr;
+    bool busDone = false;
+    void BusMasterCopy(uint32_t control);
+
     // Spin guard.
     uint32_t spinLimit = 1000000;
     SpinFailureHandler spinHandler;

@@ -39,9 +39,9 @@ TEST(DriverInit, FillsTheTablesAndCapabilitiesAt16BitsPerPixel) {
     EXPECT_EQ(h.vmiData.dwOffscreenAlign, 128u);
     EXPECT_EQ(h.vmiData.dwTextureAlign, 128u);
     EXPECT_EQ(h.vmiData.dwZBufferAlign, 1024u);
-    // No Direct3D data until the Direct3D side exists.
-    EXPECT_EQ(h.lpD3DGlobalDriverData, 0u);
-    EXPECT_EQ(h.lpD3DHALCallbacks, 0u);
+    // The Direct3D words name the driver's own records.
+    EXPECT_EQ(h.lpD3DGlobalDriverData, reinterpret_cast<ULONG_PTR>(&gDD.d3d.driverData));
+    EXPECT_EQ(h.lpD3DHALCallbacks, reinterpret_cast<ULONG_PTR>(&gDD.d3d.callbacks));
 }
 
 TEST(DriverInit, AlignmentsAndNonLocalCapFollowTheModeAndOptions) {

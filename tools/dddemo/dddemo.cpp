@@ -3,7 +3,7 @@
 // and loaded by the runtime model, a primary surface with two back buffers and an off-screen
 // pattern are created, and each frame fills the back buffer, copies the pattern, stretches
 // it and flips. The screen is written as a PNG after each flip, and the transcript reports
-// the callbacks and what the board received.
+// the callbacks and what the board received. Then a Direct3D session (d3d_session.cpp).
 
 #include <cstdio>
 #include <cstring>
@@ -13,35 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "ddruntime.h"
-#include "png.h"
-
-namespace fs = std::filesystem;
+#include "session.h"
 
 namespace {
 
 constexpr int kFrames = 4;
-
-fs::path DistDir() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return self.parent_path().parent_path() / "dist";
-}
-
-std::string Hex(uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%llX", (unsigned long long)v);
-    return buf;
-}
-
-std::string Answer(const sim::DdCall& c) {
-    return std::string(c.handled == DDHAL_DRIVER_HANDLED ? "handled" : "not handled") + ", " + Hex((uint32_t)c.result);
-}
-
-uint32_t Colour(uint32_t bytesPerPixel, uint8_t r, uint8_t g, uint8_t b) {
-    if (bytesPerPixel == 2) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-}
 
 // The application writes its pattern through the address a lock gives it.
 void PaintPattern(sim::DdRuntime& rt, sim::DdSurface* s, uint32_t bytesPerPixel, std::ostream& log) {
@@ -57,12 +33,6 @@ void PaintPattern(sim::DdRuntime& rt, sim::DdSurface* s, uint32_t bytesPerPixel,
             std::memcpy(p, &v, bytesPerPixel);
         }
     log << "  Unlock pattern -> " << Answer(rt.Unlock(s)) << "\n";
-}
-
-bool DumpDisplayed(sim::Machine& machine, const fs::path& png) {
-    sim::Board& b = machine.board();
-    const std::vector<uint32_t> pixels = b.ReadRect(b.Display().shownOffset, b.ScreenPitch(), 0, 0, b.Width(), b.Height());
-    return tools::WritePng(png.string(), b.Width(), b.Height(), tools::PixelsToRgb(pixels, b.BytesPerPixel()));
 }
 
 void ReportBoard(sim::Board& board, std::ostream& log) {
@@ -83,16 +53,8 @@ void ReportBoard(sim::Board& board, std::ostream& log) {
 }
 
 bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
-    sim::MachineConfig config;
-    config.board.width = 640;
-    config.board.height = 480;
-    config.board.bytesPerPixel = bytesPerPixel;
-    config.board.memorySize = bytesPerPixel == 4 ? 16u << 20 : 8u << 20;
-    config.board.screenOffset = 0;
-    sim::Machine machine(config);
-    const fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
-    fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "DDHAL.DLL", system / "DDHAL.DLL",
-                  fs::copy_options::overwrite_existing);
+    sim::Machine machine(MachineFor(bytesPerPixel));
+    InstallDriver(machine);
     log << "== DirectDraw session at " << bytesPerPixel * 8 << " bits per pixel\n";
 
     sim::DdRuntime rt(machine);
@@ -105,20 +67,10 @@ bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
         << ", driver callbacks " << Hex(rt.Data()->ddCallbacks.dwFlags) << ", surface callbacks "
         << Hex(rt.Data()->surfaceCallbacks.dwFlags) << "\n";
 
-    DDSURFACEDESC primary{};
-    primary.dwSize = sizeof primary;
-    primary.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    primary.dwBackBufferCount = 2;
-    primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    std::vector<sim::DdSurface*> chain;
-    log << "  CreateSurface primary with 2 back buffers -> " << Answer(rt.CreateSurfaces(primary, &chain)) << "\n";
-    DDSURFACEDESC plain{};
-    plain.dwSize = sizeof plain;
-    plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    plain.dwWidth = 128;
-    plain.dwHeight = 96;
-    plain.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    std::vector<sim::DdSurface*> pattern;
+    std::vector<sim::DdSurface*> chain, pattern;
+    log << "  CreateSurface primary with 2 back buffers -> " << Answer(rt.CreateSurfaces(PrimaryDesc(2), &chain))
+        << "\n";
+    const DDSURFACEDESC plain = SurfaceDesc(128, 96, DDSCAPS_OFFSCREENPLAIN);
     log << "  CreateSurface pattern 128x96 -> " << Answer(rt.CreateSurfaces(plain, &pattern)) << "\n";
     if (chain.size() != 3 || pattern.size() != 1) return false;
     PaintPattern(rt, pattern[0], bytesPerPixel, log);
@@ -163,6 +115,8 @@ int main(int argc, char** argv) {
     std::ostringstream log;
     for (uint32_t bpp : {2u, 4u})
         if (!Session(bpp, out, log)) return 1;
+    for (uint32_t bpp : {2u, 4u})
+        if (!Direct3DSession(bpp, out, log)) return 1;
     std::cout << log.str();
     std::ofstream(out / "dd-transcript.txt") << log.str();
     return 0;

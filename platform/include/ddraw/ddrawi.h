@@ -17,6 +17,7 @@ typedef ULONG_PTR FLATPTR;
 struct DDRAWI_DIRECTDRAW_GBL;
 struct DDRAWI_DDRAWSURFACE_LCL;
 struct DDRAWI_DDRAWSURFACE_INT;
+struct DDRAWI_DDRAWPALETTE_INT;
 typedef DDRAWI_DIRECTDRAW_GBL* LPDDRAWI_DIRECTDRAW_GBL;
 typedef DDRAWI_DDRAWSURFACE_LCL* LPDDRAWI_DDRAWSURFACE_LCL;
 typedef DDRAWI_DDRAWSURFACE_INT* LPDDRAWI_DDRAWSURFACE_INT;
@@ -127,7 +128,10 @@ struct DDRAWI_DDRAWSURFACE_GBL {
     DWORD dwBlockSizeX;
     LPDDRAWI_DIRECTDRAW_GBL lpDD;
     FLATPTR fpVidMem;
-    LONG lPitch;
+    union {
+        LONG lPitch;
+        DWORD dwLinearSize; // execute buffers: their length in bytes
+    };
     WORD wHeight;
     WORD wWidth;
     DWORD dwUsageCount;
@@ -191,7 +195,7 @@ struct DDRAWI_DDRAWSURFACE_LCL {
     DWORD dwProcessId;
     DWORD dwFlags;
     DDSCAPS ddsCaps;
-    void* lpDDPalette;
+    DDRAWI_DDRAWPALETTE_INT* lpDDPalette;
     void* lpDDClipper;
     DWORD dwModeCreatedIn;
     DWORD dwBackBufferCount;
@@ -211,7 +215,12 @@ struct DDRAWI_DDRAWSURFACE_INT {
     DWORD dwIntRefCnt;
 };
 
-// A palette's global object.
+// DDRAWI_DDRAWPALETTE_GBL.dwFlags: how many entries the palette has.
+#define DDRAWIPAL_256 0x00000001
+#define DDRAWIPAL_16 0x00000002
+
+// A palette's global object. The runtime counts every change of the colours in
+// dwContentsStamp.
 struct DDRAWI_DDRAWPALETTE_GBL {
     DWORD dwRefCnt;
     DWORD dwFlags;
@@ -223,6 +232,21 @@ struct DDRAWI_DDRAWPALETTE_GBL {
     DWORD dwContentsStamp;
 };
 typedef DDRAWI_DDRAWPALETTE_GBL* LPDDRAWI_DDRAWPALETTE_GBL;
+
+struct DDRAWI_DDRAWPALETTE_LCL {
+    DWORD lpPalMore;
+    LPDDRAWI_DDRAWPALETTE_GBL lpGbl;
+    ULONG_PTR dwUnused0;
+    DWORD dwLocalRefCnt;
+};
+
+// An application's interface on a palette (what a surface's lpDDPalette names).
+struct DDRAWI_DDRAWPALETTE_INT {
+    void* lpVtbl;
+    DDRAWI_DDRAWPALETTE_LCL* lpLcl;
+    DDRAWI_DDRAWPALETTE_INT* lpLink;
+    DWORD dwIntRefCnt;
+};
 
 // The runtime's DirectDraw object. A driver receives it in every request and hands it back
 // to the runtime services; it reads nothing of it. The runtime keeps its video memory here.

@@ -1,0 +1,127 @@
+// Automatic mip levels: each level is made from the one before it, by the chip (16-bit
+// 1-5-5-5 and 5-6-5, 32-bit textures: the previous level bound as a texture and drawn
+// bilinearly at half size, which averages each 2 × 2 block) or by the processor (4-4-4-4).
+#include <algorithm>
+#include <cstring>
+
+#include "cmdbuf.h"
+#include "d3d.h"
+
+namespace {
+
+constexpr uint32_t kMipReserve = 2000;
+constexpr uint32_t kMipRenderMode = 0x960;
+constexpr uint32_t kCmdTextureState = 10; // REG_CMD_2D before texture state
+constexpr uint32_t kCmdMipDraw = 0xC09;
+constexpr uint32_t kMinRowBytes = 16;
+constexpr uint32_t kLevelBits = 0xF000; // the level-count field of the control word
+
+// The destination format and the texture word of one engine-made format.
+struct EngineFormat {
+    uint32_t texel;
+    uint32_t destFormat;
+    uint32_t textureWord; // REG_TEXTURE_MODE without the sizes
+};
+constexpr EngineFormat kEngineFormats[] = {
+    {TEXFMT_ARGB1555, DEST_FORMAT_555, 0x91000001},
+    {TEXFMT_RGB565, DEST_FORMAT_565, 0x92000001},
+    {TEXFMT_ARGB8888, DEST_FORMAT_32BPP, 0x94000001},
+};
+
+constexpr uint32_t kMipSetup = DdHeader(REG_RENDER_MODE, REG_FRAGMENT_OPS, REG_DEST_FORMAT);
+constexpr uint32_t kMipClear = DdHeader(REG_CMD_2D, REG_2D_DST_XY, REG_CMD_2D);
+constexpr uint32_t kMipSource = DdHeader(REG_TEXTURE_MODE, REG_TEX_LEVEL0, REG_TEX_PITCH);
+constexpr uint32_t kMipDest = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH);
+// Two triangles over the new level: slots 0, 1, 2 at its top-left, top-right and
+// bottom-right corners, then slot 1 moved to the bottom-left corner.
+constexpr uint32_t kV0XYS = DdHeader(REG_V0_X, REG_V0_Y, REG_V0_S);
+constexpr uint32_t kV0TV1XY = DdHeader(REG_V0_T, REG_V1_X, REG_V1_Y);
+constexpr uint32_t kV1STV2X = DdHeader(REG_V1_S, REG_V1_T, REG_V2_X);
+constexpr uint32_t kV2YST = DdHeader(REG_V2_Y, REG_V2_S, REG_V2_T);
+constexpr uint32_t kV1XYS = DdHeader(REG_V1_X, REG_V1_Y, REG_V1_S);
+constexpr uint32_t kV1TDraw = DdHeader(REG_V1_T, REG_DRAW);
+static_assert(kMipSetup == 0x3C206C70 && kMipClear == 0x0C488C48 && kMipSource == 0x1C38D074);
+static_assert(kMipDest == 0x0800442C && kV0XYS == 0x7C94807C && kV0TV1XY == 0x7CA09C98);
+static_assert(kV1STV2X == 0x7CBCB8B4 && kV2YST == 0x7CD8D4C0 && kV1XYS == 0x7CB4A09C && kV1TDraw == 0x3800DCB8);
+
+struct Level {
+    uint32_t width, height, pitch;
+    Level Next() const { return {width / 2, height / 2, pitch / 2}; }
+};
+
+void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const Level& prev) {
+    const float w = float(prev.width), h = float(prev.height);
+    const float u = 0.5f / w, v = 0.5f / h, right = w * 0.5f, bottom = h * 0.5f;
+    CmdPut(kMipClear, kCmdTextureState, 0, kCmdMipDraw);
+    CmdPut(kMipSource, (Log2Size(prev.height) << 20) + (Log2Size(prev.width) << 16) + f.textureWord, t.levelOffset[i - 1],
+           std::max(prev.pitch, kMinRowBytes));
+    CmdPut(kMipDest, t.levelOffset[i], std::max(prev.pitch / 2, kMinRowBytes));
+    CmdPutFloats(kV0XYS, 0.0f, 0.0f, u);
+    CmdPutFloats(kV0TV1XY, v, right, 0.0f);
+    CmdPutFloats(kV1STV2X, 1.0f, v, right);
+    CmdPutFloats(kV2YST, bottom, 1.0f, 1.0f);
+    CmdPut(kDraw);
+    CmdPutFloats(kV1XYS, 0.0f, bottom, u);
+    CmdPut(kV1TDraw, FloatWord(1.0f), 0);
+}
+
+void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
+    CmdReserve(kMipReserve);
+    CmdPut(kMipSetup, kMipRenderMode, 0, f.destFormat);
+    Level prev{t.width, t.height, t.pitch};
+    for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) PutMipLevel(f, t, i, prev);
+    PutDisplayRestore();
+    CmdKick();
+    ++gDD.d3d.destinationRestores;
+}
+
+// Each 4-bit component of the output texel is the mean of a horizontal pair of texels of
+// every second source row.
+uint16_t MeanOf4444(uint16_t a, uint16_t b) {
+    uint16_t out = 0;
+    for (uint32_t shift = 0; shift < 16; shift += 4)
+        out |= uint16_t((((a >> shift) & 0xF) + ((b >> shift) & 0xF)) / 2 << shift);
+    return out;
+}
+
+void ProcessorMipmaps(const HalTexture& t) {
+    const uintptr_t base = Shared().boardBase;
+    Level prev{t.width, t.height, t.pitch};
+    for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) {
+        auto* src = reinterpret_cast<const uint8_t*>(base + t.levelOffset[i - 1]);
+        auto* dst = reinterpret_cast<uint8_t*>(base + t.levelOffset[i]);
+        const uint32_t srcStep = std::max(prev.pitch, kMinRowBytes) * 2;
+        const uint32_t dstStep = std::max(prev.pitch / 2, kMinRowBytes);
+        for (uint32_t row = 0; row < (prev.height + 1) / 2; ++row, src += srcStep, dst += dstStep) {
+            for (uint32_t k = 0; k < (prev.width + 1) / 2; ++k) {
+                uint16_t pair[2];
+                std::memcpy(pair, src + 4 * k, 4);
+                const uint16_t out = MeanOf4444(pair[0], pair[1]);
+                std::memcpy(dst + 2 * k, &out, 2);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void GenerateMipmaps(HalTexture& t) {
+    if (t.autoMipCount == 0) return;
+    // Levels are written in board memory: a non-local texture's are made once it has its
+    // copy there, a system-memory texture has none.
+    if (t.kind == TEXKIND_SYSTEM || (t.kind == TEXKIND_NONLOCAL && !t.copyAddress)) return;
+    const uint32_t format = (t.controlWord & TEXMODE_FORMAT_MASK) >> TEXMODE_FORMAT_SHIFT;
+    const EngineFormat* engine = nullptr;
+    for (const EngineFormat& f : kEngineFormats)
+        if (f.texel == format) engine = &f;
+    if (engine) {
+        EngineMipmaps(*engine, t);
+    } else if (format == TEXFMT_ARGB4444) {
+        ProcessorMipmaps(t);
+    } else {
+        t.autoMipCount = 0;
+        t.controlWord &= ~kLevelBits;
+    }
+    t.state &= ~TEXSTATE_GENERATE_MIPS;
+    gDD.displayStateRestored = 1;
+}

@@ -1,0 +1,238 @@
+// Scenes: SceneCapture brackets each Direct3D frame. A scene begin first catches up with a
+// display-mode change the display driver signalled; a supersampled scene is drawn into a
+// colour and a depth buffer of twice the target's width and height, and its end has the
+// chip filter that buffer down into the render target, in tiles of at most 512 × 512
+// texels drawn as two textured triangles each.
+#include <algorithm>
+#include <iterator>
+#include <cstring>
+
+#include "cmdbuf.h"
+#include "d3d.h"
+#include "surface.h"
+
+namespace {
+
+constexpr uint32_t kTileSpan = 512;
+constexpr uint32_t kSurfacePadding = 128; // surfaces placed again after a mode change
+constexpr uint32_t kPaletteBytes = 1024;
+constexpr uint32_t kFilterRenderMode = 0x960;
+constexpr uint32_t kFilterCommandMask = 0xF6;
+constexpr uint32_t CMD_TEXTURE_STATE = 10, CMD_TRIANGLES = 9;
+constexpr uint32_t kFilterFixedBytes = 48 + 32, kFilterTileBytes = 208, kFilterMinReserve = 2048;
+
+constexpr uint32_t kFilterModes = DdHeader(REG_TEXTURE_MODE, REG_RENDER_MODE, REG_FRAGMENT_OPS);
+constexpr uint32_t kFilterTarget = DdHeader(REG_DEST_FORMAT, REG_TEX_PITCH, REG_DEST_PITCH);
+constexpr uint32_t kFilterOffset = DdHeader(REG_DEST_OFFSET);
+constexpr uint32_t kTileClear = DdHeader(REG_CMD_2D, REG_2D_DST_XY);
+constexpr uint32_t kTileCommand = DdHeader(REG_CMD_2D);
+constexpr uint32_t kTileTexture = DdHeader(REG_TEX_LEVEL0);
+constexpr uint32_t kX3 = DdHeader(REG_V0_X, REG_V1_X, REG_V2_X);
+constexpr uint32_t kY3 = DdHeader(REG_V0_Y, REG_V1_Y, REG_V2_Y);
+static_assert(kFilterModes == 0x7C6C7074 && kFilterTarget == 0x0C443820 && kFilterOffset == 0x0400002C);
+static_assert(kTileClear == 0x08008C48 && kTileCommand == 0x04000048 && kTileTexture == 0x040000D0);
+static_assert(kX3 == 0x7CBC9C7C && kY3 == 0x7CC0A080);
+
+// The texture word of the 2× buffer by the target's format: a 512 × 512 texture, linear
+// filtering, texturing on.
+struct FilterFormat {
+    uint32_t destFormat;
+    uint32_t bytesPerPixel;
+    uint32_t textureWord;
+};
+constexpr FilterFormat kFilterFormats[] = {
+    {DEST_FORMAT_555, 2, 0x11990001},
+    {DEST_FORMAT_32BPP, 4, 0x14990001},
+    {DEST_FORMAT_565, 2, 0x12990001},
+};
+
+uint32_t TargetPitch(const HalContext& c) { return SurfacePitch(c.renderTarget); }
+uint32_t BufferSize(const HalContext& c) { return 4 * TargetPitch(c) * Global(c.renderTarget)->wHeight; }
+
+// ---- mode changes ------------------------------------------------------------------------------------------
+struct ModeChange {
+    HalContext* context;
+};
+
+int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
+    auto* r = static_cast<SurfaceRecord*>(record);
+    const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
+    DDRAWI_DDRAWSURFACE_LCL* s = r->local;
+    if (!s || s->dwProcessId != c.processId) return kVisitContinue;
+    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const DWORD caps = s->ddsCaps.dwCaps;
+    if (caps & DDSCAPS_PRIMARYSURFACE) {
+        r->memory = g->fpVidMem = Shared().primaryAddress;
+        r->memoryHandle = 0;
+    } else if (caps & DDSCAPS_LOCALVIDMEM) {
+        // The mode change took the old memory with it; the contents are not copied.
+        uint32_t handle = 0;
+        const uintptr_t memory =
+            BoardMemAlloc(c.ddObject, (uint32_t)g->lPitch * g->wHeight + kSurfacePadding, &handle);
+        r->memory = memory;
+        r->memoryHandle = memory ? handle : 0;
+        g->fpVidMem = memory ? (memory + kSurfacePadding) & ~uintptr_t(kSurfacePadding - 1) : 0;
+    }
+    return kVisitContinue;
+}
+
+int InvalidateTexture(void* record, uint32_t, uintptr_t) {
+    auto* t = static_cast<HalTexture*>(record);
+    if (t->kind == TEXKIND_NONLOCAL) {
+        // The copy went with the old mode: forgotten, not freed.
+        std::fill(std::begin(t->levelOffset), std::end(t->levelOffset), 0);
+        t->copyAddress = 0;
+        t->copyHandle = 0;
+        t->state |= TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD;
+        if (t->autoMipCount) t->state |= TEXSTATE_GENERATE_MIPS;
+    }
+    if (t->palettised && t->paletteAddress) {
+        t->paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t->paletteHandle);
+        if (!t->paletteAddress) t->paletteHandle = 0;
+        t->paletteStamp = 0;
+    }
+    return kVisitContinue;
+}
+
+void AfterModeChange(HalContext& c) {
+    DriverSharedData& s = Shared();
+    if (!s.revalidate) return;
+    s.revalidate = 0;
+    WaitEngineIdle();
+    ModeChange m{&c};
+    HandleEnumerate(gDD.surfacePool, &ReplaceSurfaceMemory, reinterpret_cast<uintptr_t>(&m));
+    c.flags |= CTX_SEND_TARGET | CTX_WITH_Z;
+    HandleEnumerate(gDD.texturePool, &InvalidateTexture, 0);
+    c.flags |= CTX_SEND_TEXTURE;
+}
+
+// ---- the 2× buffers -------------------------------------------------------------------------------------
+void FreeBuffer(uint32_t& handle, uintptr_t& address) {
+    if (address) BoardMemFree(nullptr, handle);
+    handle = 0;
+    address = 0;
+}
+
+// Both buffers at the size the target needs now: buffers made for a smaller target are
+// given back and made again.
+bool AllocateSupersampleBuffers(HalContext& c) {
+    const uint32_t size = BufferSize(c);
+    if (c.ssBufferSize < size) FreeSupersampleBuffers(c);
+    c.ssBufferSize = size;
+    if (!c.ssColorAddress) c.ssColorAddress = BoardMemAlloc(c.ddObject, size, &c.ssColorHandle);
+    if (!c.ssDepthAddress) c.ssDepthAddress = BoardMemAlloc(c.ddObject, size, &c.ssDepthHandle);
+    return c.ssColorAddress && c.ssDepthAddress;
+}
+
+void ClearSupersampleBuffers(HalContext& c) {
+    // The last down-filter may still be reading the colour buffer.
+    WaitEngineIdle();
+    std::memset(reinterpret_cast<void*>(c.ssColorAddress), 0x00, c.ssBufferSize);
+    std::memset(reinterpret_cast<void*>(c.ssDepthAddress), 0xFF, c.ssBufferSize);
+}
+
+// ---- the down-filter ----------------------------------------------------------------------------------------
+struct Tile {
+    float x0, x1, top, bottom; // destination
+    float width, height;       // source texels
+};
+
+void PutTriangle(const Tile& t, bool second) {
+    if (!second) {
+        CmdPutFloats(kX3, t.x0, t.x1, t.x1);
+        CmdPutFloats(kY3, t.top, t.top, t.bottom);
+        CmdPutFloats(kS3, 0.5f, t.width, t.width);
+        CmdPutFloats(kT3, 0.5f, 0.5f, t.height);
+    } else {
+        CmdPutFloats(kX3, t.x0, t.x1, t.x0);
+        CmdPutFloats(kY3, t.top, t.bottom, t.bottom);
+        CmdPutFloats(kS3, 0.5f, t.width, 0.5f);
+        CmdPutFloats(kT3, 0.5f, t.height, t.height);
+    }
+    CmdPut(kDraw, 0);
+}
+
+void PutTile(const HalContext& c, const Tile& t, uint32_t texture) {
+    CmdContinue(kFilterTileBytes);
+    CmdPut(kTileClear, CMD_TEXTURE_STATE, 0);
+    CmdPut(kTileCommand, (c.commandWord & ~kFilterCommandMask) | CMD_TRIANGLES);
+    CmdPut(kTileTexture, texture);
+    PutTriangle(t, false);
+    PutTriangle(t, true);
+}
+
+bool DownFilterScene(HalContext& c) {
+    if (!c.ssColorAddress) return false;
+    const FilterFormat* f = nullptr;
+    for (const FilterFormat& k : kFilterFormats)
+        if (k.destFormat == (c.destFormatWord & DEST_FORMAT_PIXEL_MASK)) f = &k;
+    if (!f) return false;
+    const uint32_t pitch = TargetPitch(c), width = Global(c.renderTarget)->wWidth;
+    const uint32_t height = Global(c.renderTarget)->wHeight;
+    const uint32_t tiles = ((2 * width + kTileSpan - 1) / kTileSpan) * ((2 * height + kTileSpan - 1) / kTileSpan);
+    const uint32_t total = std::max(kFilterFixedBytes + kFilterTileBytes * tiles, kFilterMinReserve);
+    CmdReserve(std::min(total, Ring().bufferSize - kRingSlack));
+    CmdPut(kFilterModes, f->textureWord, kFilterRenderMode, 0);
+    CmdPut(kFilterTarget, c.destFormatWord, 2 * pitch, pitch);
+    CmdPut(kFilterOffset, BoardOffset(SurfaceMemory(c.renderTarget)));
+    for (uint32_t w = 0, a = 0; w < 2 * height;) {
+        const uint32_t rows = std::min(2 * height - w, kTileSpan), bottom = a + rows / 2;
+        for (uint32_t e = 0, x0 = 0; e < 2 * width;) {
+            const uint32_t columns = std::min(2 * width - e, kTileSpan), x1 = x0 + columns / 2;
+            const uint32_t texture = BoardOffset(c.ssColorAddress + f->bytesPerPixel * e + 2 * pitch * w);
+            PutTile(c, Tile{float(x0), float(x1), float(a), float(bottom), float(columns), float(rows)}, texture);
+            x0 = x1;
+            e += columns;
+        }
+        a = bottom;
+        w += rows;
+    }
+    CmdContinue(2 * kPacketBytes);
+    PutDisplayRestore();
+    CmdKick();
+    c.flags |= CTX_SEND_STATE | CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE;
+    gDD.displayStateRestored = 0;
+    return true;
+}
+
+// ---- scene begin and end ---------------------------------------------------------------------------------
+HRESULT SceneBegin(ULONG_PTR handle) {
+    HalContext* c = LookupContext(handle);
+    if (!c) return D3DHAL_CONTEXT_BAD;
+    AfterModeChange(*c);
+    gDD.displayStateRestored = 0;
+    if (gDD.d3d.frameCounter == 0) gDD.flipCounter = 0;
+    // Only this scene's choice counts: a scene that is not supersampled draws into the target.
+    c->flags &= ~CTX_SUPERSAMPLED;
+    if (c->antialias && !(gDD.sceneOptions & SCENE_NO_SUPERSAMPLING) && AllocateSupersampleBuffers(*c)) {
+        ClearSupersampleBuffers(*c);
+        c->flags |= CTX_SUPERSAMPLED;
+    }
+    return DD_OK;
+}
+
+HRESULT SceneEnd(ULONG_PTR handle) {
+    ++gDD.d3d.frameCounter;
+    gDD.displayStateRestored = 0;
+    HalContext* c = LookupContext(handle);
+    if (!c) return D3DHAL_CONTEXT_BAD;
+    if (c->antialias && !(gDD.sceneOptions & SCENE_NO_SUPERSAMPLING) && (c->flags & CTX_SUPERSAMPLED))
+        DownFilterScene(*c);
+    return DD_OK;
+}
+
+} // namespace
+
+void FreeSupersampleBuffers(HalContext& c) {
+    FreeBuffer(c.ssColorHandle, c.ssColorAddress);
+    FreeBuffer(c.ssDepthHandle, c.ssDepthAddress);
+    c.ssBufferSize = 0;
+}
+
+DWORD WINAPI D3dSceneCapture(D3DHAL_SCENECAPTUREDATA* d) {
+    switch (d->dwFlag) {
+    case D3DHAL_SCENE_CAPTURE_START: return Handled(&d->ddrval, SceneBegin(d->dwhContext));
+    case D3DHAL_SCENE_CAPTURE_END: return Handled(&d->ddrval, SceneEnd(d->dwhContext));
+    default: return DDHAL_DRIVER_HANDLED;
+    }
+}

@@ -1,0 +1,228 @@
+// Direct3D contexts and the global driver data: the device description handed to the
+// runtime, context creation by display mode and target, destruction and the 2D state that
+// goes back when the last context goes.
+#include "d3d_fixture.h"
+
+namespace {
+
+TEST(D3dDriverData, DescribesTheDeviceAndItsSixTextureFormats) {
+    for (bool nonLocal : {false, true}) {
+        D3dRig rig({.runtime = {.optionBits = DDOPT_16BPP_565 | (nonLocal ? DDOPT_NONLOCAL_PRESENT : 0u)}});
+        const D3DHAL_GLOBALDRIVERDATA* g = rig.rt->D3dDriverData();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->dwSize, sizeof(D3DHAL_GLOBALDRIVERDATA));
+        const D3DDEVICEDESC_V1& d = g->hwCaps;
+        EXPECT_EQ(d.dwSize, 172u);
+        EXPECT_EQ(d.dwFlags, 0x1E3u);
+        EXPECT_EQ(d.dcmColorModel, 2u);
+        EXPECT_EQ(d.dwDevCaps, nonLocal ? 0x1651u : 0x651u);
+        EXPECT_EQ(d.dtcTransformCaps.dwSize, 8u);
+        EXPECT_EQ(d.dlcLightingCaps.dwSize, 16u);
+        EXPECT_EQ(d.dlcLightingCaps.dwLightingModel, 1u);
+        EXPECT_EQ(d.dwDeviceRenderBitDepth, 0x500u);
+        EXPECT_EQ(d.dwDeviceZBufferBitDepth, 0x500u);
+        const DWORD lines[14] = {56, 0, 0x26, 0xFF, 0, 0, 0, 0xC528A, 0, 0, 0, 0, 0, 0};
+        const DWORD triangles[14] = {56, 0x70, 0x1DFF, 0xFF, 0x1BF3, 0x18FF, 0xFF, 0xC528A, 0x1F, 0x3F, 0x4F, 0x1D, 0, 0};
+        EXPECT_EQ(std::memcmp(&d.dpcLineCaps, lines, sizeof lines), 0);
+        EXPECT_EQ(std::memcmp(&d.dpcTriCaps, triangles, sizeof triangles), 0);
+        EXPECT_EQ(g->dwNumVertices, 0u);
+        ASSERT_EQ(g->dwNumTextureFormats, 6u);
+        const DWORD formats[6][6] = {
+            {0x40, 16, 0xF800, 0x7E0, 0x1F, 0},          {0x41, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
+            {0x41, 16, 0xF00, 0xF0, 0xF, 0xF000},         {0x41, 16, 0xE0, 0x1C, 0x3, 0xFF00},
+            {0x41, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x60, 8, 0, 0, 0, 0},
+        };
+        for (int i = 0; i < 6; ++i) {
+            const DDSURFACEDESC& f = g->lpTextureFormats[i];
+            EXPECT_EQ(f.dwFlags, 0x1001u) << i;
+            EXPECT_EQ(f.ddsCaps.dwCaps, 0x5000u) << i;
+            const DDPIXELFORMAT& p = f.ddpfPixelFormat;
+            const DWORD got[6] = {p.dwFlags, p.dwRGBBitCount, p.dwRBitMask, p.dwGBitMask, p.dwBBitMask,
+                                  p.dwRGBAlphaBitMask};
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], formats[i][k]) << i << "." << k;
+        }
+    }
+}
+
+TEST(D3dDriverData, TheCallbackTablesNameTheDirect3DCalls) {
+    D3dRig rig;
+    const D3DHAL_CALLBACKS* cb = rig.rt->D3dCallbacks();
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->dwSize, sizeof(D3DHAL_CALLBACKS));
+    EXPECT_EQ(cb->ContextCreate, &D3dContextCreate);
+    EXPECT_EQ(cb->SceneCapture, &D3dSceneCapture);
+    EXPECT_EQ(cb->RenderPrimitive, &D3dRenderPrimitive);
+    EXPECT_EQ(cb->TextureGetSurf, &D3dTextureGetSurf);
+    for (auto* unused : cb->lpUnused) EXPECT_EQ(unused, nullptr);
+    const D3DHAL_CALLBACKS2& cb2 = rig.rt->D3dCallbacks2();
+    EXPECT_EQ(cb2.SetRenderTarget, &D3dSetRenderTarget);
+    EXPECT_EQ(cb2.Clear, nullptr);
+    EXPECT_EQ(cb2.DrawPrimitives, &D3dDrawPrimitives);
+}
+
+// ---- creation ---------------------------------------------------------------------------------------------
+
+TEST(ContextCreate, RefusesModesOtherThan16And32Bits) {
+    struct Case {
+        uint32_t bytesPerPixel;
+        uint32_t bitsShown; // what the display's pixel format says (0: as the board)
+    } cases[] = {{1, 0}, {4, 24}};
+    for (const Case& c : cases) {
+        D3dRig rig({.bytesPerPixel = c.bytesPerPixel});
+        sim::DdSurface* target = rig.Offscreen(16, 16);
+        if (c.bitsShown) rig.data().halInfo.vmiData.ddpfDisplay.dwRGBBitCount = c.bitsShown;
+        ULONG_PTR h = 99;
+        const sim::DdCall call = rig.rt->ContextCreate(target, nullptr, &h);
+        EXPECT_EQ(call.handled, (DWORD)DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(call.result, 513) << c.bytesPerPixel;
+        EXPECT_EQ(h, 0u) << "no handle is handed out";
+        EXPECT_EQ(gDD.d3d.liveContexts, 0u);
+    }
+}
+
+TEST(ContextCreate, SetsTheChipWordsByModeOptionsAndZBuffer) {
+    struct Case {
+        const char* name;
+        uint32_t bytesPerPixel;
+        uint32_t optionBits;
+        uint16_t alt2140, bit2142;
+        bool z;
+        uint32_t destFormat, renderMode, ceiling;
+    } cases[] = {
+        {"565 with Z", 2, DDOPT_16BPP_565, 0, 0, true, 0xB000000, 0x41000901, 0x3F7FFF00},
+        {"555", 2, 0, 0, 0, false, 0x9000000, 0x41000900, 0x3F7FFF00},
+        {"32-bit", 4, 0, 0, 0, false, 0xA000000, 0x41000900, 0x3F7FFFFF},
+        {"both render-mode options", 2, DDOPT_16BPP_565, 1, 1, false, 0xB000000, 0x45200900, 0x3F7FFF00},
+    };
+    for (const Case& c : cases) {
+        D3dRig rig({.bytesPerPixel = c.bytesPerPixel, .runtime = {.optionBits = c.optionBits}});
+        rig.data().contextRenderModeAlt = c.alt2140;
+        rig.data().contextRenderModeBit26 = c.bit2142;
+        rig.data().revalidate = 1;
+        sim::DdSurface* target = rig.Target(64, 32);
+        HalContext& x = rig.Ctx(rig.Context(target, c.z ? rig.ZBuffer(64, 32) : nullptr));
+        EXPECT_EQ(x.destFormatWord, c.destFormat) << c.name;
+        EXPECT_EQ(x.renderModeWord, c.renderMode) << c.name;
+        EXPECT_EQ(gDD.d3d.tables.depthCeiling, c.ceiling) << c.name;
+        EXPECT_EQ(x.flags, 0x1130u | (c.z ? 0x4002u : 0u)) << c.name;
+        EXPECT_EQ(x.commandWord, 0x4000C00u);
+        EXPECT_EQ(x.cullMode, 3u);
+        EXPECT_EQ(x.fillMode, 3u);
+        EXPECT_EQ(x.fogDensity, 1.0f);
+        EXPECT_EQ(x.fogEnd, 1.0f);
+        EXPECT_EQ(x.fogTableDirty, 1u);
+        EXPECT_EQ(x.processId, rig.rt->CurrentProcess());
+        EXPECT_EQ(x.renderTarget, target->Interface());
+        EXPECT_EQ(rig.data().revalidate, 0u) << c.name;
+    }
+}
+
+TEST(ContextCreate, SceneOptionsComeFromTheTargetAndTheOptionWords) {
+    struct Case {
+        bool primary;
+        uint16_t autoMips, noTwoPass;
+        uint32_t options;
+        uint32_t flags; // primary, display size
+    } cases[] = {
+        {true, 0, 0, 0xF, 0x600}, {true, 1, 1, 0xF, 0x600}, {false, 0, 0, 0, 0},
+        {false, 1, 0, 4, 0},      {false, 0, 1, 2, 0},      {false, 1, 1, 6, 0},
+    };
+    for (const Case& c : cases) {
+        D3dRig rig({.runtime = {.autoMipOption = c.autoMips}});
+        rig.data().noTwoPassOption = c.noTwoPass;
+        sim::DdSurface* target = c.primary ? rig.Primary(0).at(0) : rig.Target();
+        HalContext& x = rig.Ctx(rig.Context(target));
+        EXPECT_EQ(gDD.sceneOptions, c.options) << c.primary << c.autoMips << c.noTwoPass;
+        EXPECT_EQ(x.flags & 0x600u, c.flags);
+    }
+}
+
+// ---- destruction -------------------------------------------------------------------------------------------
+
+const std::vector<sim::RegisterWrite> kRestore2D = {
+    {REG_DEST_OFFSET, 0, sim::WriteSource::Direct},    {REG_DEST_PITCH, 1280, sim::WriteSource::Direct},
+    {REG_DEST_FORMAT, 0x3000000, sim::WriteSource::Direct}, {REG_RENDER_MODE, 0x499, sim::WriteSource::Direct},
+    {REG_FRAGMENT_OPS, 0x498, sim::WriteSource::Direct}, {REG_TEXTURE_MODE, 0x500, sim::WriteSource::Direct},
+    {REG_2D_DIRECTION, 0, sim::WriteSource::Direct},
+};
+
+void Set2DWords(DriverSharedData& s) {
+    s.fragmentOps2D = 0x498;
+    s.renderMode2D = 0x499;
+    s.textureMode2D = 0x500;
+}
+
+TEST(ContextDestroy, TheLastContextGivesTheDisplayDriverItsSevenRegistersBack) {
+    D3dRig rig;
+    Set2DWords(rig.data());
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR a = rig.Context(target), b = rig.Context(target);
+    rig.board().ClearLogs();
+    EXPECT_TRUE(rig.rt->ContextDestroy(a).Ok());
+    EXPECT_TRUE(rig.Writes(sim::WriteSource::Direct).empty()) << "one of two: nothing restored";
+    EXPECT_TRUE(rig.rt->ContextDestroy(b).Ok());
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct), kRestore2D);
+    EXPECT_EQ(gDD.d3d.liveContexts, 0u);
+}
+
+TEST(ContextDestroy, AHandleNotInUseIsReportedAndChangesNothing) {
+    D3dRig rig;
+    const ULONG_PTR a = rig.Context(rig.Target());
+    for (ULONG_PTR bad : {ULONG_PTR(0), a + 1, ULONG_PTR(1000)})
+        EXPECT_EQ(rig.rt->ContextDestroy(bad).result, D3DHAL_CONTEXT_BAD) << bad;
+    EXPECT_EQ(gDD.d3d.liveContexts, 1u);
+    EXPECT_TRUE(rig.rt->ContextDestroy(a).Ok());
+    EXPECT_EQ(rig.rt->ContextDestroy(a).result, D3DHAL_CONTEXT_BAD);
+}
+
+TEST(ContextDestroyAll, CountsOnlyTheContextsItFreesAndAlwaysRestores2D) {
+    D3dRig rig;
+    Set2DWords(rig.data());
+    sim::DdSurface* target = rig.Target();
+    const DWORD first = rig.rt->CurrentProcess();
+    rig.Context(target);
+    rig.Context(target);
+    const DWORD other = rig.rt->StartProcess();
+    const ULONG_PTR kept = rig.Context(target);
+    ASSERT_EQ(gDD.d3d.liveContexts, 3u);
+
+    rig.board().ClearLogs();
+    EXPECT_TRUE(rig.rt->ContextDestroyAll(first).Ok());
+    EXPECT_EQ(gDD.d3d.liveContexts, 1u) << "the other process's context stays counted";
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct), kRestore2D);
+    EXPECT_NE(LookupContext(kept), nullptr);
+
+    // A process with no context: the 2D state goes back all the same, the count stays.
+    rig.board().ClearLogs();
+    EXPECT_TRUE(rig.rt->ContextDestroyAll(0x7777).Ok());
+    EXPECT_EQ(gDD.d3d.liveContexts, 1u);
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct), kRestore2D);
+
+    // The last live context still restores when it goes.
+    rig.rt->SwitchProcess(other);
+    rig.board().ClearLogs();
+    EXPECT_TRUE(rig.rt->ContextDestroy(kept).Ok());
+    EXPECT_EQ(gDD.d3d.liveContexts, 0u);
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct), kRestore2D);
+}
+
+TEST(ContextDestroyAll, AProcessThatEndsTakesItsContextsAndTexturesWithIt) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    const DWORD stays = rig.rt->CurrentProcess();
+    const ULONG_PTR kept = rig.Context(target);
+    const DWORD kept_texture = rig.TextureOf(kept, rig.Texture(16, 16).at(0));
+    const DWORD leaves = rig.rt->StartProcess();
+    sim::DdSurface* surface = rig.Texture(16, 16).at(0);
+    const ULONG_PTR gone = rig.Context(target);
+    const DWORD texture = rig.TextureOf(gone, surface);
+    ASSERT_EQ(rig.Tex(texture).processId, leaves);
+    rig.rt->EndProcess(leaves);
+    rig.rt->SwitchProcess(stays);
+    EXPECT_EQ(LookupContext(gone), nullptr);
+    EXPECT_EQ(LookupTexture(texture), nullptr);
+    EXPECT_NE(LookupTexture(kept_texture), nullptr);
+    EXPECT_EQ(gDD.d3d.liveContexts, 1u);
+}
+
+} // namespace

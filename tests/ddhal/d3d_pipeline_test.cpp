@@ -1,0 +1,349 @@
+// The primitive pipeline: the packets of a batch word for word, what each drawing callback
+// sends around its primitives, the frame skip, the render target and its Z buffer, the
+// two-pass draw, and input that names more than there is.
+#include "d3d_fixture.h"
+
+namespace {
+
+// Vertices of a triangle that faces the viewer (counter-clockwise culling keeps it).
+const std::vector<D3DTLVERTEX> kFacing = {Vertex(10, 10, 0.5f, 0.25f, 0), Vertex(20, 10, 0.25f, 0.5f, 0),
+                                          Vertex(10, 20, 0.75f, 0.75f, 0, 0xFF0000FF, 0x40000000)};
+
+sim::DdExecuteBuffer OneTriangle(std::vector<D3DSTATE> states = {}) {
+    sim::DdExecuteBuffer e;
+    if (!states.empty()) e.States(states);
+    e.vertices = kFacing;
+    e.Triangles({{0, 1, 2, 0}});
+    e.Exit();
+    return e;
+}
+
+Packet XYZ(uint32_t header, const D3DTLVERTEX& v) { return {header, Bits(v.sx), Bits(v.sy), Bits(v.sz)}; }
+Packet WColourFog(uint32_t header, const D3DTLVERTEX& v) { return {header, Bits(v.rhw), v.color, v.specular}; }
+
+TEST(RenderPrimitive, OneTriangleOnAnOffscreenTargetWordForWord) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target(64, 32);
+    const ULONG_PTR h = rig.Context(target);
+    rig.board().ClearLogs();
+    DWORD status = 0;
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle(), &status).Ok());
+    const uint32_t o = rig.Offset(target);
+    const D3DTLVERTEX &a = kFacing[0], &b = kFacing[1], &c = kFacing[2];
+    ExpectPackets(rig.PacketsReceived(),
+                  {
+                      {0x0C20442C, o, 128, 0xB000000},   // the render target
+                      {0x7C246C70, 0x41000900, 0, 0},    // render mode, fragment ops, fog colour
+                      {0x7C646028, 0, 0, 0},             // alpha reference, colour-key range
+                      {0x1CD03874, 0, 0, 0},             // no texture
+                      {0x04000048, 0x4000C09, 0, 0},     // triangles
+                      XYZ(0x7C84807C, a),
+                      WColourFog(0x7C908C88, a),
+                      XYZ(0x7CA4A09C, b),
+                      WColourFog(0x7CB0ACA8, b),
+                      XYZ(0x7CC4C0BC, c),
+                      WColourFog(0x7CD0CCC8, c),
+                      {0x7CD4B494, Bits(0.25f), Bits(0.5f), Bits(0.75f)}, // S as stored
+                      {0x7CD8B898, 0, 0, 0},                                // T wrapped (nothing to wrap)
+                      {0x140000DC, 0, 0, 0},
+                      {0x1400001C, 0, 0, 0},             // the fence
+                      {0x0C20442C, 0, 1280, 0x3000000},  // the display driver's state back
+                      {0x1400006C, 0, 0, 0},
+                  });
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+    EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, o);
+    EXPECT_EQ(status, (DWORD)D3DSTATUS_ZNOTVISIBLE);
+    EXPECT_EQ(gDD.displayStateRestored, 2u);
+
+    // With zVisible set the status bit is cleared and nothing is drawn.
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ZVISIBLE, 1)}).Ok());
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle(), &status).Ok());
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(rig.PacketsReceived().empty());
+}
+
+sim::DdCall RenderPrimitive(D3dRig& rig, ULONG_PTR h, BYTE opcode, const std::vector<uint8_t>& exe, DWORD count,
+                            const std::vector<D3DTLVERTEX>& vertices) {
+    sim::DdSurface exeSurface{}, tlSurface{};
+    exeSurface.gbl.fpVidMem = reinterpret_cast<FLATPTR>(exe.data());
+    exeSurface.gbl.dwLinearSize = (DWORD)exe.size();
+    exeSurface.lcl.lpGbl = &exeSurface.gbl;
+    exeSurface.intf.lpLcl = &exeSurface.lcl;
+    tlSurface.gbl.fpVidMem = reinterpret_cast<FLATPTR>(vertices.data());
+    tlSurface.gbl.dwLinearSize = DWORD(vertices.size() * sizeof(D3DTLVERTEX));
+    tlSurface.lcl.lpGbl = &tlSurface.gbl;
+    tlSurface.intf.lpLcl = &tlSurface.lcl;
+    D3DHAL_RENDERPRIMITIVEDATA r{h, 0, 0, &exeSurface.intf, 0, &tlSurface.intf, {opcode, 8, (WORD)count}, 0};
+    const DWORD handled = rig.rt->D3dCallbacks()->RenderPrimitive(&r);
+    return {handled, r.ddrval};
+}
+
+TEST(RenderPrimitive, OtherOpcodesAndOtherFillModesSendTheBatchButDrawNothing) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    const uint32_t o = rig.Offset(target);
+    const std::vector<Packet> around = {
+        {0x0C20442C, o, 128, 0xB000000}, {0x7C246C70, 0x41000900, 0, 0}, {0x7C646028, 0, 0, 0},
+        {0x1CD03874, 0, 0, 0},           {0x08004878, 0xFFFFFFFF, 0xC000C08, 0},  // the line command
+        {0x1400001C, 0, 0, 0},           {0x0C20442C, 0, 1280, 0x3000000},       {0x1400006C, 0, 0, 0},
+    };
+    rig.board().ClearLogs();
+    const std::vector<uint8_t> exe(8, 0);
+    ASSERT_TRUE(RenderPrimitive(rig, h, D3DOP_SPAN, exe, 1, kFacing).Ok());
+    ExpectPackets(rig.PacketsReceived(), around, "span");
+
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME)}).Ok());
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+    ExpectPackets(rig.PacketsReceived(), around, "wireframe");
+    EXPECT_TRUE(rig.board().DrawEvents().empty());
+}
+
+TEST(RenderPrimitive, RecordsAndVerticesBeyondTheBuffersAreNotRead) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    struct Case {
+        const char* name;
+        BYTE opcode;
+        std::vector<uint16_t> records; // the instruction's data
+        DWORD count;                   // what the instruction claims
+        size_t draws;
+    } cases[] = {
+        {"a triangle past the vertices", D3DOP_TRIANGLE, {0, 1, 2, 0, 0, 1, 5, 0}, 2, 1},
+        {"more triangles than the buffer holds", D3DOP_TRIANGLE, {0, 1, 2, 0}, 40, 1},
+        {"points past the vertices", D3DOP_POINT, {2, 0, 2, 2}, 2, 2},
+        {"a line past the vertices", D3DOP_LINE, {0, 1, 1, 3}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> exe(reinterpret_cast<const uint8_t*>(c.records.data()),
+                                       reinterpret_cast<const uint8_t*>(c.records.data() + c.records.size()));
+        rig.board().ClearLogs();
+        ASSERT_TRUE(RenderPrimitive(rig, h, c.opcode, exe, c.count, kFacing).Ok()) << c.name;
+        EXPECT_EQ(rig.board().DrawEvents().size(), c.draws) << c.name;
+    }
+}
+
+TEST(RenderPrimitive, APrimaryTargetDrawsExecuteBuffersInOddFramesOnly) {
+    D3dRig rig;
+    auto chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+    const ULONG_PTR h = rig.Context(chain[0]);
+    ASSERT_EQ(gDD.sceneOptions, 0xFu);
+    size_t draws = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+        const size_t executed = rig.board().DrawEvents().size() - draws;
+        EXPECT_EQ(executed, frame % 2 ? 1u : 0u) << frame;
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+        EXPECT_EQ(rig.board().DrawEvents().size() - draws - executed, 1u) << "DrawPrimitive draws every frame";
+        draws = rig.board().DrawEvents().size();
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    }
+}
+
+TEST(RenderPrimitive, OnThePrimaryTheTargetAndStatesGoOutOnlyWhenSomethingChanged) {
+    D3dRig rig;
+    auto chain = rig.Primary(0, DDSCAPS_3DDEVICE);
+    const ULONG_PTR h = rig.Context(chain[0]);
+    gDD.d3d.frameCounter = 1; // an odd frame
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+    rig.board().ClearLogs();
+    // States that mark nothing: no target, no state packets, no restore.
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle({State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE),
+                                                State(D3DRENDERSTATE_WRAPU, 0), State(D3DRENDERSTATE_ZVISIBLE, 0)}))
+                    .Ok());
+    std::vector<uint32_t> headers;
+    for (const Packet& p : rig.PacketsReceived()) headers.push_back(p.header);
+    ASSERT_GE(headers.size(), 3u);
+    EXPECT_EQ(headers.front(), 0x1CD03874u);
+    EXPECT_EQ(headers[1], 0x04000048u);
+    EXPECT_EQ(headers.back(), 0x1400001Cu);
+    // A blit in between: the target goes out again.
+    ASSERT_TRUE(rig.Fill(rig.Offscreen(8, 8), Rect(0, 0, 8, 8), 0).Ok());
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+    EXPECT_EQ(rig.PacketsReceived().front().header, 0x0C20442Cu);
+}
+
+TEST(DrawPrimitive, NothingHappensWithoutAnEngineAndABadContextIsReported) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h + 1, D3DPT_TRIANGLELIST, kFacing.data(), 3).result, D3DHAL_CONTEXT_BAD);
+    EXPECT_EQ(rig.rt->Execute(h + 1, OneTriangle()).result, D3DHAL_CONTEXT_BAD);
+    rig.board().SetNoEngine(true);
+    rig.board().ClearLogs();
+    sim::DdPrimitiveStream stream;
+    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, kFacing);
+    stream.End();
+    EXPECT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
+    EXPECT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    EXPECT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+    EXPECT_TRUE(rig.board().Writes().empty());
+    EXPECT_EQ(rig.Ctx(h).cullMode, 3u) << "no state is processed";
+}
+
+TEST(DrawPrimitive, AStreamBeginsOnceRunsEachBatchAndRestoresAtTheEnd) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    sim::DdPrimitiveStream stream;
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
+    stream.Add(D3DPT_TRIANGLEFAN, {State(D3DRENDERSTATE_FOGCOLOR, 0x123456)}, kFacing);
+    stream.End({State(D3DRENDERSTATE_CULLMODE, D3DCULL_CW)}); // applied, though nothing follows
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
+    std::vector<uint32_t> headers;
+    for (const Packet& p : rig.PacketsReceived()) headers.push_back(p.header);
+    const std::vector<uint32_t> triangle = {0x7C84807C, 0x7C908C88, 0x7CA4A09C, 0x7CB0ACA8, 0x7CC4C0BC,
+                                            0x7CD0CCC8, 0x7CD4B494, 0x7CD8B898, 0x140000DC};
+    std::vector<uint32_t> want = {0x0C20442C};
+    for (int batch = 0; batch < 2; ++batch) {
+        want.insert(want.end(), {0x7C246C70, 0x7C646028, 0x1CD03874, 0x04000048});
+        want.insert(want.end(), triangle.begin(), triangle.end());
+        want.push_back(0x1400001C);
+    }
+    want.insert(want.end(), {0x0C20442C, 0x1400006C});
+    EXPECT_EQ(headers, want);
+    EXPECT_EQ(rig.PacketsReceived()[15].c, 0x123456u) << "the second batch's fog colour";
+    EXPECT_EQ(rig.board().DrawEvents().size(), 2u);
+    EXPECT_EQ(rig.Ctx(h).cullMode, (uint32_t)D3DCULL_CW);
+    EXPECT_EQ(rig.Ctx(h).fogColorWord, 0x123456u);
+}
+
+TEST(DrawPrimitive, IndicesBeyondTheVerticesAreNotDrawn) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const WORD indices[] = {0, 1, 2, 2, 1, 0, 0, 1, 7, 0, 1, 2};
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}).Ok());
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3, indices, 12).Ok());
+    EXPECT_EQ(rig.board().DrawEvents().size(), 2u) << "the two triangles before the bad index";
+    // Kinds and cull modes the routines do not know draw nothing.
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, 7, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_CULLMODE, 4)}).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    EXPECT_TRUE(rig.board().DrawEvents().empty());
+}
+
+// ---- targets and Z buffers ---------------------------------------------------------------------------------
+
+TEST(BeginBatch, TheDepthBufferGoesOutOnlyWhenThereIsOne) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    sim::DdSurface* z = rig.ZBuffer();
+    const ULONG_PTR with = rig.Context(target, z), without = rig.Context(target);
+    ASSERT_TRUE(rig.States(without, {State(D3DRENDERSTATE_ZENABLE, 1)}).Ok());
+    rig.Ctx(without).flags |= CTX_ZBUFFER; // even so
+    for (ULONG_PTR h : {with, without}) {
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+        const std::vector<Packet> p = rig.PacketsReceived();
+        ASSERT_GE(p.size(), 2u);
+        if (h == with) {
+            EXPECT_EQ(p[1], (Packet{0x18003C00, rig.Offset(z), 128, 0}));
+            EXPECT_EQ(rig.board().DrawEvents().at(0).depthOffset, rig.Offset(z));
+        } else {
+            EXPECT_EQ(p[1].header, 0x7C246C70u);
+            EXPECT_EQ(p[1].a & 1, 0u) << "no depth test";
+        }
+    }
+}
+
+TEST(SetRenderTarget, ChecksBothSurfacesBeforeChangingAnything) {
+    D3dRig rig;
+    sim::DdSurface* first = rig.Target();
+    sim::DdSurface* second = rig.Target();
+    sim::DdSurface* z = rig.ZBuffer();
+    sim::DdSurface* system = rig.Target();
+    system->lcl.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+    const ULONG_PTR h = rig.Context(first);
+    HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), State(D3DRENDERSTATE_FOGENABLE, 1)}).Ok());
+    const uint32_t mode = x.renderModeWord;
+
+    EXPECT_EQ(rig.rt->SetRenderTarget(h + 1, second, z).result, D3DHAL_CONTEXT_BAD);
+    EXPECT_EQ(rig.rt->SetRenderTarget(h, nullptr, z).result, DDERR_CURRENTLYNOTAVAIL);
+    EXPECT_EQ(rig.rt->SetRenderTarget(h, system, z).result, DDERR_CURRENTLYNOTAVAIL);
+    EXPECT_EQ(rig.rt->SetRenderTarget(h, second, system).result, DDERR_CURRENTLYNOTAVAIL);
+    EXPECT_EQ(x.renderTarget, first->Interface()) << "the old target stays";
+    EXPECT_EQ(x.zBuffer, nullptr);
+
+    x.flags &= ~CTX_SEND_TARGET;
+    ASSERT_TRUE(rig.rt->SetRenderTarget(h, second, z).Ok());
+    EXPECT_EQ(x.renderTarget, second->Interface());
+    EXPECT_EQ(x.zBuffer, z->Interface());
+    EXPECT_EQ(x.renderModeWord, mode | 1) << "depth test on, the other states kept";
+    EXPECT_EQ(x.flags & (CTX_ZBUFFER | CTX_WITH_Z | CTX_SEND_TARGET), CTX_ZBUFFER | CTX_WITH_Z | CTX_SEND_TARGET);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
+    EXPECT_EQ(rig.PacketsReceived().at(0).a, rig.Offset(second));
+    EXPECT_EQ(rig.PacketsReceived().at(1).header, 0x18003C00u);
+
+    ASSERT_TRUE(rig.rt->SetRenderTarget(h, first, nullptr).Ok());
+    EXPECT_EQ(x.renderModeWord, mode);
+    EXPECT_EQ(x.flags & (CTX_ZBUFFER | CTX_WITH_Z), 0u);
+}
+
+// ---- the two-pass draw and state changes inside a stream --------------------------------------------------
+
+TEST(TwoPass, RunsOnlyWithPassWordsOfThisBatch) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const DWORD t = rig.TextureOf(h, rig.Texture(16, 16).at(0));
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPLINEAR),
+                               State(D3DRENDERSTATE_TEXTUREHANDLE, t), State(D3DRENDERSTATE_ALPHAREF, 0x10)})
+                    .Ok());
+    HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(x.flags & CTX_TWO_PASS);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    const uint32_t tm = x.textureModeWord, rm = x.renderModeWord, fo = x.fragmentOpsWord | 0x1000000; // no alpha
+    std::vector<Packet> p = rig.PacketsReceived();
+    ASSERT_GE(p.size(), 6u);
+    const size_t fence = p.size() - 3;
+    ExpectPackets({p[fence - 3], p[fence - 2], p[fence - 1]},
+                  {{0x7C746C70, rm | 0x8000002, fo, tm | 0x8},
+                   {0x7C6C70DC, 0, rm | 0x8000000, (fo & ~0xFFu) | 0x411},
+                   {0x3800DC74, tm | 0x408, 0, 0}},
+                  "the two passes");
+    EXPECT_EQ(rig.board().DrawEvents().size(), 2u);
+    // Unbound, the batch has no mip blend: one pass, though the flag stays.
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, 0)}).Ok());
+    ASSERT_TRUE(x.flags & CTX_TWO_PASS);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    p = rig.PacketsReceived();
+    EXPECT_EQ(p[p.size() - 4].header, 0x140000DCu);
+    EXPECT_EQ(rig.board().DrawEvents().size(), 1u);
+}
+
+TEST(DrawPrimitive, ATextureMadeByTheChipMidStreamSendsTheTargetAgain) {
+    D3dRig rig({.runtime = {.autoMipOption = 1}});
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    f.dwRGBBitCount = 16;
+    f.dwRBitMask = 0x7C00;
+    f.dwGBitMask = 0x3E0;
+    f.dwBBitMask = 0x1F;
+    f.dwRGBAlphaBitMask = 0x8000;
+    const DWORD t = rig.TextureOf(h, rig.Texture(8, 8, &f).at(0));
+    sim::DdPrimitiveStream stream;
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}, kFacing);
+    stream.End();
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
+    const std::vector<sim::DrawEvent> draws = rig.board().DrawEvents();
+    ASSERT_EQ(draws.size(), 1u + 2 * 3 + 1); // a triangle, three mip levels, a triangle
+    EXPECT_EQ(draws.front().destOffset, rig.Offset(target));
+    EXPECT_EQ(draws.back().destOffset, rig.Offset(target));
+    EXPECT_EQ(draws.back().destFormat, 0xB000000u);
+}
+
+} // namespace

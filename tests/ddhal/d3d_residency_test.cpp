@@ -1,0 +1,153 @@
+// Texture residency: non-local textures copied into board memory by the bus master when
+// they are bound, and the choice of the copy to give up when board memory runs out.
+#include "d3d_fixture.h"
+#include "plat/cardheap.h"
+
+namespace {
+
+DdSetup NonLocal() {
+    return DdSetup{.runtime = {.heapOptions = DDHEAPOPT_TEXTURES_NONLOCAL, .nonLocalBytes = 1u << 20,
+                               .nonLocalBusBase = 0xE0000000}};
+}
+
+struct Resident {
+    sim::DdSurface* surface;
+    DWORD handle;
+};
+
+Resident BindNew(D3dRig& rig, ULONG_PTR context, DWORD size) {
+    sim::DdSurface* s = rig.Texture(size, size).at(0);
+    const DWORD t = rig.TextureOf(context, s);
+    if (!rig.States(context, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) throw std::runtime_error("bind");
+    return {s, t};
+}
+
+TEST(Residency, BindingCopiesTheTexelsWithTheBusMaster) {
+    D3dRig rig(NonLocal());
+    const ULONG_PTR h = rig.Context(rig.Target());
+    sim::DdSurface* s = rig.Texture(16, 16).at(0);
+    for (uint32_t i = 0; i < 16 * 32; ++i) reinterpret_cast<uint8_t*>(s->Address())[i] = uint8_t(i * 7);
+    const DWORD t = rig.TextureOf(h, s);
+    HalContext& x = rig.Ctx(h);
+    x.flags &= ~CTX_SEND_TEXTURE;
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    const HalTexture& r = rig.Tex(t);
+    ASSERT_NE(r.copyAddress, 0u);
+    const uint32_t copy = (uint32_t)(r.copyAddress - rig.data().boardBase);
+    EXPECT_EQ(r.levelOffset[0], copy);
+    const uint32_t bus = 0xE0000000 + (uint32_t)(s->Address() - rig.data().nonLocalBase);
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct),
+              (std::vector<sim::RegisterWrite>{{REG_BM_SOURCE, bus, sim::WriteSource::Direct},
+                                               {REG_BM_DEST, copy, sim::WriteSource::Direct},
+                                               {REG_BM_CONTROL, 512 / 8 + 0x1000000, sim::WriteSource::Direct}}));
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(r.copyAddress), reinterpret_cast<const void*>(s->Address()), 512),
+              0);
+    EXPECT_EQ(r.state, 0u);
+    EXPECT_EQ(x.levelOffsets[0], copy);
+    EXPECT_TRUE(x.flags & CTX_SEND_TEXTURE);
+    EXPECT_TRUE(rig.board().Faults().empty());
+}
+
+TEST(Residency, TheVictimIsTheLatestUsedOfThoseTheChipFinishedWithLongAgo) {
+    struct Case {
+        const char* name;
+        uint32_t fence;
+        uint32_t lastUse[3];
+        uint32_t size; // the copy wanted
+        int victim;    // index of the texture chosen
+    } cases[] = {
+        {"11 over 5", 20, {5, 11, 0}, 512, 1},
+        {"11 before 5", 20, {11, 5, 0}, 512, 0},
+        {"19 is too recent", 20, {5, 19, 0}, 512, 0},
+        {"the first whatever its age", 20, {19, 18, 17}, 512, 0},
+        {"big enough only", 21, {5, 11, 12}, 2048, 2},
+    };
+    for (const Case& c : cases) {
+        D3dRig rig(NonLocal());
+        const ULONG_PTR h = rig.Context(rig.Target());
+        Resident r[3] = {BindNew(rig, h, 16), BindNew(rig, h, 16), BindNew(rig, h, 32)};
+        for (int i = 0; i < 3; ++i) rig.Tex(r[i].handle).lastUse = c.lastUse[i];
+        rig.board().Poke(REG_FENCE, c.fence);
+        EXPECT_EQ(ChooseEvictionVictim(c.size), &rig.Tex(r[c.victim].handle)) << c.name;
+    }
+}
+
+TEST(Residency, AVictimTheChipMayStillReadIsDrainedFirst) {
+    for (bool recent : {true, false}) {
+        D3dRig rig(NonLocal());
+        const ULONG_PTR h = rig.Context(rig.Target());
+        const Resident r = BindNew(rig, h, 16);
+        rig.Tex(r.handle).lastUse = 4;
+        rig.board().Poke(REG_FENCE, recent ? 5 : 6);
+        // Work the chip has not done yet.
+        rig.board().SetMode(sim::EngineMode::Lazy);
+        sim::DdSurface* other = rig.Offscreen(16, 16);
+        ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 4, 4), 1).Ok());
+        ASSERT_NE(rig.board().Ring().queued, 0u);
+        EXPECT_EQ(ChooseEvictionVictim(64), &rig.Tex(r.handle));
+        EXPECT_EQ(rig.board().Ring().queued == 0, recent) << (recent ? "last use + 1 >= fence" : "finished long ago");
+    }
+}
+
+TEST(Residency, NoMemoryEvictsAnotherCopyOrLeavesTheTextureWaiting) {
+    D3dRig rig(NonLocal());
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const Resident old = BindNew(rig, h, 16);
+    const uint32_t blocks = (uint32_t)PlatCardHeapBlocks(nullptr, 0);
+
+    // The first allocation fails: the old copy goes and the new one takes its place.
+    sim::DdSurface* s = rig.Texture(16, 16).at(0);
+    const DWORD t = rig.TextureOf(h, s);
+    PlatCardHeapFailAllocations(0, 1);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    EXPECT_EQ(rig.Tex(old.handle).copyAddress, 0u);
+    EXPECT_EQ(rig.Tex(old.handle).state, (uint32_t)(TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD));
+    EXPECT_EQ(rig.Tex(old.handle).lastUse, 0u);
+    EXPECT_NE(rig.Tex(t).copyAddress, 0u);
+    EXPECT_EQ(PlatCardHeapBlocks(nullptr, 0), blocks);
+
+    // No memory and nothing else to give up: drawn without a copy, tried again next time.
+    ASSERT_TRUE(rig.rt->TextureDestroy(h, t).Ok());
+    PlatCardHeapFailAllocations(0, 1);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, old.handle)}).Ok());
+    EXPECT_EQ(rig.Tex(old.handle).copyAddress, 0u);
+    EXPECT_EQ(rig.Tex(old.handle).state, (uint32_t)(TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD));
+    PlatCardHeapFailAllocations(-1, 0);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, old.handle)}).Ok());
+    EXPECT_NE(rig.Tex(old.handle).copyAddress, 0u);
+    EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+}
+
+TEST(Residency, AResidentTextureMarkedAgainGetsANewCopy) {
+    D3dRig rig(NonLocal());
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const Resident r = BindNew(rig, h, 16);
+    HalTexture& t = rig.Tex(r.handle);
+    const DWORD free = PlatCardHeapFreeBytes();
+    t.state |= TEXSTATE_NEEDS_COPY;
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)}).Ok());
+    EXPECT_NE(t.copyAddress, 0u);
+    EXPECT_EQ(PlatCardHeapFreeBytes(), free) << "the old copy was given back";
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct).size(), 3u) << "uploaded again";
+    // Destroying the context gives the copy back.
+    ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+    EXPECT_EQ(PlatCardHeapFreeBytes(), free + 512) << "the copy of 16 x 16 texels";
+}
+
+TEST(Residency, ALockMarksTheTextureForUploadAgain) {
+    D3dRig rig(NonLocal());
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const Resident r = BindNew(rig, h, 16);
+    void* address = nullptr;
+    ASSERT_TRUE(rig.rt->Lock(r.surface, nullptr, &address).Ok());
+    ASSERT_TRUE(rig.rt->Unlock(r.surface).handled == DDHAL_DRIVER_NOTHANDLED);
+    EXPECT_TRUE(rig.Tex(r.handle).state & TEXSTATE_UPLOAD);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)}).Ok());
+    EXPECT_EQ(rig.Tex(r.handle).state, 0u);
+    EXPECT_EQ(rig.Writes(sim::WriteSource::Direct).size(), 3u);
+}
+
+} // namespace

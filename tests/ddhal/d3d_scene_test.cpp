@@ -1,0 +1,211 @@
+// Scenes: supersampled frames drawn into the 2× buffers and filtered down by the chip in
+// tiles, the frame count, the buffers' life, and the catching up after a mode change.
+#include "d3d_fixture.h"
+#include "plat/cardheap.h"
+#include "pools.h"
+#include "surface.h"
+
+namespace {
+
+constexpr DdSetup kBig{.memorySize = 16u << 20};
+
+const std::vector<D3DTLVERTEX> kFacing = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
+
+uint32_t BlockSize(uintptr_t address) {
+    std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
+    PlatCardHeapBlocks(b.data(), b.size());
+    for (const PlatCardHeapBlock& k : b)
+        if (k.offset + gDD.shared->boardBase == address) return k.size;
+    return 0;
+}
+
+TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
+    D3dRig rig(kBig);
+    sim::DdSurface* target = rig.Target(640, 480);
+    sim::DdSurface* z = rig.ZBuffer(640, 480);
+    const ULONG_PTR h = rig.Context(target, z);
+    HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
+    const uint32_t size = 4 * 1280 * 480;
+    EXPECT_EQ(x.ssBufferSize, size);
+    EXPECT_EQ(BlockSize(x.ssColorAddress), size);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(x.ssColorAddress)[size - 1], 0x00);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(x.ssDepthAddress)[size - 1], 0xFF);
+
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    const uint32_t ss = (uint32_t)(x.ssColorAddress - rig.data().boardBase);
+    EXPECT_EQ(rig.PacketsReceived()[0], (Packet{0x0C20442C, ss, 2560, 0xB000000}));
+    EXPECT_EQ(rig.PacketsReceived()[1], (Packet{0x18003C00, (uint32_t)(x.ssDepthAddress - rig.data().boardBase), 2560, 0}));
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+    EXPECT_EQ(rig.board().DrawEvents()[0].VertexFloat(1, 0), 40.0f) << "x twice as far";
+
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    const std::vector<Packet> p = rig.PacketsReceived();
+    ASSERT_EQ(p.size(), 3u + 6 * 13 + 2);
+    ExpectPackets({p[0], p[1], p[2]}, {{0x7C6C7074, 0x12990001, 0x960, 0},
+                                        {0x0C443820, 0xB000000, 2560, 1280},
+                                        {0x0400002C, rig.Offset(target), 0, 0}});
+    // Tiles: source columns 512, 512, 256 wide and rows 512, 448 high.
+    struct Tile {
+        float x0, x1, y0, y1, width, height;
+        uint32_t source; // E, w
+        uint32_t column, row;
+    } tiles[6] = {
+        {0, 256, 0, 256, 512, 512, 0, 0, 0},     {256, 512, 0, 256, 512, 512, 0, 512, 0},
+        {512, 640, 0, 256, 256, 512, 0, 1024, 0}, {0, 256, 256, 480, 512, 448, 0, 0, 512},
+        {256, 512, 256, 480, 512, 448, 0, 512, 512}, {512, 640, 256, 480, 256, 448, 0, 1024, 512},
+    };
+    const std::vector<sim::DrawEvent> d = rig.board().DrawEvents();
+    ASSERT_EQ(d.size(), 12u);
+    for (int k = 0; k < 6; ++k) {
+        const Tile& t = tiles[k];
+        const Packet* tile = &p[3 + 13 * k];
+        EXPECT_EQ(tile[0], (Packet{0x08008C48, 10, 0, 0})) << k;
+        EXPECT_EQ(tile[1], (Packet{0x04000048, 0x4000C09, 0, 0})) << k;
+        EXPECT_EQ(tile[2], (Packet{0x040000D0, ss + 2 * t.column + 2 * 1280 * t.row, 0, 0})) << k;
+        const float first[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y0, t.width, 0.5f}, {t.x1, t.y1, t.width, t.height}};
+        const float second[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y1, t.width, t.height}, {t.x0, t.y1, 0.5f, t.height}};
+        for (int v = 0; v < 3; ++v) {
+            const int words[4] = {0, 1, 6, 7};
+            for (int w = 0; w < 4; ++w) {
+                EXPECT_EQ(d[2 * k].VertexFloat(v, words[w]), first[v][w]) << k << " first " << v << "." << w;
+                EXPECT_EQ(d[2 * k + 1].VertexFloat(v, words[w]), second[v][w]) << k << " second " << v << "." << w;
+            }
+        }
+    }
+    EXPECT_EQ(p[p.size() - 2], (Packet{0x0C20442C, 0, 1280, 0x3000000}));
+    EXPECT_EQ(p.back(), (Packet{0x1400006C, 0, 0, 0}));
+    EXPECT_EQ(x.flags & 0xD800, 0xD800u);
+    EXPECT_EQ(gDD.displayStateRestored, 0u);
+}
+
+TEST(Supersampling, ThePrimarySurfaceIsNeverSupersampled) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Primary(0, DDSCAPS_3DDEVICE).at(0));
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_FALSE(rig.Ctx(h).flags & CTX_SUPERSAMPLED);
+    EXPECT_EQ(rig.Ctx(h).ssColorAddress, 0u);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    EXPECT_TRUE(rig.PacketsReceived().empty());
+}
+
+TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
+    D3dRig rig;
+    sim::DdSurface* small = rig.Target(64, 32);
+    sim::DdSurface* large = rig.Target(128, 64);
+    const ULONG_PTR h = rig.Context(small);
+    HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    const uintptr_t first = x.ssColorAddress;
+    EXPECT_EQ(BlockSize(first), 4u * 128 * 32);
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(x.ssColorAddress, first) << "kept across scenes";
+
+    const DWORD free = PlatCardHeapFreeBytes();
+    ASSERT_TRUE(rig.rt->SetRenderTarget(h, large, nullptr).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(BlockSize(x.ssColorAddress), 4u * 256 * 64);
+    EXPECT_EQ(BlockSize(x.ssDepthAddress), 4u * 256 * 64);
+    EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32 - 2 * 4 * 256 * 64) << "the small ones given back";
+    EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+
+    // Destroying the context gives both back.
+    ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+    EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32);
+}
+
+TEST(Supersampling, WithoutBothBuffersTheSceneIsDrawnStraightIntoTheTarget) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    PlatCardHeapFailAllocations(1, 1); // the colour buffer, not the depth buffer
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    PlatCardHeapFailAllocations(-1, 0);
+    EXPECT_FALSE(x.flags & CTX_SUPERSAMPLED);
+    const uintptr_t colour = x.ssColorAddress;
+    EXPECT_NE(colour, 0u);
+    EXPECT_EQ(x.ssDepthAddress, 0u);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    EXPECT_EQ(rig.PacketsReceived()[0].a, rig.Offset(target));
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    EXPECT_EQ(rig.board().DrawEvents().size(), 1u) << "no down-filter";
+    // The next scene completes the pair, keeping the colour buffer it had.
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_TRUE(x.flags & CTX_SUPERSAMPLED);
+    EXPECT_EQ(x.ssColorAddress, colour);
+    // Antialiasing switched off: the next scene draws into the target again.
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 0)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_FALSE(x.flags & CTX_SUPERSAMPLED);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    EXPECT_EQ(rig.PacketsReceived()[0], (Packet{0x0C20442C, rig.Offset(target), 128, 0xB000000}));
+}
+
+TEST(SceneCapture, EveryEndCountsAFrameEvenWithABadHandle) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    gDD.displayStateRestored = 2;
+    EXPECT_EQ(rig.rt->SceneCapture(h + 1, D3DHAL_SCENE_CAPTURE_END).result, D3DHAL_CONTEXT_BAD);
+    EXPECT_EQ(gDD.d3d.frameCounter, 1u);
+    EXPECT_EQ(gDD.displayStateRestored, 0u);
+    EXPECT_EQ(rig.rt->SceneCapture(h + 1, D3DHAL_SCENE_CAPTURE_START).result, D3DHAL_CONTEXT_BAD);
+    EXPECT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    EXPECT_EQ(gDD.d3d.frameCounter, 2u);
+    // The flip count starts again with the first scene after a context is made.
+    gDD.flipCounter = 5;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(gDD.flipCounter, 5u);
+    rig.Context(rig.Target());
+    gDD.flipCounter = 5;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(gDD.flipCounter, 0u);
+}
+
+TEST(SceneCapture, AModeChangeGivesThisProcessesSurfacesNewMemoryAndEveryTextureANewUpload) {
+    D3dRig rig({.runtime = {.heapOptions = DDHEAPOPT_TEXTURES_NONLOCAL, .nonLocalBytes = 1u << 20}});
+    sim::DdSurface* target = rig.Target();
+    const DWORD first = rig.rt->CurrentProcess();
+    const ULONG_PTR h = rig.Context(target);
+    const DWORD mine = rig.TextureOf(h, rig.Texture(16, 16).at(0));
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, mine)}).Ok());
+    ASSERT_NE(rig.Tex(mine).copyAddress, 0u);
+
+    rig.rt->StartProcess();
+    sim::DdSurface* theirs = rig.Target();
+    const DWORD theirTexture = rig.TextureOf(rig.Context(theirs), rig.Texture(16, 16).at(0));
+    const uintptr_t theirAddress = theirs->Address();
+    rig.rt->SwitchProcess(first);
+
+    const uintptr_t old = target->Address();
+    rig.data().revalidate = 1;
+    rig.Ctx(h).flags &= ~(CTX_SEND_TARGET | CTX_SEND_TEXTURE);
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(rig.data().revalidate, 0u);
+    EXPECT_NE(target->Address(), old);
+    EXPECT_EQ(target->Address() % 128, 0u);
+    const SurfaceRecord* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(target));
+    EXPECT_EQ(target->Address(), (r->memory + 128) & ~uintptr_t(127));
+    EXPECT_EQ(BlockSize(r->memory), 128u * 32 + 128);
+    EXPECT_EQ(theirs->Address(), theirAddress) << "another process's surface keeps its memory";
+    for (DWORD t : {mine, theirTexture}) {
+        EXPECT_EQ(rig.Tex(t).copyAddress, 0u) << t;
+        EXPECT_EQ(rig.Tex(t).state, (uint32_t)(TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD)) << t;
+    }
+    EXPECT_EQ(rig.Ctx(h).flags & (CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE),
+              CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE);
+}
+
+} // namespace
