@@ -35,3 +35,7 @@ void __glDrvInitRGB(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPT
 void __glDrvInitCI(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd);
 void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb);
 void __glDDInitAccum64(DDContext* dd, IcdAccumBuffer* ab);
+
+// Binds the accumulation record to the drawable's memory, obtaining it on first use; false
+// when the context has no accumulation buffer or there is no memory.
+bool __glDDAllocateAccumBuffer(DDContext* dd, IcdAccumBuffer* ab);

@@ -211,6 +211,9 @@ void Store(DDContext* dd, IcdStencilBuffer* sb, int32_t x, int32_t y, uint32_t v
 }
 
 uint32_t Fetch(DDContext* dd, IcdStencilBuffer* sb, int32_t x, int32_t y) {
+    // Outside the buffer there is nothing to read: 0.
+    const int64_t column = (int64_t)x - dd->windowBiasX, row = (int64_t)y - dd->windowBiasY;
+    if (column < 0 || row < 0 || column >= sb->head.width || row >= sb->head.height) return 0;
     if (!sb->head.rawBase && !__glDDAllocateStencilBuffer(dd, sb)) return 0;
     return *StencilByte(dd, sb, x, y);
 }

@@ -352,7 +352,8 @@ TEST_F(PrimitivePickTest, SoftwareFillerFollowsTheState) {
         {1, ENABLE_FOG, 1, 0, 0, __glFillTriangle},
         {1, ENABLE_STENCIL_TEST, 1, 0, 0, __glFillTriangle},
         {0, ENABLE_DEPTH_TEST, 1, 0, 0, __glFillTriangle},     // colour index
-        {1, ENABLE_POLYGON_SMOOTH, 1, 0, 0, PendingFillAntiAliasedTriangle},
+        {1, ENABLE_POLYGON_SMOOTH, 1, 0, 0, __glFillAntiAliasedTriangle},
+        {0, ENABLE_POLYGON_SMOOTH, 1, 0, 0, __glFillAntiAliasedTriangle},
     };
     for (const Case& c : cases) {
         dd_->rgbaMode = c.rgba;
