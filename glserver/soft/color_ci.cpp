@@ -27,14 +27,15 @@ inline unsigned CIFlagsOf(const DDContext* dd) {
 inline uint32_t LargestIndex(const IcdColorBuffer* cb) { return (uint32_t)cb->redMax; }
 
 // The logical index of a fragment's red word: rounded, or dithered by position, then held
-// to the largest index by an unsigned comparison (a negative index becomes the largest).
+// to the largest index by an unsigned comparison, so that a negative index becomes the
+// largest. The rounding goes down (floor), not toward zero: −1 must not round to 0.
 template <bool Dithered>
 inline uint32_t FragmentIndex(const IcdColorBuffer* cb, float c, int32_t x, int32_t y) {
     uint32_t v;
     if (Dithered)
-        v = ((uint32_t)DitherEntry(x, y) + (uint32_t)ColorTrunc(c * 16.0f + 0.5f)) >> 4;
+        v = ((uint32_t)DitherEntry(x, y) + (uint32_t)ColorTrunc(std::floor(c * 16.0f + 0.5f))) >> 4;
     else
-        v = (uint32_t)ColorTrunc(c + 0.5f);
+        v = (uint32_t)ColorTrunc(std::floor(c + 0.5f));
     return v > LargestIndex(cb) ? LargestIndex(cb) : v;
 }
 

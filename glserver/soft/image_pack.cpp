@@ -119,8 +119,13 @@ void PackBitmapRow(const uint8_t* src, uint8_t* dst, int64_t bits, int32_t p, bo
 
 int64_t __glImageSize(int32_t width, int32_t height, uint32_t format, uint32_t type) {
     const int64_t n = __glElementsPerGroup(format);
-    if (type == GL_BITMAP) return (int64_t)height * n * (((int64_t)width + 7) / 8);
-    return (int64_t)height * n * (int64_t)(__glBytesPerElement(type) * (double)width);
+    // A row holds at most 2^35 bytes; with 2^31 rows the product can pass 64 bits, and is
+    // then held at the largest value.
+    const int64_t row = type == GL_BITMAP ? n * (((int64_t)width + 7) / 8)
+                                          : n * (int64_t)(__glBytesPerElement(type) * (double)width);
+    int64_t size;
+    if (__builtin_mul_overflow((int64_t)height, row, &size)) return (height < 0) != (row < 0) ? INT64_MIN : INT64_MAX;
+    return size;
 }
 
 bool __glDDCheckImageSize(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
@@ -129,7 +134,6 @@ bool __glDDCheckImageSize(DDContext* dd, int32_t width, int32_t height, uint32_t
         __glDDSetError(dd, GL_INVALID_VALUE);
         return false;
     }
-    // At most 2^31 × 4 × 4 × 2^31 bytes: the product fits 64 bits.
     const int64_t size = __glImageSize(width, height, format, type);
     if (size > INT32_MAX) {
         __glDDSetError(dd, GL_OUT_OF_MEMORY);

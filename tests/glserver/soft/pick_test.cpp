@@ -14,7 +14,6 @@
 #include "soft/alpha_test.h"
 #include "soft/fog.h"
 #include "soft/line.h"
-#include "soft/pending_soft.h"
 #include "soft/pick.h"
 #include "soft/point.h"
 #include "soft/prim.h"
