@@ -24,5 +24,3 @@ float __glDDPgonOffsetZ(DDContext* dd, IcdShade* shade, uint32_t extra);
 // (8 × 8 with the NICEST hint), values from planes at the centre of the covered samples,
 // alpha (or the index's low four bits) scaled by the coverage.
 void __glFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* shade);
-// A depth held to [0, the depth buffer's maximum]; negative values (−0.0 kept) give 0.
-float __glPgonOffsetClampF(DDContext* dd, float z);

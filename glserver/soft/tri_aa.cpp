@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "depth/depth_convert.h"
 #include "icd/gl_enums.h"
 #include "soft/color_convert.h"
 #include "soft/fog.h"
@@ -155,9 +156,9 @@ void AAPixels(DDContext* dd, IcdShade* shade, const AATriangle& t) {
             frag.y = y;
             if constexpr (Depth) {
                 const float z = t.depth.At(px, py);
-                // Offset depths are held to the buffer's range as floats: a negative one
-                // must not turn into a large unsigned value first.
-                frag.z = ColorTruncUnsigned(t.offset ? __glPgonOffsetClampF(dd, z) : z);
+                // Offset depths are held to the buffer's range before they become integers:
+                // a negative one must not turn into a large unsigned value first.
+                frag.z = t.offset ? DepthFromDouble(z, dd->depthBuffer.maxValue) : ColorTruncUnsigned(z);
             }
             store(dd, dd->drawBuffer, &frag);
         }
@@ -175,12 +176,6 @@ constexpr auto kAAPixels = MakeAAPixels(std::make_index_sequence<64>{});
 inline float Snap(float v) { return (float)ColorTrunc(v * 8.0f) * 0.125f; }
 
 } // namespace
-
-float __glPgonOffsetClampF(DDContext* dd, float z) {
-    if (z < 0.0f) return 0.0f;
-    const float zmax = (float)dd->depthBuffer.maxValue;
-    return z < zmax ? z : zmax;
-}
 
 void __glFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* shade) {
     const float area = (Snap(a->x) - Snap(c->x)) * (Snap(b->y) - Snap(c->y)) -
