@@ -143,26 +143,35 @@ bool __glDDCheckImageSize(DDContext* dd, int32_t width, int32_t height, uint32_t
     return true;
 }
 
+namespace {
+
+// Rows of elements from one layout to the other (client to image or back): with bytes
+// swapped element by element, else as one block when both layouts are tight, else row by
+// row.
+void MoveRows(const uint8_t* from, int64_t fromStride, uint8_t* to, int64_t toStride, int32_t rows,
+              const ClientLayout& c, bool swapBytes) {
+    if (swapBytes && (c.elementSize == 2 || c.elementSize == 4)) {
+        const int64_t elements = c.rowBytes / c.elementSize;
+        for (int32_t row = 0; row < rows; ++row, from += fromStride, to += toStride)
+            ReverseElements(to, from, elements, c.elementSize);
+    } else if (fromStride == toStride) {
+        memcpy(to, from, (size_t)(c.rowBytes * rows));
+    } else {
+        for (int32_t row = 0; row < rows; ++row, from += fromStride, to += toStride) memcpy(to, from, (size_t)c.rowBytes);
+    }
+}
+
+} // namespace
+
 void __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                      const void* client, void* image) {
     const PixelStoreState& m = dd->pixelUnpack;
     const ClientLayout c(m, width, format, type);
     const uint8_t* src = static_cast<const uint8_t*>(client) + c.first;
     auto* out = static_cast<uint8_t*>(image);
-    if (type == GL_BITMAP) {
-        for (int32_t row = 0; row < height; ++row, src += c.stride, out += c.rowBytes)
-            UnpackBitmapRow(src, out, c.rowBits, c.bitOffset, m.lsbFirst != 0);
-        return;
-    }
-    if (m.swapBytes && (c.elementSize == 2 || c.elementSize == 4)) {
-        const int64_t elements = c.rowBytes / c.elementSize;
-        for (int32_t row = 0; row < height; ++row, src += c.stride, out += c.rowBytes)
-            ReverseElements(out, src, elements, c.elementSize);
-    } else if (c.stride == c.rowBytes) {
-        memcpy(out, src, (size_t)(c.rowBytes * height));
-    } else {
-        for (int32_t row = 0; row < height; ++row, src += c.stride, out += c.rowBytes) memcpy(out, src, (size_t)c.rowBytes);
-    }
+    if (type != GL_BITMAP) return MoveRows(src, c.stride, out, c.rowBytes, height, c, m.swapBytes != 0);
+    for (int32_t row = 0; row < height; ++row, src += c.stride, out += c.rowBytes)
+        UnpackBitmapRow(src, out, c.rowBits, c.bitOffset, m.lsbFirst != 0);
 }
 
 void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
@@ -171,18 +180,7 @@ void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t for
     const ClientLayout c(m, width, format, type);
     uint8_t* dst = static_cast<uint8_t*>(client) + c.first;
     const auto* in = static_cast<const uint8_t*>(image);
-    if (type == GL_BITMAP) {
-        for (int32_t row = 0; row < height; ++row, dst += c.stride, in += c.rowBytes)
-            PackBitmapRow(in, dst, c.rowBits, c.bitOffset, m.lsbFirst != 0);
-        return;
-    }
-    if (m.swapBytes && (c.elementSize == 2 || c.elementSize == 4)) {
-        const int64_t elements = c.rowBytes / c.elementSize;
-        for (int32_t row = 0; row < height; ++row, dst += c.stride, in += c.rowBytes)
-            ReverseElements(dst, in, elements, c.elementSize);
-    } else if (c.stride == c.rowBytes) {
-        memcpy(dst, in, (size_t)(c.rowBytes * height));
-    } else {
-        for (int32_t row = 0; row < height; ++row, dst += c.stride, in += c.rowBytes) memcpy(dst, in, (size_t)c.rowBytes);
-    }
+    if (type != GL_BITMAP) return MoveRows(in, c.rowBytes, dst, c.stride, height, c, m.swapBytes != 0);
+    for (int32_t row = 0; row < height; ++row, dst += c.stride, in += c.rowBytes)
+        PackBitmapRow(in, dst, c.rowBits, c.bitOffset, m.lsbFirst != 0);
 }

@@ -88,21 +88,6 @@ int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
     return 0;
 }
 
-// The scene's logical palette, selected into the window's DC and realised into the system
-// palette, as a colour-index application does before it makes its context current.
-HPALETTE RealizeScenePalette(HDC dc) {
-    const std::vector<PALETTEENTRY> entries = demo::ScenePalette();
-    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
-    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
-    palette->palVersion = 0x300;
-    palette->palNumEntries = (WORD)entries.size();
-    memcpy(palette->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
-    HPALETTE handle = CreatePalette(palette);
-    SelectPalette(dc, handle, FALSE);
-    RealizePalette(dc);
-    return handle;
-}
-
 // One session on a fresh machine of the given colour depth. Gives false when the server
 // could not be loaded.
 bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::ostream& log) {
@@ -152,7 +137,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         client.setPixelFormat(hwnd, chosen, &surface);
         IcdContext* gc = client.createContext(chosen);
         HDC dc = GetDC(hwnd);
-        HPALETTE palette = index ? RealizeScenePalette(dc) : 0;
+        HPALETTE palette = index ? demo::RealizeScenePalette(dc) : 0;
         client.makeCurrent(dc, gc, hwnd);
 
         sim::IcdBatch batch(256 * 1024);
@@ -171,9 +156,8 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         dumped = tools::WriteScreenPng(png.string());
         client.releaseContext(gc);
         client.deleteContext(gc);
-        if (palette) SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+        if (palette) demo::ReleaseScenePalette(dc, palette);
         ReleaseDC(hwnd, dc);
-        if (palette) DeleteObject(palette);
         DestroyWindow(hwnd);
         client.unload();
 

@@ -146,6 +146,24 @@ int BuildIndexScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t de
     return triangles;
 }
 
+HPALETTE RealizeScenePalette(HDC dc) {
+    const std::vector<PALETTEENTRY> entries = ScenePalette();
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = (WORD)entries.size();
+    memcpy(palette->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
+    HPALETTE handle = CreatePalette(palette);
+    SelectPalette(dc, handle, FALSE);
+    RealizePalette(dc);
+    return handle;
+}
+
+void ReleaseScenePalette(HDC dc, HPALETTE palette) {
+    SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+    DeleteObject(palette);
+}
+
 std::vector<PALETTEENTRY> ScenePalette() {
     auto entry = [](Vec3 c) {
         auto byte = [](float v) { return (BYTE)(v < 0 ? 0 : v > 1 ? 255 : v * 255.0f + 0.5f); };

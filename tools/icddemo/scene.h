@@ -42,5 +42,9 @@ int BuildIndexScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t de
 // The logical palette the colour-index scene draws with: the background at 0, then ramps
 // of shades of eight hues.
 std::vector<PALETTEENTRY> ScenePalette();
+// The scene's palette selected into a DC and realised into the system palette, as a
+// colour-index application does before it makes its context current; and given up again.
+HPALETTE RealizeScenePalette(HDC dc);
+void ReleaseScenePalette(HDC dc, HPALETTE palette);
 
 } // namespace demo

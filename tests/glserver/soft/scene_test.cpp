@@ -118,15 +118,8 @@ TEST_F(IndexSceneTest, TheTorusReachesTheScreenThroughThePalette) {
     IcdContext* gc = Create(4);
     ASSERT_NE(gc, nullptr);
     HDC dc = GetDC(hwnd);
-    const std::vector<PALETTEENTRY> entries = demo::ScenePalette();
-    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
-    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
-    logical->palVersion = 0x300;
-    logical->palNumEntries = (WORD)entries.size();
-    memcpy(logical->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
-    HPALETTE palette = CreatePalette(logical);
-    SelectPalette(dc, palette, FALSE);
-    ASSERT_GT(RealizePalette(dc), 100u);
+    HPALETTE palette = demo::RealizeScenePalette(dc);
+    ASSERT_NE(palette, 0u);
     ASSERT_EQ(client_.makeCurrent(dc, gc, hwnd), 1);
 
     sim::IcdBatch batch(256 * 1024);
@@ -142,6 +135,7 @@ TEST_F(IndexSceneTest, TheTorusReachesTheScreenThroughThePalette) {
         const PALETTEENTRY& e = system[machine_.board().ScreenPixel(place.left + x, place.top + place.height - 1 - y) & 255];
         return std::tuple{e.peRed, e.peGreen, e.peBlue};
     };
+    const std::vector<PALETTEENTRY> entries = demo::ScenePalette();
     auto index = [&](int x, int y) {
         const auto c = colorAt(x, y);
         for (size_t i = 0; i < entries.size(); ++i)
@@ -158,9 +152,8 @@ TEST_F(IndexSceneTest, TheTorusReachesTheScreenThroughThePalette) {
             torus += i >= 8;
         }
     EXPECT_GT(torus, 10000) << "the torus's shades";
-    SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+    demo::ReleaseScenePalette(dc, palette);
     ReleaseDC(hwnd, dc);
-    DeleteObject(palette);
 }
 
 } // namespace
