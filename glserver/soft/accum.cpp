@@ -171,15 +171,7 @@ void __glDDInitAccum64(DDContext* dd, IcdAccumBuffer* ab) {
 }
 
 bool __glDDAllocateAccumBuffer(DDContext* dd, IcdAccumBuffer* ab) {
-    if (!dd->hasAccumBuffer) return false;
-    if (ab->head.rawBase) return true;
-    IcdDrawable* drawable = dd->drawable;
-    if (!drawable) return false;
-    IcdBufferMemory* memory = &drawable->accumMemory;
-    if (!__glDrvResizeBuffer(memory, ab->head.outerWidth, ab->head.height)) return false;
-    ab->head.base = memory->base;
-    ab->head.rawBase = memory->allocation;
-    return ab->head.rawBase != nullptr;
+    return dd->hasAccumBuffer && __glDDBindDrawableMemory(dd, &ab->head, &IcdDrawable::accumMemory);
 }
 
 void __glsrv_Accum(uint32_t op, float value) {

@@ -145,15 +145,7 @@ void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb) {
 }
 
 bool __glDDAllocateStencilBuffer(DDContext* dd, IcdStencilBuffer* sb) {
-    if (!dd->hasStencilBuffer) return false;
-    if (sb->head.rawBase) return true;
-    IcdDrawable* drawable = dd->drawable;
-    if (!drawable) return false;
-    IcdBufferMemory* memory = &drawable->stencilMemory;
-    if (!__glDrvResizeBuffer(memory, sb->head.outerWidth, sb->head.height)) return false;
-    sb->head.base = memory->base;
-    sb->head.rawBase = memory->allocation;
-    return sb->head.rawBase != nullptr;
+    return dd->hasStencilBuffer && __glDDBindDrawableMemory(dd, &sb->head, &IcdDrawable::stencilMemory);
 }
 
 void buildOpTable(uint8_t* table, uint32_t op, uint8_t reference, uint8_t writeMask) {
