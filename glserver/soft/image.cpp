@@ -49,15 +49,10 @@ const GroupLayout kLayouts[] = {
     Layout(GL_BGRA_EXT, GL_RGBA, {B, G, R, A}, U, U, U, U),
 };
 
-inline float& Component(IcdPixel* p, Slot s) {
-    switch (s) {
-    case Slot::kGreen: return p->green;
-    case Slot::kBlue: return p->blue;
-    case Slot::kAlpha: return p->alpha;
-    case Slot::kDepth: return p->depth;
-    default: return p->red;
-    }
-}
+// The pixel's word of each component slot.
+constexpr float IcdPixel::*kSlotWord[] = {&IcdPixel::red,  &IcdPixel::red,   &IcdPixel::green, &IcdPixel::blue,
+                                          &IcdPixel::alpha, &IcdPixel::depth, &IcdPixel::red};
+inline float& Component(IcdPixel* p, Slot s) { return p->*kSlotWord[(int)s]; }
 
 // ---- elements by type -------------------------------------------------------------------------
 template <typename T>

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "icd/gl_enums.h"
 #include "icd/icd_span.h"
@@ -36,12 +35,28 @@ inline int32_t CellOf(float edge) { return ColorTrunc(std::ceil(edge + 0.5f)) - 
 struct Cells {
     int32_t first, end;
 };
-inline Cells ZoomedCells(int32_t i, float zoom, float raster) {
-    float a = (float)i * zoom + raster, b = (float)(i + 1) * zoom + raster;
-    // A negative zoom mirrors (the sign bit decides; −0.0 does not mirror).
-    if (zoom < 0.0f) std::swap(a, b);
-    return {CellOf(a), CellOf(b)};
-}
+
+// The zoomed cells of the columns (or rows) 0, 1, 2, ... of a rectangle: column c covers
+// the pixels whose centres lie between the edges c × zoom + raster and (c + 1) × zoom +
+// raster, exchanged for a negative zoom (the sign decides; −0.0 does not mirror). Each edge
+// is the next column's first, so it is found once.
+class ZoomedCells {
+public:
+    ZoomedCells(float zoom, float raster) : zoom_(zoom), raster_(raster), mirrored_(zoom < 0.0f) {
+        edge_ = CellOf(raster);
+    }
+    Cells Next(int32_t i) {
+        const int32_t next = CellOf((float)(i + 1) * zoom_ + raster_);
+        const Cells cells = mirrored_ ? Cells{next, edge_} : Cells{edge_, next};
+        edge_ = next;
+        return cells;
+    }
+
+private:
+    float zoom_, raster_;
+    bool mirrored_;
+    int32_t edge_;
+};
 
 // One fragment of a transferred pixel at biased window position (x, y), through the
 // texture and fog of the raster position.
@@ -81,11 +96,8 @@ void DrawStencil(DDContext* dd, const IcdPixel* pixel, int32_t x, int32_t y) {
     dd->stencilBuffer.store(dd, &dd->stencilBuffer, x, y, (uint32_t)pixel->index);
 }
 
-// The fragments of a transferred pixel (column c, row r of the rectangle), zoomed at the
-// raster position.
-void DrawPixel(DDContext* dd, IcdPixel* pixel, int32_t c, int32_t r) {
-    const Cells xs = ZoomedCells(c, dd->pixelTransfer.zoomX, RasterPosFloat(dd, RASTER_X));
-    const Cells ys = ZoomedCells(r, dd->pixelTransfer.zoomY, RasterPosFloat(dd, RASTER_Y));
+// The fragments of a transferred pixel over its zoomed cells.
+void DrawPixel(DDContext* dd, IcdPixel* pixel, Cells xs, Cells ys) {
     if (xs.first >= xs.end || ys.first >= ys.end) return;
     if (pixel->kind == GL_STENCIL_INDEX) {
         for (int32_t y = ys.first; y < ys.end; ++y)
@@ -105,6 +117,19 @@ void DrawPixel(DDContext* dd, IcdPixel* pixel, int32_t c, int32_t r) {
         for (int32_t x = xs.first; x < xs.end; ++x) DrawFragment(dd, pixel, x, y, z);
 }
 
+// Visits the rectangle's pixels row by row, each with its zoomed cells at the raster
+// position.
+template <typename Visit>
+void ForEachZoomedPixel(DDContext* dd, int32_t width, int32_t height, Visit visit) {
+    const float rx = RasterPosFloat(dd, RASTER_X);
+    ZoomedCells rows(dd->pixelTransfer.zoomY, RasterPosFloat(dd, RASTER_Y));
+    for (int32_t r = 0; r < height; ++r) {
+        const Cells ys = rows.Next(r);
+        ZoomedCells columns(dd->pixelTransfer.zoomX, rx);
+        for (int32_t c = 0; c < width; ++c) visit(c, r, columns.Next(c), ys);
+    }
+}
+
 } // namespace
 
 // ---- the procedures of the pixel slots ---------------------------------------------------------------
@@ -113,12 +138,11 @@ void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t f
                         const void* image) {
     const pixelcodec::PixelCodec codec(type, format, width);
     IcdPixel pixel{};
-    for (int32_t r = 0; r < height; ++r)
-        for (int32_t c = 0; c < width; ++c) {
-            codec.Extract(image, c, r, &pixel);
-            __glDDModifyPixel(dd, &pixel);
-            DrawPixel(dd, &pixel, c, r);
-        }
+    ForEachZoomedPixel(dd, width, height, [&](int32_t c, int32_t r, Cells xs, Cells ys) {
+        codec.Extract(image, c, r, &pixel);
+        __glDDModifyPixel(dd, &pixel);
+        DrawPixel(dd, &pixel, xs, ys);
+    });
 }
 
 void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
@@ -163,9 +187,10 @@ void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
             __glDDModifyPixel(dd, p);
         }
     p = records;
-    for (int32_t r = 0; r < height; ++r)
-        for (int32_t c = 0; c < width; ++c, ++p)
-            if (p->kind != kSkipped) DrawPixel(dd, p, c, r);
+    ForEachZoomedPixel(dd, width, height, [&](int32_t, int32_t, Cells xs, Cells ys) {
+        if (p->kind != kSkipped) DrawPixel(dd, p, xs, ys);
+        ++p;
+    });
     __glDDFree(dd->ownerContext, records);
 }
 
