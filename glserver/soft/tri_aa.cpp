@@ -177,12 +177,57 @@ inline float Snap(float v) { return (float)ColorTrunc(v * 8.0f) * 0.125f; }
 
 } // namespace
 
+namespace {
+
+// The depth plane; with an offset enable, through the offset depths, the offset's slope
+// taken from this triangle's own plane before the offset.
+void DepthPlane(DDContext* dd, AATriangle* t, const IcdVertex* a, const IcdVertex* b, const IcdVertex* c,
+                IcdShade* shade) {
+    FindPlaneEquation(&t->depth, a, b, c, (float)a->z, (float)b->z, (float)c->z);
+    if (!t->offset) return;
+    shade->dzdx = ColorTrunc(-t->depth.A);
+    shade->dzdy = ColorTrunc(-t->depth.B);
+    FindPlaneEquation(&t->depth, a, b, c, __glDDPgonOffsetZ(dd, shade, a->z), __glDDPgonOffsetZ(dd, shade, b->z),
+                      __glDDPgonOffsetZ(dd, shade, c->z));
+}
+
+// The planes of s·w, t·w and q·w, and their gradients in the shade for the level of detail
+// (over the snapped area).
+void TexturePlanes(AATriangle* t, const IcdVertex* a, const IcdVertex* b, const IcdVertex* c, IcdShade* shade,
+                   float area) {
+    const float va[3] = {a->s * a->w, a->t * a->w, a->q * a->w};
+    const float vb[3] = {b->s * b->w, b->t * b->w, b->q * b->w};
+    const float vc[3] = {c->s * c->w, c->t * c->w, c->q * c->w};
+    const float inv = 1.0f / area;
+    const float pAC = shade->dyAC * inv, pBC = shade->dyBC * inv, qAC = shade->dxAC * inv, qBC = shade->dxBC * inv;
+    for (int i = 0; i < 3; ++i) {
+        const float da = va[i] - vc[i], db = vb[i] - vc[i];
+        shade->dstqdx[i] = pBC * da - pAC * db;
+        shade->dstqdy[i] = qAC * db - qBC * da;
+        FindPlaneEquation(&t->stq[i], a, b, c, va[i], vb[i], vc[i]);
+    }
+}
+
+// The truncated vertices' box widened by a pixel on every side; pixels outside the clip
+// box would be dropped by the fragment store, so the box stops at it.
+void PixelBox(const DDContext* dd, AATriangle* t, const IcdVertex* a, const IcdVertex* b, const IcdVertex* c) {
+    const int32_t xs[3] = {ColorTrunc(a->x), ColorTrunc(b->x), ColorTrunc(c->x)};
+    const int32_t ys[3] = {ColorTrunc(a->y), ColorTrunc(b->y), ColorTrunc(c->y)};
+    const int64_t x0 = (int64_t)std::min({xs[0], xs[1], xs[2]}) - 1, x1 = (int64_t)std::max({xs[0], xs[1], xs[2]}) + 1;
+    const int64_t y0 = (int64_t)std::min({ys[0], ys[1], ys[2]}) - 1, y1 = (int64_t)std::max({ys[0], ys[1], ys[2]}) + 1;
+    t->x0 = (int32_t)std::max<int64_t>(x0, dd->clipBox[0]);
+    t->x1 = (int32_t)std::min<int64_t>(x1, (int64_t)dd->clipBox[2] - 1);
+    t->y0 = (int32_t)std::max<int64_t>(y0, dd->clipBox[1]);
+    t->y1 = (int32_t)std::min<int64_t>(y1, (int64_t)dd->clipBox[3] - 1);
+}
+
+} // namespace
+
 void __glFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* shade) {
     const float area = (Snap(a->x) - Snap(c->x)) * (Snap(b->y) - Snap(c->y)) -
                        (Snap(b->x) - Snap(c->x)) * (Snap(a->y) - Snap(c->y));
     if (area == 0.0f) return;
 
-    AATriangle t;
     const bool rgba = dd->rgbaMode != 0;
     const bool smooth = dd->shadeModel != GL_FLAT;
     const bool depth = (dd->enableFlags & ENABLE_DEPTH_TEST) != 0;
@@ -190,51 +235,20 @@ void __glFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdV
     const bool fog = (dd->enableFlags & ENABLE_FOG) != 0;
     const bool stipple = (dd->enableFlags & ENABLE_POLYGON_STIPPLE) != 0;
 
+    AATriangle t;
     t.offset = depth && AnyOffsetEnable(dd);
-    if (depth) {
-        FindPlaneEquation(&t.depth, a, b, c, (float)a->z, (float)b->z, (float)c->z);
-        if (t.offset) {
-            // The offset's slope is this triangle's own, from its plane before the offset.
-            shade->dzdx = ColorTrunc(-t.depth.A);
-            shade->dzdy = ColorTrunc(-t.depth.B);
-            FindPlaneEquation(&t.depth, a, b, c, __glDDPgonOffsetZ(dd, shade, a->z), __glDDPgonOffsetZ(dd, shade, b->z),
-                              __glDDPgonOffsetZ(dd, shade, c->z));
-        }
-    }
+    if (depth) DepthPlane(dd, &t, a, b, c, shade);
     if (fog) FindPlaneEquation(&t.fog, a, b, c, a->fog, b->fog, c->fog);
-    if (tex) {
-        const float va[3] = {a->s * a->w, a->t * a->w, a->q * a->w};
-        const float vb[3] = {b->s * b->w, b->t * b->w, b->q * b->w};
-        const float vc[3] = {c->s * c->w, c->t * c->w, c->q * c->w};
-        const float inv = 1.0f / area;
-        const float pAC = shade->dyAC * inv, pBC = shade->dyBC * inv, qAC = shade->dxAC * inv, qBC = shade->dxBC * inv;
-        for (int i = 0; i < 3; ++i) {
-            const float da = va[i] - vc[i], db = vb[i] - vc[i];
-            shade->dstqdx[i] = pBC * da - pAC * db;
-            shade->dstqdy[i] = qAC * db - qBC * da;
-            FindPlaneEquation(&t.stq[i], a, b, c, va[i], vb[i], vc[i]);
-        }
-    }
+    if (tex) TexturePlanes(&t, a, b, c, shade, area);
     if (smooth) {
         for (int i = 0; i < (rgba ? 4 : 1); ++i) FindPlaneEquation(&t.color[i], a, b, c, a->color[i], b->color[i], c->color[i]);
     } else {
         memcpy(t.flatColor, a->color, sizeof t.flatColor);
     }
-
     FindLineEqation(&t.edges[0], a, b, c);
     FindLineEqation(&t.edges[1], b, c, a);
     FindLineEqation(&t.edges[2], c, a, b);
-
-    // The truncated vertices' box widened by a pixel on every side; pixels outside the clip
-    // box would be dropped by the fragment store, so the box stops at it.
-    const int32_t xs[3] = {ColorTrunc(a->x), ColorTrunc(b->x), ColorTrunc(c->x)};
-    const int32_t ys[3] = {ColorTrunc(a->y), ColorTrunc(b->y), ColorTrunc(c->y)};
-    const int64_t bx0 = (int64_t)std::min({xs[0], xs[1], xs[2]}) - 1, bx1 = (int64_t)std::max({xs[0], xs[1], xs[2]}) + 1;
-    const int64_t by0 = (int64_t)std::min({ys[0], ys[1], ys[2]}) - 1, by1 = (int64_t)std::max({ys[0], ys[1], ys[2]}) + 1;
-    t.x0 = (int32_t)std::max<int64_t>(bx0, dd->clipBox[0]);
-    t.x1 = (int32_t)std::min<int64_t>(bx1, (int64_t)dd->clipBox[2] - 1);
-    t.y0 = (int32_t)std::max<int64_t>(by0, dd->clipBox[1]);
-    t.y1 = (int32_t)std::min<int64_t>(by1, (int64_t)dd->clipBox[3] - 1);
+    PixelBox(dd, &t, a, b, c);
     t.n = dd->hints.polygonSmoothHint == GL_NICEST ? 8 : 4;
 
     const unsigned key = (rgba ? 1u : 0u) | (smooth ? 2u : 0u) | (depth ? 4u : 0u) | (tex ? 8u : 0u) |

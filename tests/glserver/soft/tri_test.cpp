@@ -482,4 +482,48 @@ TEST_F(AATriTest, PolygonOffsetDepthsComeFromTheOwnPlaneAndAreHeldToTheRange) {
     }
 }
 
+// Texture coordinates come from their planes at the shading point, with the gradients in
+// the shade for the level of detail; fog from the fog plane, whatever the hint.
+TEST_F(AATriTest, TextureAndFogValuesComeFromTheirPlanes) {
+    static float seenDsdx;
+    dd_->texturing = 1;
+    dd_->polygonRhoProc = [](DDContext*, IcdShade* shade, float, float, float) {
+        seenDsdx = shade->dstqdx[0];
+        return 0.0f;
+    };
+    // The probe texture puts s and t into green and blue.
+    dd_->textureFragmentProc = [](DDContext*, IcdFragment* f, float s, float t, float) {
+        f->color[1] = s;
+        f->color[2] = t;
+    };
+    dd_->enableFlags = ENABLE_FOG;
+    dd_->fogState.mode = GL_LINEAR;
+    dd_->fogState.start = 0.0f;
+    dd_->fogState.end = 100.0f;
+    dd_->fogState.color[0] = 1.0f;
+    for (float& scale : dd_->vertexColorScale) scale = 1.0f;
+    // s = x / 10 and t = y / 20 (w = q = 1); the fog coordinate is x; black vertices.
+    dd_->triangleProc = __glFillAntiAliasedTriangle;
+    GroupWriter w;
+    w.Group(3, ICD_VTX_RGBA | ICD_VTX_TEX4 | ICD_VTX_FOG);
+    for (const P& p : std::vector<P>{{0, 0}, {40, 0}, {0, 40}}) {
+        IcdVertexData v;
+        v.x = p.x;
+        v.y = p.y;
+        v.rgba[3] = 255.0f;
+        v.wstq[1] = p.x / 10.0f;
+        v.wstq[2] = p.y / 20.0f;
+        v.fog = p.x;
+        w.Vertex(v);
+    }
+    __glDDRenderTriangles(dd_, 1, 0, w.Data());
+    EXPECT_NEAR(seenDsdx, 0.1f, 1e-5f);
+    // A whole pixel is shaded at its centre: s 0.55, t 0.325, then 94.5 % kept by the fog
+    // at distance 5.5 and 5.5 % of the fog colour.
+    const IcdFragment& f = At(5, 6).last;
+    EXPECT_NEAR(f.color[0], 0.055f, 1e-4f);
+    EXPECT_NEAR(f.color[1], 0.55f * 0.945f, 1e-4f);
+    EXPECT_NEAR(f.color[2], 0.325f * 0.945f, 1e-4f);
+}
+
 } // namespace
