@@ -1,7 +1,8 @@
 // The software rasterizer's speed: depth-tested Gouraud triangles (small and large, and
-// large ones textured with LINEAR filtering under MODULATE), clears, and one 640-pixel
-// span through the whole span chain, on a 640 × 480 window of the simulated machine with
-// the hardware off, at 16 and 32 bits per pixel.
+// large ones textured with LINEAR filtering under MODULATE), clears, one 640-pixel span
+// through the whole span chain, and DrawPixels and ReadPixels of a whole-window RGBA image
+// beside a memcpy of its bytes, on a 640 × 480 window of the simulated machine with the
+// hardware off, at 16 and 32 bits per pixel.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "buffers.h"
 #include "drawable.h"
+#include "entries.h"
 #include "icd/gl_enums.h"
 #include "icd/icd_span.h"
 #include "icd/icd_texture.h"
@@ -203,12 +205,59 @@ void BM_Span640(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 640);
 }
 
+// ---- pixel rectangles ---------------------------------------------------------------------------
+// A 640 × 480 RGBA image of bytes, drawn at the window's origin, read back, and copied
+// with memcpy for the measure of what moving its bytes costs.
+std::vector<uint8_t> RGBAImage() {
+    std::vector<uint8_t> image((size_t)kWidth * kHeight * 4);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 24);
+    return image;
+}
+
+void BM_DrawPixels(benchmark::State& state) {
+    Rig rig((uint32_t)state.range(0));
+    if (!rig.ok()) {
+        state.SkipWithError("context set-up failed");
+        return;
+    }
+    const std::vector<uint8_t> image = RGBAImage();
+    for (auto _ : state) __glsrv_DrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
+}
+
+void BM_ReadPixels(benchmark::State& state) {
+    Rig rig((uint32_t)state.range(0));
+    if (!rig.ok()) {
+        state.SkipWithError("context set-up failed");
+        return;
+    }
+    std::vector<uint8_t> image = RGBAImage();
+    for (auto _ : state) {
+        __glsrv_ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
+}
+
+void BM_MemcpyImage(benchmark::State& state) {
+    const std::vector<uint8_t> image = RGBAImage();
+    std::vector<uint8_t> copy(image.size());
+    for (auto _ : state) {
+        memcpy(copy.data(), image.data(), image.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
+}
+
 // Argument: bytes per pixel of the screen.
 BENCHMARK(BM_SmallTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeTexturedTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyImage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

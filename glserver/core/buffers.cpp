@@ -3,6 +3,7 @@
 #include "buffers.h"
 
 #include "ddcontext.h"
+#include "drawable.h"
 #include "soft/span.h"
 
 namespace {
@@ -133,4 +134,15 @@ void __glDDInitGenericCB(DDContext* dd, IcdColorBuffer* cb) {
     cb->readSpan = __glReadSpan;
     cb->returnSpan = __glReturnSpan;
     cb->head.owner = dd;
+}
+
+bool __glDDBindDrawableMemory(DDContext* dd, IcdBufferHead* head, IcdBufferMemory IcdDrawable::*memory) {
+    if (head->rawBase) return true;
+    IcdDrawable* drawable = dd->drawable;
+    if (!drawable) return false;
+    IcdBufferMemory* m = &(drawable->*memory);
+    if (!__glDrvResizeBuffer(m, head->outerWidth, head->height)) return false;
+    head->base = m->base;
+    head->rawBase = m->allocation;
+    return head->rawBase != nullptr;
 }

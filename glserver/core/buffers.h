@@ -6,6 +6,8 @@
 #include "icd/icd_context.h"
 #include "win32/gdi.h"
 
+struct IcdDrawable;
+
 // Gives a record memory of its own for width × height elements (one element of slack
 // for the alignment of `base`). Memory only grows. When it cannot be had the record is
 // left with no memory and a size of 0 × 0.
@@ -35,3 +37,12 @@ void __glDrvInitRGB(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPT
 void __glDrvInitCI(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR* pfd);
 void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb);
 void __glDDInitAccum64(DDContext* dd, IcdAccumBuffer* ab);
+
+// Binds a record to memory the drawable gives on first use (stencil, accumulation): the
+// record keeps it once bound. False when there is no drawable or no memory.
+struct IcdBufferMemory;
+bool __glDDBindDrawableMemory(DDContext* dd, IcdBufferHead* head, IcdBufferMemory IcdDrawable::*memory);
+
+// Binds the accumulation record to the drawable's memory, obtaining it on first use; false
+// when the context has no accumulation buffer or there is no memory.
+bool __glDDAllocateAccumBuffer(DDContext* dd, IcdAccumBuffer* ab);

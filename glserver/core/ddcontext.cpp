@@ -6,7 +6,8 @@
 
 #include "buffers.h"
 #include "entries.h"
-#include "pending_procs.h"
+#include "soft/bitmap.h"
+#include "soft/pixel.h"
 #include "soft/texture.h"
 #include "soft/pick.h"
 #include "soft/state.h"
@@ -15,13 +16,8 @@
 
 namespace {
 
-// The ten pixel maps, from GL_PIXEL_MAP_I_TO_I on.
-constexpr uint32_t kPixelMapCount = 10;
-
 // Signed 32-bit sum as the box arithmetic wants it (wrapping, never undefined).
 inline int32_t Add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-
-inline uint32_t DefaultBufferMode(const DDContext* dd) { return dd->doubleBuffered ? GL_BACK : GL_FRONT; }
 
 } // namespace
 
@@ -146,17 +142,6 @@ void __glDDInitPolygonState(DDContext* dd) {
     dd->depthUnit = 2.0f / (float)((1u << bits) - 1u);
     for (uint32_t& w : dd->polygonDefaults) w = 0xFFFFFFFFu;
     for (uint32_t& w : dd->polygonStipple) w = 0xFFFFFFFFu;
-}
-
-// The pixel state's defaults; the pixel layer adds its own to them when it is built.
-void __glDDInitPixelState(DDContext* dd) {
-    for (float& s : dd->pixelTransfer.scale) s = 1.0f;
-    dd->pixelTransfer.zoomX = 1.0f;
-    dd->pixelTransfer.zoomY = 1.0f;
-    for (uint32_t map = GL_PIXEL_MAP_I_TO_I; map < GL_PIXEL_MAP_I_TO_I + kPixelMapCount; ++map) __glDDInitDefaultPixelMap(dd, map);
-    dd->pixelPack.alignment = 4;
-    dd->pixelUnpack.alignment = 4;
-    dd->readBufferMode[0] = dd->readBufferMode[1] = DefaultBufferMode(dd);
 }
 
 void __glDDInitAccumState(DDContext* dd) {

@@ -28,11 +28,13 @@ void __glDDInitFogState(DDContext* dd);
 void __glDDInitPointState(DDContext* dd);
 void __glDDInitLineState(DDContext* dd);
 void __glDDInitPolygonState(DDContext* dd);
-void __glDDInitPixelState(DDContext* dd);
 void __glDDInitAccumState(DDContext* dd);
 void __glDDInitStencilState(DDContext* dd);
 void __glDDInitDepthState(DDContext* dd);
 void __glDDInitRasterState(DDContext* dd);
+
+// The draw and read buffer of a new context: BACK when double-buffered, else FRONT.
+inline uint32_t DefaultBufferMode(const DDContext* dd) { return dd->doubleBuffered ? GL_BACK : GL_FRONT; }
 
 // Empty procedures.
 void __glDDNop();

@@ -66,6 +66,9 @@ void CopyBufferPtr(IcdBufferHead* head, const IcdBufferMemory* m, int32_t w, int
 IcdBufferHead* DepthHead(DDContext* dd) { return reinterpret_cast<IcdBufferHead*>(&dd->depthBuffer); }
 
 void BindBuffers(DDContext* dd, IcdDrawable* d, int32_t w, int32_t h, int32_t p) {
+    // The front buffer is the window on the screen: no memory of its own, the window's size.
+    dd->frontColorBuffer.head.width = w;
+    dd->frontColorBuffer.head.height = h;
     if (dd->doubleBuffered) CopyBufferPtr(&dd->backColorBuffer.head, d ? &d->backMemory : nullptr, w, h, p);
     if (dd->hasAccumBuffer) CopyBufferPtr(&dd->accumBuffer.head, d ? &d->accumMemory : nullptr, w, h, p);
     if (dd->hasDepthBuffer) CopyBufferPtr(DepthHead(dd), d ? &d->depthMemory : nullptr, w, h, p);

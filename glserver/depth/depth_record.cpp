@@ -80,8 +80,12 @@ void PickStore(DDContext* dd, IcdDepthBuffer* db) {
     db->pickedStore = Table[depth::FunctionIndex(dd, db) + (depth::WritesOn(dd) ? 0u : 8u)];
 }
 
+// A position outside the buffer's memory (or a buffer without memory) fetches 0: the
+// pixel code reads whatever rectangle the client names.
 template <typename T>
 uint32_t FetchElement(DDContext* dd, IcdDepthBuffer* db, int32_t x, int32_t y) {
+    const int64_t column = (int64_t)x - dd->windowBiasX, row = (int64_t)y - dd->windowBiasY;
+    if (!db->base || column < 0 || row < 0 || column >= db->width || row >= db->height) return 0;
     WaitForEngineIfBusy(dd->drawable);
     return *DepthElement<T>(dd, db, x, y);
 }

@@ -2,8 +2,9 @@
 // the primitive: the direct-register form (Hw...) and the display-list form (HwDLP...).
 // Each takes the render slot's arguments (context, group count, first group's flags,
 // first group). The triangle families: flat and Gouraud (dlptri.cpp, hwtri.cpp), fogged
-// Gouraud (dlpfog.cpp, hwfog.cpp), textured and fogged textured (dlptex.cpp, hwtex.cpp);
-// the point, line and polyline emitters (dlppoint.cpp, dlpline.cpp, hwline.cpp).
+// Gouraud (dlpfog.cpp, hwfog.cpp), textured and fogged textured (dlptex.cpp, hwtex.cpp),
+// the two-pass trilinear wrappers of the textured members (trilinear.cpp), and the point,
+// line and polyline emitters (dlppoint.cpp, dlpline.cpp, hwline.cpp).
 #pragma once
 
 #include "icd/icd_context.h"
@@ -28,8 +29,21 @@ HW_POINT_EMITTERS(HW_DECLARE_EMITTER)
 HW_LINE_EMITTERS(HW_DECLARE_EMITTER)
 HW_POLYLINE_EMITTERS(HW_DECLARE_EMITTER)
 HW_TRIANGLE_FAMILIES(HW_DECLARE_TRIANGLE_FAMILY)
+// The two-pass trilinear wrappers (trilinear.cpp): the textured members drawn twice.
+HW_DECLARE_TRIANGLE_FAMILY(FillLinear)
+HW_DECLARE_TRIANGLE_FAMILY(FillZLinear)
 #undef HW_DECLARE_TRIANGLE_FAMILY
 #undef HW_DECLARE_EMITTER
+
+// The passes of the trilinear wrappers, per form: pass 1 saves the three mode words and
+// changes them (and zeroes the fog colour), pass 2 changes them for the second level,
+// undo puts the saved words back. Pass 2 and undo give 0.
+void HwDLPTrilinearPass1(DDContext* dd);
+uint32_t HwDLPTrilinearPass2(DDContext* dd);
+uint32_t HwDLPUndoTrilinear(DDContext* dd);
+void HwTrilinearPass1(DDContext* dd);
+uint32_t HwTrilinearPass2(DDContext* dd);
+uint32_t HwUndoTrilinear(DDContext* dd);
 
 // The fogged line in the line procedure's form (context, the two software line vertices).
 // The line picker does not install it: its hardware test keeps fogged lines in software.

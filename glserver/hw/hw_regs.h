@@ -81,11 +81,13 @@ static_assert((FRAG_TEX_COLOR | FRAG_TEX_DECAL_ALPHA) == 0x5000000);
 // which set them in every word they send (TEXMODE_EMITTER).
 inline constexpr uint32_t TEXMODE_MIPMAP = 1u << 1;
 inline constexpr uint32_t TEXMODE_MAG_NEAREST = 1u << 2;
+inline constexpr uint32_t TEXMODE_ONE_LEVEL = 1u << 3;     // two-pass trilinear: each pass filters one level
 inline constexpr uint32_t TEXMODE_MIN_NOT_LINEAR = 1u << 4;
 inline constexpr uint32_t TEXMODE_MODULATE = 1u << 5;
 inline constexpr uint32_t TEXMODE_BORDER = 1u << 7;
 inline constexpr uint32_t TEXMODE_CLAMP_S = 1u << 8;
 inline constexpr uint32_t TEXMODE_CLAMP_T = 1u << 9;
+inline constexpr uint32_t TEXMODE_SECOND_LEVEL = 1u << 10; // two-pass trilinear: the pass of the next level
 inline constexpr uint32_t TEXMODE_MAX_LEVEL_SHIFT = 12; // the maximum level, when mipmapped
 inline constexpr uint32_t TEXMODE_WIDTH_SHIFT = 16;     // bits 16-19: log2 of the width
 inline constexpr uint32_t TEXMODE_HEIGHT_SHIFT = 20;    // bits 20-23: log2 of the height

@@ -9,53 +9,6 @@ using namespace rgb;
 
 namespace {
 
-// ---- access to one pixel, by where the record lives ---------------------------------------------------
-// A memory record reads and writes through the drawable's pixel procedures (which keep
-// the engine-busy rule themselves); the screen record through the context's 1 × 1
-// surface, locked around the access.
-
-struct MemoryAccess {
-    DDContext* dd;
-    IcdColorBuffer* cb;
-    const IcdPixelProcs* procs;
-    int32_t column, row;
-
-    MemoryAccess(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y)
-        : dd(dd), cb(cb), procs(&dd->drawable->pixelProcs), column(MemoryColumn(dd, x)), row(MemoryRow(dd, y)) {}
-    uint32_t Read() { return procs->read(dd, cb, column, row); }
-    void Write(uint32_t v) { procs->write(dd, cb, column, row, v); }
-    uint32_t Read8() { return __glDrvDIBReadPixel8(dd, cb, column, row); }
-    void Write8(uint32_t v) { __glDrvDIBWritePixel8(dd, cb, column, row, v); }
-};
-
-struct ScreenAccess {
-    DDContext* dd;
-    IcdDrawable* drawable;
-    IcdSurface* surface;
-    int32_t x, y; // screen position
-
-    ScreenAccess(DDContext* dd, IcdColorBuffer*, int32_t wx, int32_t wy)
-        : dd(dd), drawable(dd->drawable), surface(EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface))) {
-        const RECT& client = drawable->window->clientRect;
-        x = MemoryColumn(dd, wx) + client.left;
-        y = MemoryRow(dd, wy) + client.top;
-    }
-    ~ScreenAccess() { EngUnlockSurface(surface); }
-    uint32_t Read() {
-        __glDrvDisplayReadPixel(dd, drawable, surface, x, y);
-        return PixelWord(surface);
-    }
-    void Write(uint32_t v) {
-        SetPixelWord(surface, v);
-        __glDrvDisplayWritePixel(dd, drawable, surface, x, y);
-    }
-    uint32_t Read8() { return Read() & 0xFF; }
-    void Write8(uint32_t v) { Write(v & 0xFF); }
-};
-
-template <bool Screen>
-using Access = std::conditional_t<Screen, ScreenAccess, MemoryAccess>;
-
 // ---- fetch ----------------------------------------------------------------------------------------------------
 template <bool Screen, bool Bits8>
 void FetchRGB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* rgba) {
@@ -99,83 +52,13 @@ void StoreRGB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
 }
 
 // ---- clear ----------------------------------------------------------------------------------------------------
-// The rectangle is in bias-free buffer coordinates, y growing upwards; each (x, y) goes to
-// column x + left, row windowHeight + top − y − 1.
-
-struct ClearBox {
-    int32_t x0, y0, x1, y1;
-};
-
-// Writes one pixel of the clear, given its value and (for masking) the rule that merges
-// with the old pixel.
-template <bool Screen, bool Bits8>
-struct ClearWriter {
-    DDContext* dd;
-    IcdColorBuffer* cb;
-    IcdSurface* surface = nullptr;
-    int32_t left = 0, top = 0;
-    uint32_t bytes;
-    uint8_t* base = nullptr;
-    ptrdiff_t pitch = 0;
-
-    ClearWriter(DDContext* dd, IcdColorBuffer* cb) : dd(dd), cb(cb), bytes(PixelBytes(dd)) {
-        if (Screen) {
-            surface = EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface));
-            left = dd->drawable->window->clientRect.left;
-            top = dd->drawable->window->clientRect.top;
-        } else {
-            base = cb->head.base;
-            pitch = (ptrdiff_t)cb->head.outerWidth * bytes;
-        }
-    }
-    ~ClearWriter() {
-        if (Screen) EngUnlockSurface(surface);
-    }
-    int32_t Row(int32_t y) const { return dd->windowHeight + top - y - 1; }
-
-    // Memory: the engine-busy rule was applied before the clear started and nothing in
-    // between gives the engine work, so the rows are written directly.
-    uint8_t* MemoryPixel(int32_t x, int32_t y) const { return base + Row(y) * pitch + (ptrdiff_t)(x + left) * bytes; }
-    uint32_t MemoryRead(int32_t x, int32_t y) const {
-        uint32_t v = 0;
-        memcpy(&v, MemoryPixel(x, y), bytes);
-        return v;
-    }
-    void MemoryWrite(int32_t x, int32_t y, uint32_t v) const { memcpy(MemoryPixel(x, y), &v, bytes); }
-
-    // A logical value (8-bit formats) or pixel value merged and written at (x, y).
-    void Put(int32_t x, int32_t y, uint32_t value, bool masking) {
-        if (Screen) {
-            const int32_t sx = x + left, sy = Row(y);
-            __glDrvDisplayReadPixel(dd, dd->drawable, surface, sx, sy);
-            const uint32_t old = PixelWord(surface);
-            SetPixelWord(surface, Merge(value, old, masking));
-            __glDrvDisplayWritePixel(dd, dd->drawable, surface, sx, sy);
-        } else {
-            const uint32_t old = masking ? MemoryRead(x, y) : 0;
-            MemoryWrite(x, y, Merge(value, old, masking));
-        }
-    }
-    uint32_t Merge(uint32_t value, uint32_t old, bool masking) const {
-        if (Bits8) {
-            const uint32_t logical =
-                masking ? (value & dd->colorWriteMask) | (dd->inverseTranslateVector[old & 0xFF] & dd->colorKeepMask)
-                        : value & dd->colorWriteMask;
-            return dd->translateVector[logical & 0xFF];
-        }
-        if (Screen) return (value & dd->colorWriteMask) | (old & dd->colorKeepMask);
-        return masking ? (value & dd->colorWriteMask) | (old & dd->colorKeepMask) : value & dd->colorWriteMask;
-    }
-};
-
 template <bool Screen, bool Bits8>
 void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
     if (!CanDraw<Screen>(dd, cb)) return;
     IcdDrawable* drawable = dd->drawable;
     if (Bits8) WaitForEngineIfBusy(drawable);
-    const ClearBox box = {dd->clipBox[0] - dd->windowBiasX, dd->clipBox[1] - dd->windowBiasY,
-                          dd->clipBox[2] - dd->windowBiasX, dd->clipBox[3] - dd->windowBiasY};
-    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    const ClearBox box = ClearBoxOf(dd);
+    if (box.Empty()) return;
     float c[4];
     ClearColor(cb, c);
     if (!Bits8 && drawable->HWAccel) {

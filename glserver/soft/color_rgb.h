@@ -7,7 +7,6 @@
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
 #include "win32/gdi.h"
-#include "icd/gl_enums.h"
 
 struct IcdDrawable;
 struct IcdWindow;
@@ -50,6 +49,16 @@ void __glStippleFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span,
 void __glShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
 void __glStippleShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
                                 uint32_t* mask);
+
+// ---- colour-index records ------------------------------------------------------------------------
+// The records' pick and the procedures __glDrvInitCI installs (memory: DIB, screen: Display).
+void PickCI(DDContext* dd, IcdColorBuffer* cb);
+void FetchCI8DIB(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* color);
+void FetchCI8Display(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, float* color);
+void StoreCI8DIB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void StoreCI8Display(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
+void ClearCI8DIB(DDContext* dd, IcdColorBuffer* cb);
+void ClearCI8Display(DDContext* dd, IcdColorBuffer* cb);
 
 // Logic operation on 32-bit values; an unknown code gives the source.
 uint32_t __glDoLogicOp(uint32_t op, uint32_t source, uint32_t destination);

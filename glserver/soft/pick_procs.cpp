@@ -6,9 +6,9 @@
 #include "buffers.h"
 #include "hw/backend.h"
 #include "soft/alpha_test.h"
+#include "soft/bitmap.h"
 #include "soft/fog.h"
 #include "soft/line.h"
-#include "soft/pending_soft.h"
 #include "soft/point.h"
 #include "soft/prim.h"
 #include "soft/span.h"
@@ -153,7 +153,7 @@ void __glDDGenericPickTriangleProcs(DDContext* dd) {
     dd->renderStrip = __glDDRenderTriangleStrip;
     dd->renderFan = __glDDRenderTriangleFan;
     if (Enabled(dd, ENABLE_POLYGON_SMOOTH))
-        dd->triangleProc = PendingFillAntiAliasedTriangle;
+        dd->triangleProc = __glFillAntiAliasedTriangle;
     else if (dd->rgbaMode && __glFastRGBA(dd) && !__glNeedAlpha(dd))
         dd->triangleProc = DepthTest(dd) ? __glFillRGBZTriangle : __glFillRGBTriangle;
     else
@@ -161,7 +161,9 @@ void __glDDGenericPickTriangleProcs(DDContext* dd) {
     gHwBackend.pickTriangles(dd);
 }
 
-void __glDDGenericPickRenderBitmapProcs(DDContext* dd) { dd->renderBitmapProc = PendingRenderBitmap; }
+void __glDDGenericPickRenderBitmapProcs(DDContext* dd) {
+    dd->renderBitmapProc = reinterpret_cast<DDGenericProc>(&__glDDRenderBitmap);
+}
 
 // ---- buffers and spans ---------------------------------------------------------------------------------
 void __glDDGenericPickBufferProcs(DDContext* dd) {

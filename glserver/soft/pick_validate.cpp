@@ -9,7 +9,6 @@
 #include "drawable.h"
 #include "soft/alpha_test.h"
 #include "soft/blend_procs.h"
-#include "soft/pending_soft.h"
 #include "soft/stencil_buffer.h"
 #include "soft/state.h"
 #include "icd/gl_enums.h"

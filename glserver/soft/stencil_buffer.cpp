@@ -145,15 +145,7 @@ void __glDDInitStencil8(DDContext* dd, IcdStencilBuffer* sb) {
 }
 
 bool __glDDAllocateStencilBuffer(DDContext* dd, IcdStencilBuffer* sb) {
-    if (!dd->hasStencilBuffer) return false;
-    if (sb->head.rawBase) return true;
-    IcdDrawable* drawable = dd->drawable;
-    if (!drawable) return false;
-    IcdBufferMemory* memory = &drawable->stencilMemory;
-    if (!__glDrvResizeBuffer(memory, sb->head.outerWidth, sb->head.height)) return false;
-    sb->head.base = memory->base;
-    sb->head.rawBase = memory->allocation;
-    return sb->head.rawBase != nullptr;
+    return dd->hasStencilBuffer && __glDDBindDrawableMemory(dd, &sb->head, &IcdDrawable::stencilMemory);
 }
 
 void buildOpTable(uint8_t* table, uint32_t op, uint8_t reference, uint8_t writeMask) {
@@ -211,6 +203,9 @@ void Store(DDContext* dd, IcdStencilBuffer* sb, int32_t x, int32_t y, uint32_t v
 }
 
 uint32_t Fetch(DDContext* dd, IcdStencilBuffer* sb, int32_t x, int32_t y) {
+    // Outside the buffer there is nothing to read: 0.
+    const int64_t column = (int64_t)x - dd->windowBiasX, row = (int64_t)y - dd->windowBiasY;
+    if (column < 0 || row < 0 || column >= sb->head.width || row >= sb->head.height) return 0;
     if (!sb->head.rawBase && !__glDDAllocateStencilBuffer(dd, sb)) return 0;
     return *StencilByte(dd, sb, x, y);
 }

@@ -19,3 +19,8 @@ void __glFillRGBZTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* 
 // The polygon offset in depth-buffer units plus `extra` (an unsigned depth value);
 // the shade's dzdx and dzdy must be set.
 float __glDDPgonOffsetZ(DDContext* dd, IcdShade* shade, uint32_t extra);
+
+// Polygon smooth: coverage of every pixel of the bounding box on a 4 × 4 grid of samples
+// (8 × 8 with the NICEST hint), values from planes at the centre of the covered samples,
+// alpha (or the index's low four bits) scaled by the coverage.
+void __glFillAntiAliasedTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* shade);

@@ -65,8 +65,28 @@ LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// The scenes: the lit torus, and the textured, fogged floor and torus.
-enum class Scene { kTorus, kTextured };
+// The scenes: the lit torus, the textured, fogged floor and torus, and the lit torus in
+// colour indexes with a palette (on an 8-bit screen).
+enum class Scene { kTorus, kTextured, kIndexTorus };
+
+const char* SceneTitle(Scene scene) {
+    switch (scene) {
+    case Scene::kTorus: return "Lit torus";
+    case Scene::kTextured: return "Textured, fogged floor and torus";
+    default: return "Lit torus in colour indexes";
+    }
+}
+
+// The first double-buffered format with a depth buffer of the pixel type.
+int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
+    PIXELFORMATDESCRIPTOR pfd{};
+    *count = client.describePixelFormat(1, sizeof pfd, &pfd);
+    for (int32_t i = 1; i <= *count; ++i) {
+        client.describePixelFormat(i, sizeof pfd, &pfd);
+        if ((pfd.dwFlags & PFD_DOUBLEBUFFER) && pfd.iPixelType == pixelType && pfd.cDepthBits) return i;
+    }
+    return 0;
+}
 
 // One session on a fresh machine of the given colour depth. Gives false when the server
 // could not be loaded.
@@ -76,10 +96,10 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
     config.board.height = 480;
     config.board.bytesPerPixel = bytesPerPixel;
     sim::Machine machine(config);
-    const std::string tag = std::string(scene == Scene::kTorus ? "scene-" : "textured-") +
+    const std::string tag = std::string(scene == Scene::kTextured ? "textured-" : "scene-") +
                             std::to_string(bytesPerPixel * 8) + "bpp" + (hardware ? "-hw" : "");
-    log << "== " << (scene == Scene::kTorus ? "Lit torus" : "Textured, fogged floor and torus") << " at "
-        << bytesPerPixel * 8 << " bits per pixel, hardware " << (hardware ? "on" : "off") << "\n";
+    log << "== " << SceneTitle(scene) << " at " << bytesPerPixel * 8 << " bits per pixel, hardware "
+        << (hardware ? "on" : "off") << "\n";
 
     fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
     fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "GLSERVER.DLL", system / "GLSERVER.DLL",
@@ -110,26 +130,25 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         IcdGetInfoReply info{};
         client.getInfo(0, &info);
 
-        // The first double-buffered RGBA format with a depth buffer.
-        PIXELFORMATDESCRIPTOR pfd{};
-        int32_t count = client.describePixelFormat(1, sizeof pfd, &pfd);
-        int32_t chosen = 0;
-        for (int32_t i = 1; i <= count && !chosen; ++i) {
-            client.describePixelFormat(i, sizeof pfd, &pfd);
-            if ((pfd.dwFlags & PFD_DOUBLEBUFFER) && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits) chosen = i;
-        }
+        const bool index = scene == Scene::kIndexTorus;
+        int32_t count = 0;
+        const int32_t chosen = ChooseFormat(client, index ? PFD_TYPE_COLORINDEX : PFD_TYPE_RGBA, &count);
         DCISURFACEINFO surface = machine.display().PrimarySurface();
         client.setPixelFormat(hwnd, chosen, &surface);
         IcdContext* gc = client.createContext(chosen);
         HDC dc = GetDC(hwnd);
+        HPALETTE palette = index ? demo::RealizeScenePalette(dc) : 0;
         client.makeCurrent(dc, gc, hwnd);
 
         sim::IcdBatch batch(256 * 1024);
         const uint32_t depthMax = gc ? gc->depthDescription[14] : 0xFFFF;
         // The textures stay in the client's memory while the server reads them.
         std::vector<std::unique_ptr<demo::SceneTexture>> textures;
-        triangles = scene == Scene::kTorus ? demo::BuildScene(batch, place, depthMax, 0.6f)
-                                           : demo::BuildTexturedScene(batch, place, depthMax, textures);
+        switch (scene) {
+        case Scene::kTorus: triangles = demo::BuildScene(batch, place, depthMax, 0.6f); break;
+        case Scene::kTextured: triangles = demo::BuildTexturedScene(batch, place, depthMax, textures); break;
+        case Scene::kIndexTorus: triangles = demo::BuildIndexScene(batch, place, depthMax, 0.6f); break;
+        }
         client.attention(hwnd, batch);
         const uint32_t error = batch.header()->result;
         client.swapBuffers(hwnd);
@@ -137,6 +156,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
         dumped = tools::WriteScreenPng(png.string());
         client.releaseContext(gc);
         client.deleteContext(gc);
+        if (palette) demo::ReleaseScenePalette(dc, palette);
         ReleaseDC(hwnd, dc);
         DestroyWindow(hwnd);
         client.unload();
@@ -171,6 +191,8 @@ int main(int argc, char** argv) {
         for (bool hardware : {false, true})
             for (uint32_t bpp : {4u, 2u})
                 if (!Session(scene, bpp, hardware, out, log)) return 1;
+    // An 8-bit screen is never drawn by the engine: the colour-index session runs in software.
+    if (!Session(Scene::kIndexTorus, 1, false, out, log)) return 1;
     std::cout << log.str();
     std::ofstream(out / "transcript.txt") << log.str();
     return 0;

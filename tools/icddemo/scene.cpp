@@ -52,11 +52,30 @@ uint32_t Pack(float r, float g, float b) {
 
 } // namespace
 
-int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle) {
+namespace {
+
+// The palette of the colour-index scene: entry 0 the background, then one ramp of
+// kRampLength shades from dark to full for each of kHues hues.
+constexpr int kHues = 8, kRampLength = 24, kFirstRamp = 8;
+
+// The torus's colour at a ring: a hue that goes round once.
+Vec3 HueColor(float hue) {
+    return {0.55f + 0.45f * std::cos(6.2832f * hue), 0.55f + 0.45f * std::cos(6.2832f * (hue - 0.33f)),
+            0.55f + 0.45f * std::cos(6.2832f * (hue - 0.67f))};
+}
+constexpr Vec3 kBackground = {0.08f, 0.1f, 0.18f};
+
+// InitDDContext, state, the clears and the torus's strips. With `index` the vertices carry
+// colour indexes into the scene's palette (each strip one hue's ramp, the light choosing
+// the shade) instead of packed colours.
+int AddTorus(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle, bool index) {
     batch.addWord(MSG_InitDDContext, 0);
     batch.addWord(MSG_ShadingModel, 0x1D01); // SMOOTH
     batch.addWord(MSG_Enable, 0x40);         // depth test
-    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.08f, 0.1f, 0.18f, 1.0f}, 0};
+    if (index)
+        batch.add<MsgOneFloat>(MSG_ClearIndex) = {MSG_ClearIndex, 0.0f};
+    else
+        batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {kBackground.x, kBackground.y, kBackground.z, 1.0f}, 0};
     batch.add<MsgClearDepth>(MSG_ClearDepth) = {MSG_ClearDepth, 0, 1.0};
     batch.addWord(MSG_Clear, 0x4100); // colour and depth
 
@@ -64,9 +83,10 @@ int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMa
     const float major = 0.62f, minor = 0.26f;
     const float scale = 0.5f * (float)std::min(window.width, window.height) * 0.95f;
     const Vec3 light = {0.45f, 0.6f, 0.66f};
-    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED;
+    const uint32_t flags = ICD_VTX_Z | (index ? ICD_VTX_INDEX : ICD_VTX_PACKED);
 
-    auto vertex = [&](int i, int j) {
+    // Vertex j of ring i, in the colours of strip `strip`'s hue.
+    auto vertex = [&](int i, int j, int strip) {
         const float u = 2.0f * (float)M_PI * (float)(i % rings) / rings;
         const float v = 2.0f * (float)M_PI * (float)(j % sides) / sides;
         Vec3 p{(major + minor * std::cos(v)) * std::cos(u), minor * std::sin(v),
@@ -75,16 +95,19 @@ int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMa
         p = Rotate(p, angle, angle * 0.7f);
         n = Rotate(n, angle, angle * 0.7f);
         const float diffuse = std::max(0.0f, n.x * light.x + n.y * light.y - n.z * light.z);
-        const float hue = (float)(i % rings) / rings;
         IcdVertexData d;
         d.x = (float)window.width * 0.5f + p.x * scale;
         d.y = (float)window.height * 0.5f + p.y * scale;
         // Nearer points (smaller z after rotation) get smaller depth values.
         d.z = (uint32_t)((p.z + 1.0f) * 0.5f * (float)depthMax);
-        const float shade = 0.18f + 0.82f * diffuse;
-        d.packedColor = Pack(shade * (0.55f + 0.45f * std::cos(6.2832f * hue)),
-                             shade * (0.55f + 0.45f * std::cos(6.2832f * (hue - 0.33f))),
-                             shade * (0.55f + 0.45f * std::cos(6.2832f * (hue - 0.67f))));
+        if (index) {
+            const int hue = strip * kHues / rings;
+            d.index = (float)(kFirstRamp + hue * kRampLength) + diffuse * (float)(kRampLength - 1);
+        } else {
+            const float shade = 0.18f + 0.82f * diffuse;
+            const Vec3 c = HueColor((float)(i % rings) / rings);
+            d.packedColor = Pack(shade * c.x, shade * c.y, shade * c.z);
+        }
         return d;
     };
 
@@ -98,17 +121,63 @@ int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMa
         for (int j = 0; j <= sides; ++j)
             for (int k = 0; k < 2; ++k) {
                 uint8_t bytes[64];
-                uint32_t n = IcdWriteVertex(bytes, flags, vertex(i + k, j));
+                uint32_t n = IcdWriteVertex(bytes, flags, vertex(i + k, j, i));
                 groups.insert(groups.end(), bytes, bytes + n);
             }
         triangles += 2 * sides;
     }
     batch.addPrimitive(MSG_TriangleStrip, rings, groups.data(), (uint32_t)groups.size());
+    return triangles;
+}
 
+} // namespace
+
+int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle) {
+    const int triangles = AddTorus(batch, window, depthMax, angle, false);
     batch.addWord(MSG_Enable, 0); // the overlay lies over nothing: no depth test
     for (const Stroke& stroke : SceneOverlay(window)) AddStroke(batch, stroke);
     batch.addWord(MSG_GetError, 0);
     return triangles;
+}
+
+int BuildIndexScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle) {
+    const int triangles = AddTorus(batch, window, depthMax, angle, true);
+    batch.addWord(MSG_GetError, 0);
+    return triangles;
+}
+
+HPALETTE RealizeScenePalette(HDC dc) {
+    const std::vector<PALETTEENTRY> entries = ScenePalette();
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* palette = reinterpret_cast<LOGPALETTE*>(block.data());
+    palette->palVersion = 0x300;
+    palette->palNumEntries = (WORD)entries.size();
+    memcpy(palette->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
+    HPALETTE handle = CreatePalette(palette);
+    SelectPalette(dc, handle, FALSE);
+    RealizePalette(dc);
+    return handle;
+}
+
+void ReleaseScenePalette(HDC dc, HPALETTE palette) {
+    SelectPalette(dc, (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+    DeleteObject(palette);
+}
+
+std::vector<PALETTEENTRY> ScenePalette() {
+    auto entry = [](Vec3 c) {
+        auto byte = [](float v) { return (BYTE)(v < 0 ? 0 : v > 1 ? 255 : v * 255.0f + 0.5f); };
+        return PALETTEENTRY{byte(c.x), byte(c.y), byte(c.z), 0};
+    };
+    std::vector<PALETTEENTRY> out(kFirstRamp + kHues * kRampLength, entry(kBackground));
+    for (int h = 0; h < kHues; ++h) {
+        const Vec3 c = HueColor(((float)h + 0.5f) / kHues);
+        for (int s = 0; s < kRampLength; ++s) {
+            const float shade = 0.18f + 0.82f * (float)s / (float)(kRampLength - 1);
+            out[(size_t)(kFirstRamp + h * kRampLength + s)] = entry({shade * c.x, shade * c.y, shade * c.z});
+        }
+    }
+    return out;
 }
 
 std::vector<Stroke> SceneOverlay(const SceneWindow& window) {

@@ -1,5 +1,6 @@
 // The demo's scene: a lit torus of Gouraud-shaded, depth-tested triangle strips, with a
-// wireframe cube and a point cloud beside it, built as the ICD client would record it.
+// wireframe cube and a point cloud beside it, built as the ICD client would record it (and
+// the torus alone in colour indexes, with its palette).
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "icdclient.h"
+#include "win32/gdi.h"
 
 namespace demo {
 
@@ -33,5 +35,16 @@ std::vector<Stroke> SceneOverlay(const SceneWindow& window);
 // the depth values are scaled to `depthMax`. Gives the number of triangles.
 int BuildScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle);
 
+// The same torus in a colour-index context: InitDDContext, state, the clear index and
+// the torus's strips with colour indexes into ScenePalette's ramps. Gives the number of
+// triangles.
+int BuildIndexScene(sim::IcdBatch& batch, const SceneWindow& window, uint32_t depthMax, float angle);
+// The logical palette the colour-index scene draws with: the background at 0, then ramps
+// of shades of eight hues.
+std::vector<PALETTEENTRY> ScenePalette();
+// The scene's palette selected into a DC and realised into the system palette, as a
+// colour-index application does before it makes its context current; and given up again.
+HPALETTE RealizeScenePalette(HDC dc);
+void ReleaseScenePalette(HDC dc, HPALETTE palette);
 
 } // namespace demo

@@ -17,10 +17,10 @@ using servertest::ServerFixture;
 
 // The procedures validation would choose, replaced by probes that record their calls.
 void ProbeRender(DDContext*, uint32_t groupCount, int32_t flags, void* firstGroup) {
-    RecordPending("render", {PendingArg(groupCount), PendingArg(flags), PendingArg(firstGroup)});
+    probe::Record("render", {probe::Arg(groupCount), probe::Arg(flags), probe::Arg(firstGroup)});
 }
 void ProbeValidate(DDContext* dd) {
-    RecordPending("validate", {PendingArg(dd->dirtyFlags)});
+    probe::Record("validate", {probe::Arg(dd->dirtyFlags)});
     dd->dirtyFlags = 0;
 }
 
@@ -35,7 +35,7 @@ protected:
     // Names of the recorded calls.
     static std::vector<std::string> Calls() {
         std::vector<std::string> names;
-        for (const PendingCall& c : PendingCalls()) names.push_back(c.name);
+        for (const probe::Call& c : probe::Calls()) names.push_back(c.name);
         return names;
     }
     // A primitive message whose group count marks it; it reaches the render probe.
@@ -43,12 +43,12 @@ protected:
     // The marks of the primitive messages that ran, in order.
     static std::vector<uint64_t> Markers() {
         std::vector<uint64_t> marks;
-        for (const PendingCall& c : PendingCalls())
+        for (const probe::Call& c : probe::Calls())
             if (c.name == "render") marks.push_back(c.args[0]);
         return marks;
     }
-    static const PendingCall* Find(const std::string& name) {
-        for (const PendingCall& c : PendingCalls())
+    static const probe::Call* Find(const std::string& name) {
+        for (const probe::Call& c : probe::Calls())
             if (c.name == name) return &c;
         return nullptr;
     }
@@ -66,7 +66,7 @@ protected:
         // The texture entries act on the texture state InitDDContext would set up.
         __glDDInitTextureState(dd);
         dd->dirtyFlags = 0;
-        PendingCalls().clear();
+        probe::Calls().clear();
         return gc;
     }
 
@@ -103,7 +103,7 @@ TEST_F(ServerTest, UnknownCommandsGiveZeroAndDoNothing) {
         EXPECT_EQ(client_.command(code, window_, reinterpret_cast<uintptr_t>(gc), 1, 0, &out), 0) << code;
         EXPECT_EQ(out, 0xABCDu) << code;
     }
-    EXPECT_TRUE(PendingCalls().empty());
+    EXPECT_TRUE(probe::Calls().empty());
     EXPECT_EQ(memcmp(&before, GetThreadRecord(), sizeof before), 0);
     EXPECT_EQ(__gl, glBefore);
 }
@@ -159,7 +159,7 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     EXPECT_EQ(client_.attention(window_, batch), 1);
     // Enable marks everything changed and Scissor the scissor box: each primitive after
     // them validates first.
-    std::vector<std::string> expected = {"validate", "render", "__glsrv_PixelMapuiv", "validate", "render"};
+    std::vector<std::string> expected = {"validate", "render", "validate", "render"};
     EXPECT_EQ(Calls(), expected);
 
     const DDContext* dd = DDOf(__gl);
@@ -172,15 +172,17 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     const uint32_t* deleted = reinterpret_cast<const MsgDeleteTextures*>(batch.data() + deleteAt)->names;
     EXPECT_EQ(std::vector<uint32_t>(deleted, deleted + 3), (std::vector<uint32_t>{0, 0x88, 0}));
     EXPECT_EQ(dd->textureParams[1].name, 0u);
-    EXPECT_EQ(Find("__glsrv_PixelMapuiv")->args,
-              (std::vector<uint64_t>{0xC70, 4, reinterpret_cast<uintptr_t>(map)}));
+    const PixelMapRef& iToI = dd->pixelMaps[0];
+    ASSERT_EQ(iToI.size, 4);
+    EXPECT_EQ(std::vector<int32_t>(static_cast<const int32_t*>(iToI.table), static_cast<const int32_t*>(iToI.table) + 4),
+              (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(dd->textureParams[0].name, 5u);
     EXPECT_EQ(dd->textureParams[0].priority, 0.75f) << "priorities follow the names";
     EXPECT_EQ(std::vector<int32_t>(dd->scissorBox, dd->scissorBox + 4), (std::vector<int32_t>{-3, 4, 50, 60}));
     EXPECT_EQ(std::vector<uint8_t>(dd->rasterState.colorMask, dd->rasterState.colorMask + 4),
               (std::vector<uint8_t>{1, 0, 1, 0}));
     EXPECT_EQ(dd->projectionType, 3u);
-    const PendingCall* render = Find("render");
+    const probe::Call* render = Find("render");
     EXPECT_EQ(render->args[0], 3u);
     EXPECT_EQ(render->args[1], (uint64_t)0x0403) << "flags word of the first group (int16 at 0x0E)";
 }
@@ -188,7 +190,7 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
 TEST_F(ServerTest, EndCodesStopTheBatch) {
     Ready();
     for (uint32_t end : {0u, 0x154u, 0x1000u, 0xFFFFFFFFu, 0x0Au, 0x151u}) {
-        PendingCalls().clear();
+        probe::Calls().clear();
         sim::IcdBatch batch;
         Marker(batch, 1);
         batch.addWord(end, 0);
@@ -240,7 +242,7 @@ TEST_F(ServerTest, VariableLengthsStepExactlyOrEndTheBatch) {
         {"V2 L=-100", bytes({MSG_DeleteTextures, 0, 0, 0xFF9C}, 32), false},
     };
     for (const Case& c : cases) {
-        PendingCalls().clear();
+        probe::Calls().clear();
         sim::IcdBatch batch;
         batch.addRaw(c.message.data(), (uint32_t)c.message.size());
         Marker(batch, 9);

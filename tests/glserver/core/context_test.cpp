@@ -268,7 +268,6 @@ TEST_F(ContextTest, MissingContextsAndDrawablesAreRefused) {
     sim::IcdBatch batch;
     batch.addWord(MSG_Clear, 1);
     EXPECT_EQ(Attention(good, batch), 0) << "no current context";
-    for (const PendingCall& c : PendingCalls()) EXPECT_NE(c.name, "__glsrv_Clear") << "the batch did not run";
 }
 
 // Heap memory that cannot be had leaves the drawable without buffers; contexts see an

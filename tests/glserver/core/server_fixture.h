@@ -11,7 +11,7 @@
 #include "glgenwin.h"
 #include "icdclient.h"
 #include "machine/machine.h"
-#include "pending.h"
+#include "call_probe.h"
 #include "plat/user.h"
 #include "server.h"
 #include "win32/registry.h"
@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_ATTACH, nullptr));
         surface_ = machine_.display().PrimarySurface();
         AppMessages().clear();
-        PendingCalls().clear();
+        probe::Calls().clear();
     }
 
     void TearDown() override {

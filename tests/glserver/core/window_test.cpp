@@ -117,7 +117,6 @@ TEST_F(WindowTest, DestructionReachesTheApplicationBeforeTheRecordGoes) {
     EXPECT_EQ(client_.attention(hwnd, batch), 0);
     EXPECT_EQ(client_.swapBuffers(hwnd), 0);
     EXPECT_EQ(client_.attention(second, batch), 0) << "the current context has no drawable";
-    for (const PendingCall& c : PendingCalls()) EXPECT_NE(c.name, "__glsrv_Clear");
     EXPECT_EQ(client_.releaseContext(gc), 1);
     EXPECT_EQ(Delete(gc), 1);
     EXPECT_EQ(client_.makeCurrent(0x77, other, second), 1) << "a context can be bound again";

@@ -195,6 +195,22 @@ TEST_F(DepthRecord, FetchReadsTheWindowPixelTopDownAndDrainsTheEngine) {
     EXPECT_EQ(Fetch32(dd, db, 2, 4), 0xFFFFF708u);
 }
 
+// The pixel code may ask for any position: outside the buffer, or with no memory, a fetch
+// gives 0 and touches nothing.
+TEST_F(DepthRecord, FetchOutsideTheBufferGivesZero) {
+    for (Bits bits : {Bits::k16, Bits::k32}) {
+        Init(bits);
+        dd->windowBiasX = 3;
+        memset(db->base, 0xFF, Elements() * (size_t)db->elementSize);
+        const DBFetchProc fetch = db->fetch;
+        EXPECT_NE(fetch(dd, db, 3, 0), 0u) << "inside";
+        for (const auto& [x, y] : {std::pair{2, 0}, {3 + kWidth, 0}, {3, -1}, {3, kHeight}, {INT32_MIN, INT32_MAX}})
+            EXPECT_EQ(fetch(dd, db, x, y), 0u) << x << "," << y;
+        db->base = nullptr;
+        EXPECT_EQ(fetch(dd, db, 3, 0), 0u) << "no memory";
+    }
+}
+
 // ---- clear -------------------------------------------------------------------------------------------
 
 TEST_F(DepthRecord, ClearOfHalfDepthAndFullDepthForEachFormat) {

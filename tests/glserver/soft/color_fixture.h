@@ -28,12 +28,14 @@ struct Format {
     uint8_t red, green, blue, alpha;                         // bits
     uint8_t redShift, greenShift, blueShift, alphaShift;
     const char* name;
+    bool colorIndex = false;
 };
 constexpr Format k565 = {16, 5, 6, 5, 0, 11, 5, 0, 0, "565"};
 constexpr Format kRGB32 = {32, 8, 8, 8, 0, 16, 8, 0, 0, "RGB32"};
 constexpr Format kARGB32 = {32, 8, 8, 8, 8, 16, 8, 0, 24, "ARGB32"};
 constexpr Format kRGB24 = {24, 8, 8, 8, 0, 16, 8, 0, 0, "RGB24"};
 constexpr Format k332 = {8, 3, 3, 2, 0, 0, 3, 6, 0, "332"};
+constexpr Format kCI8 = {8, 0, 0, 0, 0, 0, 0, 0, 0, "CI8", true};
 
 // Where the screen lives: memory of the fixture's own, or given (board memory).
 struct ScreenPlace {
@@ -91,7 +93,8 @@ public:
         dd->drawable = d;
         dd->windowWidth = width;
         dd->windowHeight = height;
-        dd->rgbaMode = 1;
+        dd->rgbaMode = f.colorIndex ? 0 : 1;
+        dd->colorIndexMode = f.colorIndex ? 1 : 0;
         dd->doubleBuffered = 1;
         dd->hasStencilBuffer = 1;
         dd->hasAlpha = f.alpha != 0;
@@ -115,8 +118,9 @@ public:
         pfd.cGreenBits = f.green;
         pfd.cBlueBits = f.blue;
         pfd.cAlphaBits = f.alpha;
-        __glDrvInitRGB(dd, dd->frontBuffer, &pfd);
-        __glDrvInitRGB(dd, dd->backBuffer, &pfd);
+        auto init = f.colorIndex ? __glDrvInitCI : __glDrvInitRGB;
+        init(dd, dd->frontBuffer, &pfd);
+        init(dd, dd->backBuffer, &pfd);
         __glDDInitStencil8(dd, &dd->stencilBuffer);
         __glDDResetContext(gc_.get(), dd);
         __glDDInitStencilState(dd);
@@ -142,10 +146,27 @@ public:
         Validate();
     }
 
+    // An accumulation buffer bound to the drawable's memory, obtained on first use.
+    void EnableAccum() {
+        dd->hasAccumBuffer = 1;
+        __glDDInitAccum64(dd, &dd->accumBuffer);
+        IcdBufferHead& h = dd->accumBuffer.head;
+        h.width = width_;
+        h.height = height_;
+        h.outerWidth = drawable_->bufferPitch;
+        drawable_->accumMemory.elementSize = 8;
+    }
+    // The four accumulation values of window pixel (x, y) (rows bottom-up).
+    const int16_t* Accum(int32_t x, int32_t y) const {
+        const IcdBufferHead& h = dd->accumBuffer.head;
+        return reinterpret_cast<const int16_t*>(h.base) + ((ptrdiff_t)y * h.outerWidth + x) * 4;
+    }
+
     ~Buffers() {
         if (__gl == gc_.get()) __gl = nullptr;
         __glDDFreeBuffers(dd);
         __glDDFree(nullptr, drawable_->stencilMemory.allocation);
+        __glDDFree(nullptr, drawable_->accumMemory.allocation);
         EngDeleteSurface(static_cast<IcdSurface*>(dd->bitmapSurface));
         EngDeleteSurface(screen_);
     }
@@ -154,8 +175,8 @@ public:
 
     // What validation runs of these Parts, in its order.
     void Validate() {
-        PickRGB(dd, dd->frontBuffer);
-        PickRGB(dd, dd->backBuffer);
+        dd->frontBuffer->pick(dd, dd->frontBuffer);
+        dd->backBuffer->pick(dd, dd->backBuffer);
         __glDDValidateStencil(dd);
         __glDDGenericPickStoreProcs(dd);
         __glDDGenericPickBlendProcs(dd);

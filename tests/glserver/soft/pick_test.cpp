@@ -14,7 +14,6 @@
 #include "soft/alpha_test.h"
 #include "soft/fog.h"
 #include "soft/line.h"
-#include "soft/pending_soft.h"
 #include "soft/pick.h"
 #include "soft/point.h"
 #include "soft/prim.h"
@@ -352,7 +351,8 @@ TEST_F(PrimitivePickTest, SoftwareFillerFollowsTheState) {
         {1, ENABLE_FOG, 1, 0, 0, __glFillTriangle},
         {1, ENABLE_STENCIL_TEST, 1, 0, 0, __glFillTriangle},
         {0, ENABLE_DEPTH_TEST, 1, 0, 0, __glFillTriangle},     // colour index
-        {1, ENABLE_POLYGON_SMOOTH, 1, 0, 0, PendingFillAntiAliasedTriangle},
+        {1, ENABLE_POLYGON_SMOOTH, 1, 0, 0, __glFillAntiAliasedTriangle},
+        {0, ENABLE_POLYGON_SMOOTH, 1, 0, 0, __glFillAntiAliasedTriangle},
     };
     for (const Case& c : cases) {
         dd_->rgbaMode = c.rgba;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "scene.h"
@@ -100,5 +101,59 @@ INSTANTIATE_TEST_SUITE_P(BitsPerPixel, SceneTest, ::testing::Values(2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
                          });
+
+// The torus in colour indexes on an 8-bit screen: the palette the application realised
+// translates the indexes, so every pixel of the window shows one of the palette's colours,
+// the clear index the background, and the torus its ramps.
+class IndexSceneTest : public ServerFixture {
+protected:
+    IndexSceneTest() : ServerFixture(servertest::Config(1)) {}
+};
+
+TEST_F(IndexSceneTest, TheTorusReachesTheScreenThroughThePalette) {
+    SetOptions("HWAccel", 0);
+    const demo::SceneWindow place;
+    HWND hwnd = NewWindow(place.left, place.top, place.width, place.height);
+    ASSERT_EQ(SetFormat(hwnd, 4), 1) << "double-buffered colour index with depth";
+    IcdContext* gc = Create(4);
+    ASSERT_NE(gc, nullptr);
+    HDC dc = GetDC(hwnd);
+    HPALETTE palette = demo::RealizeScenePalette(dc);
+    ASSERT_NE(palette, 0u);
+    ASSERT_EQ(client_.makeCurrent(dc, gc, hwnd), 1);
+
+    sim::IcdBatch batch(256 * 1024);
+    demo::BuildIndexScene(batch, place, gc->depthDescription[14], 0.6f);
+    batch.end();
+    ASSERT_EQ(client_.attention(hwnd, batch), 1);
+    ASSERT_EQ(batch.header()->result, 0u) << "GetError";
+    ASSERT_EQ(client_.swapBuffers(hwnd), 1);
+
+    PALETTEENTRY system[256];
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, system), 256u);
+    auto colorAt = [&](int x, int y) {
+        const PALETTEENTRY& e = system[machine_.board().ScreenPixel(place.left + x, place.top + place.height - 1 - y) & 255];
+        return std::tuple{e.peRed, e.peGreen, e.peBlue};
+    };
+    const std::vector<PALETTEENTRY> entries = demo::ScenePalette();
+    auto index = [&](int x, int y) {
+        const auto c = colorAt(x, y);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (std::tuple{entries[i].peRed, entries[i].peGreen, entries[i].peBlue} == c) return (int)i;
+        return -1;
+    };
+    EXPECT_EQ(index(0, 0), 0) << "the clear index";
+    EXPECT_EQ(index(place.width / 2, place.height / 2), 0) << "the torus's hole";
+    int torus = 0;
+    for (int y = 0; y < place.height; ++y)
+        for (int x = 0; x < place.width; ++x) {
+            const int i = index(x, y);
+            ASSERT_GE(i, 0) << "a colour of the palette at " << x << "," << y;
+            torus += i >= 8;
+        }
+    EXPECT_GT(torus, 10000) << "the torus's shades";
+    demo::ReleaseScenePalette(dc, palette);
+    ReleaseDC(hwnd, dc);
+}
 
 } // namespace

@@ -242,4 +242,13 @@ TEST(StencilMemory, WithoutMemoryTheStencilTestActsAsAbsent) {
     EXPECT_TRUE(spy.calls.empty());
 }
 
+// Outside the buffer a fetch reads nothing and gives 0.
+TEST_F(Stencil, FetchOutsideTheBufferGivesZero) {
+    Row(0, {7});
+    IcdStencilBuffer* sb = &b.dd->stencilBuffer;
+    EXPECT_EQ(sb->fetch(b.dd, sb, 0, 0), 7u);
+    for (const auto& [x, y] : {std::pair{-1, 0}, {b.Width(), 0}, {0, -1}, {0, b.Height()}})
+        EXPECT_EQ(sb->fetch(b.dd, sb, x, y), 0u) << x << "," << y;
+}
+
 } // namespace

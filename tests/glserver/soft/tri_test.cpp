@@ -313,4 +313,217 @@ TEST_F(TriTest, PolygonOffsetIsHandedToTheSpansWhenItAppliesToTheMode) {
     }
 }
 
+// ---- antialiased triangles -----------------------------------------------------------------------------
+
+// What the fragment store received per pixel: the sum of the coverages (alpha over 255, or
+// the index's low four bits over 15) and the last fragment.
+struct PixelCoverage {
+    float sum = 0;
+    int count = 0;
+    IcdFragment last{};
+};
+std::map<std::pair<int, int>, PixelCoverage>* gCovered = nullptr;
+void CoverageProbe(DDContext* dd, IcdColorBuffer*, IcdFragment* f) {
+    PixelCoverage& c = (*gCovered)[{f->x, f->y}];
+    c.sum += dd->rgbaMode ? f->color[3] / 255.0f : (float)((uint32_t)f->color[0] & 15) / 15.0f;
+    ++c.count;
+    c.last = *f;
+}
+
+class AATriTest : public TriTest {
+protected:
+    void SetUp() override {
+        TriTest::SetUp();
+        gCovered = &covered_;
+        dd_->fragmentStore = CoverageProbe;
+    }
+    void TearDown() override {
+        gCovered = nullptr;
+        TriTest::TearDown();
+    }
+    // Opaque white vertices; red carries x for the colour-plane tests.
+    void DrawAA(const std::vector<P>& points) {
+        Draw(__glFillAntiAliasedTriangle, points, [](float x, float, float* rgba, uint32_t*) {
+            rgba[0] = x;
+            rgba[1] = rgba[2] = rgba[3] = 255.0f;
+        });
+    }
+    // The coverage a triangle should give a pixel: its samples strictly inside.
+    static float Expected(const std::vector<P>& t, int32_t x, int32_t y, int32_t n) {
+        auto side = [](P a, P b, float px, float py) { return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x); };
+        int inside = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const float px = (float)x + (i + 0.5f) / (float)n, py = (float)y + (j + 0.5f) / (float)n;
+                const float s0 = side(t[0], t[1], px, py), s1 = side(t[1], t[2], px, py), s2 = side(t[2], t[0], px, py);
+                inside += (s0 > 0 && s1 > 0 && s2 > 0) || (s0 < 0 && s1 < 0 && s2 < 0);
+            }
+        return (float)inside / (float)(n * n);
+    }
+
+    PixelCoverage& At(int x, int y) { return covered_[{x, y}]; }
+
+    std::map<std::pair<int, int>, PixelCoverage> covered_;
+};
+
+TEST_F(AATriTest, CoverageCountsTheSamplesInsideInSixteenthsOrSixtyFourths) {
+    const std::vector<std::vector<P>> triangles = {
+        {{10.1f, 10.1f}, {10.6f, 10.1f}, {10.1f, 10.6f}}, // smaller than a pixel
+        {{3.3f, 4.1f}, {17.8f, 9.7f}, {6.2f, 15.4f}},
+    };
+    for (uint32_t hint : {GL_DONT_CARE, GL_NICEST}) {
+        const int32_t n = hint == GL_NICEST ? 8 : 4;
+        dd_->hints.polygonSmoothHint = hint;
+        for (const auto& t : triangles) {
+            covered_.clear();
+            DrawAA(t);
+            ASSERT_FALSE(covered_.empty());
+            for (int32_t y = 0; y < 24; ++y)
+                for (int32_t x = 0; x < 24; ++x) {
+                    const float want = Expected(t, x, y, n);
+                    auto it = covered_.find({x, y});
+                    const float got = it == covered_.end() ? 0.0f : it->second.sum;
+                    ASSERT_EQ(got, want) << x << "," << y << " grid " << n;
+                    if (it != covered_.end()) EXPECT_EQ(it->second.count, 1);
+                }
+        }
+    }
+}
+
+// The diagonal of the square runs through samples: of the two triangles exactly one
+// counts each of them, so every pixel of the square sums to exactly 1.
+TEST_F(AATriTest, TwoTrianglesSharingAnEdgeCountEachSampleOnce) {
+    for (uint32_t hint : {GL_DONT_CARE, GL_NICEST}) {
+        dd_->hints.polygonSmoothHint = hint;
+        covered_.clear();
+        DrawAA({{2, 2}, {6, 2}, {6, 6}});
+        DrawAA({{2, 2}, {6, 6}, {2, 6}});
+        for (int32_t y = 2; y < 6; ++y)
+            for (int32_t x = 2; x < 6; ++x) EXPECT_EQ(At(x, y).sum, 1.0f) << x << "," << y << " hint " << hint;
+    }
+}
+
+TEST_F(AATriTest, APartlyCoveredPixelIsShadedAtTheCentreOfItsCoveredSamples) {
+    DrawAA({{4.0f, 2.0f}, {10.5f, 2.0f}, {10.5f, 12.0f}});
+    const PixelCoverage& edge = At(10, 5);
+    EXPECT_EQ(edge.last.x, 10) << "the pixel's own position";
+    EXPECT_NEAR(edge.last.color[0], 10.25f, 1e-4f) << "two columns of samples, at 10.125 and 10.375";
+    EXPECT_NEAR(At(9, 3).last.color[0], 9.5f, 1e-4f) << "a whole pixel at its centre";
+}
+
+// Left of the window nothing reaches column 0: a fragment keeps its pixel's own column.
+TEST_F(AATriTest, PixelsLeftOfTheWindowAreNotFoldedOntoColumnZero) {
+    DrawAA({{-3.0f, 5.0f}, {-0.25f, 5.0f}, {-3.0f, 9.0f}});
+    EXPECT_TRUE(covered_.empty());
+}
+
+TEST_F(AATriTest, TheStippleReadsItsRowWordsLikeTheSpanStage) {
+    for (uint32_t& row : dd_->polygonStipple) row = 0x80000000u; // column 0 of every 32
+    dd_->polygonStipple[7] = 0x40000000u;                       // row 7: column 1
+    dd_->enableFlags = ENABLE_POLYGON_STIPPLE;
+    DrawAA({{0, 0}, {70, 0}, {0, 70}});
+    ASSERT_FALSE(covered_.empty());
+    for (const auto& [p, c] : covered_) EXPECT_EQ(p.first % 32, (p.second & 31) == 7 ? 1 : 0) << p.first << "," << p.second;
+}
+
+TEST_F(AATriTest, SnappedToEighthsAZeroAreaTriangleDrawsNothing) {
+    // It holds samples of the 8 × 8 grid's row y = 10.1875, but its corners fall on one line
+    // of eighths.
+    dd_->hints.polygonSmoothHint = GL_NICEST;
+    DrawAA({{10.0f, 10.126f}, {20.0f, 10.126f}, {10.0f, 10.24f}});
+    EXPECT_TRUE(covered_.empty());
+}
+
+TEST_F(AATriTest, ColourIndexCoverageGoesIntoTheLowFourBits) {
+    dd_->rgbaMode = 0;
+    dd_->colorIndexMode = 1;
+    dd_->shadeModel = 0x1D00;
+    Draw(__glFillAntiAliasedTriangle, {{1, 1}, {20, 1}, {1, 20}}, [](float, float, float* rgba, uint32_t*) {
+        rgba[0] = 0x43;
+    });
+    EXPECT_EQ(At(3, 3).last.color[0], (float)0x4F) << "whole coverage: 15";
+    // Pixel (10, 10) holds the diagonal: 6 of its 16 samples lie below it (those on it count
+    // for the other side).
+    EXPECT_EQ(At(10, 10).last.color[0], (float)(0x40 | 6)) << "trunc(0.375 × 15 + 0.5)";
+}
+
+// The offset takes its slope from the triangle's own depth plane, and offset depths are
+// held to the buffer's range before they become integers.
+TEST_F(AATriTest, PolygonOffsetDepthsComeFromTheOwnPlaneAndAreHeldToTheRange) {
+    dd_->enableFlags = ENABLE_DEPTH_TEST;
+    dd_->enableBytes.offsetFillEnable = 1;
+    dd_->depthUnit = 1.0f / 4294965000.0f; // units in depth values
+    IcdVertex a{}, b{}, c{};
+    a = {0, 0, 0};
+    b = {16, 0, 16000};
+    c = {0, 16, 0};
+    struct Case {
+        float factor, units;
+        uint32_t zAdd;  // added to every vertex depth
+        bool plane;     // the plane's depth plus the offset; else `expected`
+        uint32_t expected;
+    } cases[] = {{1.0f, 0.0f, 0, true, 0}, {0.0f, -100000.0f, 10, false, 0}, {0.0f, 5.0e9f, 0, false, 0xFFFFF708u}};
+    for (const Case& k : cases) {
+        covered_.clear();
+        dd_->polygonOffsetFactor = k.factor;
+        dd_->polygonOffsetUnits = k.units;
+        IcdVertex va = a, vb = b, vc = c;
+        va.z += k.zAdd;
+        vb.z += k.zAdd;
+        vc.z += k.zAdd;
+        IcdShade shade{};
+        shade.dzdx = shade.dzdy = 1 << 20; // left over from another triangle
+        __glFillAntiAliasedTriangle(dd_, &va, &vb, &vc, &shade);
+        const IcdFragment& f = At(3, 4).last;
+        if (k.plane)
+            EXPECT_NEAR((double)f.z, 1000.0 * 3.5 + 1000.0, 2.0) << "dz/dx 1000: the offset is 1000";
+        else
+            EXPECT_EQ(f.z, k.expected) << k.units;
+    }
+}
+
+// Texture coordinates come from their planes at the shading point, with the gradients in
+// the shade for the level of detail; fog from the fog plane, whatever the hint.
+TEST_F(AATriTest, TextureAndFogValuesComeFromTheirPlanes) {
+    static float seenDsdx;
+    dd_->texturing = 1;
+    dd_->polygonRhoProc = [](DDContext*, IcdShade* shade, float, float, float) {
+        seenDsdx = shade->dstqdx[0];
+        return 0.0f;
+    };
+    // The probe texture puts s and t into green and blue.
+    dd_->textureFragmentProc = [](DDContext*, IcdFragment* f, float s, float t, float) {
+        f->color[1] = s;
+        f->color[2] = t;
+    };
+    dd_->enableFlags = ENABLE_FOG;
+    dd_->fogState.mode = GL_LINEAR;
+    dd_->fogState.start = 0.0f;
+    dd_->fogState.end = 100.0f;
+    dd_->fogState.color[0] = 1.0f;
+    for (float& scale : dd_->vertexColorScale) scale = 1.0f;
+    // s = x / 10 and t = y / 20 (w = q = 1); the fog coordinate is x; black vertices.
+    dd_->triangleProc = __glFillAntiAliasedTriangle;
+    GroupWriter w;
+    w.Group(3, ICD_VTX_RGBA | ICD_VTX_TEX4 | ICD_VTX_FOG);
+    for (const P& p : std::vector<P>{{0, 0}, {40, 0}, {0, 40}}) {
+        IcdVertexData v;
+        v.x = p.x;
+        v.y = p.y;
+        v.rgba[3] = 255.0f;
+        v.wstq[1] = p.x / 10.0f;
+        v.wstq[2] = p.y / 20.0f;
+        v.fog = p.x;
+        w.Vertex(v);
+    }
+    __glDDRenderTriangles(dd_, 1, 0, w.Data());
+    EXPECT_NEAR(seenDsdx, 0.1f, 1e-5f);
+    // A whole pixel is shaded at its centre: s 0.55, t 0.325, then 94.5 % kept by the fog
+    // at distance 5.5 and 5.5 % of the fog colour.
+    const IcdFragment& f = At(5, 6).last;
+    EXPECT_NEAR(f.color[0], 0.055f, 1e-4f);
+    EXPECT_NEAR(f.color[1], 0.55f * 0.945f, 1e-4f);
+    EXPECT_NEAR(f.color[2], 0.325f * 0.945f, 1e-4f);
+}
+
 } // namespace

@@ -1,0 +1,229 @@
+// Pixel rectangles: DrawPixels, ReadPixels and CopyPixels in software. Draw and read move
+// the client's pixels through a tightly packed image (image_pack.cpp); between the image
+// and the buffers every pixel travels alone as an IcdPixel, through the transfer stage,
+// and becomes fragments at the raster position (zoomed) or is read from a buffer. A copy
+// reads every source pixel before it draws the first, so an overlapping destination gets
+// the source as it was. Pixels outside the buffers are neither read nor drawn from.
+
+#include <cmath>
+#include <cstring>
+
+#include "icd/gl_enums.h"
+#include "icd/icd_span.h"
+#include "ddcontext.h"
+#include "entries.h"
+#include "server.h"
+#include "soft/color_convert.h"
+#include "soft/image.h"
+
+namespace {
+
+inline DDContext* Current() { return DDOf(__gl); }
+
+inline void Validate(DDContext* dd) {
+    if (dd->dirtyFlags) dd->validateProc(dd);
+}
+
+// A copy's record of a source pixel outside the buffer (no kind a read produces).
+constexpr uint32_t kSkipped = 0;
+
+// A whole cell index of a zoomed pixel edge: the first pixel whose centre lies at or
+// right of (above) it.
+inline int32_t CellOf(float edge) { return ColorTrunc(std::ceil(edge + 0.5f)) - 1; }
+
+// The pixels [first, end) of one zoomed column or row.
+struct Cells {
+    int32_t first, end;
+};
+
+// The zoomed cells of the columns (or rows) 0, 1, 2, ... of a rectangle: column c covers
+// the pixels whose centres lie between the edges c × zoom + raster and (c + 1) × zoom +
+// raster, exchanged for a negative zoom (the sign decides; −0.0 does not mirror). Each edge
+// is the next column's first, so it is found once.
+class ZoomedCells {
+public:
+    ZoomedCells(float zoom, float raster) : zoom_(zoom), raster_(raster), mirrored_(zoom < 0.0f) {
+        edge_ = CellOf(raster);
+    }
+    Cells Next(int32_t i) {
+        const int32_t next = CellOf((float)(i + 1) * zoom_ + raster_);
+        const Cells cells = mirrored_ ? Cells{next, edge_} : Cells{edge_, next};
+        edge_ = next;
+        return cells;
+    }
+
+private:
+    float zoom_, raster_;
+    bool mirrored_;
+    int32_t edge_;
+};
+
+// One fragment of a transferred pixel at biased window position (x, y), through the
+// texture and fog of the raster position.
+void DrawFragment(DDContext* dd, const IcdPixel* pixel, int32_t x, int32_t y, uint32_t z) {
+    IcdFragment frag;
+    frag.x = x;
+    frag.y = y;
+    frag.z = z;
+    frag.color[4] = 0.0f;
+    if (pixel->kind == GL_COLOR_INDEX) {
+        frag.color[0] = (float)pixel->index;
+        frag.color[1] = frag.color[2] = frag.color[3] = 0.0f;
+    } else if (pixel->kind == GL_DEPTH_COMPONENT) {
+        // The raster colour, in buffer units already.
+        memcpy(frag.color, &pixel->red, 4 * sizeof(float));
+    } else {
+        const IcdColorBuffer& front = dd->frontColorBuffer;
+        frag.color[0] = pixel->red * front.redScale;
+        frag.color[1] = pixel->green * front.greenScale;
+        frag.color[2] = pixel->blue * front.blueScale;
+        frag.color[3] = pixel->alpha * front.alphaScale;
+    }
+    if (dd->texturing) {
+        const float q = RasterPosFloat(dd, RASTER_Q);
+        const float inv = q == 0.0f ? 0.0f : 1.0f / q;
+        dd->textureFragmentProc(dd, &frag, RasterPosFloat(dd, RASTER_S) * inv, RasterPosFloat(dd, RASTER_T) * inv,
+                                1.0f);
+    }
+    if (dd->enableFlags & ENABLE_FOG) dd->slowFogFragmentProc(dd, &frag, RasterPosFloat(dd, RASTER_FOG));
+    dd->fragmentStore(dd, dd->drawBuffer, &frag);
+}
+
+// A stencil pixel writes the stencil buffer alone, inside the clip box, with no test.
+void DrawStencil(DDContext* dd, const IcdPixel* pixel, int32_t x, int32_t y) {
+    if (x < dd->clipBox[0] || x >= dd->clipBox[2] || y < dd->clipBox[1] || y >= dd->clipBox[3]) return;
+    if (!dd->hasStencilBuffer) return;
+    dd->stencilBuffer.store(dd, &dd->stencilBuffer, x, y, (uint32_t)pixel->index);
+}
+
+// The fragments of a transferred pixel over its zoomed cells.
+void DrawPixel(DDContext* dd, IcdPixel* pixel, Cells xs, Cells ys) {
+    if (xs.first >= xs.end || ys.first >= ys.end) return;
+    if (pixel->kind == GL_STENCIL_INDEX) {
+        for (int32_t y = ys.first; y < ys.end; ++y)
+            for (int32_t x = xs.first; x < xs.end; ++x) DrawStencil(dd, pixel, x, y);
+        return;
+    }
+    double depth;
+    if (pixel->kind == GL_DEPTH_COMPONENT) {
+        // A depth pixel carries the raster colour; every fragment of it the same depth.
+        memcpy(&pixel->red, &dd->rasterPos[RASTER_COLOR / 4], 4 * sizeof(float));
+        depth = (double)pixel->depth * (double)dd->depthBuffer.maxValue;
+    } else {
+        depth = RasterPosFloat(dd, RASTER_Z);
+    }
+    const uint32_t z = ColorTruncUnsigned(depth);
+    for (int32_t y = ys.first; y < ys.end; ++y)
+        for (int32_t x = xs.first; x < xs.end; ++x) DrawFragment(dd, pixel, x, y, z);
+}
+
+// Visits the rectangle's pixels row by row, each with its zoomed cells at the raster
+// position.
+template <typename Visit>
+void ForEachZoomedPixel(DDContext* dd, int32_t width, int32_t height, Visit visit) {
+    const float rx = RasterPosFloat(dd, RASTER_X);
+    ZoomedCells rows(dd->pixelTransfer.zoomY, RasterPosFloat(dd, RASTER_Y));
+    for (int32_t r = 0; r < height; ++r) {
+        const Cells ys = rows.Next(r);
+        ZoomedCells columns(dd->pixelTransfer.zoomX, rx);
+        for (int32_t c = 0; c < width; ++c) visit(c, r, columns.Next(c), ys);
+    }
+}
+
+} // namespace
+
+// ---- the procedures of the pixel slots ---------------------------------------------------------------
+
+void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
+                        const void* image) {
+    const pixelcodec::PixelCodec codec(type, format, width);
+    IcdPixel pixel{};
+    ForEachZoomedPixel(dd, width, height, [&](int32_t c, int32_t r, Cells xs, Cells ys) {
+        codec.Extract(image, c, r, &pixel);
+        __glDDModifyPixel(dd, &pixel);
+        DrawPixel(dd, &pixel, xs, ys);
+    });
+}
+
+void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
+                        uint32_t type, void* image) {
+    const uint32_t selector =
+        format == GL_STENCIL_INDEX ? GL_STENCIL : (format == GL_DEPTH_COMPONENT ? GL_DEPTH : GL_COLOR);
+    const pixelcodec::PixelCodec codec(type, format, width);
+    IcdPixel pixel{};
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c) {
+            // Pixels outside the buffer leave the image's zeros.
+            const int32_t sx = (int32_t)((uint32_t)x + (uint32_t)c), sy = (int32_t)((uint32_t)y + (uint32_t)r);
+            if (!__glDDPixelInside(dd, sx, sy, selector)) continue;
+            __glDDGetPixel(dd, &pixel, sx, sy, selector);
+            __glDDModifyReadPixel(dd, &pixel, format);
+            codec.Insert(image, c, r, &pixel);
+        }
+}
+
+void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type) {
+    if (width < 0 || height < 0) {
+        __glDDSetError(dd, GL_INVALID_VALUE);
+        return;
+    }
+    const int64_t bytes = (int64_t)width * height * (int64_t)sizeof(IcdPixel);
+    if (bytes > INT32_MAX) {
+        __glDDSetError(dd, GL_OUT_OF_MEMORY);
+        return;
+    }
+    auto* records = static_cast<IcdPixel*>(__glDDMalloc(dd->ownerContext, (size_t)bytes));
+    if (!records) return;
+    IcdPixel* p = records;
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c, ++p) {
+            const int32_t sx = (int32_t)((uint32_t)x + (uint32_t)c), sy = (int32_t)((uint32_t)y + (uint32_t)r);
+            if (!__glDDPixelInside(dd, sx, sy, type)) {
+                p->kind = kSkipped;
+                continue;
+            }
+            *p = IcdPixel{};
+            __glDDGetPixel(dd, p, sx, sy, type);
+            __glDDModifyPixel(dd, p);
+        }
+    p = records;
+    ForEachZoomedPixel(dd, width, height, [&](int32_t, int32_t, Cells xs, Cells ys) {
+        if (p->kind != kSkipped) DrawPixel(dd, p, xs, ys);
+        ++p;
+    });
+    __glDDFree(dd->ownerContext, records);
+}
+
+// ---- entries -------------------------------------------------------------------------------------------
+
+void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
+    DDContext* dd = Current();
+    Validate(dd);
+    size_t bytes;
+    if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
+    void* image = __glDDMalloc(dd->ownerContext, bytes);
+    if (!image) return;
+    __glDDFillImage(dd, width, height, format, type, pixels, image);
+    reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
+    __glDDFree(dd->ownerContext, image);
+}
+
+void __glsrv_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t type,
+                        void* pixels) {
+    DDContext* dd = Current();
+    Validate(dd);
+    size_t bytes;
+    if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
+    // Zeroed: the pixels outside the buffers are not read.
+    void* image = __glDDCalloc(dd->ownerContext, bytes, 1);
+    if (!image) return;
+    reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc)(dd, x, y, width, height, format, type, image);
+    __glDDEmptyImage(dd, width, height, format, type, image, pixels);
+    __glDDFree(dd->ownerContext, image);
+}
+
+void __glsrv_CopyPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type) {
+    DDContext* dd = Current();
+    Validate(dd);
+    reinterpret_cast<DDCopyPixelsProc>(dd->copyPixelsProc)(dd, x, y, width, height, type);
+}
