@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "feature_hotkey.h"
+#include "feature_contract.h"
 #include "filter_block.h"
 #include "suite_helpers.h"
 #include "win32/registry.h"

@@ -144,7 +144,4 @@ void RemoveOwnHooks(FilterSharedBlock* block);
 // this process call into it.
 bool FeatureModuleUsable(const FilterSharedBlock* block, HMODULE module);
 
-// A feature export without arguments, as the hosts call them.
-typedef void(WINAPI* FeatureProc)(void);
-
 } // namespace hf

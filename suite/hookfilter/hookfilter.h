@@ -98,10 +98,6 @@ WINEXPORT BOOL WINAPI GetScrollingFunction(void);
 #define FILTER_HOT_KEYS 20
 #define FILTER_MOUSE_ACTIONS 40
 
-// The export ordinal a hot key calls: Activate of the feature contract.
-#define FEATURE_ORD_ACTIVATE 20
-#define FEATURE_ORD_VIEW_RESET 15
-
 // Loads every feature library of the board's Features key whose Initialize(0) answers
 // nonzero and registers their hot keys; the number kept (0 without a board library).
 WINEXPORT int WINAPI InstallFeatures(BOOL readOnly);

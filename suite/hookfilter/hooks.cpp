@@ -2,6 +2,7 @@
 // cursor inside a stopped view, the mouse-action and keyboard hooks that turn input into
 // feature activations, the placement hook that fits new dialogs into the view, and the
 // notification of a view change.
+#include "feature_contract.h"
 #include "filter_block.h"
 #include "win32/user.h"
 
@@ -200,7 +201,7 @@ void WINAPI NotifyViewChange(void) {
     for (int i = 0; i < count; ++i) {
         if (!FeatureModuleUsable(b, b->featureModules[i])) continue;
         auto viewReset =
-            reinterpret_cast<FeatureProc>(GetProcAddress(b->featureModules[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEW_RESET)));
+            reinterpret_cast<FEATUREPROC>(GetProcAddress(b->featureModules[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEWRESET)));
         if (viewReset) viewReset();
     }
 }

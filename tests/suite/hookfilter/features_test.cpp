@@ -190,7 +190,7 @@ TEST_F(FeatureTest, AnAssignedHotKeyCallsTheFeaturesActivateOnce) {
     StartResident();
     ASSERT_EQ(F.InstallFeatures(FALSE), 2);
     EXPECT_EQ(F.GetKeyModule(0), GetModuleHandleA("STUBALPHA.DLL"));
-    EXPECT_EQ(F.GetKeyExport(0), FEATURE_ORD_ACTIVATE);
+    EXPECT_EQ(F.GetKeyExport(0), 20); // Activate
     EXPECT_EQ(F.GetKeyModule(1), 0u);
     ClearCalls();
 
