@@ -13,6 +13,7 @@
 #include "hookfilter.h"
 #include "language_loader.h"
 #include "lookbind.h"
+#include "text_format.h"
 #include "win32/ole.h"
 #include "win32/registry.h"
 #include "win32/user.h"
@@ -113,10 +114,7 @@ void ReadPageValues(HMODULE module);
 void WritePageValues(HMODULE module);
 // The page's dialog font: 8 high, "MS Sans Serif", or "System" on Far East Windows.
 HFONT CreatePageFont(void);
-// Removes the first '&' of the text in place.
-void StripAmpersand(LPSTR text);
-// The value with `digits` fraction digits, rounded, in `radix`: "60.05".
-void FormatDecimal(double value, LPSTR buffer, int radix, int digits);
+// StripAmpersand and FormatDecimal: text_format.h (suite::).
 // The language resource library as this library opens it (its own key access).
 HMODULE LoadPageLanguageLibrary(void);
 

@@ -3,7 +3,8 @@
 // under SOFTWARE\Corvane\Lumetra) and class-id digits (STUB_CLASS_DIGIT); its ordinal 20 is
 // exported under STUB_ACTION_NAME, and STUB_WITHOUT_CLSID_TEXT leaves GetCLSIDTextString out.
 //
-// Initialize answers the page value "Stub Initialize" (1 when missing). The page has one
+// Initialize answers the page value "Stub Initialize" (1 when missing), and the page can be
+// used while "Stub Usable" is not 0 (1 when missing). The page has one
 // check box (STUB_CHECK_BOX) whose click marks the page changed. Every call of an export and
 // every notification the page gets appends "<title> <event> <process id>" to C:\STUBCALLS.LOG,
 // so a test sees the calls of every process of the machine. The page's count of changes,
@@ -20,11 +21,13 @@
 namespace {
 
 DWORD g_initialize = 1;
+DWORD g_usable = 1;
 DWORD g_applied = 0;
 HWND g_ownWindow = 0;
 
 const PageValue kValues[] = {
     {&g_initialize, REG_DWORD, sizeof g_initialize, "Stub Initialize"},
+    {&g_usable, REG_DWORD, sizeof g_usable, "Stub Usable"},
     {&g_applied, REG_DWORD, sizeof g_applied, "Stub Applied"},
     {nullptr, 0, 0, nullptr},
 };
@@ -62,7 +65,11 @@ INT_PTR CALLBACK StubPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE: {
         const LPARAM param = msg == WM_CREATE ? (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams
                                               : lParam;
-        LogCall(IsSheetPage(param) ? "InitPage" : "InitWindow");
+        char what[32] = "InitWindow";
+        if (IsSheetPage(param))
+            snprintf(what, sizeof what, "InitPage %#lx",
+                     (unsigned long)reinterpret_cast<const PROPSHEETPAGEA*>(param)->dwFlags);
+        LogCall(what);
         CreateWindowExA(0, "BUTTON", "Stub", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 8, 80, 16, page,
                         (HMENU)STUB_CHECK_BOX, PageModule(), nullptr);
         return TRUE;
@@ -99,7 +106,7 @@ BOOL WINAPI StubEntry(HINSTANCE module, DWORD reason, LPVOID) {
         WritePageValues(module);
         UnregisterClassA(kWindowClass, module);
     }
-    return TRUE;
+    return reason != DLL_PROCESS_ATTACH || g_usable;
 }
 
 const ResString kStrings[] = {{PAGE_STRING_TITLE, STUB_TITLE}, {PAGE_STRING_HELP_FILE, "LUMETRA.HLP"}};
