@@ -430,8 +430,10 @@ UINT PlatPropertySheetPageCount(HWND window) {
     return it == Sheets().end() ? 0 : (UINT)it->second->pages.size();
 }
 
+// The tab's text: the record's title, else the page dialog's own caption once it is made.
 BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size) {
     PROPSHEETPAGEA record;
+    HWND page;
     {
         std::lock_guard<std::mutex> lock(Lock());
         auto it = Sheets().find(window);
@@ -439,9 +441,13 @@ BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size)
         std::unique_ptr<Page>* p = Pages().Find(it->second->pages[index], HandleKind::PropertySheetPage);
         if (!p) return FALSE;
         record = (*p)->record;
+        page = (*p)->window;
     }
     title[0] = 0;
-    if (!(record.dwFlags & PSP_USETITLE)) return TRUE;
+    if (!(record.dwFlags & PSP_USETITLE)) {
+        if (page) GetWindowTextA(page, title, (int)size);
+        return TRUE;
+    }
     if (IS_INTRESOURCE(record.pszTitle)) LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, (int)size);
     else if (record.pszTitle) lstrcpynA(title, record.pszTitle, (int)size);
     return TRUE;
