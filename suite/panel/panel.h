@@ -4,12 +4,9 @@
 // page per installed feature library.
 #pragma once
 
+#include "resident_window.h"
 #include "win32/cpl.h"
 #include "win32/prsht.h"
-
-// The resident program's window and its tray message (also the applet's double click).
-#define RESIDENT_CLASS "LumetraClass"
-#define WM_RESIDENT_NOTIFY 1995
 
 // The applet's resources.
 #define PANEL_ICON 400
