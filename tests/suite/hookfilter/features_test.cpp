@@ -7,6 +7,7 @@
 #include "hookfilter.h"
 #include "machine_root.h"
 #include "plat/user.h"
+#include "stub_feature.h"
 #include "suite_fixture.h"
 #include "win32/user.h"
 
@@ -112,18 +113,7 @@ protected:
         MSG m;
         while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
-    // The calls the stubs wrote down, "<title> <export>" each.
-    std::vector<std::string> Calls() {
-        std::vector<std::string> out;
-        std::string text = ReadFileText(C("STUBCALLS.LOG"));
-        for (size_t at = 0; at < text.size();) {
-            size_t end = text.find('\n', at);
-            std::string line = text.substr(at, end - at);
-            out.push_back(line.substr(0, line.rfind(' ')));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> Calls() { return StubCallNames(C("STUBCALLS.LOG")); }
     void ClearCalls() { WriteFileText(C("STUBCALLS.LOG"), ""); }
 
     HMODULE hf_ = 0;

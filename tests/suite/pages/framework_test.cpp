@@ -40,17 +40,7 @@ protected:
         SuiteMachine::TearDown();
     }
     void LoadAlpha() { ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\STUBALPHA.DLL")); }
-    std::vector<std::string> Calls() {
-        std::vector<std::string> out;
-        std::string text = ReadFileText(C("STUBCALLS.LOG"));
-        for (size_t at = 0; at < text.size();) {
-            size_t end = text.find('\n', at);
-            std::string line = text.substr(at, end - at);
-            out.push_back(line.substr(0, line.rfind(' ')));
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> Calls() { return StubCallNames(C("STUBCALLS.LOG")); }
     std::string Path() {
         char path[4096] = "";
         GetEnvironmentVariableA("PATH", path, sizeof path);

@@ -4,11 +4,11 @@
 // exported under STUB_ACTION_NAME, and STUB_WITHOUT_CLSID_TEXT leaves GetCLSIDTextString out.
 //
 // Initialize answers the page value "Stub Initialize" (1 when missing), and the page can be
-// used while "Stub Usable" is not 0 (1 when missing). The page has one
-// check box (STUB_CHECK_BOX) whose click marks the page changed. Every call of an export and
-// every notification the page gets appends "<title> <event> <process id>" to C:\STUBCALLS.LOG,
-// so a test sees the calls of every process of the machine. The page's count of changes,
-// "Stub Applied", is read at process attach and written back at process detach.
+// used while "Stub Usable" is not 0 (1 when missing). The page has one check box
+// (STUB_CHECK_BOX) whose click marks the page changed. Every load, call of an export and
+// notification the page gets is written down in STUB_CALL_LOG (stub_feature.h), so a test
+// sees the calls of every process of the machine. The page's count of applies, "Stub
+// Applied", is read at process attach and written back at process detach.
 #include <cstdio>
 #include <cstring>
 
@@ -96,6 +96,9 @@ const char kWindowClass[] = "StubPage " STUB_TITLE;
 
 BOOL WINAPI StubEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
+        char attach[32];
+        snprintf(attach, sizeof attach, "Attach %lx", (unsigned long)module);
+        LogCall(attach);
         ReadPageValues(module);
         WNDCLASSA wc{};
         wc.lpfnWndProc = StubWindowProc;
