@@ -28,6 +28,8 @@ PLATUSERAPI void PlatUserKeyUp(UINT vk);
 PLATUSERAPI void PlatUserPressKey(UINT vk, UINT modifiers);
 // Types text with the US keyboard layout (Shift around upper case and shifted symbols).
 PLATUSERAPI void PlatUserTypeText(const char* text);
+// Whether a window of any process of the machine holds the hot key.
+PLATUSERAPI BOOL PlatUserHotKeyRegistered(UINT modifiers, UINT vk);
 
 // ---- the simulated user: mouse --------------------------------------------------------------------
 // Moves the cursor (clamped to the screen and to ClipCursor's rectangle) and posts

@@ -9,24 +9,26 @@ namespace {
 constexpr UINT kStep = WM_APP + 0x51;
 constexpr char kHelperClass[] = "SheetDriverHelper";
 
-// The sheet the user sees now: the active window of this thread, when it is a sheet.
+BOOL CALLBACK FindSheet(HWND window, LPARAM found) {
+    if (!PlatIsPropertySheet(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The sheet the user sees now: a property sheet among this thread's windows.
 HWND OpenSheet() {
-    HWND active = GetActiveWindow();
-    return PlatIsPropertySheet(active) ? active : 0;
+    HWND sheet = 0;
+    EnumThreadWindows(GetCurrentThreadId(), FindSheet, (LPARAM)&sheet);
+    return sheet;
 }
 
 } // namespace
 
-SheetDriver::SheetDriver() {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HelperProc;
-    wc.lpszClassName = kHelperClass;
-    RegisterClassA(&wc);
-    helper_ = CreateWindowExA(0, kHelperClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    SetWindowLongA(helper_, GWL_USERDATA, (LONG_PTR)this);
-}
+SheetDriver::SheetDriver() = default;
 
-SheetDriver::~SheetDriver() { DestroyWindow(helper_); }
+SheetDriver::~SheetDriver() {
+    if (IsWindow(helper_)) DestroyWindow(helper_);
+}
 
 LRESULT CALLBACK SheetDriver::HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kStep) {
@@ -47,6 +49,15 @@ void SheetDriver::Next() {
 }
 
 void SheetDriver::Queue(std::vector<SheetStep> steps) {
+    // Made when first needed: a test's machine set-up destroys the windows made before it.
+    if (!IsWindow(helper_)) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HelperProc;
+        wc.lpszClassName = kHelperClass;
+        RegisterClassA(&wc);
+        helper_ = CreateWindowExA(0, kHelperClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        SetWindowLongA(helper_, GWL_USERDATA, (LONG_PTR)this);
+    }
     steps_ = std::move(steps);
     if (!steps_.empty()) PostMessageA(helper_, kStep, 0, 0);
 }
