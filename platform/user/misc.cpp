@@ -106,7 +106,8 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID dat
     return FALSE;
 }
 
-// The display's modes as its driver lists them; the current one is the screen's.
+// The display's modes as its driver lists them; the current one is the screen's size at the
+// driver's depth.
 WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD index, LPDEVMODEA devMode) try {
     if (!devMode || (device && *device && lstrcmpiA(device, "DISPLAY") != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -115,7 +116,7 @@ WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD index, LPDEVMOD
     PlatDisplayMode mode{};
     if (index == ENUM_CURRENT_SETTINGS || index == ENUM_REGISTRY_SETTINGS) {
         HDC dc = GetDC(0);
-        mode = PlatDisplayMode{(DWORD)GetDeviceCaps(dc, HORZRES), (DWORD)GetDeviceCaps(dc, VERTRES),
+        mode = PlatDisplayMode{(DWORD)GetSystemMetrics(SM_CXSCREEN), (DWORD)GetSystemMetrics(SM_CYSCREEN),
                                (DWORD)(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES)),
                                (DWORD)GetDeviceCaps(dc, VREFRESH), 0};
         ReleaseDC(0, dc);
