@@ -288,7 +288,8 @@ INT_PTR OnPressButton(HWND sheet, WPARAM wParam, LPARAM) {
         {PSBTN_OK, IDOK}, {PSBTN_CANCEL, IDCANCEL}, {PSBTN_APPLYNOW, ID_APPLY_NOW}, {PSBTN_HELP, IDHELP}};
     for (const auto& [button, id] : kPress) {
         HWND control = GetDlgItem(sheet, id);
-        if (button == wParam && IsWindowEnabled(control)) PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), control);
+        if (button == wParam && IsWindowEnabled(control))
+            PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), control);
     }
     return Answer(sheet, 0);
 }
@@ -448,7 +449,8 @@ BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size)
         if (page) GetWindowTextA(page, title, (int)size);
         return TRUE;
     }
-    if (IS_INTRESOURCE(record.pszTitle)) LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, (int)size);
+    if (IS_INTRESOURCE(record.pszTitle))
+        LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, (int)size);
     else if (record.pszTitle) lstrcpynA(title, record.pszTitle, (int)size);
     return TRUE;
 }

@@ -12,7 +12,8 @@ const char* const kMessageNames[] = {"", "CPL_INIT", "CPL_GETCOUNT", "CPL_INQUIR
 
 LONG ControlPanel::Send(UINT message, LPARAM lParam1, LPARAM lParam2) {
     LONG answer = applet_(0, message, lParam1, lParam2);
-    log_.push_back(std::string(message <= CPL_NEWINQUIRE ? kMessageNames[message] : "?") + " " + std::to_string(answer));
+    const char* name = message <= CPL_NEWINQUIRE ? kMessageNames[message] : "?";
+    log_.push_back(std::string(name) + " " + std::to_string(answer));
     return answer;
 }
 

@@ -1,7 +1,8 @@
 // The display driver's answers to the Lumetra suite's private escapes (pan origin, driver
 // registry key, driver description, view size, 5-5-5 detail, the board's processor,
 // RAMDAC, memory, product name, bus width and driver identity, the mode-list switch and the
-// resident program's exit), from a board description that tests change at will. Each escape can be switched off like any other.
+// resident program's exit), from a board description that tests change at will. Each escape
+// can be switched off like any other.
 #pragma once
 
 #include <cstdint>

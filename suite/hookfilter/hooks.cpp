@@ -200,9 +200,8 @@ void WINAPI NotifyViewChange(void) {
     const int count = b->featureModuleCount < kFeatureModules ? b->featureModuleCount : kFeatureModules;
     for (int i = 0; i < count; ++i) {
         if (!FeatureModuleUsable(b, b->featureModules[i])) continue;
-        auto viewReset =
-            reinterpret_cast<FEATUREPROC>(GetProcAddress(b->featureModules[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEWRESET)));
-        if (viewReset) viewReset();
+        FARPROC viewReset = GetProcAddress(b->featureModules[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEWRESET));
+        if (viewReset) reinterpret_cast<FEATUREPROC>(viewReset)();
     }
 }
 
@@ -228,7 +227,8 @@ LRESULT WINAPI GetMsgMouseProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code >= 0 && msg) {
         if (MatchesNotification(msg->message, msg->wParam, msg->lParam)) return NeutralisePosted(msg);
         if (IsMouseMessage(msg->message)) {
-            if (const MouseActionEntry* e = MatchMouseAction(msg->message, (WORD)(msg->wParam & (MK_SHIFT | MK_CONTROL)))) {
+            const WORD modifiers = (WORD)(msg->wParam & (MK_SHIFT | MK_CONTROL));
+            if (const MouseActionEntry* e = MatchMouseAction(msg->message, modifiers)) {
                 if (e->module) Activate(e->ordinal, e->module);
                 return NeutralisePosted(msg);
             }

@@ -36,7 +36,8 @@ bool OverLink(HWND page, POINT screen) {
 void OpenWebSite() {
     char command[256];
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
     DWORD size = sizeof command - 1, type = 0;
     LSTATUS e = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(command), &size);
     RegCloseKey(key);

@@ -92,7 +92,8 @@ bool AddFeaturePage(const char* path, std::vector<FeaturePage>& features) {
 // The pages of the board's Features key, in its order, while the sheet has room.
 void CollectFeaturePages(std::vector<FeaturePage>& features) {
     char board[kRegistryText];
-    if (!suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_QUERY_VALUE, "Board Name", board, sizeof board)) return;
+    if (!suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_QUERY_VALUE, "Board Name", board, sizeof board))
+        return;
     char path[160];
     snprintf(path, sizeof path, "SOFTWARE\\Corvane\\%s\\Features", board);
     HKEY key;

@@ -35,7 +35,9 @@ DWORD ReadOption(const char* name, DWORD fallback) {
     return result;
 }
 
-bool Minimised(int show) { return show == SW_HIDE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE; }
+bool Minimised(int show) {
+    return show == SW_HIDE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE;
+}
 
 HWND CreateResidentWindow(HINSTANCE instance) {
     WNDCLASSA wc{};

@@ -63,8 +63,8 @@ void ResetEveryFeatureView() {
     HMODULE features[FILTER_FEATURE_MODULES];
     const int count = GetFeatureHandles(features, FILTER_FEATURE_MODULES);
     for (int i = 0; i < count; ++i)
-        if (auto fn = reinterpret_cast<FEATUREPROC>(GetProcAddress(features[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEWRESET))))
-            fn();
+        if (FARPROC fn = GetProcAddress(features[i], MAKEINTRESOURCEA(FEATURE_ORD_VIEWRESET)))
+            reinterpret_cast<FEATUREPROC>(fn)();
 }
 
 void SendResidentExit() {
@@ -305,8 +305,10 @@ bool OnSuiteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void QueryView() {
     if (HMODULE modes = LoadModeList()) {
-        auto monitor = reinterpret_cast<GETCURRENTMONITORRESOLUTIONPROC>(GetProcAddress(modes, "GetCurrentMonitorResolution"));
-        auto virt = reinterpret_cast<GETCURRENTVIRTUALRESOLUTIONPROC>(GetProcAddress(modes, "GetCurrentVirtualResolution"));
+        auto monitor =
+            reinterpret_cast<GETCURRENTMONITORRESOLUTIONPROC>(GetProcAddress(modes, "GetCurrentMonitorResolution"));
+        auto virt =
+            reinterpret_cast<GETCURRENTVIRTUALRESOLUTIONPROC>(GetProcAddress(modes, "GetCurrentVirtualResolution"));
         ResolutionEntry entry{};
         VirtualSize size{};
         if (!monitor) {

@@ -18,8 +18,9 @@ extern HMODULE g_lookLibrary; // 0 while not loaded
 extern LookEntries g_look;
 
 // Loads "skinlook.DLL" from the product directory (the folder GetLumetraDirectory names, by
-// the same rule, so that users need not link hookfilter) without the system's error box, and binds the entries by name; an entry
-// the library lacks stays null. TRUE when the library was loaded.
+// the same rule, so that users need not link hookfilter) without the system's error box, and
+// binds the entries by name; an entry the library lacks stays null. TRUE when the library
+// was loaded.
 WORD LoadLookLibrary(void);
 // Clears the entries and frees the library; TRUE.
 BOOL FreeLookLibrary(void);

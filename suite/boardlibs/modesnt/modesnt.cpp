@@ -63,7 +63,8 @@ uint16_t EntryFlags(const ResolutionEntry& e, const std::vector<DEVMODEA>& modes
         if ((int)m.dmBitsPerPel != e.depth) continue;
         if (e.width == viewWidth && e.height == viewHeight) flags |= RESOLUTION_CURRENT_NT;
         const int w = (int)m.dmPelsWidth, h = (int)m.dmPelsHeight;
-        if (h == e.height && (w == 2 * e.width || w == e.width + 128 * (e.width / 128))) flags |= RESOLUTION_DOUBLE_WIDTH;
+        const bool doubleWidth = w == 2 * e.width || w == e.width + 128 * (e.width / 128);
+        if (h == e.height && doubleWidth) flags |= RESOLUTION_DOUBLE_WIDTH;
         else if (w == e.width && h == 2 * e.height) flags |= RESOLUTION_DOUBLE_HEIGHT;
     }
     return flags;
@@ -84,8 +85,10 @@ WINEXPORT DWORD WINAPI GetResolutions(ResolutionEntry* entries, int capacity, vo
         const ResolutionEntry entry{(uint16_t)index, (int16_t)m.dmPelsWidth, (int16_t)m.dmPelsHeight,
                                     (int16_t)m.dmBitsPerPel, 0};
         bool known = false;
-        for (int i = 0; i < count && !known; ++i)
-            known = entries[i].width == entry.width && entries[i].height == entry.height && entries[i].depth == entry.depth;
+        for (int i = 0; i < count && !known; ++i) {
+            const ResolutionEntry& e = entries[i];
+            known = e.width == entry.width && e.height == entry.height && e.depth == entry.depth;
+        }
         if (!known) entries[count++] = entry;
     }
     ResolutionEntry view{};

@@ -24,8 +24,27 @@ public:
     LibraryLock& operator=(const LibraryLock&) = delete;
 };
 
+// The reference count of an object of the framework, and its hold on the library.
+template <class Self>
+class Counted {
+protected:
+    ULONG Up() { return (ULONG)++refs_; }
+    // Destroys the object when the count reaches 0.
+    ULONG Down() {
+        LONG left = --refs_;
+        if (left == 0) delete static_cast<Self*>(this);
+        return (ULONG)left;
+    }
+
+private:
+    [[no_unique_address]] LibraryLock lock_;
+    LONG refs_ = 0;
+};
+
 // The shell's property-sheet extension: two faces on one object, one count.
-class PagePropSheetExt final : public IShellExtInit, public IShellPropSheetExt {
+class PagePropSheetExt final : public IShellExtInit, public IShellPropSheetExt, protected Counted<PagePropSheetExt> {
+    friend class Counted<PagePropSheetExt>;
+
 public:
     HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -38,12 +57,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG WINAPI AddRef() override { return (ULONG)++refs_; }
-    ULONG WINAPI Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return (ULONG)left;
-    }
+    ULONG WINAPI AddRef() override { return Up(); }
+    ULONG WINAPI Release() override { return Down(); }
     HRESULT WINAPI Initialize(LPCITEMIDLIST, IDataObject*, HKEY) override { return S_OK; }
     // A page the sheet refuses is destroyed again.
     HRESULT WINAPI AddPages(LPFNADDPROPSHEETPAGE addPage, LPARAM lParam) override {
@@ -52,10 +67,6 @@ public:
         return S_OK;
     }
     HRESULT WINAPI ReplacePage(UINT, LPFNADDPROPSHEETPAGE, LPARAM) override { return E_NOTIMPL; }
-
-private:
-    LibraryLock lock_;
-    LONG refs_ = 0;
 };
 
 // Hands out the first reference of a new object through its QueryInterface; the object goes
@@ -69,7 +80,9 @@ HRESULT Introduce(Object* object, REFIID iid, void** out) {
     return hr;
 }
 
-class PageClassFactory final : public IClassFactory {
+class PageClassFactory final : public IClassFactory, protected Counted<PageClassFactory> {
+    friend class Counted<PageClassFactory>;
+
 public:
     HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
@@ -81,12 +94,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG WINAPI AddRef() override { return (ULONG)++refs_; }
-    ULONG WINAPI Release() override {
-        LONG left = --refs_;
-        if (left == 0) delete this;
-        return (ULONG)left;
-    }
+    ULONG WINAPI AddRef() override { return Up(); }
+    ULONG WINAPI Release() override { return Down(); }
     HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -94,10 +103,6 @@ public:
         return Introduce(new (std::nothrow) PagePropSheetExt, iid, object);
     }
     HRESULT WINAPI LockServer(BOOL) override { return E_NOTIMPL; }
-
-private:
-    LibraryLock lock_;
-    LONG refs_ = 0;
 };
 
 // The page's in-memory dialog template: a control-style dialog of 400 x 800 pixels of the
@@ -147,7 +152,8 @@ HRESULT WINAPI DllCanUnloadNow(void) { return PageLockCount == 0 ? S_OK : S_FALS
 HRESULT WINAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (classId != g_pageDefinition.classId || GetLumetraLong(LONG_RESIDENT_WINDOW) == 0) return CLASS_E_CLASSNOTAVAILABLE;
+    if (classId != g_pageDefinition.classId || GetLumetraLong(LONG_RESIDENT_WINDOW) == 0)
+        return CLASS_E_CLASSNOTAVAILABLE;
     if (g_pageDefinition.needsDriverOk && LOWORD(GetLumetraWord(WORD_DRIVER_OK)) == 0) return CLASS_E_CLASSNOTAVAILABLE;
     if (!g_pageUsable) return CLASS_E_CLASSNOTAVAILABLE;
     return Introduce(new (std::nothrow) PageClassFactory, iid, object);

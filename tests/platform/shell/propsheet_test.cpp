@@ -208,7 +208,8 @@ TEST_F(PropertySheet, PagesCanHoldTheSheetOnInvalidValuesAndRefuseToBeLeft) {
     HWND firstPage = 0;
     g_answer = [](int page, UINT code) -> LRESULT {
         if (code == PSN_KILLACTIVE) return page == 0 && g_seen.size() < 4; // the first leaving is refused
-        if (code == PSN_APPLY && page == 0) return g_seen.back() == "0 apply" && g_seen.size() < 12 ? PSNRET_INVALID : 0;
+        if (code == PSN_APPLY && page == 0)
+            return g_seen.back() == "0 apply" && g_seen.size() < 12 ? PSNRET_INVALID : 0;
         return 0;
     };
     g_steps = {
@@ -294,7 +295,8 @@ TEST_F(PropertySheet, TrayIconsAreTheMachinesAndClicksReachTheirWindow) {
                   RegisterClassA(&c);
                   own.hWnd = CreateWindowExA(0, "ChildTray", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
                   if (!Shell_NotifyIconA(NIM_ADD, &own)) return 2;
-                  return PlatTrayIconCount() == 2 && PlatGetTrayIcon(0, &seen) && strcmp(seen.tip, "Other tip") == 0 ? 0 : 1;
+                  const bool both = PlatTrayIconCount() == 2 && PlatGetTrayIcon(0, &seen);
+                  return both && strcmp(seen.tip, "Other tip") == 0 ? 0 : 1;
               }),
               0);
     EXPECT_EQ(PlatTrayIconCount(), 1u);

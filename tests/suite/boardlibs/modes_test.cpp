@@ -34,7 +34,8 @@ protected:
         getResolutions_ = Proc<GETRESOLUTIONSPROC>(lib_, "GetResolutions");
         monitor_ = Proc<GETCURRENTMONITORRESOLUTIONPROC>(lib_, "GetCurrentMonitorResolution");
         virtual_ = Proc<GETCURRENTVIRTUALRESOLUTIONPROC>(lib_, "GetCurrentVirtualResolution");
-        ASSERT_TRUE(getResolutions_ && monitor_ && virtual_ && Proc<GETRESERRORMESSAGEPROC>(lib_, "GetResErrorMessage"));
+        ASSERT_TRUE(getResolutions_ && monitor_ && virtual_);
+        ASSERT_NE(Proc<GETRESERRORMESSAGEPROC>(lib_, "GetResErrorMessage"), nullptr);
     }
     void Modes(std::vector<PlatDisplayMode> modes) { display().SetModes(std::move(modes)); }
     // The entries GetResolutions lists with room for `capacity`, and the count it reports.

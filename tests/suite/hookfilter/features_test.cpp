@@ -94,6 +94,13 @@ protected:
         SetDword(key, "Key Context", context);
         SetDword(key, "Assigned to KeyBoard", assigned);
     }
+    // The stub Alpha installed as the only feature, with Ctrl+Alt+Z, on a resident window.
+    void InstallAlphaWithItsHotKey() {
+        AddFeature("Alpha", "STUBALPHA.DLL");
+        AssignHotKey(kAlphaKey, 0x5A, 6);
+        StartResident();
+        ASSERT_EQ(F.InstallFeatures(FALSE), 1);
+    }
     HWND StartResident() {
         WNDCLASSA cls{};
         cls.lpfnWndProc = Resident::Proc;
@@ -233,10 +240,7 @@ TEST_F(FeatureTest, KeyContextBitsBecomeTheHotKeysModifiers) {
 // The identifiers the system registers for itself are negative (IDHOT_SNAPWINDOW -1,
 // IDHOT_SNAPDESKTOP -2): they, and any beyond the table, name no entry.
 TEST_F(FeatureTest, HotKeyLookupsAnswerOnlyForEntriesOfTheTable) {
-    AddFeature("Alpha", "STUBALPHA.DLL");
-    AssignHotKey(kAlphaKey, 0x5A, 6);
-    StartResident();
-    ASSERT_EQ(F.InstallFeatures(FALSE), 1);
+    ASSERT_NO_FATAL_FAILURE(InstallAlphaWithItsHotKey());
     for (int id : {-2, -1, 1, 19, 20, 1000}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(F.GetKeyModule(id), 0u);
@@ -256,10 +260,7 @@ TEST_F(FeatureTest, HotKeyLookupsAnswerOnlyForEntriesOfTheTable) {
 // The feature table's handles are the resident process's: another process of the machine
 // never calls or frees them, even where its own handles have the same numbers.
 TEST_F(FeatureTest, AnotherProcessNeverUsesTheFeatureTable) {
-    AddFeature("Alpha", "STUBALPHA.DLL");
-    AssignHotKey(kAlphaKey, 0x5A, 6);
-    StartResident();
-    ASSERT_EQ(F.InstallFeatures(FALSE), 1);
+    ASSERT_NO_FATAL_FAILURE(InstallAlphaWithItsHotKey());
     const HMODULE alpha = GetModuleHandleA("STUBALPHA.DLL");
     ClearCalls();
     int status = InChild([&] {
@@ -309,10 +310,7 @@ TEST_F(FeatureTest, AMouseActionActivatesTheFeatureAndSwallowsTheClick) {
 }
 
 TEST_F(FeatureTest, TheKeyboardProcedureSwallowsHotKeysAndActivatesOnRelease) {
-    AddFeature("Alpha", "STUBALPHA.DLL");
-    AssignHotKey(kAlphaKey, 0x5A, 6);
-    StartResident();
-    ASSERT_EQ(F.InstallFeatures(FALSE), 1);
+    ASSERT_NO_FATAL_FAILURE(InstallAlphaWithItsHotKey());
     ClearCalls();
     TakeFocus();
     PlatUserKeyDown(VK_CONTROL);
@@ -447,7 +445,8 @@ TEST_F(ViewTest, ThePlacementHookFitsNewDialogsIntoTheView) {
     // A child dialog keeps its place.
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, 0, 0, 0, nullptr);
     std::vector<WORD> t = DialogTemplate(WS_CHILD | WS_VISIBLE, 50, 50);
-    HWND child = CreateDialogIndirectParamA(0, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), parent, PlacedDialog::Proc, 0);
+    HWND child =
+        CreateDialogIndirectParamA(0, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), parent, PlacedDialog::Proc, 0);
     RECT r;
     GetWindowRect(child, &r);
     EXPECT_EQ(r.left, 0);

@@ -69,7 +69,9 @@ protected:
         StandIn::Applet() = LoadLibraryA(kPanel);
         ASSERT_NE(StandIn::Applet(), 0u);
     }
-    void Feature(const char* name, const char* file) { SetString(kFeatures, name, std::string(kProductDir) + "\\" + file); }
+    void Feature(const char* name, const char* file) {
+        SetString(kFeatures, name, std::string(kProductDir) + "\\" + file);
+    }
     void SetView(int x, int y, int width, int height) {
         auto set = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
         set(WORD_PAN_ESCAPES, PAN_ESCAPES_UNSUPPORTED);
@@ -203,7 +205,8 @@ TEST_F(Applet, TheOwnPageOpensHelpAndTheMakersSite) {
             ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS,
                                       nullptr, &k, nullptr),
                       ERROR_SUCCESS);
-            RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.command), (DWORD)strlen(c.command) + 1);
+            const DWORD size = (DWORD)strlen(c.command) + 1;
+            RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.command), size);
             RegCloseKey(k);
         }
         PlatClearStartedPrograms();

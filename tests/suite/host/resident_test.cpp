@@ -35,7 +35,8 @@ constexpr const char* kAlphaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Alpha";
 // The settings block as every process sees it (the system's layout).
 struct RawBlock {
     static constexpr size_t kSize = 1666;
-    const uint8_t* bytes = static_cast<const uint8_t*>(PlatMapSharedSection("hookfilter.shared", kSize, nullptr, nullptr));
+    const uint8_t* bytes =
+        static_cast<const uint8_t*>(PlatMapSharedSection("hookfilter.shared", kSize, nullptr, nullptr));
     template <class T>
     T At(size_t offset) const {
         T v;

@@ -164,4 +164,5 @@ DECLARE_MODULE_WITH_RESOURCES(STUB_FILE, PageDllMain, &kResources, STUB_FRAMEWOR
                               MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
                               MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
                               MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
-                              ModuleExport{FEATURE_ORD_ACTIVATE, STUB_ACTION_NAME, reinterpret_cast<void*>(&StubAction)})
+                              ModuleExport{FEATURE_ORD_ACTIVATE, STUB_ACTION_NAME,
+                                           reinterpret_cast<void*>(&StubAction)})
