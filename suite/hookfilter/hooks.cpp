@@ -10,7 +10,7 @@ namespace hf {
 
 namespace {
 
-LRESULT PlaceWindowsProc(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PlaceWindowsProc(int code, WPARAM wParam, LPARAM lParam);
 
 // The hook this process runs for a record: the one to call on after its procedure.
 HHOOK OwnHook(FilterHookIndex index) { return Process().ownHooks[index]; }
@@ -125,7 +125,7 @@ void PlaceDialog(HWND window) {
     }
 }
 
-LRESULT PlaceWindowsProc(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PlaceWindowsProc(int code, WPARAM wParam, LPARAM lParam) {
     auto* sent = reinterpret_cast<CWPSTRUCT*>(lParam);
     FilterSharedBlock* b = Block();
     if (code < 0 || !sent) return CallNextHookEx(OwnHook(HOOK_PLACEMENT), code, wParam, lParam);

@@ -26,6 +26,8 @@ std::vector<std::function<void(HWND sheet)>> g_steps;
 std::function<LRESULT(int page, UINT code)> g_answer;
 
 constexpr UINT kNextStep = WM_APP + 1;
+
+UINT CALLBACK RefusePage(HWND, UINT message, PROPSHEETPAGEA*) { return message != PSPCB_CREATE; }
 constexpr int kCheckBox = 100;
 
 std::string CodeName(UINT code) {
@@ -142,7 +144,7 @@ TEST_F(PropertySheet, PageRecordsCountTheirLivePagesInTheirParent) {
     EXPECT_EQ(refs_, 1u);
     // A callback that refuses the page leaves nothing counted.
     p.dwFlags |= PSP_USECALLBACK;
-    p.pfnCallback = [](HWND, UINT message, PROPSHEETPAGEA*) -> UINT { return message != PSPCB_CREATE; };
+    p.pfnCallback = RefusePage;
     EXPECT_EQ(CreatePropertySheetPageA(&p), 0u);
     EXPECT_EQ(refs_, 1u);
     EXPECT_TRUE(DestroyPropertySheetPage(b));

@@ -21,6 +21,13 @@ constexpr const char* kAlphaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Alpha";
 constexpr const char* kAlphaClassText = "{5C0A3E6B-8F21-11D1-A46B-0060973C1E55}";
 const CLSID kAlphaClass = {0x5C0A3E6B, 0x8F21, 0x11D1, {0xA4, 0x6B, 0x00, 0x60, 0x97, 0x3C, 0x1E, 0x55}};
 
+// A sheet's answers to a page offered to it.
+BOOL CALLBACK RefusePage(HPROPSHEETPAGE, LPARAM) { return FALSE; }
+BOOL CALLBACK TakePage(HPROPSHEETPAGE page, LPARAM kept) {
+    *reinterpret_cast<HPROPSHEETPAGE*>(kept) = page;
+    return TRUE;
+}
+
 class PageFramework : public SuiteMachine {
 protected:
     void SetUp() override {
@@ -82,9 +89,8 @@ TEST_F(PageFramework, TheShellReachesThePageThroughTheClassFactory) {
     unknown->Release();
 
     // A refusing sheet: the page is destroyed, the call still succeeds.
-    auto refuse = [](HPROPSHEETPAGE, LPARAM) -> BOOL { return FALSE; };
-    EXPECT_EQ(ext->AddPages(refuse, 0), S_OK);
-    EXPECT_EQ(ext->ReplacePage(0, refuse, 0), E_NOTIMPL);
+    EXPECT_EQ(ext->AddPages(RefusePage, 0), S_OK);
+    EXPECT_EQ(ext->ReplacePage(0, RefusePage, 0), E_NOTIMPL);
     EXPECT_EQ(page_.DllCanUnloadNow(), S_FALSE); // the objects live
     ext->Release();
     init->Release();
@@ -95,11 +101,7 @@ TEST_F(PageFramework, TheShellReachesThePageThroughTheClassFactory) {
     HPROPSHEETPAGE kept = 0;
     ASSERT_EQ(page_.DllGetClassObject(kAlphaClass, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IShellPropSheetExt, reinterpret_cast<void**>(&ext)), S_OK);
-    auto take = [](HPROPSHEETPAGE page, LPARAM kept) -> BOOL {
-        *reinterpret_cast<HPROPSHEETPAGE*>(kept) = page;
-        return TRUE;
-    };
-    EXPECT_EQ(ext->AddPages(take, (LPARAM)&kept), S_OK);
+    EXPECT_EQ(ext->AddPages(TakePage, (LPARAM)&kept), S_OK);
     ext->Release();
     factory->Release();
     ASSERT_NE(kept, 0u);
