@@ -102,6 +102,16 @@ void PlatSetDisplayDriver(const DisplayDriverHooks* hooks) {
     gdi::SetScreenDriver(hooks);
 }
 
+BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode) {
+    DisplayDriverHooks hooks;
+    {
+        std::lock_guard<std::mutex> lock(g_mu);
+        if (!g_haveDriver || !g_driver.enumMode || !mode) return FALSE;
+        hooks = g_driver;
+    }
+    return hooks.enumMode(hooks.ctx, index, mode);
+}
+
 // ---- for the drawing side (gdi_internal.h) -------------------------------------------------------
 
 HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }

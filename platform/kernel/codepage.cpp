@@ -21,3 +21,33 @@ WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR tex
     for (int i = 0; i < count; ++i) wide[i] = (unsigned char)text[i];
     return count;
 }
+
+// Characters beyond the code page become `defaultChar` ("?" unless given), and
+// `usedDefault` says whether any did.
+WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text,
+                                          int length, LPCSTR defaultChar, LPBOOL usedDefault) {
+    if (!wide || wideLength < -1 || length < 0 || (length > 0 && !text) ||
+        (codePage != CP_ACP && codePage != CP_OEMCP)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int count = wideLength;
+    if (wideLength == -1) { // the text with its terminator
+        count = 0;
+        while (wide[count]) ++count;
+        ++count;
+    }
+    if (usedDefault) *usedDefault = FALSE;
+    if (length == 0) return count;
+    if (count > length) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const char replacement = defaultChar ? *defaultChar : '?';
+    for (int i = 0; i < count; ++i) {
+        const bool fits = wide[i] < 0x100;
+        text[i] = fits ? (char)wide[i] : replacement;
+        if (!fits && usedDefault) *usedDefault = TRUE;
+    }
+    return count;
+}

@@ -283,6 +283,24 @@ bool IsRegularFile(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Where a bare file name is looked for after the program's folder: the system directory,
+// the Windows directory, then the folders of PATH in order.
+std::vector<std::string> SearchFolders() {
+    std::vector<std::string> folders = {"C:\\WINDOWS\\SYSTEM", "C:\\WINDOWS"};
+    DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size == 0) return folders;
+    std::string path(size, '\0');
+    DWORD n = GetEnvironmentVariableA("PATH", path.data(), size);
+    path.resize(n < size ? n : 0);
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find(';', at);
+        if (end == std::string::npos) end = path.size();
+        if (end > at) folders.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return folders;
+}
+
 // Where LoadLibraryA finds `path`: the Linux file, and the Windows path to report for it
 // ("" when the Linux path is what identifies it).
 bool LocateLibrary(Loader& l, const std::string& path, std::string& linuxPath, std::string& winPath) {
@@ -306,8 +324,8 @@ bool LocateLibrary(Loader& l, const std::string& path, std::string& linuxPath, s
             winPath.clear();
             return true;
         }
-        for (const char* dir : {"C:\\WINDOWS\\SYSTEM", "C:\\WINDOWS"}) {
-            std::string candidate = std::string(dir) + "\\" + file;
+        for (const std::string& dir : SearchFolders()) {
+            std::string candidate = dir + (dir.empty() || dir.back() == '\\' ? "" : "\\") + file;
             if (PlatMapPath(candidate.c_str(), mapped, sizeof(mapped)) && IsRegularFile(mapped)) {
                 linuxPath = mapped;
                 winPath = candidate;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel_internal.h"
@@ -55,6 +56,11 @@ DWORD RunNativeProgram(const PlatProgramStart* start, void*) {
     if (root) setenv(PLAT_ENV_ROOT, root, 1);
     setenv(PLAT_ENV_COMMAND_LINE, start->commandLine, 1);
     setenv(PLAT_ENV_SHOW_COMMAND, show, 1);
+    // A program file runs by its name alone, as on Windows: one that an installer expanded or
+    // copied carries no execute permission of its own.
+    struct stat st;
+    if (access(start->linuxPath, X_OK) != 0 && stat(start->linuxPath, &st) == 0)
+        chmod(start->linuxPath, st.st_mode | S_IXUSR);
     char* argv[] = {const_cast<char*>(start->linuxPath), nullptr};
     execv(start->linuxPath, argv);
     perror(start->linuxPath);

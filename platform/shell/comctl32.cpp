@@ -1,4 +1,5 @@
-// COMCTL32: the progress bar, registered as a system class when the library loads.
+// COMCTL32: the progress bar, registered as a system class when the library loads, and the
+// export table (property sheets are in propsheet.cpp).
 #include <algorithm>
 
 #include "plat/module.h"
@@ -108,4 +109,6 @@ BOOL WINAPI ComCtlEntry(HINSTANCE, DWORD reason, LPVOID) {
 
 void WINAPI InitCommonControls(void) { RegisterClasses(); }
 
-DECLARE_MODULE("COMCTL32.DLL", ComCtlEntry, MODULE_EXPORT_FN(0, InitCommonControls))
+DECLARE_MODULE("COMCTL32.DLL", ComCtlEntry, MODULE_EXPORT_FN(0, InitCommonControls),
+               MODULE_EXPORT_FN(0, CreatePropertySheetPageA), MODULE_EXPORT_FN(0, DestroyPropertySheetPage),
+               MODULE_EXPORT_FN(0, PropertySheetA))

@@ -1,5 +1,6 @@
 // OLE32: per-thread initialisation, the task allocator and in-process instance creation of
 // the platform's own classes.
+#include <cstdio>
 #include <cstring>
 
 #include "plat/module.h"
@@ -79,6 +80,20 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context
     return hr;
 }
 
+HRESULT WINAPI StringFromCLSID(REFCLSID id, LPOLESTR* text) {
+    if (!text) return E_INVALIDARG;
+    *text = nullptr;
+    char form[40];
+    int n = snprintf(form, sizeof form, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", (unsigned)id.Data1,
+                     id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5],
+                     id.Data4[6], id.Data4[7]);
+    auto* wide = static_cast<LPOLESTR>(CoTaskMemAlloc((SIZE_T)(n + 1) * sizeof(OLECHAR)));
+    if (!wide) return E_OUTOFMEMORY;
+    for (int i = 0; i <= n; ++i) wide[i] = (OLECHAR)(unsigned char)form[i];
+    *text = wide;
+    return S_OK;
+}
+
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T size) { return LocalAlloc(LMEM_FIXED, size ? size : 1); }
 
 void WINAPI CoTaskMemFree(LPVOID block) {
@@ -95,6 +110,7 @@ DECLARE_MODULE("OLE32.DLL", nullptr,
                MODULE_EXPORT_FN(0, CoInitialize),
                MODULE_EXPORT_FN(0, CoUninitialize),
                MODULE_EXPORT_FN(0, CoCreateInstance),
+               MODULE_EXPORT_FN(0, StringFromCLSID),
                MODULE_EXPORT_FN(0, CoTaskMemAlloc),
                MODULE_EXPORT_FN(0, CoTaskMemFree),
                MODULE_EXPORT_FN(0, CoGetMalloc))

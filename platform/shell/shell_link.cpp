@@ -192,4 +192,5 @@ DECLARE_MODULE("SHELL32.DLL", nullptr,
                MODULE_EXPORT_FN(0, SHGetSpecialFolderLocation),
                MODULE_EXPORT_FN(0, SHGetPathFromIDListA),
                MODULE_EXPORT_FN(0, SHGetMalloc),
+               MODULE_EXPORT_FN(0, Shell_NotifyIconA),
                MODULE_EXPORT_FN(0, DllGetClassObject))

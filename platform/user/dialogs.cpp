@@ -454,6 +454,20 @@ WINBASEAPI HWND WINAPI CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMP
     return plat::CallFailed(0);
 }
 
+PLATUSERAPI HWND PlatUserCreateChildDialog(HINSTANCE instance, LPCSTR name, LPCDLGTEMPLATEA tmpl, HWND parent,
+                                           DLGPROC proc, LPARAM param) try {
+    DialogLayout layout;
+    if (name ? !SpecFromResource(instance, name, &layout) : (!tmpl || !ParseTemplate(tmpl, &layout))) {
+        if (!name) SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    layout.style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE | WS_DISABLED);
+    layout.style |= WS_CHILD | DS_CONTROL;
+    return CreateDialogFromLayout(instance, layout, parent, proc, param, false);
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
 WINBASEAPI INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) try {
     DialogLayout layout;
     if (!SpecFromResource(instance, name, &layout)) return -1;

@@ -140,6 +140,17 @@ bool FireHotKey(UINT vk, UINT mods) {
     return true;
 }
 
+bool HotKeyRegistered(UINT vk, UINT mods) {
+    {
+        Lock lock;
+        for (const HotKey& h : UserState().hotKeys)
+            if (h.vk == vk && h.mods == mods) return true;
+    }
+    HWND target = 0;
+    int id = 0;
+    return FindForeignHotKey(mods, vk, &target, &id);
+}
+
 void KeyEvent(UINT vk, bool down) {
     vk &= 0xFF;
     LPARAM flags;
@@ -437,6 +448,12 @@ PLATUSERAPI void PlatUserTypeText(const char* text) try {
     }
 } catch (...) {
     plat::CallFailed();
+}
+
+PLATUSERAPI BOOL PlatUserHotKeyRegistered(UINT modifiers, UINT vk) try {
+    return HotKeyRegistered(vk & 0xFF, modifiers & (MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN));
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 PLATUSERAPI void PlatUserMouseMove(int x, int y) try {

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include "plat/display.h"
 #include "plat/guarded.h"
 #include "user_internal.h"
+#include "win32/gdi.h"
 
 namespace user {
 
@@ -104,9 +106,34 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID dat
     return FALSE;
 }
 
-WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD mode, LPDEVMODEA devMode) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return FALSE;
+// The display's modes as its driver lists them; the current one is the screen's size at the
+// driver's depth.
+WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD index, LPDEVMODEA devMode) try {
+    if (!devMode || (device && *device && lstrcmpiA(device, "DISPLAY") != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PlatDisplayMode mode{};
+    if (index == ENUM_CURRENT_SETTINGS || index == ENUM_REGISTRY_SETTINGS) {
+        HDC dc = GetDC(0);
+        mode = PlatDisplayMode{(DWORD)GetSystemMetrics(SM_CXSCREEN), (DWORD)GetSystemMetrics(SM_CYSCREEN),
+                               (DWORD)(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES)),
+                               (DWORD)GetDeviceCaps(dc, VREFRESH), 0};
+        ReleaseDC(0, dc);
+    } else if (!PlatEnumDisplayMode(index, &mode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    devMode->dmSize = sizeof *devMode;
+    devMode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
+    devMode->dmPelsWidth = mode.width;
+    devMode->dmPelsHeight = mode.height;
+    devMode->dmBitsPerPel = mode.bitsPerPixel;
+    devMode->dmDisplayFrequency = mode.frequency;
+    devMode->dmDisplayFlags = mode.flags;
+    return TRUE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) { return DISP_CHANGE_FAILED; }

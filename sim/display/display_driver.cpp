@@ -35,6 +35,14 @@ BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
     return TRUE;
 }
 
+BOOL ModeHook(void* ctx, DWORD index, PlatDisplayMode* mode) {
+    try {
+        return static_cast<const DisplayDriver*>(ctx)->Mode(index, mode);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
 std::string Format(const char* fmt, int a, int b = 0) {
@@ -55,7 +63,7 @@ ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
 
 DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_(board), cfg_(config) {
     if (cfg_.offscreenAlignment < 16) cfg_.offscreenAlignment = 16;
-    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook};
+    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook, &ModeHook};
 
     handlers_[QUERYESCSUPPORT] = [this](const EscapeCall& c) { return QueryEscSupport(c); };
     handlers_[ESC_ICD_ALLOC_OFFSCREEN] = [this](const EscapeCall& c) { return AllocOffscreen(c); };
@@ -115,6 +123,18 @@ int DisplayDriver::Escape(int code, int inSize, const void* in, int outSize, voi
     std::lock_guard<std::mutex> lock(mu_);
     log_.push_back(std::move(rec));
     return answer;
+}
+
+void DisplayDriver::SetModes(std::vector<PlatDisplayMode> modes) {
+    std::lock_guard<std::mutex> lock(mu_);
+    cfg_.modes = std::move(modes);
+}
+
+bool DisplayDriver::Mode(DWORD index, PlatDisplayMode* mode) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (index >= cfg_.modes.size()) return false;
+    *mode = cfg_.modes[index];
+    return true;
 }
 
 int DisplayDriver::DeviceCaps(int index) const {

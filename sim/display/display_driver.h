@@ -32,6 +32,8 @@ struct DisplayConfig {
     // GetDeviceCaps(BITSPIXEL) of a mode the board's pixels cannot show (4: a 16-colour mode);
     // 0: the board's own depth.
     int bitsPerPixel = 0;
+    // The modes EnumDisplaySettingsA lists, in this order.
+    std::vector<PlatDisplayMode> modes;
 };
 
 // One escape as the driver received and answered it.
@@ -83,6 +85,8 @@ public:
     // What GDI calls.
     int Escape(int code, int inSize, const void* in, int outSize, void* out);
     int DeviceCaps(int index) const;
+    void SetModes(std::vector<PlatDisplayMode> modes);
+    bool Mode(DWORD index, PlatDisplayMode* mode) const;
 
     // ---- escape table ----------------------------------------------------------------
     // Installs (or replaces) the handler of an escape and marks it supported.

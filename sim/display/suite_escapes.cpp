@@ -42,7 +42,7 @@ const std::vector<int>& SuiteEscapes::Codes() {
                                            ESC_GET_PAN_ORIGIN,     ESC_GET_DRIVER_REGISTRY_KEY,
                                            ESC_GET_PROCESSOR_TEXT, ESC_GET_RAMDAC_TEXT,     ESC_GET_MEMORY_TYPE_TEXT,
                                            ESC_GET_MEMORY_SIZE,    ESC_GET_PRODUCT_NAME,    ESC_GET_BUS_WIDTH,
-                                           ESC_GET_DRIVER_IDENTITY};
+                                           ESC_GET_DRIVER_IDENTITY, ESC_SET_MODE_LIST_SWITCH, ESC_RESIDENT_EXIT};
     return codes;
 }
 
@@ -79,6 +79,14 @@ SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& b
     driver.SetEscapeHandler(ESC_GET_BUS_WIDTH, [d](const EscapeCall& c) { return PutValue<uint32_t>(c, d->busWidth); });
     driver.SetEscapeHandler(ESC_GET_DRIVER_IDENTITY,
                             [d](const EscapeCall& c) { return PutValue<uint32_t>(c, d->driverIdentity); });
+    driver.SetEscapeHandler(ESC_SET_MODE_LIST_SWITCH, [d](const EscapeCall& c) {
+        if (!c.in || c.inSize < 2) return 0;
+        uint16_t value;
+        std::memcpy(&value, c.in, sizeof value);
+        d->modeListSwitch = value;
+        return 1;
+    });
+    driver.SetEscapeHandler(ESC_RESIDENT_EXIT, [](const EscapeCall& c) { return PutValue<uint32_t>(c, 0); });
 }
 
 bool SuiteEscapes::WriteDriverKey() const {

@@ -1,7 +1,8 @@
 // The display driver's answers to the Lumetra suite's private escapes (pan origin, driver
-// registry key, driver description, view size, 5-5-5 detail, and the board's processor,
-// RAMDAC, memory, product name, bus width and driver identity), from a board description
-// that tests change at will. Each escape can be switched off like any other.
+// registry key, driver description, view size, 5-5-5 detail, the board's processor,
+// RAMDAC, memory, product name, bus width and driver identity, the mode-list switch and the
+// resident program's exit), from a board description that tests change at will. Each escape
+// can be switched off like any other.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,8 @@ struct SuiteBoardDescription {
     // False: text answers fill the caller's buffer without a terminator (as a careless
     // driver would), so a receiver must terminate them itself.
     bool terminateTexts = true;
+    // The last value of the mode-list switch escape.
+    uint16_t modeListSwitch = 0;
 };
 
 class SIM_API SuiteEscapes {

@@ -12,8 +12,10 @@
 
 #include "display/suite_escapes.h"
 #include "machine/machine.h"
+#include "plat/comctl.h"
 #include "plat/machine.h"
 #include "plat/user.h"
+#include "win32/commctrl.h"
 #include "win32/user.h"
 
 namespace {
@@ -25,9 +27,17 @@ struct DialogAction {
     std::string text;
 };
 
+// One thing the user does on a property sheet.
+struct SheetAction {
+    std::string verb; // page, click, apply, ok, cancel, help
+    int argument = 0;
+};
+
 struct Script {
     std::deque<int> boxes;
     std::deque<DialogAction> dialogs;
+    // The actions on each sheet to come, in order.
+    std::deque<std::deque<SheetAction>> sheets;
     std::string log;
 };
 
@@ -82,9 +92,17 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM line) {
     return TRUE;
 }
 
+void ActOnSheet(HWND sheet);
+
 void ActOnDialog(HWND dialog) {
-    // Message boxes (the platform centres them) are written down as boxes.
-    if (GetWindowLongA(dialog, GWL_STYLE) & DS_CENTER) return;
+    // Message boxes (the platform centres them) are written down as boxes; a sheet's pages
+    // are its own.
+    const LONG_PTR style = GetWindowLongA(dialog, GWL_STYLE);
+    if (style & (DS_CENTER | WS_CHILD)) return;
+    if (PlatIsPropertySheet(dialog)) {
+        ActOnSheet(dialog);
+        return;
+    }
     std::string line = "dialog\t" + Escaped(WindowText(dialog));
     EnumChildWindows(dialog, AddChildText, reinterpret_cast<LPARAM>(&line));
     Write(line);
@@ -96,6 +114,66 @@ void ActOnDialog(HWND dialog) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(a.button, BN_CLICKED), (LPARAM)GetDlgItem(dialog, a.button));
         return;
     }
+}
+
+// ---- property sheets ---------------------------------------------------------------------------------
+// A sheet's actions run one at a time, each in a message of its own to a helper window of the
+// sheet's thread, so the sheet goes on between them as it would between the user's clicks.
+
+constexpr UINT kSheetStep = WM_APP + 0x5E;
+
+struct SheetRun {
+    HWND sheet;
+    std::deque<SheetAction> actions;
+};
+
+void DoSheetAction(HWND sheet, const SheetAction& a) {
+    static const std::pair<const char*, WPARAM> kButtons[] = {
+        {"apply", PSBTN_APPLYNOW}, {"ok", PSBTN_OK}, {"cancel", PSBTN_CANCEL}, {"help", PSBTN_HELP}};
+    if (a.verb == "page") SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)a.argument, 0);
+    if (a.verb == "click") {
+        HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        SendMessageA(GetDlgItem(page, a.argument), BM_CLICK, 0, 0);
+    }
+    for (const auto& [verb, button] : kButtons)
+        if (a.verb == verb) SendMessageA(sheet, PSM_PRESSBUTTON, button, 0);
+}
+
+LRESULT CALLBACK SheetHelperProc(HWND helper, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != kSheetStep) return DefWindowProcA(helper, msg, wParam, lParam);
+    auto* run = reinterpret_cast<SheetRun*>(GetWindowLongA(helper, GWL_USERDATA));
+    if (run && !run->actions.empty() && IsWindow(run->sheet)) {
+        SheetAction a = run->actions.front();
+        run->actions.pop_front();
+        DoSheetAction(run->sheet, a);
+        if (!run->actions.empty()) {
+            PostMessageA(helper, kSheetStep, 0, 0);
+            return 0;
+        }
+    }
+    delete run;
+    DestroyWindow(helper);
+    return 0;
+}
+
+// Writes the sheet down (caption, page titles) and starts its actions.
+void ActOnSheet(HWND sheet) {
+    std::string line = "sheet\t" + Escaped(WindowText(sheet));
+    for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
+        char title[64] = "";
+        PlatPropertySheetPageTitle(sheet, i, title, sizeof title);
+        line += "\t" + Escaped(title);
+    }
+    Write(line);
+    if (g_script->sheets.empty()) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = SheetHelperProc;
+    wc.lpszClassName = "PreludeSheetUser";
+    RegisterClassA(&wc);
+    HWND helper = CreateWindowExA(0, "PreludeSheetUser", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    SetWindowLongA(helper, GWL_USERDATA, (LONG_PTR) new SheetRun{sheet, g_script->sheets.front()});
+    g_script->sheets.pop_front();
+    PostMessageA(helper, kSheetStep, 0, 0);
 }
 
 LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
@@ -113,6 +191,19 @@ void ReadScript(const std::string& file) {
         if (kind == "box") {
             int answer = 0;
             if (words >> answer) g_script->boxes.push_back(answer);
+        } else if (kind == "menu") {
+            UINT id = 0;
+            if (words >> id) PlatUserPushMenuAnswer(id);
+        } else if (kind == "sheet") {
+            // "sheet" alone starts the actions of the next sheet; the actions follow it.
+            SheetAction a;
+            if (!(words >> a.verb)) {
+                g_script->sheets.emplace_back();
+                continue;
+            }
+            words >> a.argument;
+            if (g_script->sheets.empty()) g_script->sheets.emplace_back();
+            g_script->sheets.back().push_back(a);
         } else if (kind == "dialog") {
             DialogAction a;
             if (!(words >> a.control >> a.button)) continue;
@@ -147,6 +238,23 @@ struct Prelude {
         ReadScript(std::string(root) + "/" SIM_USER_SCRIPT);
         PlatUserSetMessageBoxResponder(AnswerBox, nullptr);
         SetWindowsHookExA(WH_CALLWNDPROCRET, AfterMessage, 0, GetCurrentThreadId());
+    }
+
+    // The popup menus the user answered, and what the display driver was asked, for whoever
+    // reads the record.
+    ~Prelude() {
+        if (!machine || !g_script) return;
+        for (UINT i = 0; i < PlatUserMenuTrackCount(); ++i) {
+            PlatMenuTrackRecord track;
+            if (!PlatUserGetMenuTrack(i, &track)) continue;
+            std::string menu = "menu\t" + std::to_string(track.answer);
+            for (UINT k = 0; k < track.itemCount && k < 32; ++k)
+                if (!(track.items[k].state & MF_SEPARATOR)) menu += "\t" + Escaped(track.items[k].text);
+            Write(menu);
+        }
+        std::string line = "escapes";
+        for (const sim::EscapeRecord& e : machine->display().EscapeLog()) line += "\t" + std::to_string(e.code);
+        Write(line);
     }
 
     std::unique_ptr<sim::Machine> machine;

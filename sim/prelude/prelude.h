@@ -10,13 +10,21 @@
 //                                       the next dialog that has a control <control>: after its
 //                                       WM_INITDIALOG, <edit> gets <text>, then <button> is
 //                                       clicked (a WM_COMMAND BN_CLICKED is posted)
+//   menu <id>                           the next popup menu (TrackPopupMenu) answers with <id>
+//   sheet                               the lines after it act on the next property sheet:
+//   sheet page <index>                    show its page <index>
+//   sheet click <control>                 click the button <control> of the page shown
+//   sheet apply | ok | cancel | help      press the sheet's button
 // Dialogs no line names are left alone; message boxes without a line take their default
-// button.
+// button; menus without one are dismissed.
 //
 // The record, <root>/sim/user.log, one line an event, fields separated by tabs (a backslash,
 // tab or line break inside a text written as \\, \t or \n):
 //   box <answer> <caption> <text>
 //   dialog <caption> <control>=<text> …    (the dialog as initialised: its non-empty texts)
+//   sheet <caption> <page title> …         (a property sheet as it opened)
+//   menu <answer> <item text> …            (at the end: each popup menu, its items but separators)
+//   escapes <code> …                       (at the end: every escape the display driver got)
 #pragma once
 
 #define SIM_USER_SCRIPT "sim/user.txt"

@@ -5,7 +5,8 @@
 // The block holds no addresses: its bytes mean the same in every process. A hook record
 // names its procedure by a FilterHookProc number, which each process turns into its own
 // address. Module, window and hook handles are stored as the process that made them gave
-// them; they are valid only in that process.
+// them; they are valid only in that process, so the block also names that process for the
+// feature table (and the entries made from it) and for each hook record.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +30,7 @@ struct HookRecord {
     uint32_t procedure; // FilterHookProc
     uint32_t hookType;  // WH_*
     uint32_t hook;      // HHOOK while the hook is on, else 0
-    uint32_t reserved;
+    uint32_t process;   // the process that installed it (the word is reserved in the layout)
 };
 static_assert(sizeof(HookRecord) == 16, "HookRecord is 16 bytes");
 
@@ -64,9 +65,9 @@ enum FilterHookIndex {
     HOOK_COUNT = 6,
 };
 
-constexpr int kFeatureModules = 32;
-constexpr int kHotKeys = 20;
-constexpr int kMouseActions = 40;
+constexpr int kFeatureModules = FILTER_FEATURE_MODULES;
+constexpr int kHotKeys = FILTER_HOT_KEYS;
+constexpr int kMouseActions = FILTER_MOUSE_ACTIONS;
 constexpr int kOwnerProgram = 256;
 
 // 1666 bytes on both builds; the fields end at 1646, the rest is spare.
@@ -87,7 +88,8 @@ struct FilterSharedBlock {
     int32_t attachCount;
     char ownerProgram[kOwnerProgram];
     char endMarker[50];
-    char spare[20];
+    uint32_t featureProcess; // the process whose modules the feature table holds
+    char spare[16];
 };
 #pragma pack(pop)
 static_assert(sizeof(FilterSharedBlock) == 1666, "FilterSharedBlock is 1666 bytes");
@@ -112,6 +114,9 @@ struct ProcessState {
     char errorText[300];
     char boardName[50];
     bool viewHooksOn;
+    // The hooks this process installed, by record: they go when its library goes, whatever
+    // the shared records say by then.
+    HHOOK ownHooks[HOOK_COUNT];
     // This process made the first attach: the modules in the block's module slots that it
     // loaded there are this process's.
     bool madeFirstAttach;
@@ -127,5 +132,16 @@ void FirstAttach(FilterSharedBlock* block);
 // The last detach of the owner process: hooks, hot keys and the libraries the first attach
 // loaded.
 void OwnerLastDetach(FilterSharedBlock* block);
+
+// Switches the hook of a record on (installs its procedure for every thread and returns the
+// handle) or off (removes the hook this process installed for it and returns the removal's
+// result; 0 when this process has none there).
+HHOOK SetFilterHook(FilterHookIndex record, bool on);
+// Removes every hook this process installed.
+void RemoveOwnHooks(FilterSharedBlock* block);
+
+// True when `module` is in the feature table and the table is this process's: only then may
+// this process call into it.
+bool FeatureModuleUsable(const FilterSharedBlock* block, HMODULE module);
 
 } // namespace hf

@@ -164,12 +164,6 @@ HMODULE BindHardwareLibrary(HMODULE textModule) {
     return library;
 }
 
-void SwitchOffHook(HookRecord& record) {
-    if (!record.hook) return;
-    UnhookWindowsHookEx(record.hook);
-    record.hook = 0;
-}
-
 } // namespace
 
 void FirstAttach(FilterSharedBlock* b) {
@@ -241,19 +235,8 @@ void FirstAttach(FilterSharedBlock* b) {
 }
 
 void OwnerLastDetach(FilterSharedBlock* b) {
-    ProcessState& p = Process();
-    if (p.viewHooksOn) {
-        SwitchOffHook(b->hooks[HOOK_VIEW_POSTED]);
-        SwitchOffHook(b->hooks[HOOK_VIEW_SENT]);
-        p.viewHooksOn = false;
-    }
-    // The hot keys go; the table stays.
-    const int hotKeys = b->hotKeyCount < kHotKeys ? b->hotKeyCount : kHotKeys;
-    for (int id = 0; id < hotKeys; ++id) UnregisterHotKey(b->longs[LONG_RESIDENT_WINDOW], id);
-    if (b->mouseActionCount) {
-        SwitchOffHook(b->hooks[HOOK_MOUSE_POSTED]);
-        SwitchOffHook(b->hooks[HOOK_MOUSE_SENT]);
-    }
+    // Its hooks went with its detach; the hot keys go, the table stays.
+    if (b->hotKeyCount) DisableFunctionKeys();
     if (HMODULE language = b->longs[LONG_LANGUAGE_MODULE]) FreeLibrary(language);
     if (HMODULE hardware = b->longs[LONG_HARDWARE_MODULE]) FreeLibrary(hardware);
 }

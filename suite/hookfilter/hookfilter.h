@@ -54,7 +54,26 @@
 #define HOOKFILTER_ORD_LUMETRAFILTVERSION 9
 #define HOOKFILTER_ORD_SETSCROLLINGFUNCTION 10
 #define HOOKFILTER_ORD_GETSCROLLINGFUNCTION 11
-// 12-24: feature modules, hot keys and mouse actions; 25-31: hooks and view changes.
+#define HOOKFILTER_ORD_INSTALLFEATURES 12
+#define HOOKFILTER_ORD_DEINSTALLFEATURES 13
+#define HOOKFILTER_ORD_GETFEATUREHANDLES 14
+#define HOOKFILTER_ORD_RESETFILTER 15
+#define HOOKFILTER_ORD_ADDKEYBOARDPROC 16
+#define HOOKFILTER_ORD_RESETFUNCTIONKEYS 17
+#define HOOKFILTER_ORD_ENABLEFUNCTIONKEYS 18
+#define HOOKFILTER_ORD_DISABLEFUNCTIONKEYS 19
+#define HOOKFILTER_ORD_GETKEYMODULE 20
+#define HOOKFILTER_ORD_GETKEYEXPORT 21
+#define HOOKFILTER_ORD_GETKEYCONTROLVALUE 22
+#define HOOKFILTER_ORD_ADDGETMESSAGEPROC 23
+#define HOOKFILTER_ORD_RESETGETMESSAGE 24
+#define HOOKFILTER_ORD_NOTIFYVIEWCHANGE 25
+#define HOOKFILTER_ORD_SETPLACEWINDOWSFILTER 26
+#define HOOKFILTER_ORD_GETMSGSCROLLPROC 27
+#define HOOKFILTER_ORD_GETMSGMOUSEPROC 28
+#define HOOKFILTER_ORD_CALLWNDSCROLLPROC 29
+#define HOOKFILTER_ORD_CALLWNDMOUSEPROC 30
+#define HOOKFILTER_ORD_KEYBOARDPROC 31
 #define HOOKFILTER_ORD_SUBSTITUTEPARAMETERS 32
 #define HOOKFILTER_ORD_BUILDMULTIPLELINESTRING 33
 
@@ -70,6 +89,44 @@ WINEXPORT int WINAPI GetFilterErrorMessage(LPSTR buffer, int length);
 WINEXPORT WORD WINAPI LumetraFiltVersion(void);
 WINEXPORT BOOL WINAPI SetScrollingFunction(DWORD ignored);
 WINEXPORT BOOL WINAPI GetScrollingFunction(void);
+
+// ---- feature modules, hot keys and mouse actions ----------------------------------------------
+// The feature table holds the libraries InstallFeatures loaded; its module handles, and
+// those of the hot-key and mouse-action entries made from them, are used only by the
+// process that loaded them, and only while they are in the table.
+#define FILTER_FEATURE_MODULES 32
+#define FILTER_HOT_KEYS 20
+#define FILTER_MOUSE_ACTIONS 40
+
+// Loads every feature library of the board's Features key whose Initialize(0) answers
+// nonzero and registers their hot keys; the number kept (0 without a board library).
+WINEXPORT int WINAPI InstallFeatures(BOOL readOnly);
+WINEXPORT void WINAPI DeinstallFeatures(void);
+// Copies up to `capacity` modules of this process's feature table; the number copied.
+WINEXPORT int WINAPI GetFeatureHandles(HMODULE* modules, int capacity);
+WINEXPORT int WINAPI ResetFilter(const HMODULE* modules, int count);
+// Registers the hot key on the resident window under the next identifier; the count after.
+WINEXPORT int WINAPI AddKeyBoardProc(UINT virtualKey, WORD keyContext, HMODULE module, WORD ordinal);
+WINEXPORT BOOL WINAPI ResetFunctionKeys(void);
+WINEXPORT BOOL WINAPI EnableFunctionKeys(void);
+WINEXPORT BOOL WINAPI DisableFunctionKeys(void);
+// The entry of a hot-key identifier (WM_HOTKEY's wParam): 0 for an identifier outside the
+// table and for a module this process may not use.
+WINEXPORT HMODULE WINAPI GetKeyModule(int id);
+WINEXPORT WORD WINAPI GetKeyExport(int id);
+// The modifiers now down as Key Context bits (1 Shift, 2 Alt, 4 Ctrl).
+WINEXPORT WORD WINAPI GetKeyControlValue(void);
+WINEXPORT BOOL WINAPI AddGetMessageProc(UINT message, WORD modifiers, HMODULE module, WORD ordinal);
+WINEXPORT BOOL WINAPI ResetGetMessage(void);
+
+// ---- system-wide hooks and view changes ----------------------------------------------------------
+WINEXPORT void WINAPI NotifyViewChange(void);
+WINEXPORT HHOOK WINAPI SetPlaceWindowsFilter(BOOL on);
+WINEXPORT LRESULT WINAPI GetMsgScrollProc(int code, WPARAM wParam, LPARAM lParam);
+WINEXPORT LRESULT WINAPI GetMsgMouseProc(int code, WPARAM wParam, LPARAM lParam);
+WINEXPORT LRESULT WINAPI CallWndScrollProc(int code, WPARAM wParam, LPARAM lParam);
+WINEXPORT LRESULT WINAPI CallWndMouseProc(int code, WPARAM wParam, LPARAM lParam);
+WINEXPORT LRESULT WINAPI KeyboardProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Builds destination[capacity] from `source` with the marks "#x1" to "#x4" replaced by p1 to
 // p4; -1 (nothing written) when source and destination are the same buffer.

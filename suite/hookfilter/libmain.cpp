@@ -64,6 +64,8 @@ void Attach(HINSTANCE module) {
 void Detach() {
     FilterSharedBlock* b = Block();
     SectionLock lock;
+    // Hooks run this library's code in this process: they go with it.
+    RemoveOwnHooks(b);
     if (b->attachCount <= 0) return;
     if (--b->attachCount > 0) return;
     // Only the process that loaded the block's libraries and installed its hooks may let

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "hookfilter.h"
+#include "suite_helpers.h"
 
 HMODULE g_lookLibrary = 0;
 LookEntries g_look = {};
@@ -18,7 +18,7 @@ bool Loaded(HMODULE module) { return module > 32; }
 
 // "<product directory>\skinlook.DLL" in path[kPathSize]; FALSE when it does not fit.
 bool LookPath(char* path) {
-    int n = GetLumetraDirectory(path, kPathSize);
+    int n = suite::ProductDirectory(path, kPathSize);
     if (n <= 0 || n >= kPathSize) return false;
     if (path[n - 1] != '\\') {
         if (n + 1 >= kPathSize) return false;

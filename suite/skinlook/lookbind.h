@@ -17,9 +17,10 @@ struct LookEntries {
 extern HMODULE g_lookLibrary; // 0 while not loaded
 extern LookEntries g_look;
 
-// Loads "skinlook.DLL" from the product directory (hookfilter's GetLumetraDirectory, which
-// the user links) without the system's error box, and binds the entries by name; an entry
-// the library lacks stays null. TRUE when the library was loaded.
+// Loads "skinlook.DLL" from the product directory (the folder GetLumetraDirectory names, by
+// the same rule, so that users need not link hookfilter) without the system's error box, and
+// binds the entries by name; an entry the library lacks stays null. TRUE when the library
+// was loaded.
 WORD LoadLookLibrary(void);
 // Clears the entries and frees the library; TRUE.
 BOOL FreeLookLibrary(void);

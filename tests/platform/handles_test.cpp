@@ -11,6 +11,7 @@
 #include "machine_test.h"
 #include "plat/handles.h"
 #include "plat/user.h"
+#include "win32/commctrl.h"
 #include "win32/dci.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -159,6 +160,16 @@ protected:
                  return (HANDLE)LZOpenFileA(name, &of, OF_READ);
              },
              [](HANDLE h) { LZClose((INT)h); }},
+            {HandleKind::PropertySheetPage,
+             [](int) {
+                 static const WORD page[12] = {0, 0x4000, 0, 0, 0, 0, 0, 10, 10, 0, 0, 0};
+                 PROPSHEETPAGEA p{};
+                 p.dwSize = sizeof p;
+                 p.dwFlags = PSP_DLGINDIRECT;
+                 p.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(page);
+                 return CreatePropertySheetPageA(&p);
+             },
+             [](HANDLE h) { EXPECT_TRUE(DestroyPropertySheetPage(h)); }},
         };
     }
 
@@ -234,6 +245,8 @@ protected:
              [](HANDLE h) { return CloseHandle(h) != 0; }},
             {"FindClose", {HandleKind::FileSearch}, [](HANDLE h) { return FindClose(h) != 0; }},
             {"HeapDestroy", {HandleKind::Heap}, [](HANDLE h) { return HeapDestroy(h) != 0; }},
+            {"DestroyPropertySheetPage", {HandleKind::PropertySheetPage},
+             [](HANDLE h) { return DestroyPropertySheetPage(h) != 0; }},
             {"FreeLibrary", {HandleKind::Module}, [](HANDLE h) { return FreeLibrary(h) != 0; }},
             {"RegCloseKey", {HandleKind::RegistryKey}, [](HANDLE h) { return RegCloseKey(h) == ERROR_SUCCESS; }},
             {"DestroyWindow", {HandleKind::Window}, [](HANDLE h) { return DestroyWindow(h) != 0; }},

@@ -2,7 +2,8 @@
 // install image (every file compressed with our SZDD compressor) as the CD in drive D: of a
 // fresh Windows NT machine, runs the application CD launcher, whose start of the CD's
 // autoplay program runs SETUP.EXE, and the simulated user clicks through setup's dialogs.
-// Every program runs as a process of its own. Then it shows what the install left: the
+// Every program runs as a process of its own. The resident program that setup starts runs
+// until the user shuts it down from its menu. Then it shows what the install left: the
 // dialogs and messages the user saw, the programs started, the installed tree, the shortcuts,
 // wininit.ini and the registry the install wrote.
 //
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,15 +23,18 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lnk_reader.h"
 #include "machine/machine.h"
 #include "plat/process.h"
 #include "plat/program.h"
+#include "resident_window.h"
 #include "setup_disk.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +51,15 @@ std::string ReadText(const fs::path& file) {
 }
 
 // The simulated user: Continue in the welcome dialog (it has the About button), OK in the
-// summary; every message box takes its default button.
-const char* kUserScript = "dialog 502 1\ndialog 111 1\n";
+// summary; every message box takes its default button; the sheet the resident program opens
+// when it starts is closed with OK, and the resident program shut down from its menu.
+const char* kUserScript = "dialog 502 1\ndialog 111 1\nsheet\nsheet ok\nmenu 40025\n";
+
+// Waits (a few seconds at most) until the resident window is gone.
+void WaitForResidentToEnd(HWND resident) {
+    for (int i = 0; i < 500 && FindWindowA(RESIDENT_CLASS, nullptr) == resident; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 // Starts a program of the machine and waits until it and every process it started have ended.
 bool RunAndWait(const char* command, std::ostream& out) {
@@ -63,7 +75,17 @@ bool RunAndWait(const char* command, std::ostream& out) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     // Programs the launcher started outlive it; they come back to this process, their reaper.
-    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    // The resident program stays until the user shuts it down from its menu.
+    for (;;) {
+        pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == EINTR)) continue;
+        if (ended < 0) break; // none left
+        if (HWND resident = FindWindowA(RESIDENT_CLASS, nullptr)) {
+            // Its tray icon's menu, as the user would open it.
+            PostMessageA(resident, WM_RESIDENT_NOTIFY, 0, WM_RBUTTONUP);
+            WaitForResidentToEnd(resident);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }

@@ -30,5 +30,9 @@
 #define ESC_GET_PRODUCT_NAME 210
 // No input; u32 out: data bus width in bits.
 #define ESC_GET_BUS_WIDTH 211
+// 2 bytes in: a 16-bit switch value (nonzero while a mode list is taken); no output.
+#define ESC_SET_MODE_LIST_SWITCH 212
 // No input; u32 out: the driver's identity value (family in the bits of 0xFF00FF00).
 #define ESC_GET_DRIVER_IDENTITY 213
+// No input; 4 bytes out, ignored: the resident program ends.
+#define ESC_RESIDENT_EXIT 214

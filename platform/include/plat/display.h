@@ -23,6 +23,19 @@ struct DisplayDriverHooks {
     // Describes the screen as it is now; FALSE (or no hook) when the driver has none GDI can
     // draw into.
     BOOL (*surface)(void* ctx, DisplaySurface* out);
+    // The display's mode `index` (0, 1, ...): FALSE past the last one. May be nullptr.
+    BOOL (*enumMode)(void* ctx, DWORD index, struct PlatDisplayMode* mode);
+};
+
+// One display mode as the driver lists it (EnumDisplaySettingsA).
+struct PlatDisplayMode {
+    DWORD width;
+    DWORD height;
+    DWORD bitsPerPixel;
+    DWORD frequency;
+    DWORD flags; // the driver's display flags
 };
 
 extern "C" __attribute__((visibility("default"))) void PlatSetDisplayDriver(const DisplayDriverHooks* hooks);
+// The driver's mode `index`; FALSE past its last mode or without a driver.
+extern "C" __attribute__((visibility("default"))) BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode);

@@ -49,6 +49,7 @@ enum class HandleKind : uint8_t {
     // The shell libraries (COMCTL32, SHELL32, OLE32, LZ32 …) take their tags from 0x50, the
     // DirectDraw runtime from 0x60.
     LzFile = 0x50, // a compressed file opened for reading (LZOpenFileA, LZInit)
+    PropertySheetPage = 0x51, // COMCTL32's CreatePropertySheetPageA
 };
 
 struct HandleKindName {
@@ -79,6 +80,7 @@ inline constexpr HandleKindName kHandleKinds[] = {
     {HandleKind::Palette, "palette"},
     {HandleKind::WindowWatch, "window watch"},
     {HandleKind::LzFile, "LZ file"},
+    {HandleKind::PropertySheetPage, "property sheet page"},
 };
 
 constexpr uint32_t kHandleTagShift = 24;

@@ -28,6 +28,8 @@ PLATUSERAPI void PlatUserKeyUp(UINT vk);
 PLATUSERAPI void PlatUserPressKey(UINT vk, UINT modifiers);
 // Types text with the US keyboard layout (Shift around upper case and shifted symbols).
 PLATUSERAPI void PlatUserTypeText(const char* text);
+// Whether a window of any process of the machine holds the hot key.
+PLATUSERAPI BOOL PlatUserHotKeyRegistered(UINT modifiers, UINT vk);
 
 // ---- the simulated user: mouse --------------------------------------------------------------------
 // Moves the cursor (clamped to the screen and to ClipCursor's rectangle) and posts
@@ -140,5 +142,11 @@ PLATUSERAPI UINT PlatUserGetZOrder(HWND* windows, UINT capacity);
 // platform libraries that add controls (trackbar, up-down, tab, property sheets). Fails
 // when the name is taken.
 PLATUSERAPI ATOM PlatUserRegisterSystemClass(const WNDCLASSEXA* cls);
+// A dialog made as a child control of `parent` whatever its template's style says (WS_CHILD
+// and DS_CONTROL set, caption, frame, WS_POPUP, WS_VISIBLE and WS_DISABLED cleared), hidden,
+// at the template's place in the parent: a property sheet's page. The template is the
+// module's resource `name`, or the one in memory when `name` is nullptr.
+PLATUSERAPI HWND PlatUserCreateChildDialog(HINSTANCE instance, LPCSTR name, LPCDLGTEMPLATEA tmpl, HWND parent,
+                                           DLGPROC proc, LPARAM param);
 // The size of an icon or cursor.
 PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size);

@@ -1,6 +1,8 @@
-// COMCTL32: the common controls the system uses (the progress bar).
+// COMCTL32: the common controls the system uses (the progress bar) and property sheets
+// (win32/prsht.h).
 #pragma once
 
+#include "win32/prsht.h"
 #include "win32/user.h"
 
 // Registers the common control classes (they are registered when the library loads, too).

@@ -340,6 +340,10 @@ WINBASEAPI BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILE
 // 0, the number of characters needed.
 WINBASEAPI int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide,
                                           int wideLength);
+// The UTF-16 text in the ANSI (or OEM) code page; `wideLength` -1 converts the terminator too.
+// With `length` 0, the number of bytes needed.
+WINBASEAPI int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text,
+                                          int length, LPCSTR defaultChar, LPBOOL usedDefault);
 
 // ---- messages, debugging, the machine ------------------------------------------------------------
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100

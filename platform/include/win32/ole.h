@@ -117,6 +117,9 @@ WINBASEAPI void WINAPI CoUninitialize(void);
 // asked for its class factory through DllGetClassObject. Other classes are not registered.
 WINBASEAPI HRESULT WINAPI CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID iid,
                                            void** object);
+// The class id in the registry's form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case
+// hexadecimal), in a block of the task allocator that the caller frees with CoTaskMemFree.
+WINBASEAPI HRESULT WINAPI StringFromCLSID(REFCLSID classId, LPOLESTR* text);
 // The task allocator (local heap blocks).
 WINBASEAPI LPVOID WINAPI CoTaskMemAlloc(SIZE_T size);
 WINBASEAPI void WINAPI CoTaskMemFree(LPVOID block);

@@ -1,9 +1,11 @@
-// SHELL32: special folders, item identifier lists, the shell's task allocator and the shell
-// link object (shortcut files) with its IShellLinkA and IPersistFile interfaces.
+// SHELL32: special folders, item identifier lists, the shell's task allocator, the shell
+// link object (shortcut files) with its IShellLinkA and IPersistFile interfaces, the icons of
+// the taskbar's notification area, and the interfaces of property-sheet extensions.
 #pragma once
 
 #include "win32/kernel.h"
 #include "win32/ole.h"
+#include "win32/prsht.h"
 #include "win32/user.h"
 
 // An item identifier list: items of `cb` bytes (the count included), ended by a zero count.
@@ -66,3 +68,50 @@ struct IShellLinkA : IUnknown {
     virtual HRESULT WINAPI SetPath(LPCSTR file) = 0;
 };
 typedef IShellLinkA* LPSHELLLINKA;
+
+// ---- the taskbar's notification area ------------------------------------------------------------
+// An icon of a window: the shell posts the icon's callback message to the window, wParam the
+// icon's id and lParam the mouse message (WM_LBUTTONDBLCLK, WM_RBUTTONUP ...) over it.
+struct NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags; // NIF_*: which of the three below count
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[64];
+};
+typedef NOTIFYICONDATAA* PNOTIFYICONDATAA;
+static_assert(sizeof(NOTIFYICONDATAA) == 88, "NOTIFYICONDATAA is 88 bytes");
+
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+
+// Adds, changes or removes the icon of (hWnd, uID); FALSE when it exists (add) or does not
+// (modify, delete). The icons are the machine's: any process's shell sees them.
+WINBASEAPI BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
+
+// ---- property-sheet extensions --------------------------------------------------------------------
+struct IDataObject;
+
+// IID_IShellExtInit {000214E8-0000-0000-C000-000000000046}
+inline constexpr IID IID_IShellExtInit = {0x000214E8, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+// IID_IShellPropSheetExt {000214E9-0000-0000-C000-000000000046}
+inline constexpr IID IID_IShellPropSheetExt = {0x000214E9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+// Told which folder, selection and class key the extension is for.
+struct IShellExtInit : IUnknown {
+    virtual HRESULT WINAPI Initialize(LPCITEMIDLIST folder, IDataObject* data, HKEY classKey) = 0;
+};
+typedef IShellExtInit* LPSHELLEXTINIT;
+
+// Adds pages to a sheet through the sheet's callback, which takes (TRUE) or refuses each.
+struct IShellPropSheetExt : IUnknown {
+    virtual HRESULT WINAPI AddPages(LPFNADDPROPSHEETPAGE addPage, LPARAM lParam) = 0;
+    virtual HRESULT WINAPI ReplacePage(UINT pageId, LPFNADDPROPSHEETPAGE replaceWith, LPARAM lParam) = 0;
+};
+typedef IShellPropSheetExt* LPSHELLPROPSHEETEXT;

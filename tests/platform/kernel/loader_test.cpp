@@ -171,6 +171,26 @@ TEST_F(ModuleLoader, OneFileUnderManySpellingsIsOneCountedModule) {
     EXPECT_TRUE(FreeLibrary(again));
 }
 
+// After the system and Windows directories, a bare name is looked for along PATH, in order.
+TEST_F(ModuleLoader, BareNamesAreFoundAlongPathAfterTheSystemFolders) {
+    Install(KTESTA_FILE, "Tools/KTESTA.DLL");
+    Install(KTESTPLAIN_FILE, "Later/KTESTA.DLL");
+    EXPECT_EQ(LoadLibraryA("KTESTA.DLL"), 0u);
+    char old[512] = "";
+    GetEnvironmentVariableA("PATH", old, sizeof old);
+    ASSERT_TRUE(SetEnvironmentVariableA("PATH", "C:\\Missing;;C:\\Tools\\;C:\\Later"));
+    HMODULE h = LoadLibraryA("KTESTA.DLL");
+    ASSERT_NE(h, 0u);
+    EXPECT_STRCASEEQ(ModuleFile(h).c_str(), "C:\\Tools\\KTESTA.DLL");
+    EXPECT_TRUE(FreeLibrary(h));
+    // A copy in the system directory comes first.
+    Install(KTESTA_FILE, "WINDOWS/SYSTEM/KTESTA.DLL");
+    h = LoadLibraryA("KTESTA.DLL");
+    EXPECT_STRCASEEQ(ModuleFile(h).c_str(), "C:\\WINDOWS\\SYSTEM\\KTESTA.DLL");
+    EXPECT_TRUE(FreeLibrary(h));
+    SetEnvironmentVariableA("PATH", old);
+}
+
 TEST_F(ModuleLoader, ModuleNamesAndFileNames) {
     std::string file = Install(KTESTA_FILE, "Program Files/Cascade/KTESTA.DLL");
     HMODULE h = LoadLibraryA(file.c_str());

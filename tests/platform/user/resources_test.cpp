@@ -201,7 +201,10 @@ TEST_F(ResourcesTest, MetricsFollowTheScreen) {
     EXPECT_TRUE(IsZoomed(w));
     DEVMODEA dm{};
     dm.dmSize = sizeof dm;
-    EXPECT_FALSE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &dm));
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &dm));
+    EXPECT_EQ(dm.dmPelsWidth, 800u);
+    EXPECT_EQ(dm.dmPelsHeight, 600u);
+    EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &dm)); // no driver lists modes
     EXPECT_EQ(DISP_CHANGE_FAILED, ChangeDisplaySettingsA(&dm, 0));
 }
 

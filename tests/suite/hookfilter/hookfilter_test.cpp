@@ -704,8 +704,14 @@ TEST_F(FilterTest, ExportsAreFoundByNameAndOrdinal) {
         {1, "GetLumetraWord"},      {2, "SetLumetraWord"},         {3, "GetLumetraLong"},
         {4, "SetLumetraLong"},      {5, "LibMain"},                {6, "GetLumetraDirectory"},
         {7, "IsHardwareOk"},        {8, "GetFilterErrorMessage"},  {9, "LumetraFiltVersion"},
-        {10, "SetScrollingFunction"}, {11, "GetScrollingFunction"}, {32, "SubstituteParameters"},
-        {33, "BuildMultipleLineString"},
+        {10, "SetScrollingFunction"}, {11, "GetScrollingFunction"}, {12, "InstallFeatures"},
+        {13, "DeinstallFeatures"},  {14, "GetFeatureHandles"},     {15, "ResetFilter"},
+        {16, "AddKeyBoardProc"},    {17, "ResetFunctionKeys"},     {18, "EnableFunctionKeys"},
+        {19, "DisableFunctionKeys"}, {20, "GetKeyModule"},         {21, "GetKeyExport"},
+        {22, "GetKeyControlValue"}, {23, "AddGetMessageProc"},     {24, "ResetGetMessage"},
+        {25, "NotifyViewChange"},   {26, "SetPlaceWindowsFilter"}, {27, "GetMsgScrollProc"},
+        {28, "GetMsgMouseProc"},    {29, "CallWndScrollProc"},     {30, "CallWndMouseProc"},
+        {31, "KeyboardProc"},       {32, "SubstituteParameters"},  {33, "BuildMultipleLineString"},
     };
     for (const auto& [ordinal, name] : exports) {
         FARPROC byName = GetProcAddress(hf_, name);

@@ -26,11 +26,15 @@ void SuiteMachine::SetUp() {
     PlatUserReset();
     PlatUserSetScreenSize((int)boardConfig_.width, (int)boardConfig_.height);
 
-    // The install image's product directory, and a Windows directory without a
+    // The install image's product and system directories, and a Windows directory without a
     // language resource library until a test installs one.
-    fs::create_directories(C("WINDOWS/CORVANE"));
-    for (const auto& entry : fs::directory_iterator(fs::path(SUITE_DIST_DIR) / "WINDOWS" / "CORVANE"))
-        fs::create_symlink(entry.path(), C("WINDOWS/CORVANE/") + entry.path().filename().string());
+    for (const char* folder : {"WINDOWS/CORVANE", "WINDOWS/SYSTEM"}) {
+        fs::create_directories(C(folder));
+        const fs::path built = fs::path(SUITE_DIST_DIR) / folder;
+        if (!fs::exists(built)) continue;
+        for (const auto& entry : fs::directory_iterator(built))
+            fs::create_symlink(entry.path(), C(folder) + "/" + entry.path().filename().string());
+    }
 }
 
 void SuiteMachine::TearDown() {

@@ -1,7 +1,7 @@
 // A simulated machine for the suite's tests: the board and display driver with the suite's
 // escapes (by default a 1024 x 768 screen at 16 bits per pixel), USER reset, the install image's
-// product directory (C:\WINDOWS\CORVANE) and the outside test modules laid out in the root,
-// and registry helpers.
+// product and system directories (C:\WINDOWS\CORVANE, C:\WINDOWS\SYSTEM) and the outside test
+// modules laid out in the root, and registry helpers.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,456 @@
+// COMCTL32 property sheets. A page handle holds a copy of the caller's page record; the
+// modal sheet is a dialog with OK, Cancel, Apply and Help under a page area, shows one page
+// at a time (each page's dialog is made, as a child of the sheet, the first time it is
+// shown) and talks to the pages through WM_NOTIFY. The sheet destroys its pages when it
+// closes.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plat/comctl.h"
+#include "plat/guarded.h"
+#include "plat/handles.h"
+#include "plat/user.h"
+#include "win32/commctrl.h"
+
+namespace {
+
+using plat::HandleKind;
+
+struct Page {
+    PROPSHEETPAGEA record; // handed to the page's procedure at WM_INITDIALOG
+    HWND window = 0;
+};
+
+std::mutex& Lock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+plat::HandleTable<std::unique_ptr<Page>>& Pages() {
+    static auto* t = new plat::HandleTable<std::unique_ptr<Page>>;
+    return *t;
+}
+
+Page* FindPage(HPROPSHEETPAGE handle) {
+    std::lock_guard<std::mutex> lock(Lock());
+    std::unique_ptr<Page>* p = Pages().Find(handle, HandleKind::PropertySheetPage);
+    return p ? p->get() : nullptr;
+}
+
+// ---- the sheet's state --------------------------------------------------------------------
+
+struct Sheet {
+    const PROPSHEETHEADERA* header;
+    std::vector<HPROPSHEETPAGE> pages;
+    int current = -1;
+    std::set<HWND> changed;
+    bool applied = false;
+    INT_PTR restart = 0; // ID_PSRESTARTWINDOWS or ID_PSREBOOTSYSTEM once a page asked
+    HWND window = 0;
+};
+
+// Live sheets by window, for the simulated user.
+std::map<HWND, Sheet*>& Sheets() {
+    static auto* m = new std::map<HWND, Sheet*>;
+    return *m;
+}
+
+Sheet* SheetOf(HWND window) { return reinterpret_cast<Sheet*>(GetWindowLongA(window, DWL_USER)); }
+
+HWND PageWindow(const Sheet& s, int index) {
+    if (index < 0 || index >= (int)s.pages.size()) return 0;
+    Page* p = FindPage(s.pages[index]);
+    return p ? p->window : 0;
+}
+
+// A notification to a page; the page's answer.
+LRESULT Notify(const Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
+    PSHNOTIFY n{{s.window, 0, code}, lParam};
+    return SendMessageA(page, WM_NOTIFY, 0, (LPARAM)&n);
+}
+
+// ---- layout (dialog units of the sheet) -----------------------------------------------------
+
+constexpr int kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 4;
+const int kButtons[] = {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP};
+const char* const kButtonTexts[] = {"OK", "Cancel", "&Apply", "Help"};
+constexpr int kButtonCount = 4;
+
+RECT Units(HWND sheet, int left, int top, int right, int bottom) {
+    RECT r{left, top, right, bottom};
+    MapDialogRect(sheet, &r);
+    return r;
+}
+
+// Sizes the sheet round its largest page so far and lines the buttons up under it.
+void Layout(Sheet& s) {
+    const RECT unit = Units(s.window, kMargin, kButtonHeight, kButtonWidth, kButtonGap);
+    const int margin = unit.left, buttonHeight = unit.top, buttonWidth = unit.right, gap = unit.bottom;
+    int pageWidth = 0, pageHeight = 0;
+    for (size_t i = 0; i < s.pages.size(); ++i) {
+        RECT r;
+        if (HWND w = PageWindow(s, (int)i); w && GetWindowRect(w, &r)) {
+            pageWidth = std::max(pageWidth, (int)(r.right - r.left));
+            pageHeight = std::max(pageHeight, (int)(r.bottom - r.top));
+        }
+    }
+    const int rowWidth = kButtonCount * buttonWidth + (kButtonCount - 1) * gap;
+    const int width = 2 * margin + std::max(pageWidth, rowWidth);
+    const int height = 3 * margin + pageHeight + buttonHeight;
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(s.window, GWL_STYLE), FALSE,
+                       (DWORD)GetWindowLongA(s.window, GWL_EXSTYLE));
+    SetWindowPos(s.window, 0, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int x = width - margin - rowWidth;
+    for (int id : kButtons) {
+        MoveWindow(GetDlgItem(s.window, id), x, height - margin - buttonHeight, buttonWidth, buttonHeight, FALSE);
+        x += buttonWidth + gap;
+    }
+}
+
+// The sheet's own template: a captioned modal frame with its four buttons (placed by Layout).
+std::vector<WORD> SheetTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&t](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto text = [&t](const char* s) {
+        while (*s) t.push_back((WORD)(unsigned char)*s++);
+        t.push_back(0);
+    };
+    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    dword(WS_EX_CONTROLPARENT);
+    t.insert(t.end(), {(WORD)kButtonCount, 0, 0, 212, 188, 0, 0, 0}); // count, x, y, cx, cy, menu, class, title
+    t.push_back(8);
+    text("MS Sans Serif");
+    for (int i = 0; i < kButtonCount; ++i) {
+        if (t.size() % 2) t.push_back(0); // items start on 4 bytes
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (kButtons[i] == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        if (kButtons[i] == ID_APPLY_NOW || kButtons[i] == IDHELP) style |= WS_DISABLED;
+        dword(style);
+        dword(0);
+        t.insert(t.end(), {0, 0, (WORD)kButtonWidth, (WORD)kButtonHeight, (WORD)kButtons[i], 0xFFFF, 0x0080});
+        text(kButtonTexts[i]);
+        t.push_back(0); // no creation data
+    }
+    return t;
+}
+
+// ---- pages ------------------------------------------------------------------------------------
+
+HWND MakePageWindow(Sheet& s, int index) {
+    Page* p = FindPage(s.pages[index]);
+    if (!p) return 0;
+    if (p->window) return p->window;
+    const PROPSHEETPAGEA& r = p->record;
+    const bool inMemory = (r.dwFlags & PSP_DLGINDIRECT) != 0;
+    p->window = PlatUserCreateChildDialog(r.hInstance, inMemory ? nullptr : r.pszTemplate,
+                                          inMemory ? r.pResource : nullptr, s.window, r.pfnDlgProc, (LPARAM)&p->record);
+    if (!p->window) return 0;
+    const RECT origin = Units(s.window, kMargin, kMargin, 0, 0);
+    SetWindowPos(p->window, 0, origin.left, origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout(s);
+    return p->window;
+}
+
+bool PageHasHelp(const Sheet& s, int index) {
+    Page* p = index >= 0 && index < (int)s.pages.size() ? FindPage(s.pages[index]) : nullptr;
+    return p && (p->record.dwFlags & PSP_HASHELP);
+}
+
+// Leaves the current page (which may refuse) for page `index`, which may refuse to be shown.
+bool SelectPage(Sheet& s, int index) {
+    if (index < 0 || index >= (int)s.pages.size()) return false;
+    if (index == s.current) return true;
+    HWND old = PageWindow(s, s.current);
+    if (old && Notify(s, old, PSN_KILLACTIVE)) return false;
+    HWND next = MakePageWindow(s, index);
+    if (!next || Notify(s, next, PSN_SETACTIVE) == -1) return false;
+    if (old) ShowWindow(old, SW_HIDE);
+    ShowWindow(next, SW_SHOW);
+    s.current = index;
+    EnableWindow(GetDlgItem(s.window, IDHELP), PageHasHelp(s, index));
+    return true;
+}
+
+int IndexOf(const Sheet& s, HPROPSHEETPAGE page) {
+    auto it = std::find(s.pages.begin(), s.pages.end(), page);
+    return it == s.pages.end() ? -1 : (int)(it - s.pages.begin());
+}
+
+// OK and Apply: every page made so far applies; one that finds its values invalid keeps the
+// sheet open (and is shown, unless it asks not to change pages).
+bool Apply(Sheet& s, bool closing) {
+    if (HWND cur = PageWindow(s, s.current); cur && Notify(s, cur, PSN_KILLACTIVE)) return false;
+    for (size_t i = 0; i < s.pages.size(); ++i) {
+        HWND w = PageWindow(s, (int)i);
+        if (!w) continue;
+        LRESULT r = Notify(s, w, PSN_APPLY, closing);
+        if (r == PSNRET_INVALID || r == PSNRET_INVALID_NOCHANGEPAGE) {
+            if (r == PSNRET_INVALID) SelectPage(s, (int)i);
+            return false;
+        }
+    }
+    s.changed.clear();
+    s.applied = true;
+    EnableWindow(GetDlgItem(s.window, ID_APPLY_NOW), FALSE);
+    return true;
+}
+
+INT_PTR Result(const Sheet& s) { return s.restart ? s.restart : s.applied ? 1 : 0; }
+
+void Cancel(Sheet& s) {
+    if (HWND cur = PageWindow(s, s.current); cur && Notify(s, cur, PSN_QUERYCANCEL)) return;
+    for (size_t i = 0; i < s.pages.size(); ++i)
+        if (HWND w = PageWindow(s, (int)i)) Notify(s, w, PSN_RESET);
+    EndDialog(s.window, Result(s));
+}
+
+void MarkChanged(Sheet& s, HWND page, bool changed) {
+    if (changed) s.changed.insert(page);
+    else s.changed.erase(page);
+    const bool any = !s.changed.empty() && !(s.header->dwFlags & PSH_NOAPPLYNOW);
+    EnableWindow(GetDlgItem(s.window, ID_APPLY_NOW), any);
+}
+
+// ---- the sheet's procedure, one handler per message ----------------------------------------------
+
+INT_PTR Answer(HWND sheet, LRESULT value) {
+    SetWindowLongA(sheet, DWL_MSGRESULT, value);
+    return TRUE;
+}
+
+std::string Caption(const PROPSHEETHEADERA& h) {
+    char text[256] = "";
+    if (IS_INTRESOURCE(h.pszCaption)) LoadStringA(h.hInstance, (UINT)(ULONG_PTR)h.pszCaption, text, sizeof text);
+    else if (h.pszCaption) lstrcpynA(text, h.pszCaption, sizeof text);
+    return (h.dwFlags & PSH_PROPTITLE) ? std::string(text) + " Properties" : std::string(text);
+}
+
+INT_PTR OnInitDialog(HWND sheet, WPARAM, LPARAM lParam) {
+    Sheet& s = *reinterpret_cast<Sheet*>(lParam);
+    s.window = sheet;
+    SetWindowLongA(sheet, DWL_USER, (LONG_PTR)&s);
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Sheets()[sheet] = &s;
+    }
+    SetWindowTextA(sheet, Caption(*s.header).c_str());
+    UINT start = s.header->nStartPage < s.pages.size() ? s.header->nStartPage : 0;
+    if (!SelectPage(s, (int)start)) EndDialog(sheet, -1);
+    return FALSE;
+}
+
+INT_PTR OnCommand(HWND sheet, WPARAM wParam, LPARAM) {
+    Sheet& s = *SheetOf(sheet);
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        if (Apply(s, true)) EndDialog(sheet, Result(s));
+        return TRUE;
+    case IDCANCEL:
+        Cancel(s);
+        return TRUE;
+    case ID_APPLY_NOW:
+        Apply(s, false);
+        return TRUE;
+    case IDHELP:
+        if (HWND cur = PageWindow(s, s.current)) Notify(s, cur, PSN_HELP);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR OnSetCurSel(HWND sheet, WPARAM wParam, LPARAM lParam) {
+    Sheet& s = *SheetOf(sheet);
+    int index = lParam ? IndexOf(s, (HPROPSHEETPAGE)lParam) : (int)wParam;
+    return Answer(sheet, SelectPage(s, index));
+}
+
+INT_PTR OnChanged(HWND sheet, WPARAM wParam, LPARAM) {
+    MarkChanged(*SheetOf(sheet), (HWND)wParam, true);
+    return Answer(sheet, 0);
+}
+
+INT_PTR OnUnchanged(HWND sheet, WPARAM wParam, LPARAM) {
+    MarkChanged(*SheetOf(sheet), (HWND)wParam, false);
+    return Answer(sheet, 0);
+}
+
+INT_PTR OnPressButton(HWND sheet, WPARAM wParam, LPARAM) {
+    static const std::pair<WPARAM, int> kPress[] = {
+        {PSBTN_OK, IDOK}, {PSBTN_CANCEL, IDCANCEL}, {PSBTN_APPLYNOW, ID_APPLY_NOW}, {PSBTN_HELP, IDHELP}};
+    for (const auto& [button, id] : kPress) {
+        HWND control = GetDlgItem(sheet, id);
+        if (button == wParam && IsWindowEnabled(control))
+            PostMessageA(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), control);
+    }
+    return Answer(sheet, 0);
+}
+
+INT_PTR OnGetCurrentPage(HWND sheet, WPARAM, LPARAM) {
+    const Sheet& s = *SheetOf(sheet);
+    return Answer(sheet, PageWindow(s, s.current));
+}
+
+INT_PTR OnApply(HWND sheet, WPARAM, LPARAM) { return Answer(sheet, Apply(*SheetOf(sheet), false)); }
+
+INT_PTR OnRestartWindows(HWND sheet, WPARAM, LPARAM) {
+    SheetOf(sheet)->restart = ID_PSRESTARTWINDOWS;
+    return Answer(sheet, 0);
+}
+
+INT_PTR OnRebootSystem(HWND sheet, WPARAM, LPARAM) {
+    SheetOf(sheet)->restart = ID_PSREBOOTSYSTEM;
+    return Answer(sheet, 0);
+}
+
+INT_PTR OnDestroy(HWND sheet, WPARAM, LPARAM) {
+    std::lock_guard<std::mutex> lock(Lock());
+    Sheets().erase(sheet);
+    return FALSE;
+}
+
+struct SheetHandler {
+    UINT message;
+    INT_PTR (*handle)(HWND sheet, WPARAM wParam, LPARAM lParam);
+};
+const SheetHandler kSheetHandlers[] = {
+    {WM_INITDIALOG, OnInitDialog},     {WM_COMMAND, OnCommand},
+    {PSM_SETCURSEL, OnSetCurSel},      {PSM_CHANGED, OnChanged},
+    {PSM_UNCHANGED, OnUnchanged},      {PSM_PRESSBUTTON, OnPressButton},
+    {PSM_GETCURRENTPAGEHWND, OnGetCurrentPage}, {PSM_APPLY, OnApply},
+    {PSM_RESTARTWINDOWS, OnRestartWindows},     {PSM_REBOOTSYSTEM, OnRebootSystem},
+    {WM_DESTROY, OnDestroy},
+};
+
+INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_INITDIALOG && !SheetOf(sheet)) return FALSE;
+    for (const SheetHandler& h : kSheetHandlers)
+        if (h.message == message) return h.handle(sheet, wParam, lParam);
+    return FALSE;
+}
+
+// The pages a header names, made from records where it gives records.
+std::vector<HPROPSHEETPAGE> HeaderPages(const PROPSHEETHEADERA& h) {
+    std::vector<HPROPSHEETPAGE> pages;
+    for (UINT i = 0; i < h.nPages; ++i) {
+        HPROPSHEETPAGE page = 0;
+        if (h.dwFlags & PSH_PROPSHEETPAGE) {
+            const BYTE* records = reinterpret_cast<const BYTE*>(h.ppsp);
+            page = CreatePropertySheetPageA(
+                reinterpret_cast<LPCPROPSHEETPAGEA>(records + (size_t)i * (h.ppsp ? h.ppsp->dwSize : 0)));
+        } else if (h.phpage) {
+            page = h.phpage[i];
+        }
+        if (FindPage(page)) pages.push_back(page);
+    }
+    return pages;
+}
+
+} // namespace
+
+HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA record) try {
+    if (!record || record->dwSize < PROPSHEETPAGEA_V1_SIZE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto page = std::make_unique<Page>();
+    memcpy(&page->record, record, sizeof page->record);
+    page->record.dwSize = PROPSHEETPAGEA_V1_SIZE; // what this sheet knows of the record
+    if ((record->dwFlags & PSP_USECALLBACK) && record->pfnCallback &&
+        !record->pfnCallback(0, PSPCB_CREATE, &page->record))
+        return 0;
+    HPROPSHEETPAGE handle;
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        handle = Pages().Add(HandleKind::PropertySheetPage, std::move(page));
+    }
+    if (!handle) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    if ((record->dwFlags & PSP_USEREFPARENT) && record->pcRefParent) ++*record->pcRefParent;
+    return handle;
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
+BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE handle) {
+    std::unique_ptr<Page> page;
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        auto taken = Pages().Take(handle, HandleKind::PropertySheetPage);
+        if (!taken) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        page = std::move(*taken);
+    }
+    if (page->window && IsWindow(page->window)) DestroyWindow(page->window);
+    PROPSHEETPAGEA& r = page->record;
+    if ((r.dwFlags & PSP_USECALLBACK) && r.pfnCallback) r.pfnCallback(0, PSPCB_RELEASE, &r);
+    if ((r.dwFlags & PSP_USEREFPARENT) && r.pcRefParent) --*r.pcRefParent;
+    return TRUE;
+}
+
+INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) try {
+    if (!header || header->dwSize < sizeof(PROPSHEETHEADERA) || (header->dwFlags & PSH_MODELESS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    Sheet s{header, HeaderPages(*header)};
+    INT_PTR result = -1;
+    if (!s.pages.empty()) {
+        std::vector<WORD> tmpl = SheetTemplate();
+        result = DialogBoxIndirectParamA(header->hInstance, reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()),
+                                         header->hwndParent, SheetProc, (LPARAM)&s);
+    }
+    for (HPROPSHEETPAGE page : s.pages) DestroyPropertySheetPage(page);
+    return result;
+} catch (...) {
+    return plat::CallFailed(-1);
+}
+
+// ---- for the simulated user --------------------------------------------------------------------
+
+BOOL PlatIsPropertySheet(HWND window) {
+    std::lock_guard<std::mutex> lock(Lock());
+    return Sheets().count(window) != 0;
+}
+
+UINT PlatPropertySheetPageCount(HWND window) {
+    std::lock_guard<std::mutex> lock(Lock());
+    auto it = Sheets().find(window);
+    return it == Sheets().end() ? 0 : (UINT)it->second->pages.size();
+}
+
+// The tab's text: the record's title, else the page dialog's own caption once it is made.
+BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size) {
+    PROPSHEETPAGEA record;
+    HWND page;
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        auto it = Sheets().find(window);
+        if (it == Sheets().end() || index >= it->second->pages.size() || !title || size == 0) return FALSE;
+        std::unique_ptr<Page>* p = Pages().Find(it->second->pages[index], HandleKind::PropertySheetPage);
+        if (!p) return FALSE;
+        record = (*p)->record;
+        page = (*p)->window;
+    }
+    title[0] = 0;
+    if (!(record.dwFlags & PSP_USETITLE)) {
+        if (page) GetWindowTextA(page, title, (int)size);
+        return TRUE;
+    }
+    if (IS_INTRESOURCE(record.pszTitle))
+        LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, (int)size);
+    else if (record.pszTitle) lstrcpynA(title, record.pszTitle, (int)size);
+    return TRUE;
+}

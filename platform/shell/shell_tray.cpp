@@ -1,0 +1,160 @@
+// SHELL32: the icons of the taskbar's notification area. They belong to the machine, as the
+// one taskbar does: a text file under the root (shell32/tray), read and rewritten under an
+// exclusive flock, holds "pid, window, id, flags, callback message, icon, tip" for each, and
+// icons of processes that have ended are dropped. Without a machine root they are this
+// process's own.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "plat/guarded.h"
+#include "plat/locked_file.h"
+#include "plat/machine.h"
+#include "plat/tray.h"
+#include "plat/user.h"
+#include "win32/shell.h"
+
+namespace {
+
+bool Alive(DWORD pid) { return kill((pid_t)pid, 0) == 0 || errno != ESRCH; }
+
+std::string Clean(const char* text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+std::string Format(const PlatTrayIcon& i) {
+    char line[160];
+    snprintf(line, sizeof line, "%lu\t%lx\t%u\t%u\t%u\t%lx\t", (unsigned long)i.processId, (unsigned long)i.window,
+             i.id, i.flags, i.callbackMessage, (unsigned long)i.icon);
+    return line + Clean(i.tip);
+}
+
+bool Parse(const std::string& line, PlatTrayIcon* i) {
+    unsigned long pid, window, icon;
+    int used = 0;
+    *i = PlatTrayIcon{};
+    if (sscanf(line.c_str(), "%lu\t%lx\t%u\t%u\t%u\t%lx\t%n", &pid, &window, &i->id, &i->flags, &i->callbackMessage,
+               &icon, &used) < 6)
+        return false;
+    i->processId = (DWORD)pid;
+    i->window = (HWND)window;
+    i->icon = (HICON)icon;
+    lstrcpynA(i->tip, line.c_str() + used, sizeof i->tip);
+    return true;
+}
+
+std::vector<PlatTrayIcon>& LocalIcons() {
+    static auto* v = new std::vector<PlatTrayIcon>;
+    return *v;
+}
+std::mutex& LocalMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+// Runs `change` on the live icons under the tray's lock and keeps what it leaves when it
+// answers true.
+template <class F>
+bool WithIcons(F change) {
+    const char* root = PlatGetMachineRoot();
+    if (!root || !*root) {
+        std::lock_guard<std::mutex> lock(LocalMutex());
+        return change(LocalIcons());
+    }
+    std::string dir = std::string(root) + "/shell32";
+    mkdir(dir.c_str(), 0755);
+    plat::LockedFile file(open((dir + "/tray").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
+    if (file.fd() < 0) return false;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(file.fd(), buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
+    std::vector<PlatTrayIcon> icons;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        PlatTrayIcon icon;
+        if (Parse(line, &icon) && Alive(icon.processId)) icons.push_back(icon);
+    }
+    if (!change(icons)) return false;
+    std::string out;
+    for (const PlatTrayIcon& icon : icons) out += Format(icon) + "\n";
+    return ftruncate(file.fd(), 0) == 0 && pwrite(file.fd(), out.data(), out.size(), 0) == (ssize_t)out.size();
+}
+
+void Take(PlatTrayIcon& icon, const NOTIFYICONDATAA& data) {
+    icon.flags |= data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
+    if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
+    if (data.uFlags & NIF_TIP) lstrcpynA(icon.tip, data.szTip, sizeof icon.tip);
+}
+
+} // namespace
+
+BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) try {
+    if (!data || data->cbSize < sizeof *data || message > NIM_DELETE) return FALSE;
+    const DWORD me = GetCurrentProcessId();
+    return WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+        auto it = icons.begin();
+        while (it != icons.end() && !(it->window == data->hWnd && it->id == data->uID)) ++it;
+        if (message == NIM_ADD) {
+            if (it != icons.end() || !IsWindow(data->hWnd)) return false;
+            PlatTrayIcon icon{me, data->hWnd, data->uID, 0, 0, 0, ""};
+            Take(icon, *data);
+            icons.push_back(icon);
+        } else if (it == icons.end()) {
+            return false;
+        } else if (message == NIM_MODIFY) {
+            Take(*it, *data);
+        } else {
+            icons.erase(it);
+        }
+        return true;
+    });
+} catch (...) {
+    return plat::CallFailed(FALSE);
+}
+
+UINT PlatTrayIconCount(void) {
+    UINT count = 0;
+    WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+        count = (UINT)icons.size();
+        return false;
+    });
+    return count;
+}
+
+BOOL PlatGetTrayIcon(UINT index, PlatTrayIcon* icon) {
+    bool found = false;
+    WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+        if (icon && index < icons.size()) {
+            *icon = icons[index];
+            found = true;
+        }
+        return false;
+    });
+    return found;
+}
+
+BOOL PlatClickTrayIcon(UINT index, int button, BOOL doubleClick) {
+    PlatTrayIcon icon;
+    if (!PlatGetTrayIcon(index, &icon) || !(icon.flags & NIF_MESSAGE)) return FALSE;
+    const bool right = button == PLAT_MOUSE_RIGHT;
+    const UINT down = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, up = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    const UINT twice = right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    std::vector<UINT> steps = {down, up};
+    if (doubleClick) steps.insert(steps.end(), {twice, up});
+    for (UINT step : steps)
+        if (!PostMessageA(icon.window, icon.callbackMessage, icon.id, step)) return FALSE;
+    return TRUE;
+}

@@ -1,0 +1,34 @@
+// The reader of a feature's assigned hot key.
+#include "feature_hotkey.h"
+
+#include <cstdio>
+
+#include "win32/registry.h"
+#include "win32/user.h"
+
+namespace suite {
+
+namespace {
+
+bool QueryDword(HKEY key, const char* name, DWORD* value) {
+    DWORD size = sizeof *value;
+    return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+DWORD ReadFeatureHotKey(HMODULE module, DWORD* keyContext, DWORD* keyFunction) {
+    char title[50] = "";
+    LoadStringA(module, 16, title, sizeof title);
+    char path[128];
+    snprintf(path, sizeof path, "%s\\%s", kLumetraKey, title);
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD assigned = 0;
+    bool complete = QueryDword(key, "Key Function", keyFunction) && QueryDword(key, "Key Context", keyContext) &&
+                    QueryDword(key, "Assigned to KeyBoard", &assigned);
+    RegCloseKey(key);
+    return complete ? assigned : 0;
+}
+
+} // namespace suite

@@ -1,0 +1,141 @@
+// The page framework's services for the page: sheet or own window, help, the page's
+// registry values, the dialog font, the two text routines and the own-window mode.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "feature_hotkey.h"
+#include "pageframework.h"
+#include "suite_helpers.h"
+#include "win32/gdi.h"
+#include "win32/prsht.h"
+
+namespace {
+
+// <product directory>\<help file name> into path[size], each part read into the buffer
+// size of this library's build.
+void HelpPath(char* path, size_t size) {
+    std::vector<char> folder((size_t)g_pageDefinition.helpDirectoryBuffer, 0);
+    std::vector<char> name((size_t)g_pageDefinition.helpNameBuffer, 0);
+    int n = suite::ProductDirectory(folder.data(), (int)folder.size());
+    HMODULE language = LoadPageLanguageLibrary();
+    suite::LoadSuiteString(language, PageModule(), PAGE_STRING_HELP_FILE, name.data(), (int)name.size());
+    suite::FreeLibraryIfLoaded(language);
+    snprintf(path, size, "%s%s%s", folder.data(), n > 0 && folder[n - 1] == '\\' ? "" : "\\", name.data());
+}
+
+// The registry key of the page's values.
+void ValueKey(HMODULE module, char* key, size_t size) {
+    char title[50] = "";
+    LoadStringA(module, PAGE_STRING_TITLE, title, sizeof title);
+    snprintf(key, size, "%s\\%s", suite::kLumetraKey, title);
+}
+
+// The help a command asks for in this library: the command; false when it asks for none.
+bool CommandHelpCall(WPARAM command, UINT* call, DWORD* topic) {
+    const PageDefinition& d = g_pageDefinition;
+    const UINT id = LOWORD(command);
+    switch (d.commandHelp) {
+    case CommandHelp::None:
+        return false;
+    case CommandHelp::Any:
+        *call = HELP_CONTEXT;
+        *topic = d.commandTopic;
+        return true;
+    case CommandHelp::Listed:
+        const bool listed = id != 0 && (id == d.commandIds[0] || id == d.commandIds[1]);
+        *call = listed ? HELP_CONTEXT : HELP_CONTENTS;
+        *topic = listed ? d.commandTopic : 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+BOOL IsSheetPage(LPARAM creationParameter) {
+    if (!creationParameter) return 0;
+    uint32_t first;
+    memcpy(&first, reinterpret_cast<const void*>(creationParameter), sizeof first);
+    return first == PROPSHEETPAGEA_V1_SIZE ? 1 : 0;
+}
+
+HMODULE LoadPageLanguageLibrary(void) { return suite::LoadLanguageLibrary(g_pageDefinition.languageAccess); }
+
+BOOL ShowPageHelp(HWND window, UINT message, WPARAM argument, const HELPINFO* help) {
+    char path[MAX_PATH + 128];
+    HelpPath(path, sizeof path);
+    const auto ids = reinterpret_cast<ULONG_PTR>(g_pageDefinition.helpIds);
+    UINT call = 0;
+    DWORD topic = 0;
+    if (message == WM_HELP && help) WinHelpA((HWND)help->hItemHandle, path, HELP_WM_HELP, ids);
+    else if (message == WM_CONTEXTMENU) WinHelpA((HWND)argument, path, HELP_CONTEXTMENU, ids);
+    else if (message == WM_COMMAND && CommandHelpCall(argument, &call, &topic)) WinHelpA(window, path, call, topic);
+    else if (message == (UINT)PSN_HELP) WinHelpA(window, path, HELP_CONTEXT, g_pageDefinition.psnHelpTopic);
+    return 1;
+}
+
+void QuitPageHelp(HWND window) {
+    char path[MAX_PATH + 128];
+    HelpPath(path, sizeof path);
+    WinHelpA(window, path, HELP_QUIT, 0);
+}
+
+void ReadPageValues(HMODULE module) {
+    char path[128];
+    ValueKey(module, path, sizeof path);
+    HKEY key;
+    if (!g_pageDefinition.values || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (const PageValue* v = g_pageDefinition.values; v->name; ++v) {
+        // Into a copy first: a value that is missing or does not fit leaves the variable as it is.
+        std::vector<BYTE> value(v->size);
+        DWORD size = v->size, type = v->type;
+        if (RegQueryValueExA(key, v->name, nullptr, &type, value.data(), &size) == ERROR_SUCCESS)
+            memcpy(v->data, value.data(), size);
+    }
+    RegCloseKey(key);
+}
+
+void WritePageValues(HMODULE module) {
+    if (!g_pageDefinition.values || !g_pageDefinition.valueWriterAccess) return;
+    char title[50] = "";
+    LoadStringA(module, PAGE_STRING_TITLE, title, sizeof title);
+    char path[128];
+    ValueKey(module, path, sizeof path);
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, title, 0, g_pageDefinition.valueWriterAccess, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    for (const PageValue* v = g_pageDefinition.values; v->name; ++v)
+        RegSetValueExA(key, v->name, 0, v->type, static_cast<const BYTE*>(v->data), v->size);
+    RegCloseKey(key);
+}
+
+HFONT CreatePageFont(void) {
+    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    return CreateFontA(8, 0, 0, 0, 0, FALSE, FALSE, FALSE, farEast ? DEFAULT_CHARSET : ANSI_CHARSET, 0, 1,
+                       PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
+}
+
+DWORD OpenOwnWindow(HWND* own, LPCSTR className, HWND owner, int x, int y, int width, int height) {
+    if (*own && IsWindow(*own)) {
+        SetActiveWindow(*own);
+        return 1;
+    }
+    char title[64] = "";
+    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
+    *own = CreateWindowExA(0, className, title, WS_POPUPWINDOW | WS_DLGFRAME | WS_MINIMIZEBOX | WS_VISIBLE, x, y, width,
+                           height, owner, 0, PageModule(), nullptr);
+    if (*own) {
+        ShowWindow(*own, SW_SHOW);
+        UpdateWindow(*own);
+    }
+    return 1;
+}
+
+void CloseOwnWindow(HWND window, HWND* own, LPARAM value) {
+    QuitPageHelp(window);
+    HWND parent = GetParent(window);
+    if (parent && IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), value);
+    if (own) *own = 0;
+}

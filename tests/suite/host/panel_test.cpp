@@ -1,0 +1,240 @@
+// The applet in this process, which plays the resident program with a window of its class:
+// loading, the Control Panel's protocol, the sheet DisplaySheet assembles, and the own page.
+#include <string>
+#include <vector>
+
+#include "cplhost.h"
+#include "hookfilter.h"
+#include "machine_root.h"
+#include "plat/comctl.h"
+#include "plat/process.h"
+#include "plat/user.h"
+#include "resident_window.h"
+#include "sheet_driver.h"
+#include "stub_feature.h"
+#include "suite_fixture.h"
+#include "win32/registry.h"
+
+namespace {
+
+constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
+constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
+
+// The stand-in resident window: 40024 asks the applet for the sheet, as the resident does.
+struct StandIn {
+    static std::vector<BOOL>& Results() {
+        static std::vector<BOOL> results;
+        return results;
+    }
+    static HMODULE& Applet() {
+        static HMODULE applet = 0;
+        return applet;
+    }
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_COMMAND && LOWORD(wParam) == ID_OPEN_SHEET) {
+            auto display = Proc<BOOL(WINAPI*)(HWND)>(Applet(), "DisplaySheet");
+            Results().push_back(display ? display(hwnd) : -1);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+};
+
+class Applet : public SuiteMachine {
+protected:
+    void SetUp() override {
+        SuiteMachine::SetUp();
+        InstallSuiteRegistry();
+        for (const char* stub : {"STUBALPHA.DLL", "STUBBETA.DLL", "STUBGAMMA.DLL"}) InstallTestModule(stub);
+        filter_ = LoadProduct("hookfilter.DLL"); // before the pages, which link it
+        ASSERT_NE(filter_, 0u);
+        StandIn::Results().clear();
+    }
+    void TearDown() override {
+        if (StandIn::Applet()) FreeLibrary(StandIn::Applet());
+        StandIn::Applet() = 0;
+        if (resident_) DestroyWindow(resident_);
+        FreeLibrary(filter_);
+        SuiteMachine::TearDown();
+    }
+    HWND StartResident() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = StandIn::WndProc;
+        wc.lpszClassName = RESIDENT_CLASS;
+        RegisterClassA(&wc);
+        resident_ = CreateWindowExA(0, RESIDENT_CLASS, "Lumetra  NT", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        return resident_;
+    }
+    void LoadApplet() {
+        StandIn::Applet() = LoadLibraryA(kPanel);
+        ASSERT_NE(StandIn::Applet(), 0u);
+    }
+    void Feature(const char* name, const char* file) {
+        SetString(kFeatures, name, std::string(kProductDir) + "\\" + file);
+    }
+    void SetView(int x, int y, int width, int height) {
+        auto set = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
+        set(WORD_PAN_ESCAPES, PAN_ESCAPES_UNSUPPORTED);
+        set(WORD_VIEW_X, x);
+        set(WORD_VIEW_Y, y);
+        set(WORD_VIEW_WIDTH, width);
+        set(WORD_VIEW_HEIGHT, height);
+    }
+    // The applet's sheet as the resident opens it, with the user's steps.
+    BOOL OpenSheet(std::vector<SheetStep> steps) {
+        driver_.Queue(std::move(steps));
+        SendMessageA(resident_, WM_COMMAND, ID_OPEN_SHEET, 0);
+        return StandIn::Results().empty() ? -1 : StandIn::Results().back();
+    }
+    std::vector<std::string> Calls() { return StubCallNames(C("STUBCALLS.LOG")); }
+
+    HMODULE filter_ = 0;
+    HWND resident_ = 0;
+    SheetDriver driver_;
+};
+
+TEST_F(Applet, LoadsOnlyWhileTheResidentWindowExists) {
+    EXPECT_EQ(LoadLibraryA(kPanel), 0u);
+    EXPECT_EQ(GetModuleHandleA("skinlook.DLL"), 0u); // nothing left behind
+    StartResident();
+    HMODULE applet = LoadLibraryA(kPanel);
+    ASSERT_NE(applet, 0u);
+    EXPECT_NE(GetModuleHandleA("skinlook.DLL"), 0u);
+    FreeLibrary(applet);
+    EXPECT_EQ(GetModuleHandleA("skinlook.DLL"), 0u);
+}
+
+TEST_F(Applet, TheControlPanelSeesOneAppletThatAsksTheResidentForTheSheet) {
+    StartResident();
+    sim::ControlPanel panel;
+    ASSERT_TRUE(panel.Open(kPanel));
+    ASSERT_EQ(panel.Applets().size(), 1u);
+    EXPECT_EQ(panel.Applets()[0].name, "Lumetra IV");
+    EXPECT_EQ(panel.Applets()[0].info, "Display utilities from Corvane");
+    EXPECT_EQ(panel.Applets()[0].helpFile, "");
+    EXPECT_NE(panel.Applets()[0].icon, 0u);
+    panel.DoubleClick(0);
+    panel.Close();
+    EXPECT_EQ(panel.Log(), (std::vector<std::string>{"CPL_INIT 1", "CPL_GETCOUNT 1", "CPL_NEWINQUIRE 0", "CPL_DBLCLK 0",
+                                                    "CPL_STOP 0", "CPL_EXIT 0"}));
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, resident_, WM_RESIDENT_NOTIFY, WM_RESIDENT_NOTIFY, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 0u);
+    EXPECT_EQ(m.lParam, WM_LBUTTONDBLCLK);
+}
+
+TEST_F(Applet, TheSheetHoldsTheOwnPageAndEachFeatureThatPassesTheProbe) {
+    Feature("Alpha", "STUBALPHA.DLL");
+    Feature("Gamma", "STUBGAMMA.DLL"); // no GetCLSIDTextString
+    Feature("Missing", "NOFEATURE.DLL");
+    Feature("Beta", "STUBBETA.DLL");
+    SetDword("SOFTWARE\\Corvane\\Lumetra\\Stub Beta", "Stub Initialize", 0);
+    SetView(100, 50, 800, 600);
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles;
+    bool broughtForward = false;
+    const BOOL result = OpenSheet({
+        [&](HWND sheet) {
+            titles = SheetDriver::PageTitles(sheet);
+            // The applet's second double click while the sheet is open.
+            SendMessageA(resident_, WM_COMMAND, ID_OPEN_SHEET, 0);
+            broughtForward = GetForegroundWindow() == sheet;
+            EXPECT_TRUE(SheetDriver::Select(sheet, 1));
+        },
+        [](HWND sheet) { SheetDriver::Click(SheetDriver::CurrentPage(sheet), STUB_CHECK_BOX); },
+        [](HWND sheet) { SheetDriver::Press(sheet, PSBTN_APPLYNOW); },
+        [](HWND sheet) { SheetDriver::Press(sheet, PSBTN_OK); },
+    });
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(StandIn::Results(), (std::vector<BOOL>{FALSE, TRUE})); // the second, inside, only brought it forward
+    EXPECT_TRUE(broughtForward);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Stub Alpha"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Stub Alpha Initialize", "Stub Beta Initialize",
+                                                 "Stub Alpha InitPage 0x69", "Stub Alpha SetActive", "Stub Alpha Apply",
+                                                 "Stub Alpha Apply"}));
+    // The features went when the sheet closed; the owner was placed for a 568 x 444 sheet
+    // (284 x 222 dialog units) centred in the view.
+    EXPECT_EQ(GetModuleHandleA("STUBALPHA.DLL"), 0u);
+    RECT r;
+    GetWindowRect(resident_, &r);
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}), std::vector<LONG>({216, 128, 216, 128}));
+    char path[1024] = "";
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    // The applet's spelling of the product folder, and the pages' own in front of it.
+    EXPECT_EQ(std::string(path).rfind("C:\\WINDOWS\\corvane;C:\\WINDOWS\\Corvane;", 0), 0u) << path;
+}
+
+TEST_F(Applet, ASmallViewPutsTheSheetAtItsOriginAndTheSheetHoldsFourteenPages) {
+    for (int i = 0; i < 15; ++i) Feature(("F" + std::to_string(i)).c_str(), "STUBALPHA.DLL");
+    SetView(30, 40, 400, 300);
+    StartResident();
+    LoadApplet();
+    UINT pages = 0;
+    OpenSheet({[&](HWND sheet) {
+        pages = PlatPropertySheetPageCount(sheet);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(pages, 14u);
+    RECT r;
+    GetWindowRect(resident_, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(GetModuleHandleA("STUBALPHA.DLL"), 0u);
+}
+
+// The own page: help from the product directory, the hand over the maker's picture, and the
+// picture opening the site in the machine's browser.
+TEST_F(Applet, TheOwnPageOpensHelpAndTheMakersSite) {
+    WriteFile("BROWSER/BROWSE.EXE", "");
+    StartResident();
+    LoadApplet();
+    struct Case {
+        const char* command; // the browser's open command; nullptr: none
+        const char* started; // what was started; "" for nothing
+    } cases[] = {
+        {"\"C:\\BROWSER\\BROWSE.EXE\" -nohome", "C:\\BROWSER\\BROWSE.EXE http://www.corvane.com/"},
+        {"C:\\BROWSER\\BROWSE.EXE -h %1", "C:\\BROWSER\\BROWSE.EXE  http://www.corvane.com/"},
+        {nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command ? c.command : "no browser");
+        HKEY k;
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command");
+        if (c.command) {
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &k, nullptr),
+                      ERROR_SUCCESS);
+            const DWORD size = (DWORD)strlen(c.command) + 1;
+            RegSetValueExA(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.command), size);
+            RegCloseKey(k);
+        }
+        PlatClearStartedPrograms();
+        bool hand = false;
+        StandIn::Results().clear();
+        OpenSheet({[&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            RECT link;
+            GetWindowRect(GetDlgItem(page, 1038), &link);
+            SetCursorPos(link.left + 2, link.top + 2);
+            SendMessageA(page, WM_SETCURSOR, page, HTCLIENT);
+            hand = GetCursor() == LoadCursorA(StandIn::Applet(), MAKEINTRESOURCEA(120));
+            POINT at{link.left + 2, link.top + 2};
+            ScreenToClient(page, &at);
+            SendMessageA(page, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            SheetDriver::Press(sheet, PSBTN_HELP);
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        }});
+        EXPECT_TRUE(hand);
+        PlatStartedProgram started{};
+        const bool any = PlatGetStartedProgram(0, &started);
+        EXPECT_EQ(any ? std::string(started.commandLine) : std::string(), c.started);
+    }
+    ASSERT_GE(PlatUserWinHelpCount(), 1u);
+    PlatWinHelpRecord help;
+    PlatUserGetWinHelp(0, &help);
+    EXPECT_EQ(help.command, (UINT)HELP_FINDER);
+    EXPECT_STREQ(help.file, "C:\\WINDOWS\\Corvane\\lumetra.hlp");
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// The resident program as a process of its own on the simulated machine, with the user
+// scripted in its prelude and this process playing the user's keyboard, the tray and the
+// Control Panel; and the whole suite run as a user would.
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "cplhost.h"
+#include "hookfilter.h"
+#include "plat/comctl.h"
+#include "machine_root.h"
+#include "plat/program.h"
+#include "plat/shared.h"
+#include "plat/tray.h"
+#include "plat/user.h"
+#include "prelude.h"
+#include "resident_window.h"
+#include "stub_feature.h"
+#include "suite_fixture.h"
+#include "win32/shell.h"
+
+namespace {
+
+constexpr const char* kResident = "C:\\WINDOWS\\CORVANE\\residentnt.EXE";
+constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
+constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
+constexpr const char* kAlphaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Alpha";
+
+// The settings block as every process sees it (the system's layout).
+struct RawBlock {
+    static constexpr size_t kSize = 1666;
+    const uint8_t* bytes =
+        static_cast<const uint8_t*>(PlatMapSharedSection("hookfilter.shared", kSize, nullptr, nullptr));
+    template <class T>
+    T At(size_t offset) const {
+        T v;
+        memcpy(&v, bytes + offset, sizeof v);
+        return v;
+    }
+    int32_t AttachCount() const { return At<int32_t>(1336); }
+    uint32_t Long(int slot) const { return At<uint32_t>(1284 + 4 * slot); }
+    uint32_t HookHandle(int record) const { return At<uint32_t>(56 + 16 * record + 8); }
+    int32_t FeatureCount() const { return At<int32_t>(56 + 6 * 16 + 32 * 4); }
+};
+
+class ResidentRun : public SuiteMachine {
+protected:
+    void SetUp() override {
+        SuiteMachine::SetUp();
+        setenv(PLAT_ENV_PRELUDE, SUITE_PRELUDE_FILE, 1);
+        ASSERT_TRUE(machine_->SaveDescription());
+        InstallSuiteRegistry();
+        SetString("SOFTWARE\\Corvane\\Cascade", "Resolution Data File", std::string(kProductDir) + "\\modesnt.DLL");
+        for (const char* stub : {"STUBALPHA.DLL", "STUBBETA.DLL"}) InstallTestModule(stub);
+        SetString(kFeatures, "Alpha", std::string(kProductDir) + "\\STUBALPHA.DLL");
+        SetString(kFeatures, "Beta", std::string(kProductDir) + "\\STUBBETA.DLL");
+        SetDword(kAlphaKey, "Key Function", 0x5A); // Ctrl+Alt+Z
+        SetDword(kAlphaKey, "Key Context", 6);
+        SetDword(kAlphaKey, "Assigned to KeyBoard", 1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "ResidentTestWindow";
+        RegisterClassA(&wc);
+    }
+    void TearDown() override {
+        for (HANDLE p : started_) {
+            DWORD code = 0;
+            if (GetExitCodeProcess(p, &code) && code == STILL_ACTIVE) TerminateProcess(p, 1);
+            CloseHandle(p);
+        }
+        unsetenv(PLAT_ENV_PRELUDE);
+        SuiteMachine::TearDown();
+    }
+
+    // Starts a program of the machine with the user's script and a fresh record; its process.
+    HANDLE Start(const std::string& commandLine, int show, const std::string& script = "") {
+        std::filesystem::create_directories(machine_->root() + "/sim");
+        WriteFileText(machine_->root() + "/" SIM_USER_SCRIPT, script);
+        std::filesystem::remove(machine_->root() + "/" SIM_USER_LOG);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = (WORD)show;
+        PROCESS_INFORMATION process{};
+        std::string line = commandLine;
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            ADD_FAILURE() << "cannot start " << commandLine;
+            return 0;
+        }
+        CloseHandle(process.hThread);
+        started_.push_back(process.hProcess);
+        pids_.push_back(process.dwProcessId);
+        return process.hProcess;
+    }
+    // Waits (at most 30 seconds) until `done` holds.
+    bool WaitFor(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    DWORD ExitCode(HANDLE process) {
+        DWORD code = STILL_ACTIVE;
+        EXPECT_TRUE(WaitFor([&] { return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE; }))
+            << "the program did not end; the user saw:\n"
+            << UserLog();
+        return code;
+    }
+    HWND WaitForResident() {
+        HWND window = 0;
+        EXPECT_TRUE(WaitFor([&] { return (window = FindWindowA(RESIDENT_CLASS, nullptr)) != 0; }));
+        return window;
+    }
+    // The resident program's features are in: its hot key is registered.
+    void WaitForFeatures() {
+        EXPECT_TRUE(WaitFor([&] { return PlatUserHotKeyRegistered(MOD_CONTROL | MOD_ALT, 'Z') != 0; }));
+    }
+    void ShutDown(HWND window) { PostMessageA(window, WM_COMMAND, ID_SHUT_DOWN, 0); }
+
+    // A field of the record as it was shown ("\\", "\t", "\n" written escaped).
+    static std::string Unescaped(const std::string& f) {
+        std::string text;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (f[i] != '\\' || i + 1 == f.size()) {
+                text += f[i];
+                continue;
+            }
+            const char c = f[++i];
+            text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+        return text;
+    }
+    std::string UserLog() { return ReadFileText(machine_->root() + "/" SIM_USER_LOG); }
+    // The record's lines of one kind, their fields after the kind.
+    std::vector<std::vector<std::string>> Seen(const std::string& kind) {
+        std::vector<std::vector<std::string>> found;
+        std::istringstream log(UserLog());
+        for (std::string line; std::getline(log, line);) {
+            std::vector<std::string> fields;
+            std::istringstream in(line);
+            for (std::string f; std::getline(in, f, '\t');) fields.push_back(Unescaped(f));
+            if (!fields.empty() && fields[0] == kind) found.emplace_back(fields.begin() + 1, fields.end());
+        }
+        return found;
+    }
+    // The stubs' calls made by process `pid`, loads left out.
+    std::vector<std::string> CallsOf(DWORD pid) {
+        std::vector<std::string> out;
+        for (const StubCall& c : ReadStubCalls(C("STUBCALLS.LOG")))
+            if (c.process == pid && c.event.compare(0, 7, "Attach ") != 0) out.push_back(c.title + " " + c.event);
+        return out;
+    }
+    int CountOf(DWORD pid, const std::string& call) {
+        int n = 0;
+        for (const std::string& c : CallsOf(pid)) n += c == call;
+        return n;
+    }
+
+    std::vector<HANDLE> started_;
+    std::vector<DWORD> pids_;
+};
+
+// ---- the whole suite -----------------------------------------------------------------------------
+
+// Start the resident program, press its hot key, open the Control Panel's applet, switch
+// pages, apply, shut down from the tray: and nothing stays registered, hooked or loaded.
+TEST_F(ResidentRun, TheSuiteRunsAsAUserUsesIt) {
+    RawBlock block; // this process keeps the settings block mapped to read it afterwards
+    ASSERT_NE(block.bytes, nullptr);
+    auto openApplet = [] {
+        sim::ControlPanel panel;
+        if (!panel.Open(kPanel)) return 1;
+        if (panel.Applets().size() != 1 || panel.Applets()[0].name != "Lumetra IV") return 2;
+        panel.DoubleClick(0);
+        panel.Close();
+        return 0;
+    };
+    EXPECT_EQ(InChild(openApplet), 1) << "the applet loaded without the resident program";
+
+    HANDLE resident = Start(kResident, SW_SHOWMINNOACTIVE,
+                            "sheet\nsheet page 1\nsheet click 1001\nsheet apply\nsheet page 2\nsheet ok\nmenu 40025\n");
+    const DWORD pid = pids_.back();
+    HWND window = WaitForResident();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitFor([&] { return PlatTrayIconCount() == 1; }));
+    PlatTrayIcon icon;
+    ASSERT_TRUE(PlatGetTrayIcon(0, &icon));
+    EXPECT_STREQ(icon.tip, "Lumetra NT");
+    EXPECT_EQ(block.Long(LONG_RESIDENT_WINDOW), window);
+    WaitForFeatures();
+
+    // The hot key reaches the stub's ordinal 20 in the resident program, once.
+    PlatUserPressKey('Z', MOD_CONTROL | MOD_ALT);
+    EXPECT_TRUE(WaitFor([&] { return CountOf(pid, "Stub Alpha Activate") == 1; }))
+        << ReadFileText(C("STUBCALLS.LOG")) << UserLog();
+
+    // The Control Panel's double click: the sheet opens in the resident program.
+    EXPECT_EQ(InChild(openApplet), 0);
+    EXPECT_TRUE(WaitFor([&] { return !Seen("sheet").empty() && !FindWindowA(nullptr, "Lumetra IV"); }))
+        << UserLog();
+    ASSERT_EQ(Seen("sheet").size(), 1u);
+    EXPECT_EQ(Seen("sheet")[0], (std::vector<std::string>{"Lumetra IV", "Information", "Stub Alpha", "Stub Beta"}));
+    EXPECT_EQ(CountOf(pid, "Stub Alpha Apply"), 2); // Apply, then OK
+    EXPECT_EQ(CountOf(pid, "Stub Beta Apply"), 1);  // shown only before OK
+    EXPECT_EQ(CountOf(pid, "Stub Alpha Activate"), 1);
+
+    // Shut down from the tray icon's menu.
+    ASSERT_TRUE(PlatClickTrayIcon(0, PLAT_MOUSE_RIGHT, FALSE));
+    EXPECT_EQ(ExitCode(resident), 0u);
+    ASSERT_EQ(Seen("menu").size(), 1u);
+    EXPECT_EQ(Seen("menu")[0], (std::vector<std::string>{"40025", "Properties for Lumetra NT", "Shut Down Lumetra NT",
+                                                        "About Lumetra NT"}));
+    const auto escapes = Seen("escapes");
+    ASSERT_EQ(escapes.size(), 1u);
+    EXPECT_EQ(std::count(escapes[0].begin(), escapes[0].end(), "214"), 1);
+
+    // Nothing is left: no window, icon, hot key, hook, resident window or library.
+    EXPECT_EQ(FindWindowA(RESIDENT_CLASS, nullptr), 0u);
+    EXPECT_EQ(PlatTrayIconCount(), 0u);
+    EXPECT_FALSE(PlatUserHotKeyRegistered(MOD_CONTROL | MOD_ALT, 'Z'));
+    EXPECT_EQ(block.AttachCount(), 0);
+    EXPECT_EQ(block.Long(LONG_RESIDENT_WINDOW), 0u);
+    EXPECT_EQ(block.FeatureCount(), 0);
+    for (int record = 0; record < 6; ++record) EXPECT_EQ(block.HookHandle(record), 0u) << record;
+}
+
+// ---- starting -------------------------------------------------------------------------------------
+
+// Whether the program stays, by the driver check, the option "Safe Mode Support" and the way
+// it was started (minimised starts default the option to 0).
+TEST_F(ResidentRun, TheDriverCheckAndTheOptionDecideWhetherItStays) {
+    InstallTestModule("FAKEBRD.DLL");
+    SetString("SOFTWARE\\Corvane\\Cascade", "Hardware Information", std::string(kProductDir) + "\\FAKEBRD.DLL");
+    SetDword("SOFTWARE\\FakeBoard", "Driver", 0);
+    const std::string option = "SOFTWARE\\Corvane\\Lumetra\\Options\\Safe Mode Support";
+    struct Case {
+        const char* name;
+        const char* value; // "Current Setting", nullptr: none
+        int show;
+        bool stays;
+    } cases[] = {
+        {"minimised, no option", nullptr, SW_SHOWMINNOACTIVE, false},
+        {"normal, no option", nullptr, SW_SHOWNORMAL, true},
+        {"minimised, \"yes\"", "yes", SW_SHOWMINNOACTIVE, true},
+        {"minimised, \"0\"", "0", SW_SHOWMINNOACTIVE, false},
+        {"minimised, a text too long", "true", SW_SHOWMINNOACTIVE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteValue(option, "Current Setting");
+        if (c.value) SetString(option, "Current Setting", c.value);
+        HANDLE p = Start(kResident, c.show, "sheet\nsheet cancel\n");
+        if (c.stays) {
+            HWND window = WaitForResident();
+            if (c.show == SW_SHOWNORMAL) { // the sheet opens at once
+                EXPECT_TRUE(WaitFor([&] { return !Seen("sheet").empty(); }));
+            }
+            ShutDown(window);
+        }
+        EXPECT_EQ(ExitCode(p), 0u);
+        EXPECT_EQ(FindWindowA(RESIDENT_CLASS, nullptr), 0u);
+    }
+}
+
+TEST_F(ResidentRun, ASecondStartAsksTheRunningProgramForItsSheet) {
+    HANDLE first = Start(kResident, SW_SHOWMINNOACTIVE, "sheet\nsheet cancel\n");
+    HWND window = WaitForResident();
+    WaitForFeatures();
+    HANDLE second = Start(kResident, SW_SHOWMINNOACTIVE, "sheet\nsheet cancel\n");
+    EXPECT_EQ(ExitCode(second), 0u);
+    EXPECT_TRUE(WaitFor([&] { return Seen("sheet").size() == 1; })) << UserLog();
+    EXPECT_EQ(FindWindowA(RESIDENT_CLASS, nullptr), window);
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(first), 0u);
+}
+
+TEST_F(ResidentRun, WithoutFeaturesItReportsHookfiltersErrorAndEnds) {
+    DeleteValue(kFeatures, "Alpha");
+    DeleteValue(kFeatures, "Beta");
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE);
+    EXPECT_EQ(ExitCode(p), 0u);
+    ASSERT_EQ(Seen("box").size(), 1u);
+    EXPECT_EQ(Seen("box")[0], (std::vector<std::string>{"1", "Lumetra NT",
+                                                       "Unable to find Lumetra features.\nPlease check to see if "
+                                                       "Lumetra has been installed for this board."}));
+    EXPECT_EQ(PlatTrayIconCount(), 0u);
+    RawBlock block;
+    EXPECT_EQ(block.Long(LONG_RESIDENT_WINDOW), 0u);
+}
+
+TEST_F(ResidentRun, AViewItCannotReadIsReportedAndTheProgramGoesOn) {
+    struct Case {
+        const char* library; // "Resolution Data File", nullptr: none
+        const char* text;
+    } cases[] = {
+        {nullptr, "Unable to Locate Registry Setting for Resolution Data File"},
+        {"C:\\NOMODES.DLL", "Unable to load library C:\\NOMODES.DLL - Error Number : 126"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DeleteValue("SOFTWARE\\Corvane\\Cascade", "Resolution Data File");
+        if (c.library) SetString("SOFTWARE\\Corvane\\Cascade", "Resolution Data File", c.library);
+        HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE);
+        ShutDown(WaitForResident());
+        EXPECT_EQ(ExitCode(p), 0u);
+        ASSERT_EQ(Seen("box").size(), 1u);
+        EXPECT_EQ(Seen("box")[0][2], c.text);
+    }
+}
+
+// ---- messages ----------------------------------------------------------------------------------------
+
+// The end of a session that goes on keeps the features; only a real end lets them go.
+TEST_F(ResidentRun, OnlyTheRealEndOfTheSessionLetsTheFeaturesGo) {
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE);
+    const DWORD pid = pids_.back();
+    HWND window = WaitForResident();
+    WaitForFeatures();
+    PostMessageA(window, WM_ENDSESSION, FALSE, 0);
+    PlatUserPressKey('Z', MOD_CONTROL | MOD_ALT);
+    EXPECT_TRUE(WaitFor([&] { return CountOf(pid, "Stub Alpha Activate") == 1; }));
+    PostMessageA(window, WM_ENDSESSION, TRUE, 0);
+    PlatUserPressKey('Z', MOD_CONTROL | MOD_ALT);
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_EQ(CountOf(pid, "Stub Alpha Activate"), 1);
+    const auto escapes = Seen("escapes");
+    ASSERT_EQ(escapes.size(), 1u);
+    EXPECT_EQ(std::count(escapes[0].begin(), escapes[0].end(), "214"), 2);
+}
+
+// The activation message calls only exports of the program's own feature libraries that the
+// contract lets a request without arguments call.
+TEST_F(ResidentRun, TheActivationMessageCallsOnlyFeatureExportsWithoutArguments) {
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE);
+    const DWORD pid = pids_.back();
+    HWND window = WaitForResident();
+    WaitForFeatures();
+    const HMODULE alpha = StubModule(C("STUBCALLS.LOG"), "Stub Alpha", pid);
+    const UINT activate = RegisterWindowMessageA("Corvane Activate Message");
+    const int initialized = CountOf(pid, "Stub Alpha Initialize");
+    PostMessageA(window, activate, 11, (LPARAM)alpha);        // Initialize takes an argument
+    PostMessageA(window, activate, 12, (LPARAM)alpha);        // ChangeSettings takes one
+    PostMessageA(window, activate, 20, (LPARAM)(alpha + 1));  // no module of its features
+    PostMessageA(window, activate, 0x10014, (LPARAM)alpha);   // the low word counts: 20
+    PostMessageA(window, activate, 15, (LPARAM)alpha);        // ViewReset
+    EXPECT_TRUE(WaitFor([&] { return CountOf(pid, "Stub Alpha ViewReset") == 1; }));
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_EQ(CountOf(pid, "Stub Alpha Initialize"), initialized);
+    EXPECT_EQ(CountOf(pid, "Stub Alpha ChangeSettings"), 0);
+    EXPECT_EQ(CountOf(pid, "Stub Alpha Activate"), 1);
+}
+
+} // namespace
