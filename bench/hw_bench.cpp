@@ -1,6 +1,6 @@
 // Display-list strip emission: how many vertices a second the display-list strip
-// emitters turn into ring packets, against a plain copy of the same packet bytes into the
-// same ring memory. The ring and the register block are plain memory here (no board
+// emitters turn into ring packets, against a plain copy of the packet bytes each writes
+// into the same ring memory (the table of ratios at the end, bench/ratios.h). The ring and the register block are plain memory here (no board
 // model executes the packets), so only the processor's side is measured, as on the real
 // board where the chip reads the ring by itself.
 
@@ -16,6 +16,7 @@
 #include "hw/hw_ring.h"
 #include "icd/icd_context.h"
 #include "icd/icd_vertex.h"
+#include "ratios.h"
 
 namespace {
 
@@ -103,13 +104,13 @@ void BM_DlpStrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * groups * state.range(0));
 }
 
-// The same packet bytes as one call of the depth-tested Gouraud strip emitter writes,
-// copied into the ring.
+// The same packet bytes as one call of the emitter writes, copied into the ring.
+template <DDRenderProc Emit, bool Depth>
 void BM_CopyStripPackets(benchmark::State& state) {
     Rig rig;
     uint32_t groups;
-    std::vector<uint8_t> input = Strips((uint32_t)state.range(0), true, &groups);
-    HwDLPFillZGouraudStrip(rig.DD(), groups, 0, input.data());
+    std::vector<uint8_t> input = Strips((uint32_t)state.range(0), Depth, &groups);
+    Emit(rig.DD(), groups, 0, input.data());
     // One call from the ring's start stays in buffer 0.
     uint8_t* const buffer = rig.Ring() + kFirstBuffer;
     const uint32_t bytes = rig.Control().writeOffset - kFirstBuffer;
@@ -122,11 +123,28 @@ void BM_CopyStripPackets(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillZGouraudStrip, true)->Arg(18)->Arg(1152);
-BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillGouraudStrip, false)->Arg(18)->Arg(1152);
-BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillFlatStrip, false)->Arg(18)->Arg(1152);
-BENCHMARK(BM_CopyStripPackets)->Arg(18)->Arg(1152);
+#define STRIP_ROWS(Emit, Depth)                                                  \
+    BENCHMARK_TEMPLATE(BM_DlpStrip, Emit, Depth)->Arg(18)->Arg(1152);            \
+    BENCHMARK_TEMPLATE(BM_CopyStripPackets, Emit, Depth)->Arg(18)->Arg(1152);
+STRIP_ROWS(HwDLPFillZGouraudStrip, true)
+STRIP_ROWS(HwDLPFillGouraudStrip, false)
+STRIP_ROWS(HwDLPFillFlatStrip, false)
+#undef STRIP_ROWS
+
+// The copy's time over the emitter's: the emitter's speed against the copy (aim >= 0.5).
+bench::Ratio Row(const char* label, const std::string& emit, const std::string& depth, const char* length) {
+    const std::string args = "<" + emit + ", " + depth + ">/" + length;
+    return {label, "BM_CopyStripPackets" + args, "BM_DlpStrip" + args};
+}
+const std::vector<bench::Ratio> kRatios = {
+    Row("depth Gouraud strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillZGouraudStrip", "true", "18"),
+    Row("depth Gouraud strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillZGouraudStrip", "true", "1152"),
+    Row("Gouraud strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillGouraudStrip", "false", "18"),
+    Row("Gouraud strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillGouraudStrip", "false", "1152"),
+    Row("flat strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillFlatStrip", "false", "18"),
+    Row("flat strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillFlatStrip", "false", "1152"),
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, kRatios); }
