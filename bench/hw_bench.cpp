@@ -1,6 +1,6 @@
-// Display-list strip emission: how many vertices a second the display-list strip
-// emitters turn into ring packets, against a plain copy of the packet bytes each writes
-// into the same ring memory (the table of ratios at the end, bench/ratios.h). The ring and the register block are plain memory here (no board
+// Display-list strip emission: the display-list strip emitters turning vertices into ring
+// packets, in turns with a plain copy of the packet bytes each writes into the same ring
+// memory (the table of ratios at the end, bench/ratios.h). The ring and the register block are plain memory here (no board
 // model executes the packets), so only the processor's side is measured, as on the real
 // board where the chip reads the ring by itself.
 
@@ -92,49 +92,39 @@ std::vector<uint8_t> Strips(uint32_t length, bool depth, uint32_t* groups) {
     return bytes;
 }
 
+// The emitter's calls (b) in turns with a copy of the packet bytes one call writes into
+// the same ring memory (a): a/b is the emitter's speed against the copy. Argument:
+// vertices per strip.
 template <DDRenderProc Emit, bool Depth>
 void BM_DlpStrip(benchmark::State& state) {
     Rig rig;
     uint32_t groups;
     std::vector<uint8_t> input = Strips((uint32_t)state.range(0), Depth, &groups);
-    for (auto _ : state) {
-        Emit(rig.DD(), groups, 0, input.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * groups * state.range(0));
-}
-
-// The same packet bytes as one call of the emitter writes, copied into the ring.
-template <DDRenderProc Emit, bool Depth>
-void BM_CopyStripPackets(benchmark::State& state) {
-    Rig rig;
-    uint32_t groups;
-    std::vector<uint8_t> input = Strips((uint32_t)state.range(0), Depth, &groups);
-    Emit(rig.DD(), groups, 0, input.data());
     // One call from the ring's start stays in buffer 0.
+    Emit(rig.DD(), groups, 0, input.data());
     uint8_t* const buffer = rig.Ring() + kFirstBuffer;
     const uint32_t bytes = rig.Control().writeOffset - kFirstBuffer;
     std::vector<uint8_t> packets(buffer, buffer + bytes);
-    for (auto _ : state) {
-        memcpy(buffer, packets.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * groups * state.range(0));
-    state.SetBytesProcessed(state.iterations() * bytes);
+    bench::Pair(
+        state, 64,
+        [&] {
+            memcpy(buffer, packets.data(), bytes);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            Emit(rig.DD(), groups, 0, input.data());
+            benchmark::ClobberMemory();
+        });
+    state.counters["packet bytes"] = bytes;
 }
 
-#define STRIP_ROWS(Emit, Depth)                                                  \
-    BENCHMARK_TEMPLATE(BM_DlpStrip, Emit, Depth)->Arg(18)->Arg(1152);            \
-    BENCHMARK_TEMPLATE(BM_CopyStripPackets, Emit, Depth)->Arg(18)->Arg(1152);
-STRIP_ROWS(HwDLPFillZGouraudStrip, true)
-STRIP_ROWS(HwDLPFillGouraudStrip, false)
-STRIP_ROWS(HwDLPFillFlatStrip, false)
-#undef STRIP_ROWS
+BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillZGouraudStrip, true)->Arg(18)->Arg(1152);
+BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillGouraudStrip, false)->Arg(18)->Arg(1152);
+BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillFlatStrip, false)->Arg(18)->Arg(1152);
 
-// The copy's time over the emitter's: the emitter's speed against the copy (aim >= 0.5).
+// The copy's time over the emitter's (aim >= 0.5).
 bench::Ratio Row(const char* label, const std::string& emit, const std::string& depth, const char* length) {
-    const std::string args = "<" + emit + ", " + depth + ">/" + length;
-    return {label, "BM_CopyStripPackets" + args, "BM_DlpStrip" + args};
+    return {label, {"BM_DlpStrip<" + emit + ", " + depth + ">/" + length, "a/b"}};
 }
 const std::vector<bench::Ratio> kRatios = {
     Row("depth Gouraud strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillZGouraudStrip", "true", "18"),

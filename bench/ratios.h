@@ -1,12 +1,15 @@
-// The side-by-side figures of a benchmark program: each row divides the CPU time of one
-// benchmark by that of another measured in the same run, so that the machine's load
-// (shared with other builds) cancels out. Every benchmark runs several times, the
-// repetitions of all benchmarks interleaved at random, and each time taken is the median
-// of its repetitions. Run the program again for another sample of the whole table.
+// The side-by-side figures of a benchmark program. The machine is shared with other
+// builds, so a figure is a ratio of two pieces of work timed in turns within one
+// benchmark (Pair): each iteration runs both, each timed by the thread's CPU clock, and
+// the load cancels out. Every benchmark runs several times, the repetitions of all
+// benchmarks interleaved at random; the table at the end gives the median of each ratio
+// over the repetitions. Run the program again for another sample of the whole table.
 
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,80 +20,101 @@
 
 namespace bench {
 
-// time(numerator) / time(denominator), named by what it shows and the aim it is held to.
+inline double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Runs `a` and `b` in turns, `calls` times each between clock readings (enough calls that
+// a reading's own cost does not count), and reports the CPU time of one call of each
+// ("a us", "b us") and time(a) / time(b) ("a/b").
+template <typename A, typename B>
+void Pair(benchmark::State& state, int calls, A a, B b) {
+    double ta = 0.0, tb = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int i = 0; i < calls; ++i) a();
+        const double t1 = ThreadSeconds();
+        for (int i = 0; i < calls; ++i) b();
+        tb += ThreadSeconds() - t1;
+        ta += t1 - t0;
+    }
+    const double n = (double)state.iterations() * calls;
+    state.counters["a us"] = ta / n * 1e6;
+    state.counters["b us"] = tb / n * 1e6;
+    state.counters["a/b"] = ta / tb;
+}
+
+// A row of the table: the median of a counter of one benchmark, or (with `over`) that
+// median divided by the median of a counter of another.
 struct Ratio {
+    struct Figure {
+        std::string benchmark, counter;
+    };
     const char* label;
-    std::string numerator, denominator;
+    Figure figure;
+    Figure over = {};
 };
 
-// Keeps every repetition's CPU seconds per iteration (and counters) by name, and prints
-// at the end one line per benchmark, its median repetition, then the table.
+// Keeps every repetition's counters by benchmark, and prints at the end one line per
+// benchmark (its counters' medians), then the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Ratio> rows) : rows_(std::move(rows)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) {
+            if (run.error_occurred)
                 printf("%s: %s\n", run.run_name.str().c_str(), run.error_message.c_str());
-            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                auto& samples = samples_[run.run_name.str()];
-                samples.push_back({run.cpu_accumulated_time / (double)run.iterations, run.counters});
-            }
+            else if (run.run_type == Run::RT_Iteration)
+                for (const auto& [name, counter] : run.counters)
+                    samples_[run.run_name.str()][name].push_back(counter.value);
         }
     }
 
     void Finalize() override {
-        printf("%-64s %12s\n", "benchmark (median of the repetitions)", "CPU time");
-        for (const auto& [name, samples] : samples_) {
-            const Sample& m = MedianSample(samples);
-            printf("%-64s %9.2f us", name.c_str(), m.seconds * 1e6);
-            for (const auto& [counter, value] : m.counters) printf("  %s %.4g", counter.c_str(), (double)value);
+        printf("%-60s  medians of the repetitions\n", "benchmark");
+        for (const auto& [benchmark, counters] : samples_) {
+            printf("%-60s", benchmark.c_str());
+            for (const auto& [name, values] : counters) printf("  %s %.4g", name.c_str(), Median(values));
             printf("\n");
         }
-        printf("\n%-64s %12s\n", "ratio (CPU time over CPU time, medians)", "value");
+        printf("\n%-72s %8s\n", "ratio (medians)", "value");
         for (const Ratio& r : rows_) {
-            const double a = Median(r.numerator), b = Median(r.denominator);
-            if (a > 0.0 && b > 0.0)
-                printf("%-64s %12.3f\n", r.label, a / b);
+            double v = Median(r.figure);
+            if (!r.over.benchmark.empty()) v = v > 0.0 ? v / Median(r.over) : -1.0;
+            if (v > 0.0)
+                printf("%-72s %8.3f\n", r.label, v);
             else
-                printf("%-64s %12s\n", r.label, "-");
+                printf("%-72s %8s\n", r.label, "-");
         }
         ConsoleReporter::Finalize();
     }
 
 private:
-    struct Sample {
-        double seconds;
-        benchmark::UserCounters counters;
-    };
-    // The repetition with the median time (the lower middle one of an even count).
-    static const Sample& MedianSample(const std::vector<Sample>& samples) {
-        std::vector<const Sample*> order;
-        for (const Sample& s : samples) order.push_back(&s);
-        std::sort(order.begin(), order.end(), [](const Sample* a, const Sample* b) { return a->seconds < b->seconds; });
-        return *order[(order.size() - 1) / 2];
-    }
-    // The median time of a benchmark's repetitions, or a negative value when it did not run.
-    double Median(const std::string& name) const {
-        auto it = samples_.find(name);
-        if (it == samples_.end()) return -1.0;
-        std::vector<double> v;
-        for (const Sample& s : it->second) v.push_back(s.seconds);
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return -1.0;
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
     }
+    double Median(const Ratio::Figure& f) const {
+        auto b = samples_.find(f.benchmark);
+        if (b == samples_.end()) return -1.0;
+        auto c = b->second.find(f.counter);
+        return c == b->second.end() ? -1.0 : Median(c->second);
+    }
 
     std::vector<Ratio> rows_;
-    std::map<std::string, std::vector<Sample>> samples_;
+    std::map<std::string, std::map<std::string, std::vector<double>>> samples_;
 };
 
-// The main of a program with a ratio table: five interleaved repetitions unless the
+// The main of a program with a ratio table: nine interleaved repetitions unless the
 // command line says otherwise, then the table.
 inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& rows) {
     std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
     for (int i = 1; i < argc; ++i) given |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
     if (!given) {

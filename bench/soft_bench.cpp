@@ -1,9 +1,9 @@
 // The software rasterizer's speed on a 640 × 480 window of the simulated machine with the
 // hardware off, at 16 and 32 bits per pixel, side by side with what bounds it:
 // - depth-tested (LEQUAL) Gouraud triangles of about 18, 200 and 10,000 pixels sent in
-//   command batches, against a plain scalar loop doing the same per-pixel work on the
-//   same triangles in buffers of the same formats;
-// - the colour and depth clear, against a memset of the same bytes;
+//   command batches, in turns with a plain scalar loop doing the same per-pixel work on
+//   the same triangles in buffers of the same formats;
+// - the colour and depth clear, in turns with a memset of the same bytes;
 // - large textured triangles (LINEAR, MODULATE) and one 640-pixel span through the chain;
 // - DrawPixels and ReadPixels of a whole-window RGBA image beside a memcpy of its bytes.
 // The program ends with the table of ratios (bench/ratios.h).
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -184,27 +185,35 @@ struct Size {
 };
 constexpr Size kSizes[] = {{6.0f, 1000}, {20.0f, 400}, {141.5f, 20}}; // 18, 200, 10,011 pixels
 
-void Count(benchmark::State& state, const Size& size) {
-    const double pixels = (double)size.count * size.leg * size.leg / 2;
-    state.SetItemsProcessed(state.iterations() * size.count);
-    state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * pixels / 1e6, benchmark::Counter::kIsRate);
-}
+double Pixels(const Size& size) { return (double)size.count * size.leg * size.leg / 2; }
 
-// Arguments: size (0 small, 1 medium, 2 large), bytes per pixel of the screen.
-void BM_Triangles(benchmark::State& state, bool textured) {
+// One batch of the triangles through the server's entry.
+class TriangleBatch {
+public:
+    TriangleBatch(Rig& rig, const Size& size, bool textured)
+        : rig_(rig), group_(TriangleGroup(MakeTriangles(size.count, size.leg, rig.DepthMax()), size.leg, textured)),
+          batch_(group_.size() + 1024) {
+        batch_.addPrimitive(MSG_Triangles, 1, group_.data(), (uint32_t)group_.size());
+    }
+    void operator()() {
+        if (!rig_.Send(batch_)) abort();
+    }
+
+private:
+    Rig& rig_;
+    std::vector<uint8_t> group_;
+    sim::IcdBatch batch_;
+};
+
+// The large textured triangles alone. Arguments: size, bytes per pixel of the screen.
+void BM_TexturedTriangles(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
-    Rig rig((uint32_t)state.range(1), textured);
-    if (!rig.ok() || (textured && !rig.DD()->texturing)) return state.SkipWithError("context set-up failed");
-    const std::vector<uint8_t> group =
-        TriangleGroup(MakeTriangles(size.count, size.leg, rig.DepthMax()), size.leg, textured);
-    sim::IcdBatch batch(group.size() + 1024);
-    batch.addPrimitive(MSG_Triangles, 1, group.data(), (uint32_t)group.size());
-    for (auto _ : state)
-        if (!rig.Send(batch)) return state.SkipWithError("batch failed");
-    Count(state, size);
+    Rig rig((uint32_t)state.range(1), true);
+    if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
+    TriangleBatch draw(rig, size, true);
+    for (auto _ : state) draw();
+    state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * Pixels(size) / 1e6, benchmark::Counter::kIsRate);
 }
-void BM_GouraudTriangles(benchmark::State& state) { BM_Triangles(state, false); }
-void BM_TexturedTriangles(benchmark::State& state) { BM_Triangles(state, true); }
 
 // The limit: a plain scalar loop doing the per-pixel work of those triangles, a span per
 // row, in buffers of the screen's formats (5-6-5 with 16-bit depth, 8-8-8-8 with 32-bit
@@ -268,50 +277,53 @@ private:
     std::vector<Z> depth_;
 };
 
+// The triangles through the server (b) in turns with the reference loop (a): a/b is the
+// server's speed against the limit. Arguments: size, bytes per pixel of the screen.
 template <typename Px, typename Z>
-void RunReference(benchmark::State& state, const Size& size, uint32_t depthMax) {
-    const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, depthMax);
-    ReferenceLoop<Px, Z> loop(depthMax);
-    for (auto _ : state) {
-        for (const Triangle& t : triangles) loop.Draw(t, size.leg);
-        benchmark::ClobberMemory();
-    }
-    Count(state, size);
+void TrianglesAndReference(benchmark::State& state, const Size& size) {
+    Rig rig(sizeof(Px));
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
+    ReferenceLoop<Px, Z> loop(rig.DepthMax());
+    TriangleBatch draw(rig, size, false);
+    bench::Pair(
+        state, 1,
+        [&] {
+            for (const Triangle& t : triangles) loop.Draw(t, size.leg);
+            benchmark::ClobberMemory();
+        },
+        draw);
+    state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
 }
 
-void BM_ReferenceTriangles(benchmark::State& state) {
+void BM_Triangles(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
     if (state.range(1) == 2)
-        RunReference<uint16_t, uint16_t>(state, size, 0xFFFE);
+        TrianglesAndReference<uint16_t, uint16_t>(state, size);
     else
-        RunReference<uint32_t, uint32_t>(state, size, 0xFFFFFC);
+        TrianglesAndReference<uint32_t, uint32_t>(state, size);
 }
 
 // ---- clears -------------------------------------------------------------------------------------
-// Colour and depth of the whole window.
+// Colour and depth of the whole window (a) in turns with a memset of the same bytes, the
+// back buffer's rows and the depth buffer's (b): a/b is the clear's cost over memset's.
+// Argument: bytes per pixel of the screen.
 void BM_Clear(benchmark::State& state) {
     Rig rig((uint32_t)state.range(0));
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     DDContext* dd = rig.DD();
     const auto clear = reinterpret_cast<DDClearBuffersProc>(dd->clearProc);
-    for (auto _ : state) clear(dd, 0x4100);
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-
-// The same bytes set by memset: the back buffer's rows and the depth buffer's.
-void BM_MemsetClear(benchmark::State& state) {
-    Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) return state.SkipWithError("context set-up failed");
-    const IcdBufferHead& color = rig.DD()->backBuffer->head;
-    const IcdDepthBuffer& depth = rig.DD()->depthBuffer;
+    const IcdBufferHead& color = dd->backBuffer->head;
+    const IcdDepthBuffer& depth = dd->depthBuffer;
     const size_t colorBytes = (size_t)color.outerWidth * color.height * color.elementSize;
     const size_t depthBytes = (size_t)depth.outerWidth * depth.height * depth.elementSize;
-    for (auto _ : state) {
-        memset(color.base, 0x5A, colorBytes);
-        memset(depth.base, 0xFF, depthBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    bench::Pair(
+        state, 4, [&] { clear(dd, 0x4100); },
+        [&] {
+            memset(color.base, 0x5A, colorBytes);
+            memset(depth.base, 0xFF, depthBytes);
+            benchmark::ClobberMemory();
+        });
 }
 
 // One smooth, depth-tested span of 640 pixels from stage 0 to the colour store.
@@ -382,30 +394,29 @@ void SizesAndDepths(benchmark::internal::Benchmark* b) {
     for (int64_t size = 0; size < 3; ++size)
         for (int64_t bytes : {2, 4}) b->Args({size, bytes});
 }
-BENCHMARK(BM_GouraudTriangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReferenceTriangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangles)->Args({2, 2})->Args({2, 4})->Unit(benchmark::kMicrosecond);
 // Argument: bytes per pixel of the screen.
 BENCHMARK(BM_Clear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MemsetClear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyImage)->Unit(benchmark::kMicrosecond);
 
-// Triangles: the reference's time over the server's (speed against the limit, aim ≥ 1
-// for large ones); 16 bits over 32 bits (time per pixel, aim ≤ 1); clears: the clear's
-// time over memset's (aim ≤ 1.3).
+// Triangles: the reference's time over the server's (speed against the limit, aim >= 1
+// for large ones); 16 bits over 32 bits (the server's time per pixel, aim <= 1); clears:
+// the clear's time over memset's (aim <= 1.3).
 const std::vector<bench::Ratio> kRatios = {
-    {"small triangles 16 bpp: reference / server", "BM_ReferenceTriangles/0/2", "BM_GouraudTriangles/0/2"},
-    {"small triangles 32 bpp: reference / server", "BM_ReferenceTriangles/0/4", "BM_GouraudTriangles/0/4"},
-    {"medium triangles 16 bpp: reference / server", "BM_ReferenceTriangles/1/2", "BM_GouraudTriangles/1/2"},
-    {"medium triangles 32 bpp: reference / server", "BM_ReferenceTriangles/1/4", "BM_GouraudTriangles/1/4"},
-    {"large triangles 16 bpp: reference / server (aim >= 1)", "BM_ReferenceTriangles/2/2", "BM_GouraudTriangles/2/2"},
-    {"large triangles 32 bpp: reference / server (aim >= 1)", "BM_ReferenceTriangles/2/4", "BM_GouraudTriangles/2/4"},
-    {"large triangles: 16 bpp / 32 bpp time (aim <= 1)", "BM_GouraudTriangles/2/2", "BM_GouraudTriangles/2/4"},
-    {"clear 16 bpp: clear / memset (aim <= 1.3)", "BM_Clear/2", "BM_MemsetClear/2"},
-    {"clear 32 bpp: clear / memset (aim <= 1.3)", "BM_Clear/4", "BM_MemsetClear/4"},
+    {"small triangles 16 bpp: reference / server", {"BM_Triangles/0/2", "a/b"}},
+    {"small triangles 32 bpp: reference / server", {"BM_Triangles/0/4", "a/b"}},
+    {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}},
+    {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}},
+    {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}},
+    {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}},
+    {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
+     {"BM_Triangles/2/4", "b us"}},
+    {"clear 16 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/2", "a/b"}},
+    {"clear 32 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/4", "a/b"}},
 };
 
 } // namespace

@@ -14,6 +14,9 @@
 
 #include <emmintrin.h>
 
+#include <array>
+#include <utility>
+
 #include "depth_convert.h"
 #include "depth_internal.h"
 
@@ -38,14 +41,17 @@ inline T Tested(T z, float offset, uint32_t maximum) {
     }
 }
 
-// Bit i to bit 31 − i.
-inline uint32_t ReverseBits(uint32_t v) {
-    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-    return (v >> 16) | (v << 16);
+// The eight bits of a byte in the opposite order.
+constexpr uint8_t ReversedByte(uint32_t b) {
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1u) << (7 - i);
+    return (uint8_t)r;
 }
+template <size_t... B>
+constexpr std::array<uint8_t, sizeof...(B)> MakeReversedBytes(std::index_sequence<B...>) {
+    return {ReversedByte(B)...};
+}
+constexpr auto kReversedBytes = MakeReversedBytes(std::make_index_sequence<256>{});
 
 inline uint32_t CountBits(uint32_t v) {
     v = v - ((v >> 1) & 0x55555555u);
@@ -61,6 +67,8 @@ struct Lanes;
 template <>
 struct Lanes<uint16_t> {
     static constexpr int32_t kCount = 8;
+    // The bits of lanes 0 to 7 as bits 7 to 0 (the order of pixels in a pass mask).
+    static uint32_t Reversed(uint32_t bits) { return kReversedBytes[bits]; }
     static __m128i Splat(uint32_t v) { return _mm_set1_epi16((short)v); }
     // 0, v, 2v, … 7v, wrapping as the elements do.
     static __m128i Steps(uint32_t v) {
@@ -83,6 +91,7 @@ struct Lanes<uint16_t> {
 template <>
 struct Lanes<uint32_t> {
     static constexpr int32_t kCount = 4;
+    static uint32_t Reversed(uint32_t bits) { return (uint32_t)kReversedBytes[bits] >> 4; }
     static __m128i Splat(uint32_t v) { return _mm_set1_epi32((int)v); }
     static __m128i Steps(uint32_t v) { return _mm_setr_epi32(0, (int)v, (int)(2 * v), (int)(3 * v)); }
     static __m128i Add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
@@ -126,7 +135,8 @@ inline uint32_t TestPixel(T* p, T z, float offset, uint32_t maximum, bool live) 
     return 1;
 }
 
-// `s` is the stipple word with pixel i in bit i; its bits past the run are ignored.
+// A run of n pixels (1..32); pixel i's pass bit is bit 31 − i of the mask, as is its bit in
+// the stipple word `s`.
 template <typename T, Fn F, bool Write, bool Offset, bool Stipple>
 inline uint32_t CompareRun(T* depth, T* zp, float offset, uint32_t maximum, int32_t dz, uint32_t* passCount,
                            int32_t n, uint32_t s) {
@@ -136,39 +146,39 @@ inline uint32_t CompareRun(T* depth, T* zp, float offset, uint32_t maximum, int3
     *zp = (T)(z0 + (uint32_t)n * (uint32_t)dz);
     if constexpr (F == Fn::NEVER) return 0;
 
-    uint32_t bits = 0;
+    uint32_t mask = 0;
     int32_t i = 0;
-    if constexpr (!Offset) {
-        const __m128i steps = L::Steps(step), stride = L::Splat((uint32_t)step * L::kCount);
-        __m128i w = L::Add(L::Splat(z0), steps);
+    if (!Offset && n >= L::kCount) {
+        constexpr int32_t kTop = 32 - L::kCount; // where the bits of a register's first pixel go
+        const __m128i stride = L::Splat((uint32_t)step * L::kCount);
+        __m128i w = L::Add(L::Splat(z0), L::Steps(step));
         for (; i + L::kCount <= n; i += L::kCount, w = L::Add(w, stride)) {
             __m128i* const at = reinterpret_cast<__m128i*>(depth + i);
             const bool reads = F != Fn::ALWAYS || (Write && Stipple);
             const __m128i e = reads ? _mm_loadu_si128(at) : _mm_setzero_si128();
             __m128i pass = PassLanes<T, F>(w, e);
-            if constexpr (Stipple) pass = _mm_and_si128(pass, L::FromBits(s >> i));
+            if constexpr (Stipple) pass = _mm_and_si128(pass, L::FromBits(L::Reversed((s << i) >> kTop)));
             if constexpr (Write) {
                 if constexpr (F == Fn::ALWAYS && !Stipple)
                     _mm_storeu_si128(at, w);
                 else
                     _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(pass, w), _mm_andnot_si128(pass, e)));
             }
-            bits |= L::Bits(pass) << i;
+            mask |= L::Reversed(L::Bits(pass)) << (kTop - i);
         }
     }
     for (T z = (T)(z0 + (uint32_t)i * (uint32_t)dz); i < n; ++i, z = (T)(z + step))
-        bits |= TestPixel<T, F, Write, Offset>(depth + i, z, offset, maximum, !Stipple || ((s >> i) & 1u)) << i;
-    if constexpr (!Stipple) *passCount += CountBits(bits);
-    return ReverseBits(bits);
+        mask |= TestPixel<T, F, Write, Offset>(depth + i, z, offset, maximum, !Stipple || ((s >> (31 - i)) & 1u))
+                << (31 - i);
+    if constexpr (!Stipple) *passCount += CountBits(mask);
+    return mask;
 }
 
-// The run's checks, and the stipple word turned round to the pass bits' order.
 template <typename T, Fn F, bool Write, bool Offset, bool Stipple>
 inline uint32_t Compare(T* depth, T* zp, float offset, uint32_t maximum, int32_t dz, uint32_t* passCount, int32_t n,
                         uint32_t stipple) {
     if ((uint32_t)(n - 1) > 31u) return 0;
-    return CompareRun<T, F, Write, Offset, Stipple>(depth, zp, offset, maximum, dz, passCount, n,
-                                                   Stipple ? ReverseBits(stipple) : 0u);
+    return CompareRun<T, F, Write, Offset, Stipple>(depth, zp, offset, maximum, dz, passCount, n, stipple);
 }
 
 }  // namespace

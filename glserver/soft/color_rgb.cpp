@@ -33,7 +33,7 @@ void StoreRGB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
         blended.y = y;
         color = dd->blendProc(dd, cb, frag, &blended);
     }
-    uint32_t pixel = PackColor<(Flags & kDither) != 0>(Packer(dd, cb), LoadColor(color->color), x, y);
+    uint32_t pixel = PackColor<(Flags & kDither) != 0>(Packer(dd, cb), LoadChannels(color->color), x, y);
     Access<Screen> px(dd, cb, x, y);
     // The colour mask changes without the enables, so it is looked at here rather than
     // chosen by pick: the fragment store slot may hold this procedure across a mask change.

@@ -3,8 +3,6 @@
 // from which pick chooses the store procedure and the span stores.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -12,6 +10,7 @@
 #include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
+#include "soft/channels.h"
 #include "soft/color_convert.h"
 #include "soft/color_rgb.h"
 #include "buffers.h"
@@ -136,7 +135,6 @@ struct Packer {
     }
 };
 
-inline __m128 LoadColor(const float* c) { return _mm_loadu_ps(c); }
 
 template <bool Dithered>
 inline uint32_t PackColor(const Packer& packer, __m128 c, int32_t x, int32_t y) {

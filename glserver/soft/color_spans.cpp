@@ -28,8 +28,8 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
 
     // The colour steps pixel by pixel, as in the store road, also over clipped pixels:
     // four channels in one register, each lane adding as the scalar walk adds.
-    __m128 c = LoadColor(span->color);
-    const __m128 dc = Smooth ? LoadColor(shade->dcdx) : _mm_setzero_ps();
+    __m128 c = LoadChannels(span->color);
+    const __m128 dc = Smooth ? LoadChannels(shade->dcdx) : _mm_setzero_ps();
     if (Smooth)
         for (int32_t i = 0; i < i0; ++i) c = _mm_add_ps(c, dc);
     Px* p = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
