@@ -146,7 +146,7 @@ inline uint32_t CompareRun(T* depth, T* zp, float offset, uint32_t maximum, int3
     *zp = (T)(z0 + (uint32_t)n * (uint32_t)dz);
     if constexpr (F == Fn::NEVER) return 0;
 
-    uint32_t mask = 0;
+    uint32_t mask = 0, count = 0;
     int32_t i = 0;
     if (!Offset && n >= L::kCount) {
         constexpr int32_t kTop = 32 - L::kCount; // where the bits of a register's first pixel go
@@ -166,11 +166,15 @@ inline uint32_t CompareRun(T* depth, T* zp, float offset, uint32_t maximum, int3
             }
             mask |= L::Reversed(L::Bits(pass)) << (kTop - i);
         }
+        count = CountBits(mask);
     }
-    for (T z = (T)(z0 + (uint32_t)i * (uint32_t)dz); i < n; ++i, z = (T)(z + step))
-        mask |= TestPixel<T, F, Write, Offset>(depth + i, z, offset, maximum, !Stipple || ((s >> (31 - i)) & 1u))
-                << (31 - i);
-    if constexpr (!Stipple) *passCount += CountBits(mask);
+    for (T z = (T)(z0 + (uint32_t)i * (uint32_t)dz); i < n; ++i, z = (T)(z + step)) {
+        const uint32_t pass =
+            TestPixel<T, F, Write, Offset>(depth + i, z, offset, maximum, !Stipple || ((s >> (31 - i)) & 1u));
+        mask |= pass << (31 - i);
+        count += pass;
+    }
+    if constexpr (!Stipple) *passCount += count;
     return mask;
 }
 

@@ -6,9 +6,8 @@
 
 #include <emmintrin.h>
 
-// The producers of colours (vertex unpacking, the walks, the fragment makers) write them
-// a channel at a time; four loads take them from the stores just made, where one wide
-// load would wait for those stores to reach the cache.
-inline __m128 LoadChannels(const float* c) { return _mm_setr_ps(c[0], c[1], c[2], c[3]); }
+// A wide load takes a colour straight from the store that wrote it only when that store
+// was as wide: the set-up and the walks write their colours with StoreChannels.
+inline __m128 LoadChannels(const float* c) { return _mm_loadu_ps(c); }
 inline void StoreChannels(float* c, __m128 v) { _mm_storeu_ps(c, v); }
 inline __m128 Splat(float v) { return _mm_set1_ps(v); }
