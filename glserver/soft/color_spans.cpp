@@ -34,6 +34,7 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
         for (int32_t i = 0; i < i0; ++i) c = _mm_add_ps(c, dc);
     Px* p = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
             MemoryColumn(dd, x + i0);
+    PrefetchRowAbove(p, (ptrdiff_t)cb->head.outerWidth * (ptrdiff_t)sizeof(Px), (i1 - i0) * (int32_t)sizeof(Px));
     const uint32_t write = dd->colorWriteMask, keep = dd->colorKeepMask;
     const uint32_t channels = ChannelBits(dd, cb), op = dd->rasterState.logicOp;
     const Packer packer(dd, cb);
