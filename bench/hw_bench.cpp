@@ -93,7 +93,7 @@ std::vector<uint8_t> Strips(uint32_t length, bool depth, uint32_t* groups) {
 }
 
 // The emitter's calls (b) in turns with a copy of the packet bytes one call writes into
-// the same ring memory (a): a/b is the emitter's speed against the copy. Argument:
+// the same ring buffers (a): a/b is the emitter's speed against the copy. Argument:
 // vertices per strip.
 template <DDRenderProc Emit, bool Depth>
 void BM_DlpStrip(benchmark::State& state) {
@@ -102,13 +102,20 @@ void BM_DlpStrip(benchmark::State& state) {
     std::vector<uint8_t> input = Strips((uint32_t)state.range(0), Depth, &groups);
     // One call from the ring's start stays in buffer 0.
     Emit(rig.DD(), groups, 0, input.data());
-    uint8_t* const buffer = rig.Ring() + kFirstBuffer;
     const uint32_t bytes = rig.Control().writeOffset - kFirstBuffer;
-    std::vector<uint8_t> packets(buffer, buffer + bytes);
+    std::vector<uint8_t> packets(rig.Ring() + kFirstBuffer, rig.Ring() + kFirstBuffer + bytes);
+    // The copies land where the emitter's packets do, call after call: on through a buffer,
+    // and into the next of the four when the one in use lacks room.
+    uint32_t buffer = 0, offset = 0;
     bench::Pair(
         state, 64,
         [&] {
-            memcpy(buffer, packets.data(), bytes);
+            if (offset + bytes > kBufferSize) {
+                buffer = (buffer + 1) & 3;
+                offset = 0;
+            }
+            memcpy(rig.Ring() + rig.Control().bufferStart[buffer] + offset, packets.data(), bytes);
+            offset += bytes;
             benchmark::ClobberMemory();
         },
         [&] {
