@@ -1,8 +1,9 @@
 // Display-list strip emission: the display-list strip emitters turning vertices into ring
 // packets, in turns with a plain copy of the packet bytes each writes into the same ring
-// memory (the table of ratios at the end, bench/ratios.h). The ring and the register block are plain memory here (no board
-// model executes the packets), so only the processor's side is measured, as on the real
-// board where the chip reads the ring by itself.
+// buffers (the table of ratios at the end, bench/ratios.h). The ring and the register
+// block are plain memory here (no board model executes the packets), so only the
+// processor's side is measured, as on the real board where the chip reads the ring by
+// itself.
 
 #include <benchmark/benchmark.h>
 

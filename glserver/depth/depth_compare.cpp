@@ -7,10 +7,9 @@
 // elements): the running z of every lane is z + lane × dz, formed in the element's own
 // wrapping arithmetic, so each lane holds exactly the value the pixel-by-pixel walk gives
 // it. The elements are loaded once, compared in the register, merged with the passing
-// values and stored once; the pixels of a run past its last whole register go one by one.
-// The pass bits gather with the run's first pixel in bit 0 and are turned round at the end
-// (first pixel in bit 31). The offset members form v(z) per pixel in floating point and
-// stay pixel by pixel.
+// values and stored once, and the register's pass bits go into the mask in pixel order;
+// the pixels of a run past its last whole register, and the offset members (which form
+// v(z) per pixel in floating point), go one by one.
 
 #include <emmintrin.h>
 

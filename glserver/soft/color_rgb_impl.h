@@ -135,7 +135,6 @@ struct Packer {
     }
 };
 
-
 template <bool Dithered>
 inline uint32_t PackColor(const Packer& packer, __m128 c, int32_t x, int32_t y) {
     return Dithered ? packer.Dither(c, DitherEntry(x, y)) : packer.Round(c);
@@ -268,9 +267,9 @@ struct ClearWriter {
 };
 
 // The direct colour store spans of a memory record (soft/color_spans.cpp) into its span
-// slots when the state allows them (16 or 32 bits per pixel, no blending); false leaves
-// the slots as they are.
-bool PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth);
+// slots when the state allows them (16 or 32 bits per pixel, no blending); otherwise the
+// slots stay as they are.
+void PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth);
 
 // The store members, by [screen][flags], for formats above 8 bits and for 8-bit formats.
 extern const CBStoreProc kStoreRGB[2][kStoreFlagCount];

@@ -86,15 +86,14 @@ const DDStippledSpanProc kStippledSpans[2][2][kSpanFlagCount] = RGB_SPAN_TABLE(S
 
 } // namespace
 
-bool rgb::PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth) {
-    if (dd->enableFlags & ENABLE_BLEND) return false;
+void rgb::PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth) {
+    if (dd->enableFlags & ENABLE_BLEND) return;
     const uint32_t bytes = PixelBytes(dd);
-    if (bytes != 2 && bytes != 4) return false;
+    if (bytes != 2 && bytes != 4) return;
     unsigned f = 0;
     if (dd->enableFlags & ENABLE_DITHER) f |= fDither;
     if (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) f |= fLogic;
     if (dd->colorMasking) f |= fMask;
     cb->storeSpan = kPlainSpans[bytes == 4][smooth][f];
     cb->storeStippledSpan = kStippledSpans[bytes == 4][smooth][f];
-    return true;
 }

@@ -27,10 +27,6 @@ inline bool Clip(const DDContext* dd, IcdSpan*& span, const IcdShade* shade, int
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // A span inside the clip box, short enough for one set of pass masks: it goes on as it
 // came.
 inline bool Inside(const DDContext* dd, const IcdSpan* span, int32_t n) {

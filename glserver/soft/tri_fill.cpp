@@ -128,7 +128,9 @@ struct EdgeColor {
         : c(_mm_setr_ps(sh->color[0], sh->color[1], sh->color[2], alpha)),
           dx(_mm_setr_ps(sh->dcdx[0], sh->dcdx[1], sh->dcdx[2], 0.0f)),
           edge(_mm_setr_ps(sh->dcEdge[0], sh->dcEdge[1], sh->dcEdge[2], 0.0f)) {}
-    void ToSpan(IcdSpan* span, float frac) const { StoreChannels(span->color, _mm_add_ps(c, _mm_mul_ps(dx, Splat(frac)))); }
+    void ToSpan(IcdSpan* span, float frac) const {
+        StoreChannels(span->color, _mm_add_ps(c, _mm_mul_ps(dx, Splat(frac))));
+    }
     void NextRow() { c = _mm_add_ps(c, edge); }
     void Save(IcdShade* sh) const { StoreChannels(sh->color, c); }
 };
