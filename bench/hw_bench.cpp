@@ -1,8 +1,9 @@
-// Display-list strip emission: how many vertices a second the display-list strip
-// emitters turn into ring packets, against a plain copy of the same packet bytes into the
-// same ring memory. The ring and the register block are plain memory here (no board
-// model executes the packets), so only the processor's side is measured, as on the real
-// board where the chip reads the ring by itself.
+// Display-list strip emission: the display-list strip emitters turning vertices into ring
+// packets, in turns with a plain copy of the packet bytes each writes into the same ring
+// buffers (the table of ratios at the end, bench/ratios.h). The ring and the register
+// block are plain memory here (no board model executes the packets), so only the
+// processor's side is measured, as on the real board where the chip reads the ring by
+// itself.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "hw/hw_ring.h"
 #include "icd/icd_context.h"
 #include "icd/icd_vertex.h"
+#include "ratios.h"
 
 namespace {
 
@@ -91,42 +93,56 @@ std::vector<uint8_t> Strips(uint32_t length, bool depth, uint32_t* groups) {
     return bytes;
 }
 
+// The emitter's calls (b) in turns with a copy of the packet bytes one call writes into
+// the same ring buffers (a): a/b is the emitter's speed against the copy. Argument:
+// vertices per strip.
 template <DDRenderProc Emit, bool Depth>
 void BM_DlpStrip(benchmark::State& state) {
     Rig rig;
     uint32_t groups;
     std::vector<uint8_t> input = Strips((uint32_t)state.range(0), Depth, &groups);
-    for (auto _ : state) {
-        Emit(rig.DD(), groups, 0, input.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * groups * state.range(0));
-}
-
-// The same packet bytes as one call of the depth-tested Gouraud strip emitter writes,
-// copied into the ring.
-void BM_CopyStripPackets(benchmark::State& state) {
-    Rig rig;
-    uint32_t groups;
-    std::vector<uint8_t> input = Strips((uint32_t)state.range(0), true, &groups);
-    HwDLPFillZGouraudStrip(rig.DD(), groups, 0, input.data());
     // One call from the ring's start stays in buffer 0.
-    uint8_t* const buffer = rig.Ring() + kFirstBuffer;
+    Emit(rig.DD(), groups, 0, input.data());
     const uint32_t bytes = rig.Control().writeOffset - kFirstBuffer;
-    std::vector<uint8_t> packets(buffer, buffer + bytes);
-    for (auto _ : state) {
-        memcpy(buffer, packets.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * groups * state.range(0));
-    state.SetBytesProcessed(state.iterations() * bytes);
+    std::vector<uint8_t> packets(rig.Ring() + kFirstBuffer, rig.Ring() + kFirstBuffer + bytes);
+    // The copies land where the emitter's packets do, call after call: on through a buffer,
+    // and into the next of the four when the one in use lacks room.
+    uint32_t buffer = 0, offset = 0;
+    bench::Pair(
+        state, 64,
+        [&] {
+            if (offset + bytes > kBufferSize) {
+                buffer = (buffer + 1) & 3;
+                offset = 0;
+            }
+            memcpy(rig.Ring() + rig.Control().bufferStart[buffer] + offset, packets.data(), bytes);
+            offset += bytes;
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            Emit(rig.DD(), groups, 0, input.data());
+            benchmark::ClobberMemory();
+        });
+    state.counters["packet bytes"] = bytes;
 }
 
 BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillZGouraudStrip, true)->Arg(18)->Arg(1152);
 BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillGouraudStrip, false)->Arg(18)->Arg(1152);
 BENCHMARK_TEMPLATE(BM_DlpStrip, HwDLPFillFlatStrip, false)->Arg(18)->Arg(1152);
-BENCHMARK(BM_CopyStripPackets)->Arg(18)->Arg(1152);
+
+// The copy's time over the emitter's (aim >= 0.5).
+bench::Ratio Row(const char* label, const std::string& emit, const std::string& depth, const char* length) {
+    return {label, {"BM_DlpStrip<" + emit + ", " + depth + ">/" + length, "a/b"}};
+}
+const std::vector<bench::Ratio> kRatios = {
+    Row("depth Gouraud strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillZGouraudStrip", "true", "18"),
+    Row("depth Gouraud strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillZGouraudStrip", "true", "1152"),
+    Row("Gouraud strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillGouraudStrip", "false", "18"),
+    Row("Gouraud strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillGouraudStrip", "false", "1152"),
+    Row("flat strips of 18: copy / emitter (aim >= 0.5)", "HwDLPFillFlatStrip", "false", "18"),
+    Row("flat strips of 1152: copy / emitter (aim >= 0.5)", "HwDLPFillFlatStrip", "false", "1152"),
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, kRatios); }

@@ -1,11 +1,17 @@
-// The software rasterizer's speed: depth-tested Gouraud triangles (small and large, and
-// large ones textured with LINEAR filtering under MODULATE), clears, one 640-pixel span
-// through the whole span chain, and DrawPixels and ReadPixels of a whole-window RGBA image
-// beside a memcpy of its bytes, on a 640 × 480 window of the simulated machine with the
-// hardware off, at 16 and 32 bits per pixel.
+// The software rasterizer's speed on a 640 × 480 window of the simulated machine with the
+// hardware off, at 16 and 32 bits per pixel, side by side with what bounds it:
+// - depth-tested (LEQUAL) Gouraud triangles of about 18, 200 and 10,000 pixels sent in
+//   command batches, in turns with a plain scalar loop doing the same per-pixel work on
+//   the same triangles in buffers of the same formats;
+// - the colour and depth clear, in turns with a memset of the same bytes;
+// - large textured triangles (LINEAR, MODULATE) and one 640-pixel span through the chain;
+// - DrawPixels and ReadPixels of a whole-window RGBA image beside a memcpy of its bytes.
+// The program ends with the table of ratios (bench/ratios.h).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -21,6 +27,7 @@
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "plat/user.h"
+#include "ratios.h"
 #include "server.h"
 #include "win32/registry.h"
 #include "win32/user.h"
@@ -77,6 +84,8 @@ public:
         DllInitialize(0, DLL_PROCESS_DETACH, nullptr);
     }
     bool ok() const { return ok_; }
+    // One batch through the server's entry; true when it ran.
+    bool Send(sim::IcdBatch& batch) { return client_.attention(hwnd_, batch) == 1; }
     DDContext* DD() { return DDOf(gc_); }
     uint32_t DepthMax() { return DD()->depthBuffer.maxValue; }
 
@@ -117,29 +126,50 @@ private:
     TextureImage image_{};
 };
 
-// One group of separate right triangles with legs `leg` pixels (about leg² / 2 pixels
-// each), spread over the window, Gouraud-coloured, with depths across the range.
-// Textured triangles carry w = q = 1 and s, t over about two repeats of the texture.
-std::vector<uint8_t> Triangles(int count, float leg, uint32_t depthMax, bool textured = false) {
+// ---- the triangles ------------------------------------------------------------------------------
+// Right triangles with legs `leg` pixels (about leg² / 2 pixels each) along the axes,
+// spread over the window, depths across the lower half of the range; each vertex has its
+// colour (packed ARGB) and depth.
+struct Triangle {
+    float x, y;
+    uint32_t z[3];
+    uint32_t argb[3];
+};
+
+std::vector<Triangle> MakeTriangles(int count, float leg, uint32_t depthMax) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> px(0.0f, kWidth - leg - 1), py(0.0f, kHeight - leg - 1);
     std::uniform_int_distribution<uint32_t> colour(0, 0xFFFFFF);
     std::uniform_int_distribution<uint32_t> depth(0, depthMax / 2);
+    std::vector<Triangle> out((size_t)count);
+    for (Triangle& t : out) {
+        t.x = px(rng);
+        t.y = py(rng);
+        const uint32_t z = depth(rng);
+        for (int i = 0; i < 3; ++i) {
+            t.z[i] = z + (uint32_t)i * 1000u;
+            t.argb[i] = 0xFF000000u | colour(rng);
+        }
+    }
+    return out;
+}
+
+// One group of separate triangles (a, a + (leg, 0), a + (0, leg)); textured ones carry
+// w = q = 1 and s, t over about two repeats of the texture.
+std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float leg, bool textured) {
     const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u);
-    std::vector<uint8_t> bytes(sizeof(IcdVertexGroup) + (size_t)count * 3 * IcdVertexSize(flags));
-    IcdVertexGroup head{(int16_t)(count * 3), (uint16_t)flags, 0};
+    std::vector<uint8_t> bytes(sizeof(IcdVertexGroup) + triangles.size() * 3 * IcdVertexSize(flags));
+    IcdVertexGroup head{(int16_t)(triangles.size() * 3), (uint16_t)flags, 0};
     memcpy(bytes.data(), &head, sizeof head);
     uint8_t* p = bytes.data() + sizeof head;
-    for (int t = 0; t < count; ++t) {
-        const float x = px(rng), y = py(rng);
-        const float xs[3] = {x, x + leg, x}, ys[3] = {y, y, y + leg};
-        const uint32_t z = depth(rng);
+    for (const Triangle& t : triangles) {
+        const float xs[3] = {t.x, t.x + leg, t.x}, ys[3] = {t.y, t.y, t.y + leg};
         for (int i = 0; i < 3; ++i) {
             IcdVertexData v;
             v.x = xs[i];
             v.y = ys[i];
-            v.z = z + (uint32_t)i * 1000u;
-            v.packedColor = 0xFF000000u | colour(rng);
+            v.z = t.z[i];
+            v.packedColor = t.argb[i];
             v.wstq[1] = xs[i] / 64.0f * 0.9f;
             v.wstq[2] = ys[i] / 64.0f * 0.9f;
             p += IcdWriteVertex(p, flags, v);
@@ -148,47 +178,158 @@ std::vector<uint8_t> Triangles(int count, float leg, uint32_t depthMax, bool tex
     return bytes;
 }
 
-void DrawTriangles(benchmark::State& state, float leg, int count, bool textured = false) {
-    Rig rig((uint32_t)state.range(0), textured);
-    if (!rig.ok() || (textured && !rig.DD()->texturing)) {
-        state.SkipWithError("context set-up failed");
-        return;
+// The sizes: legs, and how many triangles one batch draws.
+struct Size {
+    float leg;
+    int count;
+};
+constexpr Size kSizes[] = {{6.0f, 1000}, {20.0f, 400}, {141.5f, 20}}; // 18, 200, 10,011 pixels
+
+double Pixels(const Size& size) { return (double)size.count * size.leg * size.leg / 2; }
+
+// One batch of the triangles through the server's entry.
+class TriangleBatch {
+public:
+    TriangleBatch(Rig& rig, const Size& size, bool textured)
+        : rig_(rig), group_(TriangleGroup(MakeTriangles(size.count, size.leg, rig.DepthMax()), size.leg, textured)),
+          batch_(group_.size() + 1024) {
+        batch_.addPrimitive(MSG_Triangles, 1, group_.data(), (uint32_t)group_.size());
     }
-    DDContext* dd = rig.DD();
-    std::vector<uint8_t> groups = Triangles(count, leg, rig.DepthMax(), textured);
-    for (auto _ : state) dd->renderTriangles(dd, 1, 0, groups.data());
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["pixels/triangle"] = leg * leg / 2;
-    state.counters["Mpix/s"] = benchmark::Counter((double)state.iterations() * count * leg * leg / 2 / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    void operator()() {
+        if (!rig_.Send(batch_)) abort();
+    }
+
+private:
+    Rig& rig_;
+    std::vector<uint8_t> group_;
+    sim::IcdBatch batch_;
+};
+
+// The large textured triangles alone. Arguments: size, bytes per pixel of the screen.
+void BM_TexturedTriangles(benchmark::State& state) {
+    const Size size = kSizes[state.range(0)];
+    Rig rig((uint32_t)state.range(1), true);
+    if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
+    TriangleBatch draw(rig, size, true);
+    for (auto _ : state) draw();
+    state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * Pixels(size) / 1e6, benchmark::Counter::kIsRate);
 }
 
-// About 20 pixels each.
-void BM_SmallTriangles(benchmark::State& state) { DrawTriangles(state, 6.3f, 1000); }
-// About 10,000 pixels each, untextured and textured.
-void BM_LargeTriangles(benchmark::State& state) { DrawTriangles(state, 141.5f, 20); }
-void BM_LargeTexturedTriangles(benchmark::State& state) { DrawTriangles(state, 141.5f, 20, true); }
+// The limit: a plain scalar loop doing the per-pixel work of those triangles, a span per
+// row, in buffers of the screen's formats (5-6-5 with 16-bit depth, 8-8-8-8 with 32-bit
+// depth): step the depth and compare it with the stored one (LEQUAL), on a pass store it
+// and the colour, rounded, held in range and packed, and step the colour.
+template <typename Px, typename Z>
+class ReferenceLoop {
+public:
+    static constexpr int kBits[3] = {sizeof(Px) == 2 ? 5 : 8, sizeof(Px) == 2 ? 6 : 8, sizeof(Px) == 2 ? 5 : 8};
 
-// Colour and depth of the whole window.
+    explicit ReferenceLoop(uint32_t depthMax) : color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {}
+
+    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
+        // The planes of the three colour channels and of the depth, from the vertices a,
+        // a + (leg, 0), a + (0, leg).
+        float c[3], dcdx[3], dcdy[3];
+        for (int k = 0; k < 3; ++k) {
+            const float a = Channel(t.argb[0], k), b = Channel(t.argb[1], k), d = Channel(t.argb[2], k);
+            c[k] = a;
+            dcdx[k] = (b - a) / leg;
+            dcdy[k] = (d - a) / leg;
+        }
+        const float dzdxF = ((float)t.z[1] - (float)t.z[0]) / leg, dzdyF = ((float)t.z[2] - (float)t.z[0]) / leg;
+        const int32_t dz = (int32_t)dzdxF;
+        const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
+        for (int32_t y = y0; y < y1; ++y) {
+            const float dy = (float)y + 0.5f - t.y;
+            const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
+            const float dx = (float)x0 + 0.5f - t.x;
+            float r = c[0] + dcdx[0] * dx + dcdy[0] * dy, g = c[1] + dcdx[1] * dx + dcdy[1] * dy,
+                  b = c[2] + dcdx[2] * dx + dcdy[2] * dy;
+            uint32_t z = (uint32_t)((float)t.z[0] + dzdxF * dx + dzdyF * dy);
+            Px* pixel = &color_[(size_t)y * kWidth];
+            Z* element = &depth_[(size_t)y * kWidth];
+            for (int32_t x = x0; x < x1; ++x) {
+                if ((Z)z <= element[x]) {
+                    element[x] = (Z)z;
+                    pixel[x] = (Px)(Pack(r, 0) | Pack(g, 1) | Pack(b, 2) | (sizeof(Px) == 4 ? 0xFF000000u : 0u));
+                }
+                z += (uint32_t)dz;
+                r += dcdx[0];
+                g += dcdx[1];
+                b += dcdx[2];
+            }
+        }
+    }
+
+private:
+    // A packed channel in buffer units.
+    static float Channel(uint32_t argb, int k) {
+        return (float)(((argb >> (16 - 8 * k)) & 0xFFu) >> (8 - kBits[k]));
+    }
+    static uint32_t Pack(float c, int k) {
+        int32_t v = (int32_t)(c + 0.5f);
+        const int32_t max = (1 << kBits[k]) - 1;
+        v = v < 0 ? 0 : v > max ? max : v;
+        const int shift = k == 0 ? kBits[1] + kBits[2] : k == 1 ? kBits[2] : 0;
+        return (uint32_t)v << shift;
+    }
+    std::vector<Px> color_;
+    std::vector<Z> depth_;
+};
+
+// The triangles through the server (b) in turns with the reference loop (a): a/b is the
+// server's speed against the limit. Arguments: size, bytes per pixel of the screen.
+template <typename Px, typename Z>
+void TrianglesAndReference(benchmark::State& state, const Size& size) {
+    Rig rig(sizeof(Px));
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
+    ReferenceLoop<Px, Z> loop(rig.DepthMax());
+    TriangleBatch draw(rig, size, false);
+    bench::Pair(
+        state, 1,
+        [&] {
+            for (const Triangle& t : triangles) loop.Draw(t, size.leg);
+            benchmark::ClobberMemory();
+        },
+        draw);
+    state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
+}
+
+void BM_Triangles(benchmark::State& state) {
+    const Size size = kSizes[state.range(0)];
+    if (state.range(1) == 2)
+        TrianglesAndReference<uint16_t, uint16_t>(state, size);
+    else
+        TrianglesAndReference<uint32_t, uint32_t>(state, size);
+}
+
+// ---- clears -------------------------------------------------------------------------------------
+// Colour and depth of the whole window (a) in turns with a memset of the same bytes, the
+// back buffer's rows and the depth buffer's (b): a/b is the clear's cost over memset's.
+// Argument: bytes per pixel of the screen.
 void BM_Clear(benchmark::State& state) {
     Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) {
-        state.SkipWithError("context set-up failed");
-        return;
-    }
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
     DDContext* dd = rig.DD();
     const auto clear = reinterpret_cast<DDClearBuffersProc>(dd->clearProc);
-    for (auto _ : state) clear(dd, 0x4100);
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    const IcdBufferHead& color = dd->backBuffer->head;
+    const IcdDepthBuffer& depth = dd->depthBuffer;
+    const size_t colorBytes = (size_t)color.outerWidth * color.height * color.elementSize;
+    const size_t depthBytes = (size_t)depth.outerWidth * depth.height * depth.elementSize;
+    bench::Pair(
+        state, 4, [&] { clear(dd, 0x4100); },
+        [&] {
+            memset(color.base, 0x5A, colorBytes);
+            memset(depth.base, 0xFF, depthBytes);
+            benchmark::ClobberMemory();
+        });
 }
 
 // One smooth, depth-tested span of 640 pixels from stage 0 to the colour store.
 void BM_Span640(benchmark::State& state) {
     Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) {
-        state.SkipWithError("context set-up failed");
-        return;
-    }
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
     DDContext* dd = rig.DD();
     IcdShade shade;
     memset(&shade, 0, sizeof shade);
@@ -249,16 +390,35 @@ void BM_MemcpyImage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
 }
 
+void SizesAndDepths(benchmark::internal::Benchmark* b) {
+    for (int64_t size = 0; size < 3; ++size)
+        for (int64_t bytes : {2, 4}) b->Args({size, bytes});
+}
+BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedTriangles)->Args({2, 2})->Args({2, 4})->Unit(benchmark::kMicrosecond);
 // Argument: bytes per pixel of the screen.
-BENCHMARK(BM_SmallTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LargeTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LargeTexturedTriangles)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyImage)->Unit(benchmark::kMicrosecond);
 
+// Triangles: the reference's time over the server's (speed against the limit, aim >= 1
+// for large ones); 16 bits over 32 bits (the server's time per pixel, aim <= 1); clears:
+// the clear's time over memset's (aim <= 1.3).
+const std::vector<bench::Ratio> kRatios = {
+    {"small triangles 16 bpp: reference / server", {"BM_Triangles/0/2", "a/b"}},
+    {"small triangles 32 bpp: reference / server", {"BM_Triangles/0/4", "a/b"}},
+    {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}},
+    {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}},
+    {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}},
+    {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}},
+    {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
+     {"BM_Triangles/2/4", "b us"}},
+    {"clear 16 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/2", "a/b"}},
+    {"clear 32 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/4", "a/b"}},
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, kRatios); }

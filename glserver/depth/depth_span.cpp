@@ -45,8 +45,8 @@ inline void StippledStore(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdS
     StippledSpanStage(dd, SPAN_STORE)(dd, cb, span, shade, count, mask);
 }
 
-// Where a span's test starts: the engine is done with the buffer, the first element, the
-// running z and the compare procedure's other arguments.
+// Where a span's test starts: the engine is done with the buffer, the first element (and
+// the row above asked for), the running z and the compare procedure's other arguments.
 template <typename T>
 struct DepthWalk {
     T* element;
@@ -56,10 +56,11 @@ struct DepthWalk {
     int32_t dz;
     uint32_t slot;
 
-    DepthWalk(DDContext* dd, const IcdSpan* span, const IcdShade* shade) {
+    DepthWalk(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t count) {
         WaitForEngineIfBusy(dd->drawable);
         IcdDepthBuffer* db = &dd->depthBuffer;
         element = DepthElement<T>(dd, db, span->x, span->y);
+        PrefetchRowAbove(element, (ptrdiff_t)db->outerWidth * (ptrdiff_t)sizeof(T), count * (int32_t)sizeof(T));
         z = (T)span->z;
         offset = shade->zOffset;
         maximum = db->maxValue;
@@ -81,7 +82,7 @@ void TestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         return;
     }
 
-    DepthWalk<T> k(dd, span, shade);
+    DepthWalk<T> k(dd, span, shade, count);
     const auto compare = Width<T>::Plain(k.slot);
     uint32_t passed = 0;
     uint32_t mask[ICD_SPAN_MASK_WORDS];
@@ -124,7 +125,7 @@ void StippleTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade*
         return;
     }
 
-    DepthWalk<T> k(dd, span, shade);
+    DepthWalk<T> k(dd, span, shade, count);
     const auto compare = Width<T>::Stippled(k.slot);
 
     // Pass words, and fail words whose clear bits are the pixels that were alive and failed.

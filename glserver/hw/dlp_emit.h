@@ -26,35 +26,42 @@ using hwtri::EngineVertex;
 
 // Packets stored straight into the ring at a cursor the writer keeps to itself and
 // published to the ring record (write offset, pending flag) before anything reads it: a
-// reservation, a kick, the return. Every display-list emitter writes with one.
+// reservation that switches buffers, a kick, the return. Every display-list emitter writes
+// with one.
 class Writer {
 public:
-    explicit Writer(IcdDrawable* d) : d(d), base_(DlpCursor(d)), cursor_(base_) {}
+    explicit Writer(IcdDrawable* d) : d(d), base_(DlpCursor(d)), cursor_(base_), limit_(DlpLimit(d)) {}
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
     IcdDrawable* const d;
 
     // One packet; the data words of the slots past those given are left as they were. The
-    // words go to the ring directly, in 8-byte stores where two are adjacent.
+    // words go to the ring directly, one store each: constant headers are stored as they
+    // stand, with no work to pair them with a data word.
     void Put(uint32_t header, uint32_t a) {
-        Store(0, Pair(header, a));
+        Word(0, header);
+        Word(4, a);
         Next();
     }
     void Put(uint32_t header, uint32_t a, uint32_t b) {
-        memcpy(cursor_ + 8, &b, 4);
+        Word(8, b);
         Put(header, a);
     }
     void Put(uint32_t header, uint32_t a, uint32_t b, uint32_t c) {
-        Store(8, Pair(b, c));
-        Put(header, a);
+        Word(12, c);
+        Put(header, a, b);
     }
 
-    // Room for `packets` packets (the room rule: kick and switch buffers when short).
+    // Room for `packets` packets (the room rule: kick and switch buffers when short). The
+    // buffer's end is known here, so the ring record hears of the packets only when the
+    // room runs short, at a kick and at the end.
     void Reserve(uint32_t packets) {
+        if ((size_t)(limit_ - cursor_) >= 16u * (size_t)packets) return;
         Publish();
         HwDLPReserve(d, packets);
         base_ = cursor_ = DlpCursor(d);
+        limit_ = DlpLimit(d);
     }
     void Kick() {
         Publish();
@@ -67,17 +74,20 @@ public:
     }
 
 private:
-    // Two words at once, the first at the lower address (the board is little-endian).
-    static uint64_t Pair(uint32_t first, uint32_t second) { return first | (uint64_t)second << 32; }
-    void Store(uint32_t at, uint64_t words) { memcpy(cursor_ + at, &words, 8); }
+    void Word(uint32_t at, uint32_t w) { memcpy(cursor_ + at, &w, 4); }
     void Next() { cursor_ += 16; }
     void Publish() {
         if (cursor_ != base_) DlpAdvance(d, (uint32_t)(cursor_ - base_) / 16);
         base_ = cursor_;
     }
 
-    uint8_t* base_;
-    uint8_t* cursor_;
+    static uint8_t* DlpLimit(const IcdDrawable* d) {
+        return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->limitOffset);
+    }
+
+    uint8_t* base_;   // the first packet the ring record has not heard of
+    uint8_t* cursor_; // where the next packet goes
+    uint8_t* limit_;  // the end of the current buffer
 };
 
 // What one triangle call works with: the writer, and the conversion and colour words of

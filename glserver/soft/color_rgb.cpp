@@ -33,7 +33,7 @@ void StoreRGB(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag) {
         blended.y = y;
         color = dd->blendProc(dd, cb, frag, &blended);
     }
-    uint32_t pixel = PackColor<(Flags & kDither) != 0>(Packer(dd, cb), color->color, x, y);
+    uint32_t pixel = PackColor<(Flags & kDither) != 0>(Packer(dd, cb), LoadChannels(color->color), x, y);
     Access<Screen> px(dd, cb, x, y);
     // The colour mask changes without the enables, so it is looked at here rather than
     // chosen by pick: the fragment store slot may hold this procedure across a mask change.
@@ -211,19 +211,6 @@ void ResizeRGB(DDContext*, IcdColorBuffer* cb, int32_t width, int32_t height) {
 void MoveRGB(DDContext*, IcdColorBuffer*, int32_t, int32_t) {}
 
 void PickRGB(DDContext* dd, IcdColorBuffer* cb) {
-    // Colour store spans.
-    if (dd->texturing || (dd->enableFlags & ENABLE_FOG)) {
-        const bool alphaTest = dd->enableFlags & ENABLE_ALPHA_TEST;
-        cb->storeSpan = alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
-        cb->storeStippledSpan = alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
-    } else if (dd->shadeModel == GL_FLAT) {
-        cb->storeSpan = IsScreen(cb) ? __glFlatRGBSpan : __glFlatRGBSpanDIB;
-        cb->storeStippledSpan = IsScreen(cb) ? __glStippleFlatRGBSpan : __glStippleFlatRGBSpanDIB;
-    } else {
-        cb->storeSpan = IsScreen(cb) ? __glShadeRGBSpan : __glShadeRGBSpanDIB;
-        cb->storeStippledSpan = IsScreen(cb) ? __glStippleShadeRGBSpan : __glStippleShadeRGBSpanDIB;
-    }
-
     // Write and keep masks.
     const uint8_t* mask = dd->rasterState.colorMask;
     uint32_t write = 0;
@@ -239,6 +226,19 @@ void PickRGB(DDContext* dd, IcdColorBuffer* cb) {
     }
     dd->colorKeepMask = keep;
     dd->colorMasking = keep != 0;
+
+    // Colour store spans; the back buffer's are written straight into memory where the
+    // state allows (after the masks, which choose among those members).
+    if (dd->texturing || (dd->enableFlags & ENABLE_FOG)) {
+        const bool alphaTest = dd->enableFlags & ENABLE_ALPHA_TEST;
+        cb->storeSpan = alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
+        cb->storeStippledSpan = alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
+    } else {
+        const bool smooth = dd->shadeModel != GL_FLAT;
+        cb->storeSpan = smooth ? __glShadeRGBSpan : __glFlatRGBSpan;
+        cb->storeStippledSpan = smooth ? __glStippleShadeRGBSpan : __glStippleFlatRGBSpan;
+        if (!IsScreen(cb)) PickMemorySpans(dd, cb, smooth);
+    }
 
     if (!cb->pixelProcs && dd->drawable) cb->pixelProcs = &dd->drawable->pixelProcs;
 

@@ -40,16 +40,6 @@ void ClearRGBDisplay(DDContext* dd, IcdColorBuffer* cb);
 void ClearRGB8DIB(DDContext* dd, IcdColorBuffer* cb);
 void ClearRGB8Display(DDContext* dd, IcdColorBuffer* cb);
 
-// Colour store spans of the back buffer (the last span stage) and their stippled twins:
-// the span module's flat and smooth spans, written straight into memory when the state
-// allows (soft/span.h has the general forms).
-void __glFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
-void __glStippleFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
-                               uint32_t* mask);
-void __glShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
-void __glStippleShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
-                                uint32_t* mask);
-
 // ---- colour-index records ------------------------------------------------------------------------
 // The records' pick and the procedures __glDrvInitCI installs (memory: DIB, screen: Display).
 void PickCI(DDContext* dd, IcdColorBuffer* cb);

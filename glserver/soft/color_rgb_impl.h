@@ -10,6 +10,7 @@
 #include "hw/backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
+#include "soft/channels.h"
 #include "soft/color_convert.h"
 #include "soft/color_rgb.h"
 #include "buffers.h"
@@ -87,55 +88,55 @@ inline uint32_t PackChannels(const DDContext* dd, const IcdColorBuffer* cb, int3
 
 // Turns fragment colours into pixel values of a record: each channel rounded,
 // trunc(c + 0.5), or dithered, (trunc(c × 16 + 0.5) + D) >> 4, then held inside
-// [0, its maximum] and packed. The layout is read once into locals, so that a loop
-// writing pixels does not read it again for every pixel. Values are held in the float
-// domain before the conversion, which gives the clamped results of the integer rule
-// without a conversion that could overflow (NaN counts as 0).
+// [0, its maximum] and packed. Values are held in the float domain before the
+// conversion, which gives the clamped results of the integer rule without a conversion
+// that could overflow (NaN counts as 0: the comparisons below let it fall to the lower
+// bound). The four channels (red, green, blue, alpha) go through one register together,
+// each lane doing what the rule does to its channel; the layout is read once into
+// registers, so that a loop writing pixels does not read it again for every pixel.
 struct Packer {
-    float top[4];       // the maxima as floats
-    float ditherTop[4]; // (maximum + 1) × 16
-    int32_t max[4];
-    uint32_t shift[4];
-    bool alpha;         // the format has alpha bits
+    __m128 top;        // the maxima as floats
+    __m128 ditherTop;  // (maximum + 1) × 16
+    __m128i max;       // the maxima
+    // 2^shift of each channel, for placing it by a multiplication: red and blue in lanes
+    // 0 and 2 of `evenPlaces`, green and alpha in lanes 0 and 2 of `oddPlaces` (alpha's
+    // is 0 without alpha bits, which leaves it out of the pixel).
+    __m128i evenPlaces, oddPlaces;
 
     Packer(const DDContext* dd, const IcdColorBuffer* cb) {
         const int32_t m[4] = {cb->redMax, cb->greenMax, cb->blueMax, cb->alphaMax};
-        for (int k = 0; k < 4; ++k) {
-            max[k] = m[k];
-            top[k] = (float)m[k];
-            ditherTop[k] = ((float)m[k] + 1.0f) * 16.0f;
-            shift[k] = dd->pixelShift[k];
-        }
-        alpha = dd->hasAlpha != 0;
+        max = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+        top = _mm_cvtepi32_ps(max);
+        ditherTop = _mm_mul_ps(_mm_add_ps(top, _mm_set1_ps(1.0f)), _mm_set1_ps(16.0f));
+        const uint32_t* shift = dd->pixelShift;
+        const uint32_t alpha = dd->hasAlpha ? 1u << shift[3] : 0u;
+        evenPlaces = _mm_setr_epi32((int)(1u << shift[0]), 0, (int)(1u << shift[2]), 0);
+        oddPlaces = _mm_setr_epi32((int)(1u << shift[1]), 0, (int)alpha, 0);
     }
-    int32_t Rounded(float c, int k) const {
-        float v = c + 0.5f;
-        v = v > 0.0f ? v : 0.0f;
-        v = v < top[k] ? v : top[k];
-        return (int32_t)v;
+    uint32_t Round(__m128 c) const {
+        __m128 v = _mm_add_ps(c, _mm_set1_ps(0.5f));
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top);
+        return Place(_mm_cvttps_epi32(v));
     }
-    int32_t Dithered(float c, int k, int32_t d) const {
-        float v = c * 16.0f + 0.5f;
-        v = v > -16.0f ? v : -16.0f;
-        v = v < ditherTop[k] ? v : ditherTop[k];
-        return ColorClamp(((int32_t)v + d) >> 4, max[k]);
+    uint32_t Dither(__m128 c, int32_t d) const {
+        __m128 v = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(16.0f)), _mm_set1_ps(0.5f));
+        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-16.0f)), ditherTop);
+        const __m128i t = _mm_srai_epi32(_mm_add_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(d)), 4);
+        // t lies in [-1, 256] and the maxima in [0, 255], so each 32-bit lane compares as
+        // its two 16-bit halves: the high half is the sign (0 or all ones).
+        return Place(_mm_min_epi16(_mm_max_epi16(t, _mm_setzero_si128()), max));
     }
-    uint32_t Round(const float* c) const {
-        uint32_t pixel = (uint32_t)Rounded(c[0], 0) << shift[0] | (uint32_t)Rounded(c[1], 1) << shift[1] |
-                         (uint32_t)Rounded(c[2], 2) << shift[2];
-        if (alpha) pixel |= (uint32_t)Rounded(c[3], 3) << shift[3];
-        return pixel;
-    }
-    uint32_t Dither(const float* c, int32_t d) const {
-        uint32_t pixel = (uint32_t)Dithered(c[0], 0, d) << shift[0] | (uint32_t)Dithered(c[1], 1, d) << shift[1] |
-                         (uint32_t)Dithered(c[2], 2, d) << shift[2];
-        if (alpha) pixel |= (uint32_t)Dithered(c[3], 3, d) << shift[3];
-        return pixel;
+    // Each channel shifted into its place (multiplied by 2^shift) and the four or-ed.
+    uint32_t Place(__m128i channels) const {
+        const __m128i even = _mm_mul_epu32(channels, evenPlaces);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(channels, 32), oddPlaces);
+        const __m128i pairs = _mm_or_si128(even, odd);
+        return (uint32_t)_mm_cvtsi128_si32(_mm_or_si128(pairs, _mm_unpackhi_epi64(pairs, pairs)));
     }
 };
 
 template <bool Dithered>
-inline uint32_t PackColor(const Packer& packer, const float* c, int32_t x, int32_t y) {
+inline uint32_t PackColor(const Packer& packer, __m128 c, int32_t x, int32_t y) {
     return Dithered ? packer.Dither(c, DitherEntry(x, y)) : packer.Round(c);
 }
 
@@ -264,6 +265,11 @@ struct ClearWriter {
         return masking ? (value & dd->colorWriteMask) | (old & dd->colorKeepMask) : value & dd->colorWriteMask;
     }
 };
+
+// The direct colour store spans of a memory record (soft/color_spans.cpp) into its span
+// slots when the state allows them (16 or 32 bits per pixel, no blending); otherwise the
+// slots stay as they are.
+void PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth);
 
 // The store members, by [screen][flags], for formats above 8 bits and for 8-bit formats.
 extern const CBStoreProc kStoreRGB[2][kStoreFlagCount];

@@ -1,7 +1,7 @@
-// The colour store spans of the RGBA back buffer. The span module's flat and smooth
-// spans build one fragment per pixel and call the record's store; a span into memory at
-// 16 or 32 bits without blending is written straight into the buffer instead, by a
-// member made for the state, with the colours, dither and masks the store would give.
+// The colour store spans of the RGBA back buffer at 16 and 32 bits per pixel without
+// blending: written straight into the buffer by a member made for the state, with the
+// colours, dither and masks the per-pixel store would give. Pick installs the member in
+// the record's span slots (the span module's general forms serve every other state).
 
 #include "soft/color_rgb_impl.h"
 #include "soft/span.h"
@@ -12,15 +12,11 @@ namespace {
 
 enum SpanFlags : unsigned { fDither = 1, fLogic = 2, fMask = 4, kSpanFlagCount = 8 };
 
-template <bool Smooth>
-inline void Step(float* c, const float* dc) {
-    if (Smooth)
-        for (int k = 0; k < 4; ++k) c[k] += dc[k];
-}
-
 template <typename Px, unsigned F, bool Smooth, bool Stippled>
 void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, int32_t n,
                 const uint32_t* mask) {
+    // A failed resize leaves the record without memory until the next one succeeds.
+    if (n <= 0 || !CanDraw<false>(dd, cb)) return;
     const int32_t x = span->x, y = span->y;
     if (y < dd->clipBox[1] || y >= dd->clipBox[3]) return;
     // The earlier stages clipped the span; the store's own clip test, once per span.
@@ -30,12 +26,15 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
     if (i0 >= i1) return;
     WaitForEngineIfBusy(dd->drawable);
 
-    // The colour steps pixel by pixel, as in the store road, also over clipped pixels.
-    float c[4] = {span->color[0], span->color[1], span->color[2], span->color[3]};
-    const float dc[4] = {shade->dcdx[0], shade->dcdx[1], shade->dcdx[2], shade->dcdx[3]};
-    for (int32_t i = 0; i < i0; ++i) Step<Smooth>(c, dc);
+    // The colour steps pixel by pixel, as in the store road, also over clipped pixels:
+    // four channels in one register, each lane adding as the scalar walk adds.
+    __m128 c = LoadChannels(span->color);
+    const __m128 dc = Smooth ? LoadChannels(shade->dcdx) : _mm_setzero_ps();
+    if (Smooth)
+        for (int32_t i = 0; i < i0; ++i) c = _mm_add_ps(c, dc);
     Px* p = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
             MemoryColumn(dd, x + i0);
+    PrefetchRowAbove(p, (ptrdiff_t)cb->head.outerWidth * (ptrdiff_t)sizeof(Px), (i1 - i0) * (int32_t)sizeof(Px));
     const uint32_t write = dd->colorWriteMask, keep = dd->colorKeepMask;
     const uint32_t channels = ChannelBits(dd, cb), op = dd->rasterState.logicOp;
     const Packer packer(dd, cb);
@@ -60,64 +59,41 @@ void MemorySpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const Ic
             }
             *p = (Px)pixel;
         }
-        Step<Smooth>(c, dc);
+        if (Smooth) c = _mm_add_ps(c, dc);
     }
 }
 
-typedef void (*MemorySpanProc)(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade,
-                               int32_t n, const uint32_t* mask);
+template <typename Px, unsigned F, bool Smooth>
+void PlainSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+    MemorySpan<Px, F, Smooth, false>(dd, cb, span, shade, n, nullptr);
+}
+template <typename Px, unsigned F, bool Smooth>
+void StippledSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+    MemorySpan<Px, F, Smooth, true>(dd, cb, span, shade, n, mask);
+}
 
-#define RGB_SPAN_ROW(Px, S, T)                                                                                   \
-    {MemorySpan<Px, 0, S, T>, MemorySpan<Px, 1, S, T>, MemorySpan<Px, 2, S, T>, MemorySpan<Px, 3, S, T>,         \
-     MemorySpan<Px, 4, S, T>, MemorySpan<Px, 5, S, T>, MemorySpan<Px, 6, S, T>, MemorySpan<Px, 7, S, T>}
-// [32-bit pixels][smooth][stippled][flags]
-const MemorySpanProc kMemorySpans[2][2][2][kSpanFlagCount] = {
-    {{RGB_SPAN_ROW(uint16_t, false, false), RGB_SPAN_ROW(uint16_t, false, true)},
-     {RGB_SPAN_ROW(uint16_t, true, false), RGB_SPAN_ROW(uint16_t, true, true)}},
-    {{RGB_SPAN_ROW(uint32_t, false, false), RGB_SPAN_ROW(uint32_t, false, true)},
-     {RGB_SPAN_ROW(uint32_t, true, false), RGB_SPAN_ROW(uint32_t, true, true)}},
-};
+#define RGB_SPAN_ROW(Member, Px, S)                                                                              \
+    {Member<Px, 0, S>, Member<Px, 1, S>, Member<Px, 2, S>, Member<Px, 3, S>,                                     \
+     Member<Px, 4, S>, Member<Px, 5, S>, Member<Px, 6, S>, Member<Px, 7, S>}
+#define RGB_SPAN_TABLE(Member)                                                                                   \
+    {{RGB_SPAN_ROW(Member, uint16_t, false), RGB_SPAN_ROW(Member, uint16_t, true)},                             \
+     {RGB_SPAN_ROW(Member, uint32_t, false), RGB_SPAN_ROW(Member, uint32_t, true)}}
+// [32-bit pixels][smooth][flags]
+const DDSpanProc kPlainSpans[2][2][kSpanFlagCount] = RGB_SPAN_TABLE(PlainSpan);
+const DDStippledSpanProc kStippledSpans[2][2][kSpanFlagCount] = RGB_SPAN_TABLE(StippledSpan);
+#undef RGB_SPAN_TABLE
 #undef RGB_SPAN_ROW
 
-// The direct member for this span, or null when the general form must run (8- and 24-bit
-// formats, blending). Decided per span: the colour mask and the draw buffer's record
-// change without the span picker running again.
-template <bool Smooth, bool Stippled>
-inline MemorySpanProc MemoryMember(const DDContext* dd, const IcdColorBuffer* cb) {
-    if (cb != dd->backBuffer || !CanDraw<false>(dd, cb) || (dd->enableFlags & ENABLE_BLEND)) return nullptr;
+} // namespace
+
+void rgb::PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth) {
+    if (dd->enableFlags & ENABLE_BLEND) return;
     const uint32_t bytes = PixelBytes(dd);
-    if (bytes != 2 && bytes != 4) return nullptr;
+    if (bytes != 2 && bytes != 4) return;
     unsigned f = 0;
     if (dd->enableFlags & ENABLE_DITHER) f |= fDither;
     if (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) f |= fLogic;
     if (dd->colorMasking) f |= fMask;
-    return kMemorySpans[bytes == 4][Smooth][Stippled][f];
-}
-
-} // namespace
-
-void __glFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    if (n <= 0) return;
-    if (MemorySpanProc direct = MemoryMember<false, false>(dd, cb)) return direct(dd, cb, span, shade, n, nullptr);
-    __glFlatRGBSpan(dd, cb, span, shade, n);
-}
-
-void __glStippleFlatRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
-                               uint32_t* mask) {
-    if (n <= 0) return;
-    if (MemorySpanProc direct = MemoryMember<false, true>(dd, cb)) return direct(dd, cb, span, shade, n, mask);
-    __glStippleFlatRGBSpan(dd, cb, span, shade, n, mask);
-}
-
-void __glShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-    if (n <= 0) return;
-    if (MemorySpanProc direct = MemoryMember<true, false>(dd, cb)) return direct(dd, cb, span, shade, n, nullptr);
-    __glShadeRGBSpan(dd, cb, span, shade, n);
-}
-
-void __glStippleShadeRGBSpanDIB(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
-                                uint32_t* mask) {
-    if (n <= 0) return;
-    if (MemorySpanProc direct = MemoryMember<true, true>(dd, cb)) return direct(dd, cb, span, shade, n, mask);
-    __glStippleShadeRGBSpan(dd, cb, span, shade, n, mask);
+    cb->storeSpan = kPlainSpans[bytes == 4][smooth][f];
+    cb->storeStippledSpan = kStippledSpans[bytes == 4][smooth][f];
 }

@@ -55,6 +55,9 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
     if (dirty & (DIRTY_DRAW_BUFFER | DIRTY_COLOR_WRITE)) {
         if (IcdColorBuffer* front = dd->frontBuffer; front && front->pick) front->pick(dd, front);
         if (IcdColorBuffer* back = dd->backBuffer; dd->doubleBuffered && back && back->pick) back->pick(dd, back);
+        // The records' store spans follow the shade model and the colour mask, and the span
+        // chain ends in the draw record's: the chain is assembled again with them.
+        dirty |= DIRTY_SPANS;
     }
     if ((dirty & DIRTY_DEPTH) && dd->hasDepthBuffer && dd->depthBuffer.pick) dd->depthBuffer.pick(dd, &dd->depthBuffer);
     if ((dirty & DIRTY_STENCIL) && dd->hasStencilBuffer) {

@@ -4,10 +4,12 @@
 #include "soft/prim.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
 #include "icd/icd_span.h"
+#include "soft/channels.h"
 #include "icd/gl_enums.h"
 
 namespace {
@@ -26,11 +28,11 @@ struct VertexMapping {
     }
 };
 
+// The four channels go to the record in one store: the filler's set-up loads them as one.
 inline void UnpackColor(const VertexMapping& m, uint32_t c, float* color) {
-    color[0] = (float)((c & 0x00FF0000u) >> m.shift[0]);
-    color[1] = (float)((c & 0x0000FF00u) >> m.shift[1]);
-    color[2] = (float)((c & 0x000000FFu) >> m.shift[2]);
-    color[3] = (float)((c & 0xFF000000u) >> m.shift[3]);
+    StoreChannels(color, _mm_setr_ps((float)((c & 0x00FF0000u) >> m.shift[0]), (float)((c & 0x0000FF00u) >> m.shift[1]),
+                                     (float)((c & 0x000000FFu) >> m.shift[2]),
+                                     (float)((c & 0xFF000000u) >> m.shift[3])));
 }
 
 inline float LoadFloat(const uint8_t* p) {
@@ -148,10 +150,9 @@ inline void SortAndFill(DDContext* dd, DDTriangleProc fill, IcdShade* shade, Icd
     } else {
         a = C, b = B, c = A;
     }
-    shade->dxAC = a->x - c->x;
-    shade->dxBC = b->x - c->x;
-    shade->dyAC = a->y - c->y;
-    shade->dyBC = b->y - c->y;
+    // dxAC, dxBC, dyAC, dyBC in one store, as the filler's set-up loads them.
+    static_assert(offsetof(IcdShade, dyBC) == offsetof(IcdShade, dxAC) + 3 * sizeof(float));
+    StoreChannels(&shade->dxAC, _mm_sub_ps(_mm_setr_ps(a->x, b->x, a->y, b->y), _mm_setr_ps(c->x, c->x, c->y, c->y)));
     shade->area = shade->dxAC * shade->dyBC - shade->dxBC * shade->dyAC;
     shade->longEdgeLeft = shade->area > 0.0f ? 1 : 0;
     fill(dd, a, b, c, shade);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
@@ -63,6 +65,16 @@ inline void BuildPassMasks(int32_t n, const uint32_t* live, uint32_t* out, Passe
             if (passes(base + i, (in & SpanMaskBit(i)) != 0)) word |= SpanMaskBit(i);
         out[w] = word;
     }
+}
+
+// Filled primitives are walked up the window a row at a time, and the next span mostly
+// covers the columns of this one a row higher, which is the row before in the top-down
+// colour and depth buffers. A stage that reads and writes `bytes` bytes of its buffer from
+// `first` asks for those of the row before now, so that their fetch overlaps its own work.
+// The row before the buffer's first is an address only (a prefetch never faults).
+inline void PrefetchRowAbove(const void* first, ptrdiff_t pitchBytes, int32_t bytes) {
+    const uintptr_t above = reinterpret_cast<uintptr_t>(first) - (uintptr_t)pitchBytes;
+    for (int32_t b = 0; b < bytes; b += 64) __builtin_prefetch(reinterpret_cast<const void*>(above + (uintptr_t)b), 1);
 }
 
 // The number of pixels set in the pass masks of n pixels.

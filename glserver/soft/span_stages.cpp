@@ -27,13 +27,26 @@ inline bool Clip(const DDContext* dd, IcdSpan*& span, const IcdShade* shade, int
     return true;
 }
 
-} // namespace
+// A span inside the clip box, short enough for one set of pass masks: it goes on as it
+// came.
+inline bool Inside(const DDContext* dd, const IcdSpan* span, int32_t n) {
+    const int64_t x = span->x;
+    return n > 0 && n <= ICD_SPAN_MAX_PIXELS && span->y >= dd->clipBox[1] && span->y < dd->clipBox[3] &&
+           x >= dd->clipBox[0] && x + n <= dd->clipBox[2];
+}
 
-void __glScissorSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+[[gnu::noinline]] void ClipAndPass(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
     IcdSpan clipped;
     if (!Clip(dd, span, shade, n, &clipped)) return;
     const DDSpanProc next = dd->spanStages[SPAN_ALPHA];
     ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t) { next(dd, cb, piece, shade, run); });
+}
+
+} // namespace
+
+void __glScissorSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+    if (Inside(dd, span, n)) return dd->spanStages[SPAN_ALPHA](dd, cb, span, shade, n);
+    ClipAndPass(dd, cb, span, shade, n);
 }
 
 void __glPolygonStippleSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {

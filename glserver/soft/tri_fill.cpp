@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "depth/depth_convert.h"
+#include "soft/channels.h"
 #include "soft/color_convert.h"
 #include "soft/span.h"
 #include "icd/gl_enums.h"
@@ -53,6 +54,19 @@ struct Plane {
     }
     float Dx(float va, float vb, float vc) const { return pBC * (va - vc) - pAC * (vb - vc); }
     float Dy(float va, float vb, float vc) const { return qAC * (vb - vc) - qBC * (va - vc); }
+    // The four colour channels' gradients at once.
+    __m128 Dx(__m128 va, __m128 vb, __m128 vc) const {
+        return _mm_sub_ps(_mm_mul_ps(Splat(pBC), _mm_sub_ps(va, vc)), _mm_mul_ps(Splat(pAC), _mm_sub_ps(vb, vc)));
+    }
+    __m128 Dy(__m128 va, __m128 vb, __m128 vc) const {
+        return _mm_sub_ps(_mm_mul_ps(Splat(qAC), _mm_sub_ps(vb, vc)), _mm_mul_ps(Splat(qBC), _mm_sub_ps(va, vc)));
+    }
+    // dcdx and dcdy of the four colour channels.
+    void ColorGradients(IcdShade* sh, const IcdVertex* a, const IcdVertex* b, const IcdVertex* c) const {
+        const __m128 ca = LoadChannels(a->color), cb = LoadChannels(b->color), cc = LoadChannels(c->color);
+        StoreChannels(sh->dcdx, Dx(ca, cb, cc));
+        StoreChannels(sh->dcdy, Dy(ca, cb, cc));
+    }
     // Depth values span the whole unsigned range; their differences are formed exactly.
     double Dx(uint32_t za, uint32_t zb, uint32_t zc) const {
         return (double)pBC * ((double)za - zc) - (double)pAC * ((double)zb - zc);
@@ -74,6 +88,13 @@ inline void InitialDepth(const DDContext* dd, IcdShade* sh, const IcdVertex* v) 
     sh->z = DepthFromDouble((double)v->z + (double)sh->dzEdge * sh->firstRowOffset, DepthMax(dd));
 }
 
+// dcEdge and the colour at the first row's left edge, of the four channels.
+inline void InitialColor(IcdShade* sh, const IcdVertex* v) {
+    const __m128 edge = _mm_add_ps(_mm_mul_ps(LoadChannels(sh->dcdx), Splat(sh->leftSlope)), LoadChannels(sh->dcdy));
+    StoreChannels(sh->dcEdge, edge);
+    StoreChannels(sh->color, _mm_add_ps(LoadChannels(v->color), _mm_mul_ps(edge, Splat(sh->firstRowOffset))));
+}
+
 // The depth at a span's first pixel centre, frac pixels right of the left edge.
 inline uint32_t SpanDepth(const DDContext* dd, uint32_t z, int32_t dzdx, float frac) {
     return DepthFromDouble((double)z + (double)dzdx * frac, DepthMax(dd));
@@ -93,19 +114,48 @@ bool PolygonOffsetApplies(const DDContext* dd) {
     }
 }
 
+// The colour at the left edge of the row being walked, stepped from row to row, and the
+// span's colour at its first pixel centre: the four channels in a register in RGBA mode,
+// the index alone in colour-index mode. Only smooth walks have one.
+template <bool Rgba>
+struct EdgeColor {
+    __m128 c = _mm_setzero_ps(), dx = c, edge = c;
+    EdgeColor() = default;
+    explicit EdgeColor(const IcdShade* sh)
+        : c(LoadChannels(sh->color)), dx(LoadChannels(sh->dcdx)), edge(LoadChannels(sh->dcEdge)) {}
+    // Red, green and blue from the shade; alpha constant.
+    EdgeColor(const IcdShade* sh, float alpha)
+        : c(_mm_setr_ps(sh->color[0], sh->color[1], sh->color[2], alpha)),
+          dx(_mm_setr_ps(sh->dcdx[0], sh->dcdx[1], sh->dcdx[2], 0.0f)),
+          edge(_mm_setr_ps(sh->dcEdge[0], sh->dcEdge[1], sh->dcEdge[2], 0.0f)) {}
+    void ToSpan(IcdSpan* span, float frac) const {
+        StoreChannels(span->color, _mm_add_ps(c, _mm_mul_ps(dx, Splat(frac))));
+    }
+    void NextRow() { c = _mm_add_ps(c, edge); }
+    void Save(IcdShade* sh) const { StoreChannels(sh->color, c); }
+};
+template <>
+struct EdgeColor<false> {
+    float c = 0.0f, dx = 0.0f, edge = 0.0f;
+    EdgeColor() = default;
+    explicit EdgeColor(const IcdShade* sh) : c(sh->color[0]), dx(sh->dcdx[0]), edge(sh->dcEdge[0]) {}
+    void ToSpan(IcdSpan* span, float frac) const { span->color[0] = c + dx * frac; }
+    void NextRow() { c += edge; }
+    void Save(IcdShade* sh) const { sh->color[0] = c; }
+};
+
 // FillSubTriangle of the generic filler: the flags are read once per part, so the row
 // loop is made for each combination.
 template <bool Smooth, bool Depth, bool Tex, bool Fog, bool Rgba>
 void GenericWalk(DDContext* dd, IcdShade* sh) {
-    constexpr int nc = Rgba ? 4 : 1;
     const uint32_t leftStep = EdgeStep(sh->leftSlope), rightStep = EdgeStep(sh->rightSlope);
     const DDSpanProc stage0 = dd->spanStages[SPAN_CLIP];
     IcdColorBuffer* const target = dd->drawBuffer;
     IcdSpan span;
     memset(&span, 0, sizeof span);
-    float color[4], stq[3], fog = sh->fog;
-    memcpy(color, sh->color, sizeof color);
+    float stq[3], fog = sh->fog;
     memcpy(stq, sh->stq, sizeof stq);
+    EdgeColor<Rgba> color = Smooth ? EdgeColor<Rgba>(sh) : EdgeColor<Rgba>();
     uint32_t z = sh->z;
     if constexpr (!Smooth) {
         if constexpr (Rgba)
@@ -120,8 +170,7 @@ void GenericWalk(DDContext* dd, IcdShade* sh) {
             const float frac = LeftFraction(left);
             span.x = xl;
             span.y = y;
-            if constexpr (Smooth)
-                for (int i = 0; i < nc; ++i) span.color[i] = color[i] + sh->dcdx[i] * frac;
+            if constexpr (Smooth) color.ToSpan(&span, frac);
             if constexpr (Depth) span.z = SpanDepth(dd, z, sh->dzdx, frac);
             if constexpr (Tex) {
                 span.s = stq[0] + sh->dstqdx[0] * frac;
@@ -133,8 +182,7 @@ void GenericWalk(DDContext* dd, IcdShade* sh) {
         }
         left += leftStep;
         right += rightStep;
-        if constexpr (Smooth)
-            for (int i = 0; i < nc; ++i) color[i] += sh->dcEdge[i];
+        if constexpr (Smooth) color.NextRow();
         if constexpr (Depth) z += (uint32_t)sh->dzEdge;
         if constexpr (Tex)
             for (int i = 0; i < 3; ++i) stq[i] += sh->dstqEdge[i];
@@ -142,7 +190,7 @@ void GenericWalk(DDContext* dd, IcdShade* sh) {
     }
     sh->leftXFixed = (int32_t)left;
     sh->rightXFixed = (int32_t)right;
-    if constexpr (Smooth) memcpy(sh->color, color, sizeof color);
+    if constexpr (Smooth) color.Save(sh);
     sh->z = z;
     memcpy(sh->stq, stq, sizeof stq);
     sh->fog = fog;
@@ -161,15 +209,16 @@ struct Generic {
     bool rgba;
     float fogA, fogB;
 
-    int Components() const { return rgba ? 4 : 1; }
-
     void Initial(IcdShade* sh, const IcdVertex* v, float fog) const {
         const float d = sh->firstRowOffset;
-        if (sh->smoothShaded)
-            for (int i = 0; i < Components(); ++i) {
-                sh->dcEdge[i] = sh->dcdx[i] * sh->leftSlope + sh->dcdy[i];
-                sh->color[i] = v->color[i] + sh->dcEdge[i] * d;
+        if (sh->smoothShaded) {
+            if (rgba) {
+                InitialColor(sh, v);
+            } else {
+                sh->dcEdge[0] = sh->dcdx[0] * sh->leftSlope + sh->dcdy[0];
+                sh->color[0] = v->color[0] + sh->dcEdge[0] * d;
             }
+        }
         if (sh->depthTested) {
             InitialDepth(dd, sh, v);
             sh->zOffset = PolygonOffsetApplies(dd) ? __glDDPgonOffsetZ(dd, sh, 0) : 0.0f;
@@ -205,11 +254,7 @@ struct FastRGB {
     void InitialFromA(IcdShade* sh, const IcdVertex* v) const { Initial(sh, v); }
     void InitialFromB(IcdShade* sh, const IcdVertex* v) const { Initial(sh, v); }
     void Initial(IcdShade* sh, const IcdVertex* v) const {
-        const float d = sh->firstRowOffset;
-        for (int i = 0; i < 3; ++i) {
-            sh->dcEdge[i] = sh->dcdx[i] * sh->leftSlope + sh->dcdy[i];
-            sh->color[i] = v->color[i] + sh->dcEdge[i] * d;
-        }
+        InitialColor(sh, v);
         if constexpr (Depth) InitialDepth(dd, sh, v);
     }
 
@@ -218,12 +263,9 @@ struct FastRGB {
         const uint32_t leftStep = EdgeStep(sh->leftSlope), rightStep = EdgeStep(sh->rightSlope);
         const DDSpanProc stage0 = dd->spanStages[SPAN_CLIP];
         IcdColorBuffer* const target = dd->drawBuffer;
-        const float dr = sh->dcdx[0], dg = sh->dcdx[1], db = sh->dcdx[2];
-        const float er = sh->dcEdge[0], eg = sh->dcEdge[1], eb = sh->dcEdge[2];
         IcdSpan span;
         memset(&span, 0, sizeof span);
-        span.color[3] = target->alphaScale;
-        float r = sh->color[0], g = sh->color[1], b = sh->color[2];
+        EdgeColor<true> color(sh, target->alphaScale);
         uint32_t z = sh->z;
         const uint32_t dzEdge = (uint32_t)sh->dzEdge;
         uint32_t left = (uint32_t)sh->leftXFixed, right = (uint32_t)sh->rightXFixed;
@@ -233,24 +275,18 @@ struct FastRGB {
                 const float frac = LeftFraction(left);
                 span.x = xl;
                 span.y = y;
-                span.color[0] = r + dr * frac;
-                span.color[1] = g + dg * frac;
-                span.color[2] = b + db * frac;
+                color.ToSpan(&span, frac);
                 if constexpr (Depth) span.z = SpanDepth(dd, z, sh->dzdx, frac);
                 stage0(dd, target, &span, sh, n);
             }
             left += leftStep;
             right += rightStep;
-            r += er;
-            g += eg;
-            b += eb;
+            color.NextRow();
             if constexpr (Depth) z += dzEdge;
         }
         sh->leftXFixed = (int32_t)left;
         sh->rightXFixed = (int32_t)right;
-        sh->color[0] = r;
-        sh->color[1] = g;
-        sh->color[2] = b;
+        color.Save(sh);
         if constexpr (Depth) sh->z = z;
     }
 };
@@ -317,10 +353,7 @@ template <bool Depth>
 void FillRGB(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdShade* sh) {
     if (sh->area == 0.0f) return;
     const Plane pl(sh);
-    for (int i = 0; i < 4; ++i) {
-        sh->dcdx[i] = pl.Dx(a->color[i], b->color[i], c->color[i]);
-        sh->dcdy[i] = pl.Dy(a->color[i], b->color[i], c->color[i]);
-    }
+    pl.ColorGradients(sh, a, b, c);
     sh->smoothShaded = 1;
     sh->depthTested = Depth ? 1 : 0;
     sh->textured = 0;
@@ -338,9 +371,11 @@ void __glFillTriangle(DDContext* dd, IcdVertex* a, IcdVertex* b, IcdVertex* c, I
 
     sh->smoothShaded = dd->shadeModel == GL_SMOOTH ? 1 : 0;
     if (sh->smoothShaded) {
-        for (int i = 0; i < f.Components(); ++i) {
-            sh->dcdx[i] = pl.Dx(a->color[i], b->color[i], c->color[i]);
-            sh->dcdy[i] = pl.Dy(a->color[i], b->color[i], c->color[i]);
+        if (f.rgba) {
+            pl.ColorGradients(sh, a, b, c);
+        } else {
+            sh->dcdx[0] = pl.Dx(a->color[0], b->color[0], c->color[0]);
+            sh->dcdy[0] = pl.Dy(a->color[0], b->color[0], c->color[0]);
         }
     } else {
         memcpy(sh->color, a->color, sizeof sh->color);

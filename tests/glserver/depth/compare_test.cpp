@@ -96,7 +96,7 @@ struct Table<uint16_t> {
 template <typename T>
 void CheckEverySlotAgainstReference() {
     std::mt19937 rng(1234 + sizeof(T));
-    const int32_t counts[] = {0, 1, 17, 32, 33};
+    const int32_t counts[] = {0, 1, 17, 31, 32, 33};
     const int32_t slopes[] = {0, 1, -1, 37, -1000, 0x12345, (int32_t)0x80000001u};
     for (int slot = 0; slot < 32; ++slot) {
         const Member m = SlotMember(slot);

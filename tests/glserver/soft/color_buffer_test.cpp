@@ -1,5 +1,6 @@
 // RGBA colour buffers: masks, logic operations, dithering, clipped screen stores and
-// clears, fetch, and the direct span stores against the per-pixel store.
+// clears, fetch, the packing of every channel by the rule, and the direct span stores
+// against the per-pixel store.
 
 #include <cmath>
 #include <random>
@@ -399,6 +400,95 @@ TEST(ColorPalette, EightBitPixelsGoThroughTheTranslationVectors) {
     }
 }
 
+// ---- every channel packed by the rule ----------------------------------------------------------------
+
+// A channel in buffer units to its field: rounded, trunc(c + 0.5), or dithered,
+// (trunc(c × 16 + 0.5) + D) >> 4, then held in [0, max] (NaN counts as 0).
+int64_t ChannelRule(float c, int32_t max, bool dither, int32_t d) {
+    if (std::isnan(c)) return 0;
+    const double t = dither ? std::floor((std::trunc((double)(c * 16.0f + 0.5f)) + d) / 16)
+                            : std::trunc((double)(c + 0.5f));
+    return t < 0 ? 0 : (t > max ? max : (int64_t)t);
+}
+
+uint32_t ChannelBitsOf(const Format& f) {
+    uint32_t bits = 0;
+    const uint8_t width[4] = {f.red, f.green, f.blue, f.alpha};
+    const uint8_t shift[4] = {f.redShift, f.greenShift, f.blueShift, f.alphaShift};
+    for (int k = 0; k < 4; ++k) bits |= ((1u << width[k]) - 1u) << shift[k];
+    return bits;
+}
+
+uint32_t PixelRule(const Format& f, const float* c, bool dither, int32_t d) {
+    const uint8_t bits[4] = {f.red, f.green, f.blue, f.alpha};
+    const uint8_t shift[4] = {f.redShift, f.greenShift, f.blueShift, f.alphaShift};
+    uint32_t pixel = 0;
+    for (int k = 0; k < 4; ++k)
+        if (bits[k]) pixel |= (uint32_t)ChannelRule(c[k], (1 << bits[k]) - 1, dither, d) << shift[k];
+    return pixel;
+}
+
+// Smooth spans (the back buffer's direct members at 16 and 32 bits, the general span
+// elsewhere) and single fragments, in every format and state the store serves: each
+// channel sweeps from below zero past its maximum along the span, stepped pixel by pixel.
+TEST(ColorStore, EveryChannelIsPackedByTheRuleInEveryFormatAndState) {
+    enum Variant { kPlain, kDither, kLogic, kMask, kBlend, kAll };
+    const char* names[] = {"plain", "dither", "logic", "mask", "blend", "dither+logic+mask"};
+    constexpr int32_t kWidth = 40, kSpan = 37;
+    const float nan = std::nanf("");
+    for (const Format& f : {colortest::k565, colortest::kRGB32, colortest::kARGB32, colortest::kRGB24, colortest::k332})
+        for (int v = kPlain; v <= kAll; ++v)
+            for (bool fragments : {false, true}) {
+                SCOPED_TRACE(testing::Message() << f.name << " " << names[v] << (fragments ? " fragments" : " span"));
+                Buffers b(f, kWidth, 2);
+                const bool dither = v == kDither || v == kAll, logic = v == kLogic || v == kAll,
+                           masked = v == kMask || v == kAll;
+                b.dd->enableFlags = (dither ? ENABLE_DITHER : 0u) | (logic ? ENABLE_COLOR_LOGIC_OP : 0u) |
+                                    (v == kBlend ? ENABLE_BLEND : 0u);
+                b.dd->rasterState.logicOp = GL_XOR;
+                b.dd->rasterState.blendSrc = GL_ONE;
+                b.dd->rasterState.blendDst = GL_ZERO;
+                b.dd->rasterState.colorMask[1] = !masked;
+                b.Validate();
+                IcdColorBuffer* cb = b.dd->backBuffer;
+                const uint32_t all = (f.colorBits == 32 ? 0u : 1u << f.colorBits) - 1u;
+                for (int32_t y = 0; y < 2; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x) b.SetBack(x, y, (0x9E3779B9u * (uint32_t)(x + 40 * y)) & all);
+
+                // Row 0 sweeps every channel; row 1 holds a NaN in green and alpha.
+                for (int32_t y = 0; y < 2; ++y) {
+                    const int32_t maxima[4] = {cb->redMax, cb->greenMax, cb->blueMax, cb->alphaMax};
+                    IcdSpan span{};
+                    span.x = 2;
+                    span.y = y;
+                    IcdShade shade{};
+                    shade.smoothShaded = 1;
+                    for (int k = 0; k < 4; ++k) {
+                        const float range = (float)maxima[k] + 1.0f;
+                        const float start = (k == 3 ? 1.1f : -0.15f - 0.03f * (float)k) * range;
+                        span.color[k] = y == 1 && (k == 1 || k == 3) ? nan : start;
+                        shade.dcdx[k] = (k == 3 ? -1.3f : 1.3f + 0.1f * (float)k) * range / kSpan;
+                    }
+                    float c[4];
+                    memcpy(c, span.color, sizeof c);
+                    std::vector<uint32_t> want((size_t)kWidth);
+                    for (int32_t x = 0; x < kWidth; ++x) want[x] = b.Back(x, y);
+                    for (int32_t i = 0; i < kSpan; ++i) {
+                        const int32_t x = span.x + i;
+                        const uint32_t old = want[x];
+                        uint32_t pixel = PixelRule(f, c, dither, DitherAt(x, y));
+                        if (logic) pixel = (pixel ^ old) & ChannelBitsOf(f);
+                        if (masked) pixel = (pixel & b.dd->colorWriteMask) | (old & b.dd->colorKeepMask);
+                        want[x] = pixel & all;
+                        if (fragments) b.Store(cb, x, y, c[0], c[1], c[2], c[3]);
+                        for (int k = 0; k < 4; ++k) c[k] += shade.dcdx[k];
+                    }
+                    if (!fragments) cb->storeSpan(b.dd, cb, &span, &shade, kSpan);
+                    for (int32_t x = 0; x < kWidth; ++x) ASSERT_EQ(b.Back(x, y), want[x]) << x << "," << y;
+                }
+            }
+}
+
 // ---- the direct span stores of the back buffer ---------------------------------------------------------
 
 // The general form: one store per live pixel through the record.
@@ -433,7 +523,7 @@ TEST(ColorSpans, DirectBackBufferSpansStoreWhatThePerPixelStoreWould) {
                         b->Validate();
                     }
                     IcdColorBuffer* cb = direct.dd->backBuffer;
-                    ASSERT_EQ(cb->storeSpan, smooth ? __glShadeRGBSpanDIB : __glFlatRGBSpanDIB);
+                    ASSERT_NE(cb->storeSpan, smooth ? __glShadeRGBSpan : __glFlatRGBSpan);
                     for (int32_t y = 0; y < 4; ++y)
                         for (int32_t x = 0; x < 70; ++x) {
                             const uint32_t old = rng();

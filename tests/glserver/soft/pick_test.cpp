@@ -86,8 +86,9 @@ TEST_F(ValidateTest, EachDirtyBitRunsItsPickersAndThePrimitivePickersAlwaysRun) 
         {DIRTY_PIXEL, with({})},
         {DIRTY_TEXTURE_PARAMS, with({"texture"})},
         {DIRTY_TEXTURE_IMAGES, with({"texture"})},
-        {DIRTY_DRAW_BUFFER, with({"front", "back"})},
-        {DIRTY_COLOR_WRITE, with({"front", "back"})},
+        // The chain ends in the draw record's store span, which the record picks again.
+        {DIRTY_DRAW_BUFFER, with({"front", "back", "spans"})},
+        {DIRTY_COLOR_WRITE, with({"front", "back", "spans"})},
         {DIRTY_DEPTH, with({"depth"})},
         {DIRTY_STENCIL, with({"stencil"})},
         {DIRTY_BUFFERS, with({"buffers"})},
@@ -105,7 +106,7 @@ TEST_F(ValidateTest, EachDirtyBitRunsItsPickersAndThePrimitivePickersAlwaysRun) 
     // Without the buffer the record's pick does not run; single-buffered, no back pick.
     dd_->hasDepthBuffer = dd_->hasStencilBuffer = 0;
     dd_->doubleBuffered = 0;
-    EXPECT_EQ(Validate(DIRTY_DEPTH | DIRTY_STENCIL | DIRTY_DRAW_BUFFER), with({"front"}));
+    EXPECT_EQ(Validate(DIRTY_DEPTH | DIRTY_STENCIL | DIRTY_DRAW_BUFFER), with({"front", "spans"}));
 }
 
 TEST_F(ValidateTest, ClipBoxIsRecomputedForItsBit) {

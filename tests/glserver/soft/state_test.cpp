@@ -237,4 +237,30 @@ TEST_F(StateTest, ShadeModelChangesRepickTheColourStoreSpans) {
     EXPECT_EQ(gPicks, 1);
 }
 
+// A record whose store span follows the shade model and the colour mask, as the memory
+// records' members do.
+void PickByShadeAndMask(DDContext* dd, IcdColorBuffer* cb) {
+    if (dd->shadeModel == 0x1D00)
+        cb->storeSpan = __glFlatRGBSpan;
+    else
+        cb->storeSpan = dd->rasterState.colorMask[1] ? __glShadeRGBSpan : __glNopSpan;
+}
+
+// The chain's last stage is the draw record's store span: a shade model or colour mask
+// message alone must bring the record's new choice into the chain.
+TEST_F(StateTest, ShadeModelAndColourMaskReachTheSpanChain) {
+    dd_->frontColorBuffer.pick = PickByShadeAndMask;
+    dd_->dirtyFlags = DIRTY_ALL;
+    dd_->validateProc(dd_);
+    EXPECT_EQ(dd_->spanStages[1], __glShadeRGBSpan);
+    __glsrv_ShadingModel(0x1D00);
+    dd_->validateProc(dd_);
+    EXPECT_EQ(dd_->spanStages[1], __glFlatRGBSpan);
+    __glsrv_ShadingModel(0x1D01);
+    dd_->validateProc(dd_);
+    __glsrv_ColorMask(1, 0, 1, 1);
+    dd_->validateProc(dd_);
+    EXPECT_EQ(dd_->spanStages[1], __glNopSpan);
+}
+
 } // namespace
