@@ -13,6 +13,7 @@
 #include "display/suite_escapes.h"
 #include "machine/machine.h"
 #include "plat/comctl.h"
+#include "plat/gdi.h"
 #include "plat/machine.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
@@ -38,6 +39,7 @@ struct Script {
     std::deque<DialogAction> dialogs;
     // The actions on each sheet to come, in order.
     std::deque<std::deque<SheetAction>> sheets;
+    std::deque<std::string> screens; // files for the screen at the next dialogs and boxes, in turn
     std::string log;
 };
 
@@ -65,6 +67,39 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+// A window and its children painted now (the children of a window that was just shown
+// have not been asked to paint yet).
+BOOL CALLBACK PaintChildNow(HWND child, LPARAM) {
+    if (IsWindowVisible(child)) {
+        InvalidateRect(child, nullptr, TRUE);
+        UpdateWindow(child);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) return TRUE;
+    UpdateWindow(window);
+    EnumChildWindows(window, PaintChildNow, 0);
+    return TRUE;
+}
+
+// The screen as the user sees `window`, into the next file the script named for it, as a
+// binary PPM. The dialog manager would show the window and the modal loop paint it and the
+// windows behind it at once; both happen here first.
+void TakeScreen(HWND window) {
+    if (g_script->screens.empty()) return;
+    const std::string file = g_script->screens.front();
+    g_script->screens.pop_front();
+    ShowWindow(window, SW_SHOW);
+    EnumWindows(PaintNow, 0);
+    int width = 0, height = 0;
+    if (!PlatGdiReadScreen(&width, &height, nullptr, 0)) return;
+    std::string rgb((size_t)width * (size_t)height * 3, '\0');
+    if (!PlatGdiReadScreen(&width, &height, reinterpret_cast<BYTE*>(rgb.data()), rgb.size())) return;
+    std::ofstream(file, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << rgb;
+}
+
 // The button a box takes by default (MB_DEFBUTTONn of its buttons).
 int DefaultAnswer(UINT type) {
     static const int kButtons[][3] = {{IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
@@ -75,7 +110,8 @@ int DefaultAnswer(UINT type) {
     return which < 3 && buttons[which] ? buttons[which] : buttons[0];
 }
 
-int AnswerBox(void*, HWND, const PlatMessageBoxRecord* box) {
+int AnswerBox(void*, HWND hwnd, const PlatMessageBoxRecord* box) {
+    TakeScreen(hwnd);
     int answer = DefaultAnswer(box->type);
     if (!g_script->boxes.empty()) {
         answer = g_script->boxes.front();
@@ -103,6 +139,7 @@ void ActOnDialog(HWND dialog) {
         ActOnSheet(dialog);
         return;
     }
+    TakeScreen(dialog);
     std::string line = "dialog\t" + Escaped(WindowText(dialog));
     EnumChildWindows(dialog, AddChildText, reinterpret_cast<LPARAM>(&line));
     Write(line);
@@ -215,6 +252,10 @@ void ReadScript(const std::string& file) {
                 a.text = rest.substr(eq + 1);
             }
             g_script->dialogs.push_back(a);
+        } else if (kind == "screen") {
+            std::string file;
+            std::getline(words >> std::ws, file);
+            if (!file.empty()) g_script->screens.push_back(file);
         }
     }
 }

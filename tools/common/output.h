@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace tools {
 
@@ -13,6 +15,19 @@ inline std::filesystem::path OutputFolder(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
     std::filesystem::create_directories(out);
     return out;
+}
+
+// A root for the tool's machine given with --root (empty when none is).
+inline std::string MachineRootOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--root")) return std::filesystem::absolute(argv[i + 1]).string();
+    return {};
+}
+
+// The pictures of a run are listed in <out>/pictures.txt, one a line: the file's name, a tab
+// and the line shown under it. The main job's index page shows them in that order.
+inline void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption) {
+    std::ofstream(out / "pictures.txt", std::ios::app) << png.filename().string() << "\t" << caption << "\n";
 }
 
 } // namespace tools

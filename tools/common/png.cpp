@@ -4,6 +4,7 @@
 #include <libpng16/png.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "plat/gdi.h"
 
@@ -53,6 +54,18 @@ bool WriteScreenPng(const std::string& path) {
     std::vector<uint8_t> rgb((size_t)width * (size_t)height * 3);
     if (!PlatGdiReadScreen(&width, &height, rgb.data(), rgb.size())) return false;
     return WritePng(path, (uint32_t)width, (uint32_t)height, rgb);
+}
+
+bool PpmToPng(const std::string& ppm, const std::string& png) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    uint32_t width = 0, height = 0, max = 0;
+    if (!(in >> magic >> width >> height >> max) || magic != "P6" || max != 255 || width > 16384 || height > 16384)
+        return false;
+    in.get(); // the one white-space byte before the pixels
+    std::vector<uint8_t> rgb((size_t)width * height * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size())) return false;
+    return WritePng(png, width, height, rgb);
 }
 
 } // namespace tools

@@ -18,4 +18,8 @@ std::vector<uint8_t> PixelsToRgb(const std::vector<uint32_t>& pixels, uint32_t b
 // written.
 bool WriteScreenPng(const std::string& path);
 
+// A binary PPM (8-bit, as the simulated user writes the screen) as a PNG; false when it is
+// not one or the PNG cannot be written.
+bool PpmToPng(const std::string& ppm, const std::string& png);
+
 } // namespace tools
