@@ -24,6 +24,25 @@ inline std::string MachineRootOption(int argc, char** argv) {
     return {};
 }
 
+// The comma-separated names given with --only (empty when none are).
+inline std::string OnlyOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--only")) return argv[i + 1];
+    return {};
+}
+
+// Whether `name` is one of the --only names (every name is when none were given).
+inline bool Chosen(const std::string& only, const std::string& name) {
+    if (only.empty()) return true;
+    for (size_t at = 0; at <= only.size();) {
+        size_t end = only.find(',', at);
+        if (end == std::string::npos) end = only.size();
+        if (only.compare(at, end - at, name) == 0 && end - at == name.size()) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // The pictures of a run are listed in <out>/pictures.txt, one a line: the file's name, a tab
 // and the line shown under it. The main job's index page shows them in that order.
 inline void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption) {

@@ -198,8 +198,8 @@ void Frame(sim::DdRuntime& rt, ULONG_PTR context, DWORD texture, int frame, std:
 
 } // namespace
 
-bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
-    sim::Machine machine(MachineFor(bytesPerPixel));
+bool Direct3DSession(uint32_t bytesPerPixel, const std::string& root, const fs::path& out, std::ostream& log) {
+    sim::Machine machine(MachineFor(bytesPerPixel, root));
     InstallDriver(machine);
     log << "== Direct3D session at " << bytesPerPixel * 8 << " bits per pixel\n";
     sim::DdRuntime rt(machine);
@@ -238,8 +238,12 @@ bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& 
         log << "  Flip -> " << Answer(rt.Flip(chain)) << "\n";
         // The display takes the new start at the next vertical blank.
         log << "  WaitForVerticalBlank -> " << Answer(rt.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr)) << "\n";
-        const fs::path png = out / ("d3d-" + std::to_string(bytesPerPixel * 8) + "bpp-frame" + std::to_string(frame + 1) + ".png");
-        if (DumpDisplayed(machine, png)) log << "  Screen written to " << png.string() << "\n";
+        const std::string bits = std::to_string(bytesPerPixel * 8), n = std::to_string(frame + 1);
+        ShowFrame(machine, out, "d3d-" + bits + "bpp-frame" + n,
+                  "Direct3D at " + bits + " bits per pixel, frame " + n +
+                      ": a textured floor in perspective fading into fog, a Gouraud-shaded pyramid and a ring of "
+                      "points, depth-tested and flipped",
+                  log);
     }
     ReportBoard(machine, rt, log);
     log << "  TextureDestroy -> " << Answer(rt.TextureDestroy(context, texture)) << "\n";

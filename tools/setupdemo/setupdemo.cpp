@@ -179,8 +179,13 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     std::ostringstream out;
     const fs::path build = BuildDir();
     const fs::path root = rootOption.empty() ? fs::absolute(outDir / "setup-machine") : fs::path(rootOption);
+    // A root is made anew: only an empty folder or an earlier machine's is cleared.
     std::error_code ec;
-    fs::remove_all(root, ec);
+    if (fs::exists(root / "sim" / "machine.ini") || fs::is_empty(root, ec)) fs::remove_all(root, ec);
+    else if (fs::exists(root)) {
+        std::cerr << "setupdemo: " << root.string() << " holds something other than a machine\n";
+        return 1;
+    }
     fs::create_directories(root / "c" / "WINDOWS" / "SYSTEM");
 
     sim::MachineConfig config;
