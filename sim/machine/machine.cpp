@@ -42,7 +42,7 @@ Machine::Machine(const MachineConfig& config) {
         ApplySettings();
 
         BoardConfig board = config.board;
-        if (config.sharedScreen && !temporaryRoot_) {
+        if (config.sharedScreen) {
             fs::create_directories(root_ + "/sim");
             board.memoryFile = root_ + "/sim/board.mem";
         }
