@@ -3,12 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include <strings.h>
 
 #include "display/suite_escapes.h"
 #include "machine/machine.h"
@@ -219,6 +222,14 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(0, code, wParam, lParam);
 }
 
+// Whether `name` is the file name of this process's program (SETUP.EXE ...), in any case.
+bool IsThisProgram(const std::string& name) {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(0, path, sizeof path);
+    const char* slash = strrchr(path, '\\');
+    return strcasecmp(slash ? slash + 1 : path, name.c_str()) == 0;
+}
+
 void ReadScript(const std::string& file) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
@@ -253,9 +264,10 @@ void ReadScript(const std::string& file) {
             }
             g_script->dialogs.push_back(a);
         } else if (kind == "screen") {
-            std::string file;
+            std::string program, file;
+            words >> program;
             std::getline(words >> std::ws, file);
-            if (!file.empty()) g_script->screens.push_back(file);
+            if (!file.empty() && IsThisProgram(program)) g_script->screens.push_back(file);
         }
     }
 }

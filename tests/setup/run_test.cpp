@@ -276,8 +276,10 @@ TEST_F(SetupRun, TheUserWritesDownTheScreenOfEachDialogOnTheSharedScreen) {
     config.sharedScreen = true;
     NewMachine(config);
     const std::string welcome = machine_->root() + "/sim/welcome.ppm", finish = machine_->root() + "/sim/finish.ppm";
-    ASSERT_EQ(RunSetup("screen " + welcome + "\nscreen /nowhere/summary.ppm\nscreen " + welcome + ".2\nscreen " +
-                       finish + "\ndialog 502 1\ndialog 111 1\n"),
+    // Lines for another program are not this one's.
+    ASSERT_EQ(RunSetup("screen appslauncher.EXE " + welcome + ".other\nscreen SETUP.EXE " + welcome +
+                       "\nscreen setup.exe /nowhere/summary.ppm\nscreen SETUP.EXE " + welcome +
+                       ".2\nscreen SETUP.EXE " + finish + "\ndialog 502 1\ndialog 111 1\n"),
               0u);
     for (const std::string& file : {welcome, finish}) {
         SCOPED_TRACE(file);

@@ -82,7 +82,7 @@ constexpr Screen kScreens[] = {
 std::string UserScript(const fs::path& root) {
     std::string script;
     for (size_t i = 0; i < std::size(kScreens); ++i)
-        script += "screen " + (root / "sim" / (std::string(kScreens[i].name) + ".ppm")).string() + "\n";
+        script += "screen SETUP.EXE " + (root / "sim" / (std::string(kScreens[i].name) + ".ppm")).string() + "\n";
     return script + kUserScript;
 }
 
