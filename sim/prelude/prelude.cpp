@@ -33,8 +33,9 @@ struct DialogAction {
 
 // One thing the user does on a property sheet.
 struct SheetAction {
-    std::string verb; // page, click, apply, ok, cancel, help
+    std::string verb; // page, click, apply, ok, cancel, help, screens
     int argument = 0;
+    std::string file; // screens: the files' common beginning
 };
 
 struct Script {
@@ -87,20 +88,25 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM) {
     return TRUE;
 }
 
-// The screen as the user sees `window`, into the next file the script named for it, as a
-// binary PPM. The dialog manager would show the window and the modal loop paint it and the
-// windows behind it at once; both happen here first.
-void TakeScreen(HWND window) {
-    if (g_script->screens.empty()) return;
-    const std::string file = g_script->screens.front();
-    g_script->screens.pop_front();
-    ShowWindow(window, SW_SHOW);
+// The screen as the user sees it, every window painted first, into `file` as a binary PPM.
+void WriteScreen(const std::string& file) {
     EnumWindows(PaintNow, 0);
     int width = 0, height = 0;
     if (!PlatGdiReadScreen(&width, &height, nullptr, 0)) return;
     std::string rgb((size_t)width * (size_t)height * 3, '\0');
     if (!PlatGdiReadScreen(&width, &height, reinterpret_cast<BYTE*>(rgb.data()), rgb.size())) return;
     std::ofstream(file, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << rgb;
+}
+
+// The screen as the user sees `window`, into the next file the script named for it. The
+// dialog manager would show the window and the modal loop paint it and the windows behind it
+// at once; both happen here first.
+void TakeScreen(HWND window) {
+    if (g_script->screens.empty()) return;
+    const std::string file = g_script->screens.front();
+    g_script->screens.pop_front();
+    ShowWindow(window, SW_SHOW);
+    WriteScreen(file);
 }
 
 // The button a box takes by default (MB_DEFBUTTONn of its buttons).
@@ -175,6 +181,11 @@ void DoSheetAction(HWND sheet, const SheetAction& a) {
         HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
         SendMessageA(GetDlgItem(page, a.argument), BM_CLICK, 0, 0);
     }
+    if (a.verb == "screens")
+        for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
+            SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)i, 0);
+            WriteScreen(a.file + "-" + std::to_string(i + 1) + ".ppm");
+        }
     for (const auto& [verb, button] : kButtons)
         if (a.verb == verb) SendMessageA(sheet, PSM_PRESSBUTTON, button, 0);
 }
@@ -249,7 +260,10 @@ void ReadScript(const std::string& file) {
                 g_script->sheets.emplace_back();
                 continue;
             }
-            words >> a.argument;
+            if (a.verb == "screens")
+                std::getline(words >> std::ws, a.file);
+            else
+                words >> a.argument;
             if (g_script->sheets.empty()) g_script->sheets.emplace_back();
             g_script->sheets.back().push_back(a);
         } else if (kind == "dialog") {
