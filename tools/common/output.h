@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace tools {
@@ -41,12 +40,6 @@ inline bool Chosen(const std::string& only, const std::string& name) {
         at = end + 1;
     }
     return false;
-}
-
-// The pictures of a run are listed in <out>/pictures.txt, one a line: the file's name, a tab
-// and the line shown under it. The main job's index page shows them in that order.
-inline void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption) {
-    std::ofstream(out / "pictures.txt", std::ios::app) << png.filename().string() << "\t" << caption << "\n";
 }
 
 } // namespace tools

@@ -56,6 +56,28 @@ bool WriteScreenPng(const std::string& path) {
     return WritePng(path, (uint32_t)width, (uint32_t)height, rgb);
 }
 
+namespace {
+
+// Whether every pixel of the PNG has the colour of the first (or it cannot be read).
+bool OneColour(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return true;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return true;
+    for (size_t i = 3; i < rgb.size(); ++i)
+        if (rgb[i] != rgb[i % 3]) return false;
+    return true;
+}
+
+} // namespace
+
+void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption) {
+    std::ofstream(out / "pictures.txt", std::ios::app)
+        << png.filename().string() << "\t" << caption << (OneColour(png.string()) ? "\tone colour" : "") << "\n";
+}
+
 bool PpmToPng(const std::string& ppm, const std::string& png) {
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
