@@ -10,6 +10,7 @@ function(cascade_dist target folder winname)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${CASCADE_DIST}/${folder}/${winname}
     VERBATIM)
   set_property(TARGET ${target} PROPERTY CASCADE_WINNAME ${winname})
+  set_property(GLOBAL APPEND PROPERTY CASCADE_DIST_TARGETS ${target})
 endfunction()
 
 # cascade_test(<name> SOURCES ... LIBS ...): one GoogleTest program registered with CTest.

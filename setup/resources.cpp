@@ -60,53 +60,55 @@ const ResString kStrings[] = {
 };
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-constexpr DWORD kText = SS_LEFT;
-constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr DWORD kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
+// Every control is shown with its dialog (what a resource script's controls get by default).
+constexpr DWORD kShown = WS_VISIBLE;
+constexpr DWORD kText = kShown | SS_LEFT;
+constexpr DWORD kButton = kShown | BS_PUSHBUTTON | WS_TABSTOP;
+constexpr DWORD kDefault = kShown | BS_DEFPUSHBUTTON | WS_TABSTOP;
 
 const ResDialogItem kWelcomeItems[] = {
-    {"STATIC", -1, "#103", SS_BITMAP, 8, 8, 0, 0, 0},
-    {"STATIC", -1, "#104", SS_BITMAP, 8, 48, 0, 0, 0},
-    {"STATIC", -1, "#105", SS_BITMAP, 8, 88, 0, 0, 0},
+    {"STATIC", -1, "#103", kShown | SS_BITMAP, 8, 8, 0, 0, 0},
+    {"STATIC", -1, "#104", kShown | SS_BITMAP, 8, 48, 0, 0, 0},
+    {"STATIC", -1, "#105", kShown | SS_BITMAP, 8, 88, 0, 0, 0},
     {"BUTTON", IDOK, "Continue", kDefault, 40, 128, 50, 14, 0},
     {"BUTTON", kCtlAboutButton, "About...", kButton, 100, 128, 50, 14, 0},
     {"BUTTON", IDCANCEL, "Exit", kButton, 160, 128, 50, 14, 0},
 };
 const ResDialogItem kSummaryItems[] = {
-    {"STATIC", -1, "#15", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", -1, "#15", kShown | SS_ICON, 8, 8, 0, 0, 0},
     {"STATIC", kCtlSummaryFirst, "", kText, 40, 8, 200, 10, 0},
     {"STATIC", kCtlSummaryFirst + 1, "", kText, 40, 20, 200, 10, 0},
     {"STATIC", kCtlSummaryFirst + 2, "", kText, 40, 32, 200, 10, 0},
     {"STATIC", kCtlSummaryFirst + 3, "", kText, 40, 44, 200, 20, 0},
     {"STATIC", kCtlSummaryFirst + 4, "", kText, 40, 66, 200, 10, 0},
-    {"STATIC", -1, "#17", SS_ICON, 8, 60, 0, 0, 0},
+    {"STATIC", -1, "#17", kShown | SS_ICON, 8, 60, 0, 0, 0},
     {"BUTTON", IDOK, "OK", kDefault, 70, 86, 50, 14, 0},
     {"BUTTON", IDCANCEL, "Cancel", kButton, 130, 86, 50, 14, 0},
 };
 const ResDialogItem kStatusItems[] = {
     {"STATIC", kCtlStatusText, "", kText, 10, 8, 200, 10, 0},
     {"STATIC", kCtlFileText, "", kText, 10, 22, 200, 10, 0},
-    {PROGRESS_CLASSA, kCtlProgress, "", WS_BORDER, 10, 36, 200, 10, 0},
+    {PROGRESS_CLASSA, kCtlProgress, "", kShown | WS_BORDER, 10, 36, 200, 10, 0},
     {"BUTTON", IDCANCEL, "Cancel", kDefault, 85, 54, 50, 14, 0},
 };
 const ResDialogItem kInsertDiskItems[] = {
-    {"STATIC", -1, "#11", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", -1, "#11", kShown | SS_ICON, 8, 8, 0, 0, 0},
     {"STATIC", kCtlDiskHeading, "", kText, 40, 8, 180, 10, 0},
     {"STATIC", kCtlDiskText, "", kText, 40, 22, 180, 10, 0},
-    {"EDIT", kCtlSourceFolder, "", ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 40, 38, 180, 12, 0},
+    {"EDIT", kCtlSourceFolder, "", kShown | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 40, 38, 180, 12, 0},
     {"BUTTON", IDOK, "OK", kDefault, 70, 58, 50, 14, 0},
     {"BUTTON", IDCANCEL, "Cancel", kButton, 130, 58, 50, 14, 0},
 };
 const ResDialogItem kVersionItems[] = {
-    {"STATIC", kCtlVersionFirst, "", SS_CENTER, 10, 8, 200, 10, 0},
-    {"STATIC", kCtlVersionFirst + 1, "", SS_CENTER, 10, 20, 200, 10, 0},
-    {"STATIC", kCtlVersionFirst + 2, "", SS_CENTER, 10, 32, 200, 10, 0},
-    {"STATIC", kCtlVersionFirst + 3, "", SS_CENTER, 10, 44, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst, "", kShown | SS_CENTER, 10, 8, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 1, "", kShown | SS_CENTER, 10, 20, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 2, "", kShown | SS_CENTER, 10, 32, 200, 10, 0},
+    {"STATIC", kCtlVersionFirst + 3, "", kShown | SS_CENTER, 10, 44, 200, 10, 0},
     {"BUTTON", IDOK, "Continue", kDefault, 50, 62, 50, 14, 0},
     {"BUTTON", kCtlInformation, "Information", kButton, 120, 62, 50, 14, 0},
 };
 const ResDialogItem kAboutItems[] = {
-    {"STATIC", -1, "#13", SS_ICON, 8, 8, 0, 0, 0},
+    {"STATIC", -1, "#13", kShown | SS_ICON, 8, 8, 0, 0, 0},
     {"STATIC", kCtlAboutTitle, "", kText, 40, 8, 150, 10, 0},
     {"STATIC", kCtlDiskVersion, "", kText, 40, 22, 150, 10, 0},
     {"BUTTON", IDOK, "OK", kDefault, 75, 40, 50, 14, 0},

@@ -54,7 +54,7 @@ bool Machine::SaveDescription() const {
     std::ofstream out(DescriptionFile(root_));
     const MachineConfig& c = config_;
     out << "[board]\nwidth=" << c.board.width << "\nheight=" << c.board.height
-        << "\nbytesPerPixel=" << c.board.bytesPerPixel << "\n";
+        << "\nbytesPerPixel=" << c.board.bytesPerPixel << "\nsharedScreen=" << (c.sharedScreen ? 1 : 0) << "\n";
     out << "[display]\nbitsPerPixel=" << c.display.bitsPerPixel << "\n";
     out << "[windows]\nplatform=" << c.windows.platformId << "\nmajor=" << c.windows.major
         << "\nminor=" << c.windows.minor << "\nbuild=" << c.windows.build
@@ -74,6 +74,7 @@ bool Machine::LoadDescription(const std::string& root, MachineConfig& c) {
     c.board.width = (uint32_t)Number(s["board"], "width", c.board.width);
     c.board.height = (uint32_t)Number(s["board"], "height", c.board.height);
     c.board.bytesPerPixel = (uint32_t)Number(s["board"], "bytesPerPixel", c.board.bytesPerPixel);
+    c.sharedScreen = Number(s["board"], "sharedScreen", 0) != 0;
     c.display.bitsPerPixel = (int)Number(s["display"], "bitsPerPixel", 0);
     auto& w = s["windows"];
     c.windows.platformId = (DWORD)Number(w, "platform", c.windows.platformId);

@@ -41,7 +41,12 @@ Machine::Machine(const MachineConfig& config) {
         config_.root = root_;
         ApplySettings();
 
-        board_ = std::make_unique<Board>(config.board);
+        BoardConfig board = config.board;
+        if (config.sharedScreen) {
+            fs::create_directories(root_ + "/sim");
+            board.memoryFile = root_ + "/sim/board.mem";
+        }
+        board_ = std::make_unique<Board>(board);
         display_ = std::make_unique<DisplayDriver>(*board_, config.display);
         PlatSetMmioWindow(board_->Window());
         PlatSetDisplayDriver(display_->Hooks());

@@ -41,6 +41,9 @@ struct MachineConfig {
     std::map<char, DriveConfig> drives;
     WindowsVersion windows;
     LCID locale = 0x0409;
+    // Board memory kept under the root (<root>/sim/board.mem), so that every process of the
+    // machine draws to the one screen; needs a root.
+    bool sharedScreen = false;
 };
 
 class SIM_API Machine {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -10,9 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include <strings.h>
+
 #include "display/suite_escapes.h"
 #include "machine/machine.h"
 #include "plat/comctl.h"
+#include "plat/gdi.h"
 #include "plat/machine.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
@@ -29,8 +33,9 @@ struct DialogAction {
 
 // One thing the user does on a property sheet.
 struct SheetAction {
-    std::string verb; // page, click, apply, ok, cancel, help
+    std::string verb; // page, click, apply, ok, cancel, help, screens
     int argument = 0;
+    std::string file; // screens: the files' common beginning
 };
 
 struct Script {
@@ -38,6 +43,7 @@ struct Script {
     std::deque<DialogAction> dialogs;
     // The actions on each sheet to come, in order.
     std::deque<std::deque<SheetAction>> sheets;
+    std::deque<std::string> screens; // files for the screen at the next dialogs and boxes, in turn
     std::string log;
 };
 
@@ -65,6 +71,44 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+// A window and its children painted now (the children of a window that was just shown
+// have not been asked to paint yet).
+BOOL CALLBACK PaintChildNow(HWND child, LPARAM) {
+    if (IsWindowVisible(child)) {
+        InvalidateRect(child, nullptr, TRUE);
+        UpdateWindow(child);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) return TRUE;
+    UpdateWindow(window);
+    EnumChildWindows(window, PaintChildNow, 0);
+    return TRUE;
+}
+
+// The screen as the user sees it, every window painted first, into `file` as a binary PPM.
+void WriteScreen(const std::string& file) {
+    EnumWindows(PaintNow, 0);
+    int width = 0, height = 0;
+    if (!PlatGdiReadScreen(&width, &height, nullptr, 0)) return;
+    std::string rgb((size_t)width * (size_t)height * 3, '\0');
+    if (!PlatGdiReadScreen(&width, &height, reinterpret_cast<BYTE*>(rgb.data()), rgb.size())) return;
+    std::ofstream(file, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << rgb;
+}
+
+// The screen as the user sees `window`, into the next file the script named for it. The
+// dialog manager would show the window and the modal loop paint it and the windows behind it
+// at once; both happen here first.
+void TakeScreen(HWND window) {
+    if (g_script->screens.empty()) return;
+    const std::string file = g_script->screens.front();
+    g_script->screens.pop_front();
+    ShowWindow(window, SW_SHOW);
+    WriteScreen(file);
+}
+
 // The button a box takes by default (MB_DEFBUTTONn of its buttons).
 int DefaultAnswer(UINT type) {
     static const int kButtons[][3] = {{IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
@@ -75,7 +119,8 @@ int DefaultAnswer(UINT type) {
     return which < 3 && buttons[which] ? buttons[which] : buttons[0];
 }
 
-int AnswerBox(void*, HWND, const PlatMessageBoxRecord* box) {
+int AnswerBox(void*, HWND hwnd, const PlatMessageBoxRecord* box) {
+    TakeScreen(hwnd);
     int answer = DefaultAnswer(box->type);
     if (!g_script->boxes.empty()) {
         answer = g_script->boxes.front();
@@ -103,6 +148,7 @@ void ActOnDialog(HWND dialog) {
         ActOnSheet(dialog);
         return;
     }
+    TakeScreen(dialog);
     std::string line = "dialog\t" + Escaped(WindowText(dialog));
     EnumChildWindows(dialog, AddChildText, reinterpret_cast<LPARAM>(&line));
     Write(line);
@@ -135,6 +181,11 @@ void DoSheetAction(HWND sheet, const SheetAction& a) {
         HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
         SendMessageA(GetDlgItem(page, a.argument), BM_CLICK, 0, 0);
     }
+    if (a.verb == "screens")
+        for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
+            SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)i, 0);
+            WriteScreen(a.file + "-" + std::to_string(i + 1) + ".ppm");
+        }
     for (const auto& [verb, button] : kButtons)
         if (a.verb == verb) SendMessageA(sheet, PSM_PRESSBUTTON, button, 0);
 }
@@ -182,6 +233,14 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(0, code, wParam, lParam);
 }
 
+// Whether `name` is the file name of this process's program (SETUP.EXE ...), in any case.
+bool IsThisProgram(const std::string& name) {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(0, path, sizeof path);
+    const char* slash = strrchr(path, '\\');
+    return strcasecmp(slash ? slash + 1 : path, name.c_str()) == 0;
+}
+
 void ReadScript(const std::string& file) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
@@ -201,7 +260,10 @@ void ReadScript(const std::string& file) {
                 g_script->sheets.emplace_back();
                 continue;
             }
-            words >> a.argument;
+            if (a.verb == "screens")
+                std::getline(words >> std::ws, a.file);
+            else
+                words >> a.argument;
             if (g_script->sheets.empty()) g_script->sheets.emplace_back();
             g_script->sheets.back().push_back(a);
         } else if (kind == "dialog") {
@@ -215,6 +277,11 @@ void ReadScript(const std::string& file) {
                 a.text = rest.substr(eq + 1);
             }
             g_script->dialogs.push_back(a);
+        } else if (kind == "screen") {
+            std::string program, file;
+            words >> program;
+            std::getline(words >> std::ws, file);
+            if (!file.empty() && IsThisProgram(program)) g_script->screens.push_back(file);
         }
     }
 }

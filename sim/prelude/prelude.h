@@ -15,6 +15,13 @@
 //   sheet page <index>                    show its page <index>
 //   sheet click <control>                 click the button <control> of the page shown
 //   sheet apply | ok | cancel | help      press the sheet's button
+//   sheet screens <file>                  show each page in turn and write the screen down as
+//                                         <file>-<n>.ppm (n from 1), as the screen lines do
+//   screen <program> <file>             in the process of <program> (its file name, SETUP.EXE):
+//                                       the screen, once the next dialog or message box is shown
+//                                       and painted, is written to <file> (a Linux path) as a
+//                                       binary PPM; several lines serve the next boxes and
+//                                       dialogs in turn
 // Dialogs no line names are left alone; message boxes without a line take their default
 // button; menus without one are dismissed.
 //

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sim {
@@ -28,6 +30,18 @@ void DefaultSpinFailure(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     std::abort();
+}
+
+// Board memory in a file, grown to `size` when smaller; MAP_FAILED when it cannot be had.
+void* MapMemoryFile(const std::string& file, uint64_t size) {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return MAP_FAILED;
+    struct stat st{};
+    void* m = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && (uint64_t(st.st_size) >= size || ftruncate(fd, off_t(size)) == 0))
+        m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    return m;
 }
 
 } // namespace
@@ -70,7 +84,9 @@ Board::Board(const BoardConfig& config) : impl_(std::make_unique<Impl>()) {
 
     long page = sysconf(_SC_PAGESIZE);
     d.memMapped = AlignUp(c.memorySize, uint64_t(page));
-    void* m = mmap(nullptr, d.memMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* m = c.memoryFile.empty()
+                  ? mmap(nullptr, d.memMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : MapMemoryFile(c.memoryFile, d.memMapped);
     if (m == MAP_FAILED) throw std::runtime_error("board: cannot map board memory");
     d.mem = static_cast<uint8_t*>(m);
     // The register block is never touched directly: a stray access crashes.

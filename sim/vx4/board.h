@@ -95,6 +95,9 @@ struct BoardConfig {
     uint32_t ringBufferSize = 0x10000; // bytes of each of the four display-list buffers
     uint32_t heapCapacity = 0;      // bytes of off-screen heap; 0: all memory the layout leaves
     uint32_t blankLines = 45;       // lines of the vertical blank after the visible ones
+    // A file that holds board memory, shared by every process that maps it (the processes of
+    // one machine draw to one screen); empty: memory of this process alone.
+    std::string memoryFile;
 };
 
 enum class WriteSource : uint8_t { Direct, Packet };

@@ -252,6 +252,44 @@ TEST(BeginBatch, TheDepthBufferGoesOutOnlyWhenThereIsOne) {
     }
 }
 
+// What the chip draws from the batch: the triangles land in the target's pixels through the
+// depth test against a Z buffer cleared by a depth fill, at 16 and 32 bits per pixel.
+TEST(DrawPrimitive, TrianglesReachTheTargetThroughTheDepthTest) {
+    for (uint32_t bpp : {2u, 4u}) {
+        SCOPED_TRACE(bpp);
+        D3dRig rig(DdSetup{.bytesPerPixel = bpp});
+        sim::DdSurface* target = rig.Target(64, 32);
+        sim::DdSurface* z = rig.ZBuffer(64, 32);
+        const ULONG_PTR h = rig.Context(target, z);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ZENABLE, 1), State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL),
+                                   State(D3DRENDERSTATE_ZWRITEENABLE, 1)})
+                        .Ok());
+        const uint32_t fill = bpp == 2 ? 0x0841 : 0x080808;
+        ASSERT_TRUE(rig.Fill(target, RECT{0, 0, 64, 32}, fill).Ok());
+        DDBLTFX far{};
+        far.dwFillDepth = 0xFFFFFFFF;
+        ASSERT_TRUE(rig.rt->Blt(z, RECT{0, 0, 64, 32}, nullptr, nullptr, DDBLT_DEPTHFILL, far).Ok());
+        // A red triangle at mid depth, a blue one behind it, a green one in front covering
+        // only its left half.
+        auto triangle = [&](float depth, uint32_t colour, float right) {
+            const std::vector<D3DTLVERTEX> v = {Vertex(10, 10, depth, 0, 0, colour), Vertex(right, 10, depth, 0, 0, colour),
+                                                Vertex(10, 30, depth, 0, 0, colour)};
+            return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, v.data(), 3);
+        };
+        ASSERT_TRUE(triangle(0.5f, 0xFFFF0000, 40).Ok());
+        ASSERT_TRUE(triangle(0.75f, 0xFF0000FF, 40).Ok());
+        ASSERT_TRUE(triangle(0.25f, 0xFF00FF00, 20).Ok());
+        rig.board().RunPending();
+        const uint32_t red = bpp == 2 ? 0xF800 : 0xFF0000, green = bpp == 2 ? 0x07E0 : 0x00FF00;
+        struct Case {
+            uint32_t x, y, pixel;
+        } cases[] = {{12, 12, green}, {25, 12, red}, {35, 11, red}, {5, 5, fill}, {45, 12, fill}, {12, 31, fill}};
+        for (const Case& c : cases)
+            EXPECT_EQ(rig.Pixel(target, c.x, c.y) & (bpp == 2 ? 0xFFFF : 0xFFFFFF), c.pixel) << c.x << ", " << c.y;
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 TEST(SetRenderTarget, ChecksBothSurfacesBeforeChangingAnything) {
     D3dRig rig;
     sim::DdSurface* first = rig.Target();

@@ -205,6 +205,76 @@ TEST_F(Pieces, TheBackgroundFadesInBandsFromBlueToBlack) {
     DeleteObject(bitmap);
 }
 
+// The background window as WinMain makes it, without the installation its WM_CREATE starts.
+LRESULT CALLBACK BackgroundOnly(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return message == WM_CREATE ? 0 : WndProc(window, message, wParam, lParam);
+}
+
+void PaintPending() {
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// The main window and the welcome dialog drawn through GDI into the screen of a 1024 x 1000
+// true-colour board: the gradient, the dialog's caption text and a button's frame are where
+// the windows are.
+TEST_F(Pieces, TheMainWindowAndTheWelcomeDialogLandOnTheScreen) {
+    PlatUserReset();
+    machine_.reset();
+    sim::MachineConfig config = NtMachine();
+    config.board.height = 1000;
+    config.board.bytesPerPixel = 4;
+    machine_ = std::make_unique<sim::Machine>(config);
+    PlatUserSetScreenSize(1024, 1000);
+    sim::Board& board = machine_->board();
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BackgroundOnly;
+    wc.lpszClassName = "SetupBackgroundOnly";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    S().background = CreateWindowExA(0, wc.lpszClassName, S().title, WS_POPUP | WS_DISABLED | WS_MAXIMIZE, 0, 0,
+                                     1024, 1000, 0, 0, 0, nullptr);
+    ShowWindow(S().background, SW_SHOW);
+    HWND dialog = CreateDialogParamA(S().instance, MAKEINTRESOURCEA(kDlgWelcome), S().background, WelcomeProc, 0);
+    ASSERT_TRUE(dialog);
+    ShowWindow(dialog, SW_SHOW);
+    PaintPending();
+
+    // The gradient, down to its last row, beside the dialog.
+    EXPECT_EQ(board.ScreenPixel(5, 0), 0x0000FFu);
+    EXPECT_EQ(board.ScreenPixel(5, 999), 0x000038u); // RGB(0, 0, 56)
+    RECT d;
+    GetWindowRect(dialog, &d);
+    EXPECT_EQ(board.ScreenPixel(d.left - 1, d.top + 40), board.ScreenPixel(5, d.top + 40)) << "the gradient up to the dialog";
+    // The caption: its band begins inside the dialog's frame, and the row through the text
+    // holds caption-text pixels among caption-coloured ones from the caption's left end on.
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    const uint32_t text = rgb(GetSysColor(COLOR_CAPTIONTEXT)), caption = rgb(GetSysColor(COLOR_ACTIVECAPTION)),
+                   face = rgb(GetSysColor(COLOR_3DFACE));
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME), captionRow = d.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
+    EXPECT_EQ(board.ScreenPixel(d.left + frame, d.top + frame), caption);
+    EXPECT_EQ(board.ScreenPixel(d.left + frame, d.top + frame - 1), face);
+    int textPixels = 0, captionPixels = 0;
+    for (int x = d.left + frame; x < d.left + frame + 80; ++x) {
+        textPixels += board.ScreenPixel(x, captionRow) == text;
+        captionPixels += board.ScreenPixel(x, captionRow) == caption;
+    }
+    EXPECT_GT(textPixels, 4);
+    EXPECT_GT(captionPixels, 4);
+    EXPECT_EQ(textPixels + captionPixels, 80) << "nothing but the caption on its row";
+    // The default button's frame: black all along its top and left edges, its highlight
+    // inside, the dialog's face outside.
+    RECT b;
+    GetWindowRect(GetDlgItem(dialog, IDOK), &b);
+    for (int x = b.left; x < b.right; ++x) EXPECT_EQ(board.ScreenPixel(x, b.top), 0x000000u) << "top edge at " << x;
+    for (int y = b.top; y < b.bottom; ++y) EXPECT_EQ(board.ScreenPixel(b.left, y), 0x000000u) << "left edge at " << y;
+    EXPECT_EQ(board.ScreenPixel(b.left + 1, b.top + 1), 0xFFFFFFu);
+    EXPECT_EQ(board.ScreenPixel(b.left - 1, b.top), face);
+    DestroyWindow(dialog);
+    DestroyWindow(S().background);
+    S().background = 0;
+}
+
 TEST_F(Pieces, LibraryLoadErrorsByCode) {
     const struct {
         DWORD code;

@@ -269,6 +269,31 @@ TEST_F(SetupRun, TheSummaryCanCancel) {
     EXPECT_FALSE(RootFiles::Exists(files().C(std::string(kProduct) + "hookfilter.DLL")));
 }
 
+// The user writes the screen down as each dialog and box is shown, and the machine's
+// processes draw to its one screen: the test's own machine sees what setup left on it.
+TEST_F(SetupRun, TheUserWritesDownTheScreenOfEachDialogOnTheSharedScreen) {
+    sim::MachineConfig config = NtMachine();
+    config.sharedScreen = true;
+    NewMachine(config);
+    const std::string welcome = machine_->root() + "/sim/welcome.ppm", finish = machine_->root() + "/sim/finish.ppm";
+    // Lines for another program are not this one's.
+    ASSERT_EQ(RunSetup("screen appslauncher.EXE " + welcome + ".other\nscreen SETUP.EXE " + welcome +
+                       "\nscreen setup.exe /nowhere/summary.ppm\nscreen SETUP.EXE " + welcome +
+                       ".2\nscreen SETUP.EXE " + finish + "\ndialog 502 1\ndialog 111 1\n"),
+              0u);
+    for (const std::string& file : {welcome, finish}) {
+        SCOPED_TRACE(file);
+        const std::string ppm = RootFiles::Read(file);
+        const std::string header = "P6\n1024 768\n255\n";
+        ASSERT_EQ(ppm.size(), header.size() + 1024 * 768 * 3);
+        EXPECT_EQ(ppm.substr(0, header.size()), header);
+        // The background's first row is pure blue.
+        EXPECT_EQ(ppm.substr(header.size() + 5 * 3, 3), std::string("\0\0\xFF", 3));
+    }
+    // Setup's background, as it left it, on this process's board (5-6-5 pure blue).
+    EXPECT_EQ(machine_->board().ScreenPixel(5, 0), 0x001Fu);
+}
+
 class LauncherRun : public ProgramRun {};
 
 TEST_F(LauncherRun, TheFirstCdRomDriveRunsItsAutoplay) {

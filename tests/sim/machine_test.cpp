@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "drv/icd_escapes.h"
+#include "machine_root.h"
 #include "plat/machine.h"
 #include "sim_fixture.h"
 #include "win32/gdi.h"
@@ -33,6 +34,32 @@ TEST(Machine, InstallsItselfForItsLifetime) {
                         reinterpret_cast<LPSTR>(&info)),
               0);
     ReleaseDC(0, dc);
+}
+
+// The machines built from one root's description (as each program process builds its own)
+// draw to one screen when it is shared, and each to its own otherwise.
+TEST(Machine, ASharedScreenIsTheOneScreenOfEveryMachineOfTheRoot) {
+    TempMachineRoot root;
+    sim::MachineConfig c;
+    c.root = root.path();
+    c.sharedScreen = true;
+    {
+        sim::Machine first(c);
+        ASSERT_TRUE(first.SaveDescription());
+        first.board().SetScreenPixel(7, 5, 0xBEEF);
+    }
+    sim::MachineConfig loaded;
+    ASSERT_TRUE(sim::Machine::LoadDescription(root.path(), loaded));
+    EXPECT_TRUE(loaded.sharedScreen);
+    {
+        sim::Machine second(loaded);
+        EXPECT_EQ(second.board().ScreenPixel(7, 5), 0xBEEFu);
+        second.board().SetScreenPixel(8, 5, 0x1234);
+    }
+    loaded.sharedScreen = false;
+    sim::Machine own(loaded);
+    EXPECT_EQ(own.board().ScreenPixel(7, 5), 0u);
+    EXPECT_EQ(own.board().ScreenPixel(8, 5), 0u);
 }
 
 TEST(Machine, BadLayoutIsRefused) {

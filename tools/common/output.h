@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace tools {
 
@@ -13,6 +14,32 @@ inline std::filesystem::path OutputFolder(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
     std::filesystem::create_directories(out);
     return out;
+}
+
+// A root for the tool's machine given with --root (empty when none is).
+inline std::string MachineRootOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--root")) return std::filesystem::absolute(argv[i + 1]).string();
+    return {};
+}
+
+// The comma-separated names given with --only (empty when none are).
+inline std::string OnlyOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--only")) return argv[i + 1];
+    return {};
+}
+
+// Whether `name` is one of the --only names (every name is when none were given).
+inline bool Chosen(const std::string& only, const std::string& name) {
+    if (only.empty()) return true;
+    for (size_t at = 0; at <= only.size();) {
+        size_t end = only.find(',', at);
+        if (end == std::string::npos) end = only.size();
+        if (only.compare(at, end - at, name) == 0 && end - at == name.size()) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 } // namespace tools

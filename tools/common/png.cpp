@@ -4,6 +4,7 @@
 #include <libpng16/png.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "plat/gdi.h"
 
@@ -53,6 +54,40 @@ bool WriteScreenPng(const std::string& path) {
     std::vector<uint8_t> rgb((size_t)width * (size_t)height * 3);
     if (!PlatGdiReadScreen(&width, &height, rgb.data(), rgb.size())) return false;
     return WritePng(path, (uint32_t)width, (uint32_t)height, rgb);
+}
+
+namespace {
+
+// Whether every pixel of the PNG has the colour of the first (or it cannot be read).
+bool OneColour(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return true;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return true;
+    for (size_t i = 3; i < rgb.size(); ++i)
+        if (rgb[i] != rgb[i % 3]) return false;
+    return true;
+}
+
+} // namespace
+
+void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption) {
+    std::ofstream(out / "pictures.txt", std::ios::app)
+        << png.filename().string() << "\t" << caption << (OneColour(png.string()) ? "\tone colour" : "") << "\n";
+}
+
+bool PpmToPng(const std::string& ppm, const std::string& png) {
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    uint32_t width = 0, height = 0, max = 0;
+    if (!(in >> magic >> width >> height >> max) || magic != "P6" || max != 255 || width > 16384 || height > 16384)
+        return false;
+    in.get(); // the one white-space byte before the pixels
+    std::vector<uint8_t> rgb((size_t)width * height * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data()), (std::streamsize)rgb.size())) return false;
+    return WritePng(png, width, height, rgb);
 }
 
 } // namespace tools

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,14 @@ std::vector<uint8_t> PixelsToRgb(const std::vector<uint32_t>& pixels, uint32_t b
 // the system palette). Returns false without a machine screen or when the file cannot be
 // written.
 bool WriteScreenPng(const std::string& path);
+
+// The pictures of a run are listed in <out>/pictures.txt, one a line: the PNG's file name, a
+// tab and the line shown under it, and, for a picture of one colour only (nothing was drawn),
+// a tab and "one colour". The main job's index page shows them in that order.
+void ListPicture(const std::filesystem::path& out, const std::filesystem::path& png, const std::string& caption);
+
+// A binary PPM (8-bit, as the simulated user writes the screen) as a PNG; false when it is
+// not one or the PNG cannot be written.
+bool PpmToPng(const std::string& ppm, const std::string& png);
 
 } // namespace tools

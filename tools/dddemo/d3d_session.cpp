@@ -23,16 +23,19 @@ D3DTLVERTEX Tl(float x, float y, float z, float rhw, uint32_t colour, uint8_t fo
     return D3DTLVERTEX{x, y, z, rhw, colour, uint32_t(fog) << 24, u, v};
 }
 
-// The floor: a grid of cells from the viewer to the horizon, already projected.
+// The floor: a grid of cells from the viewer to the horizon, already projected. The driver
+// does not clip (its device description says so), so transformed vertices must lie on the
+// 640 × 480 target: the chip draws whatever it is given, and a row past the target's end
+// lands in the Z buffer and the texture behind it.
 std::vector<D3DTLVERTEX> FloorVertices(int frame) {
     std::vector<D3DTLVERTEX> v;
     for (int j = 0; j <= kGrid; ++j) {
         const float depth = 1.0f + j * 0.75f + frame * 0.2f; // the viewer moves
         const float s = 1.0f / depth;
         for (int i = 0; i <= kGrid; ++i) {
-            const float x = 320.0f + (i - kGrid / 2) * 160.0f * s;
-            const float y = 200.0f + 280.0f * s;
-            v.push_back(Tl(x, y, 1.0f - s, s, 0xFFFFFFFF, uint8_t(255 * s), i * 0.5f, j * 0.5f));
+            const float x = 320.0f + (i - kGrid / 2) * 76.0f * s;
+            const float y = 196.0f + 280.0f * s;
+            v.push_back(Tl(x, y, 1.0f - s, s, 0xFFFFFFFF, uint8_t(255 * s), i * 0.25f, j * 0.5f));
         }
     }
     return v;
@@ -54,6 +57,7 @@ sim::DdExecuteBuffer FloorBuffer(DWORD texture, int frame) {
     sim::DdExecuteBuffer e;
     e.vertices = FloorVertices(frame);
     e.States({{D3DRENDERSTATE_TEXTUREHANDLE, texture},
+              {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
               {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
               {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR},
               {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR},
@@ -194,8 +198,8 @@ void Frame(sim::DdRuntime& rt, ULONG_PTR context, DWORD texture, int frame, std:
 
 } // namespace
 
-bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
-    sim::Machine machine(MachineFor(bytesPerPixel));
+bool Direct3DSession(uint32_t bytesPerPixel, const std::string& root, const fs::path& out, std::ostream& log) {
+    sim::Machine machine(MachineFor(bytesPerPixel, root));
     InstallDriver(machine);
     log << "== Direct3D session at " << bytesPerPixel * 8 << " bits per pixel\n";
     sim::DdRuntime rt(machine);
@@ -225,10 +229,21 @@ bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& 
         fx.dwFillColor = Colour(bytesPerPixel, 160, 176, 192);
         log << "  Blt clear -> " << Answer(rt.Blt(chain[1], RECT{0, 0, 640, 480}, nullptr, nullptr, DDBLT_COLORFILL, fx))
             << "\n";
+        // The Z buffer is cleared to the far value as the runtime's viewport clear does.
+        DDBLTFX depth{};
+        depth.dwFillDepth = 0xFFFFFFFF;
+        log << "  Blt depth fill -> "
+            << Answer(rt.Blt(z[0], RECT{0, 0, 640, 480}, nullptr, nullptr, DDBLT_DEPTHFILL, depth)) << "\n";
         Frame(rt, context, texture, frame, log);
         log << "  Flip -> " << Answer(rt.Flip(chain)) << "\n";
-        const fs::path png = out / ("d3d-" + std::to_string(bytesPerPixel * 8) + "bpp-frame" + std::to_string(frame + 1) + ".png");
-        if (DumpDisplayed(machine, png)) log << "  Screen written to " << png.string() << "\n";
+        // The display takes the new start at the next vertical blank.
+        log << "  WaitForVerticalBlank -> " << Answer(rt.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr)) << "\n";
+        const std::string bits = std::to_string(bytesPerPixel * 8), n = std::to_string(frame + 1);
+        ShowFrame(machine, out, "d3d-" + bits + "bpp-frame" + n,
+                  "Direct3D at " + bits + " bits per pixel, frame " + n +
+                      ": a textured floor in perspective fading into fog, a Gouraud-shaded pyramid and a ring of "
+                      "points, depth-tested and flipped",
+                  log);
     }
     ReportBoard(machine, rt, log);
     log << "  TextureDestroy -> " << Answer(rt.TextureDestroy(context, texture)) << "\n";

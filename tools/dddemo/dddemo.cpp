@@ -52,8 +52,8 @@ void ReportBoard(sim::Board& board, std::ostream& log) {
     if (!board.Faults().empty()) log << "  board faults: " << board.Faults().size() << "\n";
 }
 
-bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
-    sim::Machine machine(MachineFor(bytesPerPixel));
+bool Session(uint32_t bytesPerPixel, const std::string& root, const fs::path& out, std::ostream& log) {
+    sim::Machine machine(MachineFor(bytesPerPixel, root));
     InstallDriver(machine);
     log << "== DirectDraw session at " << bytesPerPixel * 8 << " bits per pixel\n";
 
@@ -95,9 +95,11 @@ bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
         log << "  Flip -> " << Answer(rt.Flip(chain)) << "\n";
         log << "  WaitForVerticalBlank -> " << Answer(rt.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr))
             << "; showing board offset " << Hex(machine.board().Display().shownOffset) << "\n";
-        const fs::path png = out / ("dd-" + std::to_string(bytesPerPixel * 8) + "bpp-frame" +
-                                    std::to_string(frame + 1) + ".png");
-        if (DumpDisplayed(machine, png)) log << "  Screen written to " << png.string() << "\n";
+        const std::string bits = std::to_string(bytesPerPixel * 8), n = std::to_string(frame + 1);
+        ShowFrame(machine, out, "dd-" + bits + "bpp-frame" + n,
+                  "DirectDraw at " + bits + " bits per pixel, frame " + n +
+                      ": colour fill, BLACKNESS bar, pattern copy and the pattern stretched by the chip, flipped",
+                  log);
     }
     ReportBoard(machine.board(), log);
     log << "  DestroySurface chain -> " << Answer(rt.DestroySurfaces(chain)) << "\n";
@@ -107,17 +109,17 @@ bool Session(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log) {
 
 } // namespace
 
+// dddemo --out <folder> [--root <machine root>] [--only dd|d3d]: the DirectDraw sessions,
+// the Direct3D ones or both; with --only the transcript is added to.
 int main(int argc, char** argv) {
-    fs::path out = "out";
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    fs::create_directories(out);
+    const fs::path out = tools::OutputFolder(argc, argv);
+    const std::string root = tools::MachineRootOption(argc, argv), only = tools::OnlyOption(argc, argv);
     std::ostringstream log;
     for (uint32_t bpp : {2u, 4u})
-        if (!Session(bpp, out, log)) return 1;
+        if (tools::Chosen(only, "dd") && !Session(bpp, root, out, log)) return 1;
     for (uint32_t bpp : {2u, 4u})
-        if (!Direct3DSession(bpp, out, log)) return 1;
+        if (tools::Chosen(only, "d3d") && !Direct3DSession(bpp, root, out, log)) return 1;
     std::cout << log.str();
-    std::ofstream(out / "dd-transcript.txt") << log.str();
+    std::ofstream(out / "dd-transcript.txt", only.empty() ? std::ios::trunc : std::ios::app) << log.str();
     return 0;
 }

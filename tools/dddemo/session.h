@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ddruntime.h"
+#include "output.h"
 #include "png.h"
 
 namespace fs = std::filesystem;
@@ -18,9 +19,12 @@ inline fs::path DistDir() {
     return self.parent_path().parent_path() / "dist";
 }
 
-// A 640 × 480 board whose screen starts at board offset 0, as the DirectDraw driver needs.
-inline sim::MachineConfig MachineFor(uint32_t bytesPerPixel) {
+// A 640 × 480 board whose screen starts at board offset 0, as the DirectDraw driver needs
+// (on `root` when one is given, drawing to its one screen).
+inline sim::MachineConfig MachineFor(uint32_t bytesPerPixel, const std::string& root) {
     sim::MachineConfig config;
+    config.root = root;
+    config.sharedScreen = !root.empty();
     config.board.width = 640;
     config.board.height = 480;
     config.board.bytesPerPixel = bytesPerPixel;
@@ -76,5 +80,15 @@ inline bool DumpDisplayed(sim::Machine& machine, const fs::path& png) {
     return tools::WritePng(png.string(), b.Width(), b.Height(), tools::PixelsToRgb(pixels, b.BytesPerPixel()));
 }
 
+// The shown screen after a flip as a PNG, listed with its line.
+inline bool ShowFrame(sim::Machine& machine, const fs::path& out, const std::string& name, const std::string& caption,
+                      std::ostream& log) {
+    const fs::path png = out / (name + ".png");
+    if (!DumpDisplayed(machine, png)) return false;
+    log << "  Screen written to " << png.string() << "\n";
+    tools::ListPicture(out, png, caption);
+    return true;
+}
+
 // A textured, fogged, depth-tested scene through execute buffers and DrawPrimitive.
-bool Direct3DSession(uint32_t bytesPerPixel, const fs::path& out, std::ostream& log);
+bool Direct3DSession(uint32_t bytesPerPixel, const std::string& root, const fs::path& out, std::ostream& log);

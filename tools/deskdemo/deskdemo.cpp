@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
 
     sim::MachineConfig config;
     config.board.bytesPerPixel = 4;
+    config.root = tools::MachineRootOption(argc, argv);
+    config.sharedScreen = !config.root.empty();
     sim::Machine machine(config);
     PlatUserReset();
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
@@ -110,6 +112,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("Desktop with two windows written to %s\n", png.c_str());
+    tools::ListPicture(out, png, "The window manager's desktop: frames, captions, a menu bar and the standard controls "
+                                 "painted through GDI into the board's memory");
     PlatUserReset();
     DeleteObject(font);
     return 0;

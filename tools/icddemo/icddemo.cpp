@@ -88,16 +88,32 @@ int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
     return 0;
 }
 
-// One session on a fresh machine of the given colour depth. Gives false when the server
-// could not be loaded.
-bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path& out, std::ostream& log) {
+// What the sessions draw in, as the line under each picture says it.
+std::string Caption(Scene scene, uint32_t bytesPerPixel, bool hardware) {
+    const char* what = scene == Scene::kTextured ? "textured floor fading into fog under a textured, lit torus"
+                       : scene == Scene::kTorus  ? "lit torus, wireframe cube (lines) and a point cloud"
+                                                 : "lit torus in colour indexes through a realised palette";
+    return std::string("OpenGL ") + (hardware ? "with the hardware" : "in software") + " at " +
+           std::to_string(bytesPerPixel * 8) + " bits per pixel: " + what;
+}
+
+std::string Tag(Scene scene, uint32_t bytesPerPixel, bool hardware) {
+    return std::string(scene == Scene::kTextured ? "textured-" : "scene-") + std::to_string(bytesPerPixel * 8) + "bpp" +
+           (hardware ? "-hw" : "");
+}
+
+// One session on a machine of the given colour depth (on `root` when one is given, drawing
+// to its one screen). Gives false when the server could not be loaded.
+bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::string& root, const fs::path& out,
+             std::ostream& log) {
     sim::MachineConfig config;
     config.board.width = 640;
     config.board.height = 480;
     config.board.bytesPerPixel = bytesPerPixel;
+    config.root = root;
+    config.sharedScreen = !root.empty();
     sim::Machine machine(config);
-    const std::string tag = std::string(scene == Scene::kTextured ? "textured-" : "scene-") +
-                            std::to_string(bytesPerPixel * 8) + "bpp" + (hardware ? "-hw" : "");
+    const std::string tag = Tag(scene, bytesPerPixel, hardware);
     log << "== " << SceneTitle(scene) << " at " << bytesPerPixel * 8 << " bits per pixel, hardware "
         << (hardware ? "on" : "off") << "\n";
 
@@ -176,24 +192,40 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const fs::path&
                "events)\n";
         demo::ReportBoard(machine.board(), log);
     }
-    if (dumped) log << "Screen written to " << png.string() << "\n";
+    if (dumped) {
+        log << "Screen written to " << png.string() << "\n";
+        tools::ListPicture(out, png, Caption(scene, bytesPerPixel, hardware));
+    }
     log << "\n";
     return true;
 }
 
 } // namespace
 
+// icddemo --out <folder> [--root <machine root>] [--only <tag>,<tag>...]: the sessions whose
+// pictures' names (scene-32bpp, textured-16bpp-hw ...) are listed, else all; with --only the
+// transcript is added to.
 int main(int argc, char** argv) {
     const fs::path out = tools::OutputFolder(argc, argv);
-
-    std::ostringstream log;
+    const std::string root = tools::MachineRootOption(argc, argv), only = tools::OnlyOption(argc, argv);
+    struct Run {
+        Scene scene;
+        uint32_t bytesPerPixel;
+        bool hardware;
+    };
+    std::vector<Run> runs;
     for (Scene scene : {Scene::kTorus, Scene::kTextured})
         for (bool hardware : {false, true})
-            for (uint32_t bpp : {4u, 2u})
-                if (!Session(scene, bpp, hardware, out, log)) return 1;
+            for (uint32_t bpp : {4u, 2u}) runs.push_back({scene, bpp, hardware});
     // An 8-bit screen is never drawn by the engine: the colour-index session runs in software.
-    if (!Session(Scene::kIndexTorus, 1, false, out, log)) return 1;
+    runs.push_back({Scene::kIndexTorus, 1, false});
+
+    std::ostringstream log;
+    for (const Run& r : runs)
+        if (tools::Chosen(only, Tag(r.scene, r.bytesPerPixel, r.hardware)) &&
+            !Session(r.scene, r.bytesPerPixel, r.hardware, root, out, log))
+            return 1;
     std::cout << log.str();
-    std::ofstream(out / "transcript.txt") << log.str();
+    std::ofstream(out / "transcript.txt", only.empty() ? std::ios::trunc : std::ios::app) << log.str();
     return 0;
 }

@@ -7,8 +7,12 @@
 // dialogs and messages the user saw, the programs started, the installed tree, the shortcuts,
 // wininit.ini and the registry the install wrote.
 //
-// setupdemo --out <folder>: the machine stays in <folder>/setup-machine, the transcript in
-// <folder>/setup-transcript.txt.
+// The machine's processes draw to one screen (board memory shared under the root); the
+// simulated user writes it down as each dialog and the closing message appear, and those
+// screens become PNGs under the output folder (listed in its pictures.txt).
+//
+// setupdemo --out <folder> [--root <machine root>]: the machine stays in the root (by
+// default <folder>/setup-machine, made anew), the transcript in <folder>/setup-transcript.txt.
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -28,8 +32,10 @@
 
 #include "lnk_reader.h"
 #include "machine/machine.h"
+#include "output.h"
 #include "plat/process.h"
 #include "plat/program.h"
+#include "png.h"
 #include "resident_window.h"
 #include "setup_disk.h"
 #include "win32/kernel.h"
@@ -59,6 +65,39 @@ const char* kUserScript = "dialog 502 1\ndialog 111 1\nsheet\nsheet ok\nmenu 400
 void WaitForResidentToEnd(HWND resident) {
     for (int i = 0; i < 500 && FindWindowA(RESIDENT_CLASS, nullptr) == resident; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The screens the user sees, in the order setup shows them: the file's name and its line.
+struct Screen {
+    const char* name;
+    const char* caption;
+};
+constexpr Screen kScreens[] = {
+    {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog"},
+    {"setup-summary", "The summary of what setup will do"},
+    {"setup-copying", "Setup copies and expands the files from the CD"},
+    {"setup-finish", "The finish: the installation is complete"},
+};
+
+std::string UserScript(const fs::path& root) {
+    std::string script;
+    for (size_t i = 0; i < std::size(kScreens); ++i)
+        script += "screen SETUP.EXE " + (root / "sim" / (std::string(kScreens[i].name) + ".ppm")).string() + "\n";
+    return script + kUserScript;
+}
+
+// The screens the user saw as PNGs, each listed with its line.
+void WriteScreens(const fs::path& root, const fs::path& outDir, std::ostream& out) {
+    out << "\n== Screens\n";
+    for (const Screen& s : kScreens) {
+        const fs::path ppm = root / "sim" / (std::string(s.name) + ".ppm"), png = outDir / (std::string(s.name) + ".png");
+        if (!tools::PpmToPng(ppm.string(), png.string())) {
+            out << "  " << s.name << ": not shown\n";
+            continue;
+        }
+        tools::ListPicture(outDir, png, s.caption);
+        out << "  " << png.string() << ": " << s.caption << "\n";
+    }
 }
 
 // Starts a program of the machine and waits until it and every process it started have ended.
@@ -136,12 +175,17 @@ void ShowKey(HKEY root, const std::string& rootName, const std::string& path, st
     RegCloseKey(key);
 }
 
-int Run(const fs::path& outDir) {
+int Run(const fs::path& outDir, const std::string& rootOption) {
     std::ostringstream out;
     const fs::path build = BuildDir();
-    const fs::path root = fs::absolute(outDir / "setup-machine");
+    const fs::path root = rootOption.empty() ? fs::absolute(outDir / "setup-machine") : fs::path(rootOption);
+    // A root is made anew: only an empty folder or an earlier machine's is cleared.
     std::error_code ec;
-    fs::remove_all(root, ec);
+    if (fs::exists(root / "sim" / "machine.ini") || fs::is_empty(root, ec)) fs::remove_all(root, ec);
+    else if (fs::exists(root)) {
+        std::cerr << "setupdemo: " << root.string() << " holds something other than a machine\n";
+        return 1;
+    }
     fs::create_directories(root / "c" / "WINDOWS" / "SYSTEM");
 
     sim::MachineConfig config;
@@ -151,10 +195,11 @@ int Run(const fs::path& outDir) {
     config.board.bytesPerPixel = 2;
     config.windows = sim::WindowsVersion{VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 3"};
     config.drives['D'] = sim::DriveConfig{DRIVE_CDROM, true, "CASCADE", 0, 0};
+    config.sharedScreen = true;
     sim::Machine machine(config);
     machine.SaveDescription();
     machine.InstallShellFolders();
-    std::ofstream(root / "sim" / "user.txt") << kUserScript;
+    std::ofstream(root / "sim" / "user.txt") << UserScript(root);
 
     out << "== The setup disk (the CD in drive D:) from " << (build / "dist").string() << "\n";
     szdd::SetupDiskReport disk = szdd::MakeSetupDisk(build / "dist", root / "d");
@@ -185,6 +230,7 @@ int Run(const fs::path& outDir) {
         for (size_t tab; (tab = line.find('\t')) != std::string::npos;) line.replace(tab, 1, " | ");
         out << "  " << line << "\n";
     }
+    WriteScreens(root, outDir, out);
     out << "\n== Programs started\n";
     for (DWORD i = 0; i < PlatStartedProgramCount(); ++i) {
         PlatStartedProgram p;
@@ -221,10 +267,4 @@ int Run(const fs::path& outDir) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    fs::path outDir = "out";
-    for (int i = 1; i + 1 < argc; ++i)
-        if (strcmp(argv[i], "--out") == 0) outDir = argv[i + 1];
-    fs::create_directories(outDir);
-    return Run(outDir);
-}
+int main(int argc, char** argv) { return Run(tools::OutputFolder(argc, argv), tools::MachineRootOption(argc, argv)); }

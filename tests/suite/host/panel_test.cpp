@@ -13,7 +13,9 @@
 #include "sheet_driver.h"
 #include "stub_feature.h"
 #include "suite_fixture.h"
+#include "win32/gdi.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -235,6 +237,83 @@ TEST_F(Applet, TheOwnPageOpensHelpAndTheMakersSite) {
     PlatUserGetWinHelp(0, &help);
     EXPECT_EQ(help.command, (UINT)HELP_FINDER);
     EXPECT_STREQ(help.file, "C:\\WINDOWS\\Corvane\\lumetra.hlp");
+}
+
+// ---- the sheet on the screen ----------------------------------------------------------------------------
+
+// A window and every window inside it painted now, as the sheet's loop would between clicks.
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    return TRUE;
+}
+
+uint32_t Rgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+
+// The applet's sheet on a true-colour screen.
+class SheetOnTheScreen : public Applet {
+protected:
+    SheetOnTheScreen() { boardConfig_.bytesPerPixel = 4; }
+
+    // What must be on the screen with page `index` shown; the problems found.
+    std::vector<std::string> CheckPage(HWND sheet, int index) {
+        std::vector<std::string> problems;
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) problems.push_back("page " + std::to_string(index) + ": " + what);
+        };
+        const sim::Board& b = machine().board();
+        // The caption: the row through its text holds text pixels among caption-coloured ones.
+        RECT d;
+        GetWindowRect(sheet, &d);
+        const bool active = GetForegroundWindow() == sheet;
+        const uint32_t text = Rgb(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT)),
+                       caption = Rgb(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION)),
+                       face = Rgb(GetSysColor(COLOR_3DFACE));
+        const int frame = GetSystemMetrics(SM_CXDLGFRAME), row = d.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
+        int textPixels = 0, captionPixels = 0;
+        for (int x = d.left + frame; x < d.left + frame + 80; ++x) {
+            textPixels += b.ScreenPixel(x, row) == text;
+            captionPixels += b.ScreenPixel(x, row) == caption;
+        }
+        expect(textPixels > 4 && captionPixels > 4 && textPixels + captionPixels == 80, "the caption's text row");
+        // The OK button, the sheet's default: its frame black along the top edge.
+        RECT ok;
+        GetWindowRect(GetDlgItem(sheet, IDOK), &ok);
+        bool edge = ok.right > ok.left;
+        for (int x = ok.left; x < ok.right; ++x) edge = edge && b.ScreenPixel(x, ok.top) == 0;
+        expect(edge && b.ScreenPixel(ok.left - 1, ok.top) == face, "the OK button's frame");
+        // The page's first control drew inside its own rectangle.
+        HWND control = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
+        RECT c{};
+        if (control) GetWindowRect(control, &c);
+        bool drawn = false;
+        for (int y = c.top; y < c.bottom && !drawn; ++y)
+            for (int x = c.left; x < c.right && !drawn; ++x) drawn = b.ScreenPixel(x, y) != face;
+        expect(drawn, "its first control");
+        return problems;
+    }
+};
+
+// Every page of the sheet, shown in turn, lands on the screen under the sheet's caption.
+TEST_F(SheetOnTheScreen, EveryPageIsDrawnWithTheCaptionAndTheControls) {
+    Feature("Alpha", "STUBALPHA.DLL");
+    Feature("Beta", "STUBBETA.DLL");
+    StartResident();
+    LoadApplet();
+    UINT pages = 0;
+    std::vector<std::string> problems;
+    OpenSheet({[&](HWND sheet) {
+        pages = PlatPropertySheetPageCount(sheet);
+        for (UINT i = 0; i < pages; ++i) {
+            EXPECT_TRUE(SheetDriver::Select(sheet, (int)i));
+            PaintNow(sheet, 0);
+            EnumChildWindows(sheet, PaintNow, 0);
+            for (const std::string& p : CheckPage(sheet, (int)i)) problems.push_back(p);
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(pages, 3u);
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 } // namespace

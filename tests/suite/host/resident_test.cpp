@@ -282,6 +282,27 @@ TEST_F(ResidentRun, ASecondStartAsksTheRunningProgramForItsSheet) {
     EXPECT_EQ(ExitCode(first), 0u);
 }
 
+// The user's script writes the screen down at every page of the sheet, in turn.
+TEST_F(ResidentRun, TheUserWritesDownEveryPageOfTheSheet) {
+    const std::string pages = machine_->root() + "/sim/page";
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE, "sheet\nsheet screens " + pages + "\nsheet cancel\n");
+    HWND window = WaitForResident();
+    WaitForFeatures();
+    PostMessageA(window, WM_COMMAND, ID_OPEN_SHEET, 0);
+    EXPECT_TRUE(WaitFor([&] { return Seen("sheet").size() == 1 && !FindWindowA(nullptr, "Lumetra IV"); })) << UserLog();
+    std::vector<std::string> screens;
+    for (int n = 1; n <= 4; ++n) screens.push_back(ReadFileText(pages + "-" + std::to_string(n) + ".ppm"));
+    const std::string header = "P6\n1024 768\n255\n";
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(screens[n].size(), header.size() + 1024 * 768 * 3) << "page " << n + 1;
+        EXPECT_EQ(screens[n].substr(0, header.size()), header) << "page " << n + 1;
+    }
+    EXPECT_NE(screens[0], screens[1]) << "each page shown in its turn";
+    EXPECT_EQ(screens[3], "") << "three pages, three screens";
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+}
+
 TEST_F(ResidentRun, WithoutFeaturesItReportsHookfiltersErrorAndEnds) {
     DeleteValue(kFeatures, "Alpha");
     DeleteValue(kFeatures, "Beta");

@@ -1,0 +1,218 @@
+// The suite on the machine the installer left, as its user meets it: the resident program
+// starts as at logon (minimised) and puts its icon in the notification area, the user presses
+// a hot key one of its features registered, opens "Lumetra IV" from the Control Panel and looks
+// at every page of the sheet, closes it with OK and shuts the resident program down from its
+// icon's menu. The programs run as processes of their own and draw to the machine's one
+// screen; the simulated user writes the screen down at each page (and at a message box the
+// resident program may show), and those screens become PNGs listed with their lines.
+//
+// suitedemo --out <folder> --root <machine root made by setupdemo>: the transcript in
+// <folder>/suite-transcript.txt.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cplhost.h"
+#include "machine/machine.h"
+#include "output.h"
+#include "plat/program.h"
+#include "plat/tray.h"
+#include "plat/user.h"
+#include "png.h"
+#include "prelude.h"
+#include "resident_window.h"
+#include "win32/kernel.h"
+#include "win32/user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kResident = "C:\\WINDOWS\\CORVANE\\residentnt.EXE";
+constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
+
+// Waits (at most `seconds`) until `done` holds.
+bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool Ended(HANDLE process) {
+    DWORD code = STILL_ACTIVE;
+    return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The record's fields of its lines of one kind (after the kind), as written.
+std::vector<std::vector<std::string>> Seen(const fs::path& root, const std::string& kind) {
+    std::vector<std::vector<std::string>> found;
+    std::istringstream log(ReadText(root / SIM_USER_LOG));
+    for (std::string line; std::getline(log, line);) {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+        if (!fields.empty() && fields[0] == kind) found.emplace_back(fields.begin() + 1, fields.end());
+    }
+    return found;
+}
+
+// A hot key some process of the machine registered, as the user would find one on the
+// keyboard: letters, digits and function keys under each choice of Control, Alt and Shift.
+bool FindHotKey(UINT* vk, UINT* modifiers) {
+    std::vector<UINT> keys;
+    for (UINT k = '0'; k <= 'Z'; ++k) keys.push_back(k);
+    for (UINT k = VK_F1; k <= VK_F12; ++k) keys.push_back(k);
+    for (UINT m = 1; m < 8; ++m)
+        for (UINT k : keys)
+            if (PlatUserHotKeyRegistered(m, k)) {
+                *vk = k;
+                *modifiers = m;
+                return true;
+            }
+    return false;
+}
+
+HANDLE StartResident(std::ostream& log) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE; // as the Startup folder's shortcut starts it
+    PROCESS_INFORMATION process{};
+    std::string line = kResident;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        log << "cannot start " << kResident << ": error " << GetLastError() << "\n";
+        return 0;
+    }
+    CloseHandle(process.hThread);
+    log << "Started " << kResident << "\n";
+    return process.hProcess;
+}
+
+// The user at the keyboard and the Control Panel while the resident program runs.
+void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
+    if (WaitFor([&] { return PlatTrayIconCount() > 0 || Ended(process); }) && PlatTrayIconCount() > 0) {
+        PlatTrayIcon icon{};
+        PlatGetTrayIcon(0, &icon);
+        log << "Its icon is in the notification area, tip \"" << icon.tip << "\"\n";
+    }
+    // Its features are in once one of them has registered its hot key (or, without hot
+    // keys, after a moment); without any it reports so and ends.
+    UINT vk = 0, modifiers = 0;
+    WaitFor([&] { return FindHotKey(&vk, &modifiers) || Ended(process) || !Seen(root, "box").empty(); }, 3);
+    if (Ended(process) || !Seen(root, "box").empty()) return;
+    if (FindHotKey(&vk, &modifiers)) {
+        PlatUserPressKey(vk, modifiers);
+        log << "Pressed the hot key 0x" << std::hex << vk << " with modifiers 0x" << modifiers << std::dec << "\n";
+    } else {
+        log << "No feature registered a hot key\n";
+    }
+    sim::ControlPanel panel;
+    if (!panel.Open(kPanel) || panel.Applets().empty()) {
+        log << "The Control Panel found no applet in " << kPanel << "\n";
+        return;
+    }
+    log << "The Control Panel shows \"" << panel.Applets()[0].name << "\"; the user double-clicks it\n";
+    panel.DoubleClick(0);
+    panel.Close();
+    if (!WaitFor([&] { return (!Seen(root, "sheet").empty() && !FindWindowA(nullptr, "Lumetra IV")) || Ended(process); }))
+        log << "The sheet did not open and close\n";
+}
+
+// The screens the user wrote down, as PNGs with their lines.
+void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
+    const fs::path box = root / "sim" / "resident-box.ppm";
+    if (tools::PpmToPng(box.string(), (out / "resident-box.png").string())) {
+        const auto boxes = Seen(root, "box");
+        std::string text = boxes.empty() ? std::string() : boxes.back().back();
+        for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, " ");
+        tools::ListPicture(out, out / "resident-box.png", "The resident program starts and says: " + text);
+    }
+    const auto sheets = Seen(root, "sheet");
+    for (int n = 1;; ++n) {
+        const fs::path ppm = root / "sim" / ("sheet-page-" + std::to_string(n) + ".ppm");
+        const fs::path png = out / ("sheet-page-" + std::to_string(n) + ".png");
+        if (!tools::PpmToPng(ppm.string(), png.string())) break;
+        std::string caption = "The Control Panel opens the sheet";
+        if (!sheets.empty() && (size_t)n < sheets.back().size())
+            caption += " \"" + sheets.back()[0] + "\": page " + std::to_string(n) + ", \"" + sheets.back()[n] + "\"";
+        tools::ListPicture(out, png, caption);
+        log << "Screen written to " << png.string() << ": " << caption << "\n";
+    }
+}
+
+int Run(const fs::path& out, const std::string& rootOption) {
+    const fs::path root = rootOption;
+    sim::MachineConfig config;
+    if (root.empty() || !sim::Machine::LoadDescription(root.string(), config)) {
+        std::cerr << "suitedemo: --root must name a machine the installer left\n";
+        return 1;
+    }
+    sim::Machine machine(config);
+    PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+    setenv(PLAT_ENV_PRELUDE, PRELUDE_FILE, 1);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string sim = (root / "sim").string();
+    std::ofstream(root / SIM_USER_SCRIPT) << "screen residentnt.EXE " << sim << "/resident-box.ppm\n"
+                                          << "sheet\nsheet screens " << sim << "/sheet-page\nsheet ok\nmenu "
+                                          << ID_SHUT_DOWN << "\n";
+    fs::remove(root / SIM_USER_LOG);
+    // Only this run's screens are shown.
+    for (const auto& entry : fs::directory_iterator(root / "sim"))
+        if (entry.path().extension() == ".ppm" && (entry.path().stem() == "resident-box" ||
+                                                   entry.path().stem().string().rfind("sheet-page-", 0) == 0))
+            fs::remove(entry.path());
+
+    std::ostringstream log;
+    log << "== The suite on the installed machine\n";
+    HANDLE process = StartResident(log);
+    if (!process) return 1;
+    HWND resident = 0;
+    WaitFor([&] { return (resident = FindWindowA(RESIDENT_CLASS, nullptr)) != 0 || Ended(process); });
+    if (resident) {
+        UseTheSuite(root, process, log);
+        // Shut down from the icon's menu, as the user would.
+        if (Ended(process)) {
+        } else if (PlatTrayIconCount() > 0) {
+            PlatClickTrayIcon(0, PLAT_MOUSE_RIGHT, FALSE);
+        } else {
+            PostMessageA(resident, WM_COMMAND, ID_SHUT_DOWN, 0);
+        }
+    }
+    if (!WaitFor([&] { return Ended(process); })) {
+        log << "The resident program did not end; stopped\n";
+        TerminateProcess(process, 1);
+    }
+    CloseHandle(process);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    log << "What the user saw\n" << ReadText(root / SIM_USER_LOG);
+    ListScreens(root, out, log);
+    std::cout << log.str();
+    std::ofstream(out / "suite-transcript.txt") << log.str();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) { return Run(tools::OutputFolder(argc, argv), tools::MachineRootOption(argc, argv)); }
