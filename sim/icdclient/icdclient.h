@@ -16,10 +16,11 @@ namespace sim {
 
 typedef int32_t(WINAPI* IcdEscapeProc)(HDC, int32_t, int32_t, const void*, int32_t, void*);
 
-// A command batch: the header, then the messages, then an end code.
+// A command batch: the header, then the messages, then an end code, in the client's
+// 32 KB batch memory (its own allocation, so that a read past its end is caught).
 class IcdBatch {
 public:
-    explicit IcdBatch(size_t capacity = 32 * 1024);
+    IcdBatch();
 
     IcdBatchHeader* header() { return reinterpret_cast<IcdBatchHeader*>(buffer_.data()); }
     uint8_t* data() { return buffer_.data(); }
@@ -76,6 +77,9 @@ public:
     // Frees the library now (process detach); later calls fail.
     void unload();
 
+    // Any escape with the buffers given, as they are.
+    int32_t escape(int32_t code, int32_t inputSize, const void* input, int32_t outputSize, void* output);
+
     int32_t queryEscSupport(uint32_t escape);
     int32_t getInfo(uint32_t inputWord, IcdGetInfoReply* reply);
     // A raw OPENGL_CMD; output receives the command's output word.
@@ -96,7 +100,8 @@ public:
     const std::vector<IcdTranscriptLine>& transcript() const { return transcript_; }
 
 private:
-    int32_t send(const std::string& what, int32_t escape, const void* input, void* output);
+    int32_t send(const std::string& what, int32_t escape, int32_t inputSize, const void* input, int32_t outputSize,
+                 void* output);
 
     IcdEscapeProc escape_ = nullptr;
     HMODULE module_ = 0;

@@ -10,6 +10,9 @@
 
 #include "win32/base.h"
 
+// The client's batch is 32 KB from its header on; no message lies beyond it.
+#define ICD_BATCH_BYTES 0x8000u
+
 // ---- batch header ------------------------------------------------------------------
 struct IcdBatchHeader {
     uint32_t unused0;        // 0x00

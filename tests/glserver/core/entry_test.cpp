@@ -121,4 +121,34 @@ TEST(ServerLibrary, AWindowsWholeSession) {
     PlatUserReset();
 }
 
+// The library freed while its windows live: the last detach gives every window its own
+// procedure back and the drawables' board memory back to the driver, so destroying the
+// window later runs no code of the library that is gone.
+TEST(ServerLibrary, WindowsOutliveTheLibrary) {
+    sim::Machine machine;
+    PlatUserReset();
+    PlatUserSetScreenSize(640, 480);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = "IcdOutlivingWindow";
+    RegisterClassA(&cls);
+    HWND hwnd = CreateWindowExA(0, "IcdOutlivingWindow", "", WS_POPUP | WS_VISIBLE, 10, 10, 64, 48, 0, 0, 0, nullptr);
+    const LONG_PTR own = GetWindowLongA(hwnd, GWL_WNDPROC);
+    {
+        sim::IcdClient client(ServerPath().c_str());
+        ASSERT_TRUE(client.loaded());
+        const DCISURFACEINFO surface = machine.display().PrimarySurface();
+        ASSERT_EQ(client.setPixelFormat(hwnd, 2, &surface), 1);
+        IcdContext* gc = client.createContext(2);
+        ASSERT_EQ(client.makeCurrent(GetDC(hwnd), gc, hwnd), 1);
+        ASSERT_NE(GetWindowLongA(hwnd, GWL_WNDPROC), own);
+        ASSERT_FALSE(machine.display().OffscreenBlocks().empty());
+        client.unload();
+    }
+    EXPECT_EQ(GetWindowLongA(hwnd, GWL_WNDPROC), own);
+    EXPECT_TRUE(machine.display().OffscreenBlocks().empty());
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    PlatUserReset();
+}
+
 } // namespace

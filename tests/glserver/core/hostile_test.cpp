@@ -1,0 +1,406 @@
+// The server driven as a hostile or buggy client would drive it: escapes with missing or
+// short buffers, batches whose lengths and counts do not fit, messages cut by the end of
+// the 32 KB batch, contexts used before their defaults, across windows, after release,
+// after deletion or never created. Each gives 0 or draws what it can; none reaches
+// memory the server does not own (the sanitizers watch every case).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "icd/gl_enums.h"
+#include "plat/win16.h"
+#include "server_fixture.h"
+
+namespace {
+
+using servertest::Config;
+using servertest::ServerFixture;
+
+// Vertex groups as the client lays them out.
+class Groups {
+public:
+    // A group of `count` vertices of layout `flags`, spread over a 40 × 40 area from (4, 4).
+    Groups& Add(uint16_t flags, int16_t count, uint32_t argb = 0xFF00FF00u) {
+        IcdVertexGroup head{count, flags, 0};
+        const auto* h = reinterpret_cast<const uint8_t*>(&head);
+        bytes_.insert(bytes_.end(), h, h + sizeof head);
+        for (int i = 0; i < count; ++i) {
+            IcdVertexData v;
+            v.x = 4.0f + (float)(i / 2) * (40.0f / (float)(count > 2 ? count / 2 : 1));
+            v.y = (i & 1) ? 44.0f : 4.0f;
+            v.z = 0x100u * (uint32_t)i;
+            v.packedColor = argb;
+            v.rgba[0] = v.rgba[1] = v.rgba[2] = v.rgba[3] = 1.0f;
+            uint8_t record[96];
+            const uint32_t n = IcdWriteVertex(record, flags, v);
+            bytes_.insert(bytes_.end(), record, record + n);
+        }
+        ++count_;
+        return *this;
+    }
+    uint32_t Count() const { return count_; }
+    const uint8_t* Data() const { return bytes_.data(); }
+    uint32_t Bytes() const { return (uint32_t)bytes_.size(); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint32_t count_ = 0;
+};
+
+// One primitive message with the group count and length given (not necessarily those of
+// the groups), as its bytes.
+std::vector<uint8_t> Primitive(uint32_t code, uint32_t groupCount, const Groups& g, uint32_t length) {
+    std::vector<uint8_t> m((length + 27) & ~7u, 0);
+    const uint32_t words[3] = {code, groupCount, length};
+    memcpy(m.data(), words, sizeof words);
+    memcpy(m.data() + ICD_PRIMITIVE_GROUPS_OFFSET, g.Data(), std::min(g.Bytes(), length));
+    return m;
+}
+
+// Makes `message` the batch's only message, ending exactly where the 32 KB batch ends.
+void AtBatchEnd(sim::IcdBatch& batch, const std::vector<uint8_t>& message) {
+    const uint32_t at = ICD_BATCH_BYTES - (uint32_t)message.size();
+    memcpy(batch.data() + at, message.data(), message.size());
+    batch.header()->firstMessage = at;
+}
+
+class Hostile : public ServerFixture {
+protected:
+    explicit Hostile(const sim::MachineConfig& config = Config(2)) : ServerFixture(config) {}
+
+    void SetUp() override {
+        ServerFixture::SetUp();
+        SetOptions("HWAccel", 0);
+    }
+
+    // A context made current on `window` with its defaults and the state given.
+    IcdContext* Drawing(HWND window, const std::function<void(sim::IcdBatch&)>& state = {}, int32_t format = 2) {
+        IcdContext* gc = Ready(window, format);
+        sim::IcdBatch batch;
+        batch.addWord(MSG_InitDDContext, 0);
+        batch.addWord(MSG_ShadingModel, GL_SMOOTH);
+        if (state) state(batch);
+        EXPECT_EQ(client_.attention(window, batch), 1);
+        return gc;
+    }
+
+    int32_t Run(HWND window, const std::function<void(sim::IcdBatch&)>& fill) {
+        sim::IcdBatch batch;
+        fill(batch);
+        const int32_t result = client_.attention(window, batch);
+        EXPECT_EQ(PlatWin16LockDepth(), 0);
+        EXPECT_EQ(PlatHeldCriticalSections(), 0);
+        return result;
+    }
+};
+
+// ---- escapes ---------------------------------------------------------------------------------
+
+TEST_F(Hostile, EscapesWithMissingOrShortBuffersGiveZeroAndTouchNothing) {
+    HWND window = NewWindow(30, 30, 64, 48);
+    ASSERT_EQ(SetFormat(window, 2), 1);
+    std::vector<uint8_t> record(sizeof(IcdContext), 0);
+    IcdCommandBlock create{};
+    create.command = ICDCMD_CREATECONTEXT;
+    create.operand2 = reinterpret_cast<uintptr_t>(record.data());
+    create.operand3 = 2;
+    const uint32_t zero = 0, askCmd = OPENGL_CMD;
+    struct Case {
+        const char* what;
+        int32_t escape;
+        const void* input; // copied into a heap block of exactly `inputSize` bytes; null: none
+        int32_t inputSize;
+        int32_t outputSize; // a heap block of exactly this size; -1: none
+    } cases[] = {
+        {"QUERYESCSUPPORT without input", QUERYESCSUPPORT, nullptr, 0, -1},
+        {"QUERYESCSUPPORT with 2 bytes", QUERYESCSUPPORT, &askCmd, 2, -1},
+        {"OPENGL_GETINFO without input", OPENGL_GETINFO, nullptr, 0, 300},
+        {"OPENGL_GETINFO without output", OPENGL_GETINFO, &zero, 4, -1},
+        {"OPENGL_GETINFO with 8 bytes of output", OPENGL_GETINFO, &zero, 4, 8},
+        {"OPENGL_GETINFO with a reply one byte short", OPENGL_GETINFO, &zero, 4, 8 + ICD_DRIVER_NAME_MAX},
+        {"OPENGL_CMD without input", OPENGL_CMD, nullptr, 0, 8},
+        {"OPENGL_CMD with half a command block", OPENGL_CMD, &create, (int32_t)sizeof create / 2, 8},
+        {"OPENGL_CMD one byte short", OPENGL_CMD, &create, (int32_t)sizeof create - 1, 8},
+        {"create without output", OPENGL_CMD, &create, (int32_t)sizeof create, -1},
+        {"create with 2 bytes of output", OPENGL_CMD, &create, (int32_t)sizeof create, 2},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<uint8_t[]> input, output;
+        if (c.input) {
+            input.reset(new uint8_t[c.inputSize]);
+            memcpy(input.get(), c.input, c.inputSize);
+        }
+        if (c.outputSize >= 0) {
+            output.reset(new uint8_t[c.outputSize]);
+            memset(output.get(), 0xCC, c.outputSize);
+        }
+        EXPECT_EQ(client_.escape(c.escape, c.inputSize, input.get(), c.outputSize < 0 ? 0 : c.outputSize,
+                                 output.get()),
+                  0)
+            << c.what;
+        for (int32_t i = 0; i < c.outputSize; ++i) ASSERT_EQ(output[i], 0xCC) << c.what << ": byte " << i;
+        for (uint8_t b : record) ASSERT_EQ(b, 0) << c.what << ": the context record was written";
+    }
+    // The same calls with whole buffers work.
+    IcdGetInfoReply reply{};
+    EXPECT_EQ(client_.getInfo(0, &reply), 1);
+    EXPECT_EQ(client_.queryEscSupport(OPENGL_CMD), 1);
+}
+
+// ---- batches ---------------------------------------------------------------------------------
+
+// Messages cut by the end of the batch, and primitive messages whose group counts claim
+// more than their lengths hold: the batch ends, or the walk stops at the last whole group.
+TEST_F(Hostile, NothingIsReadPastAMessageOrTheBatch) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    Drawing(window);
+    Groups three;
+    three.Add(ICD_VTX_PACKED, 3);
+    Groups strips;
+    strips.Add(ICD_VTX_PACKED, 4).Add(ICD_VTX_PACKED, 4);
+    std::vector<uint8_t> rasterPos(8, 0); // a 160-byte message with only 8 bytes left
+    const uint32_t code = MSG_RasterPos;
+    memcpy(rasterPos.data(), &code, 4);
+    std::vector<uint8_t> pixelMap(IcdMsgSize<MsgPixelMap>(), 0); // its length runs past the batch
+    const uint32_t map[4] = {MSG_PixelMapfv, 0xC70, 4, 0x10000};
+    memcpy(pixelMap.data(), map, sizeof map);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+    } cases[] = {
+        {"triangles: 5000 groups claimed, one held", Primitive(MSG_Triangles, 5000, three, three.Bytes())},
+        {"strip: the second group's records cut by the length",
+         Primitive(MSG_TriangleStrip, 2, strips, 8 + 4 * 12 + 8)},
+        {"points: a group count of 2^32 - 1", Primitive(MSG_Points, 0xFFFFFFFFu, three, three.Bytes())},
+        {"a fixed-size message cut by the end", rasterPos},
+        {"a pixel map 64 KB long", pixelMap},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { AtBatchEnd(b, c.message); }), 1) << c.what;
+        EXPECT_EQ(machine_.board().Faults().size(), 0u) << c.what;
+    }
+}
+
+// A primitive message on a second context made current on a window whose drawable another
+// context already sized, before any InitDDContext: its render slots were never chosen.
+TEST_F(Hostile, APrimitiveBeforeTheDefaultsOnASecondContext) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    Drawing(window);
+    IcdContext* second = Create(2);
+    ASSERT_EQ(client_.makeCurrent(0x77, second, window), 1);
+    Groups g;
+    g.Add(ICD_VTX_PACKED, 3);
+    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes()); }),
+              1);
+}
+
+// Records the server never created, or deleted, are refused: make-current gives 0 and no
+// batch runs on them; delete and release leave them alone.
+TEST_F(Hostile, ContextRecordsTheServerDoesNotKnowAreRefused) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    IcdContext* gc = Drawing(window);
+    ASSERT_EQ(client_.releaseContext(gc), 1);
+    std::vector<uint8_t> stranger(sizeof(IcdContext), 0xAB);
+    auto* fake = reinterpret_cast<IcdContext*>(stranger.data());
+    EXPECT_EQ(client_.makeCurrent(0x77, fake, window), 0);
+    const std::vector<uint8_t> before = stranger;
+    EXPECT_EQ(client_.command(ICDCMD_RELEASECONTEXT, reinterpret_cast<uintptr_t>(fake)), 1);
+    EXPECT_EQ(client_.command(ICDCMD_DELETECONTEXT, reinterpret_cast<uintptr_t>(fake)), 1);
+    EXPECT_EQ(stranger, before) << "release and delete wrote into a record the server does not own";
+    EXPECT_EQ(Run(window, [](sim::IcdBatch& b) { b.addWord(MSG_InitDDContext, 0); }), 0) << "no current context";
+
+    // A deleted context is unknown again; the thread that had it current runs nothing.
+    ASSERT_EQ(client_.makeCurrent(0x77, gc, window), 1);
+    ASSERT_EQ(client_.command(ICDCMD_DELETECONTEXT, reinterpret_cast<uintptr_t>(gc)), 1);
+    EXPECT_EQ(client_.makeCurrent(0x77, gc, window), 0);
+    EXPECT_EQ(Run(window, [](sim::IcdBatch& b) { b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT); }), 0);
+    // Created again, the record works as a new context.
+    uintptr_t out = 0;
+    ASSERT_EQ(client_.command(ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(gc), 2, 0, &out), 1);
+    EXPECT_EQ(client_.makeCurrent(0x77, gc, window), 1);
+}
+
+// The stencil tables freed by ReleaseDDContext are built again before the next primitive
+// reads them, with no state message between.
+TEST_F(Hostile, AReleasedContextValidatesBeforeItDrawsAgain) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    Drawing(window, [](sim::IcdBatch& b) {
+        b.addWord(MSG_Enable, ENABLE_STENCIL_TEST);
+        b.add<MsgThreeWords>(MSG_StencilFunc) = {MSG_StencilFunc, GL_ALWAYS, 1, 0xFF};
+    });
+    Groups g;
+    g.Add(ICD_VTX_PACKED, 3);
+    EXPECT_EQ(Run(window,
+                  [&](sim::IcdBatch& b) {
+                      b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes());
+                      b.addWord(MSG_ReleaseDDContext, 0);
+                      b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes());
+                      b.addPrimitive(MSG_Points, g.Count(), g.Data(), g.Bytes());
+                  }),
+              1);
+}
+
+// A context validated with the stencil test on one window and made current on a second
+// window that another context sized without stencil memory.
+TEST_F(Hostile, AContextMovedToAWindowWithoutStencilMemory) {
+    HWND first = NewWindow(10, 10, 64, 48), second = NewWindow(90, 10, 64, 48);
+    Groups g;
+    g.Add(ICD_VTX_PACKED, 3);
+    IcdContext* a = Drawing(first, [&](sim::IcdBatch& b) {
+        b.addWord(MSG_Enable, ENABLE_STENCIL_TEST);
+        b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes());
+    });
+    Drawing(second); // sizes the second drawable; its stencil memory is never needed
+    ASSERT_EQ(client_.makeCurrent(0x77, a, second), 1);
+    EXPECT_EQ(Run(second, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes()); }),
+              1);
+}
+
+// A dithered clear (blue lies between two levels) of red and green far beyond the
+// buffer's range clears them to their brightest (the sums with the dither values used to
+// overflow).
+TEST_F(Hostile, ADitheredClearOfAHugeColourSaturates) {
+    HWND window = NewWindow(20, 16, 8, 8);
+    Drawing(
+        window,
+        [](sim::IcdBatch& b) {
+            b.addWord(MSG_Enable, ENABLE_DITHER);
+            b.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {1e30f, 1e30f, 0.5f, 1e30f}, 0};
+            b.addWord(MSG_DrawBuffer, GL_FRONT);
+            b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+        },
+        1);
+    for (uint32_t y = 16; y < 24; ++y)
+        for (uint32_t x = 20; x < 28; ++x)
+            ASSERT_EQ(machine_.board().ScreenPixel(x, y) & 0xFFE0u, 0xFFE0u) << x << ", " << y;
+}
+
+// The context records whose colour-index buffers are not drawn yet draw nothing.
+class HostileEightBit : public Hostile {
+protected:
+    HostileEightBit() : Hostile(Config(1)) {}
+};
+
+TEST_F(HostileEightBit, AColourIndexContextDrawsNothing) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    sim::Board& board = machine_.board();
+    board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 128, 96, 0x5A);
+    Groups g;
+    g.Add(ICD_VTX_INDEX, 3);
+    for (int32_t format : {3, 4}) {
+        Drawing(
+            window,
+            [&](sim::IcdBatch& b) {
+                b.addWord(MSG_DrawBuffer, GL_FRONT);
+                b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes());
+                b.addPrimitive(MSG_TriangleStrip, g.Count(), g.Data(), g.Bytes());
+            },
+            format);
+        for (uint32_t y = 0; y < 96; ++y)
+            for (uint32_t x = 0; x < 128; ++x) ASSERT_EQ(board.ScreenPixel(x, y), 0x5Au) << x << ", " << y;
+        window = NewWindow(20, 16, 64, 48); // one format per window
+    }
+}
+
+// ---- the hardware emitters ---------------------------------------------------------------------
+
+class HostileHardware : public Hostile, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        Hostile::SetUp();
+        SetOptions("HWAccel", 1);
+        SetOptions("HWDlp", GetParam());
+    }
+};
+
+// Each group is read at its own layout: a group of 8-byte records under the Gouraud
+// emitter (12-byte records) is stepped over, not read as 30 records of 12 bytes past the
+// end of the batch; a group with z under the emitter without depth test draws from it.
+TEST_P(HostileHardware, GroupsAreReadAtTheirOwnLayout) {
+    HWND window = NewWindow(20, 16, 120, 100);
+    Drawing(window);
+    ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
+    sim::Board& board = machine_.board();
+
+    Groups bare;
+    bare.Add(0, 30);
+    board.ClearLogs();
+    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { AtBatchEnd(b, Primitive(MSG_TriangleStrip, 1, bare, bare.Bytes())); }),
+              1);
+    board.RunPending();
+    EXPECT_TRUE(board.DrawEvents().empty()) << "records without colour draw nothing";
+
+    Groups deep;
+    deep.Add(ICD_VTX_Z | ICD_VTX_PACKED, 6, 0x80C0A040u);
+    board.ClearLogs();
+    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_TriangleStrip, 1, deep.Data(), deep.Bytes()); }),
+              1);
+    board.RunPending();
+    const std::vector<sim::DrawEvent> events = board.DrawEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (const sim::DrawEvent& e : events)
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(e.vertex[s][4], 0x80C0A040u) << "colour read after z";
+    EXPECT_TRUE(board.Faults().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HostileHardware, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; });
+
+// ---- locks and the library's life ----------------------------------------------------------------
+
+// A palette change waits while another thread's batch holds the escape lock, so no batch
+// reads a palette vector half rewritten.
+TEST_F(HostileEightBit, APaletteChangeWaitsForTheRunningBatch) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    HDC dc = GetDC(window);
+    Ready(window, 1, dc);
+    IcdWindow* record = Record(window);
+    ASSERT_NE(record, nullptr);
+    const uint32_t before = record->translation.iUniq;
+    std::atomic<bool> locked{false}, sent{false};
+    bool waited = false;
+    uint32_t duringBatch = 0;
+    std::thread batch([&] {
+        EnterCriticalSection(&gEscapeLock);
+        locked = true;
+        while (PlatCriticalSectionWaiters(&gEscapeLock) == 0 && !sent) std::this_thread::yield();
+        waited = PlatCriticalSectionWaiters(&gEscapeLock) > 0;
+        duringBatch = record->translation.iUniq;
+        LeaveCriticalSection(&gEscapeLock);
+    });
+    while (!locked) std::this_thread::yield();
+    SendMessageA(window, WM_PALETTECHANGED, 0, 0);
+    sent = true;
+    batch.join();
+    EXPECT_TRUE(waited) << "the palette vector changed under a running batch";
+    EXPECT_EQ(duringBatch, before);
+    EXPECT_EQ(record->translation.iUniq, before + 1) << "the palette was read again after the batch";
+    ReleaseDC(window, dc);
+}
+
+// After the process detach every entry answers 0, and the windows have their own
+// procedures back.
+TEST_F(Hostile, AfterTheDetachEveryEntryAnswersZero) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    const LONG_PTR own = GetWindowLongA(window, GWL_WNDPROC);
+    Drawing(window);
+    ASSERT_NE(GetWindowLongA(window, GWL_WNDPROC), own);
+    ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_DETACH, nullptr));
+    EXPECT_EQ(GetWindowLongA(window, GWL_WNDPROC), own);
+    EXPECT_EQ(client_.queryEscSupport(OPENGL_CMD), 0);
+    IcdGetInfoReply reply{};
+    EXPECT_EQ(client_.getInfo(0, &reply), 0);
+    EXPECT_EQ(client_.swapBuffers(window), 0);
+    EXPECT_EQ(client_.describePixelFormat(1, 0, nullptr), 0);
+    EXPECT_EQ(DllInitialize(0, DLL_THREAD_ATTACH, nullptr), FALSE);
+    EXPECT_TRUE(DllInitialize(0, DLL_PROCESS_DETACH, nullptr)) << "a second detach does nothing";
+    ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_EQ(client_.queryEscSupport(OPENGL_CMD), 1);
+}
+
+} // namespace
