@@ -503,102 +503,95 @@ uint8_t* glsrvProjectionType(uint8_t* m) {
     return Next<MsgOneWord>(m);
 }
 
-// The decoders by code (slot = code / 4), each with the record its message starts with:
-// the whole message when its size is fixed, the head of a variable one (whose decoder
-// checks its own length against the batch).
-#define GLSRV_DECODERS(X)                                                                    \
-    X(0x04, glsrvAccum, MsgWordFloat)                                                        \
-    X(0x08, glsrvAccumState, MsgAccumState)                                                  \
-    X(0x0C, glsrvAlphaFunc, MsgWordFloat)                                                    \
-    X(0x10, glsrvAreTexturesResident, MsgAreTexturesResident)                                \
-    X(0x14, glsrvBindTexture, MsgBindTexture)                                                \
-    X(0x18, glsrvBitmap, MsgBitmap)                                                          \
-    X(0x1C, glsrvBlendFunc, MsgTwoWords)                                                     \
-    X(0x20, glsrvClear, MsgOneWord)                                                          \
-    X(0x24, glsrvClearAccum, MsgFourFloats)                                                  \
-    X(0x28, glsrvClearColor, MsgFourFloats)                                                  \
-    X(0x2C, glsrvClearDepth, MsgClearDepth)                                                  \
-    X(0x30, glsrvClearIndex, MsgOneFloat)                                                    \
-    X(0x34, glsrvClearStencil, MsgOneWord)                                                   \
-    X(0x38, glsrvColorMask, MsgColorMask)                                                    \
-    X(0x3C, glsrvColorTableEXT, MsgColorTable)                                               \
-    X(0x40, glsrvColorSubTableEXT, MsgColorTable)                                            \
-    X(0x44, glsrvCopyPixels, MsgCopyPixels)                                                  \
-    X(0x48, glsrvCopyTexImage1D, MsgCopyTexImage1D)                                          \
-    X(0x4C, glsrvCopyTexImage2D, MsgCopyTexImage2D)                                          \
-    X(0x50, glsrvCopyTexSubImage1D, MsgCopyTexSubImage1D)                                    \
-    X(0x54, glsrvCopyTexSubImage2D, MsgCopyTexSubImage2D)                                    \
-    X(0x58, glsrvDeleteTextures, MsgDeleteTextures)                                          \
-    X(0x5C, glsrvDepthFunc, MsgOneWord)                                                      \
-    X(0x60, glsrvDepthMask, MsgOneWord)                                                      \
-    X(0x64, glsrvDepthState, MsgDepthState)                                                  \
-    X(0x68, glsrvDrawBuffer, MsgOneWord)                                                     \
-    X(0x6C, glsrvDrawPixels, MsgDrawPixels)                                                  \
-    X(0x70, glsrvFinish, MsgHeaderOnly)                                                      \
-    X(0x74, glsrvFlush, MsgHeaderOnly)                                                       \
-    X(0x78, glsrvEnable, MsgOneWord)                                                         \
-    X(0x7C, glsrvFog, MsgFog)                                                                \
-    X(0x80, glsrvGenTextures, MsgTextureNames)                                               \
-    X(0x84, glsrvGetColorTableEXT, MsgGetColorTableEXT)                                      \
-    X(0x88, glsrvGetColorTableParameterfvEXT, MsgGetColorTableParameter)                     \
-    X(0x8C, glsrvGetColorTableParameterivEXT, MsgGetColorTableParameter)                     \
-    X(0x90, glsrvGetError, MsgHeaderOnly)                                                    \
-    X(0x94, glsrvGetTexImage, MsgGetTexImage)                                                \
-    X(0x98, glsrvHint, MsgTwoWords)                                                          \
-    X(0x9C, glsrvIndexMask, MsgOneWord)                                                      \
-    X(0xA0, glsrvInitDDContext, MsgOneWord)                                                  \
-    X(0xA4, glsrvIsTexture, MsgOneWord)                                                      \
-    X(0xA8, glsrvLines, MsgPrimitive)                                                        \
-    X(0xAC, glsrvLineStipple, MsgTwoWords)                                                   \
-    X(0xB0, glsrvLineWidth, MsgLineWidth)                                                    \
-    X(0xB4, glsrvLogicOp, MsgOneWord)                                                        \
-    X(0xB8, glsrvPixelStoref, MsgWordFloat)                                                  \
-    X(0xBC, glsrvPixelStorei, MsgTwoWords)                                                   \
-    X(0xC0, glsrvPixelStoreMode, MsgPixelStoreMode)                                          \
-    X(0xC4, glsrvPixelMapuiv, MsgPixelMap)                                                   \
-    X(0xC8, glsrvPixelMapusv, MsgPixelMap)                                                   \
-    X(0xCC, glsrvPixelMapfv, MsgPixelMap)                                                    \
-    X(0xD0, glsrvPixelTransferf, MsgWordFloat)                                               \
-    X(0xD4, glsrvPixelTransferi, MsgTwoWords)                                                \
-    X(0xD8, glsrvPixelTransferMode, MsgPixelTransferMode)                                    \
-    X(0xDC, glsrvPixelZoom, MsgTwoFloats)                                                    \
-    X(0xE0, glsrvPoints, MsgPrimitive)                                                       \
-    X(0xE4, glsrvPointSize, MsgPointSize)                                                    \
-    X(0xE8, glsrvPolyLine, MsgPrimitive)                                                     \
-    X(0xEC, glsrvPolygonStipple, MsgPolygonStipple)                                          \
-    X(0xF0, glsrvPrioritizeTextures, MsgTextureNames)                                        \
-    X(0xF4, glsrvRasterPos, MsgRasterPos)                                                    \
-    X(0xF8, glsrvRasterState, MsgRasterState)                                                \
-    X(0xFC, glsrvReadBuffer, MsgOneWord)                                                     \
-    X(0x100, glsrvReadPixels, MsgReadPixels)                                                 \
-    X(0x104, glsrvReleaseDDContext, MsgOneWord)                                              \
-    X(0x108, glsrvScissor, MsgScissor)                                                       \
-    X(0x10C, glsrvShadingModel, MsgOneWord)                                                  \
-    X(0x110, glsrvStencilMask, MsgOneWord)                                                   \
-    X(0x114, glsrvStencilFunc, MsgThreeWords)                                                \
-    X(0x118, glsrvStencilOp, MsgThreeWords)                                                  \
-    X(0x11C, glsrvStencilState, MsgStencilState)                                             \
-    X(0x120, glsrvTexEnvf, MsgTexParameterf)                                                 \
-    X(0x124, glsrvTexEnvfv, MsgTexEnvfv)                                                     \
-    X(0x128, glsrvTexImage1D, MsgTexImage1D)                                                 \
-    X(0x12C, glsrvTexImage2D, MsgTexImage2D)                                                 \
-    X(0x130, glsrvTexParameter, MsgTexParameter)                                             \
-    X(0x134, glsrvTexParameterf, MsgTexParameterf)                                           \
-    X(0x138, glsrvTexParameterfv, MsgTexParameterfv)                                         \
-    X(0x13C, glsrvTexSubImage1D, MsgTexSubImage1D)                                           \
-    X(0x140, glsrvTexSubImage2D, MsgTexSubImage2D)                                           \
-    X(0x144, glsrvTriangleFan, MsgPrimitive)                                                 \
-    X(0x148, glsrvTriangles, MsgPrimitive)                                                   \
-    X(0x14C, glsrvTriangleStrip, MsgPrimitive)                                               \
-    X(0x150, glsrvProjectionType, MsgOneWord)
-
-// Bytes of each code's record, as the loop checks them before calling the decoder.
-#define GLSRV_RECORD_BYTES(code, decoder, Record) sizeof(Record),
-constexpr uint32_t kRecordBytes[ICD_PROC_TABLE_SLOTS] = {0, GLSRV_DECODERS(GLSRV_RECORD_BYTES) 0};
-#undef GLSRV_RECORD_BYTES
+// The decoders by code (slot = code / 4).
+#define GLSRV_DECODERS(X)                      \
+    X(0x04, glsrvAccum)                        \
+    X(0x08, glsrvAccumState)                   \
+    X(0x0C, glsrvAlphaFunc)                    \
+    X(0x10, glsrvAreTexturesResident)          \
+    X(0x14, glsrvBindTexture)                  \
+    X(0x18, glsrvBitmap)                       \
+    X(0x1C, glsrvBlendFunc)                    \
+    X(0x20, glsrvClear)                        \
+    X(0x24, glsrvClearAccum)                   \
+    X(0x28, glsrvClearColor)                   \
+    X(0x2C, glsrvClearDepth)                   \
+    X(0x30, glsrvClearIndex)                   \
+    X(0x34, glsrvClearStencil)                 \
+    X(0x38, glsrvColorMask)                    \
+    X(0x3C, glsrvColorTableEXT)                \
+    X(0x40, glsrvColorSubTableEXT)             \
+    X(0x44, glsrvCopyPixels)                   \
+    X(0x48, glsrvCopyTexImage1D)               \
+    X(0x4C, glsrvCopyTexImage2D)               \
+    X(0x50, glsrvCopyTexSubImage1D)            \
+    X(0x54, glsrvCopyTexSubImage2D)            \
+    X(0x58, glsrvDeleteTextures)               \
+    X(0x5C, glsrvDepthFunc)                    \
+    X(0x60, glsrvDepthMask)                    \
+    X(0x64, glsrvDepthState)                   \
+    X(0x68, glsrvDrawBuffer)                   \
+    X(0x6C, glsrvDrawPixels)                   \
+    X(0x70, glsrvFinish)                       \
+    X(0x74, glsrvFlush)                        \
+    X(0x78, glsrvEnable)                       \
+    X(0x7C, glsrvFog)                          \
+    X(0x80, glsrvGenTextures)                  \
+    X(0x84, glsrvGetColorTableEXT)             \
+    X(0x88, glsrvGetColorTableParameterfvEXT)  \
+    X(0x8C, glsrvGetColorTableParameterivEXT)  \
+    X(0x90, glsrvGetError)                     \
+    X(0x94, glsrvGetTexImage)                  \
+    X(0x98, glsrvHint)                         \
+    X(0x9C, glsrvIndexMask)                    \
+    X(0xA0, glsrvInitDDContext)                \
+    X(0xA4, glsrvIsTexture)                    \
+    X(0xA8, glsrvLines)                        \
+    X(0xAC, glsrvLineStipple)                  \
+    X(0xB0, glsrvLineWidth)                    \
+    X(0xB4, glsrvLogicOp)                      \
+    X(0xB8, glsrvPixelStoref)                  \
+    X(0xBC, glsrvPixelStorei)                  \
+    X(0xC0, glsrvPixelStoreMode)               \
+    X(0xC4, glsrvPixelMapuiv)                  \
+    X(0xC8, glsrvPixelMapusv)                  \
+    X(0xCC, glsrvPixelMapfv)                   \
+    X(0xD0, glsrvPixelTransferf)               \
+    X(0xD4, glsrvPixelTransferi)               \
+    X(0xD8, glsrvPixelTransferMode)            \
+    X(0xDC, glsrvPixelZoom)                    \
+    X(0xE0, glsrvPoints)                       \
+    X(0xE4, glsrvPointSize)                    \
+    X(0xE8, glsrvPolyLine)                     \
+    X(0xEC, glsrvPolygonStipple)               \
+    X(0xF0, glsrvPrioritizeTextures)           \
+    X(0xF4, glsrvRasterPos)                    \
+    X(0xF8, glsrvRasterState)                  \
+    X(0xFC, glsrvReadBuffer)                   \
+    X(0x100, glsrvReadPixels)                  \
+    X(0x104, glsrvReleaseDDContext)            \
+    X(0x108, glsrvScissor)                     \
+    X(0x10C, glsrvShadingModel)                \
+    X(0x110, glsrvStencilMask)                 \
+    X(0x114, glsrvStencilFunc)                 \
+    X(0x118, glsrvStencilOp)                   \
+    X(0x11C, glsrvStencilState)                \
+    X(0x120, glsrvTexEnvf)                     \
+    X(0x124, glsrvTexEnvfv)                    \
+    X(0x128, glsrvTexImage1D)                  \
+    X(0x12C, glsrvTexImage2D)                  \
+    X(0x130, glsrvTexParameter)                \
+    X(0x134, glsrvTexParameterf)               \
+    X(0x138, glsrvTexParameterfv)              \
+    X(0x13C, glsrvTexSubImage1D)               \
+    X(0x140, glsrvTexSubImage2D)               \
+    X(0x144, glsrvTriangleFan)                 \
+    X(0x148, glsrvTriangles)                   \
+    X(0x14C, glsrvTriangleStrip)               \
+    X(0x150, glsrvProjectionType)
 
 // The list runs in code order without a gap.
-#define GLSRV_CODE(code, decoder, Record) code,
+#define GLSRV_CODE(code, decoder) code,
 constexpr uint32_t kCodes[] = {GLSRV_DECODERS(GLSRV_CODE)};
 #undef GLSRV_CODE
 constexpr bool InCodeOrder() {
@@ -611,7 +604,7 @@ static_assert(InCodeOrder(), "one decoder per code from 0x04 to 0x150");
 } // namespace
 
 // Slot = code / 4; slots 0 and 85 are empty.
-#define GLSRV_DECODER(code, decoder, Record) decoder,
+#define GLSRV_DECODER(code, decoder) decoder,
 const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS] = {nullptr, GLSRV_DECODERS(GLSRV_DECODER) nullptr};
 #undef GLSRV_DECODER
 
@@ -644,7 +637,7 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
         // of 4, and anything else ends the batch like an end code.
         if (code == 0 || code > ICD_MSG_LAST_CODE || (code & 3)) break;
         // A message that would run past the end of the batch ends it.
-        if (kRecordBytes[code >> 2] > Left(msg)) break;
+        if (kIcdRecordBytes[code >> 2] > Left(msg)) break;
         msg = table[code >> 2](msg);
         if (!msg) break;
     }

@@ -280,6 +280,25 @@ TEST_F(Hostile, ADitheredClearOfAHugeColourSaturates) {
             ASSERT_EQ(machine_.board().ScreenPixel(x, y) & 0xFFE0u, 0xFFE0u) << x << ", " << y;
 }
 
+// A window moved between two batches is swapped to where it is now, not where the last
+// batch found it.
+TEST_F(Hostile, ASwapAfterAMoveCopiesToTheWindowWhereItIs) {
+    HWND window = NewWindow(20, 16, 32, 24);
+    Drawing(window, [](sim::IcdBatch& b) {
+        b.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {1.0f, 0.0f, 0.0f, 1.0f}, 0};
+        b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+    });
+    sim::Board& board = machine_.board();
+    board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 160, 120, 0x1111);
+    ASSERT_TRUE(SetWindowPos(window, 0, 100, 60, 32, 24, SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_EQ(client_.swapBuffers(window), 1);
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 160; ++x) {
+            const bool in = x >= 100 && x < 132 && y >= 60 && y < 84;
+            ASSERT_EQ(board.ScreenPixel(x, y), in ? 0xF800u : 0x1111u) << x << ", " << y;
+        }
+}
+
 // The context records whose colour-index buffers are not drawn yet draw nothing.
 class HostileEightBit : public Hostile {
 protected:
