@@ -7,9 +7,9 @@
 #   tools/random_batches.sh [--build DIR] [--sessions N] [--seed N] [--calls N] [--jobs N] [--server PATH]
 #
 # Defaults: build/x64 (configured with -DCASCADE_SANITIZE=ON), 6000 sessions of 40 calls
-# from seed 1, chunks of 60 sessions, 2 jobs, the build's own server library. Reproduce a finding with
-#   <build>/bin/randombatches --seed S --sessions 1 --drawable D --trace
-# where D is the drawable kind the finding names (0..5, see randombatches).
+# from seed 1, chunks of 60 sessions, 2 jobs, the build's own server library. A finding
+# names its session; reproduce it with
+#   <build>/bin/randombatches --seed S --drawable D --sessions 1 --trace
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +45,7 @@ for ((first = 0; first < sessions; first += chunk)); do
   n=$(( sessions - first < chunk ? sessions - first : chunk ))
   echo "$first $n"
 done | xargs -P "$jobs" -n 2 sh -c '
-  "$0" --seed $(('"$seed"' + $1)) --sessions $2 --calls '"$calls"' --quiet '"${server[*]:-}"' \
+  "$0" --seed $(('"$seed"' + $1)) --sessions $2 --calls '"$calls"' '"${server[*]:-}"' \
     > "'"$logs"'/$1.out" 2> "'"$logs"'/$1.err"
   echo $? > "'"$logs"'/$1.rc"' "$tool"
 
@@ -53,13 +53,15 @@ batches=0; calls_run=0; messages=0; draws=0; bytes=0; findings=0; crashes=0; don
 for rc in "$logs"/*.rc; do
   first=$(basename "$rc" .rc)
   out="$logs/$first.out"
-  grep '^seed ' "$out" || true
+  grep '^--seed ' "$out" || true
   summary=$(grep '^sessions ' "$out" || true)
   if [ -z "$summary" ]; then
-    # The process stopped: one finding, named by the chunk's seeds and the first report line.
+    # The process stopped: one finding, named by the session it stopped in and the first
+    # line of the report; the sessions after it in the chunk did not run.
     crashes=$((crashes + 1))
+    session=$(grep '^session: ' "$logs/$first.err" | tail -1 | sed 's/^session: //')
     why=$(grep -m1 -E 'ERROR: AddressSanitizer|runtime error|watchdog|SEGV|Aborted' "$logs/$first.err" || echo "exit $(cat "$rc")")
-    echo "seeds $((seed + first))..: the process stopped: $why"
+    echo "$session: the process stopped: $why"
     continue
   fi
   read -r _ s _ b _ _ c _ m _ _ d _ _ _ y _ f <<< "$(echo "$summary" | tr -d ',')"

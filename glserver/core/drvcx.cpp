@@ -54,9 +54,6 @@ void DeleteRef(IcdContext* gc, IcdContextNode** head) { DeleteRefs(gc, head, fal
 // or deleted. Every context call runs under the escape lock, which guards the list.
 IcdContextNode* gLiveContexts = nullptr;
 
-IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat);
-void DropServerPart(IcdContext* gc);
-
 // The client's clip box, by the rule of __glDDComputeClipBox on the client's fields.
 void srvComputeClipBox(IcdContext* gc) {
     int32_t x0 = 0, y0 = 0, x1 = gc->modeRecord.windowWidth, y1 = gc->modeRecord.windowHeight;
@@ -139,44 +136,6 @@ void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIP
     else
         __glDrvInitRGB(dd, cb, &pfd);
 }
-
-} // namespace
-
-void __glDrvDrawableChanged(IcdDrawable* d) {
-    if (!d) return;
-    if (d->bufferWidth == d->windowWidth && d->bufferHeight == d->windowHeight) return;
-    __glDrvResizeDrawable(d, d->windowWidth, d->windowHeight);
-    for (IcdContextNode* node = d->contexts; node; node = node->next) {
-        DDContext* dd = DDOf(node->context);
-        __glDrvNotifyDrawableChange(d, node->context, dd);
-        dd->dirtyFlags = DIRTY_ALL;
-    }
-}
-
-bool __glDrvIsLiveContext(const IcdContext* gc) {
-    if (!gc) return false;
-    for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
-        if (node->context == gc) return true;
-    return false;
-}
-
-void __glDrvDeleteAllContexts() {
-    while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
-}
-
-IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat) {
-    if (!gc) return nullptr;
-    // A record created again without a delete between gives up its old server part first.
-    if (__glDrvIsLiveContext(gc)) __glDrvDeleteContext(gc);
-    if (!BuildServerPart(gc, pixelFormat)) return nullptr;
-    if (!InsertRef(gc, &gLiveContexts)) {
-        DropServerPart(gc);
-        return nullptr;
-    }
-    return gc;
-}
-
-namespace {
 
 // The server part of a context record, built from the pixel format.
 IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat) {
@@ -280,16 +239,6 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat) {
     return gc;
 }
 
-} // namespace
-
-void __glDrvDeleteContext(IcdContext* gc) {
-    if (!__glDrvIsLiveContext(gc)) return;
-    DeleteRefs(gc, &gLiveContexts, true);
-    DropServerPart(gc);
-}
-
-namespace {
-
 // Releases what the server part holds and unbinds it everywhere.
 void DropServerPart(IcdContext* gc) {
     DDContext* dd = DDOf(gc);
@@ -330,6 +279,46 @@ void DropServerPart(IcdContext* gc) {
 }
 
 } // namespace
+
+void __glDrvDrawableChanged(IcdDrawable* d) {
+    if (!d) return;
+    if (d->bufferWidth == d->windowWidth && d->bufferHeight == d->windowHeight) return;
+    __glDrvResizeDrawable(d, d->windowWidth, d->windowHeight);
+    for (IcdContextNode* node = d->contexts; node; node = node->next) {
+        DDContext* dd = DDOf(node->context);
+        __glDrvNotifyDrawableChange(d, node->context, dd);
+        dd->dirtyFlags = DIRTY_ALL;
+    }
+}
+
+bool __glDrvIsLiveContext(const IcdContext* gc) {
+    if (!gc) return false;
+    for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
+        if (node->context == gc) return true;
+    return false;
+}
+
+void __glDrvDeleteAllContexts() {
+    while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
+}
+
+IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
+    if (!gc) return nullptr;
+    // A record created again without a delete between gives up its old server part first.
+    if (__glDrvIsLiveContext(gc)) __glDrvDeleteContext(gc);
+    if (!BuildServerPart(gc, pixelFormat)) return nullptr;
+    if (!InsertRef(gc, &gLiveContexts)) {
+        DropServerPart(gc);
+        return nullptr;
+    }
+    return gc;
+}
+
+void __glDrvDeleteContext(IcdContext* gc) {
+    if (!__glDrvIsLiveContext(gc)) return;
+    DeleteRefs(gc, &gLiveContexts, true);
+    DropServerPart(gc);
+}
 
 void __glDrvReleaseContext(IcdContext* gc) {
     if (__glDrvIsLiveContext(gc) && gc->drawable) {

@@ -2,7 +2,7 @@
 // against the server library on every kind of drawable, for as many seeds as asked.
 // Prints every finding with the seed that reproduces it, and the figures of the run.
 //
-//   randombatches [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--quiet] [--trace]
+//   randombatches [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--trace]
 //
 // Session k runs seed N + k on drawable kind D, or k mod 6 without --drawable (0, 1:
 // software at 16 and 32 bits per pixel; 2, 3: direct register writes; 4, 5: display
@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
     uint64_t sessions = 6;
     uint32_t calls = 40;
     std::string server = DefaultServer();
-    bool quiet = false;
     int drawable = -1;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
@@ -60,12 +59,12 @@ int main(int argc, char** argv) {
             drawable = atoi(argv[++i]) % (int)std::size(kDrawables);
         else if (!strcmp(argv[i], "--server") && more)
             server = argv[++i];
-        else if (!strcmp(argv[i], "--quiet"))
-            quiet = true;
-        else if (!strcmp(argv[i], "--trace"))
+        else if (!strcmp(argv[i], "--trace")) {
             trace = true;
+            setvbuf(stdout, nullptr, _IONBF, 0); // every line out before a crash
+        }
         else {
-            fprintf(stderr, "usage: %s [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--quiet] [--trace]\n",
+            fprintf(stderr, "usage: %s [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--trace]\n",
                     argv[0]);
             return 2;
         }
@@ -82,6 +81,9 @@ int main(int argc, char** argv) {
         config.displayList = d.displayList;
         config.serverPath = server;
         config.trace = trace;
+        // Names the session a crash stops (the long-run script reads it from here).
+        fprintf(stderr, "session: --seed %llu --drawable %d\n", (unsigned long long)config.seed,
+                (int)(&d - kDrawables));
         const sim::BatchDriverReport report = sim::RunBatchSession(config);
         batches += report.batches;
         escapeCalls += report.calls;
@@ -89,8 +91,9 @@ int main(int argc, char** argv) {
         findings += report.findings.size();
         draws += report.drawEvents;
         bytes += report.bytesDrawn;
-        for (const std::string& f : report.findings) printf("seed %llu (%s): %s\n", (unsigned long long)config.seed, d.name, f.c_str());
-        if (!quiet && (k + 1) % 100 == 0) fprintf(stderr, "%llu sessions\n", (unsigned long long)(k + 1));
+        for (const std::string& f : report.findings)
+            printf("--seed %llu --drawable %d (%s): %s\n", (unsigned long long)config.seed, (int)(&d - kDrawables),
+                   d.name, f.c_str());
     }
     printf("sessions %llu, batches %llu, escape calls %llu, messages %llu, 3D draws %llu, board bytes drawn %llu, "
            "findings %llu\n",

@@ -245,6 +245,25 @@ TEST_F(Hostile, AReleasedContextValidatesBeforeItDrawsAgain) {
               1);
 }
 
+// A draw-buffer mode that names no buffer once left the fragment store of an earlier
+// validation in place, with a stencil test whose tables the current state no longer builds.
+TEST_F(Hostile, AModeThatIsNoDrawBufferLeavesNoStaleFragmentStore) {
+    HWND window = NewWindow(20, 16, 64, 48);
+    Drawing(window);
+    Groups g;
+    g.Add(ICD_VTX_PACKED, 3);
+    EXPECT_EQ(Run(window,
+                  [&](sim::IcdBatch& b) {
+                      b.addWord(MSG_Enable, ENABLE_STENCIL_TEST);
+                      b.addPrimitive(MSG_Points, g.Count(), g.Data(), g.Bytes());
+                      b.addWord(MSG_DrawBuffer, 0x1234);
+                      b.addWord(MSG_Enable, 0);
+                      b.addWord(MSG_ReleaseDDContext, 0);
+                      b.addPrimitive(MSG_Points, g.Count(), g.Data(), g.Bytes());
+                  }),
+              1);
+}
+
 // A context validated with the stencil test on one window and made current on a second
 // window that another context sized without stencil memory.
 TEST_F(Hostile, AContextMovedToAWindowWithoutStencilMemory) {
