@@ -590,16 +590,10 @@ uint8_t* glsrvProjectionType(uint8_t* m) {
     X(0x14C, glsrvTriangleStrip)               \
     X(0x150, glsrvProjectionType)
 
-// The list runs in code order without a gap.
 #define GLSRV_CODE(code, decoder) code,
 constexpr uint32_t kCodes[] = {GLSRV_DECODERS(GLSRV_CODE)};
 #undef GLSRV_CODE
-constexpr bool InCodeOrder() {
-    for (uint32_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i)
-        if (kCodes[i] != 4 * (i + 1)) return false;
-    return sizeof kCodes / sizeof kCodes[0] == ICD_PROC_TABLE_SLOTS - 2;
-}
-static_assert(InCodeOrder(), "one decoder per code from 0x04 to 0x150");
+static_assert(IcdEveryCodeInOrder(kCodes), "one decoder per code from 0x04 to 0x150");
 
 } // namespace
 

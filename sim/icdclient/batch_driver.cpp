@@ -15,7 +15,6 @@
 #include "plat/win16.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
-#include "win32/registry.h"
 #include "win32/user.h"
 
 namespace sim {
@@ -76,14 +75,6 @@ private:
 
 LRESULT CALLBACK DriverWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void SetOption(const char* name, DWORD value) {
-    HKEY key = 0;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
 }
 
 struct Span {
@@ -239,8 +230,8 @@ void Session::MakeCurrent(IcdContext* gc, GlWindow& w) {
 }
 
 void Session::SetUp() {
-    SetOption("HWAccel", config_.hardware ? 1 : 0);
-    SetOption("HWDlp", config_.displayList ? 1 : 0);
+    SetServerOption("HWAccel", config_.hardware ? 1 : 0);
+    SetServerOption("HWDlp", config_.displayList ? 1 : 0);
     PlatUserReset();
     PlatUserSetScreenSize((int)kScreenWidth, (int)kScreenHeight);
     WNDCLASSA cls{};
@@ -358,6 +349,18 @@ void Session::Run() {
 }
 
 } // namespace
+
+BatchDriverConfig SessionOn(size_t drawable, uint64_t seed, uint32_t calls, const std::string& serverPath) {
+    const BatchDrawable& d = kBatchDrawables[drawable % std::size(kBatchDrawables)];
+    BatchDriverConfig config;
+    config.seed = seed;
+    config.calls = calls;
+    config.bytesPerPixel = d.bytesPerPixel;
+    config.hardware = d.hardware;
+    config.displayList = d.displayList;
+    config.serverPath = serverPath;
+    return config;
+}
 
 BatchDriverReport RunBatchSession(const BatchDriverConfig& config) {
     BatchDriverReport report;

@@ -31,6 +31,22 @@ struct BatchDriverConfig {
     bool trace = false;             // prints every call and its result
 };
 
+// The kinds of drawable a session runs on: 16 and 32 bits per pixel, drawn in software,
+// by direct register writes and by display lists.
+struct BatchDrawable {
+    const char* name;
+    uint32_t bytesPerPixel;
+    bool hardware, displayList;
+};
+inline constexpr BatchDrawable kBatchDrawables[] = {
+    {"software 16", 2, false, false}, {"software 32", 4, false, false}, {"direct 16", 2, true, false},
+    {"direct 32", 4, true, false},    {"list 16", 2, true, true},       {"list 32", 4, true, true},
+};
+
+// A session of `calls` calls from `seed` on drawable kind `drawable` (an index of
+// kBatchDrawables), against the server library at `serverPath`.
+BatchDriverConfig SessionOn(size_t drawable, uint64_t seed, uint32_t calls, const std::string& serverPath);
+
 struct BatchDriverReport {
     uint64_t batches = 0;  // batches run (attention calls)
     uint64_t calls = 0;    // escape calls of every kind

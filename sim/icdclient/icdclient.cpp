@@ -6,6 +6,7 @@
 
 #include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/registry.h"
 
 namespace sim {
 
@@ -93,6 +94,14 @@ void IcdBatch::end() {
     // The end code sits at the tail; the tail does not move, so messages added later
     // overwrite it.
     memset(buffer_.data() + tail_, 0, 8);
+}
+
+void SetServerOption(const char* name, uint32_t value) {
+    HKEY key = 0;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
 }
 
 // ---- IcdClient ----------------------------------------------------------------------------

@@ -62,6 +62,10 @@ struct IcdTranscriptLine {
     int32_t result;
 };
 
+// Writes one of the options the server reads from the registry at every drawable resize
+// (HWAccel, HWDlp, HWOptions).
+void SetServerOption(const char* name, uint32_t value);
+
 class IcdClient {
 public:
     // Uses an escape entry directly (white-box tests) ...

@@ -247,6 +247,15 @@ void RandomBatchWriter::FixedRecord(uint8_t* m, uint32_t size, uint32_t code) {
         Put(m, at, random_.Chance(50) ? AnyWord() : Bits(AnyFloat()));
     Put(m, 0, code);
     auto dim = [&](uint32_t most) { return (int32_t)random_.Below(most + 1); };
+    // Images in client memory: up to `most` pixels a side, their pixels (or level record)
+    // in the arena.
+    auto image = [&](auto* p, uint32_t most) {
+        p->width = dim(most);
+        if constexpr (requires { p->height; }) p->height = dim(most);
+        if constexpr (requires { p->pixels; }) p->pixels = Arena(kPixelBytes);
+        if constexpr (requires { p->levelRecord; }) p->levelRecord = Arena(kLevelRecordBytes);
+        if constexpr (requires { p->address; }) p->address = Arena(16);
+    };
     switch (code) {
     case MSG_AreTexturesResident: {
         auto* p = reinterpret_cast<MsgAreTexturesResident*>(m);
@@ -270,35 +279,14 @@ void RandomBatchWriter::FixedRecord(uint8_t* m, uint32_t size, uint32_t code) {
         p->data = Arena(kTableBytes * 2);
         break;
     }
-    case MSG_CopyTexImage1D: {
-        auto* p = reinterpret_cast<MsgCopyTexImage1D*>(m);
-        p->width = dim(64);
-        p->address = Arena(16);
-        p->levelRecord = Arena(kLevelRecordBytes);
-        break;
-    }
-    case MSG_CopyTexImage2D: {
-        auto* p = reinterpret_cast<MsgCopyTexImage2D*>(m);
-        p->width = dim(64);
-        p->height = dim(64);
-        p->address = Arena(16);
-        p->levelRecord = Arena(kLevelRecordBytes);
-        break;
-    }
-    case MSG_DrawPixels: {
-        auto* p = reinterpret_cast<MsgDrawPixels*>(m);
-        p->width = dim(32);
-        p->height = dim(32);
-        p->pixels = Arena(kPixelBytes);
-        break;
-    }
-    case MSG_ReadPixels: {
-        auto* p = reinterpret_cast<MsgReadPixels*>(m);
-        p->width = dim(32);
-        p->height = dim(32);
-        p->pixels = Arena(kPixelBytes);
-        break;
-    }
+    case MSG_CopyTexImage1D: image(reinterpret_cast<MsgCopyTexImage1D*>(m), 64); break;
+    case MSG_CopyTexImage2D: image(reinterpret_cast<MsgCopyTexImage2D*>(m), 64); break;
+    case MSG_TexImage1D: image(reinterpret_cast<MsgTexImage1D*>(m), 64); break;
+    case MSG_TexImage2D: image(reinterpret_cast<MsgTexImage2D*>(m), 64); break;
+    case MSG_DrawPixels: image(reinterpret_cast<MsgDrawPixels*>(m), 32); break;
+    case MSG_ReadPixels: image(reinterpret_cast<MsgReadPixels*>(m), 32); break;
+    case MSG_TexSubImage1D: image(reinterpret_cast<MsgTexSubImage1D*>(m), 32); break;
+    case MSG_TexSubImage2D: image(reinterpret_cast<MsgTexSubImage2D*>(m), 32); break;
     case MSG_GetColorTableEXT:
         reinterpret_cast<MsgGetColorTableEXT*>(m)->table = Arena(kTableBytes);
         break;
@@ -306,32 +294,6 @@ void RandomBatchWriter::FixedRecord(uint8_t* m, uint32_t size, uint32_t code) {
         // The texture's size is the client's to know: the whole arena.
         reinterpret_cast<MsgGetTexImage*>(m)->pixels = reinterpret_cast<uintptr_t>(arena_.data());
         break;
-    case MSG_TexImage1D: {
-        auto* p = reinterpret_cast<MsgTexImage1D*>(m);
-        p->width = dim(64);
-        p->levelRecord = Arena(kLevelRecordBytes);
-        break;
-    }
-    case MSG_TexImage2D: {
-        auto* p = reinterpret_cast<MsgTexImage2D*>(m);
-        p->width = dim(64);
-        p->height = dim(64);
-        p->levelRecord = Arena(kLevelRecordBytes);
-        break;
-    }
-    case MSG_TexSubImage1D: {
-        auto* p = reinterpret_cast<MsgTexSubImage1D*>(m);
-        p->width = dim(32);
-        p->pixels = Arena(kPixelBytes);
-        break;
-    }
-    case MSG_TexSubImage2D: {
-        auto* p = reinterpret_cast<MsgTexSubImage2D*>(m);
-        p->width = dim(32);
-        p->height = dim(32);
-        p->pixels = Arena(kPixelBytes);
-        break;
-    }
     // The pixel-store state scales every rectangle's extent in client memory: row
     // lengths, skips and alignments stay at 8 or below.
     case MSG_PixelStorei:

@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Drawables {
-    const char* name;
-    uint32_t bytesPerPixel;
-    bool hardware, displayList;
-};
-
-const Drawables kDrawables[] = {
-    {"software 16", 2, false, false}, {"software 32", 4, false, false}, {"direct 16", 2, true, false},
-    {"direct 32", 4, true, false},    {"list 16", 2, true, true},       {"list 32", 4, true, true},
-};
-
 // The build's library folder: <build>/bin/randombatches → <build>/lib.
 std::string DefaultServer() {
     std::error_code ec;
@@ -56,7 +45,7 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--calls") && more)
             calls = (uint32_t)strtoul(argv[++i], nullptr, 0);
         else if (!strcmp(argv[i], "--drawable") && more)
-            drawable = atoi(argv[++i]) % (int)std::size(kDrawables);
+            drawable = atoi(argv[++i]) % (int)std::size(sim::kBatchDrawables);
         else if (!strcmp(argv[i], "--server") && more)
             server = argv[++i];
         else if (!strcmp(argv[i], "--trace")) {
@@ -72,18 +61,11 @@ int main(int argc, char** argv) {
 
     uint64_t batches = 0, escapeCalls = 0, messages = 0, findings = 0, draws = 0, bytes = 0;
     for (uint64_t k = 0; k < sessions; ++k) {
-        const Drawables& d = kDrawables[drawable >= 0 ? (size_t)drawable : k % std::size(kDrawables)];
-        sim::BatchDriverConfig config;
-        config.seed = seed + k;
-        config.calls = calls;
-        config.bytesPerPixel = d.bytesPerPixel;
-        config.hardware = d.hardware;
-        config.displayList = d.displayList;
-        config.serverPath = server;
+        const size_t kind = drawable >= 0 ? (size_t)drawable : k % std::size(sim::kBatchDrawables);
+        sim::BatchDriverConfig config = sim::SessionOn(kind, seed + k, calls, server);
         config.trace = trace;
         // Names the session a crash stops (the long-run script reads it from here).
-        fprintf(stderr, "session: --seed %llu --drawable %d\n", (unsigned long long)config.seed,
-                (int)(&d - kDrawables));
+        fprintf(stderr, "session: --seed %llu --drawable %zu\n", (unsigned long long)config.seed, kind);
         const sim::BatchDriverReport report = sim::RunBatchSession(config);
         batches += report.batches;
         escapeCalls += report.calls;
@@ -92,8 +74,8 @@ int main(int argc, char** argv) {
         draws += report.drawEvents;
         bytes += report.bytesDrawn;
         for (const std::string& f : report.findings)
-            printf("--seed %llu --drawable %d (%s): %s\n", (unsigned long long)config.seed, (int)(&d - kDrawables),
-                   d.name, f.c_str());
+            printf("--seed %llu --drawable %zu (%s): %s\n", (unsigned long long)config.seed, kind,
+                   sim::kBatchDrawables[kind].name, f.c_str());
     }
     printf("sessions %llu, batches %llu, escape calls %llu, messages %llu, 3D draws %llu, board bytes drawn %llu, "
            "findings %llu\n",

@@ -367,15 +367,17 @@ struct MsgPixelMap {
 #define ICD_RECORD_BYTES(code, Record) (uint32_t) sizeof(Record),
 inline constexpr uint32_t kIcdRecordBytes[ICD_PROC_TABLE_SLOTS] = {0, ICD_MESSAGE_RECORDS(ICD_RECORD_BYTES) 0};
 #undef ICD_RECORD_BYTES
+// A list by code holds one entry per code from 0x04 to the last, in order.
+template <size_t N>
+constexpr bool IcdEveryCodeInOrder(const uint32_t (&codes)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (codes[i] != 4 * (i + 1)) return false;
+    return N == ICD_PROC_TABLE_SLOTS - 2;
+}
 #define ICD_RECORD_CODE(code, Record) code,
 inline constexpr uint32_t kIcdRecordCodes[] = {ICD_MESSAGE_RECORDS(ICD_RECORD_CODE)};
 #undef ICD_RECORD_CODE
-constexpr bool IcdRecordsInCodeOrder() {
-    for (uint32_t i = 0; i < sizeof kIcdRecordCodes / sizeof kIcdRecordCodes[0]; ++i)
-        if (kIcdRecordCodes[i] != 4 * (i + 1)) return false;
-    return sizeof kIcdRecordCodes / sizeof kIcdRecordCodes[0] == ICD_PROC_TABLE_SLOTS - 2;
-}
-static_assert(IcdRecordsInCodeOrder(), "one record per code from 0x04 to the last");
+static_assert(IcdEveryCodeInOrder(kIcdRecordCodes), "one record per code from 0x04 to the last");
 
 #define ICD_ASSERT_MSG_SIZE(T, n) LAYOUT_ASSERT_I386(IcdMsgSize<T>() == (n), #T " size")
 ICD_ASSERT_MSG_SIZE(MsgAreTexturesResident, 16);

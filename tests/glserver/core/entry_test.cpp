@@ -17,6 +17,20 @@ namespace {
 
 std::string ServerPath() { return BuildLibDir() + "/glserver.so"; }
 
+// A fresh 640 × 480 screen of USER and a class of plain popup windows on it.
+void FreshScreen(const char* windowClass) {
+    PlatUserReset();
+    PlatUserSetScreenSize(640, 480);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = windowClass;
+    RegisterClassA(&cls);
+}
+
+HWND Popup(const char* windowClass, int x, int y, int width, int height) {
+    return CreateWindowExA(0, windowClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height, 0, 0, 0, nullptr);
+}
+
 TEST(ServerLibrary, LoadAndUnloadAnnounceAttachThenDetach) {
     sim::Machine machine;
     machine.display().ClearEscapeLog();
@@ -60,14 +74,9 @@ TEST(ServerLibrary, AttachFailsWithoutAThreadLocalSlot) {
 // current, a batch, a swap, release, delete, destroy, unload.
 TEST(ServerLibrary, AWindowsWholeSession) {
     sim::Machine machine;
-    PlatUserReset();
-    PlatUserSetScreenSize(640, 480);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProcA;
-    cls.lpszClassName = "IcdSessionWindow";
-    RegisterClassA(&cls);
-    HWND hwnd = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, 0, 0, 0, nullptr);
-    HWND above = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 250, 200, 100, 100, 0, 0, 0, nullptr);
+    FreshScreen("IcdSessionWindow");
+    HWND hwnd = Popup("IcdSessionWindow", 100, 100, 200, 150);
+    HWND above = Popup("IcdSessionWindow", 250, 200, 100, 100);
     ASSERT_NE(hwnd, 0u);
     sim::Board& board = machine.board();
     board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, board.Width(), board.Height(), 0x1111);
@@ -126,13 +135,8 @@ TEST(ServerLibrary, AWindowsWholeSession) {
 // window later runs no code of the library that is gone.
 TEST(ServerLibrary, WindowsOutliveTheLibrary) {
     sim::Machine machine;
-    PlatUserReset();
-    PlatUserSetScreenSize(640, 480);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProcA;
-    cls.lpszClassName = "IcdOutlivingWindow";
-    RegisterClassA(&cls);
-    HWND hwnd = CreateWindowExA(0, "IcdOutlivingWindow", "", WS_POPUP | WS_VISIBLE, 10, 10, 64, 48, 0, 0, 0, nullptr);
+    FreshScreen("IcdOutlivingWindow");
+    HWND hwnd = Popup("IcdOutlivingWindow", 10, 10, 64, 48);
     const LONG_PTR own = GetWindowLongA(hwnd, GWL_WNDPROC);
     {
         sim::IcdClient client(ServerPath().c_str());

@@ -9,40 +9,24 @@
 
 namespace {
 
-struct Drawables {
-    const char* name;
-    uint32_t bytesPerPixel;
-    bool hardware, displayList;
-};
-
-const Drawables kDrawables[] = {
-    {"Software16", 2, false, false}, {"Software32", 4, false, false}, {"Direct16", 2, true, false},
-    {"Direct32", 4, true, false},    {"List16", 2, true, true},       {"List32", 4, true, true},
-};
-
 constexpr uint32_t kSessions = 2, kCalls = 30;
 
 TEST(RandomBatches, FindNothingOnAnyDrawable) {
     sim::RandomBatchStats written;
     uint64_t batches = 0;
-    for (size_t d = 0; d < std::size(kDrawables); ++d) {
+    for (size_t d = 0; d < std::size(sim::kBatchDrawables); ++d) {
         for (uint32_t s = 0; s < kSessions; ++s) {
-            sim::BatchDriverConfig config;
-            config.seed = 1000 * (d + 1) + s;
-            config.calls = kCalls;
-            config.bytesPerPixel = kDrawables[d].bytesPerPixel;
-            config.hardware = kDrawables[d].hardware;
-            config.displayList = kDrawables[d].displayList;
-            config.serverPath = BuildLibDir() + "/glserver.so";
+            const sim::BatchDriverConfig config =
+                sim::SessionOn(d, 1000 * (d + 1) + s, kCalls, BuildLibDir() + "/glserver.so");
             const sim::BatchDriverReport report = sim::RunBatchSession(config);
             for (const std::string& f : report.findings)
-                ADD_FAILURE() << kDrawables[d].name << ", seed " << config.seed << ": " << f;
+                ADD_FAILURE() << "--seed " << config.seed << " --drawable " << d << ": " << f;
             batches += report.batches;
             written.messages += report.written.messages;
             for (uint32_t k = 0; k < ICD_PROC_TABLE_SLOTS; ++k) written.byKind[k] += report.written.byKind[k];
         }
     }
-    EXPECT_GT(batches, std::size(kDrawables) * kSessions * kCalls / 2);
+    EXPECT_GT(batches, std::size(sim::kBatchDrawables) * kSessions * kCalls / 2);
     for (uint32_t k = 1; k < ICD_PROC_TABLE_SLOTS - 1; ++k)
         EXPECT_GT(written.byKind[k], 0u) << "no message of code 0x" << std::hex << 4 * k << " was sent";
 }
