@@ -356,34 +356,38 @@ protected:
     }
 };
 
-// Each group is read at its own layout: a group of 8-byte records under the Gouraud
-// emitter (12-byte records) is stepped over, not read as 30 records of 12 bytes past the
-// end of the batch; a group with z under the emitter without depth test draws from it.
-TEST_P(HostileHardware, GroupsAreReadAtTheirOwnLayout) {
+// The emitters read records of their own layout only (x, y and the packed colour without
+// depth test): a message with a group of 8-byte records draws nothing, instead of reading
+// 30 records of 12 bytes past the end of the batch; so does a message with a group that
+// carries z; a message of the emitter's own layout draws.
+TEST_P(HostileHardware, MessagesWithGroupsOfAnotherLayoutDrawNothing) {
     HWND window = NewWindow(20, 16, 120, 100);
     Drawing(window);
     ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
     sim::Board& board = machine_.board();
+    auto draws = [&](const std::function<void(sim::IcdBatch&)>& fill) {
+        board.ClearLogs();
+        EXPECT_EQ(Run(window, fill), 1);
+        board.RunPending();
+        EXPECT_TRUE(board.Faults().empty());
+        return board.DrawEvents();
+    };
 
     Groups bare;
     bare.Add(0, 30);
-    board.ClearLogs();
-    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { AtBatchEnd(b, Primitive(MSG_TriangleStrip, 1, bare, bare.Bytes())); }),
-              1);
-    board.RunPending();
-    EXPECT_TRUE(board.DrawEvents().empty()) << "records without colour draw nothing";
-
-    Groups deep;
-    deep.Add(ICD_VTX_Z | ICD_VTX_PACKED, 6, 0x80C0A040u);
-    board.ClearLogs();
-    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_TriangleStrip, 1, deep.Data(), deep.Bytes()); }),
-              1);
-    board.RunPending();
-    const std::vector<sim::DrawEvent> events = board.DrawEvents();
-    ASSERT_EQ(events.size(), 4u);
+    EXPECT_TRUE(draws([&](sim::IcdBatch& b) { AtBatchEnd(b, Primitive(MSG_TriangleStrip, 1, bare, bare.Bytes())); })
+                    .empty());
+    Groups mixed;
+    mixed.Add(ICD_VTX_PACKED, 5).Add(ICD_VTX_Z | ICD_VTX_PACKED, 6);
+    EXPECT_TRUE(
+        draws([&](sim::IcdBatch& b) { b.addPrimitive(MSG_TriangleStrip, 2, mixed.Data(), mixed.Bytes()); }).empty());
+    Groups own;
+    own.Add(ICD_VTX_PACKED, 5, 0x80C0A040u);
+    const std::vector<sim::DrawEvent> events =
+        draws([&](sim::IcdBatch& b) { b.addPrimitive(MSG_TriangleStrip, 1, own.Data(), own.Bytes()); });
+    ASSERT_EQ(events.size(), 3u);
     for (const sim::DrawEvent& e : events)
-        for (int s = 0; s < 3; ++s) EXPECT_EQ(e.vertex[s][4], 0x80C0A040u) << "colour read after z";
-    EXPECT_TRUE(board.Faults().empty());
+        for (int s = 0; s < 3; ++s) EXPECT_EQ(e.vertex[s][4], 0x80C0A040u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HostileHardware, ::testing::Values(0u, 1u),
