@@ -115,9 +115,13 @@ uintptr_t RandomBatchWriter::Arena(uint32_t bytes) {
 
 // ---- vertex groups ----------------------------------------------------------------------------------
 
-void RandomBatchWriter::Group(std::vector<uint8_t>& out, IcdPrimitiveKind kind) {
-    uint16_t flags = random_.Chance(8) ? (uint16_t)random_.Below(0x400) : kLayouts[random_.Below(std::size(kLayouts))];
-    if (random_.Chance(15)) flags |= ICD_VTX_FLAT_COLOR;
+uint16_t RandomBatchWriter::Layout() {
+    return random_.Chance(8) ? (uint16_t)random_.Below(0x400) : kLayouts[random_.Below(std::size(kLayouts))];
+}
+
+void RandomBatchWriter::Group(std::vector<uint8_t>& out, IcdPrimitiveKind kind, uint16_t layout) {
+    uint16_t flags = layout;
+    if (random_.Chance(kind == ICD_PRIM_TRIANGLES ? 5 : 15)) flags |= ICD_VTX_FLAT_COLOR;
     if (random_.Chance(10)) flags |= ICD_VTX_GROUP_COLOR;
     if (random_.Chance(10)) flags |= ICD_VTX_RESTART_STIPPLE;
     int16_t count = (int16_t)random_.Below(random_.Chance(10) ? 120 : 13);
@@ -163,11 +167,15 @@ uint32_t RandomBatchWriter::Primitive(uint8_t* m, uint32_t room, uint32_t code) 
     const IcdPrimitiveKind kind = KindOf(code);
     std::vector<uint8_t> groups;
     const uint32_t wanted = random_.Below(random_.Chance(10) ? 40 : 5);
+    // Mostly one layout for the whole message, as a client writes it for its state (and
+    // mostly the hardware emitters' own); now and then a layout per group.
+    const uint16_t layout = random_.Chance(50) ? (random_.Chance(50) ? 0x108 : 0x100) : Layout();
+    const bool mixed = random_.Chance(15);
     uint32_t count = 0;
     // Groups are added while the message still fits the room left.
     for (; count < wanted; ++count) {
         const size_t before = groups.size();
-        Group(groups, kind);
+        Group(groups, kind, mixed ? Layout() : layout);
         if (((groups.size() + 27) & ~7u) > room) {
             groups.resize(before);
             break;

@@ -54,7 +54,8 @@ private:
     uint32_t TextureNames(uint8_t* m, uint32_t room, uint32_t code);
     uint32_t PixelMap(uint8_t* m, uint32_t room, uint32_t code);
     void FixedRecord(uint8_t* m, uint32_t size, uint32_t code);
-    void Group(std::vector<uint8_t>& out, IcdPrimitiveKind kind);
+    uint16_t Layout();
+    void Group(std::vector<uint8_t>& out, IcdPrimitiveKind kind, uint16_t layout);
 
     uint32_t AnyWord();
     float AnyFloat();
