@@ -318,6 +318,44 @@ TEST_F(Hostile, ASwapAfterAMoveCopiesToTheWindowWhereItIs) {
         }
 }
 
+// A line a client did not clip, thousands of pixels long and hundreds wide, is walked near
+// the window only: the fragments it hands on are bounded by the window, not by its length.
+uint64_t gFragments = 0;
+void CountFragment(DDContext*, IcdColorBuffer*, IcdFragment*) { ++gFragments; }
+
+TEST_F(Hostile, ALineFarBeyondTheWindowIsWalkedNearItOnly) {
+    HWND window = NewWindow(20, 16, 32, 24);
+    IcdContext* gc = Drawing(window);
+    Groups line;
+    IcdVertexData a, b;
+    a.x = 16.0f - 3000.0f, a.y = 12.0f - 2050.0f, b.x = 16.0f + 3000.0f, b.y = 12.0f + 2050.0f;
+    uint8_t records[2][64];
+    const uint32_t size = IcdWriteVertex(records[0], ICD_VTX_PACKED, a);
+    IcdWriteVertex(records[1], ICD_VTX_PACKED, b);
+    std::vector<uint8_t> group(sizeof(IcdVertexGroup) + 2 * size);
+    const IcdVertexGroup head{2, ICD_VTX_PACKED, 0};
+    memcpy(group.data(), &head, sizeof head);
+    memcpy(group.data() + sizeof head, records[0], size);
+    memcpy(group.data() + sizeof head + size, records[1], size);
+    for (uint32_t smooth : {0u, ENABLE_LINE_SMOOTH}) {
+        EXPECT_EQ(Run(window,
+                      [&](sim::IcdBatch& b) {
+                          b.addWord(MSG_Enable, smooth);
+                          b.add<MsgLineWidth>(MSG_LineWidth) = {MSG_LineWidth, 300.0f, 300, 8.0f};
+                          b.addPrimitive(MSG_Lines, 1, group.data(), (uint32_t)group.size());
+                      }),
+                  1);
+        DDContext* dd = DDOf(gc);
+        ASSERT_EQ(dd->dirtyFlags, 0u);
+        dd->fragmentStore = CountFragment;
+        gFragments = 0;
+        EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_Lines, 1, group.data(), (uint32_t)group.size()); }),
+                  1);
+        EXPECT_GT(gFragments, 0u) << smooth;
+        EXPECT_LE(gFragments, 32u * 24u * 64u) << smooth << ": fragments of a 32 x 24 window";
+    }
+}
+
 // The context records whose colour-index buffers are not drawn yet draw nothing.
 class HostileEightBit : public Hostile {
 protected:

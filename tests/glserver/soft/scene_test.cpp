@@ -70,7 +70,7 @@ TEST_P(SceneTest, WireframeAndPointCloudReachTheScreenPixelForPixel) {
     HWND hwnd = NewWindow(place.left, place.top, place.width, place.height);
     IcdContext* gc = Ready(hwnd, 2);
     ASSERT_NE(gc, nullptr);
-    sim::IcdBatch batch(256 * 1024);
+    sim::IcdBatch batch;
     demo::BuildScene(batch, place, gc->depthDescription[14], 0.6f);
     batch.end();
     ASSERT_EQ(client_.attention(hwnd, batch), 1);

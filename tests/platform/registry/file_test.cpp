@@ -221,12 +221,7 @@ TEST_F(FileTest, ADamagedFileKeepsItsGoodKeysAndIsKeptBesideTheNewOne) {
         EXPECT_EQ(ERROR_SUCCESS, Query(HKEY_LOCAL_MACHINE, "Written", d)) << c.what;
         EXPECT_EQ(0u, FileText().find("REGEDIT4\n")) << c.what;
         EXPECT_EQ(fs::exists(bad), c.damaged) << c.what;
-        if (c.damaged) {
-            std::ifstream f(bad, std::ios::binary);
-            std::stringstream kept;
-            kept << f.rdbuf();
-            EXPECT_EQ(c.text, kept.str()) << c.what << ": the original is kept as it was";
-        }
+        if (c.damaged) EXPECT_EQ(c.text, Read(bad)) << c.what << ": the original is kept as it was";
     }
 }
 
@@ -238,10 +233,7 @@ TEST_F(FileTest, EveryDamagedOriginalIsKept) {
     }
     EXPECT_TRUE(fs::exists(FilePath() + ".bad"));
     EXPECT_TRUE(fs::exists(FilePath() + ".bad1"));
-    std::ifstream f(FilePath() + ".bad1");
-    std::string first;
-    std::getline(f, first);
-    EXPECT_EQ("REGEDIT4", first);
+    EXPECT_EQ(0u, Read(FilePath() + ".bad1").find("REGEDIT4\n"));
 }
 
 TEST_F(FileTest, EveryChangeReplacesTheFileWhole) {
