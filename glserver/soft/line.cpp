@@ -190,7 +190,12 @@ bool CutToGuard(const DDContext* dd, IcdVertex* a, IcdVertex* b, float width) {
     const IcdVertex from = *a, to = *b;
     if (t0 > 0.0f) Interpolate(a, from, to, t0);
     if (t1 < 1.0f) Interpolate(b, from, to, t1);
-    return true;
+    // With ends far beyond the box the cut parameters round; a cut that did not land near
+    // the box found nothing of the line in it.
+    auto near = [&](const IcdVertex* v) {
+        return v->x >= lo[0] - 1.0f && v->x <= hi[0] + 1.0f && v->y >= lo[1] - 1.0f && v->y <= hi[1] + 1.0f;
+    };
+    return near(a) && near(b);
 }
 
 // ---- aliased lines --------------------------------------------------------------------------------
@@ -390,7 +395,7 @@ void __glRenderAliasLine(DDContext* dd, IcdVertex* end0, IcdVertex* end1) {
 void __glRenderAntiAliasLine(DDContext* dd, IcdVertex* end0, IcdVertex* end1) {
     IcdVertex cut0 = *end0, cut1 = *end1;
     IcdVertex *v0 = &cut0, *v1 = &cut1;
-    const float width = std::min(dd->smoothLineWidth, (float)kMaxLineWidth);
+    const float width = std::clamp(dd->smoothLineWidth, 0.0f, (float)kMaxLineWidth);
     if (!(width == width) || !CutToGuard(dd, v0, v1, width)) return;
     const float dx = v1->x - v0->x, dy = v1->y - v0->y;
     if (dx == 0.0f && dy == 0.0f) return;
