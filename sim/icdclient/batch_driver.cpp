@@ -148,8 +148,10 @@ RECT Session::VisibleRect(HWND hwnd) const {
 std::vector<Span> Session::Blocks() {
     std::vector<Span> spans;
     for (int i = 0; i < 4; ++i)
-        spans.push_back({board_.RingBufferOffset(i), board_.RingBufferOffset(i) + board_.RingBufferSize() + Board::kRingSlack});
-    for (const OffscreenAllocation& a : machine_.display().OffscreenBlocks()) spans.push_back({a.offset, a.offset + a.size});
+        spans.push_back({board_.RingBufferOffset(i),
+                         board_.RingBufferOffset(i) + board_.RingBufferSize() + Board::kRingSlack});
+    for (const OffscreenAllocation& a : machine_.display().OffscreenBlocks())
+        spans.push_back({a.offset, a.offset + a.size});
     return spans;
 }
 
@@ -160,7 +162,8 @@ bool Session::Allowed(uint32_t offset, const std::vector<Span>& blocks) const {
         if (offset >= s.begin && offset < s.end) return true;
     const uint32_t screen = board_.ScreenOffset(), pitch = board_.ScreenPitch();
     if (offset < screen || offset >= screen + pitch * kScreenHeight) return false;
-    const int32_t y = (int32_t)((offset - screen) / pitch), x = (int32_t)((offset - screen) % pitch / config_.bytesPerPixel);
+    const int32_t y = (int32_t)((offset - screen) / pitch);
+    const int32_t x = (int32_t)((offset - screen) % pitch / config_.bytesPerPixel);
     auto in = [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
     if (cover_ && in(VisibleRect(cover_))) return false;
     for (const GlWindow& w : windows_)
@@ -248,7 +251,8 @@ void Session::SetUp() {
     };
     windows_[0].hwnd = window(8 + (int)random_.Below(32), 8 + (int)random_.Below(24), 48 + (int)random_.Below(72),
                               40 + (int)random_.Below(60));
-    if (random_.Chance(40)) windows_[1].hwnd = window(140, 90, 40 + (int)random_.Below(60), 30 + (int)random_.Below(60));
+    if (random_.Chance(40))
+        windows_[1].hwnd = window(140, 90, 40 + (int)random_.Below(60), 30 + (int)random_.Below(60));
     // A window above part of the first: drawing must stay out of what it covers.
     if (random_.Chance(50)) cover_ = window(30 + (int)random_.Below(60), 30 + (int)random_.Below(50), 40, 30);
 

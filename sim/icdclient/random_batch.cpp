@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "icd/gl_enums.h"
 #include "icd/icd_vertex.h"
 
 namespace sim {
@@ -17,7 +18,6 @@ constexpr uint32_t kArenaBytes = 64 * 1024;
 // pixels with up to 8 skipped rows and pixels, maps and tables of up to 256 entries.
 constexpr uint32_t kPixelBytes = 48 * 48 * 16;
 constexpr uint32_t kTableBytes = 256 * 16;
-constexpr uint32_t kLevelRecordBytes = 4096;
 
 // OpenGL enumeration bases the operands are drawn near.
 constexpr uint32_t kEnumBases[] = {0x0200, 0x0300, 0x0400, 0x0B00, 0x0B70, 0x0B90, 0x0BC0, 0x0C50, 0x0CF0,
@@ -64,8 +64,29 @@ uint64_t Random::Next() {
 }
 
 RandomBatchWriter::RandomBatchWriter(uint64_t seed, int32_t width, int32_t height)
-    : random_(seed), width_(width), height_(height), arena_(kArenaBytes) {
+    : random_(seed), width_(width), height_(height), arena_(kArenaBytes), levels_(32) {
     for (uint8_t& b : arena_) b = (uint8_t)random_.Word();
+    // Formats of the texels (1: a colour index as a float) and their words a texel.
+    static const uint32_t kStorage[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY, 1};
+    for (TextureImage& i : levels_) {
+        i = TextureImage{};
+        i.width = random_.Chance(80) ? 1 << random_.Below(6) : 1 + (int32_t)random_.Below(32);
+        i.height = random_.Chance(20) ? 1 : random_.Chance(80) ? 1 << random_.Below(6) : 1 + (int32_t)random_.Below(32);
+        i.border = random_.Chance(15) ? 1 : 0;
+        i.fullWidth = i.width + 2 * i.border;
+        i.fullHeight = i.height + 2 * i.border;
+        i.widthF = (float)i.width;
+        i.heightF = (float)i.height;
+        for (int32_t w = i.width; w > 1; w >>= 1) ++i.widthLog2;
+        i.storageFormat = kStorage[random_.Below(std::size(kStorage))];
+        i.baseFormat = i.storageFormat == 1 ? GL_RGBA : i.storageFormat;
+        i.requestedFormat = random_.Chance(80) ? i.baseFormat : Enum();
+        i.data = arena_.data(); // 34 × 34 texels of two words at the most
+    }
+}
+
+uintptr_t RandomBatchWriter::LevelRecord() {
+    return random_.Chance(5) ? 0 : reinterpret_cast<uintptr_t>(&levels_[random_.Below((uint32_t)levels_.size())]);
 }
 
 uint32_t RandomBatchWriter::Enum() { return kEnumBases[random_.Below(std::size(kEnumBases))] + random_.Below(16); }
@@ -261,7 +282,7 @@ void RandomBatchWriter::FixedRecord(uint8_t* m, uint32_t size, uint32_t code) {
         p->width = dim(most);
         if constexpr (requires { p->height; }) p->height = dim(most);
         if constexpr (requires { p->pixels; }) p->pixels = Arena(kPixelBytes);
-        if constexpr (requires { p->levelRecord; }) p->levelRecord = Arena(kLevelRecordBytes);
+        if constexpr (requires { p->levelRecord; }) p->levelRecord = LevelRecord();
         if constexpr (requires { p->address; }) p->address = Arena(16);
     };
     switch (code) {

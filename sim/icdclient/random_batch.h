@@ -6,12 +6,14 @@
 // The server cannot check client addresses (it reads and writes the arrays a message
 // names where the client says they are), so the writer keeps every such address valid:
 // it points into the writer's own arena, and the counts and sizes beside it (and the
-// pixel-store state that scales them) stay small enough for the arena.
+// pixel-store state that scales them) stay small enough for the arena; texture level
+// records are well-formed records of the writer's, their texels in the arena.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "icd/icd_texture.h"
 #include "icdclient.h"
 
 namespace sim {
@@ -63,10 +65,15 @@ private:
     uint32_t Enum();
     // An address in the arena with `bytes` of room after it.
     uintptr_t Arena(uint32_t bytes);
+    // One of the writer's texture level records (now and then none).
+    uintptr_t LevelRecord();
 
     Random random_;
     int32_t width_, height_;
     std::vector<uint8_t> arena_;
+    // Level records as the client keeps them: sizes up to 32 texels a side (with a
+    // border), their texels in the arena; the server keeps their addresses.
+    std::vector<TextureImage> levels_;
     RandomBatchStats stats_;
 };
 
