@@ -60,7 +60,8 @@ for rc in "$logs"/*.rc; do
     # line of the report; the sessions after it in the chunk did not run.
     crashes=$((crashes + 1))
     session=$(grep '^session: ' "$logs/$first.err" | tail -1 | sed 's/^session: //')
-    why=$(grep -m1 -E 'ERROR: AddressSanitizer|runtime error|watchdog|SEGV|Aborted' "$logs/$first.err" || echo "exit $(cat "$rc")")
+    why=$(grep -m1 -E 'ERROR: AddressSanitizer|runtime error|watchdog|SEGV|Aborted' "$logs/$first.err" ||
+          echo "exit $(cat "$rc")")
     echo "$session: the process stopped: $why"
     continue
   fi
@@ -68,6 +69,7 @@ for rc in "$logs"/*.rc; do
   done_sessions=$((done_sessions + s)); batches=$((batches + b)); calls_run=$((calls_run + c))
   messages=$((messages + m)); draws=$((draws + d)); bytes=$((bytes + y)); findings=$((findings + f))
 done
-echo "sessions $done_sessions of $sessions in $(( $(date +%s) - start )) s: batches $batches, escape calls $calls_run," \
+echo "sessions $done_sessions of $sessions in $(( $(date +%s) - start )) s:" \
+     "batches $batches, escape calls $calls_run," \
      "messages $messages, 3D draws $draws, board bytes drawn $bytes; findings $findings, stopped processes $crashes"
 [ "$findings" -eq 0 ] && [ "$crashes" -eq 0 ]

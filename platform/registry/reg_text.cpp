@@ -263,7 +263,8 @@ void ParseRegFile(std::string_view raw, Tree& tree, ParseReport& report) {
     auto skip = [&](const char* why, std::string_view line) {
         report.damaged = true;
         if (report.skipped.size() < kMaxSkippedReported)
-            report.skipped.push_back("line " + std::to_string(lineNumber) + ": " + why + ": " + std::string(Trim(line)));
+            report.skipped.push_back("line " + std::to_string(lineNumber) + ": " + why + ": " +
+                                     std::string(Trim(line)));
     };
 
     bool header = false;

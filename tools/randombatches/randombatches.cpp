@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
             setvbuf(stdout, nullptr, _IONBF, 0); // every line out before a crash
         }
         else {
-            fprintf(stderr, "usage: %s [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--trace]\n",
+            fprintf(stderr,
+                    "usage: %s [--seed N] [--sessions N] [--calls N] [--drawable D] [--server PATH] [--trace]\n",
                     argv[0]);
             return 2;
         }
