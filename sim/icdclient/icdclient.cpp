@@ -29,6 +29,13 @@ void IcdBatch::reset() {
 
 uint8_t* IcdBatch::reserve(uint32_t size) {
     size = (size + 7) & ~7u;
+    const bool fits = tail_ + size + 8 <= buffer_.size();
+    if (!fits && send_ && tail_ > header()->firstMessage) {
+        end();
+        send_(*this);
+        ++sent_;
+        reset();
+    }
     if (tail_ + size + 8 > buffer_.size()) {
         fprintf(stderr, "IcdBatch: batch full\n");
         abort();
@@ -193,6 +200,10 @@ int32_t IcdClient::makeCurrent(HDC dc, IcdContext* gc, HWND window) {
 int32_t IcdClient::attention(HWND window, IcdBatch& batch) {
     batch.end();
     return command(ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(batch.header()), window);
+}
+
+void IcdClient::sendWhenFull(HWND window, IcdBatch& batch) {
+    batch.whenFull([this, window](IcdBatch& full) { refused_ += attention(window, full) != 1; });
 }
 
 int32_t IcdClient::swapBuffers(HWND window) { return command(ICDCMD_SWAPBUFFERS, window); }

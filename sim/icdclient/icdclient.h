@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,18 @@ public:
     void end();
     // Starts over with an empty batch.
     void reset();
+    // What the client does when a message does not fit: `send` gets the batch, ended, to
+    // send, and the batch starts over empty. Without it a full batch is the caller's fault
+    // and aborts. `sent()` counts the batches sent so.
+    void whenFull(std::function<void(IcdBatch&)> send) { send_ = std::move(send); }
+    uint32_t sent() const { return sent_; }
 
 private:
     uint8_t* reserve(uint32_t size);
     std::vector<uint8_t> buffer_;
     uint32_t tail_;
+    std::function<void(IcdBatch&)> send_;
+    uint32_t sent_ = 0;
 };
 
 // One line of the transcript.
@@ -96,6 +104,11 @@ public:
     IcdContext* createContext(int32_t pixelFormat);
     int32_t makeCurrent(HDC dc, IcdContext* gc, HWND window);
     int32_t attention(HWND window, IcdBatch& batch);
+    // Sends the batch to the window whenever it fills, as the client's runtime does, so a
+    // scene of any size can be recorded into it; the last part still needs attention().
+    // A part the server refuses is counted in refused().
+    void sendWhenFull(HWND window, IcdBatch& batch);
+    uint32_t refused() const { return refused_; }
     int32_t swapBuffers(HWND window);
     int32_t releaseContext(IcdContext* gc);
     // Deletes the server part and frees the record.
@@ -112,6 +125,7 @@ private:
     IcdSurfaceRecord surfaceRecord_{};
     std::vector<IcdContext*> contexts_;
     std::vector<IcdTranscriptLine> transcript_;
+    uint32_t refused_ = 0;
 };
 
 } // namespace sim

@@ -148,6 +148,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
         client.makeCurrent(dc, gc, hwnd);
 
         sim::IcdBatch batch;
+        client.sendWhenFull(hwnd, batch);
         const uint32_t depthMax = gc ? gc->depthDescription[14] : 0xFFFF;
         // The textures stay in the client's memory while the server reads them.
         std::vector<std::unique_ptr<demo::SceneTexture>> textures;

@@ -204,6 +204,23 @@ TEST_F(ServerTest, EndCodesStopTheBatch) {
     }
 }
 
+// More than a batch holds: the client sends each full batch and goes on in an empty one,
+// and the server runs every message once, in order.
+TEST_F(ServerTest, MessagesBeyondOneBatchRunInOrderAcrossTheBatchesSent) {
+    Ready();
+    sim::IcdBatch batch;
+    client_.sendWhenFull(window_, batch);
+    std::vector<uint64_t> marks;
+    for (uint32_t mark = 1; mark <= 600; ++mark) {
+        Marker(batch, mark % 40 + 1); // up to 41 groups: several marks fill a batch
+        marks.push_back(mark % 40 + 1);
+    }
+    EXPECT_EQ(client_.attention(window_, batch), 1);
+    EXPECT_GE(batch.sent(), 2u);
+    EXPECT_EQ(client_.refused(), 0u);
+    EXPECT_EQ(Markers(), marks);
+}
+
 TEST_F(ServerTest, AnEmptyBatchStillExchangesTheMapping) {
     Ready();
     sim::IcdBatch batch;
