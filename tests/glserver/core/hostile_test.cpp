@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -26,16 +28,23 @@ class Groups {
 public:
     // A group of `count` vertices of layout `flags`, spread over a 40 × 40 area from (4, 4).
     Groups& Add(uint16_t flags, int16_t count, uint32_t argb = 0xFF00FF00u) {
-        IcdVertexGroup head{count, flags, 0};
-        const auto* h = reinterpret_cast<const uint8_t*>(&head);
-        bytes_.insert(bytes_.end(), h, h + sizeof head);
+        std::vector<IcdVertexData> vertices((size_t)std::max<int16_t>(count, 0));
         for (int i = 0; i < count; ++i) {
-            IcdVertexData v;
+            IcdVertexData& v = vertices[(size_t)i];
             v.x = 4.0f + (float)(i / 2) * (40.0f / (float)(count > 2 ? count / 2 : 1));
             v.y = (i & 1) ? 44.0f : 4.0f;
             v.z = 0x100u * (uint32_t)i;
             v.packedColor = argb;
             v.rgba[0] = v.rgba[1] = v.rgba[2] = v.rgba[3] = 1.0f;
+        }
+        return Add(flags, vertices, count);
+    }
+    // A group of the vertices given; `count` is what its head claims.
+    Groups& Add(uint16_t flags, const std::vector<IcdVertexData>& vertices, int16_t count) {
+        IcdVertexGroup head{count, flags, 0};
+        const auto* h = reinterpret_cast<const uint8_t*>(&head);
+        bytes_.insert(bytes_.end(), h, h + sizeof head);
+        for (const IcdVertexData& v : vertices) {
             uint8_t record[96];
             const uint32_t n = IcdWriteVertex(record, flags, v);
             bytes_.insert(bytes_.end(), record, record + n);
@@ -300,7 +309,8 @@ TEST_F(Hostile, ADitheredClearOfAHugeColourSaturates) {
 }
 
 // A window moved between two batches is swapped to where it is now, not where the last
-// batch found it.
+// batch found it: the swap changes the moved window's pixels and nothing else (the window
+// manager has painted the desktop where the window was).
 TEST_F(Hostile, ASwapAfterAMoveCopiesToTheWindowWhereItIs) {
     HWND window = NewWindow(20, 16, 32, 24);
     Drawing(window, [](sim::IcdBatch& b) {
@@ -310,11 +320,15 @@ TEST_F(Hostile, ASwapAfterAMoveCopiesToTheWindowWhereItIs) {
     sim::Board& board = machine_.board();
     board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 160, 120, 0x1111);
     ASSERT_TRUE(SetWindowPos(window, 0, 100, 60, 32, 24, SWP_NOZORDER | SWP_NOACTIVATE));
+    std::vector<uint32_t> before;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 160; ++x) before.push_back(board.ScreenPixel(x, y));
+    ASSERT_NE(before[16 * 160 + 20], 0xF800u) << "the old place no longer shows the frame";
     ASSERT_EQ(client_.swapBuffers(window), 1);
     for (uint32_t y = 0; y < 120; ++y)
         for (uint32_t x = 0; x < 160; ++x) {
             const bool in = x >= 100 && x < 132 && y >= 60 && y < 84;
-            ASSERT_EQ(board.ScreenPixel(x, y), in ? 0xF800u : 0x1111u) << x << ", " << y;
+            ASSERT_EQ(board.ScreenPixel(x, y), in ? 0xF800u : before[y * 160 + x]) << x << ", " << y;
         }
 }
 
@@ -356,30 +370,63 @@ TEST_F(Hostile, ALineFarBeyondTheWindowIsWalkedNearItOnly) {
     }
 }
 
-// The context records whose colour-index buffers are not drawn yet draw nothing.
+// Colour-index contexts (single and double buffered) given wild indexes, clear indexes and
+// vertices far off the window: the batch runs to its end, and only the window's pixels
+// change.
 class HostileEightBit : public Hostile {
 protected:
     HostileEightBit() : Hostile(Config(1)) {}
 };
 
-TEST_F(HostileEightBit, AColourIndexContextDrawsNothing) {
-    HWND window = NewWindow(20, 16, 64, 48);
+TEST_F(HostileEightBit, AWildColourIndexBatchDrawsWithinTheWindowOnly) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    auto vertex = [](float x, float y, float index) {
+        IcdVertexData v;
+        v.x = x, v.y = y, v.z = 0x8000u, v.index = index;
+        return v;
+    };
+    const uint16_t flags = ICD_VTX_INDEX | ICD_VTX_Z;
+    Groups wild;
+    // Over the window, with indexes far beyond any palette, negative and not numbers.
+    wild.Add(flags, {vertex(-4, -4, 1e30f), vertex(70, -4, -1e30f), vertex(70, 52, nan)}, 3);
+    wild.Add(flags, {vertex(-4, 52, inf), vertex(30, 20, -inf), vertex(70, 52, 4e9f)}, 3);
+    // Far off the window, and one vertex beyond any coordinate.
+    wild.Add(flags, {vertex(-3e4f, 10, 9), vertex(3e4f, 20, 10), vertex(10, 3e4f, 11)}, 3);
+    wild.Add(flags, {vertex(-1e30f, 10, 9), vertex(nan, 20, 10), vertex(10, inf, 11)}, 3);
+
     sim::Board& board = machine_.board();
-    board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 128, 96, 0x5A);
-    Groups g;
-    g.Add(ICD_VTX_INDEX, 3);
+    const RECT area{20, 16, 84, 64};
     for (int32_t format : {3, 4}) {
-        Drawing(
-            window,
-            [&](sim::IcdBatch& b) {
-                b.addWord(MSG_DrawBuffer, GL_FRONT);
-                b.addPrimitive(MSG_Triangles, g.Count(), g.Data(), g.Bytes());
-                b.addPrimitive(MSG_TriangleStrip, g.Count(), g.Data(), g.Bytes());
-            },
-            format);
+        HWND window = NewWindow(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 128, 96, 0x5A);
+        Drawing(window, {}, format);
+        EXPECT_EQ(Run(window,
+                      [&](sim::IcdBatch& b) {
+                          b.addWord(MSG_DrawBuffer, GL_FRONT);
+                          b.addWord(MSG_Enable, ENABLE_DEPTH_TEST | ENABLE_DITHER);
+                          for (float clear : {1e30f, nan, -inf}) {
+                              b.add<MsgOneFloat>(MSG_ClearIndex) = {MSG_ClearIndex, clear};
+                              b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                          }
+                          b.add<MsgPointSize>(MSG_PointSize) = {MSG_PointSize, 300.0f, 300, 300.0f};
+                          b.add<MsgLineWidth>(MSG_LineWidth) = {MSG_LineWidth, 300.0f, 300, 8.0f};
+                          for (uint32_t code : {MSG_Triangles, MSG_TriangleStrip, MSG_TriangleFan, MSG_Lines,
+                                                MSG_PolyLine, MSG_Points})
+                              b.addPrimitive(code, wild.Count(), wild.Data(), wild.Bytes());
+                          b.addWord(MSG_GetError, 0);
+                      }),
+                  1)
+            << format;
+        bool drew = false;
         for (uint32_t y = 0; y < 96; ++y)
-            for (uint32_t x = 0; x < 128; ++x) ASSERT_EQ(board.ScreenPixel(x, y), 0x5Au) << x << ", " << y;
-        window = NewWindow(20, 16, 64, 48); // one format per window
+            for (uint32_t x = 0; x < 128; ++x) {
+                const bool in = (LONG)x >= area.left && (LONG)x < area.right && (LONG)y >= area.top &&
+                                (LONG)y < area.bottom;
+                if (!in) ASSERT_EQ(board.ScreenPixel(x, y), 0x5Au) << format << ": " << x << ", " << y;
+                drew |= in && board.ScreenPixel(x, y) != 0x5Au;
+            }
+        EXPECT_TRUE(drew) << format << ": the batch reached the window";
+        DestroyWindow(window); // one format per window
     }
 }
 
