@@ -151,7 +151,9 @@ void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
     w.Put(REG_CLIP_MIN, min);
     w.Put(REG_CLIP_MAX, max);
     w.Kick();
-    if ((b.right != 0 && b.bottom != 0) || (min == 0 && max == 0 && !back)) hw.primCmdWord |= PRIM_CMD_CLIP;
+    // The back buffer's box comes from the drawable, not from what is visible: a window
+    // wholly off the screen (empty bounds) still draws into its block only.
+    if (back || (b.right != 0 && b.bottom != 0) || (min == 0 && max == 0)) hw.primCmdWord |= PRIM_CMD_CLIP;
 }
 
 uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect) {

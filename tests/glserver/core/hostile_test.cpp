@@ -475,6 +475,42 @@ TEST_P(HostileHardware, MessagesWithGroupsOfAnotherLayoutDrawNothing) {
         for (int s = 0; s < 3; ++s) EXPECT_EQ(e.vertex[s][4], 0x80C0A040u);
 }
 
+// A window wholly off the screen still draws into its back buffer, clipped to it: a point
+// hundreds of rows past the drawable changes no byte of board memory beyond the block.
+TEST_P(HostileHardware, AWindowOffTheScreenDrawsIntoItsBackBufferOnly) {
+    sim::Board& board = machine_.board();
+    HWND window = NewWindow(20, (int)board.Height() + 40, 32, 24);
+    Drawing(window);
+    ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
+    IcdVertexData far;
+    far.x = 10.0f, far.y = -600.0f, far.packedColor = 0xFFFFFFFFu;
+    Groups point;
+    point.Add(ICD_VTX_PACKED, {far}, 1);
+    const std::vector<uint8_t> before(board.Memory(), board.Memory() + board.MemorySize());
+    board.ClearLogs();
+    EXPECT_EQ(Run(window,
+                  [&](sim::IcdBatch& b) {
+                      b.add<MsgPointSize>(MSG_PointSize) = {MSG_PointSize, 6.0f, 6, 6.0f};
+                      b.addPrimitive(MSG_Points, point.Count(), point.Data(), point.Bytes());
+                      b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+                  }),
+              1);
+    board.RunPending();
+    const std::vector<sim::DrawEvent> draws = board.DrawEvents();
+    ASSERT_FALSE(draws.empty()) << "the point reached the chip";
+    // What the batch may change: the back buffer, and the display-list buffers.
+    std::vector<uint8_t> after(board.Memory(), board.Memory() + board.MemorySize());
+    auto allow = [&](uint32_t from, uint32_t to) {
+        std::copy(before.begin() + from, before.begin() + std::min<uint32_t>(to, board.MemorySize()),
+                  after.begin() + from);
+    };
+    allow(draws.front().destOffset, draws.front().destOffset + draws.front().destPitch * 24);
+    for (int i = 0; i < 4; ++i)
+        allow(board.RingBufferOffset(i), board.RingBufferOffset(i) + board.RingBufferSize() + sim::Board::kRingSlack);
+    const auto changed = std::mismatch(before.begin(), before.end(), after.begin());
+    EXPECT_TRUE(changed.first == before.end()) << "board byte 0x" << std::hex << (changed.first - before.begin());
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, HostileHardware, ::testing::Values(0u, 1u),
                          [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; });
 
