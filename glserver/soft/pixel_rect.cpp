@@ -167,8 +167,9 @@ void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
         __glDDSetError(dd, GL_INVALID_VALUE);
         return;
     }
-    const int64_t bytes = (int64_t)width * height * (int64_t)sizeof(IcdPixel);
-    if (bytes > INT32_MAX) {
+    // Both sizes may be near 2^31: their product times the record size can pass 64 bits.
+    int64_t bytes;
+    if (__builtin_mul_overflow((int64_t)width * height, (int64_t)sizeof(IcdPixel), &bytes) || bytes > INT32_MAX) {
         __glDDSetError(dd, GL_OUT_OF_MEMORY);
         return;
     }

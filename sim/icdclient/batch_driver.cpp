@@ -114,7 +114,8 @@ private:
     template <typename Call>
     int32_t Checked(const std::string& what, Call call);
     void Find(const std::string& what) { report_.findings.push_back(what); }
-    bool Allowed(uint32_t offset, const std::vector<Span>& blocks) const;
+    bool Allowed(uint32_t offset, const std::vector<Span>& blocks, const std::vector<RECT>& before) const;
+    std::vector<RECT> WindowRects() const;
     std::vector<Span> Blocks();
     RECT VisibleRect(HWND hwnd) const;
 
@@ -155,9 +156,19 @@ std::vector<Span> Session::Blocks() {
     return spans;
 }
 
+// The visible rectangles of the OpenGL windows.
+std::vector<RECT> Session::WindowRects() const {
+    std::vector<RECT> rects;
+    for (const GlWindow& w : windows_)
+        if (w.hwnd) rects.push_back(VisibleRect(w.hwnd));
+    return rects;
+}
+
 // A byte the call may change: inside a block of the server's, or a screen pixel in the
-// visible part of an OpenGL window (its rectangle less the window above it).
-bool Session::Allowed(uint32_t offset, const std::vector<Span>& blocks) const {
+// visible part of an OpenGL window (its rectangle less the window above it), where the
+// window is or was before the call (the window manager paints the desktop where a
+// destroyed window was).
+bool Session::Allowed(uint32_t offset, const std::vector<Span>& blocks, const std::vector<RECT>& before) const {
     for (const Span& s : blocks)
         if (offset >= s.begin && offset < s.end) return true;
     const uint32_t screen = board_.ScreenOffset(), pitch = board_.ScreenPitch();
@@ -168,7 +179,7 @@ bool Session::Allowed(uint32_t offset, const std::vector<Span>& blocks) const {
     if (cover_ && in(VisibleRect(cover_))) return false;
     for (const GlWindow& w : windows_)
         if (w.hwnd && in(VisibleRect(w.hwnd))) return true;
-    return false;
+    return std::any_of(before.begin(), before.end(), in);
 }
 
 template <typename Call>
@@ -177,6 +188,7 @@ int32_t Session::Checked(const std::string& what, Call call) {
     const uint32_t size = board_.MemorySize();
     const std::vector<uint8_t> before(memory, memory + size);
     std::vector<Span> blocks = Blocks();
+    const std::vector<RECT> rects = WindowRects();
     step_ = what;
     watchdog_.Arm("seed " + std::to_string(config_.seed) + ": " + what);
     const int32_t result = call();
@@ -200,7 +212,7 @@ int32_t Session::Checked(const std::string& what, Call call) {
         if (!memcmp(memory + page, before.data() + page, n)) continue;
         for (uint32_t i = page; i < page + n && !found; ++i) {
             if (memory[i] == before[i]) continue;
-            if (Allowed(i, blocks)) {
+            if (Allowed(i, blocks, rects)) {
                 ++report_.bytesDrawn;
                 continue;
             }
