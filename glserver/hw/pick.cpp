@@ -127,7 +127,9 @@ bool TextureFitsChip(DDContext* dd) {
 bool HwDrawnInHardware(const DDContext* dd) {
     const IcdDrawable* drawable = dd->drawable;
     if (!drawable || !drawable->HWAccel) return false;
-    if (dd->rasterState.drawBufferMode == GL_BACK) return true;
+    // A single-buffered drawable has no back block: a client that asks for the back buffer
+    // there is drawn in software, which stores through the buffer it has.
+    if (dd->rasterState.drawBufferMode == GL_BACK) return drawable->backBlock.handle != 0;
     return !(drawable->window && drawable->window->clip.clipComplexity == DC_COMPLEX);
 }
 

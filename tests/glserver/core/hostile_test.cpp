@@ -439,6 +439,36 @@ protected:
         SetOptions("HWAccel", 1);
         SetOptions("HWDlp", GetParam());
     }
+
+    std::vector<uint8_t> Memory() {
+        sim::Board& board = machine_.board();
+        return {board.Memory(), board.Memory() + board.MemorySize()};
+    }
+    // The first board byte that changed since `before` outside the spans [from, to) given
+    // and the display-list buffers; -1 when there is none.
+    int64_t ChangedOutside(const std::vector<uint8_t>& before, std::vector<std::pair<uint32_t, uint32_t>> spans) {
+        sim::Board& board = machine_.board();
+        std::vector<uint8_t> after = Memory();
+        for (int i = 0; i < 4; ++i)
+            spans.push_back({board.RingBufferOffset(i),
+                             board.RingBufferOffset(i) + board.RingBufferSize() + sim::Board::kRingSlack});
+        for (const auto& [from, to] : spans)
+            std::copy(before.begin() + from, before.begin() + std::min<uint32_t>(to, board.MemorySize()),
+                      after.begin() + from);
+        const auto changed = std::mismatch(before.begin(), before.end(), after.begin());
+        return changed.first == before.end() ? -1 : changed.first - before.begin();
+    }
+    // The screen bytes of a window's rectangle.
+    std::vector<std::pair<uint32_t, uint32_t>> ScreenRows(int32_t left, int32_t top, int32_t width, int32_t height) {
+        sim::Board& board = machine_.board();
+        const uint32_t bpp = board.BytesPerPixel();
+        std::vector<std::pair<uint32_t, uint32_t>> rows;
+        for (int32_t y = top; y < top + height; ++y) {
+            const uint32_t row = board.ScreenOffset() + (uint32_t)y * board.ScreenPitch();
+            rows.push_back({row + (uint32_t)left * bpp, row + (uint32_t)(left + width) * bpp});
+        }
+        return rows;
+    }
 };
 
 // The emitters read records of their own layout only (x, y and the packed colour without
@@ -486,7 +516,7 @@ TEST_P(HostileHardware, AWindowOffTheScreenDrawsIntoItsBackBufferOnly) {
     far.x = 10.0f, far.y = -600.0f, far.packedColor = 0xFFFFFFFFu;
     Groups point;
     point.Add(ICD_VTX_PACKED, {far}, 1);
-    const std::vector<uint8_t> before(board.Memory(), board.Memory() + board.MemorySize());
+    const std::vector<uint8_t> before = Memory();
     board.ClearLogs();
     EXPECT_EQ(Run(window,
                   [&](sim::IcdBatch& b) {
@@ -498,17 +528,33 @@ TEST_P(HostileHardware, AWindowOffTheScreenDrawsIntoItsBackBufferOnly) {
     board.RunPending();
     const std::vector<sim::DrawEvent> draws = board.DrawEvents();
     ASSERT_FALSE(draws.empty()) << "the point reached the chip";
-    // What the batch may change: the back buffer, and the display-list buffers.
-    std::vector<uint8_t> after(board.Memory(), board.Memory() + board.MemorySize());
-    auto allow = [&](uint32_t from, uint32_t to) {
-        std::copy(before.begin() + from, before.begin() + std::min<uint32_t>(to, board.MemorySize()),
-                  after.begin() + from);
-    };
-    allow(draws.front().destOffset, draws.front().destOffset + draws.front().destPitch * 24);
-    for (int i = 0; i < 4; ++i)
-        allow(board.RingBufferOffset(i), board.RingBufferOffset(i) + board.RingBufferSize() + sim::Board::kRingSlack);
-    const auto changed = std::mismatch(before.begin(), before.end(), after.begin());
-    EXPECT_TRUE(changed.first == before.end()) << "board byte 0x" << std::hex << (changed.first - before.begin());
+    const uint32_t back = draws.front().destOffset;
+    EXPECT_EQ(ChangedOutside(before, {{back, back + draws.front().destPitch * 24}}), -1);
+}
+
+// A client that names the back buffer of a single-buffered drawable (it has no back block)
+// draws in the window, not through a destination of offset 0 and pitch 0 at the screen's
+// top-left corner.
+TEST_P(HostileHardware, TheBackBufferOfASingleBufferedDrawableIsTheWindow) {
+    sim::Board& board = machine_.board();
+    HWND window = NewWindow(20, 16, 32, 24);
+    Drawing(window, {}, 1);
+    ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
+    const std::vector<uint8_t> before = Memory();
+    std::vector<IcdVertexData> corners(3);
+    corners[0].x = -8, corners[0].y = -8, corners[1].x = 90, corners[1].y = -8, corners[2].x = -8, corners[2].y = 90;
+    for (IcdVertexData& v : corners) v.packedColor = 0xFFFF0000u;
+    Groups big;
+    big.Add(ICD_VTX_PACKED, corners, 3);
+    EXPECT_EQ(Run(window,
+                  [&](sim::IcdBatch& b) {
+                      b.addWord(MSG_DrawBuffer, GL_BACK);
+                      b.addPrimitive(MSG_Triangles, big.Count(), big.Data(), big.Bytes());
+                  }),
+              1);
+    board.RunPending();
+    EXPECT_TRUE(board.Faults().empty());
+    EXPECT_EQ(ChangedOutside(before, ScreenRows(20, 16, 32, 24)), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HostileHardware, ::testing::Values(0u, 1u),
