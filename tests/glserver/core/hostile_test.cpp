@@ -308,6 +308,50 @@ TEST_F(Hostile, ADitheredClearOfAHugeColourSaturates) {
             ASSERT_EQ(machine_.board().ScreenPixel(x, y) & 0xFFE0u, 0xFFE0u) << x << ", " << y;
 }
 
+// Pixel rectangles of sizes no buffer or allocation holds record their error and touch
+// nothing (their byte counts used to overflow 64 bits on the way).
+TEST_F(Hostile, PixelRectanglesBeyondAnyAllocationAreRefused) {
+    HWND window = NewWindow(20, 16, 32, 24);
+    DDContext* dd = DDOf(Drawing(window, [](sim::IcdBatch& b) { b.addWord(MSG_DrawBuffer, GL_FRONT); }));
+    sim::Board& board = machine_.board();
+    constexpr int32_t kHuge = 0x7FFFFFFF;
+    struct Case {
+        const char* what;
+        std::function<void(sim::IcdBatch&)> add;
+        uint32_t error;
+    } cases[] = {
+        {"copy, 2^31 - 1 square",
+         [](sim::IcdBatch& b) { b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, 0, 0, kHuge, kHuge, GL_COLOR}; },
+         GL_OUT_OF_MEMORY},
+        {"copy, 2^20 square",
+         [](sim::IcdBatch& b) {
+             b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, -5, -5, 1 << 20, 1 << 20, GL_COLOR};
+         },
+         GL_OUT_OF_MEMORY},
+        {"copy, negative width",
+         [](sim::IcdBatch& b) { b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, 0, 0, -1, 4, GL_COLOR}; },
+         GL_INVALID_VALUE},
+        {"draw, 2^31 - 1 square",
+         [](sim::IcdBatch& b) {
+             b.add<MsgDrawPixels>(MSG_DrawPixels) = {MSG_DrawPixels, kHuge, kHuge, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0};
+         },
+         GL_OUT_OF_MEMORY},
+        {"read, 2^31 - 1 by 2",
+         [](sim::IcdBatch& b) {
+             b.add<MsgReadPixels>(MSG_ReadPixels) = {MSG_ReadPixels, 0, 0, kHuge, 2, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0};
+         },
+         GL_OUT_OF_MEMORY},
+    };
+    for (const Case& c : cases) {
+        board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 80, 60, 0x1111);
+        dd->errorCode = 0;
+        EXPECT_EQ(Run(window, c.add), 1) << c.what;
+        EXPECT_EQ(dd->errorCode, c.error) << c.what;
+        for (uint32_t y = 0; y < 60; ++y)
+            for (uint32_t x = 0; x < 80; ++x) ASSERT_EQ(board.ScreenPixel(x, y), 0x1111u) << c.what << ": " << x << ", " << y;
+    }
+}
+
 // A window moved between two batches is swapped to where it is now, not where the last
 // batch found it: the swap changes the moved window's pixels and nothing else (the window
 // manager has painted the desktop where the window was).
