@@ -313,8 +313,8 @@ bool Within2DClip(const LineCall& k, const HwClip& clip, const hwline::Group& g,
         const float fx = k.conv.X(v.x), fy = k.conv.Y(v.y);
         // The 2D form keeps 12 bits: the point is inside only when they hold all of it.
         if (!(fx > -1.0f && fx < 4096.0f && fy > -1.0f && fy < 4096.0f)) return false;
-        if (x < clip.left + margin || x >= clip.right - margin || y < clip.top + margin ||
-            y >= clip.bottom - margin)
+        if (x < clip.left + margin || x > clip.right - margin || y < clip.top + margin ||
+            y > clip.bottom - margin)
             return false;
     }
     return true;

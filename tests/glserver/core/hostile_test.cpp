@@ -466,8 +466,10 @@ TEST_F(HostileEightBit, AWildColourIndexBatchDrawsWithinTheWindowOnly) {
             for (uint32_t x = 0; x < 128; ++x) {
                 const bool in = (LONG)x >= area.left && (LONG)x < area.right && (LONG)y >= area.top &&
                                 (LONG)y < area.bottom;
-                if (!in) ASSERT_EQ(board.ScreenPixel(x, y), 0x5Au) << format << ": " << x << ", " << y;
-                drew |= in && board.ScreenPixel(x, y) != 0x5Au;
+                if (in)
+                    drew |= board.ScreenPixel(x, y) != 0x5Au;
+                else
+                    ASSERT_EQ(board.ScreenPixel(x, y), 0x5Au) << format << ": " << x << ", " << y;
             }
         EXPECT_TRUE(drew) << format << ": the batch reached the window";
         DestroyWindow(window); // one format per window
@@ -574,6 +576,33 @@ TEST_P(HostileHardware, AWindowOffTheScreenDrawsIntoItsBackBufferOnly) {
     ASSERT_FALSE(draws.empty()) << "the point reached the chip";
     const uint32_t back = draws.front().destOffset;
     EXPECT_EQ(ChangedOutside(before, {{back, back + draws.front().destPitch * 24}}), -1);
+}
+
+// The 2D engine's lines are not clipped: a constant-colour polyline reaching far out of
+// the window is drawn by the line engine, which clips, and changes only the window.
+TEST_P(HostileHardware, AConstantColourPolylineOutOfTheWindowStaysInIt) {
+    sim::Board& board = machine_.board();
+    HWND window = NewWindow(20, 16, 32, 24);
+    Drawing(window, [](sim::IcdBatch& b) { b.addWord(MSG_DrawBuffer, GL_FRONT); });
+    ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
+    std::vector<IcdVertexData> path(4);
+    const float xy[4][2] = {{4, 4}, {3000, 12}, {16, 2000}, {-700, -900}};
+    for (int i = 0; i < 4; ++i) path[(size_t)i].x = xy[i][0], path[(size_t)i].y = xy[i][1];
+    std::vector<uint8_t> group(sizeof(IcdVertexGroup));
+    const IcdVertexGroup head{4, ICD_VTX_GROUP_COLOR, 0xFFFF0000u};
+    memcpy(group.data(), &head, sizeof head);
+    for (const IcdVertexData& v : path) {
+        uint8_t record[64];
+        group.insert(group.end(), record, record + IcdWriteVertex(record, 0, v));
+    }
+    const std::vector<uint8_t> before = Memory();
+    board.ClearLogs();
+    EXPECT_EQ(Run(window, [&](sim::IcdBatch& b) { b.addPrimitive(MSG_PolyLine, 1, group.data(), (uint32_t)group.size()); }),
+              1);
+    board.RunPending();
+    EXPECT_TRUE(board.Faults().empty());
+    EXPECT_FALSE(board.DrawEvents().empty()) << "the chip drew the polyline";
+    EXPECT_EQ(ChangedOutside(before, ScreenRows(20, 16, 32, 24)), -1);
 }
 
 // A client that names the back buffer of a single-buffered drawable (it has no back block)
