@@ -309,7 +309,8 @@ TEST_F(Hostile, ADitheredClearOfAHugeColourSaturates) {
 }
 
 // Pixel rectangles of sizes no buffer or allocation holds record their error and touch
-// nothing (their byte counts used to overflow 64 bits on the way).
+// nothing (their byte counts used to overflow 64 bits on the way); large ones and wild
+// zooms draw the window's part only, in time bounded by the window.
 TEST_F(Hostile, PixelRectanglesBeyondAnyAllocationAreRefused) {
     HWND window = NewWindow(20, 16, 32, 24);
     DDContext* dd = DDOf(Drawing(window, [](sim::IcdBatch& b) { b.addWord(MSG_DrawBuffer, GL_FRONT); }));
@@ -341,6 +342,20 @@ TEST_F(Hostile, PixelRectanglesBeyondAnyAllocationAreRefused) {
              b.add<MsgReadPixels>(MSG_ReadPixels) = {MSG_ReadPixels, 0, 0, kHuge, 2, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0};
          },
          GL_OUT_OF_MEMORY},
+        // Allowed, and only the window's part is read and drawn.
+        {"copy, 4000 square round the window",
+         [](sim::IcdBatch& b) {
+             b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, -2000, -2000, 4000, 4000, GL_COLOR};
+         },
+         0},
+        {"copy at a zoom of 1e30 and -1e30",
+         [](sim::IcdBatch& b) {
+             for (float zoom : {1e30f, -1e30f, 3e9f}) {
+                 b.add<MsgTwoFloats>(MSG_PixelZoom) = {MSG_PixelZoom, zoom, -zoom, 0};
+                 b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, 0, 0, 32, 24, GL_COLOR};
+             }
+         },
+         0},
     };
     for (const Case& c : cases) {
         board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, 80, 60, 0x1111);
