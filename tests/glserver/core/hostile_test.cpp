@@ -620,6 +620,28 @@ TEST_P(HostileHardware, AConstantColourPolylineOutOfTheWindowStaysInIt) {
     EXPECT_EQ(ChangedOutside(before, ScreenRows(20, 16, 32, 24)), -1);
 }
 
+// A window wholly off the screen has no front buffer on it: drawing there changes no
+// byte of board memory (the chip drew at the screen's origin, unclipped).
+TEST_P(HostileHardware, AWindowOffTheScreenDrawsNothingInItsFrontBuffer) {
+    sim::Board& board = machine_.board();
+    HWND window = NewWindow(20, (int)board.Height() + 40, 32, 24);
+    Drawing(window, [](sim::IcdBatch& b) { b.addWord(MSG_DrawBuffer, GL_FRONT); });
+    ASSERT_EQ(DrawableOf(window)->HWAccel, 1u);
+    Groups g;
+    g.Add(ICD_VTX_PACKED, 4);
+    const std::vector<uint8_t> before = Memory();
+    EXPECT_EQ(Run(window,
+                  [&](sim::IcdBatch& b) {
+                      b.addPrimitive(MSG_TriangleStrip, g.Count(), g.Data(), g.Bytes());
+                      b.addPrimitive(MSG_Lines, g.Count(), g.Data(), g.Bytes());
+                      b.addPrimitive(MSG_Points, g.Count(), g.Data(), g.Bytes());
+                  }),
+              1);
+    board.RunPending();
+    EXPECT_TRUE(board.Faults().empty());
+    EXPECT_EQ(ChangedOutside(before, {}), -1);
+}
+
 // A client that names the back buffer of a single-buffered drawable (it has no back block)
 // draws in the window, not through a destination of offset 0 and pitch 0 at the screen's
 // top-left corner.

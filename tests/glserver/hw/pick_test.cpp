@@ -36,6 +36,7 @@ public:
     PickRig() : storage_(new uint8_t[sizeof(IcdContext)]()) {
         drawable_.HWAccel = 1;
         drawable_.backBlock.handle = 1;
+        window_.clip.bounds = {40, 30, 140, 130};
         drawable_.window = &window_;
         DDContext* dd = DD();
         dd->drawable = &drawable_;
@@ -128,6 +129,7 @@ TEST(TrianglePicker, ConditionsThatKeepTrianglesInSoftware) {
              r.DD()->rasterState.drawBufferMode = 0x405;
          },
          true},
+        {"nothing visible, front buffer", [](PickRig& r) { r.Window().clip.bounds = {0, 0, 0, 0}; }, false},
         {"back buffer of a single-buffered drawable",
          [](PickRig& r) {
              r.Drawable().backBlock.handle = 0;
