@@ -231,8 +231,8 @@ void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
-    __glDDFillImage(dd, width, height, format, type, pixels, image);
-    reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
+    if (__glDDFillImage(dd, width, height, format, type, pixels, image))
+        reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
     __glDDFree(dd->ownerContext, image);
 }
 

@@ -348,6 +348,30 @@ TEST_F(Hostile, PixelRectanglesBeyondAnyAllocationAreRefused) {
              b.add<MsgCopyPixels>(MSG_CopyPixels) = {MSG_CopyPixels, -2000, -2000, 4000, 4000, GL_COLOR};
          },
          0},
+        // Store modes that place the client's rectangle before its address or past any
+        // address space: the client memory is not touched.
+        {"draw with skips of 2^31 - 1",
+         [](sim::IcdBatch& b) {
+             static const uint32_t pixels[16] = {};
+             auto& modes = b.add<MsgPixelStoreMode>(MSG_PixelStoreMode);
+             const uint32_t unpack[5] = {0, kHuge, kHuge, 1, 4};
+             memcpy(modes.unpack, unpack, sizeof unpack);
+             modes.pack[4] = 4;
+             b.add<MsgDrawPixels>(MSG_DrawPixels) = {MSG_DrawPixels, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, 0,
+                                                     reinterpret_cast<uintptr_t>(pixels)};
+         },
+         GL_INVALID_VALUE},
+        {"read with a negative skip",
+         [](sim::IcdBatch& b) {
+             static uint32_t pixels[16] = {};
+             auto& modes = b.add<MsgPixelStoreMode>(MSG_PixelStoreMode);
+             const uint32_t pack[5] = {0, 0, (uint32_t)-1000, 0, 4};
+             memcpy(modes.pack, pack, sizeof pack);
+             modes.unpack[4] = 4;
+             b.add<MsgReadPixels>(MSG_ReadPixels) = {MSG_ReadPixels, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, 0,
+                                                     reinterpret_cast<uintptr_t>(pixels)};
+         },
+         GL_INVALID_VALUE},
         {"copy at a zoom of 1e30 and -1e30",
          [](sim::IcdBatch& b) {
              for (float zoom : {1e30f, -1e30f, 3e9f}) {
