@@ -5,6 +5,7 @@
 
 #include "entries.h"
 #include "hw/backend.h"
+#include "icd/icd_vertex.h"
 #include "server.h"
 
 namespace {
@@ -25,10 +26,17 @@ inline P* Ptr(uintptr_t address) {
     return reinterpret_cast<P*>(address);
 }
 
+// The end of the batch being run: no message, and no part of one, may lie past it.
+const uint8_t* gBatchEnd = nullptr;
+
+// Bytes of the batch from `msg` on (0 at or past its end).
+inline uint64_t Left(const uint8_t* msg) { return msg < gBatchEnd ? (uint64_t)(gBatchEnd - msg) : 0; }
+
 // Variable-size messages. A length that does not move the batch forward would loop for
-// ever on the same message; such a message ends the batch (nullptr).
+// ever on the same message, and one that leaves the batch would run whatever memory
+// follows it; either ends the batch (nullptr).
 inline uint8_t* Advance(uint8_t* msg, int64_t step) {
-    return step > 0 ? msg + step : nullptr;
+    return step > 0 && (uint64_t)step <= Left(msg) ? msg + step : nullptr;
 }
 inline uint8_t* NextV1(uint8_t* msg) {
     uint32_t len = As<MsgPrimitive>(msg)->length;
@@ -42,9 +50,17 @@ inline uint8_t* NextV3(uint8_t* msg) {
     int32_t len = As<MsgTextureNames>(msg)->length;
     return Advance(msg, (len + 19) & ~7);
 }
+// The whole message's size: at least the message's own fields, and a multiple of 8 so
+// that the next message starts on its boundary.
 inline uint8_t* NextV4(uint8_t* msg) {
     uint32_t len = As<MsgPixelMap>(msg)->length;
-    return len >= 8 ? msg + len : nullptr;
+    return len >= sizeof(MsgPixelMap) && (len & 7) == 0 ? Advance(msg, len) : nullptr;
+}
+
+// The names a texture-name message holds within its own length (n of them at most).
+inline int32_t NamesWithin(int32_t n, int32_t bytes, int32_t bytesPerName) {
+    if (n <= 0 || bytes <= 0) return 0;
+    return n < bytes / bytesPerName ? n : bytes / bytesPerName;
 }
 
 inline IcdThreadRecord* Thread() { return GetThreadRecord(); }
@@ -58,22 +74,43 @@ inline void StoreResult(uint32_t value) {
 // ---- primitive messages ------------------------------------------------------------------
 typedef DDRenderProc DDContext::*RenderSlot;
 
-template <RenderSlot slot>
+// The groups of a primitive message that lie whole within its length: the walk stops at
+// the first group that would run past it, whatever the group count says.
+uint32_t WholeGroups(IcdPrimitiveKind kind, const uint8_t* groups, uint32_t bytes, uint32_t count) {
+    uint32_t n = 0;
+    uint32_t at = 0;
+    while (n < count && bytes - at >= sizeof(IcdVertexGroup)) {
+        IcdVertexGroup head;
+        memcpy(&head, groups + at, sizeof head);
+        const uint32_t size = IcdGroupBytes(kind, &head);
+        if (size > bytes - at) break;
+        at += size;
+        ++n;
+    }
+    return n;
+}
+
+template <RenderSlot slot, IcdPrimitiveKind kind>
 uint8_t* RenderPrimitive(uint8_t* msg) {
+    uint8_t* next = NextV1(msg);
+    if (!next) return nullptr;
     DDContext* dd = DDOf(__gl);
     if (dd->dirtyFlags) dd->validateProc(dd);
     int16_t flags;
     memcpy(&flags, msg + ICD_PRIMITIVE_FLAGS_OFFSET, sizeof flags);
-    (dd->*slot)(dd, As<MsgPrimitive>(msg)->groupCount, flags, msg + ICD_PRIMITIVE_GROUPS_OFFSET);
-    return NextV1(msg);
+    const auto* p = As<MsgPrimitive>(msg);
+    uint8_t* groups = msg + ICD_PRIMITIVE_GROUPS_OFFSET;
+    const uint32_t count = WholeGroups(kind, groups, p->length, p->groupCount);
+    if (DDRenderProc render = dd->*slot) render(dd, count, flags, groups);
+    return next;
 }
 
-uint8_t* glsrvPoints(uint8_t* m) { return RenderPrimitive<&DDContext::renderPoints>(m); }
-uint8_t* glsrvLines(uint8_t* m) { return RenderPrimitive<&DDContext::renderLines>(m); }
-uint8_t* glsrvPolyLine(uint8_t* m) { return RenderPrimitive<&DDContext::renderPolylines>(m); }
-uint8_t* glsrvTriangles(uint8_t* m) { return RenderPrimitive<&DDContext::renderTriangles>(m); }
-uint8_t* glsrvTriangleStrip(uint8_t* m) { return RenderPrimitive<&DDContext::renderStrip>(m); }
-uint8_t* glsrvTriangleFan(uint8_t* m) { return RenderPrimitive<&DDContext::renderFan>(m); }
+uint8_t* glsrvPoints(uint8_t* m) { return RenderPrimitive<&DDContext::renderPoints, ICD_PRIM_POINTS>(m); }
+uint8_t* glsrvLines(uint8_t* m) { return RenderPrimitive<&DDContext::renderLines, ICD_PRIM_LINES>(m); }
+uint8_t* glsrvPolyLine(uint8_t* m) { return RenderPrimitive<&DDContext::renderPolylines, ICD_PRIM_POLYLINES>(m); }
+uint8_t* glsrvTriangles(uint8_t* m) { return RenderPrimitive<&DDContext::renderTriangles, ICD_PRIM_TRIANGLES>(m); }
+uint8_t* glsrvTriangleStrip(uint8_t* m) { return RenderPrimitive<&DDContext::renderStrip, ICD_PRIM_STRIP>(m); }
+uint8_t* glsrvTriangleFan(uint8_t* m) { return RenderPrimitive<&DDContext::renderFan, ICD_PRIM_FAN>(m); }
 
 // ---- queries --------------------------------------------------------------------------------
 uint8_t* glsrvGetError(uint8_t* m) {
@@ -192,9 +229,11 @@ uint8_t* glsrvCopyTexSubImage2D(uint8_t* m) {
     return Next<MsgCopyTexSubImage2D>(m);
 }
 uint8_t* glsrvDeleteTextures(uint8_t* m) {
+    uint8_t* next = NextV2(m);
+    if (!next) return nullptr;
     auto* p = As<MsgDeleteTextures>(m);
-    __glsrv_DeleteTextures(p->n, p->names);
-    return NextV2(m);
+    __glsrv_DeleteTextures(NamesWithin(p->n, p->length, 4), p->names);
+    return next;
 }
 uint8_t* glsrvDepthFunc(uint8_t* m) {
     __glsrv_DepthFunc(As<MsgOneWord>(m)->value);
@@ -233,10 +272,14 @@ uint8_t* glsrvFog(uint8_t* m) {
     __glsrv_Fog(reinterpret_cast<const FogState*>(As<MsgFog>(m)->block));
     return Next<MsgFog>(m);
 }
+// The length of GenTextures and PrioritizeTextures counts from 0x0C: the names (and
+// priorities) fill its last L − 8 bytes.
 uint8_t* glsrvGenTextures(uint8_t* m) {
+    uint8_t* next = NextV3(m);
+    if (!next) return nullptr;
     auto* p = As<MsgTextureNames>(m);
-    __glsrv_GenTextures(p->n, p->names);
-    return NextV3(m);
+    __glsrv_GenTextures(NamesWithin(p->n, p->length - 8, 4), p->names);
+    return next;
 }
 uint8_t* glsrvGetColorTableEXT(uint8_t* m) {
     auto* p = As<MsgGetColorTableEXT>(m);
@@ -302,19 +345,25 @@ uint8_t* glsrvPixelStoreMode(uint8_t* m) {
     return Next<MsgPixelStoreMode>(m);
 }
 uint8_t* glsrvPixelMapuiv(uint8_t* m) {
+    uint8_t* next = NextV4(m);
+    if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapuiv(p->map, p->mapSize, Ptr<const uint32_t>(p->values));
-    return NextV4(m);
+    return next;
 }
 uint8_t* glsrvPixelMapusv(uint8_t* m) {
+    uint8_t* next = NextV4(m);
+    if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapusv(p->map, p->mapSize, Ptr<const uint16_t>(p->values));
-    return NextV4(m);
+    return next;
 }
 uint8_t* glsrvPixelMapfv(uint8_t* m) {
+    uint8_t* next = NextV4(m);
+    if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapfv(p->map, p->mapSize, Ptr<const float>(p->values));
-    return NextV4(m);
+    return next;
 }
 uint8_t* glsrvPixelTransferf(uint8_t* m) {
     auto* p = As<MsgWordFloat>(m);
@@ -345,10 +394,12 @@ uint8_t* glsrvPolygonStipple(uint8_t* m) {
     return Next<MsgPolygonStipple>(m);
 }
 uint8_t* glsrvPrioritizeTextures(uint8_t* m) {
+    uint8_t* next = NextV3(m);
+    if (!next) return nullptr;
     auto* p = As<MsgTextureNames>(m);
-    int32_t n = p->n;
-    __glsrv_PrioritizeTextures(n, p->names, reinterpret_cast<const float*>(p->names + (n > 0 ? n : 0)));
-    return NextV3(m);
+    const int32_t n = NamesWithin(p->n, p->length - 8, 8);
+    __glsrv_PrioritizeTextures(n, p->names, reinterpret_cast<const float*>(p->names + n));
+    return next;
 }
 uint8_t* glsrvRasterPos(uint8_t* m) {
     __glsrv_RasterPos(As<MsgRasterPos>(m)->block);
@@ -452,97 +503,104 @@ uint8_t* glsrvProjectionType(uint8_t* m) {
     return Next<MsgOneWord>(m);
 }
 
+// The decoders by code (slot = code / 4).
+#define GLSRV_DECODERS(X)                      \
+    X(0x04, glsrvAccum)                        \
+    X(0x08, glsrvAccumState)                   \
+    X(0x0C, glsrvAlphaFunc)                    \
+    X(0x10, glsrvAreTexturesResident)          \
+    X(0x14, glsrvBindTexture)                  \
+    X(0x18, glsrvBitmap)                       \
+    X(0x1C, glsrvBlendFunc)                    \
+    X(0x20, glsrvClear)                        \
+    X(0x24, glsrvClearAccum)                   \
+    X(0x28, glsrvClearColor)                   \
+    X(0x2C, glsrvClearDepth)                   \
+    X(0x30, glsrvClearIndex)                   \
+    X(0x34, glsrvClearStencil)                 \
+    X(0x38, glsrvColorMask)                    \
+    X(0x3C, glsrvColorTableEXT)                \
+    X(0x40, glsrvColorSubTableEXT)             \
+    X(0x44, glsrvCopyPixels)                   \
+    X(0x48, glsrvCopyTexImage1D)               \
+    X(0x4C, glsrvCopyTexImage2D)               \
+    X(0x50, glsrvCopyTexSubImage1D)            \
+    X(0x54, glsrvCopyTexSubImage2D)            \
+    X(0x58, glsrvDeleteTextures)               \
+    X(0x5C, glsrvDepthFunc)                    \
+    X(0x60, glsrvDepthMask)                    \
+    X(0x64, glsrvDepthState)                   \
+    X(0x68, glsrvDrawBuffer)                   \
+    X(0x6C, glsrvDrawPixels)                   \
+    X(0x70, glsrvFinish)                       \
+    X(0x74, glsrvFlush)                        \
+    X(0x78, glsrvEnable)                       \
+    X(0x7C, glsrvFog)                          \
+    X(0x80, glsrvGenTextures)                  \
+    X(0x84, glsrvGetColorTableEXT)             \
+    X(0x88, glsrvGetColorTableParameterfvEXT)  \
+    X(0x8C, glsrvGetColorTableParameterivEXT)  \
+    X(0x90, glsrvGetError)                     \
+    X(0x94, glsrvGetTexImage)                  \
+    X(0x98, glsrvHint)                         \
+    X(0x9C, glsrvIndexMask)                    \
+    X(0xA0, glsrvInitDDContext)                \
+    X(0xA4, glsrvIsTexture)                    \
+    X(0xA8, glsrvLines)                        \
+    X(0xAC, glsrvLineStipple)                  \
+    X(0xB0, glsrvLineWidth)                    \
+    X(0xB4, glsrvLogicOp)                      \
+    X(0xB8, glsrvPixelStoref)                  \
+    X(0xBC, glsrvPixelStorei)                  \
+    X(0xC0, glsrvPixelStoreMode)               \
+    X(0xC4, glsrvPixelMapuiv)                  \
+    X(0xC8, glsrvPixelMapusv)                  \
+    X(0xCC, glsrvPixelMapfv)                   \
+    X(0xD0, glsrvPixelTransferf)               \
+    X(0xD4, glsrvPixelTransferi)               \
+    X(0xD8, glsrvPixelTransferMode)            \
+    X(0xDC, glsrvPixelZoom)                    \
+    X(0xE0, glsrvPoints)                       \
+    X(0xE4, glsrvPointSize)                    \
+    X(0xE8, glsrvPolyLine)                     \
+    X(0xEC, glsrvPolygonStipple)               \
+    X(0xF0, glsrvPrioritizeTextures)           \
+    X(0xF4, glsrvRasterPos)                    \
+    X(0xF8, glsrvRasterState)                  \
+    X(0xFC, glsrvReadBuffer)                   \
+    X(0x100, glsrvReadPixels)                  \
+    X(0x104, glsrvReleaseDDContext)            \
+    X(0x108, glsrvScissor)                     \
+    X(0x10C, glsrvShadingModel)                \
+    X(0x110, glsrvStencilMask)                 \
+    X(0x114, glsrvStencilFunc)                 \
+    X(0x118, glsrvStencilOp)                   \
+    X(0x11C, glsrvStencilState)                \
+    X(0x120, glsrvTexEnvf)                     \
+    X(0x124, glsrvTexEnvfv)                    \
+    X(0x128, glsrvTexImage1D)                  \
+    X(0x12C, glsrvTexImage2D)                  \
+    X(0x130, glsrvTexParameter)                \
+    X(0x134, glsrvTexParameterf)               \
+    X(0x138, glsrvTexParameterfv)              \
+    X(0x13C, glsrvTexSubImage1D)               \
+    X(0x140, glsrvTexSubImage2D)               \
+    X(0x144, glsrvTriangleFan)                 \
+    X(0x148, glsrvTriangles)                   \
+    X(0x14C, glsrvTriangleStrip)               \
+    X(0x150, glsrvProjectionType)
+
+#define GLSRV_CODE(code, decoder) code,
+constexpr uint32_t kCodes[] = {GLSRV_DECODERS(GLSRV_CODE)};
+#undef GLSRV_CODE
+static_assert(IcdEveryCodeInOrder(kCodes), "one decoder per code from 0x04 to 0x150");
+
 } // namespace
 
 // Slot = code / 4; slots 0 and 85 are empty.
-const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS] = {
-    nullptr,
-    glsrvAccum,                       // 0x04
-    glsrvAccumState,                  // 0x08
-    glsrvAlphaFunc,                   // 0x0C
-    glsrvAreTexturesResident,         // 0x10
-    glsrvBindTexture,                 // 0x14
-    glsrvBitmap,                      // 0x18
-    glsrvBlendFunc,                   // 0x1C
-    glsrvClear,                       // 0x20
-    glsrvClearAccum,                  // 0x24
-    glsrvClearColor,                  // 0x28
-    glsrvClearDepth,                  // 0x2C
-    glsrvClearIndex,                  // 0x30
-    glsrvClearStencil,                // 0x34
-    glsrvColorMask,                   // 0x38
-    glsrvColorTableEXT,               // 0x3C
-    glsrvColorSubTableEXT,            // 0x40
-    glsrvCopyPixels,                  // 0x44
-    glsrvCopyTexImage1D,              // 0x48
-    glsrvCopyTexImage2D,              // 0x4C
-    glsrvCopyTexSubImage1D,           // 0x50
-    glsrvCopyTexSubImage2D,           // 0x54
-    glsrvDeleteTextures,              // 0x58
-    glsrvDepthFunc,                   // 0x5C
-    glsrvDepthMask,                   // 0x60
-    glsrvDepthState,                  // 0x64
-    glsrvDrawBuffer,                  // 0x68
-    glsrvDrawPixels,                  // 0x6C
-    glsrvFinish,                      // 0x70
-    glsrvFlush,                       // 0x74
-    glsrvEnable,                      // 0x78
-    glsrvFog,                         // 0x7C
-    glsrvGenTextures,                 // 0x80
-    glsrvGetColorTableEXT,            // 0x84
-    glsrvGetColorTableParameterfvEXT, // 0x88
-    glsrvGetColorTableParameterivEXT, // 0x8C
-    glsrvGetError,                    // 0x90
-    glsrvGetTexImage,                 // 0x94
-    glsrvHint,                        // 0x98
-    glsrvIndexMask,                   // 0x9C
-    glsrvInitDDContext,               // 0xA0
-    glsrvIsTexture,                   // 0xA4
-    glsrvLines,                       // 0xA8
-    glsrvLineStipple,                 // 0xAC
-    glsrvLineWidth,                   // 0xB0
-    glsrvLogicOp,                     // 0xB4
-    glsrvPixelStoref,                 // 0xB8
-    glsrvPixelStorei,                 // 0xBC
-    glsrvPixelStoreMode,              // 0xC0
-    glsrvPixelMapuiv,                 // 0xC4
-    glsrvPixelMapusv,                 // 0xC8
-    glsrvPixelMapfv,                  // 0xCC
-    glsrvPixelTransferf,              // 0xD0
-    glsrvPixelTransferi,              // 0xD4
-    glsrvPixelTransferMode,           // 0xD8
-    glsrvPixelZoom,                   // 0xDC
-    glsrvPoints,                      // 0xE0
-    glsrvPointSize,                   // 0xE4
-    glsrvPolyLine,                    // 0xE8
-    glsrvPolygonStipple,              // 0xEC
-    glsrvPrioritizeTextures,          // 0xF0
-    glsrvRasterPos,                   // 0xF4
-    glsrvRasterState,                 // 0xF8
-    glsrvReadBuffer,                  // 0xFC
-    glsrvReadPixels,                  // 0x100
-    glsrvReleaseDDContext,            // 0x104
-    glsrvScissor,                     // 0x108
-    glsrvShadingModel,                // 0x10C
-    glsrvStencilMask,                 // 0x110
-    glsrvStencilFunc,                 // 0x114
-    glsrvStencilOp,                   // 0x118
-    glsrvStencilState,                // 0x11C
-    glsrvTexEnvf,                     // 0x120
-    glsrvTexEnvfv,                    // 0x124
-    glsrvTexImage1D,                  // 0x128
-    glsrvTexImage2D,                  // 0x12C
-    glsrvTexParameter,                // 0x130
-    glsrvTexParameterf,               // 0x134
-    glsrvTexParameterfv,              // 0x138
-    glsrvTexSubImage1D,               // 0x13C
-    glsrvTexSubImage2D,               // 0x140
-    glsrvTriangleFan,                 // 0x144
-    glsrvTriangles,                   // 0x148
-    glsrvTriangleStrip,               // 0x14C
-    glsrvProjectionType,              // 0x150
-    nullptr,
-};
+#define GLSRV_DECODER(code, decoder) decoder,
+const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS] = {nullptr, GLSRV_DECODERS(GLSRV_DECODER) nullptr};
+#undef GLSRV_DECODER
 
 uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
     IcdContext* gc = __gl;
@@ -550,21 +608,30 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
     IcdThreadRecord* thread = GetThreadRecord();
     // Without a context bound to a drawable there is nothing to run the batch against.
     if (!dd || !thread) return 1;
+    // The header's words are read as words and the messages hold doubles: a batch that is
+    // not on an 8-byte boundary is none the client writes.
+    auto* header = reinterpret_cast<IcdBatchHeader*>(block->operand1);
+    if (!header || (reinterpret_cast<uintptr_t>(header) & 7)) return 0;
     const uint32_t hwAccel = DrawableHWAccel(dd->drawable);
 
-    auto* header = reinterpret_cast<IcdBatchHeader*>(block->operand1);
     thread->currentBatch = header;
-    uint8_t* msg = reinterpret_cast<uint8_t*>(header) + header->firstMessage;
+    uint8_t* const batch = reinterpret_cast<uint8_t*>(header);
+    gBatchEnd = batch + ICD_BATCH_BYTES;
+    // A first message outside the batch, or off its boundary, runs like an empty batch.
+    const uint32_t first = header->firstMessage;
+    uint8_t* msg = batch + (first <= ICD_BATCH_BYTES && (first & 7) == 0 ? first : ICD_BATCH_BYTES);
 
     if (hwAccel) gHwBackend.beginBatch(dd);
     __glDDUpdateDrawableInfo(dd, header);
 
     const GlsrvDecoder* table = glSrvSbProcTable;
-    for (;;) {
+    while (Left(msg) >= sizeof(MsgHeaderOnly)) {
         uint32_t code = *reinterpret_cast<const uint32_t*>(msg);
         // The code is the byte offset of the decoder; the client writes only multiples
         // of 4, and anything else ends the batch like an end code.
         if (code == 0 || code > ICD_MSG_LAST_CODE || (code & 3)) break;
+        // A message that would run past the end of the batch ends it.
+        if (kIcdRecordBytes[code >> 2] > Left(msg)) break;
         msg = table[code >> 2](msg);
         if (!msg) break;
     }

@@ -210,7 +210,12 @@ void __glsrv_InitDDContext(uint32_t) {
 }
 
 void __glsrv_ReleaseDDContext(uint32_t) {
-    if (DDContext* dd = DDOf(__gl)) __glDDFreeBuffers(dd);
+    DDContext* dd = DDOf(__gl);
+    if (!dd) return;
+    __glDDFreeBuffers(dd);
+    // The procedures validation chose read the tables just freed: the next primitive
+    // validates again and builds them anew.
+    dd->dirtyFlags = DIRTY_ALL;
 }
 
 void __glsrv_Scissor(int32_t x, int32_t y, int32_t width, int32_t height) {

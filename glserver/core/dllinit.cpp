@@ -12,8 +12,11 @@ CRITICAL_SECTION gEscapeLock;
 
 void GLInitializeWindowList();
 void GLUnInitializeWindowList();
+void GLReleaseWindows();
 
 namespace {
+
+bool gAttached = false;
 
 // Attach and detach are announced to the display driver on a screen DC; the answer
 // is of no interest.
@@ -36,7 +39,21 @@ IcdThreadRecord* NewThreadRecord() {
     return record;
 }
 
+// The last detach gives back what outlives the calls: the server parts of the contexts
+// not deleted, every window procedure it replaced (a window destroyed after the library
+// is gone would otherwise call into unmapped code), and the window records with their
+// drawables.
+void ReleaseProcessState() {
+    EnterCriticalSection(&gEscapeLock);
+    gAttached = false;
+    __glDrvDeleteAllContexts();
+    GLReleaseWindows();
+    LeaveCriticalSection(&gEscapeLock);
+}
+
 } // namespace
+
+bool GLServerAttached() { return gAttached; }
 
 BOOL GLInitializeProcess() {
     DWORD index = TlsAlloc();
@@ -85,15 +102,23 @@ IcdThreadRecord* GetThreadRecord() {
 WINEXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
+        if (gAttached) return TRUE;
         NotifyDisplayDriver(ESC_ICD_ATTACH);
         if (!GLInitializeProcess()) return FALSE;
-        return GLInitializeThread();
+        if (!GLInitializeThread()) {
+            GLUnInitializeProcess();
+            return FALSE;
+        }
+        gAttached = true;
+        return TRUE;
     case DLL_THREAD_ATTACH:
-        return GLInitializeThread();
+        return gAttached ? GLInitializeThread() : FALSE;
     case DLL_THREAD_DETACH:
         GLUnInitializeThread();
         return TRUE;
     case DLL_PROCESS_DETACH:
+        if (!gAttached) return TRUE;
+        ReleaseProcessState();
         NotifyDisplayDriver(ESC_ICD_DETACH);
         GLUnInitializeThread();
         GLUnInitializeProcess();

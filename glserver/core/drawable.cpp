@@ -77,6 +77,9 @@ void BindBuffers(DDContext* dd, IcdDrawable* d, int32_t w, int32_t h, int32_t p)
     dd->windowHeight = h;
     __glDDComputeClipBox(dd);
     dd->mappingChanged = 1;
+    // What validation built on the old buffers (stencil memory and tables, the span
+    // stages reading them, the chip's state) may not fit the new ones.
+    dd->dirtyFlags = DIRTY_ALL;
 }
 
 BOOL QueryDword(HKEY key, const char* name, uint32_t* out, uint32_t fallback) {

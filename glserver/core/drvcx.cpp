@@ -49,6 +49,11 @@ void DeleteRefs(IcdContext* gc, IcdContextNode** head, bool all) {
 
 void DeleteRef(IcdContext* gc, IcdContextNode** head) { DeleteRefs(gc, head, false); }
 
+// The contexts this server created and has not deleted. Context records are the client's
+// memory: only these have server slots to run, so only these are made current, released
+// or deleted. Every context call runs under the escape lock, which guards the list.
+IcdContextNode* gLiveContexts = nullptr;
+
 // The client's clip box, by the rule of __glDDComputeClipBox on the client's fields.
 void srvComputeClipBox(IcdContext* gc) {
     int32_t x0 = 0, y0 = 0, x1 = gc->modeRecord.windowWidth, y1 = gc->modeRecord.windowHeight;
@@ -132,21 +137,8 @@ void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIP
         __glDrvInitRGB(dd, cb, &pfd);
 }
 
-} // namespace
-
-void __glDrvDrawableChanged(IcdDrawable* d) {
-    if (!d) return;
-    if (d->bufferWidth == d->windowWidth && d->bufferHeight == d->windowHeight) return;
-    __glDrvResizeDrawable(d, d->windowWidth, d->windowHeight);
-    for (IcdContextNode* node = d->contexts; node; node = node->next) {
-        DDContext* dd = DDOf(node->context);
-        __glDrvNotifyDrawableChange(d, node->context, dd);
-        dd->dirtyFlags = DIRTY_ALL;
-    }
-}
-
-IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
-    if (!gc) return nullptr;
+// The server part of a context record, built from the pixel format.
+IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat) {
     DDContext* dd = DDOf(gc);
     PIXELFORMATDESCRIPTOR pfd{};
     // A format the description does not know has no record to build from.
@@ -247,8 +239,8 @@ IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
     return gc;
 }
 
-void __glDrvDeleteContext(IcdContext* gc) {
-    if (!gc) return;
+// Releases what the server part holds and unbinds it everywhere.
+void DropServerPart(IcdContext* gc) {
     DDContext* dd = DDOf(gc);
     if (dd->bitmapSurface) EngDeleteSurface(static_cast<IcdSurface*>(dd->bitmapSurface));
     dd->bitmapSurface = nullptr;
@@ -286,8 +278,50 @@ void __glDrvDeleteContext(IcdContext* gc) {
     dd->drawable = nullptr;
 }
 
+} // namespace
+
+void __glDrvDrawableChanged(IcdDrawable* d) {
+    if (!d) return;
+    if (d->bufferWidth == d->windowWidth && d->bufferHeight == d->windowHeight) return;
+    __glDrvResizeDrawable(d, d->windowWidth, d->windowHeight);
+    for (IcdContextNode* node = d->contexts; node; node = node->next) {
+        DDContext* dd = DDOf(node->context);
+        __glDrvNotifyDrawableChange(d, node->context, dd);
+        dd->dirtyFlags = DIRTY_ALL;
+    }
+}
+
+bool __glDrvIsLiveContext(const IcdContext* gc) {
+    if (!gc) return false;
+    for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
+        if (node->context == gc) return true;
+    return false;
+}
+
+void __glDrvDeleteAllContexts() {
+    while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
+}
+
+IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
+    if (!gc) return nullptr;
+    // A record created again without a delete between gives up its old server part first.
+    if (__glDrvIsLiveContext(gc)) __glDrvDeleteContext(gc);
+    if (!BuildServerPart(gc, pixelFormat)) return nullptr;
+    if (!InsertRef(gc, &gLiveContexts)) {
+        DropServerPart(gc);
+        return nullptr;
+    }
+    return gc;
+}
+
+void __glDrvDeleteContext(IcdContext* gc) {
+    if (!__glDrvIsLiveContext(gc)) return;
+    DeleteRefs(gc, &gLiveContexts, true);
+    DropServerPart(gc);
+}
+
 void __glDrvReleaseContext(IcdContext* gc) {
-    if (gc && gc->drawable) {
+    if (__glDrvIsLiveContext(gc) && gc->drawable) {
         DeleteRef(gc, &gc->drawable->contexts);
         gc->drawable = nullptr;
     }
@@ -333,6 +367,8 @@ BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xla
 BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate) {
     IcdThreadRecord* thread = GetThreadRecord();
     IcdContext* gc = thread ? thread->currentContext : nullptr;
+    // Another thread may have deleted the context this thread made current.
+    if (gc && !__glDrvIsLiveContext(gc)) gc = thread->currentContext = nullptr;
     // A batch needs a current context bound to a drawable.
     if (!gc || !gc->drawable) return FALSE;
     __gl = gc;

@@ -1,5 +1,6 @@
 // The escape entry of the ICD client.
 
+#include <cstddef>
 #include <cstring>
 
 #include "server.h"
@@ -14,15 +15,18 @@ T* Addr(uintptr_t word) {
     return reinterpret_cast<T*>(word);
 }
 
-int32_t RunCommand(const IcdCommandBlock* block, void* output) {
+int32_t RunCommand(const IcdCommandBlock* block, int32_t outputSize, void* output) {
     switch (block->command) {
     case ICDCMD_SETCONTEXT: {
         IcdThreadRecord* thread = GetThreadRecord();
         if (thread) thread->procTable = glSrvSbProcTable;
         IcdWindow* window = pwndGetFromHWND((HWND)block->operand3);
         if (!window) return 0;
-        return __glDrvSetContext(Addr<IcdContext>(block->operand2), WindowScreenSurface(window), window,
-                                 WindowTranslation(window), (HDC)block->operand1);
+        // Only a context this server created and has not deleted has slots to run.
+        IcdContext* gc = Addr<IcdContext>(block->operand2);
+        if (!__glDrvIsLiveContext(gc)) return 0;
+        return __glDrvSetContext(gc, WindowScreenSurface(window), window, WindowTranslation(window),
+                                 (HDC)block->operand1);
     }
     case ICDCMD_ATTENTION: {
         IcdWindow* window = pwndGetFromHWND((HWND)block->operand2);
@@ -32,8 +36,10 @@ int32_t RunCommand(const IcdCommandBlock* block, void* output) {
         return (int32_t)glsrvsbAttention(block);
     }
     case ICDCMD_CREATECONTEXT: {
+        // Without a word to receive it the client could not learn of the context.
+        if (!output || outputSize < (int32_t)sizeof(uintptr_t)) return 0;
         IcdContext* gc = __glDrvCreateContext(Addr<IcdContext>(block->operand2), nullptr, (int32_t)block->operand3);
-        if (output) *static_cast<uintptr_t*>(output) = reinterpret_cast<uintptr_t>(gc);
+        *static_cast<uintptr_t*>(output) = reinterpret_cast<uintptr_t>(gc);
         return gc ? 1 : 0;
     }
     case ICDCMD_DELETECONTEXT:
@@ -52,6 +58,8 @@ int32_t RunCommand(const IcdCommandBlock* block, void* output) {
     case ICDCMD_SWAPBUFFERS: {
         IcdWindow* window = pwndGetFromHWND((HWND)block->operand1);
         if (!window) return 0;
+        // A window moved since the last batch would otherwise be copied to where it was.
+        WindowRefreshClip(window);
         return DrvSwapBuffers(WindowScreenSurface(window), window);
     }
     default:
@@ -61,17 +69,23 @@ int32_t RunCommand(const IcdCommandBlock* block, void* output) {
 
 } // namespace
 
+// The buffers of an escape are the client's: a missing one, or one shorter than what the
+// escape reads or writes, gives 0 and nothing is touched.
 WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t inputSize, const void* input,
                                            int32_t outputSize, void* output) {
+    if (!GLServerAttached()) return 0;
     switch (escape) {
     case QUERYESCSUPPORT: {
+        if (!input || inputSize < (int32_t)sizeof(uint32_t)) return 0;
         uint32_t asked = *static_cast<const uint32_t*>(input);
         return asked == OPENGL_CMD || asked == OPENGL_GETINFO;
     }
     case OPENGL_GETINFO: {
+        if (!input || inputSize < (int32_t)sizeof(uint32_t)) return 0;
         if (*static_cast<const uint32_t*>(input) != 0) return 0;
         size_t length = strlen(pwszDriverName);
-        if (length > ICD_DRIVER_NAME_MAX || !output) return 0;
+        constexpr int32_t kReplyBytes = offsetof(IcdGetInfoReply, driverName) + ICD_DRIVER_NAME_MAX + 1;
+        if (length > ICD_DRIVER_NAME_MAX || !output || outputSize < kReplyBytes) return 0;
         auto* reply = static_cast<IcdGetInfoReply*>(output);
         reply->version = 2;
         reply->driverVersion = 2;
@@ -79,8 +93,9 @@ WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t 
         return 1;
     }
     case OPENGL_CMD: {
+        if (!input || inputSize < (int32_t)sizeof(IcdCommandBlock)) return 0;
         EnterCriticalSection(&gEscapeLock);
-        int32_t result = RunCommand(static_cast<const IcdCommandBlock*>(input), output);
+        int32_t result = RunCommand(static_cast<const IcdCommandBlock*>(input), outputSize, output);
         LeaveCriticalSection(&gEscapeLock);
         return result;
     }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "ddcontext.h"
 #include "drawable.h"
 #include "server.h"
 #include "win32/gdi.h"
@@ -48,8 +49,33 @@ void GLInitializeWindowList() {
     gwndHeader.next = &gwndHeader;
 }
 
-// Records still listed are left as they are; the list starts afresh at the next attach.
 void GLUnInitializeWindowList() { DeleteCriticalSection(&gwndHeader.lock); }
+
+// Every record still listed goes: its window gets back the procedure it had before the
+// server subclassed it, and its drawable's memory goes back to the heap and the display
+// driver. The contexts were deleted before; a node left behind is only freed.
+void GLReleaseWindows() {
+    EnterCriticalSection(&gwndHeader.lock);
+    while (gwndHeader.next != &gwndHeader) {
+        IcdWindow* window = gwndHeader.next;
+        gwndHeader.next = window->next;
+        if (IcdDrawable* d = window->drawable) {
+            while (IcdContextNode* node = d->contexts) {
+                d->contexts = node->next;
+                __glDDFree(nullptr, node);
+            }
+            __glDrvFreeDrawable(d);
+        }
+        if (window->hwnd) {
+            SetWindowLongA(window->hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(window->oldWndProc));
+            WinWatchClose(window->watch);
+        }
+        FreeClipList(window);
+        DeleteCriticalSection(&window->lock);
+        LocalFree(window);
+    }
+    LeaveCriticalSection(&gwndHeader.lock);
+}
 
 IcdWindow* pwndNew(IcdWindow* templ) {
     if (templ->hwnd) {
@@ -205,6 +231,9 @@ BOOL GetNewPaletteEntries(HDC dc, IcdWindow* window) {
 }
 
 LRESULT CALLBACK wglDCIWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // After the detach no window keeps this procedure; a call that still comes has no
+    // record to find.
+    if (!GLServerAttached()) return DefWindowProcA(hwnd, message, wParam, lParam);
     IcdWindow* window = pwndGetFromHWND(hwnd);
     if (!window) return 0;
     auto passOn = [&]() -> LRESULT {
@@ -224,10 +253,15 @@ LRESULT CALLBACK wglDCIWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         return result;
     }
     case WM_PALETTECHANGED: {
+        // Batches read the palette vector under the escape lock: it changes under the same
+        // lock, so no batch sees half of a new palette.
+        EnterCriticalSection(&gEscapeLock);
         EnterCriticalSection(&window->lock);
         IcdThreadRecord* thread = GetThreadRecord();
-        if (thread && thread->currentContext) GetNewPaletteEntries(DDOf(thread->currentContext)->contextDC, window);
+        IcdContext* gc = thread ? thread->currentContext : nullptr;
+        if (__glDrvIsLiveContext(gc)) GetNewPaletteEntries(DDOf(gc)->contextDC, window);
         LeaveCriticalSection(&window->lock);
+        LeaveCriticalSection(&gEscapeLock);
         return passOn();
     }
     default:

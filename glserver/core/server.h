@@ -33,6 +33,10 @@ extern const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS];
 // shared, so a batch must not run while another thread changes them.
 extern CRITICAL_SECTION gEscapeLock;
 
+// Between a successful process attach and the process detach; outside it every entry
+// answers 0.
+bool GLServerAttached();
+
 BOOL GLInitializeProcess();
 void GLUnInitializeProcess();
 BOOL GLInitializeThread();
@@ -56,7 +60,13 @@ void WindowRefreshClip(IcdWindow* window);
 BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, void* xlate, HDC dc);
 // 0 when the thread has no current context or the context no drawable.
 BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
+// Creating a record that is still live deletes its old server part first.
 IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
+// A context this server created and has not deleted. Delete and release leave every
+// other record alone.
+bool __glDrvIsLiveContext(const IcdContext* gc);
+// Deletes the server part of every live context (process detach).
+void __glDrvDeleteAllContexts();
 void __glDrvDeleteContext(IcdContext* gc);
 void __glDrvReleaseContext(IcdContext* gc);
 // Resizes a drawable whose window changed size and tells every bound context.

@@ -68,6 +68,7 @@ private:
 
 template <class F>
 void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
+    if (!hwtri::OwnLayout<typename F::L>(ICD_PRIM_TRIANGLES, groupCount, firstGroup)) return;
     const Direct<F> e(dd, Kind::kTriangles);
     const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
     for (int32_t g = 0; g < (int32_t)groupCount; ++g) {
@@ -91,6 +92,8 @@ void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
 // the family's first triangle needs (F::kMinRecords) loads nothing and is stepped over.
 template <class F, uint32_t First, uint32_t Second, uint32_t (*Next)(uint32_t)>
 void Rotating(DDContext* dd, Kind kind, uint32_t groupCount, void* firstGroup) {
+    if (!hwtri::OwnLayout<typename F::L>(kind == Kind::kFan ? ICD_PRIM_FAN : ICD_PRIM_STRIP, groupCount, firstGroup))
+        return;
     const Direct<F> e(dd, kind);
     const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
     for (int32_t g = 0; g < (int32_t)groupCount; ++g) {

@@ -192,9 +192,12 @@ struct Prologue {
 };
 
 // One call: its entry, then body(k, group) for every group with at least `minRecords`
-// records (fewer draw nothing and are stepped over), then its exit.
+// records (fewer draw nothing and are stepped over), then its exit; nothing at all for a
+// message with a group of another layout.
 template <class M, typename Body>
-void EachGroup(DDContext* dd, uint32_t groupCount, void* firstGroup, int32_t minRecords, Body body) {
+void EachGroup(DDContext* dd, IcdPrimitiveKind kind, uint32_t groupCount, void* firstGroup, int32_t minRecords,
+               Body body) {
+    if (!hwtri::OwnLayout<typename M::L>(kind, groupCount, firstGroup)) return;
     Call k(dd, dd->drawable);
     Begin<M>(k);
     const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
@@ -220,7 +223,7 @@ Run StartGroup(Call& k, const hwtri::Group& group, uint32_t chunks) {
 template <class M>
 void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    EachGroup<M>(dd, groupCount, firstGroup, 0, [](Call& k, const hwtri::Group& group) {
+    EachGroup<M>(dd, ICD_PRIM_TRIANGLES, groupCount, firstGroup, 0, [](Call& k, const hwtri::Group& group) {
         const uint32_t triangles = (uint32_t)group.count / 3;
         auto triangle = [&](uint32_t t) {
             M::Triangle(k, k.Vertex<L>(group.records, 3 * t), k.Vertex<L>(group.records, 3 * t + 1),
@@ -244,7 +247,8 @@ void Triangles(DDContext* dd, uint32_t groupCount, void* firstGroup) {
 template <class M>
 void Strips(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    EachGroup<M>(dd, groupCount, firstGroup, M::kPrologueRecords, [](Call& k, const hwtri::Group& group) {
+    const int32_t minRecords = M::kPrologueRecords;
+    EachGroup<M>(dd, ICD_PRIM_STRIP, groupCount, firstGroup, minRecords, [](Call& k, const hwtri::Group& group) {
         const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, chunks = n / 3, tails = n - 3 * chunks;
         Run run = StartGroup<M>(k, group, chunks);
         uint32_t i = M::kPrologueRecords;
@@ -263,7 +267,7 @@ void Strips(DDContext* dd, uint32_t groupCount, void* firstGroup) {
 template <class M>
 void Fans(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     using L = typename M::L;
-    EachGroup<M>(dd, groupCount, firstGroup, M::kPrologueRecords, [](Call& k, const hwtri::Group& group) {
+    EachGroup<M>(dd, ICD_PRIM_FAN, groupCount, firstGroup, M::kPrologueRecords, [](Call& k, const hwtri::Group& group) {
         const uint32_t n = (uint32_t)group.count - M::kPrologueRecords, pairs = n >> 1;
         Run run = StartGroup<M>(k, group, pairs);
         uint32_t i = M::kPrologueRecords;

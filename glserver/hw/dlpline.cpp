@@ -10,6 +10,7 @@
 
 #include "dlp_emit.h"
 #include "emitters.h"
+#include "hw_state.h"
 #include "hwline.h"
 
 namespace {
@@ -300,18 +301,38 @@ void PolylineAA2DGroup(LineCall& k, const hwline::Group& g) {
     }
 }
 
+// The 2D engine does not clip: a group goes to it only when every point lies in the clip
+// box, `margin` pixels inside it (the antialiasing lines draw beside theirs); one reaching
+// out of the window takes the line engine, which clips.
+bool Within2DClip(const LineCall& k, const HwClip& clip, const hwline::Group& g, int32_t margin) {
+    if (!clip.on) return false;
+    for (uint32_t i = 0; i < (uint32_t)g.count; ++i) {
+        const uint32_t point = k.Point2D(g, i);
+        const int32_t x = (int32_t)(point >> 16), y = (int32_t)(point & 0xFFF);
+        const hwline::WindowVertex v = hwline::Record<false>(g, i);
+        const float fx = k.conv.X(v.x), fy = k.conv.Y(v.y);
+        // The 2D form keeps 12 bits: the point is inside only when they hold all of it.
+        if (!(fx > -1.0f && fx < 4096.0f && fy > -1.0f && fy < 4096.0f)) return false;
+        if (x < clip.left + margin || x > clip.right - margin || y < clip.top + margin ||
+            y > clip.bottom - margin)
+            return false;
+    }
+    return true;
+}
+
 // The polyline members: groups of fewer than two records draw nothing; `constant` draws a
-// constant-colour group.
+// constant-colour group that lies within the clip box `margin` pixels in.
 template <bool Z>
 void Polylines(DDContext* dd, uint32_t groupCount, void* firstGroup, double xExtra,
-               void (*constant)(LineCall&, const hwline::Group&)) {
+               void (*constant)(LineCall&, const hwline::Group&), int32_t margin = 0) {
     LineCall k(dd, xExtra);
     Begin(dd, k, true);
+    const HwClip clip = HwClipOf(dd, dd->drawable);
     const uint8_t* p = static_cast<const uint8_t*>(firstGroup);
     for (int32_t gi = 0; gi < (int32_t)groupCount; ++gi) {
         const hwline::Group g = hwline::ReadGroup<Z>(p, ICD_PRIM_POLYLINES);
         if (g.count >= 2) {
-            if (g.constant)
+            if (g.constant && (Z || Within2DClip(k, clip, g, margin)))
                 constant(k, g);
             else if constexpr (Z)
                 ZPolylineGroup(k, g);
@@ -337,7 +358,7 @@ void HwDLPRenderPolyline(DDContext* dd, uint32_t n, int32_t, void* g) {
     Polylines<false>(dd, n, g, kPolylineXExtra, Polyline2DGroup);
 }
 void HwDLPRenderPolylineAA(DDContext* dd, uint32_t n, int32_t, void* g) {
-    Polylines<false>(dd, n, g, kPolylineXExtra, PolylineAA2DGroup);
+    Polylines<false>(dd, n, g, kPolylineXExtra, PolylineAA2DGroup, 1);
 }
 
 // A narrow triangle: apex at u, its base 1.4 pixels wide across v; an axis-parallel line

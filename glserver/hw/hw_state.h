@@ -63,6 +63,14 @@ HwTextureWords HwTextureModeWords(const HwTextureInfo& t, uint32_t envMode, uint
                                   uint32_t txCompress);
 
 // ---- clip registers, swap and clears -------------------------------------------------------------
+// The box drawing is clipped to, in the destination's engine coordinates, corners
+// included; `loaded` when REG_CLIP_MIN/MAX get it (not for a complex window's front buffer
+// without scissors), `on` when the chip clips to it.
+struct HwClip {
+    int32_t left, top, right, bottom;
+    bool loaded, on;
+};
+HwClip HwClipOf(const DDContext* dd, const IcdDrawable* d);
 // Loads REG_CLIP_MIN/MAX from the clip box and the window, and the clip-enable bit of
 // `primCmdWord`.
 void HwApplyScissors(DDContext* dd, IcdDrawable* d);

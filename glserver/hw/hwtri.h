@@ -33,8 +33,8 @@ inline TriangleSetup SetupWords(const DDHardwareWords& hw) {
 
 // The vertex records of the emitters' groups: x, y (floats), z with depth, the packed ARGB
 // colour, then w, s, t and an unread q for the textured members, then the fog input (an
-// eye distance) for the fogged ones. The pickers install an emitter only for groups of its
-// layout.
+// eye distance) for the fogged ones. The pickers install an emitter for the state, and the
+// client writes groups of its layout for it.
 template <bool Z, bool Tex, bool Fog>
 struct Layout {
     static constexpr bool kZ = Z, kTex = Tex, kFog = Fog;
@@ -62,6 +62,32 @@ struct Group {
     const uint8_t* records;
     const uint8_t* next;
 };
+
+// The group flags that place the fields of a record, and those of layout L.
+inline constexpr uint32_t kRecordFields =
+    ICD_VTX_INDEX | ICD_VTX_RGBA | ICD_VTX_Z | ICD_VTX_TEX4 | ICD_VTX_TEX3 | ICD_VTX_FOG | ICD_VTX_PACKED;
+template <class L>
+inline constexpr uint32_t kLayoutFlags =
+    ICD_VTX_PACKED | (L::kZ ? ICD_VTX_Z : 0u) | (L::kTex ? ICD_VTX_TEX4 : 0u) | (L::kFog ? ICD_VTX_FOG : 0u);
+static_assert(IcdVertexSize(kLayoutFlags<Layout<true, true, true>>) == Layout<true, true, true>::kSize &&
+              IcdVertexSize(kLayoutFlags<Layout<false, false, false>>) == Layout<false, false, false>::kSize);
+
+// Every group of a message holds records of layout L (and separate triangles no colour
+// blocks among them). A message with a group of any other layout, where the client's state
+// and the server's disagree, draws nothing: its records are never read at a size they do
+// not have. Checked once a message, so that the walks keep their constant record size.
+template <class L>
+inline bool OwnLayout(IcdPrimitiveKind kind, uint32_t groupCount, const void* firstGroup) {
+    const uint32_t blocks = kind == ICD_PRIM_TRIANGLES ? ICD_VTX_FLAT_COLOR : 0u;
+    const auto* p = static_cast<const uint8_t*>(firstGroup);
+    for (uint32_t g = 0; g < groupCount; ++g) {
+        IcdVertexGroup head;
+        memcpy(&head, p, sizeof head);
+        if ((head.flags & kRecordFields) != kLayoutFlags<L> || (head.flags & blocks)) return false;
+        p += sizeof head + (head.count > 0 ? (uint32_t)head.count : 0u) * L::kSize;
+    }
+    return true;
+}
 
 template <class L>
 inline Group ReadGroup(const uint8_t* p) {

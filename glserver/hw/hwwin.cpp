@@ -116,7 +116,7 @@ void PutCopyPrologue(IcdDrawable* d) {
 
 } // namespace
 
-void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
+HwClip HwClipOf(const DDContext* dd, const IcdDrawable* d) {
     const IcdWindow* window = d->window;
     const RECT& b = window->clip.bounds;
     const bool back = HwDrawsToBack(dd);
@@ -127,31 +127,41 @@ void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
     int32_t right = b.left - xo + dd->clipBox[2];
     int32_t top = b.top + (h - 1) + yo - dd->clipBox[3];
     int32_t bottom = b.top + (h - 1) + yo - dd->clipBox[1];
-    if (scissor) {
-        right -= 1;
-        top += 1;
-    }
+    // The chip's last corner is inclusive, and the clip box's right column and top row, like
+    // the visible rectangle's right and bottom edges, lie outside: they move in, with
+    // scissors or without (else the chip draws a column right of the window and a row
+    // below or above it).
+    right -= 1;
+    top += 1;
     if (window->clip.clipComplexity == DC_RECT && !back) {
         if (left < b.left) left = b.left;
         if (top < b.top) top = b.top;
-        if (right > b.right) right = b.right;
-        if (bottom > b.bottom) bottom = b.bottom;
+        if (right > b.right - 1) right = b.right - 1;
+        if (bottom > b.bottom - 1) bottom = b.bottom - 1;
     }
-    DDHardwareWords& hw = dd->hw;
-    hw.primCmdWord &= ~PRIM_CMD_CLIP;
+    HwClip clip{left - originX, top - originY, right - originX, bottom - originY, true, false};
     // A complex window leaves drawing unclipped: the chip draws into the window only where
     // the picker let it, which is never a list of rectangles. The back buffer is another
-    // matter: it is clipped to the drawable, or drawing could run past its block.
-    if (!scissor && window->clip.clipComplexity == DC_COMPLEX && !back) return;
-    const uint32_t min = Pack2D(left - originX, top - originY);
-    const uint32_t max = Pack2D(right - originX, bottom - originY);
+    // matter: it is clipped to the drawable, or drawing could run past its block; so is a
+    // window wholly off the screen (empty bounds), whose back buffer is still drawn.
+    clip.loaded = scissor || window->clip.clipComplexity != DC_COMPLEX || back;
+    const bool origin = clip.left == 0 && clip.top == 0 && clip.right == 0 && clip.bottom == 0;
+    clip.on = clip.loaded && (back || (b.right != 0 && b.bottom != 0) || origin);
+    return clip;
+}
+
+void HwApplyScissors(DDContext* dd, IcdDrawable* d) {
+    const HwClip clip = HwClipOf(dd, d);
+    DDHardwareWords& hw = dd->hw;
+    hw.primCmdWord &= ~PRIM_CMD_CLIP;
+    if (!clip.loaded) return;
     HwRegisterWriter w(d);
     w.MarkRingUsed();
     w.Reserve(1);
-    w.Put(REG_CLIP_MIN, min);
-    w.Put(REG_CLIP_MAX, max);
+    w.Put(REG_CLIP_MIN, Pack2D(clip.left, clip.top));
+    w.Put(REG_CLIP_MAX, Pack2D(clip.right, clip.bottom));
     w.Kick();
-    if ((b.right != 0 && b.bottom != 0) || (min == 0 && max == 0 && !back)) hw.primCmdWord |= PRIM_CMD_CLIP;
+    if (clip.on) hw.primCmdWord |= PRIM_CMD_CLIP;
 }
 
 uint32_t HwBltSwapRegion(IcdDrawable* d, IcdWindow* window, const RECT* rect) {

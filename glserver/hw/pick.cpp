@@ -127,8 +127,15 @@ bool TextureFitsChip(DDContext* dd) {
 bool HwDrawnInHardware(const DDContext* dd) {
     const IcdDrawable* drawable = dd->drawable;
     if (!drawable || !drawable->HWAccel) return false;
-    if (dd->rasterState.drawBufferMode == GL_BACK) return true;
-    return !(drawable->window && drawable->window->clip.clipComplexity == DC_COMPLEX);
+    // A single-buffered drawable has no back block: a client that asks for the back buffer
+    // there is drawn in software, which stores through the buffer it has.
+    if (dd->rasterState.drawBufferMode == GL_BACK) return drawable->backBlock.handle != 0;
+    if (!drawable->window) return true;
+    // A window with nothing visible (off the screen, hidden) has no destination on the
+    // screen the chip could be clipped to: its front buffer is drawn in software.
+    const RECT& b = drawable->window->clip.bounds;
+    if (b.right <= b.left || b.bottom <= b.top) return false;
+    return drawable->window->clip.clipComplexity != DC_COMPLEX;
 }
 
 uint32_t AnyMask(const DDContext* dd) {

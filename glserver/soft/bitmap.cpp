@@ -38,10 +38,8 @@ void __glDDDrawBitmap(DDContext* dd, const uint32_t* color, int32_t width, int32
     memcpy(record->color, color, sizeof record->color);
     // An empty bitmap has no image and still moves the raster position.
     auto* image = static_cast<uint8_t*>(__glDDMalloc(dd->ownerContext, bytes));
-    if (image || !bytes) {
-        if (image) __glDDFillImage(dd, width, height, GL_COLOR_INDEX, GL_BITMAP, bitmap, image);
+    if ((image && __glDDFillImage(dd, width, height, GL_COLOR_INDEX, GL_BITMAP, bitmap, image)) || !bytes)
         reinterpret_cast<DDRenderBitmapProc>(dd->renderBitmapProc)(dd, record, image);
-    }
     __glDDFree(dd->ownerContext, image);
     __glDDFree(dd->ownerContext, record);
 }

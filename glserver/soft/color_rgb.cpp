@@ -74,8 +74,15 @@ void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
     const bool dither = (dd->enableFlags & ENABLE_DITHER) &&
                         (std::trunc(c[0]) != c[0] || std::trunc(c[1]) != c[1] || std::trunc(c[2]) != c[2]);
     if (dither) {
-        const int32_t r16 = ColorTrunc(c[0] * 16.0f + 0.5f), g16 = ColorTrunc(c[1] * 16.0f + 0.5f);
-        const int32_t b16 = ColorTrunc(c[2] * 16.0f + 0.5f), a16 = ColorTrunc(c[3] * 16.0f + 0.5f);
+        // The clear colour is kept as it was set; beyond the buffer's range the sums with
+        // the dither values below would overflow.
+        const float scale[4] = {cb->redScale, cb->greenScale, cb->blueScale, cb->alphaScale};
+        int32_t c16[4];
+        for (int i = 0; i < 4; ++i) {
+            const float v = c[i] > 0.0f ? (c[i] < scale[i] ? c[i] : scale[i]) : 0.0f;
+            c16[i] = ColorTrunc(v * 16.0f + 0.5f);
+        }
+        const int32_t r16 = c16[0], g16 = c16[1], b16 = c16[2], a16 = c16[3];
         // The pattern repeats every four rows and columns: pack its sixteen pixels once.
         uint32_t pattern[16];
         for (int32_t i = 0; i < 16; ++i) {

@@ -4,6 +4,7 @@
 // Bitmaps move byte by byte through the bit-reversal and mask tables; the other types
 // move element by element when bytes are swapped, else row by row or as one block.
 
+#include <algorithm>
 #include <cstring>
 
 #include "icd/gl_enums.h"
@@ -41,24 +42,42 @@ struct ClientLayout {
         const int64_t n = __glElementsPerGroup(format);
         const int64_t l = m.rowLength > 0 ? m.rowLength : width;
         const int64_t alignment = m.alignment > 0 ? m.alignment : 1;
+        // Skips the client set negative, or so large that their products pass 64 bits,
+        // describe no memory: they are held at 0 and the layout marked as not fitting.
+        const int64_t skipRows = std::max(m.skipRows, 0), skipPixels = std::max(m.skipPixels, 0);
+        valid = m.skipRows >= 0 && m.skipPixels >= 0;
+        int64_t skip = 0;
         if (type == GL_BITMAP) {
             elementSize = 0;
             stride = RoundUp((n * l + 7) / 8, alignment);
-            const int64_t g = (int64_t)m.skipPixels * n;
-            first = (int64_t)m.skipRows * stride + g / 8;
+            const int64_t g = skipPixels * n;
+            valid &= !__builtin_mul_overflow(skipRows, stride, &skip);
+            first = skip + g / 8;
             bitOffset = (int32_t)(g % 8);
             rowBits = (int64_t)width * n;
             rowBytes = (rowBits + 7) / 8;
         } else {
             elementSize = (int32_t)__glBytesPerElement(type);
             stride = RoundUp(elementSize * n * l, alignment);
-            first = (int64_t)m.skipRows * stride + (int64_t)m.skipPixels * n * elementSize;
+            valid &= !__builtin_mul_overflow(skipRows, stride, &skip);
+            first = skip + skipPixels * n * elementSize;
             bitOffset = 0;
             rowBits = 0;
             rowBytes = (int64_t)width * n * elementSize;
         }
+        if (!valid) first = 0;
     }
     static int64_t RoundUp(int64_t v, int64_t a) { return (v + a - 1) / a * a; }
+
+    // The bytes from the client address to the end of a rectangle of `height` rows fit
+    // the 32-bit address space of a client (a layout past it describes no memory of its).
+    bool Fits(int32_t height) const {
+        int64_t rows = 0;
+        if (!valid || __builtin_mul_overflow(stride, (int64_t)std::max(height - 1, 0), &rows)) return false;
+        return first + rows + rowBytes <= (int64_t)UINT32_MAX;
+    }
+
+    bool valid;
 };
 
 inline uint8_t Reversed(uint8_t v, bool lsbFirst) { return lsbFirst ? __glMsbToLsbTable[v] : v; }
@@ -163,21 +182,33 @@ void MoveRows(const uint8_t* from, int64_t fromStride, uint8_t* to, int64_t toSt
 
 } // namespace
 
-void __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
+bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                      const void* client, void* image) {
     const PixelStoreState& m = dd->pixelUnpack;
     const ClientLayout c(m, width, format, type);
+    if (!c.Fits(height)) {
+        __glDDSetError(dd, GL_INVALID_VALUE);
+        return false;
+    }
     const uint8_t* src = static_cast<const uint8_t*>(client) + c.first;
     auto* out = static_cast<uint8_t*>(image);
-    if (type != GL_BITMAP) return MoveRows(src, c.stride, out, c.rowBytes, height, c, m.swapBytes != 0);
+    if (type != GL_BITMAP) {
+        MoveRows(src, c.stride, out, c.rowBytes, height, c, m.swapBytes != 0);
+        return true;
+    }
     for (int32_t row = 0; row < height; ++row, src += c.stride, out += c.rowBytes)
         UnpackBitmapRow(src, out, c.rowBits, c.bitOffset, m.lsbFirst != 0);
+    return true;
 }
 
 void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                       const void* image, void* client) {
     const PixelStoreState& m = dd->pixelPack;
     const ClientLayout c(m, width, format, type);
+    if (!c.Fits(height)) {
+        __glDDSetError(dd, GL_INVALID_VALUE);
+        return;
+    }
     uint8_t* dst = static_cast<uint8_t*>(client) + c.first;
     const auto* in = static_cast<const uint8_t*>(image);
     if (type != GL_BITMAP) return MoveRows(in, c.rowBytes, dst, c.stride, height, c, m.swapBytes != 0);

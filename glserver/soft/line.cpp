@@ -6,6 +6,7 @@
 
 #include "soft/line.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -142,6 +143,61 @@ struct StipplePosition {
     }
 };
 
+// ---- what a line's walk is bounded by ----------------------------------------------------------------
+// Whether a pixel lies in the clip box, where alone the fragment store keeps it.
+inline bool InClipBox(const DDContext* dd, int32_t x, int32_t y) {
+    return x >= dd->clipBox[0] && x < dd->clipBox[2] && y >= dd->clipBox[1] && y < dd->clipBox[3];
+}
+
+// The client clips lines to the viewport and keeps their widths small; only a client that
+// does not can make a line's walk grow without bound. So a line is walked at most this
+// wide, and no further than this past the clip box: a line reaching beyond is cut there,
+// its values interpolated to the cut, so that its pixels in the window stay those of the
+// whole line (up to the rounding of the interpolated values).
+constexpr int32_t kMaxLineWidth = 64;
+constexpr float kGuard = 256.0f;
+
+inline void Interpolate(IcdVertex* to, const IcdVertex& a, const IcdVertex& b, float t) {
+    auto mix = [t](float p, float q) { return p + t * (q - p); };
+    to->x = mix(a.x, b.x);
+    to->y = mix(a.y, b.y);
+    to->z = DepthFromDouble((double)a.z + (double)t * ((double)b.z - (double)a.z), 0xFFFFFFFFu);
+    to->w = mix(a.w, b.w);
+    for (int i = 0; i < 4; ++i) to->color[i] = mix(a.color[i], b.color[i]);
+    to->s = mix(a.s, b.s);
+    to->t = mix(a.t, b.t);
+    to->q = mix(a.q, b.q);
+    to->fog = mix(a.fog, b.fog);
+}
+
+// Cuts the line a-b to the clip box widened by kGuard (and the width) on every side;
+// false when nothing of it lies inside, or an end is not a finite position.
+bool CutToGuard(const DDContext* dd, IcdVertex* a, IcdVertex* b, float width) {
+    const float margin = kGuard + width;
+    const float lo[2] = {(float)dd->clipBox[0] - margin, (float)dd->clipBox[1] - margin};
+    const float hi[2] = {(float)dd->clipBox[2] + margin, (float)dd->clipBox[3] + margin};
+    const float p[2] = {a->x, a->y}, d[2] = {b->x - a->x, b->y - a->y};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 2; ++k) {
+        if (!std::isfinite(p[k]) || !std::isfinite(p[k] + d[k]) || !std::isfinite(d[k])) return false;
+        if (p[k] >= lo[k] && p[k] <= hi[k] && p[k] + d[k] >= lo[k] && p[k] + d[k] <= hi[k]) continue;
+        if (d[k] == 0.0f) return false; // parallel to the box's edges and outside them
+        const float ta = (lo[k] - p[k]) / d[k], tb = (hi[k] - p[k]) / d[k];
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+    }
+    if (!(t0 <= t1)) return false;
+    const IcdVertex from = *a, to = *b;
+    if (t0 > 0.0f) Interpolate(a, from, to, t0);
+    if (t1 < 1.0f) Interpolate(b, from, to, t1);
+    // With ends far beyond the box the cut parameters round; a cut that did not land near
+    // the box found nothing of the line in it.
+    auto near = [&](const IcdVertex* v) {
+        return v->x >= lo[0] - 1.0f && v->x <= hi[0] + 1.0f && v->y >= lo[1] - 1.0f && v->y <= hi[1] + 1.0f;
+    };
+    return near(a) && near(b);
+}
+
 // ---- aliased lines --------------------------------------------------------------------------------
 // The walk of one one-pixel-wide aliased line: the current pixel is (x >> 16, y >> 16).
 struct FastLine {
@@ -157,16 +213,18 @@ template <unsigned K, bool Stipple>
 void RenderFastLine(DDContext* dd, FastLine* f) {
     uint32_t x = (uint32_t)f->x, y = (uint32_t)f->y;
     for (int32_t i = 0; i < f->count; ++i) {
+        const int32_t px = (int32_t)x >> 16, py = (int32_t)y >> 16;
+        // A pixel outside the clip box would only be discarded by the fragment store; the
+        // walk's values and the stipple move on all the same.
+        bool drawn = InClipBox(dd, px, py);
         if constexpr (Stipple) {
-            if ((dd->lineStipplePattern >> (dd->lineStippleIndex & 15)) & 1)
-                Line<K>::Pixel(dd, (int32_t)x >> 16, (int32_t)y >> 16, &f->options);
+            drawn = drawn && ((dd->lineStipplePattern >> (dd->lineStippleIndex & 15)) & 1);
             if (++dd->lineStippleCount >= dd->lineStippleRepeat) {
                 dd->lineStippleCount = 0;
                 dd->lineStippleIndex = (dd->lineStippleIndex + 1) & 15;
             }
-        } else {
-            Line<K>::Pixel(dd, (int32_t)x >> 16, (int32_t)y >> 16, &f->options);
         }
+        if (drawn) Line<K>::Pixel(dd, px, py, &f->options);
         Line<K>::Inc(&f->options);
         x += (uint32_t)f->xStep;
         y += (uint32_t)f->yStep;
@@ -256,10 +314,14 @@ void RenderSlowLine(DDContext* dd, SlowLine* s) {
     const float steps = s->majorCount + 2.0f;
     for (int32_t i = 0;;) {
         const int32_t ix = PixelOf(px), iy = PixelOf(py);
-        bool inside = false;
-        const float cov = PixelCoverage<Stipple>(ix, iy, dd, s, &inside);
-        if (!s->started && inside) s->started = 1;
-        if (cov > 0.0f) Line<K>::Pixel(dd, ix, iy, &s->options);
+        // Once the sub-line has started, a pixel outside the clip box is only stepped over:
+        // the fragment store would discard it.
+        if (!s->started || InClipBox(dd, ix, iy)) {
+            bool inside = false;
+            const float cov = PixelCoverage<Stipple>(ix, iy, dd, s, &inside);
+            if (!s->started && inside) s->started = 1;
+            if (cov > 0.0f) Line<K>::Pixel(dd, ix, iy, &s->options);
+        }
         if (s->started) Line<K>::Inc(&s->options);
         px += stepX;
         py += stepY;
@@ -285,7 +347,10 @@ constexpr auto kSlowWalks = MakeSlowWalks(std::make_index_sequence<2 * LINE_KIND
 
 } // namespace
 
-void __glRenderAliasLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1) {
+void __glRenderAliasLine(DDContext* dd, IcdVertex* end0, IcdVertex* end1) {
+    IcdVertex cut0 = *end0, cut1 = *end1;
+    IcdVertex *v0 = &cut0, *v1 = &cut1;
+    if (!CutToGuard(dd, v0, v1, (float)std::clamp(dd->aliasedLineWidth, 0, kMaxLineWidth))) return;
     const int64_t X0 = Fixed(v0->x), Y0 = Fixed(v0->y), X1 = Fixed(v1->x), Y1 = Fixed(v1->y);
     const bool yMajor = std::llabs(X1 - X0) < std::llabs(Y1 - Y0);
     // Major and minor axis: x and y, or y and x.
@@ -295,7 +360,7 @@ void __glRenderAliasLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1) {
     if (first == end) return;
 
     const float slope = (float)dN / (float)dM;
-    const int32_t width = dd->aliasedLineWidth;
+    const int32_t width = std::min(dd->aliasedLineWidth, kMaxLineWidth);
     // The centre of the first pixel along the major axis, and the minor coordinate there
     // of the first of the `width` copies, (1 − width) / 2 pixels off the line.
     const int64_t m = first * 65536 + 0x8000;
@@ -327,12 +392,16 @@ void __glRenderAliasLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1) {
     }
 }
 
-void __glRenderAntiAliasLine(DDContext* dd, IcdVertex* v0, IcdVertex* v1) {
+void __glRenderAntiAliasLine(DDContext* dd, IcdVertex* end0, IcdVertex* end1) {
+    IcdVertex cut0 = *end0, cut1 = *end1;
+    IcdVertex *v0 = &cut0, *v1 = &cut1;
+    const float width = std::clamp(dd->smoothLineWidth, 0.0f, (float)kMaxLineWidth);
+    if (!(width == width) || !CutToGuard(dd, v0, v1, width)) return;
     const float dx = v1->x - v0->x, dy = v1->y - v0->y;
     if (dx == 0.0f && dy == 0.0f) return;
 
     SlowLine s{};
-    s.halfWidth = dd->smoothLineWidth / 2.0f;
+    s.halfWidth = width / 2.0f;
     s.sx = dx > 0.0f ? 1.0f : -1.0f;
     s.sy = dy > 0.0f ? 1.0f : -1.0f;
     s.yMajor = std::fabs(dx) < std::fabs(dy) ? 1 : 0;

@@ -56,8 +56,10 @@ int64_t __glImageSize(int32_t width, int32_t height, uint32_t format, uint32_t t
 bool __glDDCheckImageSize(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                           size_t* bytes);
 // Unpacks a rectangle of client memory laid out by the unpack modes into a tightly packed
-// image, and packs such an image into client memory by the pack modes.
-void __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
+// image, and packs such an image into client memory by the pack modes. Modes that place
+// the rectangle before the client address or past a 32-bit address space record
+// INVALID_VALUE and touch no client memory (the fill then gives false).
+bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                      const void* client, void* image);
 void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                       const void* image, void* client);

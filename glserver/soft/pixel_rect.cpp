@@ -5,6 +5,7 @@
 // reads every source pixel before it draws the first, so an overlapping destination gets
 // the source as it was. Pixels outside the buffers are neither read nor drawn from.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -28,22 +29,24 @@ inline void Validate(DDContext* dd) {
 constexpr uint32_t kSkipped = 0;
 
 // A whole cell index of a zoomed pixel edge: the first pixel whose centre lies at or
-// right of (above) it.
-inline int32_t CellOf(float edge) { return ColorTrunc(std::ceil(edge + 0.5f)) - 1; }
+// right of (above) it; edges beyond the int32 range are held at its ends.
+inline int32_t CellOf(float edge) {
+    return (int32_t)std::max<int64_t>((int64_t)ColorTrunc(std::ceil(edge + 0.5f)) - 1, INT32_MIN);
+}
 
 // The pixels [first, end) of one zoomed column or row.
 struct Cells {
     int32_t first, end;
 };
 
-// The zoomed cells of the columns (or rows) 0, 1, 2, ... of a rectangle: column c covers
-// the pixels whose centres lie between the edges c × zoom + raster and (c + 1) × zoom +
-// raster, exchanged for a negative zoom (the sign decides; −0.0 does not mirror). Each edge
-// is the next column's first, so it is found once.
+// The zoomed cells of the columns (or rows) first, first + 1, ... of a rectangle: column c
+// covers the pixels whose centres lie between the edges c × zoom + raster and (c + 1) ×
+// zoom + raster, exchanged for a negative zoom (the sign decides; −0.0 does not mirror).
+// Each edge is the next column's first, so it is found once.
 class ZoomedCells {
 public:
-    ZoomedCells(float zoom, float raster) : zoom_(zoom), raster_(raster), mirrored_(zoom < 0.0f) {
-        edge_ = CellOf(raster);
+    ZoomedCells(float zoom, float raster, int32_t first) : zoom_(zoom), raster_(raster), mirrored_(zoom < 0.0f) {
+        edge_ = first == 0 ? CellOf(raster) : CellOf((float)first * zoom_ + raster_);
     }
     Cells Next(int32_t i) {
         const int32_t next = CellOf((float)(i + 1) * zoom_ + raster_);
@@ -96,8 +99,11 @@ void DrawStencil(DDContext* dd, const IcdPixel* pixel, int32_t x, int32_t y) {
     dd->stencilBuffer.store(dd, &dd->stencilBuffer, x, y, (uint32_t)pixel->index);
 }
 
-// The fragments of a transferred pixel over its zoomed cells.
+// The fragments of a transferred pixel over its zoomed cells within the clip box (no
+// fragment outside it is stored, and a wild zoom makes cells of any size).
 void DrawPixel(DDContext* dd, IcdPixel* pixel, Cells xs, Cells ys) {
+    xs = {std::max(xs.first, dd->clipBox[0]), std::min(xs.end, dd->clipBox[2])};
+    ys = {std::max(ys.first, dd->clipBox[1]), std::min(ys.end, dd->clipBox[3])};
     if (xs.first >= xs.end || ys.first >= ys.end) return;
     if (pixel->kind == GL_STENCIL_INDEX) {
         for (int32_t y = ys.first; y < ys.end; ++y)
@@ -117,17 +123,34 @@ void DrawPixel(DDContext* dd, IcdPixel* pixel, Cells xs, Cells ys) {
         for (int32_t x = xs.first; x < xs.end; ++x) DrawFragment(dd, pixel, x, y, z);
 }
 
-// Visits the rectangle's pixels row by row, each with its zoomed cells at the raster
-// position.
+// A part of a rectangle: its columns [c0, c1) and rows [r0, r1).
+struct Part {
+    int32_t c0, c1, r0, r1;
+};
+
+// Visits the part's pixels row by row, each with its zoomed cells at the raster position.
 template <typename Visit>
-void ForEachZoomedPixel(DDContext* dd, int32_t width, int32_t height, Visit visit) {
+void ForEachZoomedPixel(DDContext* dd, Part part, Visit visit) {
     const float rx = RasterPosFloat(dd, RASTER_X);
-    ZoomedCells rows(dd->pixelTransfer.zoomY, RasterPosFloat(dd, RASTER_Y));
-    for (int32_t r = 0; r < height; ++r) {
+    ZoomedCells rows(dd->pixelTransfer.zoomY, RasterPosFloat(dd, RASTER_Y), part.r0);
+    for (int32_t r = part.r0; r < part.r1; ++r) {
         const Cells ys = rows.Next(r);
-        ZoomedCells columns(dd->pixelTransfer.zoomX, rx);
-        for (int32_t c = 0; c < width; ++c) visit(c, r, columns.Next(c), ys);
+        ZoomedCells columns(dd->pixelTransfer.zoomX, rx, part.c0);
+        for (int32_t c = part.c0; c < part.c1; ++c) visit(c, r, columns.Next(c), ys);
     }
+}
+
+// The part of a width × height rectangle at (x, y) that lies in [0, extentX) × [0,
+// extentY); empty when none does.
+Part PartWithin(int32_t x, int32_t y, int32_t width, int32_t height, int32_t extentX, int32_t extentY) {
+    auto span = [](int32_t at, int32_t size, int32_t extent, int32_t* first, int32_t* end) {
+        *first = (int32_t)std::clamp<int64_t>(-(int64_t)at, 0, size);
+        *end = (int32_t)std::clamp<int64_t>((int64_t)extent - at, *first, size);
+    };
+    Part p;
+    span(x, width, extentX, &p.c0, &p.c1);
+    span(y, height, extentY, &p.r0, &p.r1);
+    return p;
 }
 
 } // namespace
@@ -138,7 +161,7 @@ void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t f
                         const void* image) {
     const pixelcodec::PixelCodec codec(type, format, width);
     IcdPixel pixel{};
-    ForEachZoomedPixel(dd, width, height, [&](int32_t c, int32_t r, Cells xs, Cells ys) {
+    ForEachZoomedPixel(dd, {0, width, 0, height}, [&](int32_t c, int32_t r, Cells xs, Cells ys) {
         codec.Extract(image, c, r, &pixel);
         __glDDModifyPixel(dd, &pixel);
         DrawPixel(dd, &pixel, xs, ys);
@@ -167,17 +190,22 @@ void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
         __glDDSetError(dd, GL_INVALID_VALUE);
         return;
     }
-    const int64_t bytes = (int64_t)width * height * (int64_t)sizeof(IcdPixel);
-    if (bytes > INT32_MAX) {
+    // Both sizes may be near 2^31: their product times the record size can pass 64 bits.
+    int64_t bytes;
+    if (__builtin_mul_overflow((int64_t)width * height, (int64_t)sizeof(IcdPixel), &bytes) || bytes > INT32_MAX) {
         __glDDSetError(dd, GL_OUT_OF_MEMORY);
         return;
     }
-    auto* records = static_cast<IcdPixel*>(__glDDMalloc(dd->ownerContext, (size_t)bytes));
+    // Only source pixels inside the window are read and drawn: the records cover that part.
+    const Part part = PartWithin(x, y, width, height, dd->windowWidth, dd->windowHeight);
+    const size_t count = (size_t)(part.c1 - part.c0) * (size_t)(part.r1 - part.r0);
+    if (count == 0) return;
+    auto* records = static_cast<IcdPixel*>(__glDDMalloc(dd->ownerContext, count * sizeof(IcdPixel)));
     if (!records) return;
     IcdPixel* p = records;
-    for (int32_t r = 0; r < height; ++r)
-        for (int32_t c = 0; c < width; ++c, ++p) {
-            const int32_t sx = (int32_t)((uint32_t)x + (uint32_t)c), sy = (int32_t)((uint32_t)y + (uint32_t)r);
+    for (int32_t r = part.r0; r < part.r1; ++r)
+        for (int32_t c = part.c0; c < part.c1; ++c, ++p) {
+            const int32_t sx = x + c, sy = y + r;
             if (!__glDDPixelInside(dd, sx, sy, type)) {
                 p->kind = kSkipped;
                 continue;
@@ -187,7 +215,7 @@ void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
             __glDDModifyPixel(dd, p);
         }
     p = records;
-    ForEachZoomedPixel(dd, width, height, [&](int32_t, int32_t, Cells xs, Cells ys) {
+    ForEachZoomedPixel(dd, part, [&](int32_t, int32_t, Cells xs, Cells ys) {
         if (p->kind != kSkipped) DrawPixel(dd, p, xs, ys);
         ++p;
     });
@@ -203,8 +231,8 @@ void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
-    __glDDFillImage(dd, width, height, format, type, pixels, image);
-    reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
+    if (__glDDFillImage(dd, width, height, format, type, pixels, image))
+        reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
     __glDDFree(dd->ownerContext, image);
 }
 

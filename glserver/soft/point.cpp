@@ -97,12 +97,13 @@ void __glRenderAliasedPointN(DDContext* dd, IcdVertex* v) {
     const int32_t h = n >> 1;
     // An odd square is centred on the pixel holding the point, an even one on the nearest
     // pixel corner.
-    const int32_t x0 = (n & 1) ? ColorTrunc(v->x) - h : ColorTrunc(v->x + 0.5f) - h;
-    const int32_t y0 = (n & 1) ? ColorTrunc(v->y) - h : ColorTrunc(v->y + 0.5f) - h;
+    // In 64 bits: a point far off the window must not wrap onto it.
+    const int64_t x0 = (int64_t)((n & 1) ? ColorTrunc(v->x) : ColorTrunc(v->x + 0.5f)) - h;
+    const int64_t y0 = (int64_t)((n & 1) ? ColorTrunc(v->y) : ColorTrunc(v->y + 0.5f)) - h;
     IcdFragment frag = PointFragment(v);
     TextureAndFog(dd, &frag, v, true);
-    const Range cols = Range{x0, (int64_t)x0 + n - 1}.Clip(dd->clipBox[0], dd->clipBox[2]);
-    const Range rows = Range{y0, (int64_t)y0 + n - 1}.Clip(dd->clipBox[1], dd->clipBox[3]);
+    const Range cols = Range{x0, x0 + n - 1}.Clip(dd->clipBox[0], dd->clipBox[2]);
+    const Range rows = Range{y0, y0 + n - 1}.Clip(dd->clipBox[1], dd->clipBox[3]);
     for (int32_t y = (int32_t)rows.lo; y <= rows.hi; ++y)
         for (int32_t x = (int32_t)cols.lo; x <= cols.hi; ++x) {
             frag.x = x;

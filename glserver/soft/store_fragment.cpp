@@ -98,11 +98,11 @@ void __glDDGenericPickStoreProcs(DDContext* dd) {
     case GL_BACK: column = dd->doubleBuffered ? STORE_CURRENT : STORE_NONE; break;
     case GL_FRONT_AND_BACK: column = dd->doubleBuffered ? STORE_BOTH : STORE_CURRENT; break;
     default:
-        if (dd->rasterState.drawBufferMode >= GL_AUX0 && dd->rasterState.drawBufferMode <= GL_AUX3) {
-            column = STORE_CURRENT;
-            break;
-        }
-        return; // not a draw buffer: the slot keeps its procedure
+        // Any other value draws into the buffer the buffer picker left, as the span stages
+        // do; the procedure left in the slot could run tests the state no longer builds
+        // tables for.
+        column = STORE_CURRENT;
+        break;
     }
     if (column == STORE_CURRENT) {
         // A record with nothing to store through takes no colour; the tests and their

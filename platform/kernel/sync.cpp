@@ -16,6 +16,10 @@ inline SectionLock* LockOf(LPCRITICAL_SECTION cs) { return static_cast<SectionLo
 
 pthread_mutex_t g_win16Lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 __thread int t_win16Depth = 0;
+// Critical-section entries the calling thread holds (recursive entries count each).
+__thread int t_sectionsHeld = 0;
+
+inline HANDLE CurrentThreadId() { return (HANDLE)GetCurrentThreadId(); }
 
 } // namespace
 
@@ -44,9 +48,31 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     cs->DebugInfo = nullptr;
 }
 
-WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_lock(&LockOf(cs)->mutex); }
+// The record's words follow Windows: LockCount is -1 when free and counts every entry
+// made or waited for beyond the first, RecursionCount the owner's entries, OwningThread
+// the owner. So LockCount + 1 - RecursionCount threads are waiting.
+WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
+    pthread_mutex_lock(&LockOf(cs)->mutex);
+    cs->OwningThread = CurrentThreadId();
+    ++cs->RecursionCount;
+    ++t_sectionsHeld;
+}
 
-WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { pthread_mutex_unlock(&LockOf(cs)->mutex); }
+WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    if (--cs->RecursionCount == 0) cs->OwningThread = 0;
+    --t_sectionsHeld;
+    pthread_mutex_unlock(&LockOf(cs)->mutex);
+    __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
+}
+
+extern "C" __attribute__((visibility("default"))) int PlatHeldCriticalSections(void) { return t_sectionsHeld; }
+
+extern "C" __attribute__((visibility("default"))) int PlatCriticalSectionWaiters(LPCRITICAL_SECTION cs) {
+    const LONG entries = __atomic_load_n(&cs->LockCount, __ATOMIC_SEQ_CST) + 1;
+    const LONG owned = __atomic_load_n(&cs->RecursionCount, __ATOMIC_SEQ_CST);
+    return entries > owned ? (int)(entries - owned) : 0;
+}
 
 // ---- the Win16 lock -------------------------------------------------------------------
 

@@ -102,8 +102,16 @@ LONG Store::ReadFile() {
     fileStat_ = st;
     filePresent_ = true;
     loaded_ = true;
-    // A file that is not a registry file is never overwritten: every call reports it.
-    loadError_ = ParseRegFile(text, tree_) ? ERROR_SUCCESS : ERROR_BADDB;
+    ParseReport report;
+    ParseRegFile(text, tree_, report);
+    damaged_ = report.damaged;
+    if (damaged_) {
+        std::string log = FilePath() + " is damaged; what was not read:\n";
+        for (const std::string& line : report.skipped) log += "  " + line + "\n";
+        log += "The next change keeps the file as it is beside the new one.\n";
+        OutputDebugStringA(log.c_str());
+    }
+    loadError_ = ERROR_SUCCESS;
     return loadError_;
 }
 
@@ -156,6 +164,17 @@ void Store::Recover() {
     loaded_ = false;
 }
 
+// A second name for the damaged file (the lock is held, so it is the file that was read);
+// the rename that replaces it then leaves the original under that name.
+bool Store::KeepDamagedFile() {
+    for (int n = 0; n < 100; ++n) {
+        const std::string keep = FilePath() + ".bad" + (n ? std::to_string(n) : "");
+        if (link(FilePath().c_str(), keep.c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 LONG Store::Commit() {
     if (root_.empty()) return ERROR_SUCCESS;
     std::string text = FormatRegFile(tree_);
@@ -163,7 +182,7 @@ LONG Store::Commit() {
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     struct stat st;
     bool ok = fd >= 0 && WriteAll(fd, text) && fsync(fd) == 0 && fstat(fd, &st) == 0 &&
-              rename(tmp.c_str(), FilePath().c_str()) == 0;
+              (!filePresent_ || !damaged_ || KeepDamagedFile()) && rename(tmp.c_str(), FilePath().c_str()) == 0;
     if (!ok) {
         if (fd >= 0) {
             close(fd);
@@ -179,6 +198,7 @@ LONG Store::Commit() {
     fileFd_ = fd;
     fileStat_ = st;
     filePresent_ = true;
+    damaged_ = false;
     loaded_ = true;
     loadError_ = ERROR_SUCCESS;
     Unlock();

@@ -27,14 +27,17 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Brings the tree up to date for reading. ERROR_SUCCESS, or ERROR_BADDB when the file
-    // is not a registry file, ERROR_CANTREAD when it cannot be read.
+    // Brings the tree up to date for reading. ERROR_SUCCESS, or ERROR_CANTREAD when the
+    // file cannot be read. A damaged file gives what can be read of it, and what was left
+    // out goes to the debug output.
     LONG Refresh();
 
     // A change: BeginChange locks out the other processes and refreshes; the caller then
     // modifies tree() and ends with Commit (writes the file) or Abort (nothing changed).
     // Commit returns ERROR_CANTWRITE when the file could not be replaced; the tree is then
-    // read back as the file still holds it, so nothing unwritten is reported as stored.
+    // read back as the file still holds it, so nothing unwritten is reported as stored. A
+    // damaged file is kept beside the new one, as registry.reg.bad (or .bad1, .bad2 … when
+    // that name is taken), before it is replaced.
     LONG BeginChange();
     LONG Commit();
     void Abort();
@@ -49,6 +52,7 @@ private:
     void UseRoot(const std::string& root);
     void AdoptForkedState();
     LONG ReadFile();
+    bool KeepDamagedFile();
     bool Lock();
     void Unlock();
     std::string FilePath() const { return root_ + "/registry.reg"; }
@@ -59,6 +63,7 @@ private:
     bool loaded_ = false;   // tree_ reflects fileStat_ (or the missing file)
     LONG loadError_ = 0;
     bool filePresent_ = false;
+    bool damaged_ = false;  // the file read could not be read whole
     int fileFd_ = -1;       // the file last read or written, held open so its inode cannot be reused
     struct stat fileStat_ {};
     int lockFd_ = -1;

@@ -190,6 +190,54 @@ Key* SectionKey(Tree& tree, std::string_view path) {
     return key;
 }
 
+constexpr size_t kMaxSkippedReported = 200;
+
+// The file's text as 8-bit characters: a UTF-8 byte-order mark is dropped; UTF-16 text
+// (known by its mark) keeps one byte per character, '?' for those above 0xFF.
+std::string Decode(std::string_view text, ParseReport& report) {
+    auto starts = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+    if (starts("\xEF\xBB\xBF")) {
+        report.damaged = true;
+        report.skipped.push_back("a UTF-8 byte-order mark");
+        return std::string(text.substr(3));
+    }
+    const bool little = starts("\xFF\xFE"), big = starts("\xFE\xFF");
+    if (!little && !big) return std::string(text);
+    report.damaged = true;
+    report.skipped.push_back("UTF-16 text, read as 8-bit characters");
+    std::string out;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        const uint32_t lo = (uint8_t)text[i + (big ? 1 : 0)], hi = (uint8_t)text[i + (big ? 0 : 1)];
+        out += hi ? '?' : (char)lo;
+    }
+    return out;
+}
+
+// A section header: '[' name ']', with at most a comment after the bracket that closes
+// it (the last one so followed, as a key name may hold brackets).
+bool SectionName(std::string_view line, std::string_view& name) {
+    for (size_t close = line.size(); close-- > 1;) {
+        if (line[close] != ']') continue;
+        const std::string_view rest = Trim(line.substr(close + 1));
+        if (rest.empty() || rest.front() == ';') {
+            name = line.substr(1, close - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line that goes on with a hex list: digits, commas, blanks, a final backslash.
+bool IsHexContinuation(std::string_view line) {
+    if (line.empty()) return false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (HexDigit(c) >= 0 || c == ',' || c == ' ' || c == '\t' || (c == '\\' && i + 1 == line.size())) continue;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string FormatRegFile(const Tree& tree) {
@@ -198,63 +246,109 @@ std::string FormatRegFile(const Tree& tree) {
     return out;
 }
 
-bool ParseRegFile(std::string_view text, Tree& tree) {
+void ParseRegFile(std::string_view raw, Tree& tree, ParseReport& report) {
     tree.Clear();
-    bool header = false;
-    Key* section = nullptr; // nullptr: outside any readable section (its lines are skipped)
-    size_t pos = 0;
+    report = ParseReport{};
+    const std::string text = Decode(raw, report);
+    size_t pos = 0, lineNumber = 0;
     auto nextLine = [&](std::string_view& line) {
         if (pos >= text.size()) return false;
         size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        line = text.substr(pos, nl - pos);
+        if (nl == std::string::npos) nl = text.size();
+        line = std::string_view(text).substr(pos, nl - pos);
         pos = nl + 1;
+        ++lineNumber;
         return true;
     };
-    std::string_view raw;
-    while (nextLine(raw)) {
-        std::string_view line = Trim(raw);
+    auto skip = [&](const char* why, std::string_view line) {
+        report.damaged = true;
+        if (report.skipped.size() < kMaxSkippedReported)
+            report.skipped.push_back("line " + std::to_string(lineNumber) + ": " + why + ": " +
+                                     std::string(Trim(line)));
+    };
+
+    bool header = false;
+    Key* section = nullptr; // nullptr: outside any readable section (its values are skipped)
+    std::string_view raw_line;
+    bool pending = false; // raw_line holds a line to read again (it ended a continuation)
+    while (pending || nextLine(raw_line)) {
+        pending = false;
+        std::string_view line = Trim(raw_line);
         if (line.empty() || line.front() == ';') continue;
         if (!header) {
-            if (line != "REGEDIT4") return false;
             header = true;
-            continue;
+            if (line == "REGEDIT4") continue;
+            if (NameEquals(line, "REGEDIT4") || NameEquals(line, "Windows Registry Editor Version 5.00")) {
+                skip("a header of another form", line);
+                continue;
+            }
+            skip("no REGEDIT4 header before", line);
         }
         if (line.front() == '[') {
-            section = nullptr;
-            if (line.back() == ']') section = SectionKey(tree, line.substr(1, line.size() - 2));
+            std::string_view name;
+            const bool closed = SectionName(line, name);
+            Key* key = SectionKey(tree, closed ? name : Trim(line.substr(1)));
+            if (closed) {
+                section = key;
+                if (!key) skip("a section of no known key; its values are skipped", line);
+            } else if (key) {
+                section = key;
+                skip("a section without its closing bracket", line);
+            } else {
+                skip("no section", line);
+            }
             continue;
         }
-        std::string name;
+        std::string valueName;
         std::string_view rest = line;
         if (rest.front() == '@') {
             rest.remove_prefix(1);
-        } else if (!ReadQuoted(rest, name)) {
+        } else if (!ReadQuoted(rest, valueName)) {
+            skip("no value", line);
             continue;
         }
         rest = Trim(rest);
-        if (rest.empty() || rest.front() != '=') continue;
+        if (rest.empty() || rest.front() != '=') {
+            skip("no value", line);
+            continue;
+        }
         rest.remove_prefix(1);
         rest = Trim(rest);
-        // Hex lists may go on over lines that end with a backslash.
+        // Hex lists may go on over lines that end with a backslash; a line that is no part
+        // of a hex list ends the value unfinished and is read as itself.
         std::string joined;
+        bool unfinished = false;
         if (rest.size() >= 3 && NameEquals(rest.substr(0, 3), "hex") && rest.back() == '\\') {
             joined.assign(rest.substr(0, rest.size() - 1));
+            unfinished = true;
             std::string_view more;
-            while (nextLine(more)) {
-                more = Trim(more);
-                bool goesOn = !more.empty() && more.back() == '\\';
-                joined += goesOn ? more.substr(0, more.size() - 1) : more;
-                if (!goesOn) break;
+            while (unfinished && nextLine(more)) {
+                const std::string_view part = Trim(more);
+                if (!IsHexContinuation(part)) {
+                    raw_line = more;
+                    pending = true;
+                    break;
+                }
+                unfinished = !part.empty() && part.back() == '\\';
+                joined += unfinished ? part.substr(0, part.size() - 1) : part;
             }
             rest = joined;
         }
         uint32_t type;
         std::vector<uint8_t> data;
-        if (!section || name.size() > kMaxValueNameLength || !ReadData(rest, type, data)) continue;
-        section->SetValue(name, type, std::move(data));
+        if (unfinished)
+            skip("a hex list that does not go on", line);
+        else if (!section)
+            skip("a value outside a readable section", line);
+        else if (valueName.size() > kMaxValueNameLength || !ReadData(rest, type, data))
+            skip("a value that cannot be read", line);
+        else
+            section->SetValue(valueName, type, std::move(data));
     }
-    return header;
+    if (!header) {
+        report.damaged = true;
+        report.skipped.push_back("no REGEDIT4 header: the file is empty");
+    }
 }
 
 } // namespace reg

@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reg_tree.h"
 
@@ -24,10 +25,23 @@ namespace reg {
 
 std::string FormatRegFile(const Tree& tree);
 
-// Reads a file as FormatRegFile writes it, tolerating what a hand edit may bring: comments
-// (';'), blank lines, CR LF line ends, spaces around '=' and in hex lists, repeated sections,
-// continuation lines. A line that cannot be read is skipped. Returns false when the text does
-// not start with the REGEDIT4 header (the tree is then left empty).
-bool ParseRegFile(std::string_view text, Tree& tree);
+// What a read left out of a file.
+struct ParseReport {
+    // Anything of the file is not as FormatRegFile writes it (a byte-order mark, another
+    // header or none, a line that could not be read): the file is damaged, and whoever
+    // replaces it keeps the original.
+    bool damaged = false;
+    std::vector<std::string> skipped; // "line N: why: the line"
+};
+
+// Reads every well-formed key and value of a registry file, also of a damaged one. Beside
+// what FormatRegFile writes it takes what a hand edit may bring: comments (';', also after
+// a section header), blank lines, CR LF line ends, spaces around '=' and in hex lists,
+// repeated sections, continuation lines. It reads on past what it cannot read: a byte-order
+// mark (UTF-16 text is read as 8-bit text), a lower-case or version-5 header or none, a
+// line that is no value, a line starting with '[' that is no section header (the section
+// goes on), a section of no key it knows (its values are skipped), a hex list whose
+// continuation never comes (the value is skipped, the line after it read as itself).
+void ParseRegFile(std::string_view text, Tree& tree, ParseReport& report);
 
 } // namespace reg

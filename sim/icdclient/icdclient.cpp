@@ -6,6 +6,7 @@
 
 #include "win32/gdi.h"
 #include "win32/kernel.h"
+#include "win32/registry.h"
 
 namespace sim {
 
@@ -18,7 +19,7 @@ std::string Hex(uintptr_t v) {
 } // namespace
 
 // ---- IcdBatch ---------------------------------------------------------------------------
-IcdBatch::IcdBatch(size_t capacity) : buffer_(capacity, 0) { reset(); }
+IcdBatch::IcdBatch() : buffer_(ICD_BATCH_BYTES, 0) { reset(); }
 
 void IcdBatch::reset() {
     std::fill(buffer_.begin(), buffer_.end(), 0);
@@ -28,6 +29,13 @@ void IcdBatch::reset() {
 
 uint8_t* IcdBatch::reserve(uint32_t size) {
     size = (size + 7) & ~7u;
+    const bool fits = tail_ + size + 8 <= buffer_.size();
+    if (!fits && send_ && tail_ > header()->firstMessage) {
+        end();
+        send_(*this);
+        ++sent_;
+        reset();
+    }
     if (tail_ + size + 8 > buffer_.size()) {
         fprintf(stderr, "IcdBatch: batch full\n");
         abort();
@@ -95,6 +103,14 @@ void IcdBatch::end() {
     memset(buffer_.data() + tail_, 0, 8);
 }
 
+void SetServerOption(const char* name, uint32_t value) {
+    HKEY key = 0;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
 // ---- IcdClient ----------------------------------------------------------------------------
 IcdClient::IcdClient(IcdEscapeProc escape) : escape_(escape) {}
 
@@ -118,18 +134,26 @@ void IcdClient::unload() {
     }
 }
 
-int32_t IcdClient::send(const std::string& what, int32_t escape, const void* input, void* output) {
-    int32_t result = escape_ ? escape_(0, escape, 0x30, input, 0, output) : 0;
+int32_t IcdClient::send(const std::string& what, int32_t escape, int32_t inputSize, const void* input,
+                        int32_t outputSize, void* output) {
+    int32_t result = escape_ ? escape_(0, escape, inputSize, input, outputSize, output) : 0;
     transcript_.push_back({what, result});
     return result;
 }
 
+int32_t IcdClient::escape(int32_t code, int32_t inputSize, const void* input, int32_t outputSize, void* output) {
+    return send("escape " + Hex((uint32_t)code) + " (" + std::to_string(inputSize) + " bytes in, " +
+                    std::to_string(outputSize) + " out)",
+                code, inputSize, input, outputSize, output);
+}
+
 int32_t IcdClient::queryEscSupport(uint32_t escape) {
-    return send("QUERYESCSUPPORT " + Hex(escape), QUERYESCSUPPORT, &escape, nullptr);
+    return send("QUERYESCSUPPORT " + Hex(escape), QUERYESCSUPPORT, sizeof escape, &escape, 0, nullptr);
 }
 
 int32_t IcdClient::getInfo(uint32_t inputWord, IcdGetInfoReply* reply) {
-    return send("OPENGL_GETINFO " + Hex(inputWord), OPENGL_GETINFO, &inputWord, reply);
+    return send("OPENGL_GETINFO " + Hex(inputWord), OPENGL_GETINFO, sizeof inputWord, &inputWord,
+                reply ? (int32_t)sizeof *reply : 0, reply);
 }
 
 int32_t IcdClient::command(uint32_t code, uintptr_t op1, uintptr_t op2, uintptr_t op3, uintptr_t surfaceRecord,
@@ -143,7 +167,7 @@ int32_t IcdClient::command(uint32_t code, uintptr_t op1, uintptr_t op2, uintptr_
     uintptr_t out = output ? *output : 0;
     int32_t result = send("OPENGL_CMD " + std::to_string(code) + " (" + Hex(op1) + ", " + Hex(op2) + ", " +
                               Hex(op3) + ")",
-                          OPENGL_CMD, &block, &out);
+                          OPENGL_CMD, sizeof block, &block, sizeof out, &out);
     if (output) *output = out;
     return result;
 }
@@ -176,6 +200,10 @@ int32_t IcdClient::makeCurrent(HDC dc, IcdContext* gc, HWND window) {
 int32_t IcdClient::attention(HWND window, IcdBatch& batch) {
     batch.end();
     return command(ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(batch.header()), window);
+}
+
+void IcdClient::sendWhenFull(HWND window, IcdBatch& batch) {
+    batch.whenFull([this, window](IcdBatch& full) { refused_ += attention(window, full) != 1; });
 }
 
 int32_t IcdClient::swapBuffers(HWND window) { return command(ICDCMD_SWAPBUFFERS, window); }

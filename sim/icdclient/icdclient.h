@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ namespace sim {
 
 typedef int32_t(WINAPI* IcdEscapeProc)(HDC, int32_t, int32_t, const void*, int32_t, void*);
 
-// A command batch: the header, then the messages, then an end code.
+// A command batch: the header, then the messages, then an end code, in the client's
+// 32 KB batch memory (its own allocation, so that a read past its end is caught).
 class IcdBatch {
 public:
-    explicit IcdBatch(size_t capacity = 32 * 1024);
+    IcdBatch();
 
     IcdBatchHeader* header() { return reinterpret_cast<IcdBatchHeader*>(buffer_.data()); }
     uint8_t* data() { return buffer_.data(); }
@@ -48,11 +50,18 @@ public:
     void end();
     // Starts over with an empty batch.
     void reset();
+    // What the client does when a message does not fit: `send` gets the batch, ended, to
+    // send, and the batch starts over empty. Without it a full batch is the caller's fault
+    // and aborts. `sent()` counts the batches sent so.
+    void whenFull(std::function<void(IcdBatch&)> send) { send_ = std::move(send); }
+    uint32_t sent() const { return sent_; }
 
 private:
     uint8_t* reserve(uint32_t size);
     std::vector<uint8_t> buffer_;
     uint32_t tail_;
+    std::function<void(IcdBatch&)> send_;
+    uint32_t sent_ = 0;
 };
 
 // One line of the transcript.
@@ -60,6 +69,10 @@ struct IcdTranscriptLine {
     std::string text;
     int32_t result;
 };
+
+// Writes one of the options the server reads from the registry at every drawable resize
+// (HWAccel, HWDlp, HWOptions).
+void SetServerOption(const char* name, uint32_t value);
 
 class IcdClient {
 public:
@@ -76,6 +89,9 @@ public:
     // Frees the library now (process detach); later calls fail.
     void unload();
 
+    // Any escape with the buffers given, as they are.
+    int32_t escape(int32_t code, int32_t inputSize, const void* input, int32_t outputSize, void* output);
+
     int32_t queryEscSupport(uint32_t escape);
     int32_t getInfo(uint32_t inputWord, IcdGetInfoReply* reply);
     // A raw OPENGL_CMD; output receives the command's output word.
@@ -88,6 +104,11 @@ public:
     IcdContext* createContext(int32_t pixelFormat);
     int32_t makeCurrent(HDC dc, IcdContext* gc, HWND window);
     int32_t attention(HWND window, IcdBatch& batch);
+    // Sends the batch to the window whenever it fills, as the client's runtime does, so a
+    // scene of any size can be recorded into it; the last part still needs attention().
+    // A part the server refuses is counted in refused().
+    void sendWhenFull(HWND window, IcdBatch& batch);
+    uint32_t refused() const { return refused_; }
     int32_t swapBuffers(HWND window);
     int32_t releaseContext(IcdContext* gc);
     // Deletes the server part and frees the record.
@@ -96,13 +117,15 @@ public:
     const std::vector<IcdTranscriptLine>& transcript() const { return transcript_; }
 
 private:
-    int32_t send(const std::string& what, int32_t escape, const void* input, void* output);
+    int32_t send(const std::string& what, int32_t escape, int32_t inputSize, const void* input, int32_t outputSize,
+                 void* output);
 
     IcdEscapeProc escape_ = nullptr;
     HMODULE module_ = 0;
     IcdSurfaceRecord surfaceRecord_{};
     std::vector<IcdContext*> contexts_;
     std::vector<IcdTranscriptLine> transcript_;
+    uint32_t refused_ = 0;
 };
 
 } // namespace sim

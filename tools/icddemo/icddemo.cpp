@@ -26,7 +26,6 @@
 #include "texscene.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
-#include "win32/registry.h"
 #include "win32/user.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +50,6 @@ fs::path DistDir() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return self.parent_path().parent_path() / "dist";
-}
-
-void SetOption(const char* name, DWORD value) {
-    HKEY key = 0;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options", 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
 }
 
 LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -120,7 +111,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
     fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM";
     fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM" / "GLSERVER.DLL", system / "GLSERVER.DLL",
                   fs::copy_options::overwrite_existing);
-    SetOption("HWAccel", hardware ? 1 : 0);
+    sim::SetServerOption("HWAccel", hardware ? 1 : 0);
 
     PlatUserReset();
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
@@ -156,7 +147,8 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
         HPALETTE palette = index ? demo::RealizeScenePalette(dc) : 0;
         client.makeCurrent(dc, gc, hwnd);
 
-        sim::IcdBatch batch(256 * 1024);
+        sim::IcdBatch batch;
+        client.sendWhenFull(hwnd, batch);
         const uint32_t depthMax = gc ? gc->depthDescription[14] : 0xFFFF;
         // The textures stay in the client's memory while the server reads them.
         std::vector<std::unique_ptr<demo::SceneTexture>> textures;

@@ -10,6 +10,9 @@
 
 #include "win32/base.h"
 
+// The client's batch is 32 KB from its header on; no message lies beyond it.
+#define ICD_BATCH_BYTES 0x8000u
+
 // ---- batch header ------------------------------------------------------------------
 struct IcdBatchHeader {
     uint32_t unused0;        // 0x00
@@ -271,6 +274,110 @@ struct MsgPixelMap {
     uint32_t size;    // 0x10 unread
     uintptr_t values; // 0x14
 };
+
+// The record each message starts with, by code (slot = code / 4): the whole message when
+// its size is fixed, the head of a variable-size one (V1 to V4 above give its length).
+#define ICD_MESSAGE_RECORDS(X)          \
+    X(0x04, MsgWordFloat)               \
+    X(0x08, MsgAccumState)              \
+    X(0x0C, MsgWordFloat)               \
+    X(0x10, MsgAreTexturesResident)     \
+    X(0x14, MsgBindTexture)             \
+    X(0x18, MsgBitmap)                  \
+    X(0x1C, MsgTwoWords)                \
+    X(0x20, MsgOneWord)                 \
+    X(0x24, MsgFourFloats)              \
+    X(0x28, MsgFourFloats)              \
+    X(0x2C, MsgClearDepth)              \
+    X(0x30, MsgOneFloat)                \
+    X(0x34, MsgOneWord)                 \
+    X(0x38, MsgColorMask)               \
+    X(0x3C, MsgColorTable)              \
+    X(0x40, MsgColorTable)              \
+    X(0x44, MsgCopyPixels)              \
+    X(0x48, MsgCopyTexImage1D)          \
+    X(0x4C, MsgCopyTexImage2D)          \
+    X(0x50, MsgCopyTexSubImage1D)       \
+    X(0x54, MsgCopyTexSubImage2D)       \
+    X(0x58, MsgDeleteTextures)          \
+    X(0x5C, MsgOneWord)                 \
+    X(0x60, MsgOneWord)                 \
+    X(0x64, MsgDepthState)              \
+    X(0x68, MsgOneWord)                 \
+    X(0x6C, MsgDrawPixels)              \
+    X(0x70, MsgHeaderOnly)              \
+    X(0x74, MsgHeaderOnly)              \
+    X(0x78, MsgOneWord)                 \
+    X(0x7C, MsgFog)                     \
+    X(0x80, MsgTextureNames)            \
+    X(0x84, MsgGetColorTableEXT)        \
+    X(0x88, MsgGetColorTableParameter)  \
+    X(0x8C, MsgGetColorTableParameter)  \
+    X(0x90, MsgHeaderOnly)              \
+    X(0x94, MsgGetTexImage)             \
+    X(0x98, MsgTwoWords)                \
+    X(0x9C, MsgOneWord)                 \
+    X(0xA0, MsgOneWord)                 \
+    X(0xA4, MsgOneWord)                 \
+    X(0xA8, MsgPrimitive)               \
+    X(0xAC, MsgTwoWords)                \
+    X(0xB0, MsgLineWidth)               \
+    X(0xB4, MsgOneWord)                 \
+    X(0xB8, MsgWordFloat)               \
+    X(0xBC, MsgTwoWords)                \
+    X(0xC0, MsgPixelStoreMode)          \
+    X(0xC4, MsgPixelMap)                \
+    X(0xC8, MsgPixelMap)                \
+    X(0xCC, MsgPixelMap)                \
+    X(0xD0, MsgWordFloat)               \
+    X(0xD4, MsgTwoWords)                \
+    X(0xD8, MsgPixelTransferMode)       \
+    X(0xDC, MsgTwoFloats)               \
+    X(0xE0, MsgPrimitive)               \
+    X(0xE4, MsgPointSize)               \
+    X(0xE8, MsgPrimitive)               \
+    X(0xEC, MsgPolygonStipple)          \
+    X(0xF0, MsgTextureNames)            \
+    X(0xF4, MsgRasterPos)               \
+    X(0xF8, MsgRasterState)             \
+    X(0xFC, MsgOneWord)                 \
+    X(0x100, MsgReadPixels)             \
+    X(0x104, MsgOneWord)                \
+    X(0x108, MsgScissor)                \
+    X(0x10C, MsgOneWord)                \
+    X(0x110, MsgOneWord)                \
+    X(0x114, MsgThreeWords)             \
+    X(0x118, MsgThreeWords)             \
+    X(0x11C, MsgStencilState)           \
+    X(0x120, MsgTexParameterf)          \
+    X(0x124, MsgTexEnvfv)               \
+    X(0x128, MsgTexImage1D)             \
+    X(0x12C, MsgTexImage2D)             \
+    X(0x130, MsgTexParameter)           \
+    X(0x134, MsgTexParameterf)          \
+    X(0x138, MsgTexParameterfv)         \
+    X(0x13C, MsgTexSubImage1D)          \
+    X(0x140, MsgTexSubImage2D)          \
+    X(0x144, MsgPrimitive)              \
+    X(0x148, MsgPrimitive)              \
+    X(0x14C, MsgPrimitive)              \
+    X(0x150, MsgOneWord)
+
+// Bytes of each code's record; 0 for the empty slots 0 and 85.
+#define ICD_RECORD_BYTES(code, Record) (uint32_t) sizeof(Record),
+inline constexpr uint32_t kIcdRecordBytes[ICD_PROC_TABLE_SLOTS] = {0, ICD_MESSAGE_RECORDS(ICD_RECORD_BYTES) 0};
+#undef ICD_RECORD_BYTES
+// A list by code holds one entry per code from 0x04 to the last, in order.
+template <size_t N>
+constexpr bool IcdEveryCodeInOrder(const uint32_t (&codes)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (codes[i] != 4 * (i + 1)) return false;
+    return N == ICD_PROC_TABLE_SLOTS - 2;
+}
+#define ICD_RECORD_CODE(code, Record) code,
+inline constexpr uint32_t kIcdRecordCodes[] = {ICD_MESSAGE_RECORDS(ICD_RECORD_CODE)};
+#undef ICD_RECORD_CODE
+static_assert(IcdEveryCodeInOrder(kIcdRecordCodes), "one record per code from 0x04 to the last");
 
 #define ICD_ASSERT_MSG_SIZE(T, n) LAYOUT_ASSERT_I386(IcdMsgSize<T>() == (n), #T " size")
 ICD_ASSERT_MSG_SIZE(MsgAreTexturesResident, 16);

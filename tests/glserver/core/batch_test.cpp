@@ -38,8 +38,11 @@ protected:
         for (const probe::Call& c : probe::Calls()) names.push_back(c.name);
         return names;
     }
-    // A primitive message whose group count marks it; it reaches the render probe.
-    static void Marker(sim::IcdBatch& batch, uint32_t mark) { batch.addPrimitive(MSG_Points, mark, nullptr, 0); }
+    // A primitive message of `mark` empty groups; its group count reaches the render probe.
+    static void Marker(sim::IcdBatch& batch, uint32_t mark) {
+        const std::vector<uint8_t> groups(mark * sizeof(IcdVertexGroup), 0);
+        batch.addPrimitive(MSG_Points, mark, groups.data(), (uint32_t)groups.size());
+    }
     // The marks of the primitive messages that ran, in order.
     static std::vector<uint64_t> Markers() {
         std::vector<uint64_t> marks;
@@ -136,7 +139,8 @@ TEST_F(ServerTest, MixedBatchReachesEveryDecoderInOrder) {
     sim::IcdBatch batch;
     batch.add<MsgWordFloat>(MSG_AlphaFunc) = {MSG_AlphaFunc, 0x204, 0.5f, 0};
     batch.addWord(MSG_Enable, 0x40);
-    uint8_t groups[20] = {1, 2, 3, 4, 5};
+    // Three empty groups, the first with flags 0x0403.
+    uint8_t groups[24] = {0, 0, 3, 4};
     batch.addPrimitive(MSG_TriangleStrip, 3, groups, sizeof groups);
     batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 8, 0x88};
     const uint32_t deleteAt = batch.tail();
@@ -200,6 +204,23 @@ TEST_F(ServerTest, EndCodesStopTheBatch) {
     }
 }
 
+// More than a batch holds: the client sends each full batch and goes on in an empty one,
+// and the server runs every message once, in order.
+TEST_F(ServerTest, MessagesBeyondOneBatchRunInOrderAcrossTheBatchesSent) {
+    Ready();
+    sim::IcdBatch batch;
+    client_.sendWhenFull(window_, batch);
+    std::vector<uint64_t> marks;
+    for (uint32_t mark = 1; mark <= 600; ++mark) {
+        Marker(batch, mark % 40 + 1); // up to 41 groups: several marks fill a batch
+        marks.push_back(mark % 40 + 1);
+    }
+    EXPECT_EQ(client_.attention(window_, batch), 1);
+    EXPECT_GE(batch.sent(), 2u);
+    EXPECT_EQ(client_.refused(), 0u);
+    EXPECT_EQ(Markers(), marks);
+}
+
 TEST_F(ServerTest, AnEmptyBatchStillExchangesTheMapping) {
     Ready();
     sim::IcdBatch batch;
@@ -232,6 +253,11 @@ TEST_F(ServerTest, VariableLengthsStepExactlyOrEndTheBatch) {
         {"V3 L=13", bytes({MSG_GenTextures, 13, 0}, 32), true},
         // V1 with L = 5 advances by 32.
         {"V1 L=5", bytes({MSG_Triangles, 0, 5}, 32), true},
+        // Lengths that leave the batch end it (0xFFFFFFF0 would move on by 4 GB).
+        {"V1 L=0xFFFFFFF0", bytes({MSG_Triangles, 0, 0xFFFFFFF0u}, 32), false},
+        {"V1 L=0x8000", bytes({MSG_Triangles, 0, 0x8000}, 32), false},
+        {"V4 L=0x8000", bytes({MSG_PixelMapfv, 0, 0, 0x8000}, 32), false},
+        {"V4 L=36", bytes({MSG_PixelMapfv, 0, 0, 36}, 40), false},
         // V4 advances by exactly L.
         {"V4 L=40", bytes({MSG_PixelMapfv, 0, 0, 40}, 40), true},
         {"V4 L=7", bytes({MSG_PixelMapfv, 0, 0, 7}, 32), false},

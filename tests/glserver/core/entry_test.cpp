@@ -17,6 +17,20 @@ namespace {
 
 std::string ServerPath() { return BuildLibDir() + "/glserver.so"; }
 
+// A fresh 640 × 480 screen of USER and a class of plain popup windows on it.
+void FreshScreen(const char* windowClass) {
+    PlatUserReset();
+    PlatUserSetScreenSize(640, 480);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = windowClass;
+    RegisterClassA(&cls);
+}
+
+HWND Popup(const char* windowClass, int x, int y, int width, int height) {
+    return CreateWindowExA(0, windowClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height, 0, 0, 0, nullptr);
+}
+
 TEST(ServerLibrary, LoadAndUnloadAnnounceAttachThenDetach) {
     sim::Machine machine;
     machine.display().ClearEscapeLog();
@@ -60,14 +74,9 @@ TEST(ServerLibrary, AttachFailsWithoutAThreadLocalSlot) {
 // current, a batch, a swap, release, delete, destroy, unload.
 TEST(ServerLibrary, AWindowsWholeSession) {
     sim::Machine machine;
-    PlatUserReset();
-    PlatUserSetScreenSize(640, 480);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProcA;
-    cls.lpszClassName = "IcdSessionWindow";
-    RegisterClassA(&cls);
-    HWND hwnd = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, 0, 0, 0, nullptr);
-    HWND above = CreateWindowExA(0, "IcdSessionWindow", "", WS_POPUP | WS_VISIBLE, 250, 200, 100, 100, 0, 0, 0, nullptr);
+    FreshScreen("IcdSessionWindow");
+    HWND hwnd = Popup("IcdSessionWindow", 100, 100, 200, 150);
+    HWND above = Popup("IcdSessionWindow", 250, 200, 100, 100);
     ASSERT_NE(hwnd, 0u);
     sim::Board& board = machine.board();
     board.FillRect(board.ScreenOffset(), board.ScreenPitch(), 0, 0, board.Width(), board.Height(), 0x1111);
@@ -118,6 +127,31 @@ TEST(ServerLibrary, AWindowsWholeSession) {
     EXPECT_EQ(codes, (std::vector<int>{ESC_ICD_FREE_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN, ESC_ICD_DETACH}));
     EXPECT_TRUE(machine.display().Errors().empty());
     DestroyWindow(above);
+    PlatUserReset();
+}
+
+// The library freed while its windows live: the last detach gives every window its own
+// procedure back and the drawables' board memory back to the driver, so destroying the
+// window later runs no code of the library that is gone.
+TEST(ServerLibrary, WindowsOutliveTheLibrary) {
+    sim::Machine machine;
+    FreshScreen("IcdOutlivingWindow");
+    HWND hwnd = Popup("IcdOutlivingWindow", 10, 10, 64, 48);
+    const LONG_PTR own = GetWindowLongA(hwnd, GWL_WNDPROC);
+    {
+        sim::IcdClient client(ServerPath().c_str());
+        ASSERT_TRUE(client.loaded());
+        const DCISURFACEINFO surface = machine.display().PrimarySurface();
+        ASSERT_EQ(client.setPixelFormat(hwnd, 2, &surface), 1);
+        IcdContext* gc = client.createContext(2);
+        ASSERT_EQ(client.makeCurrent(GetDC(hwnd), gc, hwnd), 1);
+        ASSERT_NE(GetWindowLongA(hwnd, GWL_WNDPROC), own);
+        ASSERT_FALSE(machine.display().OffscreenBlocks().empty());
+        client.unload();
+    }
+    EXPECT_EQ(GetWindowLongA(hwnd, GWL_WNDPROC), own);
+    EXPECT_TRUE(machine.display().OffscreenBlocks().empty());
+    EXPECT_TRUE(DestroyWindow(hwnd));
     PlatUserReset();
 }
 

@@ -29,12 +29,14 @@ struct Family {
 #define DLP_FAMILY(F) Family{HwDLP##F##Triangles, HwDLP##F##Strip, HwDLP##F##Fan}
 const Family kSoftware{__glDDRenderTriangles, __glDDRenderTriangleStrip, __glDDRenderTriangleFan};
 
-// A context on a hardware drawable (32 bits per pixel, front buffer, trivial clip), with
-// the state the picker reads at its defaults.
+// A context on a double-buffered hardware drawable (32 bits per pixel, front buffer,
+// trivial clip), with the state the picker reads at its defaults.
 class PickRig {
 public:
     PickRig() : storage_(new uint8_t[sizeof(IcdContext)]()) {
         drawable_.HWAccel = 1;
+        drawable_.backBlock.handle = 1;
+        window_.clip.bounds = {40, 30, 140, 130};
         drawable_.window = &window_;
         DDContext* dd = DD();
         dd->drawable = &drawable_;
@@ -127,6 +129,13 @@ TEST(TrianglePicker, ConditionsThatKeepTrianglesInSoftware) {
              r.DD()->rasterState.drawBufferMode = 0x405;
          },
          true},
+        {"nothing visible, front buffer", [](PickRig& r) { r.Window().clip.bounds = {0, 0, 0, 0}; }, false},
+        {"back buffer of a single-buffered drawable",
+         [](PickRig& r) {
+             r.Drawable().backBlock.handle = 0;
+             r.DD()->rasterState.drawBufferMode = 0x405;
+         },
+         false},
         {"polygon smooth", [](PickRig& r) { r.DD()->enableFlags = 0x8; }, false},
         {"polygon stipple", [](PickRig& r) { r.DD()->enableFlags = 0x10; }, false},
         {"stencil test", [](PickRig& r) { r.DD()->enableFlags = 0x80; }, false},

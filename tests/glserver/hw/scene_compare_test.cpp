@@ -58,17 +58,18 @@ protected:
         IcdContext* gc = Ready(hwnd, 2);
         std::vector<Rgb> out;
         if (!gc) return out;
-        sim::IcdBatch batch(256 * 1024);
+        sim::Board& board = machine_.board();
+        board.ClearLogs();
+        sim::IcdBatch batch;
+        client_.sendWhenFull(hwnd, batch);
         std::vector<std::unique_ptr<demo::SceneTexture>> textures;
         const uint32_t depthMax = gc->depthDescription[14];
         if (GetParam().scene == Scene::Torus)
             demo::BuildScene(batch, place, depthMax, 0.6f);
         else
             demo::BuildTexturedScene(batch, place, depthMax, textures);
-        batch.end();
-        sim::Board& board = machine_.board();
-        board.ClearLogs();
         EXPECT_EQ(client_.attention(hwnd, batch), 1);
+        EXPECT_EQ(client_.refused(), 0u);
         EXPECT_EQ(client_.swapBuffers(hwnd), 1);
         EXPECT_TRUE(board.Faults().empty());
         EXPECT_EQ(board.DrawEvents().empty(), !hardware) << "the chip drew the hardware frame";

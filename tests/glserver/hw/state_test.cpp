@@ -216,8 +216,8 @@ TEST(ClipRegisters, FromTheClipBoxAndTheWindow) {
         uint32_t min, max;
         bool clipBit;
     } cases[] = {
-        // One pixel larger than the drawable at the top and at the right.
-        {"scissor off", [](Rig&) {}, true, 0x4FFFF, 0x35001F, true},
+        // The drawable, corners included.
+        {"scissor off", [](Rig&) {}, true, 0x50000, 0x34001F, true},
         {"scissor on",
          [](Rig& r) {
              r.dd->enableFlags = ENABLE_SCISSOR_TEST;
@@ -226,7 +226,7 @@ TEST(ClipRegisters, FromTheClipBoxAndTheWindow) {
          },
          true, 0xF0014, 0x22001B, true},
         {"one visible rectangle, front",
-         [](Rig& r) { r.Visible({37, 20, 70, 40}); }, true, 0x50000, 0x260014, true},
+         [](Rig& r) { r.Visible({37, 20, 70, 40}); }, true, 0x50000, 0x250013, true},
         {"complex, front: unclipped", [](Rig& r) { r.Complex({{37, 20, 60, 30}, {60, 40, 85, 52}}); }, false, 0, 0,
          false},
         {"complex, back: the drawable",
@@ -234,13 +234,13 @@ TEST(ClipRegisters, FromTheClipBoxAndTheWindow) {
              r.Complex({{37, 20, 60, 30}, {60, 40, 85, 52}});
              r.dd->rasterState.drawBufferMode = GL_BACK;
          },
-         true, 0xFFFFFFFF, 0x30001F, true},
+         true, 0x0, 0x2F001F, true},
         {"one visible rectangle, back: not cut",
          [](Rig& r) {
              r.Visible({37, 20, 70, 40});
              r.dd->rasterState.drawBufferMode = GL_BACK;
          },
-         true, 0xFFFFFFFF, 0x30001F, true},
+         true, 0x0, 0x2F001F, true},
         {"empty bounds, both corners 0, front",
          [](Rig& r) {
              r.window.clip.bounds = {0, 0, 0, 0};
@@ -249,6 +249,7 @@ TEST(ClipRegisters, FromTheClipBoxAndTheWindow) {
              memcpy(r.dd->clipBox, box, sizeof box);
          },
          true, 0, 0, true},
+        // A window off the screen still draws its back buffer: clipped to it.
         {"empty bounds, both corners 0, back",
          [](Rig& r) {
              r.window.clip.bounds = {0, 0, 0, 0};
@@ -257,9 +258,9 @@ TEST(ClipRegisters, FromTheClipBoxAndTheWindow) {
              memcpy(r.dd->clipBox, box, sizeof box);
              r.dd->rasterState.drawBufferMode = GL_BACK;
          },
-         true, 0, 0, false},
-        {"empty bounds, scissor off", [](Rig& r) { r.window.clip.bounds = {0, 0, 0, 0}; }, true, 0xFFFFFFFF,
-         0x30001F, false},
+         true, 0, 0, true},
+        {"empty bounds, scissor off", [](Rig& r) { r.window.clip.bounds = {0, 0, 0, 0}; }, true, 0x0, 0x2F001F,
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -71,6 +71,7 @@ public:
         dd->drawable = &drawable_;
         dd->windowWidth = 100;
         dd->windowHeight = 100;
+        dd->clipBox[2] = dd->clipBox[3] = 100; // the whole window, as the server's resize sets it
         dd->rgbaMode = 1;
         dd->colorBits = bytesPerPixel * 8;
         dd->rasterState.drawBufferMode = kGLBack;

@@ -240,7 +240,7 @@ TEST_F(TexturedEndToEnd, TexturedTrianglesPixelForPixel) {
     };
     textest::Texture* textures[] = {&a, &b, &c, &chain};
 
-    sim::IcdBatch batch(64 * 1024);
+    sim::IcdBatch batch;
     batch.addWord(MSG_InitDDContext, 0);
     batch.addWord(MSG_ShadingModel, 0x1D01);
     batch.addWord(MSG_Enable, ENABLE_TEXTURE_2D);

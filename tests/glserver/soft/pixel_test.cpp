@@ -413,12 +413,12 @@ TEST_F(PixelTest, ZoomedPixelsBecomeTheFragmentsWhoseCentresTheyCover) {
     for (const Case& c : cases) {
         Fragments().clear();
         dd_->pixelTransfer.zoomX = c.zoom;
-        SetRaster(c.rx, 20.5f);
+        SetRaster(c.rx, 10.5f);
         __glsrv_DrawPixels(4, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, four);
         std::vector<int32_t> xs;
         for (const IcdFragment& f : Fragments()) {
             xs.push_back(f.x);
-            EXPECT_EQ(f.y, 20);
+            EXPECT_EQ(f.y, 10);
         }
         EXPECT_EQ(xs, c.xs) << "zoom " << c.zoom << " at " << c.rx;
     }

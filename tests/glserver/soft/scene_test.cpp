@@ -70,7 +70,7 @@ TEST_P(SceneTest, WireframeAndPointCloudReachTheScreenPixelForPixel) {
     HWND hwnd = NewWindow(place.left, place.top, place.width, place.height);
     IcdContext* gc = Ready(hwnd, 2);
     ASSERT_NE(gc, nullptr);
-    sim::IcdBatch batch(256 * 1024);
+    sim::IcdBatch batch;
     demo::BuildScene(batch, place, gc->depthDescription[14], 0.6f);
     batch.end();
     ASSERT_EQ(client_.attention(hwnd, batch), 1);
@@ -122,10 +122,11 @@ TEST_F(IndexSceneTest, TheTorusReachesTheScreenThroughThePalette) {
     ASSERT_NE(palette, 0u);
     ASSERT_EQ(client_.makeCurrent(dc, gc, hwnd), 1);
 
-    sim::IcdBatch batch(256 * 1024);
+    sim::IcdBatch batch;
+    client_.sendWhenFull(hwnd, batch);
     demo::BuildIndexScene(batch, place, gc->depthDescription[14], 0.6f);
-    batch.end();
     ASSERT_EQ(client_.attention(hwnd, batch), 1);
+    ASSERT_EQ(client_.refused(), 0u);
     ASSERT_EQ(batch.header()->result, 0u) << "GetError";
     ASSERT_EQ(client_.swapBuffers(hwnd), 1);
 

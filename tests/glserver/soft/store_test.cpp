@@ -91,6 +91,9 @@ TEST_F(FragmentStore, ThePickerChoosesByTestsAndDrawBuffer) {
         {S, 0x409, 1, 1, 1, 1, Store_S_CURRENT}, // AUX0
         {S, GL_BACK, 0, 1, 1, 1, Store_S_NONE},    // no back buffer: nothing to draw into
         {0, GL_BACK_LEFT, 0, 1, 1, 1, Store_NOP},
+        // Not a draw buffer: the buffer the buffer picker left, with the tests now on.
+        {S, 0x1234, 1, 1, 1, 1, Store_S_CURRENT},
+        {0, 0x1234, 1, 1, 1, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "enables 0x" << std::hex << c.enables << " mode 0x" << c.mode
@@ -107,11 +110,6 @@ TEST_F(FragmentStore, ThePickerChoosesByTestsAndDrawBuffer) {
         __glDDGenericPickStoreProcs(dd);
         EXPECT_EQ(dd->fragmentStore, c.expected ? c.expected : dd->backBuffer->store);
     }
-    // Not a draw buffer: the slot keeps its procedure.
-    dd->rasterState.drawBufferMode = 0x1234;
-    dd->fragmentStore = Store_NOP;
-    __glDDGenericPickStoreProcs(dd);
-    EXPECT_EQ(dd->fragmentStore, Store_NOP);
 }
 
 TEST_F(FragmentStore, TestsRunInOrderAndStopAtTheFirstFailure) {

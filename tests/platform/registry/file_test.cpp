@@ -1,6 +1,7 @@
 // The registry file: its text, hand edits, atomic replacement, the machine root, and two
 // processes sharing it.
 #include "registry_fixture.h"
+#include "plat/process.h"
 
 #include <filesystem>
 #include <set>
@@ -144,19 +145,95 @@ TEST_F(FileTest, ReadsAHandEditedFile) {
     EXPECT_EQ("60", QueryString(w, "RefreshRate"));
 }
 
-TEST_F(FileTest, AFileThatIsNoRegistryIsReportedAndKept) {
-    const std::string junk = "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"a\"=\"b\"\n";
-    ReplaceFile(junk);
-    HKEY k = 0;
-    EXPECT_EQ(ERROR_BADDB, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &k));
-    EXPECT_EQ(ERROR_BADDB, SetDword(HKEY_LOCAL_MACHINE, "x", 1));
-    EXPECT_EQ(ERROR_BADDB, RegCreateKeyA(HKEY_LOCAL_MACHINE, "New", &k));
-    EXPECT_EQ(junk, FileText());
-    // Once repaired, it is read.
-    ReplaceFile("REGEDIT4\n\n" + junk);
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &k));
-    handles_.push_back(k);
-    EXPECT_EQ("b", QueryString(k, "a"));
+// UTF-16LE text with its byte-order mark.
+std::string Utf16(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// Damaged files: each is read as far as it can be (its well-formed keys and values), a
+// change then replaces it with a clean file and keeps the original beside it, and what was
+// left out goes to the debug output.
+TEST_F(FileTest, ADamagedFileKeepsItsGoodKeysAndIsKeptBesideTheNewOne) {
+    const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\n"
+                           "\"Kept\"=\"a\"\r\n";
+    struct Value {
+        const char* key; // under HKEY_LOCAL_MACHINE
+        const char* name;
+        const char* data; // nullptr: the value must be missing
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Value> values;
+        bool damaged;
+    } cases[] = {
+        {"a hex list cut by a section header",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Before\"=\"a\"\n\"Table\"=hex:01,02,\\\n"
+         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"After\"=\"b\"\n",
+         {{"SOFTWARE\\A", "Before", "a"}, {"SOFTWARE\\A", "Table", nullptr}, {"SOFTWARE\\A", "After", nullptr},
+          {"SOFTWARE\\B", "After", "b"}},
+         true},
+        {"a comment after a section header",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A] ; the board's key\n\"Kept\"=\"a\"\n",
+         {{"SOFTWARE\\A", "Kept", "a"}},
+         false},
+        {"a junk line starting with a bracket",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"One\"=\"1\"\n[ not a section\n\"Two\"=\"2\"\n",
+         {{"SOFTWARE\\A", "One", "1"}, {"SOFTWARE\\A", "Two", "2"}},
+         true},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBFREGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Kept\"=\"a\"\n",
+         {{"SOFTWARE\\A", "Kept", "a"}}, true},
+        {"a lower-case header", "regedit4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Kept\"=\"a\"\n",
+         {{"SOFTWARE\\A", "Kept", "a"}}, true},
+        {"a version-5 header", v5, {{"SOFTWARE\\A", "Kept", "a"}}, true},
+        {"UTF-16 text", Utf16(v5), {{"SOFTWARE\\A", "Kept", "a"}}, true},
+        {"no header", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Kept\"=\"a\"\n", {{"SOFTWARE\\A", "Kept", "a"}}, true},
+        {"an empty file", "", {}, true},
+    };
+    const std::string bad = FilePath() + ".bad";
+    auto check = [&](const Case& c, const char* when) {
+        SubkeyNames(HKEY_LOCAL_MACHINE); // reads the file
+        for (const Value& v : c.values) {
+            HKEY k = 0;
+            ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, v.key, 0, KEY_READ, &k)) << c.what << when;
+            EXPECT_EQ(v.data ? v.data : "<missing>", QueryString(k, v.name)) << c.what << when << ": " << v.name;
+            RegCloseKey(k);
+        }
+    };
+    for (const Case& c : cases) {
+        fs::remove(bad);
+        ReplaceFile(c.text);
+        PlatClearDebugOutput();
+        check(c, " (read)");
+        EXPECT_EQ(PlatGetDebugOutput(nullptr, 0) > 0, c.damaged) << c.what << ": what was skipped is logged";
+        ASSERT_EQ(ERROR_SUCCESS, SetDword(HKEY_LOCAL_MACHINE, "Written", 7)) << c.what;
+        // Read again from the file alone.
+        TempMachineRoot other;
+        PlatSetMachineRoot(other.path().c_str());
+        PlatSetMachineRoot(root_.path().c_str());
+        check(c, " (after the change)");
+        std::vector<uint8_t> d;
+        EXPECT_EQ(ERROR_SUCCESS, Query(HKEY_LOCAL_MACHINE, "Written", d)) << c.what;
+        EXPECT_EQ(0u, FileText().find("REGEDIT4\n")) << c.what;
+        EXPECT_EQ(fs::exists(bad), c.damaged) << c.what;
+        if (c.damaged) EXPECT_EQ(c.text, Read(bad)) << c.what << ": the original is kept as it was";
+    }
+}
+
+// A damaged original already kept is not replaced: the next one gets a name of its own.
+TEST_F(FileTest, EveryDamagedOriginalIsKept) {
+    for (const char* text : {"regedit4\n", "REGEDIT4\n[ junk\n"}) {
+        ReplaceFile(text);
+        ASSERT_EQ(ERROR_SUCCESS, SetDword(HKEY_LOCAL_MACHINE, "x", 1));
+    }
+    EXPECT_TRUE(fs::exists(FilePath() + ".bad"));
+    EXPECT_TRUE(fs::exists(FilePath() + ".bad1"));
+    EXPECT_EQ(0u, Read(FilePath() + ".bad1").find("REGEDIT4\n"));
 }
 
 TEST_F(FileTest, EveryChangeReplacesTheFileWhole) {
