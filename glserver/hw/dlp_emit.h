@@ -161,7 +161,7 @@ template <class M>
 // points take six packets off per point whatever they wrote.
 class Run {
 public:
-    Run(Writer& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(k.d->dlpControl->bufferSize / 16) {
+    Run(Writer& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(FlavourRing::RunCap(k.d)) {
         left_ = std::max<int64_t>(std::min<int64_t>(packets, cap_), rmin);
         k_.Reserve((uint32_t)left_);
     }

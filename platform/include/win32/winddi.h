@@ -36,6 +36,8 @@ struct SIZEL {
 };
 
 // Bitmap formats.
+constexpr ULONG BMF_1BPP = 1;
+constexpr ULONG BMF_4BPP = 2;
 constexpr ULONG BMF_8BPP = 3;
 constexpr ULONG BMF_16BPP = 4;
 constexpr ULONG BMF_24BPP = 5;
@@ -66,6 +68,10 @@ struct SURFOBJ {
 constexpr BYTE DC_TRIVIAL = 0;
 constexpr BYTE DC_RECT = 1;
 constexpr BYTE DC_COMPLEX = 3;
+// Clip shape.
+constexpr BYTE FC_RECT = 1;
+constexpr BYTE FC_RECT4 = 2;
+constexpr BYTE FC_COMPLEX = 3;
 
 struct CLIPOBJ {
     ULONG iUniq;
@@ -131,8 +137,9 @@ struct DRIVEROBJ {
 // Pool memory.
 constexpr FLONG FL_ZERO_MEMORY = 0x0001;
 
-// The raster operation that copies the source.
+// Raster operations: copy the source, fill with the brush.
 constexpr ROP4 ROP4_SRCCOPY = 0xCCCC;
+constexpr ROP4 ROP4_PATCOPY = 0xF0F0;
 
 // A probe of the client's memory that fails raises this fault: the kernel's structured
 // exception, in the form this platform gives it. The library catches it at the region it

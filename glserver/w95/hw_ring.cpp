@@ -1,7 +1,7 @@
 // The display-list ring and the waits on the chip. Every wait is an unbounded spin on a
 // register bit, as the chip gives no other signal.
 
-#include "hw_ring.h"
+#include "hw/hw_ring.h"
 
 #include <atomic>
 
