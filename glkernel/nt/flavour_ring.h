@@ -1,0 +1,27 @@
+// The NT ring's cursor and reservation, on the current descriptor of the display driver's
+// device record: packets are reserved in runs and counted as written.
+#pragma once
+
+#include "drawable.h"
+
+// Reserves `packets` on the device's ring, handing over and switching buffers when the
+// current one has no room.
+void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets);
+// The most packets one run reserves.
+uint32_t NtRingRunCap(const NtDeviceRecord* device);
+
+struct FlavourRing {
+    static void Reserve(IcdDrawable* d, uint32_t packets) {
+        const NtRingDescriptor* r = d->dlpControl->currentRing;
+        if (r->reserved > r->written && r->reserved - r->written >= packets) return;
+        NtRingReserve(d->dlpControl, d->registerBase, packets);
+    }
+    static uint8_t* Cursor(const IcdDrawable* d) { return d->dlpControl->currentRing->write; }
+    static void Advance(IcdDrawable* d, uint32_t packets) {
+        NtRingDescriptor* r = d->dlpControl->currentRing;
+        r->write += 16u * packets;
+        r->written += packets;
+        d->dlpPending = 1;
+    }
+    static uint32_t RunCap(const IcdDrawable* d) { return NtRingRunCap(d->dlpControl); }
+};
