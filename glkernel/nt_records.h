@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "icd/icd_command.h" // the escape codes and subcommands
 #include "win32/base.h"
 #include "win32/winddi.h"
 
@@ -103,17 +104,8 @@ constexpr uint32_t kNtCmdThrough16 = offsetof(IcdNtCommand, operand16) + sizeof(
 constexpr uint32_t kNtCmdThrough20 = offsetof(IcdNtCommand, operand20) + sizeof(uintptr_t);
 constexpr uint32_t kNtCmdThrough24 = offsetof(IcdNtCommand, operand24) + sizeof(int32_t);
 
-enum : uint32_t {
-    ICDCMD_SETCONTEXT = 1,
-    ICDCMD_ATTENTION = 2,
-    ICDCMD_CREATECONTEXT = 3,
-    ICDCMD_DELETECONTEXT = 4,
-    ICDCMD_RELEASECONTEXT = 5,
-};
 
 constexpr uint32_t ESC_QUERYESCSUPPORT = 8;
-constexpr uint32_t ESC_OPENGL_CMD = 0x1100;
-constexpr uint32_t ESC_OPENGL_GETINFO = 0x1101;
 constexpr uint32_t kNtGetInfoBytes = 532; // two words and 262 UTF-16 characters
 
 // The pool tag of every server block, "SOGL".

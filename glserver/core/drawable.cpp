@@ -237,6 +237,14 @@ void __glDrvNotifyDrawableChange(IcdDrawable* d, IcdContext*, DDContext* dd) {
     BindBuffers(dd, d, d->bufferWidth, d->bufferHeight, d->bufferPitch);
 }
 
+void UnbindContext(IcdContext* gc) {
+    DDContext* dd = DDOf(gc);
+    gc->drawable = nullptr;
+    gc->window = nullptr;
+    gc->windowTranslation = nullptr;
+    DetachContextBuffers(dd);
+}
+
 void DetachContextBuffers(DDContext* dd) {
     dd->drawable = nullptr;
     BindBuffers(dd, nullptr, 0, 0, 0);

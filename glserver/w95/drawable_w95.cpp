@@ -1,6 +1,5 @@
 // The Windows 95 build's drawable glue: the board description and the display-list
-// control record from the display driver's escapes, the switches from the registry, and
-// the context binding words in the client's record.
+// control record from the display driver's escapes, and the switches from the registry.
 
 #include <cstring>
 
@@ -91,12 +90,3 @@ IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window,
     d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);
     return d;
 }
-
-void UnbindContext(IcdContext* gc) {
-    DDContext* dd = DDOf(gc);
-    gc->drawable = nullptr;
-    gc->window = nullptr;
-    gc->windowTranslation = nullptr;
-    DetachContextBuffers(dd);
-}
-
