@@ -6,6 +6,7 @@
 
 #include "icd/icd_context.h"
 #include "server.h"
+#include "nt_exports.h"
 #include "nt_services.h"
 
 // The kernel's own record of a client context. The shared code works on `record`, never
@@ -73,6 +74,3 @@ extern IcdContext* gpvCurrentContext; // the client context of the last make-cur
 extern IcdBatchHeader* gpvBatchInfo;  // the client's header of the running batch
 extern const WCHAR* pwszDriverName;
 
-// Describes pixel format `index` of the device into `descriptor` (Part of the exports).
-WINEXPORT int32_t WINAPI IcdDescribePixelFormat(NtDeviceRecord* device, int32_t index, uint32_t size,
-                                                PIXELFORMATDESCRIPTOR* descriptor);

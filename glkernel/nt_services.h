@@ -26,6 +26,7 @@ void NtRingKick(NtDeviceRecord* device, uintptr_t registers);
 void NtRingSwitch(NtDeviceRecord* device);
 void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets);
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers);
+uint32_t NtRingRunCap(const NtDeviceRecord* device);
 BOOL bFreeAllCHeap(NtDeviceRecord* device);
 
 // ---- window records ---------------------------------------------------------------------------
