@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "nt_records.h"
+#include "drv/nt_icd.h"
 
 struct IcdDrawable;
 
