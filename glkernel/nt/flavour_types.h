@@ -9,6 +9,9 @@
 
 struct IcdDrawable;
 
+// The build: where the shared code differs in a detail of its own, it asks this.
+inline constexpr bool kFlavourNt = true;
+
 using RingControl = NtDeviceRecord;
 
 struct DrawableFlavour {

@@ -105,6 +105,7 @@ inline constexpr uint32_t ALPHA_REF_SHIFT = 16;
 // names REG_NONE and its data word is left unwritten.
 inline constexpr uint32_t REG_NONE = REG_BUSY_COUNT; // index 0x0C, page 0x4000: an empty slot
 inline constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu; // the display driver's swap marker
+inline constexpr uint32_t DLP_MARKER_HEADER_NT = 0x000C0C0Cu; // the NT build's form of it
 
 // The header of a packet writing r0, r1 and r2 in that order.
 inline constexpr uint32_t DlpHeader(uint32_t r0, uint32_t r1 = REG_NONE, uint32_t r2 = REG_NONE) {

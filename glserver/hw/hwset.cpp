@@ -360,14 +360,20 @@ void HwRestoreAfterBuffer(DDContext* dd) {
     w.Put(REG_PLANE_MASK, restore.planeMask);
     w.Put(REG_BATCH_WORD, restore.batchWord);
     w.Put(REG_RENDER_MODE, restore.renderMode);
-    // The screen as destination and source, as the display driver draws.
-    w.Reserve(2);
-    w.Put(REG_DEST_OFFSET, 0);
-    w.Put(REG_DEST_PITCH, pitch);
-    w.Put(REG_SRC_OFFSET, 0);
-    w.Put(REG_SRC_PITCH, pitch);
-    w.Put(REG_2D_PARAM0, 0);
-    w.Put(REG_2D_PARAM1, 0);
+    if constexpr (kFlavourNt) {
+        // The NT display driver keeps its own source and destination words.
+        w.Reserve(1);
+        w.Put(REG_2D_PARAM0, 0);
+    } else {
+        // The screen as destination and source, as the display driver draws.
+        w.Reserve(2);
+        w.Put(REG_DEST_OFFSET, 0);
+        w.Put(REG_DEST_PITCH, pitch);
+        w.Put(REG_SRC_OFFSET, 0);
+        w.Put(REG_SRC_PITCH, pitch);
+        w.Put(REG_2D_PARAM0, 0);
+        w.Put(REG_2D_PARAM1, 0);
+    }
     // A one-pixel 2D operation in the default state; the display list starts it twice.
     w.Reserve(2);
     w.Put(REG_FG_COLOR, 0);

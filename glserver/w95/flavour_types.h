@@ -10,6 +10,9 @@
 
 struct IcdDrawable;
 
+// The build: where the shared code differs in a detail of its own, it asks this.
+inline constexpr bool kFlavourNt = false;
+
 using RingControl = DlpControl;
 
 struct DrawableFlavour {};

@@ -14,6 +14,7 @@
 #include "nt_fixture.h"
 #include "nt_kernel.h"
 #include "plat/user.h"
+#include "hw/hw_regs.h"
 #include "scene.h"
 #include "win32/user.h"
 
@@ -374,3 +375,66 @@ TEST(BothBuilds, TheTorusFramesAreTheSame) {
 }
 
 } // namespace
+
+// ---- the batch on the chip ------------------------------------------------------------------------------
+
+class NtHardwareSession : public NtSession {
+protected:
+    NtHardwareSession() : NtSession(2, Options()) {}
+    static sim::NtDriverOptions Options() {
+        sim::NtDriverOptions o;
+        o.hwAccel = 1;
+        o.displayList = 1;
+        return o;
+    }
+    // The values the batch word received, in order, directly or from packets.
+    std::vector<uint32_t> BatchWords() {
+        std::vector<uint32_t> out;
+        for (const auto& w : machine_.board().Writes())
+            if (w.reg == REG_BATCH_WORD) out.push_back(w.value);
+        return out;
+    }
+};
+
+// The restore gives the chip back whenever the set-up took it: after an empty batch and
+// after one a fault ended.
+TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_EQ(DrawableOf(hwnd_)->HWAccel, 1u);
+    sim::ClientMemory array(64);
+    struct Case {
+        const char* what;
+        void (*build)(sim::IcdBatch&, sim::ClientMemory&);
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"an end code first", [](sim::IcdBatch&, sim::ClientMemory&) {}, 1},
+        {"a fault in a client array", kHostile[3].build, 0},
+        {"a first message outside the batch", kHostile[0].build, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_.board().ClearLogs();
+        sim::IcdBatch batch;
+        c.build(batch, array);
+        EXPECT_EQ(Run(batch), c.expected);
+        const std::vector<uint32_t> words = BatchWords();
+        ASSERT_FALSE(words.empty()) << "the set-up ran";
+        EXPECT_EQ(words.back(), BATCH_WORD_RELEASED) << "and the restore after it";
+        EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    }
+}
+
+TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    machine_.board().ClearLogs();
+    sim::IcdBatch batch;
+    demo::BuildScene(batch, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(batch), 1u);
+    EXPECT_TRUE(driver_.swapBuffers(hwnd_));
+    EXPECT_GT(machine_.board().DrawEvents().size(), 500u);
+    EXPECT_GT(machine_.board().Packets().size(), 1000u);
+    const std::vector<uint32_t> frame = WindowPixels();
+    EXPECT_GT(std::count_if(frame.begin(), frame.end(), [&](uint32_t v) { return v != frame[0]; }), 1000);
+    EXPECT_EQ(driver_.device().drainWord, 0u);
+}
