@@ -10,6 +10,7 @@
 #include "entries.h"
 #include "hw/backend.h"
 #include "icd/gl_enums.h"
+#include "message_access.h"
 #include "nt_kernel.h"
 #include "soft/pixel.h"
 
@@ -20,18 +21,7 @@ alignas(8) uint8_t gBatch[kClientBatchBytes];
 
 constexpr uint32_t kMaxResidencyNames = 1u << 30; // 4n stays below 2^32
 
-template <typename T>
-inline T* As(uint8_t* msg) {
-    return reinterpret_cast<T*>(msg);
-}
-template <typename T>
-inline uint8_t* Next(uint8_t* msg) {
-    return msg + IcdMsgSize<T>();
-}
-template <typename P>
-inline P* Ptr(uintptr_t address) {
-    return reinterpret_cast<P*>(address);
-}
+using namespace icdmsg;
 
 DDContext* CurrentDD() { return DDOf(__gl); }
 

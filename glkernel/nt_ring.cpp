@@ -115,26 +115,3 @@ void HwWaitEngineIdle(IcdDrawable* d) {
     d->dlpPending = 0;
     if (d->dlpControl) NtRingDrain(d->dlpControl, d->registerBase);
 }
-
-void HwFlushPipeline(IcdDrawable* d) {
-    if (!d->registerBase) return;
-    HwDrainRing(d);
-    const uintptr_t regs = HwRegBlock(d);
-    HwWriteReg(regs, REG_FG_COLOR, 0);
-    HwWriteReg(regs, REG_CMD_2D, CMD_2D_DEFAULT);
-    HwWriteReg(regs, REG_2D_PARAM0, 0);
-    HwWriteReg(regs, REG_2D_SIZE, Pack2D(1, 1));
-    HwWriteReg(regs, REG_2D_DST_XY, 0);
-    while (HwReadReg(regs, REG_BUSY_COUNT) & 1) {
-    }
-    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
-    }
-}
-
-uint32_t HwDLPFlush(DDContext* dd) {
-    IcdDrawable* d = dd->drawable;
-    d->dlpUsed = 0;
-    d->engineBusy = 0;
-    HwWaitEngineIdle(d);
-    return 1;
-}

@@ -6,25 +6,12 @@
 #include "entries.h"
 #include "hw/backend.h"
 #include "icd/icd_vertex.h"
+#include "message_access.h"
 #include "server.h"
 
 namespace {
 
-template <typename T>
-inline T* As(uint8_t* msg) {
-    return reinterpret_cast<T*>(msg);
-}
-
-template <typename T>
-inline uint8_t* Next(uint8_t* msg) {
-    return msg + IcdMsgSize<T>();
-}
-
-// The client writes addresses as words of its own; the entries take pointers.
-template <typename P>
-inline P* Ptr(uintptr_t address) {
-    return reinterpret_cast<P*>(address);
-}
+using namespace icdmsg;
 
 // The end of the batch being run: no message, and no part of one, may lie past it.
 const uint8_t* gBatchEnd = nullptr;

@@ -273,6 +273,28 @@ void DropServerPart(IcdContext* gc) {
 }
 
 
+BOOL BindContext(IcdContext* gc, IcdDrawable* d, IcdWindow* window, void* translation) {
+    DDContext* dd = DDOf(gc);
+    d->windowWidth = window->clientRect.right - window->clientRect.left;
+    d->windowHeight = window->clientRect.bottom - window->clientRect.top;
+    IcdDrawable* previous = dd->drawable;
+    if (!InsertRef(gc, &d->contexts)) return FALSE;
+    // A context lives on one drawable's list: moving it takes it off the old one.
+    if (previous && previous != d) DeleteRefs(gc, &previous->contexts, true);
+    __glDrvDrawableChanged(d);
+    gc->modeRecord.windowWidth = d->bufferWidth;
+    gc->modeRecord.windowHeight = d->bufferHeight;
+    __gl = gc;
+    gc->drawable = d;
+    gc->window = window;
+    gc->windowTranslation = translation;
+    dd->drawable = d;
+    srvInitViewport(gc, 0, 0, d->bufferWidth, d->bufferHeight);
+    srvInitScissor(gc, dd, 0, 0, d->bufferWidth, d->bufferHeight);
+    __glDrvNotifyDrawableChange(d, gc, dd);
+    return TRUE;
+}
+
 void __glDrvDrawableChanged(IcdDrawable* d) {
     if (!d) return;
     if (d->bufferWidth == d->windowWidth && d->bufferHeight == d->windowHeight) return;

@@ -24,3 +24,7 @@ void ComputeInverseTranslationVector(IcdContext* gc);
 IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORMATDESCRIPTOR& pfd);
 // Releases what the server part holds and unbinds it everywhere.
 void DropServerPart(IcdContext* gc);
+// Binds the context to the window's drawable and makes it the current one (`__gl`): the
+// drawable takes the window's size, the context its viewport and scissor; FALSE when
+// memory runs out.
+BOOL BindContext(IcdContext* gc, IcdDrawable* d, IcdWindow* window, void* translation);

@@ -74,29 +74,10 @@ BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xla
     // Neither a missing context nor a window whose drawable could not be made can be
     // bound.
     if (!gc || !d || !thread) return FALSE;
-    DDContext* dd = DDOf(gc);
-    d->windowWidth = window->clientRect.right - window->clientRect.left;
-    d->windowHeight = window->clientRect.bottom - window->clientRect.top;
-
-    IcdDrawable* previous = dd->drawable;
-    if (!InsertRef(gc, &d->contexts)) return FALSE;
-    // A context lives on one drawable's list: moving it takes it off the old one.
-    if (previous && previous != d) DeleteRefs(gc, &previous->contexts, true);
-    __glDrvDrawableChanged(d);
-    gc->modeRecord.windowWidth = d->bufferWidth;
-    gc->modeRecord.windowHeight = d->bufferHeight;
-
+    if (!BindContext(gc, d, window, xlate)) return FALSE;
     thread->currentContext = gc;
-    __gl = gc;
-    gc->drawable = d;
-    gc->window = window;
-    gc->windowTranslation = xlate;
-    dd->drawable = d;
-    dd->contextDC = dc;
+    DDOf(gc)->contextDC = dc;
     GetNewPaletteEntries(dc, window);
-    srvInitViewport(gc, 0, 0, d->bufferWidth, d->bufferHeight);
-    srvInitScissor(gc, dd, 0, 0, d->bufferWidth, d->bufferHeight);
-    __glDrvNotifyDrawableChange(d, gc, dd);
     return TRUE;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "guarded_client.h"
+#include "ntdriver/client_memory.h"
 #include "plat/nteng.h"
 #include "win32/winddi.h"
 
@@ -51,8 +51,8 @@ struct ProbeCase {
 };
 
 TEST_F(NtEngine, ProbesPassOnlyWholeRangesWithTheirRightsAndAlignment) {
-    GuardedClientMemory rw(64);
-    GuardedClientMemory ro(64, PlatNtAccess::Read);
+    sim::ClientMemory rw(64);
+    sim::ClientMemory ro(64, PlatNtAccess::Read);
     const ProbeCase cases[] = {
         {"all of it", 0, 64, 8, true, true},
         {"the last byte", 63, 1, 1, true, true},
@@ -80,7 +80,7 @@ TEST_F(NtEngine, ProbesPassOnlyWholeRangesWithTheirRightsAndAlignment) {
 }
 
 TEST_F(NtEngine, SecuredRangesAreHeldUntilReleasedAndRefusalsAreInjectable) {
-    GuardedClientMemory client(128);
+    sim::ClientMemory client(128);
     HANDLE a = EngSecureMem(client.data(), 128);
     HANDLE b = EngSecureMem(client.data() + 64, 16);
     ASSERT_NE(a, 0u);
