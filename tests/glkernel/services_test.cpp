@@ -211,3 +211,50 @@ TEST_F(NtRing, ADrainClearsTheDrainWordAndWaitsForTheChip) {
 }
 
 } // namespace
+
+namespace {
+
+// A device that cannot take memory back leaves the blocks with the driver; the drawables
+// and the cache forget them all the same.
+TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, 256, 0), nullptr);
+    driver_.device().enabled = 0;
+    EXPECT_EQ(driver_.freeAllBuffers(), 0u);
+    EXPECT_EQ(driver_.liveBlocks(), 1u);
+    EXPECT_EQ(d->flavour.backBlock, nullptr);
+    EXPECT_EQ(d->backBlock.handle, 0);
+    driver_.device().enabled = 1;
+}
+
+// The cache's slots remember each block's id: a block the driver has handed to somebody
+// else since is not given back a second time.
+TEST_F(NtVideoMemory, TextureSlotsGiveBackOnlyBlocksStillTheirs) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    int32_t slot[2] = {0, 0};
+    uint32_t serial[2] = {0, 0};
+    HwTextureInfo t{};
+    t.cacheSlot = &slot[0];
+    t.downloadSerial = &serial[0];
+    ASSERT_NE(HwGetTextureBufferFor(d, t, 512), 0u);
+    EXPECT_EQ(HwCheckTextureCacheFor(d, t), 1u) << "a hit";
+    NtMemoryBlock* first = d->flavour.textureBlock;
+    t.cacheSlot = &slot[1];
+    t.downloadSerial = &serial[1];
+    ASSERT_NE(HwGetTextureBufferFor(d, t, 512), 0u);
+    EXPECT_NE(slot[0], slot[1]);
+    driver_.reassign(first);
+    HwFreeTextures(d);
+    EXPECT_EQ(driver_.liveBlocks(), 1u) << "the reassigned block stays with its new owner";
+    EXPECT_EQ(d->flavour.textureBlock, nullptr);
+    t.cacheSlot = &slot[0];
+    t.downloadSerial = &serial[0];
+    EXPECT_EQ(HwCheckTextureCacheFor(d, t), 0u);
+    EXPECT_EQ(slot[0], 0);
+}
+
+} // namespace

@@ -438,3 +438,24 @@ TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
     EXPECT_GT(std::count_if(frame.begin(), frame.end(), [&](uint32_t v) { return v != frame[0]; }), 1000);
     EXPECT_EQ(driver_.device().drainWord, 0u);
 }
+
+namespace {
+
+// The switches of a new mode record reach a window at its next resize, not before.
+TEST_F(NtHardwareSession, ANewModeRecordTakesEffectAtTheNextResize) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    IcdDrawable* d = DrawableOf(hwnd_);
+    ASSERT_EQ(d->HWDlp, 1u);
+    sim::NtDriverOptions direct = Options();
+    direct.displayList = 0;
+    driver_.setMode(direct);
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    EXPECT_EQ(d->HWDlp, 1u);
+    const demo::SceneWindow p = Place();
+    driver_.placeWindow(hwnd_, {p.left, p.top, p.left + 100, p.top + 50}, {{p.left, p.top, p.left + 100, p.top + 50}});
+    EXPECT_EQ(Run(empty), 1u);
+    EXPECT_EQ(d->HWDlp, 0u);
+}
+
+} // namespace
