@@ -459,3 +459,38 @@ TEST_F(NtHardwareSession, ANewModeRecordTakesEffectAtTheNextResize) {
 }
 
 } // namespace
+
+namespace {
+
+class NtEightBitSession : public NtSession {
+protected:
+    NtEightBitSession() : NtSession(1) {}
+};
+
+// Below 16 bits per pixel the translation vectors come from the engine's object: its own
+// table, else the vector of its indexed source palette, the identity when it is trivial.
+TEST_F(NtEightBitSession, TheTranslationVectorsFollowTheWindowsTranslationObject) {
+    std::vector<ULONG> reversed(256);
+    for (ULONG i = 0; i < 256; ++i) reversed[i] = 255 - i;
+    XLATEOBJ* indexed = PlatNtCreateIndexedXlate(reversed);
+    XLATEOBJ trivial{0, XO_TRIVIAL, 0, 0, 0, nullptr};
+    struct Case {
+        const char* what;
+        XLATEOBJ* xlate;
+        uint8_t at5;
+    };
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    for (const Case& c : {Case{"an indexed palette", indexed, 250}, Case{"a trivial object", &trivial, 5},
+                          Case{"none", nullptr, 5}}) {
+        SCOPED_TRACE(c.what);
+        driver_.setTranslation(c.xlate);
+        sim::IcdBatch empty;
+        EXPECT_EQ(Run(empty), 1u);
+        const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+        EXPECT_EQ(dd->translateVector[5], c.at5);
+    }
+    driver_.setTranslation(nullptr);
+    PlatNtDeleteXlate(indexed);
+}
+
+} // namespace
