@@ -17,6 +17,11 @@ struct FlavourRing {
         NtRingReserve(d->dlpControl, d->registerBase, packets);
     }
     static uint8_t* Cursor(const IcdDrawable* d) { return d->dlpControl->currentRing->write; }
+    // The end of the room the writer may fill: the packets reserved and not yet written.
+    static uint8_t* Limit(const IcdDrawable* d) {
+        const NtRingDescriptor* r = d->dlpControl->currentRing;
+        return r->write + (r->reserved > r->written ? 16u * (r->reserved - r->written) : 0u);
+    }
     static void Advance(IcdDrawable* d, uint32_t packets) {
         NtRingDescriptor* r = d->dlpControl->currentRing;
         r->write += 16u * packets;

@@ -81,9 +81,7 @@ private:
         base_ = cursor_;
     }
 
-    static uint8_t* DlpLimit(const IcdDrawable* d) {
-        return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->limitOffset);
-    }
+    static uint8_t* DlpLimit(const IcdDrawable* d) { return FlavourRing::Limit(d); }
 
     uint8_t* base_;   // the first packet the ring record has not heard of
     uint8_t* cursor_; // where the next packet goes

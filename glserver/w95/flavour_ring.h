@@ -14,6 +14,10 @@ struct FlavourRing {
     static uint8_t* Cursor(const IcdDrawable* d) {
         return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->writeOffset);
     }
+    // The end of the room the writer may fill: the current buffer's limit.
+    static uint8_t* Limit(const IcdDrawable* d) {
+        return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->limitOffset);
+    }
     static void Advance(IcdDrawable* d, uint32_t packets) {
         d->dlpControl->writeOffset += 16u * packets;
         d->dlpPending = 1;
