@@ -56,6 +56,27 @@ TEST(NtClip, ARectangleClipWithEmptyBoundsShowsNoPoint) {
     EXPECT_FALSE(bPixelVisible(&w, 5, 9));
 }
 
+TEST(NtClip, ARectangleIsVisibleWhereItOverlapsTheClip) {
+    IcdWindow w{};
+    w.clip.clipComplexity = DC_RECT;
+    w.clip.bounds = {10, 10, 20, 20};
+    const RECT left = {0, 12, 10, 14}, touching = {0, 12, 11, 14}, below = {12, 20, 14, 30};
+    EXPECT_FALSE(bRectVisible(&w, &left));
+    EXPECT_TRUE(bRectVisible(&w, &touching));
+    EXPECT_FALSE(bRectVisible(&w, &below));
+    // A complex clip: only its rectangles count, not the bounds around them.
+    alignas(8) uint8_t list[sizeof(RGNDATAHEADER) + 2 * sizeof(RECT)] = {};
+    auto* region = reinterpret_cast<RGNDATA*>(list);
+    region->rdh.nCount = 2;
+    const RECT rects[2] = {{10, 10, 12, 20}, {18, 10, 20, 20}};
+    memcpy(region->Buffer, rects, sizeof rects);
+    w.clip.clipComplexity = DC_COMPLEX;
+    w.clipList = region;
+    const RECT gap = {13, 12, 17, 14};
+    EXPECT_FALSE(bRectVisible(&w, &gap));
+    EXPECT_TRUE(bRectVisible(&w, &touching));
+}
+
 class NtVideoMemory : public NtFixture {
 protected:
     NtVideoMemory() : NtFixture(2, Options()) {}

@@ -277,16 +277,17 @@ TEST_F(NtSession, ALengthRewrittenByAnotherThreadIsReadOnce) {
     std::thread flipper([&] {
         for (uint32_t i = 0; !stop.load(); ++i) __atomic_store_n(length, (i & 1) ? 0x7FFFFFF0u : 16u, __ATOMIC_RELAXED);
     });
-    int ran = 0, ended = 0;
-    for (int i = 0; i < 200; ++i) {
-        const uint32_t r = driver_.command(hwnd_, ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(client_.batchMemory().data()),
-                                           reinterpret_cast<uintptr_t>(gc_));
-        (r ? ran : ended)++;
-    }
+    // Without the kernel's copy a decoder could check 16 and walk 0x7FFFFFF0 bytes into the
+    // guard page after the batch.
+    for (int i = 0; i < 200; ++i)
+        driver_.command(hwnd_, ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(client_.batchMemory().data()),
+                        reinterpret_cast<uintptr_t>(gc_));
     stop = true;
     flipper.join();
-    EXPECT_EQ(ran + ended, 200);
     EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    sim::IcdBatch good;
+    good.addWord(MSG_IsTexture, 1);
+    EXPECT_EQ(Run(good), 1u);
 }
 
 // ---- the two builds draw the same torus ------------------------------------------------------------------
