@@ -12,6 +12,7 @@
 #include "icd/gl_enums.h"
 #include "message_access.h"
 #include "nt_kernel.h"
+#include "icd/icd_texture.h"
 #include "soft/pixel.h"
 
 namespace {
@@ -40,6 +41,31 @@ public:
 
 private:
     std::optional<SecuredClientMemory> lock_;
+};
+
+// A level record of the client's and the texels it names, probed and held for the call:
+// the entry keeps the record and reads (or, copying from the screen, writes) its texels.
+// The record's sizes are read once, from the probed record.
+class ClientLevel {
+public:
+    ClientLevel(uintptr_t record, bool writeTexels)
+        : record_(record, sizeof(TextureImage), true, 4), image_(Read(record)),
+          texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), writeTexels, 4) {}
+
+private:
+    static TextureImage Read(uintptr_t record) {
+        TextureImage image{};
+        if (record) memcpy(&image, Ptr<const void>(record), sizeof image);
+        return image;
+    }
+    static uint64_t TexelBytes(const TextureImage& image) {
+        if (image.fullWidth <= 0 || image.fullHeight <= 0) return 0;
+        const uint64_t texel = image.storageFormat == GL_LUMINANCE_ALPHA ? 8 : 4;
+        return (uint64_t)image.fullWidth * (uint64_t)image.fullHeight * texel;
+    }
+    ClientArray record_; // first: the record is probed before it is read
+    const TextureImage image_;
+    ClientArray texels_;
 };
 
 // The extent of an image the entry reads (unpack) or writes (pack) in client memory.
@@ -104,6 +130,7 @@ uint8_t* glsrvGetColorTableEXT(uint8_t* m) {
 uint8_t* glsrvCopyTexImage1D(uint8_t* m) {
     auto* p = As<MsgCopyTexImage1D>(m);
     ClientArray storage(p->address, p->size, true, 1);
+    ClientLevel level(p->levelRecord, true);
     __glsrv_CopyTexImage1D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->border,
                            p->maxLevel, Ptr<void>(p->levelRecord));
     return Next<MsgCopyTexImage1D>(m);
@@ -111,9 +138,52 @@ uint8_t* glsrvCopyTexImage1D(uint8_t* m) {
 uint8_t* glsrvCopyTexImage2D(uint8_t* m) {
     auto* p = As<MsgCopyTexImage2D>(m);
     ClientArray storage(p->address, p->size, true, 1);
+    ClientLevel level(p->levelRecord, true);
     __glsrv_CopyTexImage2D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->height,
                            p->border, p->maxLevel, Ptr<void>(p->levelRecord));
     return Next<MsgCopyTexImage2D>(m);
+}
+
+uint8_t* glsrvTexImage1D(uint8_t* m) {
+    auto* p = As<MsgTexImage1D>(m);
+    ClientLevel level(p->levelRecord, false);
+    __glsrv_TexImage1D(p->target, (int32_t)p->level, (int32_t)p->components, p->width, p->border, p->format, p->type,
+                       p->maxLevel, Ptr<void>(p->levelRecord));
+    return Next<MsgTexImage1D>(m);
+}
+uint8_t* glsrvTexImage2D(uint8_t* m) {
+    auto* p = As<MsgTexImage2D>(m);
+    ClientLevel level(p->levelRecord, false);
+    __glsrv_TexImage2D(p->target, (int32_t)p->level, (int32_t)p->components, p->width, p->height, p->border,
+                       p->format, p->type, p->maxLevel, Ptr<void>(p->levelRecord));
+    return Next<MsgTexImage2D>(m);
+}
+uint8_t* glsrvTexSubImage1D(uint8_t* m) {
+    auto* p = As<MsgTexSubImage1D>(m);
+    ClientArray in(p->pixels, Unpacked(p->width, 1, p->format, p->type), false, 1);
+    __glsrv_TexSubImage1D(p->target, (int32_t)p->level, p->xoffset, p->width, p->format, p->type,
+                          Ptr<const void>(p->pixels));
+    return Next<MsgTexSubImage1D>(m);
+}
+uint8_t* glsrvTexSubImage2D(uint8_t* m) {
+    auto* p = As<MsgTexSubImage2D>(m);
+    ClientArray in(p->pixels, Unpacked(p->width, p->height, p->format, p->type), false, 1);
+    __glsrv_TexSubImage2D(p->target, (int32_t)p->level, p->xoffset, p->yoffset, p->width, p->height, p->format,
+                          p->type, Ptr<const void>(p->pixels));
+    return Next<MsgTexSubImage2D>(m);
+}
+uint8_t* glsrvColorTableEXT(uint8_t* m) {
+    auto* p = As<MsgColorTable>(m);
+    ClientArray in(p->data, Unpacked((int32_t)p->b, 1, p->format, p->type), false, 1);
+    __glsrv_ColorTableEXT(p->target, p->a, (int32_t)p->b, p->format, p->type, Ptr<const void>(p->data), 0);
+    return Next<MsgColorTable>(m);
+}
+uint8_t* glsrvColorSubTableEXT(uint8_t* m) {
+    auto* p = As<MsgColorTable>(m);
+    ClientArray in(p->data, Unpacked((int32_t)p->b, 1, p->format, p->type), false, 1);
+    __glsrv_ColorSubTableEXT(p->target, (int32_t)p->a, (int32_t)p->b, p->format, p->type, Ptr<const void>(p->data),
+                             0);
+    return Next<MsgColorTable>(m);
 }
 
 // Both arrays are held for the call, and released whichever way it ends. A count whose
@@ -137,6 +207,8 @@ struct Stub {
 const Stub kStubs[] = {
     {0x10, glsrvAreTexturesResident},
     {0x18, glsrvBitmap},
+    {0x3C, glsrvColorTableEXT},
+    {0x40, glsrvColorSubTableEXT},
     {0x48, glsrvCopyTexImage1D},
     {0x4C, glsrvCopyTexImage2D},
     {0x6C, glsrvDrawPixels},
@@ -146,9 +218,14 @@ const Stub kStubs[] = {
     {0xC8, glsrvPixelMap<uint16_t, __glsrv_PixelMapusv>},
     {0xCC, glsrvPixelMap<float, __glsrv_PixelMapfv>},
     {0x100, glsrvReadPixels},
+    {0x128, glsrvTexImage1D},
+    {0x12C, glsrvTexImage2D},
+    {0x13C, glsrvTexSubImage1D},
+    {0x140, glsrvTexSubImage2D},
 };
 
-// The shared decoders with the probe-and-lock stubs in their places.
+// The shared decoders with the probe-and-lock stubs in their places: the eleven that name
+// client arrays, and those whose level records, images and colour tables are the client's.
 struct NtDecoderTable {
     GlsrvDecoder slots[ICD_PROC_TABLE_SLOTS];
     NtDecoderTable() {

@@ -15,6 +15,7 @@
 #include "nt_kernel.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
+#include "icd/icd_texture.h"
 #include "scene.h"
 #include "win32/user.h"
 
@@ -232,6 +233,29 @@ const HostileCase kHostile[] = {
          b.addPixelMap(MSG_PixelMapuiv, 0xC70, 32, a.data(), 16);
          auto* p = reinterpret_cast<MsgPixelMap*>(b.data() + b.tail() - sizeof(MsgPixelMap));
          p->values = reinterpret_cast<uintptr_t>(a.data() + a.size() - 16);
+     },
+     0},
+    {"a TexImage2D level whose texels pass the client's memory",
+     [](sim::IcdBatch& b, sim::ClientMemory&) {
+         static sim::ClientMemory level(4096);
+         auto* image = level.as<TextureImage>();
+         image->data = level.data() + 512;
+         image->fullWidth = image->fullHeight = image->width = image->height = 64;
+         image->storageFormat = 0x1908;
+         auto& m = b.add<MsgTexImage2D>(MSG_TexImage2D);
+         m.target = 0xDE1;
+         m.width = m.height = 64;
+         m.levelRecord = reinterpret_cast<uintptr_t>(image);
+     },
+     0},
+    {"a colour table longer than its array",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgColorTable>(MSG_ColorTableEXT);
+         m.target = 0xDE1;
+         m.b = 256;
+         m.format = 0x1908;
+         m.type = 0x1401;
+         m.data = reinterpret_cast<uintptr_t>(a.data());
      },
      0},
     {"AreTexturesResident with 2^30 names",
