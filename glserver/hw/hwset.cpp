@@ -330,6 +330,9 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     // What the restore gives back: the display driver's neutral state.
     hw.restoreWords = DDRestoreWords{0, 0, 0, BATCH_WORD_RELEASED, PLANE_MASK_ALL};
     hw.destFormatWord = dd->colorBits == 16 ? DEST_FORMAT_16BPP : DEST_FORMAT_32BPP;
+    // The NT display driver's board variant 1 asks for the destination's mask bits.
+    if constexpr (kFlavourNt)
+        if (d->boardVariant == kNtVariantMaskedDestination) hw.destFormatWord |= DEST_FORMAT_NT_MASK_BITS;
     hw.hwBatchSeen = 1;
     hw.primCmdWord = 0;
     hw.textureModeWord = 0;

@@ -82,6 +82,7 @@ void NtDisplayDriver::setMode(const NtDriverOptions& o) {
     m.frameBuffer = board_.MemoryBase();
     m.registers = board_.RegisterBase();
     m.displayListMemory = board_.ScreenBase();
+    m.boardVariant = o.boardVariant;
     if (o.callbacks) {
         m.allocate = Allocate;
         m.free = Free;

@@ -35,6 +35,7 @@ struct NtDriverOptions {
     uint32_t displayList = 0; // word 2
     uint32_t options = 0;     // word 3
     uint32_t layout = 0;      // word 0
+    uint32_t boardVariant = 0; // word 17
     bool callbacks = true;    // words 11 and 12 set
 };
 

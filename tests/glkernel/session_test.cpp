@@ -466,6 +466,26 @@ TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
 
 namespace {
 
+// Board variant 1 sets the destination format's mask bits at every batch set-up; the
+// variant is the drawable's from its creation.
+TEST_F(NtHardwareSession, BoardVariantOneMasksTheDestinationFormat) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+    EXPECT_EQ(dd->hw.destFormatWord, DEST_FORMAT_16BPP);
+    const HWND second = Window(400, 300, 64, 64);
+    sim::NtDriverOptions variant = Options();
+    variant.boardVariant = 1;
+    driver_.setMode(variant);
+    ASSERT_TRUE(driver_.setPixelFormat(second, format_));
+    IcdContext* gc = client_.createContext(second, format_);
+    ASSERT_NE(gc, nullptr);
+    ASSERT_EQ(client_.makeCurrent(gc, second), 1u);
+    EXPECT_EQ(client_.attention(gc, second, empty), 1u);
+    EXPECT_EQ(DDOf(&NtFindContext(gc)->record)->hw.destFormatWord, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS);
+}
+
 // The switches of a new mode record reach a window at its next resize, not before.
 TEST_F(NtHardwareSession, ANewModeRecordTakesEffectAtTheNextResize) {
     ASSERT_NO_FATAL_FAILURE(Ready());
