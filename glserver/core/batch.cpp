@@ -6,25 +6,12 @@
 #include "entries.h"
 #include "hw/backend.h"
 #include "icd/icd_vertex.h"
+#include "message_access.h"
 #include "server.h"
 
 namespace {
 
-template <typename T>
-inline T* As(uint8_t* msg) {
-    return reinterpret_cast<T*>(msg);
-}
-
-template <typename T>
-inline uint8_t* Next(uint8_t* msg) {
-    return msg + IcdMsgSize<T>();
-}
-
-// The client writes addresses as words of its own; the entries take pointers.
-template <typename P>
-inline P* Ptr(uintptr_t address) {
-    return reinterpret_cast<P*>(address);
-}
+using namespace icdmsg;
 
 // The end of the batch being run: no message, and no part of one, may lie past it.
 const uint8_t* gBatchEnd = nullptr;
@@ -602,40 +589,20 @@ static_assert(IcdEveryCodeInOrder(kCodes), "one decoder per code from 0x04 to 0x
 const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS] = {nullptr, GLSRV_DECODERS(GLSRV_DECODER) nullptr};
 #undef GLSRV_DECODER
 
-uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
-    IcdContext* gc = __gl;
-    DDContext* dd = DDOf(gc);
-    IcdThreadRecord* thread = GetThreadRecord();
-    // Without a context bound to a drawable there is nothing to run the batch against.
-    if (!dd || !thread) return 1;
-    // The header's words are read as words and the messages hold doubles: a batch that is
-    // not on an 8-byte boundary is none the client writes.
-    auto* header = reinterpret_cast<IcdBatchHeader*>(block->operand1);
-    if (!header || (reinterpret_cast<uintptr_t>(header) & 7)) return 0;
-    const uint32_t hwAccel = DrawableHWAccel(dd->drawable);
-
-    thread->currentBatch = header;
-    uint8_t* const batch = reinterpret_cast<uint8_t*>(header);
-    gBatchEnd = batch + ICD_BATCH_BYTES;
-    // A first message outside the batch, or off its boundary, runs like an empty batch.
-    const uint32_t first = header->firstMessage;
-    uint8_t* msg = batch + (first <= ICD_BATCH_BYTES && (first & 7) == 0 ? first : ICD_BATCH_BYTES);
-
-    if (hwAccel) gHwBackend.beginBatch(dd);
-    __glDDUpdateDrawableInfo(dd, header);
-
-    const GlsrvDecoder* table = glSrvSbProcTable;
+uint8_t* glsrvRunMessages(const GlsrvDecoder* table, uint8_t* msg, uint8_t* end, bool* cut) {
+    gBatchEnd = end;
+    *cut = false;
     while (Left(msg) >= sizeof(MsgHeaderOnly)) {
         uint32_t code = *reinterpret_cast<const uint32_t*>(msg);
         // The code is the byte offset of the decoder; the client writes only multiples
         // of 4, and anything else ends the batch like an end code.
-        if (code == 0 || code > ICD_MSG_LAST_CODE || (code & 3)) break;
+        if (code == 0 || code > ICD_MSG_LAST_CODE || (code & 3)) return msg;
         // A message that would run past the end of the batch ends it.
         if (kIcdRecordBytes[code >> 2] > Left(msg)) break;
-        msg = table[code >> 2](msg);
-        if (!msg) break;
+        uint8_t* next = table[code >> 2](msg);
+        if (!next) break;
+        msg = next;
     }
-
-    if (hwAccel) gHwBackend.endBatch(dd);
-    return 1;
+    *cut = Left(msg) != 0 || msg != end;
+    return msg;
 }

@@ -13,7 +13,6 @@
 #include "soft/color_rgb.h"
 #include "server.h"
 #include "surface.h"
-#include "win32/registry.h"
 
 namespace {
 
@@ -82,13 +81,6 @@ void BindBuffers(DDContext* dd, IcdDrawable* d, int32_t w, int32_t h, int32_t p)
     dd->dirtyFlags = DIRTY_ALL;
 }
 
-BOOL QueryDword(HKEY key, const char* name, uint32_t* out, uint32_t fallback) {
-    DWORD value = 0, size = sizeof value;
-    LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    *out = status == ERROR_SUCCESS ? value : fallback;
-    return status == ERROR_SUCCESS;
-}
-
 const IcdPixelProcs kPixelProcs8 = {__glDrvDIBReadPixel8, __glDrvDIBWritePixel8};
 const IcdPixelProcs kPixelProcs16 = {__glDrvDIBReadPixel16, __glDrvDIBWritePixel16};
 const IcdPixelProcs kPixelProcs24 = {__glDrvDIBReadPixel24, __glDrvDIBWritePixel24};
@@ -96,86 +88,14 @@ const IcdPixelProcs kPixelProcs32 = {__glDrvDIBReadPixel32, __glDrvDIBWritePixel
 
 } // namespace
 
-void ReadW95Registry(uint32_t* HWAccel, uint32_t* HWDlp, uint32_t* HWOptions) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ICD_OPTIONS_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
-        *HWAccel = 1;
-        *HWDlp = 1;
-        *HWOptions = 0;
-    } else {
-        QueryDword(key, "HWAccel", HWAccel, 1);
-        QueryDword(key, "HWDlp", HWDlp, 1);
-        QueryDword(key, "HWOptions", HWOptions, 0);
-        RegCloseKey(key);
+IcdPixelProcs PixelProcsFor(uint32_t colorBits) {
+    switch (colorBits) {
+    case 8: return kPixelProcs8;
+    case 16: return kPixelProcs16;
+    case 24: return kPixelProcs24;
+    case 32: return kPixelProcs32;
+    default: return IcdPixelProcs{};
     }
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ICD_DLP_SYNC_KEY, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-        char setting[2] = {0, 0};
-        DWORD size = sizeof setting;
-        if (RegQueryValueExA(key, "Current Setting", nullptr, nullptr, reinterpret_cast<BYTE*>(setting), &size) ==
-            ERROR_SUCCESS) {
-            if (size > 0 && setting[0] == '1')
-                *HWOptions = (*HWOptions | 1u) & ~2u;
-            else
-                *HWOptions &= ~3u;
-        }
-        RegCloseKey(key);
-    }
-}
-
-IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat) {
-    auto* d = static_cast<IcdDrawable*>(__glDDCalloc(nullptr, 1, sizeof(IcdDrawable)));
-    if (!d) return nullptr;
-    d->window = window;
-    d->screenSurface = screenSurface;
-    DrvDescribePixelFormat(pixelFormat, sizeof d->pfd, &d->pfd);
-
-    if (HDC dc = GetDC(0)) {
-        IcdBoardInfo info{};
-        int answer = ExtEscape(dc, ESC_ICD_GET_BOARD_INFO, sizeof info, reinterpret_cast<LPCSTR>(&info), sizeof info,
-                               reinterpret_cast<LPSTR>(&info));
-        ReleaseDC(0, dc);
-        if (!answer) {
-            __glDDFree(nullptr, d);
-            return nullptr;
-        }
-        d->screenPitch = info.screenPitch;
-        d->boardWord1 = info.word1;
-        d->bytesPerPixel = info.bytesPerPixel;
-        d->memoryBase = info.memoryBase;
-        d->registerBase = info.registerBase;
-        d->screenBase = info.screenBase;
-        d->boardVariant = info.boardVariant;
-    }
-    if (HDC dc = GetDC(0)) {
-        uintptr_t control = 0;
-        int answer = ExtEscape(dc, ESC_ICD_GET_DLP_CONTROL, sizeof control, reinterpret_cast<LPCSTR>(&control),
-                               sizeof control, reinterpret_cast<LPSTR>(&control));
-        ReleaseDC(0, dc);
-        if (!answer) {
-            __glDDFree(nullptr, d);
-            return nullptr;
-        }
-        d->dlpControl = reinterpret_cast<DlpControl*>(control);
-        d->dlpPending = 0;
-    }
-
-    switch (d->pfd.cColorBits) {
-    case 8:
-        d->pixelProcs = kPixelProcs8;
-        break;
-    case 16:
-        d->pixelProcs = kPixelProcs16;
-        break;
-    case 24:
-        d->pixelProcs = kPixelProcs24;
-        break;
-    case 32:
-        d->pixelProcs = kPixelProcs32;
-        break;
-    default:
-        break;
-    }
-    return d;
 }
 
 void __glDrvCleanBuffers(IcdDrawable* d) {
@@ -243,7 +163,7 @@ BOOL __glDrvGetHwDepthBuffer(IcdDrawable* d, IcdBufferMemory* m, int32_t pitch, 
 
 BOOL __glDrvResizeDrawable(IcdDrawable* d, int32_t width, int32_t height) {
     uint32_t hwAccel, hwDlp, hwOptions;
-    ReadW95Registry(&hwAccel, &hwDlp, &hwOptions);
+    DrawableSwitches(d, &hwAccel, &hwDlp, &hwOptions);
     // An 8-bit screen is never drawn by the engine.
     if (d->bytesPerPixel == 1) hwAccel = hwDlp = 0;
 
@@ -322,6 +242,10 @@ void UnbindContext(IcdContext* gc) {
     gc->drawable = nullptr;
     gc->window = nullptr;
     gc->windowTranslation = nullptr;
+    DetachContextBuffers(dd);
+}
+
+void DetachContextBuffers(DDContext* dd) {
     dd->drawable = nullptr;
     BindBuffers(dd, nullptr, 0, 0, 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drv/icd_escapes.h"
+#include "flavour_types.h"
 #include "icd/icd_context.h"
 #include "win32/gdi.h"
 
@@ -60,8 +61,9 @@ struct IcdDrawable {
     uintptr_t screenBase;
     uint32_t boardVariant;      // word 8
     uint32_t engineBusy;
-    DlpControl* dlpControl;
+    RingControl* dlpControl;
     uint32_t dlpPending;
+    DrawableFlavour flavour;    // what only one build keeps
 };
 
 // The options keys read at every resize that reallocates.
@@ -78,7 +80,14 @@ BOOL __glDrvGetHwBackBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int3
 BOOL __glDrvGetHwDepthBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int32_t pitch, int32_t height);
 void __glDrvCleanBuffers(IcdDrawable* drawable);
 void ReadW95Registry(uint32_t* HWAccel, uint32_t* HWDlp, uint32_t* HWOptions);
+// The hardware switches a resize takes: the registry's in the Windows 95 build, the mode
+// record's in the NT build.
+void DrawableSwitches(const IcdDrawable* drawable, uint32_t* hwAccel, uint32_t* hwDlp, uint32_t* hwOptions);
+// The memory pixel read and write procedures of a colour depth (none for other depths).
+IcdPixelProcs PixelProcsFor(uint32_t colorBits);
 
 // Takes a context off its drawable for good: the binding words are cleared and its
 // buffer records no longer reach the drawable's memory.
 void UnbindContext(IcdContext* gc);
+// The device-dependent half of that: no drawable, and buffer records that reach nothing.
+void DetachContextBuffers(DDContext* dd);

@@ -10,18 +10,6 @@
 
 struct IcdDrawable;
 
-// Clip complexity and shape.
-#define DC_TRIVIAL 0
-#define DC_RECT 1
-#define DC_COMPLEX 3
-#define FC_RECT 1
-#define FC_RECT4 2
-#define FC_COMPLEX 3
-
-// Palette translation flags.
-#define XO_TRIVIAL 1
-#define XO_TABLE 2
-
 #define ICD_PALETTE_ENTRIES 256
 
 // The head of a window record, laid out like the NT clip object's.

@@ -49,6 +49,10 @@ IcdThreadRecord* GetThreadRecord();
 
 // The batch interpreter.
 uint32_t glsrvsbAttention(const IcdCommandBlock* block);
+// Runs the messages from `msg` until an end code or `end`, each through its decoder in
+// `table`; gives where it stopped. `cut` is set when a message did not fit before `end` or
+// its decoder refused its lengths.
+uint8_t* glsrvRunMessages(const GlsrvDecoder* table, uint8_t* msg, uint8_t* end, bool* cut);
 
 // Context, window and pixel-format layer.
 IcdWindow* pwndGetFromHWND(HWND window);

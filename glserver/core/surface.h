@@ -3,23 +3,9 @@
 #pragma once
 
 #include "win32/base.h"
+#include "win32/winddi.h" // the formats, flags and raster operations
 
 struct IcdWindow;
-
-// Bitmap formats.
-#define BMF_1BPP 1
-#define BMF_4BPP 2
-#define BMF_8BPP 3
-#define BMF_16BPP 4
-#define BMF_24BPP 5
-#define BMF_32BPP 6
-
-#define BMF_TOPDOWN 0x0001
-#define STYPE_BITMAP 0
-
-// Raster operations: the only two there are.
-#define ROP4_SRCCOPY 0xCCCCu
-#define ROP4_PATCOPY 0xF0F0u
 
 struct IcdSurface {
     uintptr_t dhsurf;

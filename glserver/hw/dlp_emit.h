@@ -81,9 +81,7 @@ private:
         base_ = cursor_;
     }
 
-    static uint8_t* DlpLimit(const IcdDrawable* d) {
-        return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->limitOffset);
-    }
+    static uint8_t* DlpLimit(const IcdDrawable* d) { return FlavourRing::Limit(d); }
 
     uint8_t* base_;   // the first packet the ring record has not heard of
     uint8_t* cursor_; // where the next packet goes
@@ -161,7 +159,7 @@ template <class M>
 // points take six packets off per point whatever they wrote.
 class Run {
 public:
-    Run(Writer& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(k.d->dlpControl->bufferSize / 16) {
+    Run(Writer& k, uint32_t packets, uint32_t rmin) : k_(k), cap_(FlavourRing::RunCap(k.d)) {
         left_ = std::max<int64_t>(std::min<int64_t>(packets, cap_), rmin);
         k_.Reserve((uint32_t)left_);
     }

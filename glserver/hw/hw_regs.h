@@ -29,6 +29,9 @@ inline constexpr uint32_t CMD_2D_TEXTURE_LOADED = 0xA; // after the texture regi
 inline constexpr uint32_t CMD_2D_LINE = 0x10C02;     // a REG_2D_DST_XY write draws from REG_2D_SRC_XY to it
 inline constexpr uint32_t CMD_2D_POLYLINE = 0x10C05; // each REG_2D_DST_XY write draws on from the last point
 inline constexpr uint32_t DEST_FORMAT_16BPP = DEST_FORMAT_565;
+// Bits 22 and 23 of the destination format, set by the NT build for board variant 1.
+inline constexpr uint32_t DEST_FORMAT_NT_MASK_BITS = 0x00C00000u;
+inline constexpr uint32_t kNtVariantMaskedDestination = 1;
 
 // REG_BATCH_WORD: all ones while a batch owns the engine, 0 once it is given back.
 inline constexpr uint32_t BATCH_WORD_OWNED = 0xFFFFFFFFu;
@@ -105,6 +108,7 @@ inline constexpr uint32_t ALPHA_REF_SHIFT = 16;
 // names REG_NONE and its data word is left unwritten.
 inline constexpr uint32_t REG_NONE = REG_BUSY_COUNT; // index 0x0C, page 0x4000: an empty slot
 inline constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu; // the display driver's swap marker
+inline constexpr uint32_t DLP_MARKER_HEADER_NT = 0x000C0C0Cu; // the NT build's form of it
 
 // The header of a packet writing r0, r1 and r2 in that order.
 inline constexpr uint32_t DlpHeader(uint32_t r0, uint32_t r1 = REG_NONE, uint32_t r2 = REG_NONE) {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "drawable.h"
+#include "flavour_ring.h"
 #include "hw_regs.h"
 
 // ---- HWOptions -------------------------------------------------------------------------------
@@ -38,10 +39,7 @@ void HwDLPNextBuffer(IcdDrawable* d);
 void HwDLPMakeRoom(IcdDrawable* d);
 // Room for `packets` packets in the current buffer; the caller then writes them without
 // further checks. A run never asks for more than one buffer holds.
-inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) {
-    const DlpControl* c = d->dlpControl;
-    if (c->limitOffset - c->writeOffset < 16u * packets) HwDLPMakeRoom(d);
-}
+inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) { FlavourRing::Reserve(d, packets); }
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
 // When the drawable's ring holds work, waits for the chip to finish it and marks the ring
@@ -60,14 +58,9 @@ uint32_t HwDLPFlush(DDContext* dd);
 
 // ---- writing packets ------------------------------------------------------------------------
 // Where the next packet goes.
-inline uint8_t* DlpCursor(const IcdDrawable* d) {
-    return reinterpret_cast<uint8_t*>(d->screenBase + d->dlpControl->writeOffset);
-}
+inline uint8_t* DlpCursor(const IcdDrawable* d) { return FlavourRing::Cursor(d); }
 // After packets were stored at the cursor directly: moves past them.
-inline void DlpAdvance(IcdDrawable* d, uint32_t packets) {
-    d->dlpControl->writeOffset += 16u * packets;
-    d->dlpPending = 1;
-}
+inline void DlpAdvance(IcdDrawable* d, uint32_t packets) { FlavourRing::Advance(d, packets); }
 // One packet at the cursor. Slots past the values given are empty (the header names
 // REG_NONE there) and their data words are left as they were.
 inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a) {

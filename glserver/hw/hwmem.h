@@ -7,16 +7,6 @@
 
 struct IcdWindow;
 
-// One slot of the texture cache.
-struct TextureCacheSlot {
-    uint32_t size;         // bytes of the block, as requested
-    int32_t handle;        // block handle, 0 when the slot is empty
-    uint32_t offset;       // block offset in board memory
-    IcdDrawable* owner;    // the drawable that last allocated or used the block
-    uint32_t serial;       // download serial number of the texture held, 0 when empty
-};
-LAYOUT_ASSERT_I386(sizeof(TextureCacheSlot) == 20, "TextureCacheSlot is 20 bytes");
-
 #define TX_SLOTS 512
 // Slot 0 is never filled, so that a slot index of 0 names no texture. The cache and the
 // words below change inside batches and during resizes and frees outside them: they are

@@ -330,6 +330,9 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     // What the restore gives back: the display driver's neutral state.
     hw.restoreWords = DDRestoreWords{0, 0, 0, BATCH_WORD_RELEASED, PLANE_MASK_ALL};
     hw.destFormatWord = dd->colorBits == 16 ? DEST_FORMAT_16BPP : DEST_FORMAT_32BPP;
+    // The NT display driver's board variant 1 asks for the destination's mask bits.
+    if constexpr (kFlavourNt)
+        if (d->boardVariant == kNtVariantMaskedDestination) hw.destFormatWord |= DEST_FORMAT_NT_MASK_BITS;
     hw.hwBatchSeen = 1;
     hw.primCmdWord = 0;
     hw.textureModeWord = 0;
@@ -360,14 +363,20 @@ void HwRestoreAfterBuffer(DDContext* dd) {
     w.Put(REG_PLANE_MASK, restore.planeMask);
     w.Put(REG_BATCH_WORD, restore.batchWord);
     w.Put(REG_RENDER_MODE, restore.renderMode);
-    // The screen as destination and source, as the display driver draws.
-    w.Reserve(2);
-    w.Put(REG_DEST_OFFSET, 0);
-    w.Put(REG_DEST_PITCH, pitch);
-    w.Put(REG_SRC_OFFSET, 0);
-    w.Put(REG_SRC_PITCH, pitch);
-    w.Put(REG_2D_PARAM0, 0);
-    w.Put(REG_2D_PARAM1, 0);
+    if constexpr (kFlavourNt) {
+        // The NT display driver keeps its own source and destination words.
+        w.Reserve(1);
+        w.Put(REG_2D_PARAM0, 0);
+    } else {
+        // The screen as destination and source, as the display driver draws.
+        w.Reserve(2);
+        w.Put(REG_DEST_OFFSET, 0);
+        w.Put(REG_DEST_PITCH, pitch);
+        w.Put(REG_SRC_OFFSET, 0);
+        w.Put(REG_SRC_PITCH, pitch);
+        w.Put(REG_2D_PARAM0, 0);
+        w.Put(REG_2D_PARAM1, 0);
+    }
     // A one-pixel 2D operation in the default state; the display list starts it twice.
     w.Reserve(2);
     w.Put(REG_FG_COLOR, 0);

@@ -222,12 +222,21 @@ SwapPlan PlanSwap(const IcdWindow* window, const IcdDrawable* d) {
 void DirectSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
     const uintptr_t regs = HwRegBlock(d);
     const uint32_t pitch = d->screenPitch;
+    // The NT display driver's source and destination words come back as they were.
+    constexpr uint32_t kKept[] = {REG_SRC_OFFSET, REG_SRC_PITCH, REG_DEST_OFFSET, REG_DEST_PITCH};
+    uint32_t kept[4] = {};
+    if constexpr (kFlavourNt)
+        for (int i = 0; i < 4; ++i) kept[i] = HwReadReg(regs, kKept[i]);
     if (p.copy || p.complexity == DC_COMPLEX) DirectCopySetup(d, regs, p.backPitch);
     if (p.copy) {
         HwRegisterWriter w(d);
         PutCopy(w, p.src, p.size, p.dst);
     } else if (p.complexity == DC_COMPLEX) {
         HwEnumClippers(d, window);
+    }
+    if constexpr (kFlavourNt) {
+        for (int i = 0; i < 4; ++i) HwWriteReg(regs, kKept[i], kept[i]);
+        return;
     }
     HwWriteReg(regs, REG_DEST_OFFSET, 0);
     HwWriteReg(regs, REG_DEST_PITCH, pitch);
@@ -278,7 +287,7 @@ uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
         d->dlpUsed = 1;
         if (d->HWOptions & HWOPT_SWAP_MARKER) {
             HwDLPReserve(d, 1);
-            DlpPut(d, DLP_MARKER_HEADER, 0, 0, 0);
+            DlpPut(d, kFlavourNt ? DLP_MARKER_HEADER_NT : DLP_MARKER_HEADER, 0, 0, 0);
         }
         DisplayListSwap(d, window, plan);
     } else {

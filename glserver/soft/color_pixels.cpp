@@ -92,6 +92,9 @@ inline bool Contains(const RECT& r, int32_t x, int32_t y) {
     return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
 }
 inline bool NotEmpty(const RECT& r) { return r.left < r.right && r.top < r.bottom; }
+inline bool Overlap(const RECT& a, const RECT& b) {
+    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
+}
 inline uint32_t ClipCount(const IcdWindow* window) { return window->clipList ? window->clipList->rdh.nCount : 0; }
 
 } // namespace
@@ -110,11 +113,16 @@ bool bPixelVisible(const IcdWindow* window, int32_t x, int32_t y) {
     }
 }
 
-bool bRectVisible(const IcdWindow* window, const RECT*) {
+bool bRectVisible(const IcdWindow* window, const RECT* rect) {
     switch (window->clip.clipComplexity) {
     case DC_TRIVIAL: return true;
-    case DC_RECT: return NotEmpty(window->clip.bounds);
-    case DC_COMPLEX: return ClipCount(window) != 0;
+    case DC_RECT: return NotEmpty(window->clip.bounds) && Overlap(*rect, window->clip.bounds);
+    case DC_COMPLEX: {
+        const RECT* rects = ClipRects(window);
+        for (uint32_t i = 0, n = ClipCount(window); i < n; ++i)
+            if (Overlap(*rect, rects[i])) return true;
+        return false;
+    }
     default: return false;
     }
 }

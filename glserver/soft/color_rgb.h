@@ -76,4 +76,5 @@ void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* 
 void __glDrvDisplayFillRect(DDContext* dd, IcdDrawable* drawable, uint32_t color, int32_t left, int32_t top,
                             int32_t right, int32_t bottom);
 bool bPixelVisible(const IcdWindow* window, int32_t x, int32_t y);
+// Whether the rectangle overlaps the bounds or a rectangle of the window's clip.
 bool bRectVisible(const IcdWindow* window, const RECT* rect);

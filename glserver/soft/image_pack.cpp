@@ -182,6 +182,19 @@ void MoveRows(const uint8_t* from, int64_t fromStride, uint8_t* to, int64_t toSt
 
 } // namespace
 
+uint64_t __glClientImageExtent(const PixelStoreState& modes, int32_t width, int32_t height, uint32_t format,
+                               uint32_t type) {
+    if (width <= 0 || height <= 0) return 0;
+    const ClientLayout c(modes, width, format, type);
+    // A bitmap row that starts inside a byte may end one byte further on.
+    const int64_t row = c.rowBytes + (c.bitOffset ? 1 : 0);
+    int64_t end;
+    if (c.first < 0 || c.stride < 0 || __builtin_mul_overflow((int64_t)(height - 1), c.stride, &end) ||
+        __builtin_add_overflow(end, c.first, &end) || __builtin_add_overflow(end, row, &end))
+        return UINT64_MAX;
+    return (uint64_t)end;
+}
+
 bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                      const void* client, void* image) {
     const PixelStoreState& m = dd->pixelUnpack;

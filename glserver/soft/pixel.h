@@ -55,6 +55,11 @@ int64_t __glImageSize(int32_t width, int32_t height, uint32_t format, uint32_t t
 // INVALID_VALUE, sizes past the signed 32-bit range OUT_OF_MEMORY; both give false.
 bool __glDDCheckImageSize(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                           size_t* bytes);
+// Bytes from the client address through the last byte a rectangle of width × height
+// groups covers under the pixel-store modes (0 for an empty rectangle; UINT64_MAX when
+// the modes reach outside any memory).
+uint64_t __glClientImageExtent(const PixelStoreState& modes, int32_t width, int32_t height, uint32_t format,
+                               uint32_t type);
 // Unpacks a rectangle of client memory laid out by the unpack modes into a tightly packed
 // image, and packs such an image into client memory by the pack modes. Modes that place
 // the rectangle before the client address or past a 32-bit address space record

@@ -229,6 +229,8 @@ void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t
     Validate(dd);
     size_t bytes;
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
+    // No client array: nothing to draw from.
+    if (!pixels) return;
     void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
     if (__glDDFillImage(dd, width, height, format, type, pixels, image))
@@ -242,6 +244,8 @@ void __glsrv_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
     Validate(dd);
     size_t bytes;
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
+    // No client array: nowhere to put the pixels.
+    if (!pixels) return;
     // Zeroed: the pixels outside the buffers are not read.
     void* image = __glDDCalloc(dd->ownerContext, bytes, 1);
     if (!image) return;

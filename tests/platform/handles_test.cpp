@@ -10,6 +10,7 @@
 
 #include "machine_test.h"
 #include "plat/handles.h"
+#include "plat/nteng.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
 #include "win32/dci.h"
@@ -18,6 +19,7 @@
 #include "win32/lz32.h"
 #include "win32/registry.h"
 #include "win32/user.h"
+#include "win32/winddi.h"
 
 namespace {
 
@@ -170,6 +172,17 @@ protected:
                  return CreatePropertySheetPageA(&p);
              },
              [](HANDLE h) { EXPECT_TRUE(DestroyPropertySheetPage(h)); }},
+            {HandleKind::EngSurface, [](int n) { return EngCreateBitmap({1 + n, 1}, 0, BMF_32BPP, 0, nullptr); },
+             [](HANDLE h) { EXPECT_TRUE(EngDeleteSurface(h)); }},
+            {HandleKind::EngDriverObject, [](int n) { return EngCreateDriverObj(nullptr, nullptr, 0); },
+             [](HANDLE h) { EXPECT_TRUE(EngDeleteDriverObj(h, FALSE, FALSE)); }},
+            {HandleKind::EngSecuredRange,
+             [](int n) {
+                 static uint8_t client[16];
+                 PlatNtAddClientRange(client, sizeof client, PlatNtAccess::ReadWrite);
+                 return EngSecureMem(client + n, 4);
+             },
+             [](HANDLE h) { EngUnsecureMem(h); }},
         };
     }
 
@@ -244,6 +257,9 @@ protected:
                              HandleKind::Event},
              [](HANDLE h) { return CloseHandle(h) != 0; }},
             {"FindClose", {HandleKind::FileSearch}, [](HANDLE h) { return FindClose(h) != 0; }},
+            {"EngDeleteSurface", {HandleKind::EngSurface}, [](HANDLE h) { return EngDeleteSurface(h) != 0; }},
+            {"EngDeleteDriverObj", {HandleKind::EngDriverObject},
+             [](HANDLE h) { return EngDeleteDriverObj(h, FALSE, FALSE) != 0; }},
             {"HeapDestroy", {HandleKind::Heap}, [](HANDLE h) { return HeapDestroy(h) != 0; }},
             {"DestroyPropertySheetPage", {HandleKind::PropertySheetPage},
              [](HANDLE h) { return DestroyPropertySheetPage(h) != 0; }},

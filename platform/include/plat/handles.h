@@ -50,6 +50,10 @@ enum class HandleKind : uint8_t {
     // DirectDraw runtime from 0x60.
     LzFile = 0x50, // a compressed file opened for reading (LZOpenFileA, LZInit)
     PropertySheetPage = 0x51, // COMCTL32's CreatePropertySheetPageA
+    // The NT display engine (WIN32K) from 0x70.
+    EngSurface = 0x70,    // bitmaps and device surfaces
+    EngDriverObject = 0x71,
+    EngSecuredRange = 0x72, // EngSecureMem
 };
 
 struct HandleKindName {
@@ -81,6 +85,9 @@ inline constexpr HandleKindName kHandleKinds[] = {
     {HandleKind::WindowWatch, "window watch"},
     {HandleKind::LzFile, "LZ file"},
     {HandleKind::PropertySheetPage, "property sheet page"},
+    {HandleKind::EngSurface, "engine surface"},
+    {HandleKind::EngDriverObject, "driver object"},
+    {HandleKind::EngSecuredRange, "secured range"},
 };
 
 constexpr uint32_t kHandleTagShift = 24;

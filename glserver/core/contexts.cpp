@@ -1,7 +1,8 @@
-// Contexts: the server half of a context inside the client's record, binding to a
-// window's drawable (make-current), the refresh before every batch (attention), release
-// and deletion; each drawable's list of bound contexts; the palette translation vectors
-// of 8-bit contexts.
+// The server half of a context inside its record, the same in both builds: built from the
+// pixel format, dropped at deletion, linked into its drawable's list, its viewport, scissor
+// and palette translation vectors.
+
+#include "contexts.h"
 
 #include <cstring>
 
@@ -23,6 +24,8 @@ constexpr int kDepthDescriptionRaw = 6;    // its rawBase word
 // (system indices 0 to 9, then 246 to 255).
 const uint8_t vujSystemToRGB8[20] = {0,   4,   32,  36,  128, 132, 160, 246, 246, 245,
                                      255, 173, 164, 7,   56,  63,  192, 199, 248, 255};
+
+} // namespace
 
 BOOL InsertRef(IcdContext* gc, IcdContextNode** head) {
     auto* node = static_cast<IcdContextNode*>(__glDDCalloc(gc, 1, sizeof(IcdContextNode)));
@@ -48,11 +51,6 @@ void DeleteRefs(IcdContext* gc, IcdContextNode** head, bool all) {
 }
 
 void DeleteRef(IcdContext* gc, IcdContextNode** head) { DeleteRefs(gc, head, false); }
-
-// The contexts this server created and has not deleted. Context records are the client's
-// memory: only these have server slots to run, so only these are made current, released
-// or deleted. Every context call runs under the escape lock, which guards the list.
-IcdContextNode* gLiveContexts = nullptr;
 
 // The client's clip box, by the rule of __glDDComputeClipBox on the client's fields.
 void srvComputeClipBox(IcdContext* gc) {
@@ -130,7 +128,7 @@ void ComputeInverseTranslationVector(IcdContext* gc) {
     }
 }
 
-void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR& pfd) {
+static void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIPTOR& pfd) {
     if (pfd.iPixelType == PFD_TYPE_COLORINDEX)
         __glDrvInitCI(dd, cb, &pfd);
     else
@@ -138,12 +136,8 @@ void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMATDESCRIP
 }
 
 // The server part of a context record, built from the pixel format.
-IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat) {
+IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORMATDESCRIPTOR& pfd) {
     DDContext* dd = DDOf(gc);
-    PIXELFORMATDESCRIPTOR pfd{};
-    // A format the description does not know has no record to build from.
-    const int32_t count = DrvDescribePixelFormat(pixelFormat, sizeof pfd, &pfd);
-    if (pixelFormat < 1 || pixelFormat > count) return nullptr;
 
     dd->ownerContext = gc;
     dd->pixelFormat = pixelFormat;
@@ -278,7 +272,28 @@ void DropServerPart(IcdContext* gc) {
     dd->drawable = nullptr;
 }
 
-} // namespace
+
+BOOL BindContext(IcdContext* gc, IcdDrawable* d, IcdWindow* window, void* translation) {
+    DDContext* dd = DDOf(gc);
+    d->windowWidth = window->clientRect.right - window->clientRect.left;
+    d->windowHeight = window->clientRect.bottom - window->clientRect.top;
+    IcdDrawable* previous = dd->drawable;
+    if (!InsertRef(gc, &d->contexts)) return FALSE;
+    // A context lives on one drawable's list: moving it takes it off the old one.
+    if (previous && previous != d) DeleteRefs(gc, &previous->contexts, true);
+    __glDrvDrawableChanged(d);
+    gc->modeRecord.windowWidth = d->bufferWidth;
+    gc->modeRecord.windowHeight = d->bufferHeight;
+    __gl = gc;
+    gc->drawable = d;
+    gc->window = window;
+    gc->windowTranslation = translation;
+    dd->drawable = d;
+    srvInitViewport(gc, 0, 0, d->bufferWidth, d->bufferHeight);
+    srvInitScissor(gc, dd, 0, 0, d->bufferWidth, d->bufferHeight);
+    __glDrvNotifyDrawableChange(d, gc, dd);
+    return TRUE;
+}
 
 void __glDrvDrawableChanged(IcdDrawable* d) {
     if (!d) return;
@@ -291,92 +306,3 @@ void __glDrvDrawableChanged(IcdDrawable* d) {
     }
 }
 
-bool __glDrvIsLiveContext(const IcdContext* gc) {
-    if (!gc) return false;
-    for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
-        if (node->context == gc) return true;
-    return false;
-}
-
-void __glDrvDeleteAllContexts() {
-    while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
-}
-
-IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
-    if (!gc) return nullptr;
-    // A record created again without a delete between gives up its old server part first.
-    if (__glDrvIsLiveContext(gc)) __glDrvDeleteContext(gc);
-    if (!BuildServerPart(gc, pixelFormat)) return nullptr;
-    if (!InsertRef(gc, &gLiveContexts)) {
-        DropServerPart(gc);
-        return nullptr;
-    }
-    return gc;
-}
-
-void __glDrvDeleteContext(IcdContext* gc) {
-    if (!__glDrvIsLiveContext(gc)) return;
-    DeleteRefs(gc, &gLiveContexts, true);
-    DropServerPart(gc);
-}
-
-void __glDrvReleaseContext(IcdContext* gc) {
-    if (__glDrvIsLiveContext(gc) && gc->drawable) {
-        DeleteRef(gc, &gc->drawable->contexts);
-        gc->drawable = nullptr;
-    }
-    IcdThreadRecord* thread = GetThreadRecord();
-    if (thread) {
-        thread->reserved[0] = 0;
-        thread->currentContext = nullptr;
-    }
-}
-
-BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xlate, HDC dc) {
-    IcdDrawable* d = window->drawable;
-    IcdThreadRecord* thread = GetThreadRecord();
-    // Neither a missing context nor a window whose drawable could not be made can be
-    // bound.
-    if (!gc || !d || !thread) return FALSE;
-    DDContext* dd = DDOf(gc);
-    d->windowWidth = window->clientRect.right - window->clientRect.left;
-    d->windowHeight = window->clientRect.bottom - window->clientRect.top;
-
-    IcdDrawable* previous = dd->drawable;
-    if (!InsertRef(gc, &d->contexts)) return FALSE;
-    // A context lives on one drawable's list: moving it takes it off the old one.
-    if (previous && previous != d) DeleteRefs(gc, &previous->contexts, true);
-    __glDrvDrawableChanged(d);
-    gc->modeRecord.windowWidth = d->bufferWidth;
-    gc->modeRecord.windowHeight = d->bufferHeight;
-
-    thread->currentContext = gc;
-    __gl = gc;
-    gc->drawable = d;
-    gc->window = window;
-    gc->windowTranslation = xlate;
-    dd->drawable = d;
-    dd->contextDC = dc;
-    GetNewPaletteEntries(dc, window);
-    srvInitViewport(gc, 0, 0, d->bufferWidth, d->bufferHeight);
-    srvInitScissor(gc, dd, 0, 0, d->bufferWidth, d->bufferHeight);
-    __glDrvNotifyDrawableChange(d, gc, dd);
-    return TRUE;
-}
-
-BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate) {
-    IcdThreadRecord* thread = GetThreadRecord();
-    IcdContext* gc = thread ? thread->currentContext : nullptr;
-    // Another thread may have deleted the context this thread made current.
-    if (gc && !__glDrvIsLiveContext(gc)) gc = thread->currentContext = nullptr;
-    // A batch needs a current context bound to a drawable.
-    if (!gc || !gc->drawable) return FALSE;
-    __gl = gc;
-    IcdDrawable* d = gc->drawable;
-    gc->window = window;
-    gc->windowTranslation = xlate;
-    d->screenSurface = surface;
-    if (d->pfd.cColorBits < 16) ComputeInverseTranslationVector(gc);
-    __glDrvDrawableChanged(d);
-    return TRUE;
-}

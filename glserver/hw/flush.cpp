@@ -1,0 +1,30 @@
+// The waits for the engine that both builds share: the software procedures' flush and the
+// display-list flush; the ring's drain under them is the build's.
+
+#include "hw_ring.h"
+
+// The software procedures' wait for the engine before the processor touches board
+// memory: drain the ring when it was used, start a one-pixel 2D operation in the default
+// state and wait until the engine has finished it and everything before it.
+void HwFlushPipeline(IcdDrawable* d) {
+    if (!d->registerBase) return; // no board description: no engine to wait for
+    HwDrainRing(d);
+    const uintptr_t regs = HwRegBlock(d);
+    HwWriteReg(regs, REG_FG_COLOR, 0);
+    HwWriteReg(regs, REG_CMD_2D, CMD_2D_DEFAULT);
+    HwWriteReg(regs, REG_2D_PARAM0, 0);
+    HwWriteReg(regs, REG_2D_SIZE, Pack2D(1, 1));
+    HwWriteReg(regs, REG_2D_DST_XY, 0);
+    while (HwReadReg(regs, REG_BUSY_COUNT) & 1) {
+    }
+    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
+    }
+}
+
+uint32_t HwDLPFlush(DDContext* dd) {
+    IcdDrawable* d = dd->drawable;
+    d->dlpUsed = 0;
+    d->engineBusy = 0;
+    HwWaitEngineIdle(d);
+    return 1;
+}

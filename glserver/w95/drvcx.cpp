@@ -1,0 +1,99 @@
+// Contexts: the server half of a context inside the client's record, binding to a
+// window's drawable (make-current), the refresh before every batch (attention), release
+// and deletion; each drawable's list of bound contexts; the palette translation vectors
+// of 8-bit contexts.
+
+#include <cstring>
+
+#include "buffers.h"
+#include "contexts.h"
+#include "ddcontext.h"
+#include "depth/depth.h"
+#include "drawable.h"
+#include "glgenwin.h"
+#include "server.h"
+#include "surface.h"
+
+namespace {
+
+// The contexts this server created and has not deleted. Context records are the client's
+// memory: only these have server slots to run, so only these are made current, released
+// or deleted. Every context call runs under the escape lock, which guards the list.
+IcdContextNode* gLiveContexts = nullptr;
+
+} // namespace
+
+bool __glDrvIsLiveContext(const IcdContext* gc) {
+    if (!gc) return false;
+    for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
+        if (node->context == gc) return true;
+    return false;
+}
+
+void __glDrvDeleteAllContexts() {
+    while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
+}
+
+IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
+    if (!gc) return nullptr;
+    // A record created again without a delete between gives up its old server part first.
+    if (__glDrvIsLiveContext(gc)) __glDrvDeleteContext(gc);
+    PIXELFORMATDESCRIPTOR pfd{};
+    // A format the description does not know has no record to build from.
+    const int32_t count = DrvDescribePixelFormat(pixelFormat, sizeof pfd, &pfd);
+    if (pixelFormat < 1 || pixelFormat > count) return nullptr;
+    if (!BuildServerPart(gc, pixelFormat, pfd)) return nullptr;
+    if (!InsertRef(gc, &gLiveContexts)) {
+        DropServerPart(gc);
+        return nullptr;
+    }
+    return gc;
+}
+
+void __glDrvDeleteContext(IcdContext* gc) {
+    if (!__glDrvIsLiveContext(gc)) return;
+    DeleteRefs(gc, &gLiveContexts, true);
+    DropServerPart(gc);
+}
+
+void __glDrvReleaseContext(IcdContext* gc) {
+    if (__glDrvIsLiveContext(gc) && gc->drawable) {
+        DeleteRef(gc, &gc->drawable->contexts);
+        gc->drawable = nullptr;
+    }
+    IcdThreadRecord* thread = GetThreadRecord();
+    if (thread) {
+        thread->reserved[0] = 0;
+        thread->currentContext = nullptr;
+    }
+}
+
+BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xlate, HDC dc) {
+    IcdDrawable* d = window->drawable;
+    IcdThreadRecord* thread = GetThreadRecord();
+    // Neither a missing context nor a window whose drawable could not be made can be
+    // bound.
+    if (!gc || !d || !thread) return FALSE;
+    if (!BindContext(gc, d, window, xlate)) return FALSE;
+    thread->currentContext = gc;
+    DDOf(gc)->contextDC = dc;
+    GetNewPaletteEntries(dc, window);
+    return TRUE;
+}
+
+BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate) {
+    IcdThreadRecord* thread = GetThreadRecord();
+    IcdContext* gc = thread ? thread->currentContext : nullptr;
+    // Another thread may have deleted the context this thread made current.
+    if (gc && !__glDrvIsLiveContext(gc)) gc = thread->currentContext = nullptr;
+    // A batch needs a current context bound to a drawable.
+    if (!gc || !gc->drawable) return FALSE;
+    __gl = gc;
+    IcdDrawable* d = gc->drawable;
+    gc->window = window;
+    gc->windowTranslation = xlate;
+    d->screenSurface = surface;
+    if (d->pfd.cColorBits < 16) ComputeInverseTranslationVector(gc);
+    __glDrvDrawableChanged(d);
+    return TRUE;
+}

@@ -1,0 +1,263 @@
+// Window objects, driver objects and colour translation.
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "engine.h"
+#include "plat/handles.h"
+#include "plat/nteng.h"
+
+namespace nteng {
+namespace {
+
+// The window object is the record's first member: its clip object, the window object and
+// the record share one address, which is how a blit finds a window's rectangles.
+struct Window {
+    WNDOBJ wo{};
+    HWND hwnd = 0;
+    WNDOBJCHANGEPROC changeProc = nullptr;
+    std::vector<RECTL> visible;
+    size_t cursor = 0;
+};
+struct Geometry {
+    RECTL client{};
+    std::vector<RECTL> visible;
+};
+struct DriverObject {
+    DRIVEROBJ obj{};
+    int locks = 0;
+};
+struct Xlate {
+    XLATEOBJ xo{};
+    std::vector<ULONG> vector;
+};
+
+struct WindowState {
+    std::map<HWND, Geometry> geometry;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    plat::HandleTable<std::unique_ptr<DriverObject>> driverObjects;
+    std::map<const XLATEOBJ*, std::unique_ptr<Xlate>> xlates;
+};
+WindowState& State() {
+    static WindowState state;
+    return state;
+}
+
+Window* FindWindowObject(const void* address) {
+    for (auto& [h, w] : State().windows)
+        if (static_cast<const void*>(w.get()) == address) return w.get();
+    return nullptr;
+}
+
+// The client area and clip of a window object from the window's geometry.
+void Apply(Window& w, const Geometry& g) {
+    w.wo.rclClient = g.client;
+    w.visible = g.visible;
+    RECTL bounds{0, 0, 0, 0};
+    if (!g.visible.empty()) {
+        bounds = g.visible.front();
+        for (const RECTL& r : g.visible) {
+            bounds.left = std::min(bounds.left, r.left);
+            bounds.top = std::min(bounds.top, r.top);
+            bounds.right = std::max(bounds.right, r.right);
+            bounds.bottom = std::max(bounds.bottom, r.bottom);
+        }
+    }
+    w.wo.coClient.rclBounds = bounds;
+    w.wo.coClient.iDComplexity = g.visible.size() > 1 ? DC_COMPLEX : DC_RECT;
+    ++w.wo.coClient.iUniq;
+    w.cursor = 0;
+}
+
+// The window object of `window` and its change procedure, looked up under the lock and
+// called outside it: the procedure calls back into the engine.
+void Notify(HWND window, FLONG flags) {
+    WNDOBJ* wo = nullptr;
+    WNDOBJCHANGEPROC proc = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        auto it = State().windows.find(window);
+        if (it == State().windows.end()) return;
+        wo = &it->second->wo;
+        proc = it->second->changeProc;
+    }
+    if (proc) proc(wo, flags);
+}
+
+} // namespace
+
+std::vector<RECTL> ClipRectangles(const CLIPOBJ* clip) {
+    if (!clip) return {};
+    if (clip->iDComplexity == DC_RECT) return {clip->rclBounds};
+    std::lock_guard<std::mutex> hold(Lock());
+    Window* w = FindWindowObject(clip);
+    return w ? w->visible : std::vector<RECTL>{};
+}
+
+void ResetWindows() {
+    std::lock_guard<std::mutex> hold(Lock());
+    State().geometry.clear();
+    State().windows.clear();
+    State().driverObjects.Clear();
+    State().xlates.clear();
+}
+
+} // namespace nteng
+
+using namespace nteng;
+
+WINBASEAPI WNDOBJ* WINAPI EngCreateWnd(SURFOBJ* surface, HWND window, WNDOBJCHANGEPROC changeProc, FLONG flags,
+                                       int pixelFormat) {
+    if (!surface || !window) return nullptr;
+    std::lock_guard<std::mutex> hold(Lock());
+    auto& windows = State().windows;
+    if (windows.count(window)) return reinterpret_cast<WNDOBJ*>(intptr_t{-1});
+    auto w = std::make_unique<Window>();
+    w->hwnd = window;
+    w->changeProc = changeProc;
+    w->wo.psoOwner = surface;
+    Apply(*w, State().geometry[window]);
+    WNDOBJ* wo = &w->wo;
+    windows.emplace(window, std::move(w));
+    return wo;
+}
+
+WINBASEAPI VOID WINAPI WNDOBJ_vSetConsumer(WNDOBJ* pwo, PVOID consumer) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (Window* w = FindWindowObject(pwo)) w->wo.pvConsumer = consumer;
+}
+
+WINBASEAPI ULONG WINAPI WNDOBJ_cEnumStart(WNDOBJ* pwo, ULONG type, ULONG direction, ULONG limit) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Window* w = FindWindowObject(pwo);
+    if (!w || type != CT_RECTANGLES) return 0;
+    w->cursor = 0;
+    return (ULONG)w->visible.size();
+}
+
+WINBASEAPI BOOL WINAPI WNDOBJ_bEnum(WNDOBJ* pwo, ULONG size, ULONG* buffer) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Window* w = FindWindowObject(pwo);
+    if (!w || !buffer || size < sizeof(ENUMRECTS)) return FALSE;
+    auto* out = reinterpret_cast<ENUMRECTS*>(buffer);
+    const size_t room = (size - sizeof(ULONG)) / sizeof(RECTL);
+    size_t n = 0;
+    while (n < room && w->cursor < w->visible.size()) out->arcl[n++] = w->visible[w->cursor++];
+    out->c = (ULONG)n;
+    return w->cursor < w->visible.size();
+}
+
+WINBASEAPI void PlatNtSetWindowClip(HWND window, const RECTL& client, const std::vector<RECTL>& visible) {
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        Geometry& g = State().geometry[window];
+        g = {client, visible};
+        auto it = State().windows.find(window);
+        if (it == State().windows.end()) return;
+        Apply(*it->second, g);
+    }
+    Notify(window, WOC_RGN_CLIENT);
+}
+
+WINBASEAPI void PlatNtNotifyWindow(HWND window, FLONG flags) { Notify(window, flags); }
+
+WINBASEAPI void PlatNtDestroyWindow(HWND window) {
+    Notify(window, WOC_DELETE);
+    std::lock_guard<std::mutex> hold(Lock());
+    State().windows.erase(window);
+    State().geometry.erase(window);
+}
+
+WINBASEAPI WNDOBJ* PlatNtWindowObject(HWND window) {
+    std::lock_guard<std::mutex> hold(Lock());
+    auto it = State().windows.find(window);
+    return it == State().windows.end() ? nullptr : &it->second->wo;
+}
+
+WINBASEAPI size_t PlatNtWindowObjects() {
+    std::lock_guard<std::mutex> hold(Lock());
+    return State().windows.size();
+}
+
+WINBASEAPI HDRVOBJ WINAPI EngCreateDriverObj(PVOID object, FREEOBJPROC freeProc, HDEV device) {
+    auto d = std::make_unique<DriverObject>();
+    d->obj = {object, freeProc, device, nullptr};
+    std::lock_guard<std::mutex> hold(Lock());
+    return State().driverObjects.Add(plat::HandleKind::EngDriverObject, std::move(d));
+}
+
+// With `callBack` the free procedure runs first (outside the engine's lock) and may refuse.
+// An object somebody holds locked is deleted only by its holder (`locked`).
+WINBASEAPI BOOL WINAPI EngDeleteDriverObj(HDRVOBJ object, BOOL callBack, BOOL locked) {
+    DRIVEROBJ copy;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        if (!d || ((*d)->locks > 0 && !locked)) return FALSE;
+        copy = (*d)->obj;
+    }
+    if (callBack && copy.pFreeObjProc && !copy.pFreeObjProc(&copy)) return FALSE;
+    std::lock_guard<std::mutex> hold(Lock());
+    return State().driverObjects.Remove(object, plat::HandleKind::EngDriverObject);
+}
+
+WINBASEAPI DRIVEROBJ* WINAPI EngLockDriverObj(HDRVOBJ object) {
+    std::lock_guard<std::mutex> hold(Lock());
+    auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+    if (!d) return nullptr;
+    ++(*d)->locks;
+    return &(*d)->obj;
+}
+
+WINBASEAPI BOOL WINAPI EngUnlockDriverObj(HDRVOBJ object) {
+    std::lock_guard<std::mutex> hold(Lock());
+    auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+    if (!d || (*d)->locks == 0) return FALSE;
+    --(*d)->locks;
+    return TRUE;
+}
+
+WINBASEAPI void PlatNtEndProcess() {
+    std::vector<HDRVOBJ> handles;
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        for (auto& [h, d] : State().driverObjects) handles.push_back(h);
+    }
+    for (HDRVOBJ h : handles) {
+        if (EngDeleteDriverObj(h, TRUE, TRUE)) continue;
+        // The process is gone whatever its free procedure answered.
+        std::lock_guard<std::mutex> hold(Lock());
+        State().driverObjects.Remove(h, plat::HandleKind::EngDriverObject);
+    }
+}
+
+WINBASEAPI size_t PlatNtDriverObjects() {
+    std::lock_guard<std::mutex> hold(Lock());
+    return State().driverObjects.Size();
+}
+
+WINBASEAPI ULONG* WINAPI XLATEOBJ_piVector(XLATEOBJ* xlate) {
+    if (!xlate) return nullptr;
+    if (xlate->pulXlate) return xlate->pulXlate;
+    std::lock_guard<std::mutex> hold(Lock());
+    auto it = State().xlates.find(xlate);
+    if (it == State().xlates.end() || !(xlate->iSrcType & PAL_INDEXED)) return nullptr;
+    return it->second->vector.data();
+}
+
+WINBASEAPI XLATEOBJ* PlatNtCreateIndexedXlate(const std::vector<ULONG>& vector) {
+    auto x = std::make_unique<Xlate>();
+    x->vector = vector;
+    x->xo.iSrcType = PAL_INDEXED;
+    x->xo.cEntries = (ULONG)vector.size();
+    XLATEOBJ* xo = &x->xo;
+    std::lock_guard<std::mutex> hold(Lock());
+    State().xlates.emplace(xo, std::move(x));
+    return xo;
+}
+
+WINBASEAPI void PlatNtDeleteXlate(XLATEOBJ* xlate) {
+    std::lock_guard<std::mutex> hold(Lock());
+    State().xlates.erase(xlate);
+}

@@ -1,0 +1,281 @@
+// The NT build's services beside the shared code: the pool heap, visibility on window
+// records, off-screen blocks through the mode record's callbacks, and the ring on the
+// display driver's device record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ddcontext.h"
+#include "hw/hw_regs.h"
+#include "hw/hwmem.h"
+#include "nt_fixture.h"
+#include "soft/color_rgb.h"
+
+namespace {
+
+using nttest::kPoolTag;
+using nttest::NtFixture;
+
+TEST(NtHeap, BlocksComeFromThePoolUnderTheServersTag) {
+    PlatNtReset();
+    EXPECT_EQ(__glDDCalloc(nullptr, 0, 16), nullptr);
+    EXPECT_EQ(__glDDCalloc(nullptr, 16, 0), nullptr);
+    EXPECT_EQ(__glDDCalloc(nullptr, SIZE_MAX / 2, 4), nullptr);
+    EXPECT_EQ(__glDDMalloc(nullptr, 0), nullptr);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u) << "nothing asked of the engine";
+
+    auto* a = static_cast<uint8_t*>(__glDDCalloc(nullptr, 4, 8));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 32), std::vector<uint8_t>(32, 0));
+    EXPECT_EQ(PlatNtPoolBytes(kPoolTag), 32u);
+    memset(a, 7, 32);
+    EXPECT_EQ(__glDDRealloc(nullptr, a, 0, 64), nullptr) << "an old size of 0";
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 1u) << "the block is kept";
+    auto* b = static_cast<uint8_t*>(__glDDRealloc(nullptr, a, 32, 8));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 8), std::vector<uint8_t>(8, 7));
+    PlatNtFailPoolAllocations(1);
+    EXPECT_EQ(__glDDRealloc(nullptr, b, 8, 16), nullptr);
+    EXPECT_EQ(b[0], 7) << "a failed growth keeps the old block";
+    EXPECT_EQ(__glDDRealloc(nullptr, b, 8, 0), nullptr);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u);
+    EXPECT_EQ(PlatNtBadFrees(), 0u);
+}
+
+TEST(NtClip, ARectangleClipWithEmptyBoundsShowsNoPoint) {
+    IcdWindow w{};
+    w.clip.clipComplexity = DC_RECT;
+    w.clip.bounds = {5, 5, 5, 10};
+    for (int32_t x = 0; x < 12; ++x)
+        for (int32_t y = 0; y < 12; ++y) EXPECT_FALSE(bPixelVisible(&w, x, y)) << x << "," << y;
+    w.clip.bounds = {5, 5, 6, 10};
+    EXPECT_TRUE(bPixelVisible(&w, 5, 9));
+    EXPECT_FALSE(bPixelVisible(&w, 6, 9));
+    w.clip.clipComplexity = 2; // no such complexity
+    EXPECT_FALSE(bPixelVisible(&w, 5, 9));
+}
+
+TEST(NtClip, ARectangleIsVisibleWhereItOverlapsTheClip) {
+    IcdWindow w{};
+    w.clip.clipComplexity = DC_RECT;
+    w.clip.bounds = {10, 10, 20, 20};
+    const RECT left = {0, 12, 10, 14}, touching = {0, 12, 11, 14}, below = {12, 20, 14, 30};
+    EXPECT_FALSE(bRectVisible(&w, &left));
+    EXPECT_TRUE(bRectVisible(&w, &touching));
+    EXPECT_FALSE(bRectVisible(&w, &below));
+    // A complex clip: only its rectangles count, not the bounds around them.
+    alignas(8) uint8_t list[sizeof(RGNDATAHEADER) + 2 * sizeof(RECT)] = {};
+    auto* region = reinterpret_cast<RGNDATA*>(list);
+    region->rdh.nCount = 2;
+    const RECT rects[2] = {{10, 10, 12, 20}, {18, 10, 20, 20}};
+    memcpy(region->Buffer, rects, sizeof rects);
+    w.clip.clipComplexity = DC_COMPLEX;
+    w.clipList = region;
+    const RECT gap = {13, 12, 17, 14};
+    EXPECT_FALSE(bRectVisible(&w, &gap));
+    EXPECT_TRUE(bRectVisible(&w, &touching));
+}
+
+class NtVideoMemory : public NtFixture {
+protected:
+    NtVideoMemory() : NtFixture(2, Options()) {}
+    static sim::NtDriverOptions Options() {
+        sim::NtDriverOptions o;
+        o.layout = kNtLayoutDoubleDepth;
+        return o;
+    }
+};
+
+TEST_F(NtVideoMemory, LayoutCode8DoublesTheDepthRequest) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    uint8_t* back = HwGetBackBufferNt(d, 1000, 8);
+    uint8_t* depth = HwGetDepthBufferNt(d, 1000, 8);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(driver_.requests(), (std::vector<uint32_t>{1000, 2000}));
+    EXPECT_EQ(depth, reinterpret_cast<uint8_t*>(DrvData.frameBuffer + d->depthBlock.offset));
+    EXPECT_EQ(driver_.liveBlocks(), 2u);
+    HwFreeBuffers(d);
+    EXPECT_EQ(driver_.liveBlocks(), 0u);
+    driver_.failAllocations(1);
+    EXPECT_EQ(HwGetBackBufferNt(d, 64, 0), nullptr);
+    EXPECT_EQ(d->flavour.backBlock, nullptr) << "a failed allocation leaves the drawable as it was";
+}
+
+// Back and depth blocks of a drawable that never loaded a texture come back too.
+TEST_F(NtVideoMemory, FreeAllGivesBackTheBlocksOfEveryDrawable) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, 256, 0), nullptr);
+    ASSERT_NE(HwGetDepthBufferNt(d, 256, 0), nullptr);
+    EXPECT_EQ(driver_.freeAllBuffers(), 0u);
+    EXPECT_EQ(driver_.liveBlocks(), 0u);
+    EXPECT_EQ(d->flavour.backBlock, nullptr);
+    EXPECT_EQ(d->depthBlock.handle, 0);
+}
+
+TEST_F(NtVideoMemory, WithoutCallbacksNothingIsAllocated) {
+    sim::NtDriverOptions o;
+    o.callbacks = false;
+    driver_.setMode(o);
+    EXPECT_EQ(HwAllocateMemory(&driver_.device(), 64), nullptr);
+    HwFreeMemory(&driver_.device(), nullptr); // nothing to call: no crash
+}
+
+// ---- the ring -------------------------------------------------------------------------------------------
+
+class NtRing : public NtFixture {
+protected:
+    NtDeviceRecord& Device() { return driver_.device(); }
+    NtRingDescriptor& Current() { return *Device().currentRing; }
+    uintptr_t Registers() { return machine_.board().RegisterBase(); }
+    std::vector<sim::RegisterWrite> RingWrites() {
+        std::vector<sim::RegisterWrite> out;
+        for (const auto& w : machine_.board().Writes())
+            if (w.reg == REG_DLP_START || w.reg == REG_DLP_END) out.push_back(w);
+        return out;
+    }
+    void Write(uint32_t packets) {
+        NtRingDescriptor& r = Current();
+        for (uint32_t i = 0; i < packets; ++i) {
+            const uint32_t words[4] = {0x000C0C0C, 0, 0, 0};
+            memcpy(r.write, words, sizeof words);
+            r.write += 16;
+            ++r.written;
+        }
+    }
+};
+
+TEST_F(NtRing, AKickTakesBackUnwrittenReservationsAndEndsTheListWithTheTail) {
+    NtRingDescriptor& r = Current();
+    const uint32_t end0 = r.endOffset;
+    NtRingReserve(&Device(), Registers(), 5);
+    EXPECT_EQ(r.endOffset, end0 + 80);
+    Write(3);
+    NtRingKick(&Device(), Registers());
+    EXPECT_EQ(r.endOffset, end0 + 48) << "two packets not written: 32 bytes back";
+    EXPECT_EQ(r.reserved, 0u);
+    EXPECT_EQ(r.written, 0u);
+    uint32_t tail[8];
+    memcpy(tail, r.write, sizeof tail);
+    EXPECT_EQ(tail[2], 1u);
+    EXPECT_EQ(tail[3], 5u);
+    EXPECT_EQ(tail[6], 7u);
+    EXPECT_EQ(tail[7], 4u);
+    EXPECT_EQ(RingWrites(), (std::vector<sim::RegisterWrite>{
+                                {REG_DLP_START, r.startOffset, sim::WriteSource::Direct},
+                                {REG_DLP_END, end0 + 48, sim::WriteSource::Direct}}));
+    EXPECT_EQ(Device().startPending, 0u);
+}
+
+TEST_F(NtRing, AKickWithNothingWrittenTouchesNothing) {
+    NtRingDescriptor& r = Current();
+    NtRingReserve(&Device(), Registers(), 4);
+    const std::vector<uint8_t> before(r.write, r.write + 32);
+    const uint32_t end = r.endOffset;
+    NtRingKick(&Device(), Registers());
+    EXPECT_EQ(std::vector<uint8_t>(r.write, r.write + 32), before);
+    EXPECT_EQ(r.endOffset, end);
+    EXPECT_EQ(r.reserved, 4u);
+    EXPECT_TRUE(RingWrites().empty());
+}
+
+TEST_F(NtRing, AReservationStillHeldWritesNothing) {
+    NtRingReserve(&Device(), Registers(), 6);
+    Write(2);
+    const NtRingDescriptor before = Current();
+    NtRingReserve(&Device(), Registers(), 4);
+    EXPECT_EQ(memcmp(&before, &Current(), sizeof before), 0);
+}
+
+TEST_F(NtRing, AFullBufferMovesToTheNextWithFreshCounts) {
+    NtRingDescriptor& first = Current();
+    const uint32_t capacity = (uint32_t)((first.limit - first.base) / 16);
+    // Counts left in the next descriptor from an earlier use.
+    Device().rings[1].reserved = 9;
+    Device().rings[1].written = 2;
+    NtRingReserve(&Device(), Registers(), capacity - 4);
+    Write(capacity - 4);
+    NtRingReserve(&Device(), Registers(), 8);
+    EXPECT_EQ(Device().ringIndex, 1u);
+    EXPECT_EQ(Device().currentRing, &Device().rings[1]);
+    EXPECT_EQ(Current().reserved, 8u);
+    EXPECT_EQ(Current().written, 0u);
+    EXPECT_EQ(Current().endOffset, Current().startOffset + 128);
+    EXPECT_EQ(Device().startPending, 1u);
+    EXPECT_EQ(NtRingRunCap(&Device()), std::min<uint32_t>(0x3000, capacity - 2));
+}
+
+TEST_F(NtRing, FourSwitchesComeBackToTheFirstBufferEmpty) {
+    for (int i = 0; i < 4; ++i) NtRingSwitch(&Device());
+    EXPECT_EQ(Device().ringIndex, 0u);
+    EXPECT_EQ(Device().currentRing, &Device().rings[0]);
+    EXPECT_EQ(Current().endOffset, Current().startOffset);
+    EXPECT_EQ(Current().write, Current().base);
+}
+
+TEST_F(NtRing, ADrainClearsTheDrainWordAndWaitsForTheChip) {
+    Device().drainWord = 5;
+    Device().heapRelease = 1;
+    NtRingReserve(&Device(), Registers(), 1);
+    Write(1);
+    NtRingDrain(&Device(), Registers());
+    EXPECT_EQ(Device().drainWord, 0u);
+    EXPECT_EQ(RingWrites().size(), 2u) << "the kick before the wait";
+    Device().drainWord = 5;
+    NtRingDrain(&Device(), 0); // no register block: nothing to wait on
+    EXPECT_EQ(Device().drainWord, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A device that cannot take memory back leaves the blocks with the driver; the drawables
+// and the cache forget them all the same.
+TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, 256, 0), nullptr);
+    driver_.device().enabled = 0;
+    EXPECT_EQ(driver_.freeAllBuffers(), 0u);
+    EXPECT_EQ(driver_.liveBlocks(), 1u);
+    EXPECT_EQ(d->flavour.backBlock, nullptr);
+    EXPECT_EQ(d->backBlock.handle, 0);
+    driver_.device().enabled = 1;
+}
+
+// The cache's slots remember each block's id: a block the driver has handed to somebody
+// else since is not given back a second time.
+TEST_F(NtVideoMemory, TextureSlotsGiveBackOnlyBlocksStillTheirs) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    int32_t slot[2] = {0, 0};
+    uint32_t serial[2] = {0, 0};
+    HwTextureInfo t{};
+    t.cacheSlot = &slot[0];
+    t.downloadSerial = &serial[0];
+    ASSERT_NE(HwGetTextureBufferFor(d, t, 512), 0u);
+    EXPECT_EQ(HwCheckTextureCacheFor(d, t), 1u) << "a hit";
+    NtMemoryBlock* first = d->flavour.textureBlock;
+    t.cacheSlot = &slot[1];
+    t.downloadSerial = &serial[1];
+    ASSERT_NE(HwGetTextureBufferFor(d, t, 512), 0u);
+    EXPECT_NE(slot[0], slot[1]);
+    driver_.reassign(first);
+    HwFreeTextures(d);
+    EXPECT_EQ(driver_.liveBlocks(), 1u) << "the reassigned block stays with its new owner";
+    EXPECT_EQ(d->flavour.textureBlock, nullptr);
+    t.cacheSlot = &slot[0];
+    t.downloadSerial = &serial[0];
+    EXPECT_EQ(HwCheckTextureCacheFor(d, t), 0u);
+    EXPECT_EQ(slot[0], 0);
+}
+
+} // namespace

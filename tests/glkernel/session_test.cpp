@@ -1,0 +1,541 @@
+// Whole sessions through the NT display driver and the NT ICD client, with the client's
+// context and batch in guarded pages: the lifecycle leaves nothing behind, the batch run's
+// end codes and query results, a table of hostile batches, a second client thread that
+// rewrites the batch while it runs, and the torus drawn alike by both builds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "icdclient.h"
+#include "machine_root.h"
+#include "nt_fixture.h"
+#include "nt_kernel.h"
+#include "plat/user.h"
+#include "hw/hw_regs.h"
+#include "icd/icd_texture.h"
+#include "scene.h"
+#include "win32/user.h"
+
+namespace {
+
+using nttest::kPoolTag;
+using nttest::NtFixture;
+
+demo::SceneWindow Place() { return demo::SceneWindow{}; }
+
+class NtSession : public NtFixture {
+protected:
+    explicit NtSession(uint32_t bytesPerPixel = 2, const sim::NtDriverOptions& o = {}) : NtFixture(bytesPerPixel, o) {}
+
+    // A window with a double-buffered format and a context made current on it.
+    void Ready() {
+        const demo::SceneWindow p = Place();
+        hwnd_ = Window(p.left, p.top, p.width, p.height);
+        format_ = Format(true);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd_, format_));
+        gc_ = client_.createContext(hwnd_, format_);
+        ASSERT_NE(gc_, nullptr);
+        ASSERT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
+    }
+    uint32_t Run(sim::IcdBatch& batch) { return client_.attention(gc_, hwnd_, batch); }
+    IcdBatchHeader* ClientHeader() { return client_.batchMemory().as<IcdBatchHeader>(); }
+    uint32_t DepthMax() { return gc_->depthDescription[14]; }
+    std::vector<uint32_t> WindowPixels() {
+        const demo::SceneWindow p = Place();
+        std::vector<uint32_t> out;
+        for (int y = p.top; y < p.top + p.height; ++y)
+            for (int x = p.left; x < p.left + p.width; ++x) out.push_back(machine_.board().ScreenPixel(x, y));
+        return out;
+    }
+
+    sim::NtIcdClient client_{driver_};
+    HWND hwnd_ = 0;
+    int32_t format_ = 0;
+    IcdContext* gc_ = nullptr;
+};
+
+TEST_F(NtSession, AWholeSessionDrawsResizesAndLeavesNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch batch;
+    ASSERT_GT(demo::BuildScene(batch, Place(), DepthMax(), 0.6f), 0);
+    EXPECT_EQ(Run(batch), 1u);
+    const std::vector<uint32_t> before = WindowPixels();
+    EXPECT_TRUE(driver_.swapBuffers(hwnd_));
+    const std::vector<uint32_t> after = WindowPixels();
+    EXPECT_NE(before, after) << "the swap shows the back buffer";
+    EXPECT_GT(std::count_if(after.begin(), after.end(), [&](uint32_t v) { return v != after[0]; }), 1000);
+
+    // A resize is recorded by the callback and applied at the next attention.
+    IcdDrawable* d = DrawableOf(hwnd_);
+    const demo::SceneWindow p = Place();
+    driver_.placeWindow(hwnd_, {p.left, p.top, p.left + 200, p.top + 100}, {{p.left, p.top, p.left + 200, p.top + 100}});
+    EXPECT_EQ(d->windowWidth, 200);
+    EXPECT_EQ(d->bufferWidth, p.width);
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    EXPECT_EQ(d->bufferWidth, 200);
+    EXPECT_EQ(d->bufferHeight, 100);
+
+    // The window goes first: the kernel's record loses its drawable, the client's is untouched.
+    const std::vector<uint8_t> clientBefore(reinterpret_cast<uint8_t*>(gc_),
+                                            reinterpret_cast<uint8_t*>(gc_) + sizeof(IcdContext));
+    driver_.destroyWindow(hwnd_);
+    ASSERT_NE(NtFindContext(gc_), nullptr);
+    EXPECT_EQ(NtFindContext(gc_)->record.drawable, nullptr);
+    EXPECT_EQ(DDOf(&NtFindContext(gc_)->record)->drawable, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t*>(gc_), reinterpret_cast<uint8_t*>(gc_) + sizeof(IcdContext)),
+              clientBefore);
+    EXPECT_EQ(client_.attention(gc_, hwnd_, empty), 1u) << "nothing to draw on";
+    EXPECT_EQ(client_.release(gc_, hwnd_), 1u);
+    EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 1u);
+
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u);
+    EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    EXPECT_EQ(driver_.liveBlocks(), 0u);
+    EXPECT_EQ(PlatNtDriverObjects(), 0u);
+    EXPECT_EQ(PlatNtSurfaces(), 1u) << "the screen";
+}
+
+TEST_F(NtSession, ContextCallsRefuseRecordsTheServerDidNotCreate) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::ClientMemory stranger(sizeof(IcdContext));
+    const auto other = reinterpret_cast<uintptr_t>(stranger.data());
+    EXPECT_EQ(driver_.command(hwnd_, ICDCMD_SETCONTEXT, 0, other), 0u);
+    EXPECT_EQ(driver_.command(hwnd_, ICDCMD_DELETECONTEXT, other, 0), 0u);
+    sim::IcdBatch batch;
+    memcpy(client_.batchMemory().data(), batch.data(), ICD_BATCH_BYTES);
+    EXPECT_EQ(driver_.command(hwnd_, ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(client_.batchMemory().data()), other),
+              0u);
+    // A context record in memory that is not the client's is never touched.
+    static uint8_t server[sizeof(IcdContext)];
+    EXPECT_EQ(driver_.command(hwnd_, ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(server), format_), 0u);
+    EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+
+    // Creation into a 3-byte output creates nothing.
+    IcdNtCommand cmd{};
+    cmd.head.command = ICDCMD_CREATECONTEXT;
+    cmd.operand20 = other;
+    cmd.operand24 = format_;
+    uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    const size_t objects = PlatNtDriverObjects();
+    EXPECT_EQ(driver_.escape(0x1100, sizeof cmd, &cmd, 3, out), 0u);
+    EXPECT_EQ(PlatNtDriverObjects(), objects);
+    EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST_F(NtSession, ADeleteThatCannotTakeTheDriverObjectLeavesTheContextUsable) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    const HDRVOBJ object = NtFindContext(gc_)->driverObject;
+    ASSERT_NE(EngLockDriverObj(object), nullptr); // somebody else holds it
+    EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 0u);
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    EngUnlockDriverObj(object);
+    EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 1u);
+    EXPECT_EQ(PlatNtDriverObjects(), 0u);
+}
+
+TEST_F(NtSession, AProcessThatEndsGivesBackItsContexts) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    PlatNtEndProcess();
+    EXPECT_EQ(NtFindContext(gc_), nullptr);
+    EXPECT_EQ(PlatNtDriverObjects(), 0u);
+}
+
+// End codes, query results and arrays passed without an address.
+TEST_F(NtSession, TheBatchRunEndsOnItsEndCodesAndStoresQueryResultsInTheHeader) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    struct Case {
+        const char* what;
+        uint32_t stopCode; // 0: none
+        uint32_t expectedResult;
+    };
+    for (const Case& c : {Case{"an IsTexture", 0, 1}, Case{"code 340 first", 340, 0xEEEE},
+                          Case{"code 5 first", 5, 0xEEEE}}) {
+        SCOPED_TRACE(c.what);
+        sim::IcdBatch batch;
+        if (c.stopCode) batch.addWord(c.stopCode, 0);
+        batch.addWord(MSG_IsTexture, 12345);
+        batch.header()->result = 0xEEEE;
+        EXPECT_EQ(Run(batch), 1u);
+        EXPECT_EQ(ClientHeader()->result, c.expectedResult);
+    }
+    sim::IcdBatch error;
+    error.add<MsgHeaderOnly>(MSG_GetError);
+    error.header()->result = 0xEEEE;
+    EXPECT_EQ(Run(error), 1u);
+    EXPECT_EQ(ClientHeader()->result, 0u) << "no error";
+
+    // A DrawPixels without an address reaches its entry without a probe of its own.
+    sim::IcdBatch pixels;
+    auto& m = pixels.add<MsgDrawPixels>(MSG_DrawPixels);
+    m.width = m.height = 4;
+    m.format = 0x1908; // RGBA
+    m.type = 0x1401;   // unsigned byte
+    const uint64_t probes = PlatNtProbeCount();
+    EXPECT_EQ(Run(pixels), 1u);
+    EXPECT_EQ(PlatNtProbeCount() - probes, 2u) << "the batch and the context only";
+}
+
+// Each hostile batch ends with 0, leaves no lock, and the next good batch runs.
+struct HostileCase {
+    const char* what;
+    void (*build)(sim::IcdBatch& batch, sim::ClientMemory& array);
+    uint32_t expected;
+};
+
+const HostileCase kHostile[] = {
+    {"a first message outside the 32 KB", [](sim::IcdBatch& b, sim::ClientMemory&) { b.header()->firstMessage = 0x9000; }, 0},
+    {"a first message off its boundary", [](sim::IcdBatch& b, sim::ClientMemory&) { b.header()->firstMessage += 4; }, 0},
+    {"a primitive whose length leaves the batch",
+     [](sim::IcdBatch& b, sim::ClientMemory&) {
+         uint8_t groups[8] = {};
+         b.addPrimitive(MSG_TriangleStrip, 1, groups, sizeof groups);
+         auto* p = reinterpret_cast<MsgPrimitive*>(b.data() + b.tail() - 32);
+         p->length = 0x7FFFFFF0;
+     },
+     0},
+    {"DrawPixels reading past the client's array",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgDrawPixels>(MSG_DrawPixels);
+         m.width = m.height = 16;
+         m.format = 0x1908;
+         m.type = 0x1401;
+         m.size = 64; // the client's own count says it fits
+         m.pixels = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0},
+    {"ReadPixels into read-only client memory",
+     [](sim::IcdBatch& b, sim::ClientMemory&) {
+         static sim::ClientMemory readOnly(4096, PlatNtAccess::Read);
+         auto& m = b.add<MsgReadPixels>(MSG_ReadPixels);
+         m.width = m.height = 2;
+         m.format = 0x1908;
+         m.type = 0x1401;
+         m.pixels = reinterpret_cast<uintptr_t>(readOnly.data());
+     },
+     0},
+    {"ReadPixels into memory that is not the client's",
+     [](sim::IcdBatch& b, sim::ClientMemory&) {
+         static uint32_t server[16];
+         auto& m = b.add<MsgReadPixels>(MSG_ReadPixels);
+         m.width = m.height = 2;
+         m.format = 0x1908;
+         m.type = 0x1401;
+         m.pixels = reinterpret_cast<uintptr_t>(server);
+     },
+     0},
+    {"a pixel map longer than its array",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         b.addPixelMap(MSG_PixelMapuiv, 0xC70, 32, a.data(), 16);
+         auto* p = reinterpret_cast<MsgPixelMap*>(b.data() + b.tail() - sizeof(MsgPixelMap));
+         p->values = reinterpret_cast<uintptr_t>(a.data() + a.size() - 16);
+     },
+     0},
+    {"a TexImage2D level whose texels pass the client's memory",
+     [](sim::IcdBatch& b, sim::ClientMemory&) {
+         static sim::ClientMemory level(4096);
+         auto* image = level.as<TextureImage>();
+         image->data = level.data() + 512;
+         image->fullWidth = image->fullHeight = image->width = image->height = 64;
+         image->storageFormat = 0x1908;
+         auto& m = b.add<MsgTexImage2D>(MSG_TexImage2D);
+         m.target = 0xDE1;
+         m.width = m.height = 64;
+         m.levelRecord = reinterpret_cast<uintptr_t>(image);
+     },
+     0},
+    {"a colour table longer than its array",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgColorTable>(MSG_ColorTableEXT);
+         m.target = 0xDE1;
+         m.b = 256;
+         m.format = 0x1908;
+         m.type = 0x1401;
+         m.data = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0},
+    {"AreTexturesResident with 2^30 names",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgAreTexturesResident>(MSG_AreTexturesResident);
+         m.n = 1 << 30;
+         m.names = reinterpret_cast<uintptr_t>(a.data());
+         m.residences = reinterpret_cast<uintptr_t>(a.data());
+     },
+     1},
+};
+
+TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::ClientMemory array(64);
+    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    for (const HostileCase& c : kHostile) {
+        SCOPED_TRACE(c.what);
+        sim::IcdBatch batch;
+        batch.addWord(MSG_Flush, 0);
+        c.build(batch, array);
+        EXPECT_EQ(Run(batch), c.expected);
+        EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+        EXPECT_EQ(PlatNtLockedSurfaces(), 1u) << "the driver's screen only";
+        sim::IcdBatch good;
+        good.addWord(MSG_IsTexture, 1);
+        EXPECT_EQ(Run(good), 1u);
+        EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
+    }
+}
+
+// A second client thread flips a message's length while the batches run: each batch reads
+// the length once, so it runs with one value or the other, never past the batch.
+TEST_F(NtSession, ALengthRewrittenByAnotherThreadIsReadOnce) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch batch;
+    uint8_t groups[16] = {};
+    batch.addPrimitive(MSG_Points, 0, groups, sizeof groups);
+    batch.addWord(MSG_IsTexture, 3);
+    memcpy(client_.batchMemory().data(), batch.data(), ICD_BATCH_BYTES);
+    auto* length = &reinterpret_cast<MsgPrimitive*>(client_.batchMemory().data() + batch.header()->firstMessage)->length;
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        for (uint32_t i = 0; !stop.load(); ++i) __atomic_store_n(length, (i & 1) ? 0x7FFFFFF0u : 16u, __ATOMIC_RELAXED);
+    });
+    // Without the kernel's copy a decoder could check 16 and walk 0x7FFFFFF0 bytes into the
+    // guard page after the batch.
+    for (int i = 0; i < 200; ++i)
+        driver_.command(hwnd_, ICDCMD_ATTENTION, reinterpret_cast<uintptr_t>(client_.batchMemory().data()),
+                        reinterpret_cast<uintptr_t>(gc_));
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    sim::IcdBatch good;
+    good.addWord(MSG_IsTexture, 1);
+    EXPECT_EQ(Run(good), 1u);
+}
+
+// ---- the two builds draw the same torus ------------------------------------------------------------------
+
+std::vector<uint32_t> WindowOf(sim::Board& board) {
+    const demo::SceneWindow p = Place();
+    std::vector<uint32_t> out;
+    for (int y = p.top; y < p.top + p.height; ++y)
+        for (int x = p.left; x < p.left + p.width; ++x) out.push_back(board.ScreenPixel(x, y));
+    return out;
+}
+
+std::vector<uint32_t> NtTorus() {
+    PlatNtReset();
+    sim::Machine machine(nttest::Board(4));
+    sim::NtDisplayDriver driver(machine.board(), nttest::Exports());
+    const demo::SceneWindow p = Place();
+    const HWND hwnd = 0x20000200;
+    driver.placeWindow(hwnd, {p.left, p.top, p.left + p.width, p.top + p.height},
+                       {{p.left, p.top, p.left + p.width, p.top + p.height}});
+    std::vector<uint32_t> frame;
+    {
+        sim::NtIcdClient client(driver);
+        EXPECT_TRUE(driver.setPixelFormat(hwnd, 1));
+        IcdContext* gc = client.createContext(hwnd, 1);
+        EXPECT_NE(gc, nullptr);
+        if (!gc) return frame;
+        client.makeCurrent(gc, hwnd);
+        sim::IcdBatch batch;
+        demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
+        EXPECT_EQ(client.attention(gc, hwnd, batch), 1u);
+        driver.swapBuffers(hwnd);
+        frame = WindowOf(machine.board());
+        client.release(gc, hwnd);
+        client.deleteContext(gc, hwnd);
+    }
+    driver.destroyWindow(hwnd);
+    return frame;
+}
+
+std::vector<uint32_t> W95Torus() {
+    sim::Machine machine(nttest::Board(4));
+    PlatUserReset();
+    PlatUserSetScreenSize((int)machine.board().Width(), (int)machine.board().Height());
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = "TorusWindow";
+    RegisterClassA(&cls);
+    const demo::SceneWindow p = Place();
+    HWND hwnd = CreateWindowExA(0, "TorusWindow", "", WS_POPUP | WS_VISIBLE, p.left, p.top, p.width, p.height, 0, 0,
+                                0, nullptr);
+    std::vector<uint32_t> frame;
+    {
+        sim::SetServerOption("HWAccel", 0);
+        sim::IcdClient client((BuildLibDir() + "/glserver.so").c_str());
+        EXPECT_TRUE(client.loaded());
+        DCISURFACEINFO surface = machine.display().PrimarySurface();
+        client.setPixelFormat(hwnd, 1, &surface);
+        IcdContext* gc = client.createContext(1);
+        HDC dc = GetDC(hwnd);
+        client.makeCurrent(dc, gc, hwnd);
+        sim::IcdBatch batch;
+        demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
+        client.attention(hwnd, batch);
+        client.swapBuffers(hwnd);
+        frame = WindowOf(machine.board());
+        client.releaseContext(gc);
+        client.deleteContext(gc);
+        ReleaseDC(hwnd, dc);
+        DestroyWindow(hwnd);
+        client.unload();
+    }
+    PlatUserReset();
+    return frame;
+}
+
+TEST(BothBuilds, TheTorusFramesAreTheSame) {
+    const std::vector<uint32_t> nt = NtTorus();
+    const std::vector<uint32_t> w95 = W95Torus();
+    ASSERT_FALSE(nt.empty());
+    ASSERT_EQ(nt.size(), w95.size());
+    EXPECT_GT(std::count_if(nt.begin(), nt.end(), [&](uint32_t v) { return v != nt[0]; }), 1000) << "a torus is drawn";
+    size_t differ = 0;
+    for (size_t i = 0; i < nt.size(); ++i) differ += nt[i] != w95[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+} // namespace
+
+// ---- the batch on the chip ------------------------------------------------------------------------------
+
+class NtHardwareSession : public NtSession {
+protected:
+    NtHardwareSession() : NtSession(2, Options()) {}
+    static sim::NtDriverOptions Options() {
+        sim::NtDriverOptions o;
+        o.hwAccel = 1;
+        o.displayList = 1;
+        return o;
+    }
+    // The values the batch word received, in order, directly or from packets.
+    std::vector<uint32_t> BatchWords() {
+        std::vector<uint32_t> out;
+        for (const auto& w : machine_.board().Writes())
+            if (w.reg == REG_BATCH_WORD) out.push_back(w.value);
+        return out;
+    }
+};
+
+// The restore gives the chip back whenever the set-up took it: after an empty batch and
+// after one a fault ended.
+TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_EQ(DrawableOf(hwnd_)->HWAccel, 1u);
+    sim::ClientMemory array(64);
+    struct Case {
+        const char* what;
+        void (*build)(sim::IcdBatch&, sim::ClientMemory&);
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"an end code first", [](sim::IcdBatch&, sim::ClientMemory&) {}, 1},
+        {"a fault in a client array", kHostile[3].build, 0},
+        {"a first message outside the batch", kHostile[0].build, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_.board().ClearLogs();
+        sim::IcdBatch batch;
+        c.build(batch, array);
+        EXPECT_EQ(Run(batch), c.expected);
+        const std::vector<uint32_t> words = BatchWords();
+        ASSERT_FALSE(words.empty()) << "the set-up ran";
+        EXPECT_EQ(words.back(), BATCH_WORD_RELEASED) << "and the restore after it";
+        EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    }
+}
+
+TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    machine_.board().ClearLogs();
+    sim::IcdBatch batch;
+    demo::BuildScene(batch, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(batch), 1u);
+    EXPECT_TRUE(driver_.swapBuffers(hwnd_));
+    EXPECT_GT(machine_.board().DrawEvents().size(), 500u);
+    EXPECT_GT(machine_.board().Packets().size(), 1000u);
+    const std::vector<uint32_t> frame = WindowPixels();
+    EXPECT_GT(std::count_if(frame.begin(), frame.end(), [&](uint32_t v) { return v != frame[0]; }), 1000);
+    EXPECT_EQ(driver_.device().drainWord, 0u);
+}
+
+namespace {
+
+// Board variant 1 sets the destination format's mask bits at every batch set-up; the
+// variant is the drawable's from its creation.
+TEST_F(NtHardwareSession, BoardVariantOneMasksTheDestinationFormat) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+    EXPECT_EQ(dd->hw.destFormatWord, DEST_FORMAT_16BPP);
+    const HWND second = Window(400, 300, 64, 64);
+    sim::NtDriverOptions variant = Options();
+    variant.boardVariant = 1;
+    driver_.setMode(variant);
+    ASSERT_TRUE(driver_.setPixelFormat(second, format_));
+    IcdContext* gc = client_.createContext(second, format_);
+    ASSERT_NE(gc, nullptr);
+    ASSERT_EQ(client_.makeCurrent(gc, second), 1u);
+    EXPECT_EQ(client_.attention(gc, second, empty), 1u);
+    EXPECT_EQ(DDOf(&NtFindContext(gc)->record)->hw.destFormatWord, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS);
+}
+
+// The switches of a new mode record reach a window at its next resize, not before.
+TEST_F(NtHardwareSession, ANewModeRecordTakesEffectAtTheNextResize) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    IcdDrawable* d = DrawableOf(hwnd_);
+    ASSERT_EQ(d->HWDlp, 1u);
+    sim::NtDriverOptions direct = Options();
+    direct.displayList = 0;
+    driver_.setMode(direct);
+    sim::IcdBatch empty;
+    EXPECT_EQ(Run(empty), 1u);
+    EXPECT_EQ(d->HWDlp, 1u);
+    const demo::SceneWindow p = Place();
+    driver_.placeWindow(hwnd_, {p.left, p.top, p.left + 100, p.top + 50}, {{p.left, p.top, p.left + 100, p.top + 50}});
+    EXPECT_EQ(Run(empty), 1u);
+    EXPECT_EQ(d->HWDlp, 0u);
+}
+
+} // namespace
+
+namespace {
+
+class NtEightBitSession : public NtSession {
+protected:
+    NtEightBitSession() : NtSession(1) {}
+};
+
+// Below 16 bits per pixel the translation vectors come from the engine's object: its own
+// table, else the vector of its indexed source palette, the identity when it is trivial.
+TEST_F(NtEightBitSession, TheTranslationVectorsFollowTheWindowsTranslationObject) {
+    std::vector<ULONG> reversed(256);
+    for (ULONG i = 0; i < 256; ++i) reversed[i] = 255 - i;
+    XLATEOBJ* indexed = PlatNtCreateIndexedXlate(reversed);
+    XLATEOBJ trivial{0, XO_TRIVIAL, 0, 0, 0, nullptr};
+    struct Case {
+        const char* what;
+        XLATEOBJ* xlate;
+        uint8_t at5;
+    };
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    for (const Case& c : {Case{"an indexed palette", indexed, 250}, Case{"a trivial object", &trivial, 5},
+                          Case{"none", nullptr, 5}}) {
+        SCOPED_TRACE(c.what);
+        driver_.setTranslation(c.xlate);
+        sim::IcdBatch empty;
+        EXPECT_EQ(Run(empty), 1u);
+        const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+        EXPECT_EQ(dd->translateVector[5], c.at5);
+    }
+    driver_.setTranslation(nullptr);
+    PlatNtDeleteXlate(indexed);
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// The lit torus on the NT build of the server: the display driver of an NT machine loads
+// GLKERNEL.DLL from the system directory and binds its exports by name, hands it the mode
+// record, and an NT ICD client creates a context on a window, sends the scene's batch and
+// swaps. Writes the screen as torus-nt.png and prints what each call answered.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "machine/machine.h"
+#include "ntdriver/ntdriver.h"
+#include "output.h"
+#include "plat/nteng.h"
+#include "png.h"
+#include "scene.h"
+#include "win32/kernel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path DistDir() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "dist";
+}
+
+template <class F>
+bool Bind(HMODULE module, const char* name, F* slot) {
+    *slot = reinterpret_cast<F>(GetProcAddress(module, name));
+    if (!*slot) std::cerr << "ntdemo: GLKERNEL.DLL has no export " << name << "\n";
+    return *slot != nullptr;
+}
+
+bool BindAll(HMODULE m, sim::NtIcdExports& e) {
+    return Bind(m, "IcdCheckVersion", &e.checkVersion) && Bind(m, "IcdDescribePixelFormat", &e.describePixelFormat) &&
+           Bind(m, "IcdEscape", &e.escape) && Bind(m, "IcdFreeAllBuffers", &e.freeAllBuffers) &&
+           Bind(m, "IcdSetMode", &e.setMode) && Bind(m, "IcdSetPixelFormat", &e.setPixelFormat) &&
+           Bind(m, "IcdSwapBuffers", &e.swapBuffers);
+}
+
+// The first double-buffered RGBA format with a depth buffer.
+int32_t ChooseFormat(sim::NtDisplayDriver& driver) {
+    const int32_t count = driver.describePixelFormat(1, 0, nullptr);
+    for (int32_t i = 1; i <= count; ++i) {
+        PIXELFORMATDESCRIPTOR pfd{};
+        driver.describePixelFormat(i, sizeof pfd, &pfd);
+        if ((pfd.dwFlags & PFD_DOUBLEBUFFER) && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits) return i;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const fs::path out = tools::OutputFolder(argc, argv);
+    sim::MachineConfig config;
+    config.board.bytesPerPixel = 4;
+    config.windows.platformId = VER_PLATFORM_WIN32_NT;
+    config.windows.build = 1381;
+    sim::Machine machine(config);
+    PlatNtReset();
+
+    const fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM32";
+    fs::create_directories(system);
+    fs::copy_file(DistDir() / "WINDOWS" / "SYSTEM32" / "GLKERNEL.DLL", system / "GLKERNEL.DLL",
+                  fs::copy_options::overwrite_existing);
+    HMODULE module = LoadLibraryA("C:\\WINDOWS\\SYSTEM32\\GLKERNEL.DLL");
+    sim::NtIcdExports exports{};
+    if (!module || !BindAll(module, exports)) {
+        std::cerr << "ntdemo: cannot load GLKERNEL.DLL (error " << GetLastError() << ")\n";
+        return 1;
+    }
+
+    bool written = false;
+    {
+        sim::NtDisplayDriver driver(machine.board(), exports);
+        const demo::SceneWindow p;
+        const HWND window = 0x20000001;
+        driver.placeWindow(window, {p.left, p.top, p.left + p.width, p.top + p.height},
+                           {{p.left, p.top, p.left + p.width, p.top + p.height}});
+        std::cout << "== Lit torus on the NT build at 32 bits per pixel\n";
+        std::cout << "  IcdCheckVersion -> " << exports.checkVersion(0, 0) << "\n";
+        const int32_t format = ChooseFormat(driver);
+        std::cout << "  IcdDescribePixelFormat -> " << driver.describePixelFormat(1, 0, nullptr) << " formats, format "
+                  << format << " chosen\n";
+        std::cout << "  IcdSetPixelFormat -> " << driver.setPixelFormat(window, format) << "\n";
+        sim::NtIcdClient client(driver);
+        IcdContext* gc = client.createContext(window, format);
+        std::cout << "  ICDCMD_CREATECONTEXT -> " << (gc ? 1 : 0) << "\n";
+        if (gc) {
+            std::cout << "  ICDCMD_SETCONTEXT -> " << client.makeCurrent(gc, window) << "\n";
+            sim::IcdBatch batch;
+            const int triangles = demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
+            std::cout << "  ICDCMD_ATTENTION (" << triangles << " triangles) -> " << client.attention(gc, window, batch)
+                      << "\n";
+            std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
+            written = tools::WriteScreenPng((out / "torus-nt.png").string());
+            std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
+            std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
+        }
+        driver.destroyWindow(window);
+        std::cout << "  afterwards: " << PlatNtPoolBlocks(0x4C474F53) << " server pool blocks, "
+                  << PlatNtSecuredRanges() << " secured ranges, " << driver.liveBlocks() << " off-screen blocks\n";
+    }
+    if (written) std::cout << "Screen written to " << (out / "torus-nt.png").string() << "\n";
+    return written ? 0 : 1;
+}
