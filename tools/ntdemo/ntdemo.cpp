@@ -53,8 +53,12 @@ int32_t ChooseFormat(sim::NtDisplayDriver& driver) {
 
 int main(int argc, char** argv) {
     const fs::path out = tools::OutputFolder(argc, argv);
+    const std::string root = tools::MachineRootOption(argc, argv);
     sim::MachineConfig config;
     config.board.bytesPerPixel = 4;
+    // On the main job's machine root the run draws to that machine's one screen.
+    config.root = root;
+    config.sharedScreen = !root.empty();
     config.windows.platformId = VER_PLATFORM_WIN32_NT;
     config.windows.build = 1381;
     sim::Machine machine(config);
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
                       << "\n";
             std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
             written = tools::WriteScreenPng((out / "torus-nt.png").string());
+            if (written) tools::ListPicture(out, out / "torus-nt.png", "OpenGL on Windows NT: the lit torus through the NT build of the server");
             std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
             std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
         }
