@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -187,22 +188,32 @@ constexpr Size kSizes[] = {{6.0f, 1000}, {20.0f, 400}, {141.5f, 20}}; // 18, 200
 
 double Pixels(const Size& size) { return (double)size.count * size.leg * size.leg / 2; }
 
-// One batch of the triangles through the server's entry.
+// The triangles through the server's entry, in as many batches as the client's batch
+// memory needs: one group of separate triangles in each.
 class TriangleBatch {
 public:
-    TriangleBatch(Rig& rig, const Size& size, bool textured)
-        : rig_(rig), group_(TriangleGroup(MakeTriangles(size.count, size.leg, rig.DepthMax()), size.leg, textured)),
-          batch_(group_.size() + 1024) {
-        batch_.addPrimitive(MSG_Triangles, 1, group_.data(), (uint32_t)group_.size());
+    TriangleBatch(Rig& rig, const Size& size, bool textured) : rig_(rig) {
+        const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
+        const uint32_t vertexBytes = IcdVertexSize(ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u));
+        // Room for the header, the message's own words and the end code.
+        const size_t perBatch = (ICD_BATCH_BYTES - 256 - sizeof(IcdVertexGroup)) / (3 * vertexBytes);
+        for (size_t first = 0; first < triangles.size(); first += perBatch) {
+            const size_t end = std::min(triangles.size(), first + perBatch);
+            groups_.push_back(TriangleGroup({triangles.begin() + (ptrdiff_t)first, triangles.begin() + (ptrdiff_t)end},
+                                            size.leg, textured));
+            batches_.emplace_back();
+            batches_.back().addPrimitive(MSG_Triangles, 1, groups_.back().data(), (uint32_t)groups_.back().size());
+        }
     }
     void operator()() {
-        if (!rig_.Send(batch_)) abort();
+        for (sim::IcdBatch& batch : batches_)
+            if (!rig_.Send(batch)) abort();
     }
 
 private:
     Rig& rig_;
-    std::vector<uint8_t> group_;
-    sim::IcdBatch batch_;
+    std::vector<std::vector<uint8_t>> groups_;
+    std::vector<sim::IcdBatch> batches_;
 };
 
 // The large textured triangles alone. Arguments: size, bytes per pixel of the screen.

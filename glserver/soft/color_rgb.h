@@ -50,6 +50,12 @@ void StoreCI8Display(DDContext* dd, IcdColorBuffer* cb, IcdFragment* frag);
 void ClearCI8DIB(DDContext* dd, IcdColorBuffer* cb);
 void ClearCI8Display(DDContext* dd, IcdColorBuffer* cb);
 
+// The span stage doing the depth test and the smooth colour store of a memory record in
+// one pass, for the depth-test stage `depthTest` followed by the store `store` when both
+// are the memory members it joins (elements as wide as the pixels, depth writes on, no
+// blending, logic op or colour mask); otherwise null, and the two stay apart.
+DDSpanProc PickDepthColorSpan(DDContext* dd, DDSpanProc depthTest, DDSpanProc store);
+
 // Logic operation on 32-bit values; an unknown code gives the source.
 uint32_t __glDoLogicOp(uint32_t op, uint32_t source, uint32_t destination);
 

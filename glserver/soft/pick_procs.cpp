@@ -7,6 +7,7 @@
 #include "hw/backend.h"
 #include "soft/alpha_test.h"
 #include "soft/bitmap.h"
+#include "soft/color_rgb.h"
 #include "soft/fog.h"
 #include "soft/line.h"
 #include "soft/point.h"
@@ -220,4 +221,10 @@ void __glDDGenericPickSpanProcs(DDContext* dd) {
     } else {
         SetSpanStage(dd, next, __glNopSpan, __glStippleNopSpan);
     }
+
+    // The depth test alone before a memory store: both in one stage (the store stays in its
+    // slot for the spans the joined stage hands back to the chain).
+    if (next == SPAN_STORE && dd->spanStages[SPAN_ALPHA] == dd->depthBuffer.testSpan && dd->rgbaMode)
+        if (DDSpanProc joined = PickDepthColorSpan(dd, dd->depthBuffer.testSpan, dd->spanStages[SPAN_STORE]))
+            dd->spanStages[SPAN_ALPHA] = joined;
 }

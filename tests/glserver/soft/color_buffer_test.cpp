@@ -6,6 +6,8 @@
 #include <random>
 
 #include "color_fixture.h"
+#include "depth/depth.h"
+#include "soft/pick.h"
 #include "soft/span.h"
 
 namespace {
@@ -550,6 +552,90 @@ TEST(ColorSpans, DirectBackBufferSpansStoreWhatThePerPixelStoreWould) {
                     for (int32_t y = 0; y < 4; ++y)
                         for (int32_t x = 0; x < 70; ++x) ASSERT_EQ(direct.Back(x, y), reference.Back(x, y)) << x << "," << y;
                 }
+}
+
+// The depth test and the smooth back-buffer store joined in one stage, against the two
+// stages apart, both entered at the clip stage as the fillers enter: every depth function,
+// plain and dithered, 16-bit depth under 5-6-5 and 24- and 32-bit depth under 32-bit
+// pixels; spans cut by the clip box and spans past one mask word (which go back to the
+// chain), over stored depths near the span's so that passes and fails mix; and state
+// changed between spans without a new pick (the joined stage hands those to the chain).
+TEST(ColorSpans, JoinedDepthAndColourStageWritesWhatTheStagesApartWrite) {
+    struct Case {
+        Format format;
+        void (*initDepth)(DDContext*, IcdDepthBuffer*, uint32_t*);
+    } cases[] = {{colortest::k565, __glDDInitDepth16},
+                 {colortest::kRGB32, __glDDInitDepth24},
+                 {colortest::kARGB32, __glDDInitDepth32}};
+    constexpr int32_t kWidth = 48, kHeight = 6;
+    std::uniform_real_distribution<float> color(-10.0f, 270.0f), step(-3.0f, 3.0f);
+    for (const Case& c : cases)
+        for (uint32_t func = GL_NEVER; func <= GL_ALWAYS; ++func)
+            for (bool dither : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.format.name << " function " << std::hex << func << " dither "
+                                                << dither);
+                std::mt19937 rng(func * 2 + dither);
+                Buffers joined(c.format, kWidth, kHeight), apart(c.format, kWidth, kHeight);
+                std::vector<uint32_t> depthMemory[2];
+                Buffers* both[2] = {&joined, &apart};
+                for (int k = 0; k < 2; ++k) {
+                    DDContext* dd = both[k]->dd;
+                    c.initDepth(dd, &dd->depthBuffer, both[k]->GC()->depthDescription);
+                    depthMemory[k].assign((size_t)kWidth * kHeight, 0);
+                    IcdDepthBuffer& db = dd->depthBuffer;
+                    db.base = reinterpret_cast<uint8_t*>(depthMemory[k].data());
+                    db.width = db.outerWidth = kWidth;
+                    db.height = kHeight;
+                    dd->hasDepthBuffer = 1;
+                    dd->enableFlags = ENABLE_DEPTH_TEST | (dither ? ENABLE_DITHER : 0u);
+                    dd->depthState.depthFunc = func;
+                    dd->depthState.depthWriteEnable = 1;
+                    both[k]->Validate();
+                    __glDDGenericPickSpanProcs(dd);
+                }
+                ASSERT_NE(joined.dd->spanStages[SPAN_ALPHA], joined.dd->depthBuffer.testSpan) << "joined stage picked";
+                apart.dd->spanStages[SPAN_ALPHA] = apart.dd->depthBuffer.testSpan;
+                const bool wide = c.initDepth != __glDDInitDepth16;
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x) {
+                        const uint32_t old = rng();
+                        joined.SetBack(x, y, old);
+                        apart.SetBack(x, y, old);
+                    }
+                for (size_t i = 0; i < (size_t)kWidth * kHeight; ++i) {
+                    const uint32_t v = 1000u + rng() % 8u;
+                    if (wide)
+                        depthMemory[0][i] = v;
+                    else
+                        reinterpret_cast<uint16_t*>(depthMemory[0].data())[i] = (uint16_t)v;
+                }
+                depthMemory[1] = depthMemory[0];
+
+                for (int trial = 0; trial < 60; ++trial) {
+                    for (Buffers* b : both) {
+                        if (trial == 30) b->dd->depthState.depthFunc = GL_NEVER + (func + 3) % 8;
+                        if (trial == 40) b->dd->depthState.depthWriteEnable = 0;
+                        if (trial == 50) b->dd->depthState.depthWriteEnable = 1;
+                    }
+                    IcdSpan span{};
+                    span.x = (int32_t)(rng() % (kWidth + 8)) - 6;
+                    span.y = (int32_t)(rng() % kHeight);
+                    span.z = 1000u + rng() % 8u;
+                    for (int i = 0; i < 4; ++i) span.color[i] = color(rng);
+                    IcdShade shade{};
+                    shade.smoothShaded = shade.depthTested = 1;
+                    shade.dzdx = (int32_t)(rng() % 3) - 1;
+                    for (int i = 0; i < 4; ++i) shade.dcdx[i] = step(rng);
+                    const int32_t n = 1 + (int32_t)(rng() % 40);
+                    for (Buffers* b : both) {
+                        IcdSpan copy = span;
+                        b->dd->spanStages[SPAN_CLIP](b->dd, b->dd->drawBuffer, &copy, &shade, n);
+                    }
+                }
+                ASSERT_EQ(depthMemory[0], depthMemory[1]);
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x) ASSERT_EQ(joined.Back(x, y), apart.Back(x, y)) << x << "," << y;
+            }
 }
 
 TEST(ColorSpans, BlendingAndTheScreenTakeThePerPixelStore) {
