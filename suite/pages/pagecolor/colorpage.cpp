@@ -474,16 +474,6 @@ LRESULT OnNotify(HWND page, const NMHDR* n, bool* handled) {
     return 0;
 }
 
-void PaintPage(HWND page) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(page, &ps);
-    RECT rc;
-    GetClientRect(page, &rc);
-    if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-    if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_COLOR, 1);
-    EndPaint(page, &ps);
-}
-
 LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     switch (msg) {
@@ -491,7 +481,7 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
     case WM_CREATE:
         Create(window, (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
         return 0;
-    case WM_PAINT: PaintPage(window); return 0;
+    case WM_PAINT: PaintPageLook(window, PAGE_KIND_COLOR); return 0;
     case WM_SIZE: Layout(window, LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_NOTIFY: return OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), handled);
     case WM_COMMAND: RunCommand(window, LOWORD(wParam), lParam); return 0;
@@ -522,18 +512,9 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
     return 0;
 }
 
-INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    if (msg == WM_NOTIFY && handled) SetWindowLongA(window, DWL_MSGRESULT, r);
-    return handled ? (msg == WM_NOTIFY || msg == WM_INITDIALOG ? TRUE : (INT_PTR)r) : FALSE;
-}
+constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
 
-LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    return handled ? r : DefWindowProcA(window, msg, wParam, lParam);
-}
+constexpr WNDPROC OwnWindowProc = PageWindowProc<Dispatch>;
 
 BOOL WINAPI ColorEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -119,9 +119,7 @@ void PrepareControls() {
 
 void SetDescription(HWND child) {
     char text[257];
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), 3329, text, sizeof text);
-    suite::FreeLibraryIfLoaded(language);
+    PageString(3329, text, sizeof text);
     SetDlgItemTextA(child, 3329, text);
 }
 
@@ -164,17 +162,10 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         ShowWindow(child, SW_SHOW);
         UpdateWindow(child);
         return TRUE;
-    case WM_PAINT: {
+    case WM_PAINT:
         SetDescription(child);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(child, &ps);
-        RECT rc;
-        GetClientRect(child, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_HOTKEYS, 1);
-        EndPaint(child, &ps);
+        PaintPageLook(child, PAGE_KIND_HOTKEYS);
         return TRUE;
-    }
     case WM_NOTIFY: {
         bool handled = false;
         LRESULT r = OnNotify(g_page, reinterpret_cast<const NMHDR*>(lParam), &handled);

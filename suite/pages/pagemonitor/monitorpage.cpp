@@ -36,11 +36,7 @@ const HelpIdEntry kHelpIds[] = {{210, 800}, {200, 801}, {161, (DWORD)-1}, {170, 
 
 bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
 
-void Text(UINT id, char* buffer, int size) {
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
-    suite::FreeLibraryIfLoaded(language);
-}
+void Text(UINT id, char* buffer, int size) { PageString(id, buffer, size); }
 
 // The first '&' goes; right after '(' the text ends at that '(' instead.
 void StripLabel(char* text) {
@@ -342,17 +338,10 @@ INT_PTR CALLBACK InnerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         ShowWindow(dialog, SW_SHOWNORMAL);
         UpdateWindow(dialog);
         return TRUE;
-    case WM_PAINT: {
+    case WM_PAINT:
         PageTexts(dialog);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_MONITOR, 1);
-        EndPaint(dialog, &ps);
+        PaintPageLook(dialog, PAGE_KIND_MONITOR);
         return TRUE;
-    }
     case WM_COMMAND: Command(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_HELP:
     case WM_CONTEXTMENU: return ShowPageHelp(dialog, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
@@ -440,18 +429,9 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
     return 0;
 }
 
-INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    if (msg == WM_NOTIFY && handled) SetWindowLongA(window, DWL_MSGRESULT, r);
-    return handled ? (msg == WM_NOTIFY || msg == WM_INITDIALOG ? TRUE : (INT_PTR)r) : FALSE;
-}
+constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
 
-LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    return handled ? r : DefWindowProcA(window, msg, wParam, lParam);
-}
+constexpr WNDPROC OwnWindowProc = PageWindowProc<Dispatch>;
 
 void RegisterClasses(HINSTANCE module) {
     WNDCLASSA wc{};

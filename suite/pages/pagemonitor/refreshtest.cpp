@@ -21,20 +21,16 @@ bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDe
 
 void Join(HWND dialog, int item, UINT first, UINT last) {
     char text[1024] = "", part[256];
-    HMODULE language = LoadPageLanguageLibrary();
-    for (UINT id = first; id <= last; ++id)
-        if (suite::LoadSuiteString(language, PageModule(), id, part, sizeof part) > 0 &&
-            strlen(text) + strlen(part) < sizeof text)
-            strcat(text, part);
-    suite::FreeLibraryIfLoaded(language);
+    for (UINT id = first; id <= last; ++id) {
+        PageString(id, part, sizeof part);
+        if (strlen(text) + strlen(part) < sizeof text) strcat(text, part);
+    }
     SetDlgItemTextA(dialog, item, text);
 }
 
 void ItemText(HWND dialog, int item, UINT id) {
     char text[256] = "";
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, text, sizeof text);
-    suite::FreeLibraryIfLoaded(language);
+    PageString(id, text, sizeof text);
     if (GetDlgItem(dialog, item)) SetDlgItemTextA(dialog, item, text);
     else if (item == 0) SetWindowTextA(dialog, text);
 }

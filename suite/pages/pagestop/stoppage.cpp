@@ -146,11 +146,7 @@ void ApplyStopBox() {
 
 bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
 
-void Text(UINT id, char* buffer, int size) {
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
-    suite::FreeLibraryIfLoaded(language);
-}
+void Text(UINT id, char* buffer, int size) { PageString(id, buffer, size); }
 
 void SetTexts(HWND child) {
     char text[256];
@@ -296,19 +292,11 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateWindow(child);
         return TRUE;
     }
-    case WM_PAINT: {
+    case WM_PAINT:
         SetTexts(child);
         suite::ShowAssignedHotKey(child, PageModule());
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(child, &ps);
-        RECT rc;
-        GetClientRect(child, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_STOPBOX, 1);
-        DrawPicture(child, dc);
-        EndPaint(child, &ps);
+        PaintPageLook(child, PAGE_KIND_STOPBOX, DrawPicture);
         return TRUE;
-    }
     case WM_MEASUREITEM:
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         return TRUE;
@@ -388,18 +376,9 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
     return 0;
 }
 
-INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    if (msg == WM_NOTIFY && handled) SetWindowLongA(window, DWL_MSGRESULT, r);
-    return handled ? (msg == WM_NOTIFY || msg == WM_INITDIALOG ? TRUE : (INT_PTR)r) : FALSE;
-}
+constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
 
-LRESULT CALLBACK OwnProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    return handled ? r : DefWindowProcA(window, msg, wParam, lParam);
-}
+constexpr WNDPROC OwnProc = PageWindowProc<Dispatch>;
 
 BOOL WINAPI StopEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -114,11 +114,7 @@ void Step() {
 
 int BoxLevel(int box) { return g_zoom.count - 1 - (box - kFirstBox); }
 
-void Text(UINT id, char* buffer, int size) {
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
-    suite::FreeLibraryIfLoaded(language);
-}
+void Text(UINT id, char* buffer, int size) { PageString(id, buffer, size); }
 
 void TextsAndBoxes(HWND child) {
     char text[101];
@@ -174,13 +170,7 @@ BOOL Command(HWND window, int id) {
 void Paint(HWND child) {
     TextsAndBoxes(child);
     suite::ShowAssignedHotKey(child, PageModule());
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(child, &ps);
-    RECT rc;
-    GetClientRect(child, &rc);
-    if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-    if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_ZOOM, 1);
-    EndPaint(child, &ps);
+    PaintPageLook(child, PAGE_KIND_ZOOM);
 }
 
 INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM) {
@@ -269,11 +259,7 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
     return 0;
 }
 
-LRESULT CALLBACK OwnProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    return handled ? r : DefWindowProcA(window, msg, wParam, lParam);
-}
+constexpr WNDPROC OwnProc = PageWindowProc<Dispatch>;
 
 BOOL WINAPI ZoomEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -307,12 +293,7 @@ BOOL WINAPI ZoomEntry(HINSTANCE module, DWORD reason, LPVOID) {
     return 1;
 }
 
-INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    LRESULT r = Dispatch(window, msg, wParam, lParam, &handled);
-    if (msg == WM_NOTIFY && handled) SetWindowLongA(window, DWL_MSGRESULT, r);
-    return handled ? (msg == WM_NOTIFY || msg == WM_INITDIALOG ? TRUE : (INT_PTR)r) : FALSE;
-}
+constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
 
 } // namespace
 
