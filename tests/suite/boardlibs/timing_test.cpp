@@ -12,31 +12,15 @@
 
 namespace {
 
-class TimingLibrary : public SuiteMachine {
+class TimingLibrary : public FilterMachine {
 protected:
-    void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        setWord_ = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
-    }
-    void TearDown() override {
-        if (lib_) FreeLibrary(lib_);
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
-    }
-    void Load(const char* file) {
-        lib_ = LoadProduct(file);
-        ASSERT_NE(lib_, 0u);
-    }
+    void Load(const char* file) { LoadLibrary(file); }
     template <class F>
     F Get(const char* name) {
         F f = Proc<F>(lib_, name);
         EXPECT_NE(f, nullptr) << name;
         return f;
     }
-    sim::TuningDescription& tuning() { return escapes().tuning().state(); }
     std::vector<std::vector<uint8_t>> Inputs(int code) {
         std::vector<std::vector<uint8_t>> v;
         for (const auto& e : display().EscapeLog())
@@ -52,9 +36,6 @@ protected:
         RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(strlen(value) + 1));
         RegCloseKey(k);
     }
-
-    HMODULE filter_ = 0, lib_ = 0;
-    decltype(&SetLumetraWord) setWord_ = nullptr;
 };
 
 std::vector<uint8_t> Bytes(std::initializer_list<int32_t> words) {

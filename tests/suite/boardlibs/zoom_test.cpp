@@ -13,24 +13,10 @@
 
 namespace {
 
-class ZoomLibrary : public SuiteMachine {
+class ZoomLibrary : public FilterMachine {
 protected:
-    void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        getWord_ = Proc<decltype(&GetLumetraWord)>(filter_, "GetLumetraWord");
-        setWord_ = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
-    }
-    void TearDown() override {
-        if (lib_) FreeLibrary(lib_);
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
-    }
     void Load(const char* file) {
-        lib_ = LoadProduct(file);
-        ASSERT_NE(lib_, 0u);
+        LoadLibrary(file);
         calc_ = Proc<CALCZOOMPOSSIBILITIESPROC>(lib_, "CalcZoomPossibilities");
         query_ = Proc<QUERYZOOMINFOPROC>(lib_, "QueryZoomInfo");
         zoom_ = Proc<ZOOMFACTORANDPOSITIONPROC>(lib_, "ZoomFactorAndPosition");
@@ -44,7 +30,6 @@ protected:
         EXPECT_EQ(query_(level, sizeof info, &info), 32);
         return info;
     }
-    sim::TuningDescription& tuning() { return escapes().tuning().state(); }
     // The Windows 95 driver's mode: 1024 x 768 at 8 bits, 75 Hz, with the timing given.
     void Win95Mode(DWORD hActive, DWORD hBlank, DWORD capabilityBits) {
         const std::string modes = board().driverRegistryKey + "\\MODES";
@@ -60,9 +45,6 @@ protected:
         for (size_t r : {0x30, 0x34, 0x38, 0x3C}) escapes().tuning().SetRegisterWord(r, 0x1000 + r);
     }
 
-    HMODULE filter_ = 0, lib_ = 0;
-    decltype(&GetLumetraWord) getWord_ = nullptr;
-    decltype(&SetLumetraWord) setWord_ = nullptr;
     CALCZOOMPOSSIBILITIESPROC calc_ = nullptr;
     QUERYZOOMINFOPROC query_ = nullptr;
     ZOOMFACTORANDPOSITIONPROC zoom_ = nullptr;

@@ -121,16 +121,19 @@ TEST(GammaRecord, TheExtensionIsAddedOnlyWhereTheNameHasNone) {
 
 // ---- files --------------------------------------------------------------------------------
 
-class GammaFiles : public SuiteMachine {
+// The bytes of a file under the machine's C:\ (given with '/'), and new ones for it.
+template <class Machine>
+class WithFiles : public Machine {
 protected:
     std::vector<uint8_t> FileBytes(const std::string& rel) {
-        std::ifstream f(C(rel), std::ios::binary);
+        std::ifstream f(this->C(rel), std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
     }
     void PutBytes(const std::string& rel, const std::vector<uint8_t>& bytes) {
-        WriteFile(rel, std::string(bytes.begin(), bytes.end()));
+        this->WriteFile(rel, std::string(bytes.begin(), bytes.end()));
     }
 };
+using GammaFiles = WithFiles<SuiteMachine>;
 
 std::vector<uint8_t> RecordBytes(const GammaTable& t) {
     const auto* b = reinterpret_cast<const uint8_t*>(&t);
@@ -208,19 +211,11 @@ TEST_F(GammaFiles, AShortWriteFailsAndLeavesTheOldFile) {
 
 constexpr const char* kColorKey = "SOFTWARE\\Corvane\\Lumetra\\Chromafit";
 
-class ColorPage : public GammaFiles {
+class ColorPage : public WithFiles<FilterMachine> {
 protected:
-    void SetUp() override {
-        GammaFiles::SetUp();
-        InstallSuiteRegistry();
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        setWord_ = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
-    }
     void TearDown() override {
         page_.Free();
-        FreeLibrary(filter_);
-        GammaFiles::TearDown();
+        WithFiles<FilterMachine>::TearDown();
     }
     void Load() { ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\pagecolor.DLL")); }
     // A startup file whose red runs at `redPercent`.
@@ -232,7 +227,6 @@ protected:
         SetString(kColorKey, "Startup File", "C:\\GAMMA\\START.GMA");
         return t;
     }
-    sim::TuningDescription& tuning() { return escapes().tuning().state(); }
     static std::vector<uint8_t> Payload(const GammaTable& t) {
         std::vector<uint8_t> b = RecordBytes(t);
         return std::vector<uint8_t>(b.begin() + GAMMA_PAYLOAD_OFFSET, b.end());
@@ -259,8 +253,6 @@ protected:
         return n;
     }
 
-    HMODULE filter_ = 0;
-    decltype(&SetLumetraWord) setWord_ = nullptr;
     FeatureLibrary page_;
 };
 

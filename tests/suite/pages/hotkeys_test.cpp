@@ -14,23 +14,20 @@ namespace {
 
 constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
 
-class HotKeysPage : public SuiteMachine {
+class HotKeysPage : public FilterMachine {
 protected:
     void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
+        FilterMachine::SetUp();
         InstallTestModule("STUBALPHA.DLL");
         InstallTestModule("STUBBETA.DLL");
         InstallTestModule("STUBGAMMA.DLL");
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
+        setWord_(WORD_DRIVER_OK, 1);
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "HotKeysResident";
         RegisterClassA(&wc);
         resident_ = CreateWindowExA(0, "HotKeysResident", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-        Proc<decltype(&SetLumetraLong)>(filter_, "SetLumetraLong")(LONG_RESIDENT_WINDOW, (DWORD)(ULONG_PTR)resident_);
+        setLong_(LONG_RESIDENT_WINDOW, (DWORD)(ULONG_PTR)resident_);
         addKey_ = Proc<decltype(&AddKeyBoardProc)>(filter_, "AddKeyBoardProc");
         // Zoom is the page library; the stubs stand in for the stop-box and placement pages.
         SetString(kFeatures, "Zoom", std::string(kProductDir) + "\\STUBGAMMA.DLL");
@@ -41,8 +38,7 @@ protected:
         page_.Free();
         for (HMODULE m : loaded_) FreeLibrary(m);
         DestroyWindow(resident_);
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
+        FilterMachine::TearDown();
     }
     HMODULE LoadFeature(const char* file) {
         HMODULE m = LoadProduct(file);
@@ -78,7 +74,6 @@ protected:
     static HWND Control(HWND sheet, int id) { return GetDlgItem(GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD), id); }
     static WORD Key(HWND sheet, int id) { return (WORD)SendMessageA(Control(sheet, id), HKM_GETHOTKEY, 0, 0); }
 
-    HMODULE filter_ = 0;
     HWND resident_ = 0;
     std::vector<HMODULE> loaded_;
     decltype(&AddKeyBoardProc) addKey_ = nullptr;

@@ -16,26 +16,20 @@
 
 namespace {
 
-class MonitorPage : public SuiteMachine {
+class MonitorPage : public FilterMachine {
 protected:
     void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
+        FilterMachine::SetUp();
         SetString("SOFTWARE\\Corvane\\Cascade", "Sync Library", std::string(kProductDir) + "\\refreshnt.DLL");
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        setWord_ = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
         setWord_(WORD_DRIVER_OK, 1);
         tuning().currentRefresh = 60;
         tuning().maxRefresh = 120;
     }
     void TearDown() override {
         page_.Free();
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
+        FilterMachine::TearDown();
     }
     void Load() { ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\pagemonitor.DLL")); }
-    sim::TuningDescription& tuning() { return escapes().tuning().state(); }
     static HWND List(HWND sheet) {
         return GetDlgItem(GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD), 180);
     }
@@ -86,8 +80,6 @@ protected:
     }
     size_t left_ = 9;
 
-    HMODULE filter_ = 0;
-    decltype(&SetLumetraWord) setWord_ = nullptr;
     FeatureLibrary page_;
 };
 

@@ -20,15 +20,10 @@ BOOL CALLBACK CollectBar(HWND w, LPARAM out) {
     return TRUE;
 }
 
-class StopPage : public SuiteMachine {
+class StopPage : public FilterMachine {
 protected:
     void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        setWord_ = Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord");
-        getWord_ = Proc<decltype(&GetLumetraWord)>(filter_, "GetLumetraWord");
+        FilterMachine::SetUp();
         setWord_(WORD_DRIVER_OK, 1);
         setWord_(WORD_PAN_ESCAPES, PAN_ESCAPES_SUPPORTED);
         board().panX = 100;
@@ -38,8 +33,7 @@ protected:
     }
     void TearDown() override {
         page_.Free();
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
+        FilterMachine::TearDown();
     }
     void Load() { ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\pagestop.DLL")); }
     std::vector<int> PanStops() {
@@ -77,9 +71,6 @@ protected:
         return v;
     }
 
-    HMODULE filter_ = 0;
-    decltype(&SetLumetraWord) setWord_ = nullptr;
-    decltype(&GetLumetraWord) getWord_ = nullptr;
     FeatureLibrary page_;
 };
 

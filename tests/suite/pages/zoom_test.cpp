@@ -14,27 +14,21 @@ namespace {
 
 constexpr const char* kSavedKey = "SOFTWARE\\Corvane\\Lumetra\\Zoom";
 
-class ZoomPage : public SuiteMachine {
+class ZoomPage : public FilterMachine {
 protected:
     void SetUp() override {
-        SuiteMachine::SetUp();
-        InstallSuiteRegistry();
+        FilterMachine::SetUp();
         SetString("SOFTWARE\\Corvane\\Cascade", "Zoom Library", std::string(kProductDir) + "\\zoomlibnt.DLL");
-        filter_ = LoadProduct("hookfilter.DLL");
-        ASSERT_NE(filter_, 0u);
-        Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
-        getWord_ = Proc<decltype(&GetLumetraWord)>(filter_, "GetLumetraWord");
+        setWord_(WORD_DRIVER_OK, 1);
     }
     void TearDown() override {
         page_.Free();
-        FreeLibrary(filter_);
-        SuiteMachine::TearDown();
+        FilterMachine::TearDown();
     }
     void Load() {
         page_.Free();
         ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\pagezoom.DLL"));
     }
-    sim::TuningDescription& tuning() { return escapes().tuning().state(); }
     // The levels the driver was asked to zoom to.
     std::vector<int> Zooms() {
         std::vector<int> v;
@@ -59,8 +53,6 @@ protected:
         return v;
     }
 
-    HMODULE filter_ = 0;
-    decltype(&GetLumetraWord) getWord_ = nullptr;
     FeatureLibrary page_;
 };
 
