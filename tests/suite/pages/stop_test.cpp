@@ -121,6 +121,22 @@ TEST_F(StopPage, TheHotKeyTogglesTheStopBox) {
     }
 }
 
+TEST_F(StopPage, TheBarsFollowTheView) {
+    Load();
+    page_.Action();
+    ASSERT_TRUE(Has(Bars(), RECT{100, 50, 105, 530}));
+    board().panX = 300;
+    board().panY = 0;
+    page_.ViewReset();
+    std::vector<RECT> bars = Bars();
+    EXPECT_EQ(bars.size(), 4u);
+    EXPECT_TRUE(Has(bars, RECT{300, 0, 305, 480}));   // left
+    EXPECT_TRUE(Has(bars, RECT{300, 0, 940, 5}));     // top
+    EXPECT_TRUE(Has(bars, RECT{935, 0, 940, 480}));   // right
+    EXPECT_TRUE(Has(bars, RECT{300, 475, 940, 480})); // bottom
+    EXPECT_EQ(Pixel(937, 200), 0xF800);
+}
+
 TEST_F(StopPage, WithoutPanEscapesOnlyTheWordsHoldTheCursor) {
     setWord_(WORD_PAN_ESCAPES, PAN_ESCAPES_UNSUPPORTED);
     setWord_(WORD_VIEW_X, 100);
