@@ -1,5 +1,6 @@
 // The zoom page and its hot key as a user drives them, over the NT zoom library: the level
 // boxes, the zoom step, view changes, and the assigned hot key it shows.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "sheet_driver.h"
 #include "suite_fixture.h"
 #include "win32/commctrl.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
 #include "win32/registry.h"
 
 namespace {
@@ -165,6 +168,37 @@ TEST_F(ZoomPage, ApplyStoresTheFlagsAndCancelRestoresThem) {
     page_.Action();
     page_.Action();
     EXPECT_EQ(Zooms(), (std::vector<int>{2, 3, 0}));
+}
+
+// The own window draws on the screen: its hot-key display in the window colour, at the view.
+TEST_F(ZoomPage, TheOwnWindowDrawsAtTheView) {
+    Load();
+    setWord_(WORD_VIEW_WIDTH, 1024);
+    setWord_(WORD_VIEW_HEIGHT, 768);
+    ASSERT_EQ(page_.ChangeSettings(0), 1u);
+    HWND own = FindWindowA("ZoomOptions", nullptr);
+    ASSERT_NE(own, 0u);
+    UpdateWindow(own);
+    HWND shown = GetDlgItem(GetWindow(own, GW_CHILD), 645);
+    ASSERT_NE(shown, 0u);
+    UpdateWindow(shown);
+    RECT r;
+    GetWindowRect(shown, &r);
+    const COLORREF c = GetSysColor(COLOR_WINDOW);
+    const uint16_t window = (uint16_t)((GetRValue(c) >> 3) << 11 | (GetGValue(c) >> 2) << 5 | GetBValue(c) >> 3);
+    DisplaySurface s = display().Screen();
+    int n = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+        for (int x = r.left + 1; x < r.right - 1; ++x) {
+            uint16_t p;
+            memcpy(&p, s.bits + y * s.pitch + 2 * x, 2);
+            n += p == window;
+        }
+    EXPECT_GT(n, (r.right - r.left - 2) * (r.bottom - r.top - 2) / 2);
+    RECT w;
+    GetWindowRect(own, &w);
+    EXPECT_EQ(w.left, (1024 - (w.right - w.left)) / 2);
+    DestroyWindow(own);
 }
 
 TEST_F(ZoomPage, WithoutTheZoomLibraryThePageIsNotOffered) {
