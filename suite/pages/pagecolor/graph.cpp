@@ -22,15 +22,21 @@ int Index(int setting) { return setting - GAMMA_RED; }
 
 // ---- the graph's points and markers --------------------------------------------------------
 
-// The end markers of a setting in its drawing area.
+// The end markers of a setting in its drawing area: at the height of the ramp's first two
+// and last two levels.
+int EndHeight(int setting, int first) {
+    Record r;
+    if (!r) return 0;
+    const int c = State().graphSize;
+    const int v = (ChannelValue(*r.get(), setting, first) + ChannelValue(*r.get(), setting, first + 1)) / 2;
+    return c - c * v / 256;
+}
 RECT StartMarker(int setting) {
-    const int c = State().graphSize, a = State().lineStart[Index(setting)];
-    const int d = c - c * a / 256;
+    const int d = EndHeight(setting, 0);
     return RECT{0, d, 8, d + 4};
 }
 RECT EndMarker(int setting) {
-    const int c = State().graphSize, b = State().lineEnd[Index(setting)];
-    const int e = c - c * b / 256;
+    const int c = State().graphSize, e = EndHeight(setting, 254);
     return RECT{c - 4, e, c + 4, e + 4};
 }
 
