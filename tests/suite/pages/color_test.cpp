@@ -410,6 +410,35 @@ TEST_F(ColorPage, FilesSavedAndOpenedThroughTheOptions) {
     EXPECT_EQ(afterBad, beforeBad);
 }
 
+// The options dialog acts at once; its Cancel takes back what its buttons did.
+TEST_F(ColorPage, TheOptionsDialogInvertsAndCancelTakesItBack) {
+    GammaTable start = StartupFile(100);
+    Load();
+    struct Case {
+        int button;
+        bool inverted;
+    } cases[] = {{IDCANCEL, false}, {IDOK, true}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> during, after;
+        SheetDriver driver;
+        driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            DialogAnswers user({[&](HWND options) {
+                SendMessageA(options, WM_COMMAND, 84, 0); // Invert Colors
+                during = tuning().gammaRamp;
+                PostMessageA(options, WM_COMMAND, c.button, 0);
+            }});
+            SendMessageA(page, WM_COMMAND, 115, 0);
+            after = tuning().gammaRamp;
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        }});
+        GammaTable inverted = start;
+        InvertGammaTable(&inverted);
+        EXPECT_EQ(during, Payload(inverted));
+        EXPECT_EQ(after, c.inverted ? Payload(inverted) : Payload(start)) << c.button;
+    }
+}
+
 // The own window at its place, drawing the red, green and blue curves on the screen.
 TEST_F(ColorPage, TheOwnWindowSitsInTheViewAndDrawsTheCurves) {
     StartupFile(100);

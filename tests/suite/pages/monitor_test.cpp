@@ -115,7 +115,7 @@ TEST_F(MonitorPage, TheListOffersTheVesaRatesOfTheDesktopWidth) {
 TEST_F(MonitorPage, AConfirmedRateIsAppliedAndListed) {
     DriverLists("60,72,75");
     Load();
-    bool changed = false;
+    bool changed = false, unchangedOnCurrent = true;
     int red = 0, magenta = 0;
     std::vector<DialogAnswer> answers = TestAnswers();
     answers[1] = [&](HWND test) {
@@ -133,10 +133,14 @@ TEST_F(MonitorPage, AConfirmedRateIsAppliedAndListed) {
         for (int i = 0; i < 5; ++i) PostMessageA(test, WM_TIMER, 113, 0);
     };
     RunSheet([&](HWND sheet) {
+        Choose(List(sheet), "75Hz VESA");
+        Choose(List(sheet), "60Hz VESA"); // the rate in use: nothing to apply
+        unchangedOnCurrent = !SheetDriver::ApplyEnabled(sheet);
         Choose(List(sheet), "70Hz VESA");
         changed = SheetDriver::ApplyEnabled(sheet);
         Apply(sheet, answers);
     });
+    EXPECT_TRUE(unchangedOnCurrent);
     EXPECT_GT(red, 1024 * 768 / 40);
     EXPECT_GT(magenta, 1024 * 768 / 40);
     EXPECT_TRUE(changed);
