@@ -439,6 +439,38 @@ TEST_F(ColorPage, TheOptionsDialogInvertsAndCancelTakesItBack) {
     }
 }
 
+// In the linear style the user drags the red line's end marker down to half: red becomes a
+// straight line from 0 to about 128, the other channels stay.
+TEST_F(ColorPage, DraggingALineEndReshapesTheRamp) {
+    StartupFile(100);
+    Load();
+    ASSERT_EQ(page_.ChangeSettings(0), 1u);
+    HWND own = FindWindowA("QX Chromafit Class", nullptr);
+    ASSERT_NE(own, 0u);
+    SendMessageA(own, WM_COMMAND, 81, 0); // Linear
+    HWND area = GetDlgItem(GetDlgItem(own, GAMMA_RED), GAMMA_RED);
+    RECT rc;
+    GetClientRect(area, &rc);
+    const int c = rc.right - 4; // the graph size
+    ASSERT_GT(c, 16);
+    SendMessageA(area, WM_MOUSEACTIVATE, 0, 0);
+    SendMessageA(area, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c, 2)); // on the end marker
+    const int y = c - 2 - c / 2;
+    SendMessageA(area, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c, y));
+    SendMessageA(area, WM_LBUTTONUP, 0, MAKELPARAM(c, y));
+    const std::vector<uint8_t>& ramp = tuning().gammaRamp;
+    ASSERT_EQ(ramp.size(), 1028u);
+    const int end = (c - y - 2) * 256 / c;
+    auto red = [&](int k) { return (int)ramp[4 + 4 * k + 1]; };
+    auto green = [&](int k) { return (int)ramp[4 + 4 * k + 2]; };
+    EXPECT_EQ(red(0), 0);
+    EXPECT_EQ(red(255), end);
+    EXPECT_EQ(red(128), 128 * end / 255);
+    EXPECT_NEAR(end, 128, 4);
+    EXPECT_EQ(green(255), 255);
+    DestroyWindow(own);
+}
+
 // The own window at its place, drawing the red, green and blue curves on the screen.
 TEST_F(ColorPage, TheOwnWindowSitsInTheViewAndDrawsTheCurves) {
     StartupFile(100);
