@@ -7,6 +7,8 @@
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
+void RegisterHotKeyClass(); // hotkey_control.cpp
+
 namespace {
 
 // The bar's state lives in its window's extra bytes.
@@ -98,6 +100,7 @@ void RegisterClasses() {
     wc.hCursor = LoadCursorA(0, IDC_ARROW);
     wc.lpszClassName = PROGRESS_CLASSA;
     registered = PlatUserRegisterSystemClass(&wc) != 0;
+    RegisterHotKeyClass();
 }
 
 BOOL WINAPI ComCtlEntry(HINSTANCE, DWORD reason, LPVOID) {

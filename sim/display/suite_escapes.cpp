@@ -47,7 +47,8 @@ const std::vector<int>& SuiteEscapes::Codes() {
 }
 
 SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& board)
-    : driver_(driver), board_(std::make_shared<SuiteBoardDescription>(board)) {
+    : driver_(driver), board_(std::make_shared<SuiteBoardDescription>(board)),
+      tuning_(std::make_shared<TuningEscapes>(driver)) {
     // The handlers share the description, so they stay valid whatever outlives what.
     std::shared_ptr<SuiteBoardDescription> d = board_;
     Board* hw = &driver.board();

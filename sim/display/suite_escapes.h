@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display_driver.h"
+#include "display/tuning_escapes.h"
 #include "vx4/sim_api.h"
 
 namespace sim {
@@ -50,6 +51,8 @@ public:
 
     // The description the handlers answer from; changes take effect at the next escape.
     SuiteBoardDescription& board() { return *board_; }
+    // The gamma, refresh, zoom and stop-box escapes, installed beside these.
+    TuningEscapes& tuning() { return *tuning_; }
     void SetSupported(int code, bool supported) { driver_.SetSupported(code, supported); }
 
     // Creates the driver's registry key with its "InfSection" value on the current machine.
@@ -61,6 +64,7 @@ public:
 private:
     DisplayDriver& driver_;
     std::shared_ptr<SuiteBoardDescription> board_;
+    std::shared_ptr<TuningEscapes> tuning_;
 };
 
 } // namespace sim

@@ -14,6 +14,15 @@ BOOL EscapeSupported(HDC dc, int escape) {
     return ExtEscape(dc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), 0, nullptr) > 0;
 }
 
+int ScreenEscape(int escape, int inSize, const void* in, int outSize, void* out) {
+    HDC dc = GetDC(0);
+    int answer = -1;
+    if (EscapeSupported(dc, escape))
+        answer = ExtEscape(dc, escape, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
+    ReleaseDC(0, dc);
+    return answer;
+}
+
 int EscapeText(HDC dc, int escape, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     int answer = ExtEscape(dc, escape, 0, nullptr, size, buffer);

@@ -20,6 +20,10 @@ bool QueryDword(HKEY key, const char* name, DWORD* value) {
 DWORD ReadFeatureHotKey(HMODULE module, DWORD* keyContext, DWORD* keyFunction) {
     char title[50] = "";
     LoadStringA(module, 16, title, sizeof title);
+    return ReadFeatureHotKeyOf(title, keyContext, keyFunction);
+}
+
+DWORD ReadFeatureHotKeyOf(const char* title, DWORD* keyContext, DWORD* keyFunction) {
     char path[128];
     snprintf(path, sizeof path, "%s\\%s", kLumetraKey, title);
     HKEY key;

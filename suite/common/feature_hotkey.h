@@ -19,5 +19,7 @@ constexpr DWORD kKeyContextCtrl = 4;
 // `module` and returns "Assigned to KeyBoard"; 0 when the key cannot be opened or any of
 // the three values is missing (the out-arguments may then hold what was read).
 DWORD ReadFeatureHotKey(HMODULE module, DWORD* keyContext, DWORD* keyFunction);
+// The same for the feature titled `title`.
+DWORD ReadFeatureHotKeyOf(const char* title, DWORD* keyContext, DWORD* keyFunction);
 
 } // namespace suite

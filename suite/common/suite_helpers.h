@@ -15,6 +15,10 @@ constexpr const char* kCorvaneKey = "SOFTWARE\\Corvane";
 // TRUE when the display driver behind `dc` reports `escape` through QUERYESCSUPPORT.
 BOOL EscapeSupported(HDC dc, int escape);
 
+// Sends `escape` on the screen's device context after QUERYESCSUPPORT reports it; the
+// driver's answer, or -1 (and the output untouched) when it does not support the escape.
+int ScreenEscape(int escape, int inSize, const void* in, int outSize, void* out);
+
 // Sends a text escape (no input) on `dc` into buffer[size] and terminates the text inside
 // the buffer, whatever the driver wrote. Returns the escape's answer.
 int EscapeText(HDC dc, int escape, char* buffer, int size);

@@ -12,6 +12,25 @@ WINBASEAPI void WINAPI InitCommonControls(void);
 // A bar filled from the left in proportion to its position within its range (0 to 100 until
 // set); positions outside the range are held at its ends.
 #define PROGRESS_CLASSA "msctls_progress32"
+
+// The hot-key control: a word of the virtual key (low byte) and HOTKEYF_* modifiers (high
+// byte); rules are HKCOMB_* combinations that take the replacement modifiers instead.
+#define HOTKEY_CLASSA "msctls_hotkey32"
+#define HKM_SETHOTKEY (WM_USER + 1)
+#define HKM_GETHOTKEY (WM_USER + 2)
+#define HKM_SETRULES (WM_USER + 3)
+#define HOTKEYF_SHIFT 0x01
+#define HOTKEYF_CONTROL 0x02
+#define HOTKEYF_ALT 0x04
+#define HOTKEYF_EXT 0x08
+#define HKCOMB_NONE 0x0001
+#define HKCOMB_S 0x0002
+#define HKCOMB_C 0x0004
+#define HKCOMB_A 0x0008
+#define HKCOMB_SC 0x0010
+#define HKCOMB_SA 0x0020
+#define HKCOMB_CA 0x0040
+#define HKCOMB_SCA 0x0080
 #define PBM_SETRANGE (WM_USER + 1)   // lParam: MAKELPARAM(low, high); returns the old range likewise
 #define PBM_SETPOS (WM_USER + 2)     // wParam: position; returns the old one
 #define PBM_DELTAPOS (WM_USER + 3)   // wParam: amount added; returns the old position

@@ -118,6 +118,33 @@ HFONT CreatePageFont(void);
 // The language resource library as this library opens it (its own key access).
 HMODULE LoadPageLanguageLibrary(void);
 
+// A text of the language resource library, else of the page library, into buffer[size].
+void PageString(UINT id, char* buffer, int size);
+// Paints a page window's or child dialog's client area in the look (DrawSurfaceArea, then
+// DrawTopBitmaps with the page kind), inside BeginPaint and EndPaint; `more` draws on top.
+void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc) = nullptr);
+
+// ---- one procedure for the sheet and the own window -----------------------------------------------------
+// A page's message handler: the result, and whether it handled the message at all.
+typedef LRESULT (*PAGEHANDLER)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// The handler as the sheet page's dialog procedure: notifications answer through
+// DWL_MSGRESULT; an unhandled message is FALSE.
+template <PAGEHANDLER Handler>
+INT_PTR CALLBACK PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool handled = false;
+    const LRESULT r = Handler(window, message, wParam, lParam, &handled);
+    if (!handled) return FALSE;
+    if (message == WM_NOTIFY) SetWindowLongA(window, DWL_MSGRESULT, r);
+    return message == WM_NOTIFY || message == WM_INITDIALOG ? TRUE : (INT_PTR)r;
+}
+// The handler as the own window's procedure: an unhandled message goes to DefWindowProc.
+template <PAGEHANDLER Handler>
+LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    bool handled = false;
+    const LRESULT r = Handler(window, message, wParam, lParam, &handled);
+    return handled ? r : DefWindowProcA(window, message, wParam, lParam);
+}
+
 // ---- own-window mode (the contract's ChangeSettings) -------------------------------------------------
 // The page's own top-level window: activated when `*own` is up, else created with the class,
 // title string 16, owner and place given, shown and remembered in `*own`. Returns 1.

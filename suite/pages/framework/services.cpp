@@ -117,6 +117,23 @@ HFONT CreatePageFont(void) {
                        PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
 }
 
+void PageString(UINT id, char* buffer, int size) {
+    HMODULE language = LoadPageLanguageLibrary();
+    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
+    suite::FreeLibraryIfLoaded(language);
+}
+
+void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc)) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT rc;
+    GetClientRect(window, &rc);
+    if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
+    if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, pageKind, 1);
+    if (more) more(window, dc);
+    EndPaint(window, &ps);
+}
+
 DWORD OpenOwnWindow(HWND* own, LPCSTR className, HWND owner, int x, int y, int width, int height) {
     if (*own && IsWindow(*own)) {
         SetActiveWindow(*own);

@@ -98,3 +98,25 @@ void SuiteMachine::InstallSuiteRegistry(const std::string& board) {
 HMODULE SuiteMachine::LoadProduct(const std::string& file) {
     return LoadLibraryA((std::string(kProductDir) + "\\" + file).c_str());
 }
+
+void FilterMachine::SetUp() {
+    SuiteMachine::SetUp();
+    InstallSuiteRegistry();
+    filter_ = LoadProduct("hookfilter.DLL");
+    ASSERT_NE(filter_, 0u);
+    getWord_ = Proc<decltype(getWord_)>(filter_, "GetLumetraWord");
+    setWord_ = Proc<decltype(setWord_)>(filter_, "SetLumetraWord");
+    getLong_ = Proc<decltype(getLong_)>(filter_, "GetLumetraLong");
+    setLong_ = Proc<decltype(setLong_)>(filter_, "SetLumetraLong");
+}
+
+void FilterMachine::TearDown() {
+    if (lib_) FreeLibrary(lib_);
+    if (filter_) FreeLibrary(filter_);
+    SuiteMachine::TearDown();
+}
+
+void FilterMachine::LoadLibrary(const char* file) {
+    lib_ = LoadProduct(file);
+    ASSERT_NE(lib_, 0u) << file;
+}

@@ -54,6 +54,25 @@ protected:
     std::unique_ptr<sim::SuiteEscapes> escapes_;
 };
 
+// The installed suite with hookfilter loaded in the test's process, as the feature and board
+// libraries find it (they link it); a library the test loads (`lib_`, or a feature library in
+// `page_`) goes before hookfilter.
+class FilterMachine : public SuiteMachine {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Loads a library of the product directory into `lib_`.
+    void LoadLibrary(const char* file);
+    sim::TuningDescription& tuning() { return escapes_->tuning().state(); }
+
+    HMODULE filter_ = 0;
+    HMODULE lib_ = 0;
+    WORD(WINAPI* getWord_)(int) = nullptr;
+    int(WINAPI* setWord_)(int, int) = nullptr;
+    DWORD(WINAPI* getLong_)(int) = nullptr;
+    int(WINAPI* setLong_)(int, DWORD) = nullptr;
+};
+
 constexpr const char* kCurrentSettings = "SOFTWARE\\Corvane\\Current Settings";
 constexpr const char* kProductDir = "C:\\WINDOWS\\CORVANE";
 

@@ -1,0 +1,257 @@
+// pagehotkeys: the page that assigns the hot keys of the zoom, stop-box and place-windows
+// features. Each assignment is stored under the feature's own key, in the form hookfilter
+// reads at start-up, and registered at once through hookfilter's hot-key table. While the
+// page is active every hot key is off, so that a key reaches the controls.
+#include <cstdio>
+#include <cstring>
+
+#include "feature_contract.h"
+#include "feature_hotkey.h"
+#include "hookfilter.h"
+#include "hotkey_display.h"
+#include "pageframework.h"
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "skinlook.h"
+#include "suite_helpers.h"
+#include "win32/commctrl.h"
+
+namespace {
+
+struct Feature {
+    int control;
+    const char* name; // its value in the board's Features key, and its title
+    HMODULE module;
+    WORD lastKey; // the hot-key control's form: low byte the key, high byte HOTKEYF_* bits
+};
+// The page's fixed order, used for every pass.
+Feature g_features[] = {{500, "Zoom", 0, 0}, {510, "Stop Box", 0, 0}, {520, "Place Windows", 0, 0}};
+
+HWND g_parent = 0, g_page = 0, g_child = 0;
+
+const HelpIdEntry kHelpIds[] = {{3329, (DWORD)-1}, {1026, (DWORD)-1}, {1027, (DWORD)-1}, {1025, (DWORD)-1},
+                                {500, 404},        {510, 406},        {520, 408},        {0, 0}};
+
+bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
+
+// The feature's key title: string 16 of its library, or, with no library loaded here, the
+// feature's own name (which is the title the library carries).
+void Title(const Feature& f, char* title, int size) {
+    title[0] = 0;
+    if (f.module) LoadStringA(f.module, PAGE_STRING_TITLE, title, size);
+    if (!title[0]) lstrcpynA(title, f.name, size);
+}
+
+void FindFeatureModules() {
+    char board[128];
+    suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_READ, "Board Name", board, sizeof board);
+    char key[256];
+    snprintf(key, sizeof key, "%s\\%s\\Features", suite::kCorvaneKey, board);
+    for (Feature& f : g_features) {
+        char path[128];
+        suite::ReadMachineString(key, KEY_READ, f.name, path, sizeof path);
+        f.module = path[0] ? GetModuleHandleA(path) : 0;
+    }
+}
+
+void WriteStoredForm(const Feature& f, WORD key) {
+    char title[50], path[128];
+    Title(f, title, sizeof title);
+    snprintf(path, sizeof path, "%s\\%s", suite::kLumetraKey, title);
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD values[3] = {LOBYTE(key) ? 1u : 0u, LOBYTE(key), suite::SwapCtrlAlt(HIBYTE(key))};
+    const char* names[3] = {"Assigned to KeyBoard", "Key Function", "Key Context"};
+    for (int i = 0; i < 3; ++i) RegSetValueExA(k, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
+    RegCloseKey(k);
+}
+
+// A feature whose library is not loaded here has no module to run: it gets no hot key,
+// but its assignment is still stored for the next start.
+void Register(const Feature& f, WORD key) {
+    if (f.module) AddKeyBoardProc(LOBYTE(key), (WORD)suite::SwapCtrlAlt(HIBYTE(key)), f.module, FEATURE_ORD_ACTIVATE);
+    WriteStoredForm(f, key);
+}
+
+void ApplyFeatureHotKeys() {
+    ResetFunctionKeys();
+    for (Feature& f : g_features) {
+        const WORD key = (WORD)SendDlgItemMessageA(g_child, f.control, HKM_GETHOTKEY, 0, 0);
+        Register(f, key);
+        f.lastKey = key;
+    }
+    SendMessageA(g_parent, PSM_UNCHANGED, (WPARAM)g_page, 0);
+}
+
+void RestoreFeatureHotKeys() {
+    ResetFunctionKeys();
+    for (const Feature& f : g_features) Register(f, f.lastKey);
+}
+
+LRESULT CALLBACK HotKeyEditProc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && wParam == VK_F1) return 0;
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+        HWND page = GetParent(GetParent(control));
+        SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
+    }
+    auto previous = reinterpret_cast<WNDPROC>(GetWindowLongA(control, GWL_USERDATA));
+    return CallWindowProcA(previous, control, msg, wParam, lParam);
+}
+
+void PrepareControls() {
+    for (Feature& f : g_features) {
+        HWND control = GetDlgItem(g_child, f.control);
+        if (!control) continue;
+        suite::SetHotKeyRules(control);
+        SetWindowLongA(control, GWL_USERDATA, SetWindowLongA(control, GWL_WNDPROC, (LONG_PTR)HotKeyEditProc));
+        DWORD context = 0, function = 0;
+        char title[50];
+        Title(f, title, sizeof title);
+        if (suite::ReadFeatureHotKeyOf(title, &context, &function)) {
+            f.lastKey = MAKEWORD(function & 0xFF, suite::SwapCtrlAlt(context));
+            SendMessageA(control, HKM_SETHOTKEY, f.lastKey, 0);
+        } else {
+            f.lastKey = 0;
+        }
+    }
+}
+
+void SetDescription(HWND child) {
+    char text[257];
+    PageString(3329, text, sizeof text);
+    SetDlgItemTextA(child, 3329, text);
+}
+
+// A click on a picture gives the focus to the control under it.
+void PictureClick(HWND child, LPARAM at) {
+    static const int kPictures[3][2] = {{500, 1026}, {520, 1025}, {510, 1027}};
+    const POINT p{(short)LOWORD(at), (short)HIWORD(at)};
+    for (const auto& pair : kPictures) {
+        HWND picture = GetDlgItem(child, pair[1]);
+        if (!picture) continue;
+        RECT r;
+        GetClientRect(picture, &r);
+        MapWindowPoints(picture, child, reinterpret_cast<POINT*>(&r), 2);
+        if (PtInRect(&r, p)) {
+            SetFocus(GetDlgItem(child, pair[0]));
+            return;
+        }
+    }
+}
+
+LRESULT OnNotify(HWND window, const NMHDR* n, bool* handled) {
+    *handled = true;
+    switch (n->code) {
+    case PSN_SETACTIVE:
+        DisableFunctionKeys();
+        if (g_child) SetDescription(g_child);
+        return 0;
+    case PSN_KILLACTIVE: EnableFunctionKeys(); return 0;
+    case PSN_APPLY: ApplyFeatureHotKeys(); return PSNRET_NOERROR;
+    case PSN_QUERYCANCEL: RestoreFeatureHotKeys(); return 0;
+    case PSN_HELP: ShowPageHelp(window, (UINT)PSN_HELP, 0, nullptr); return 0;
+    }
+    *handled = false;
+    return 0;
+}
+
+INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        ShowWindow(child, SW_SHOW);
+        UpdateWindow(child);
+        return TRUE;
+    case WM_PAINT:
+        SetDescription(child);
+        PaintPageLook(child, PAGE_KIND_HOTKEYS);
+        return TRUE;
+    case WM_NOTIFY: {
+        bool handled = false;
+        LRESULT r = OnNotify(g_page, reinterpret_cast<const NMHDR*>(lParam), &handled);
+        if (handled) SetWindowLongA(child, DWL_MSGRESULT, r);
+        return handled;
+    }
+    case WM_LBUTTONDOWN: PictureClick(child, lParam); return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        g_page = window;
+        g_parent = GetParent(window);
+        LoadLookLibrary();
+        g_child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 104 : 101), window, ChildProc, 0);
+        FindFeatureModules();
+        PrepareControls();
+        return TRUE;
+    case WM_NOTIFY: {
+        bool handled = false;
+        LRESULT r = OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), &handled);
+        if (handled) SetWindowLongA(window, DWL_MSGRESULT, r);
+        return handled;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
+    case WM_DESTROY:
+        FreeLookLibrary();
+        g_child = 0;
+        g_page = 0;
+        return FALSE;
+    }
+    return FALSE;
+}
+
+const ResString kStrings[] = {{16, "Lumetra Keys"},
+                              {161, "LUMETRA.HLP"},
+                              {3328, "QX Lumetra Keys"},
+                              {3329, "Assigns a Lumetra function to a hotkey."}};
+
+const ResDialogItem kItems[] = {
+    {"STATIC", 3329, "", WS_VISIBLE | SS_SUNKEN, 8, 40, 180, 20, 0},
+    {"STATIC", 1026, "#103", WS_VISIBLE | SS_BITMAP, 8, 66, 56, 40, 0},
+    {"STATIC", 1027, "#102", WS_VISIBLE | SS_BITMAP, 70, 66, 56, 40, 0},
+    {"STATIC", 1025, "#101", WS_VISIBLE | SS_BITMAP, 132, 66, 56, 40, 0},
+    {"msctls_hotkey32", 500, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 8, 110, 56, 14, 0},
+    {"msctls_hotkey32", 510, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 110, 56, 14, 0},
+    {"msctls_hotkey32", 520, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 132, 110, 56, 14, 0},
+};
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+const ResDialog kDialogs[] = {
+    {101, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
+    {104, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "System", 10, RES_LIST(kItems), nullptr},
+};
+// The three pictures: zoom, stop box, place windows, in the look's grey and black.
+constexpr DWORD kPicturePalette[2] = {0xC0C0C0, 0x000000};
+const BYTE* PicturePixels() {
+    static BYTE pixels[48 * 32];
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) pixels[y * 48 + x] = (x == 0 || y == 0 || x == 47 || y == 31) ? 1 : 0;
+    return pixels;
+}
+const ResBitmap kBitmaps[] = {{101, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2},
+                              {102, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2},
+                              {103, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2}};
+const ResIcon kIcons[] = {{210, nullptr, 32, 32}};
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
+                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+
+} // namespace
+
+WINEXPORT DWORD WINAPI FeatureVersion(void) { return 1; }
+WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
+WINEXPORT DWORD WINAPI ChangeSettings(HWND) { return 1; }
+WINEXPORT void WINAPI ViewReset(void) {}
+WINEXPORT DWORD WINAPI GetStringIds(void) { return MAKELONG(3329, 3328); }
+
+const PageDefinition g_pageDefinition = {
+    PAGE_CLASS_ID(8), "", kHelpIds, nullptr, PageProc, nullptr, false, KEY_READ, CommandHelp::Listed, {304, 0}, 30, 30,
+    120,              40, 0,
+};
+
+DECLARE_MODULE_WITH_RESOURCES("pagehotkeys.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(6),
+                              MODULE_EXPORT_FN(10, FeatureVersion), MODULE_EXPORT_FN(11, Initialize),
+                              MODULE_EXPORT_FN(12, ChangeSettings), MODULE_EXPORT_FN(15, ViewReset),
+                              MODULE_EXPORT_FN(17, GetStringIds))
