@@ -77,6 +77,9 @@ LRESULT Notify(const Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
 // ---- layout (dialog units of the sheet) -----------------------------------------------------
 
 constexpr int kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 4;
+// The page area is never smaller than the standard small property page, whatever the pages'
+// templates say: a sheet sizes its pages, not the other way round.
+constexpr int kPageWidth = 212, kPageHeight = 188;
 const int kButtons[] = {IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP};
 const char* const kButtonTexts[] = {"OK", "Cancel", "&Apply", "Help"};
 constexpr int kButtonCount = 4;
@@ -87,11 +90,13 @@ RECT Units(HWND sheet, int left, int top, int right, int bottom) {
     return r;
 }
 
-// Sizes the sheet round its largest page so far and lines the buttons up under it.
+// Sizes the page area round the largest page so far (at least the standard page), gives every
+// page that size, sizes the sheet round it and lines the buttons up under it.
 void Layout(Sheet& s) {
     const RECT unit = Units(s.window, kMargin, kButtonHeight, kButtonWidth, kButtonGap);
     const int margin = unit.left, buttonHeight = unit.top, buttonWidth = unit.right, gap = unit.bottom;
-    int pageWidth = 0, pageHeight = 0;
+    const RECT standard = Units(s.window, 0, 0, kPageWidth, kPageHeight);
+    int pageWidth = standard.right, pageHeight = standard.bottom;
     for (size_t i = 0; i < s.pages.size(); ++i) {
         RECT r;
         if (HWND w = PageWindow(s, (int)i); w && GetWindowRect(w, &r)) {
@@ -99,6 +104,9 @@ void Layout(Sheet& s) {
             pageHeight = std::max(pageHeight, (int)(r.bottom - r.top));
         }
     }
+    for (size_t i = 0; i < s.pages.size(); ++i)
+        if (HWND w = PageWindow(s, (int)i))
+            SetWindowPos(w, 0, 0, 0, pageWidth, pageHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int rowWidth = kButtonCount * buttonWidth + (kButtonCount - 1) * gap;
     const int width = 2 * margin + std::max(pageWidth, rowWidth);
     const int height = 3 * margin + pageHeight + buttonHeight;

@@ -173,9 +173,11 @@ TEST_F(PageFramework, ThePageRunsInASheetAndAppliesItsValues) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Stub Alpha", "Stub Alpha"}));
     EXPECT_TRUE(helpOffered);
     EXPECT_TRUE(applyAfterClick);
-    // 400 x 800 pixels of the system font's base units (8 x 16) in dialog units, back in pixels.
-    EXPECT_EQ(pageRect.right, 100);
-    EXPECT_EQ(pageRect.bottom, 100);
+    // The page's template asks for 400 x 800 pixels divided by the system font's base units
+    // (8 x 16), 50 x 50 dialog units, 100 x 100 pixels; the sheet gives its pages at least the
+    // standard page, 212 x 188 units of its 8-point font (6 x 13): 318 x 306 pixels.
+    EXPECT_EQ(pageRect.right, 318);
+    EXPECT_EQ(pageRect.bottom, 306);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Stub Alpha InitPage 0x69", "Stub Alpha SetActive",
                                                  "Stub Alpha InitPage 0x6d", "Stub Alpha SetActive",
                                                  "Stub Alpha Apply", "Stub Alpha Apply"}));
