@@ -78,10 +78,9 @@ uint64_t Packed(int32_t w, int32_t h, uint32_t format, uint32_t type) {
 
 // A pixel map's whole message lies in the batch copy; its values are the client's.
 uint8_t* PixelMapNext(uint8_t* m) {
-    const uint32_t len = As<MsgPixelMap>(m)->length;
+    const int64_t step = IcdMessageStep(m);
     const uint8_t* end = gBatch + sizeof gBatch;
-    if (len < sizeof(MsgPixelMap) || (len & 7) || len > (uint64_t)(end - m)) return nullptr;
-    return m + len;
+    return step > 0 && step <= end - m ? m + step : nullptr;
 }
 template <class T, void (*entry)(uint32_t, int32_t, const T*)>
 uint8_t* glsrvPixelMap(uint8_t* m) {

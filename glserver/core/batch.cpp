@@ -25,24 +25,8 @@ inline uint64_t Left(const uint8_t* msg) { return msg < gBatchEnd ? (uint64_t)(g
 inline uint8_t* Advance(uint8_t* msg, int64_t step) {
     return step > 0 && (uint64_t)step <= Left(msg) ? msg + step : nullptr;
 }
-inline uint8_t* NextV1(uint8_t* msg) {
-    uint32_t len = As<MsgPrimitive>(msg)->length;
-    return Advance(msg, (int64_t)((len + 27ull) & ~7ull));
-}
-inline uint8_t* NextV2(uint8_t* msg) {
-    int32_t len = As<MsgDeleteTextures>(msg)->length;
-    return Advance(msg, (len + 27) & ~7);
-}
-inline uint8_t* NextV3(uint8_t* msg) {
-    int32_t len = As<MsgTextureNames>(msg)->length;
-    return Advance(msg, (len + 19) & ~7);
-}
-// The whole message's size: at least the message's own fields, and a multiple of 8 so
-// that the next message starts on its boundary.
-inline uint8_t* NextV4(uint8_t* msg) {
-    uint32_t len = As<MsgPixelMap>(msg)->length;
-    return len >= sizeof(MsgPixelMap) && (len & 7) == 0 ? Advance(msg, len) : nullptr;
-}
+// Variable-size messages step by their own length word.
+inline uint8_t* NextV(uint8_t* msg) { return Advance(msg, IcdMessageStep(msg)); }
 
 // The names a texture-name message holds within its own length (n of them at most).
 inline int32_t NamesWithin(int32_t n, int32_t bytes, int32_t bytesPerName) {
@@ -79,7 +63,7 @@ uint32_t WholeGroups(IcdPrimitiveKind kind, const uint8_t* groups, uint32_t byte
 
 template <RenderSlot slot, IcdPrimitiveKind kind>
 uint8_t* RenderPrimitive(uint8_t* msg) {
-    uint8_t* next = NextV1(msg);
+    uint8_t* next = NextV(msg);
     if (!next) return nullptr;
     DDContext* dd = DDOf(__gl);
     if (dd->dirtyFlags) dd->validateProc(dd);
@@ -216,7 +200,7 @@ uint8_t* glsrvCopyTexSubImage2D(uint8_t* m) {
     return Next<MsgCopyTexSubImage2D>(m);
 }
 uint8_t* glsrvDeleteTextures(uint8_t* m) {
-    uint8_t* next = NextV2(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgDeleteTextures>(m);
     __glsrv_DeleteTextures(NamesWithin(p->n, p->length, 4), p->names);
@@ -262,7 +246,7 @@ uint8_t* glsrvFog(uint8_t* m) {
 // The length of GenTextures and PrioritizeTextures counts from 0x0C: the names (and
 // priorities) fill its last L − 8 bytes.
 uint8_t* glsrvGenTextures(uint8_t* m) {
-    uint8_t* next = NextV3(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgTextureNames>(m);
     __glsrv_GenTextures(NamesWithin(p->n, p->length - 8, 4), p->names);
@@ -332,21 +316,21 @@ uint8_t* glsrvPixelStoreMode(uint8_t* m) {
     return Next<MsgPixelStoreMode>(m);
 }
 uint8_t* glsrvPixelMapuiv(uint8_t* m) {
-    uint8_t* next = NextV4(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapuiv(p->map, p->mapSize, Ptr<const uint32_t>(p->values));
     return next;
 }
 uint8_t* glsrvPixelMapusv(uint8_t* m) {
-    uint8_t* next = NextV4(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapusv(p->map, p->mapSize, Ptr<const uint16_t>(p->values));
     return next;
 }
 uint8_t* glsrvPixelMapfv(uint8_t* m) {
-    uint8_t* next = NextV4(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
     __glsrv_PixelMapfv(p->map, p->mapSize, Ptr<const float>(p->values));
@@ -381,7 +365,7 @@ uint8_t* glsrvPolygonStipple(uint8_t* m) {
     return Next<MsgPolygonStipple>(m);
 }
 uint8_t* glsrvPrioritizeTextures(uint8_t* m) {
-    uint8_t* next = NextV3(m);
+    uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgTextureNames>(m);
     const int32_t n = NamesWithin(p->n, p->length - 8, 8);
@@ -594,9 +578,9 @@ uint8_t* glsrvRunMessages(const GlsrvDecoder* table, uint8_t* msg, uint8_t* end,
     *cut = false;
     while (Left(msg) >= sizeof(MsgHeaderOnly)) {
         uint32_t code = *reinterpret_cast<const uint32_t*>(msg);
-        // The code is the byte offset of the decoder; the client writes only multiples
-        // of 4, and anything else ends the batch like an end code.
-        if (code == 0 || code > ICD_MSG_LAST_CODE || (code & 3)) return msg;
+        // The code is the byte offset of the decoder; anything else ends the batch like
+        // an end code.
+        if (!IcdIsMessageCode(code)) return msg;
         // A message that would run past the end of the batch ends it.
         if (kIcdRecordBytes[code >> 2] > Left(msg)) break;
         uint8_t* next = table[code >> 2](msg);

@@ -31,6 +31,14 @@ constexpr uint32_t kEnableBits[] = {0x40, 0x80, 0x200, 0x400, 0x1000, 0x100, 0x1
 constexpr uint16_t kLayouts[] = {0x100, 0x108, 0x100, 0x108, 0x104, 0x10C, 0x002, 0x00A, 0x118,
                                  0x128, 0x148, 0x1FE, 0x000, 0x008, 0x00C, 0x14C};
 
+// Messages whose operands name client memory the server reads or writes, and those that
+// set the pixel-store modes scaling every rectangle's extent in it.
+constexpr uint32_t kClientMemoryCodes[] = {
+    MSG_AreTexturesResident, MSG_Bitmap,       MSG_ColorTableEXT,  MSG_ColorSubTableEXT, MSG_CopyTexImage1D,
+    MSG_CopyTexImage2D,      MSG_DrawPixels,   MSG_GetColorTableEXT, MSG_GetTexImage,    MSG_ReadPixels,
+    MSG_TexImage1D,          MSG_TexImage2D,   MSG_TexSubImage1D,  MSG_TexSubImage2D,    MSG_PixelMapfv,
+    MSG_PixelMapuiv,         MSG_PixelMapusv,  MSG_PixelStorei,    MSG_PixelStoref,      MSG_PixelStoreMode};
+
 inline bool IsPrimitive(uint32_t code) {
     return code == MSG_Points || code == MSG_Lines || code == MSG_PolyLine || code == MSG_Triangles ||
            code == MSG_TriangleStrip || code == MSG_TriangleFan;
@@ -64,7 +72,8 @@ uint64_t Random::Next() {
 }
 
 RandomBatchWriter::RandomBatchWriter(uint64_t seed, int32_t width, int32_t height)
-    : random_(seed), width_(width), height_(height), arena_(kArenaBytes), levels_(32) {
+    : random_(seed), width_(width), height_(height), arena_(kArenaBytes), levels_(32),
+      written_(ICD_BATCH_BYTES / 8) {
     for (uint8_t& b : arena_) b = (uint8_t)random_.Word();
     // Formats of the texels (1: a colour index as a float) and their words a texel.
     static const uint32_t kStorage[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY, 1};
@@ -446,8 +455,10 @@ void RandomBatchWriter::Fill(IcdBatch& batch) {
         header->xScale = AnyFloat();
         header->yOffset = AnyFloat();
     }
+    std::fill(written_.begin(), written_.end(), false);
     auto add = [&](uint32_t kind) {
         const uint32_t size = Message(b, at, ICD_BATCH_BYTES, kind);
+        if (size) written_[at / 8] = true;
         at += size;
         return size != 0;
     };
@@ -460,6 +471,7 @@ void RandomBatchWriter::Fill(IcdBatch& batch) {
         if (pick < 20 && ICD_BATCH_BYTES - at >= 24) {
             uint32_t code = 0, size = 0;
             PlausibleState(random_, b + at, &code, &size);
+            written_[at / 8] = true;
             ++stats_.messages;
             ++stats_.byKind[code / 4];
             at += size;
@@ -486,6 +498,7 @@ void RandomBatchWriter::Fill(IcdBatch& batch) {
         memset(b + at, 0, left);
         Put(b + at, 0, (uint32_t)(random_.Chance(50) ? MSG_Triangles : MSG_Points));
         Put(b + at, 8, length);
+        written_[at / 8] = true;
         ++stats_.messages;
     } else if (ending < 20 && left >= 8) {
         const uint32_t junk[] = {0x154, 0x1000, 0xFFFFFFFFu, 0x0A, 0x151, 0x80000000u, random_.Word()};
@@ -496,6 +509,35 @@ void RandomBatchWriter::Fill(IcdBatch& batch) {
         if (left >= 8) Put(b + at, 0, 0u);
     } else if (left >= 8) {
         Put(b + at, 0, 0u);
+    }
+    EndJunkClientMemory(b, header->firstMessage);
+}
+
+// A length that lies (or a first message off the messages as written) makes the server
+// run bytes that are no message of the writer's: vertices, operands, the header. Those
+// bytes can name any address, or set pixel-store modes no rectangle in the arena is large
+// enough for, and the server cannot know the extent of client memory: a client that sent
+// them would fault in its own process. So the writer walks the batch as the server will,
+// and where such bytes would run as a message that names client memory or sets those
+// modes, it writes an end code. This is the least that keeps the lies in the batches (the
+// server still frames them, runs the bytes after them and bounds every walk by the
+// message and the batch), and it keeps every message the writer wrote where the server
+// reaches it; a rule on the writer's side alone (no such message after a lie) would still
+// let the lie's own bytes run as one.
+void RandomBatchWriter::EndJunkClientMemory(uint8_t* batch, uint32_t firstMessage) {
+    uint32_t at = firstMessage <= ICD_BATCH_BYTES && (firstMessage & 7) == 0 ? firstMessage : ICD_BATCH_BYTES;
+    while (ICD_BATCH_BYTES - at >= sizeof(MsgHeaderOnly)) {
+        uint32_t code;
+        memcpy(&code, batch + at, sizeof code);
+        if (!IcdIsMessageCode(code) || kIcdRecordBytes[code >> 2] > ICD_BATCH_BYTES - at) return;
+        if (!written_[at / 8] && std::find(std::begin(kClientMemoryCodes), std::end(kClientMemoryCodes), code) !=
+                                     std::end(kClientMemoryCodes)) {
+            Put(batch + at, 0, 0u);
+            return;
+        }
+        const int64_t step = IcdMessageStep(batch + at);
+        if (step <= 0 || (uint64_t)step > ICD_BATCH_BYTES - at) return;
+        at += (uint32_t)step;
     }
 }
 

@@ -7,7 +7,9 @@
 // names where the client says they are), so the writer keeps every such address valid:
 // it points into the writer's own arena, and the counts and sizes beside it (and the
 // pixel-store state that scales them) stay small enough for the arena; texture level
-// records are well-formed records of the writer's, their texels in the arena.
+// records are well-formed records of the writer's, their texels in the arena. Where a
+// lying length makes the server read bytes that are no message as written, those bytes
+// never run as such a message (see EndJunkClientMemory).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,9 @@ private:
     uint32_t TextureNames(uint8_t* m, uint32_t room, uint32_t code);
     uint32_t PixelMap(uint8_t* m, uint32_t room, uint32_t code);
     void FixedRecord(uint8_t* m, uint32_t size, uint32_t code);
+    // Ends the batch where the server would run, off the messages as written, a message
+    // that names client memory or sets the modes that scale it.
+    void EndJunkClientMemory(uint8_t* batch, uint32_t firstMessage);
     uint16_t Layout();
     void Group(std::vector<uint8_t>& out, IcdPrimitiveKind kind, uint16_t layout);
 
@@ -75,6 +80,8 @@ private:
     // border), their texels in the arena; the server keeps their addresses.
     std::vector<TextureImage> levels_;
     RandomBatchStats stats_;
+    // The batch's 8-byte slots a message as written starts at.
+    std::vector<bool> written_;
 };
 
 } // namespace sim

@@ -8,6 +8,8 @@
 // build is the original size.
 #pragma once
 
+#include <cstring>
+
 #include "win32/base.h"
 
 // The client's batch is 32 KB from its header on; no message lies beyond it.
@@ -378,6 +380,46 @@ constexpr bool IcdEveryCodeInOrder(const uint32_t (&codes)[N]) {
 inline constexpr uint32_t kIcdRecordCodes[] = {ICD_MESSAGE_RECORDS(ICD_RECORD_CODE)};
 #undef ICD_RECORD_CODE
 static_assert(IcdEveryCodeInOrder(kIcdRecordCodes), "one record per code from 0x04 to the last");
+
+// Whether `code` names a message of the catalogue (the byte offset of its decoder: the
+// client writes only multiples of 4).
+inline constexpr bool IcdIsMessageCode(uint32_t code) {
+    return code != 0 && code <= ICD_MSG_LAST_CODE && (code & 3) == 0;
+}
+
+// Bytes from the message at `msg` (a code of the catalogue) to the next: a fixed-size
+// record's size on its 8-byte boundary, or what a variable-size message's own length word
+// says (0 or less when that length moves nowhere: the batch ends there).
+inline int64_t IcdMessageStep(const uint8_t* msg) {
+    uint32_t code;
+    memcpy(&code, msg, sizeof code);
+    switch (code) {
+    case MSG_Points: case MSG_Lines: case MSG_PolyLine:
+    case MSG_Triangles: case MSG_TriangleStrip: case MSG_TriangleFan: {
+        uint32_t len;
+        memcpy(&len, msg + offsetof(MsgPrimitive, length), sizeof len);
+        return (int64_t)((len + 27ull) & ~7ull);
+    }
+    case MSG_DeleteTextures: {
+        int16_t len;
+        memcpy(&len, msg + offsetof(MsgDeleteTextures, length), sizeof len);
+        return (len + 27) & ~7;
+    }
+    // GenTextures and PrioritizeTextures count their length from 0x0C.
+    case MSG_GenTextures: case MSG_PrioritizeTextures: {
+        int16_t len;
+        memcpy(&len, msg + offsetof(MsgTextureNames, length), sizeof len);
+        return (len + 19) & ~7;
+    }
+    // The whole message's size: at least its own fields, and on an 8-byte boundary.
+    case MSG_PixelMapfv: case MSG_PixelMapuiv: case MSG_PixelMapusv: {
+        uint32_t len;
+        memcpy(&len, msg + offsetof(MsgPixelMap, length), sizeof len);
+        return len >= sizeof(MsgPixelMap) && (len & 7) == 0 ? len : 0;
+    }
+    default: return (kIcdRecordBytes[code >> 2] + 7) & ~7u;
+    }
+}
 
 #define ICD_ASSERT_MSG_SIZE(T, n) LAYOUT_ASSERT_I386(IcdMsgSize<T>() == (n), #T " size")
 ICD_ASSERT_MSG_SIZE(MsgAreTexturesResident, 16);

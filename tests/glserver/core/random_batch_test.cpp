@@ -31,4 +31,19 @@ TEST(RandomBatches, FindNothingOnAnyDrawable) {
         EXPECT_GT(written.byKind[k], 0u) << "no message of code 0x" << std::hex << 4 * k << " was sent";
 }
 
+// Sessions whose batches once ran the bytes after a lying length as messages naming
+// client memory: a bitmap at a junk address, and pixel-store modes from a primitive's
+// vertices that sent a later, well-formed rectangle far past its client buffer.
+TEST(RandomBatches, LyingLengthsRunNoClientMemoryMessage) {
+    const struct {
+        uint64_t seed;
+        size_t drawable;
+    } kSessions[] = {{236, 1}, {668, 1}, {776, 1}, {991, 0}};
+    for (const auto& s : kSessions) {
+        const sim::BatchDriverReport report =
+            sim::RunBatchSession(sim::SessionOn(s.drawable, s.seed, 40, BuildLibDir() + "/glserver.so"));
+        for (const std::string& f : report.findings) ADD_FAILURE() << "--seed " << s.seed << ": " << f;
+    }
+}
+
 } // namespace
