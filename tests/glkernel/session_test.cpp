@@ -4,6 +4,8 @@
 // rewrites the batch while it runs, and the torus drawn alike by both builds.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -15,7 +17,9 @@
 #include "nt_kernel.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
+#include "icd/gl_enums.h"
 #include "icd/icd_texture.h"
+#include "icd/icd_vertex.h"
 #include "scene.h"
 #include "win32/user.h"
 
@@ -285,6 +289,100 @@ TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
         EXPECT_EQ(Run(good), 1u);
         EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
     }
+}
+
+// A texture keeps the kernel's copies of its level and colour table: after the batch that
+// loads them the client's memory is guarded, and later batches draw with the texture and
+// read it back without touching that memory; deleting the texture gives the copies back.
+TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch init;
+    init.addWord(MSG_InitDDContext, 0);
+    ASSERT_EQ(Run(init), 1u);
+    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    constexpr int32_t kSize = 8;
+    sim::ClientMemory level(2 * 4096), table(4096);
+    auto* image = level.as<TextureImage>();
+    auto* texels = level.as<uint32_t>(4096);
+    for (int32_t i = 0; i < kSize * kSize; ++i) texels[i] = (i & 1) ? 0xFF00FF00u : 0xFFFF0000u;
+    image->data = texels;
+    image->fullWidth = image->width = kSize;
+    image->fullHeight = image->height = kSize;
+    image->widthF = image->heightF = (float)kSize;
+    image->widthLog2 = 3;
+    image->requestedFormat = image->baseFormat = image->storageFormat = GL_RGBA;
+    table.as<uint32_t>()[0] = 0xFF0000FFu;
+
+    auto quad = [](sim::IcdBatch& b) {
+        b.addWord(MSG_Clear, 0x4000);
+        const uint32_t flags = ICD_VTX_PACKED | ICD_VTX_TEX4;
+        std::vector<uint8_t> group;
+        IcdVertexGroup head{4, (uint16_t)flags, 0};
+        group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+        for (int i = 0; i < 4; ++i) {
+            IcdVertexData v;
+            v.x = (i & 1) ? 40.0f : 8.0f;
+            v.y = (i & 2) ? 40.0f : 8.0f;
+            v.packedColor = 0xFFFFFFFFu;
+            v.wstq[1] = (i & 1) ? 1.0f : 0.0f;
+            v.wstq[2] = (i & 2) ? 1.0f : 0.0f;
+            uint8_t bytes[64];
+            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+        }
+        b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+    };
+    sim::IcdBatch load;
+    load.addWord(MSG_ShadingModel, 0x1D01);
+    load.addWord(MSG_Enable, ENABLE_TEXTURE_2D);
+    load.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 7, 7};
+    for (uint32_t pname : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+        auto& m = load.add<MsgTexParameterfv>(MSG_TexParameterfv);
+        m.target = GL_TEXTURE_2D;
+        m.pname = pname;
+        m.values[0] = (float)GL_NEAREST;
+    }
+    auto& t = load.add<MsgTexImage2D>(MSG_TexImage2D);
+    t.target = GL_TEXTURE_2D;
+    t.components = GL_RGBA;
+    t.width = t.height = kSize;
+    t.format = GL_RGBA;
+    t.type = GL_UNSIGNED_BYTE;
+    t.levelRecord = reinterpret_cast<uintptr_t>(image);
+    auto& c = load.add<MsgColorTable>(MSG_ColorTableEXT);
+    c.target = GL_TEXTURE_2D;
+    c.a = GL_RGBA;
+    c.b = 1;
+    c.format = GL_RGBA;
+    c.type = GL_UNSIGNED_BYTE;
+    c.data = reinterpret_cast<uintptr_t>(table.data());
+    quad(load);
+    ASSERT_EQ(Run(load), 1u);
+    ASSERT_TRUE(driver_.swapBuffers(hwnd_));
+    const std::vector<uint32_t> first = WindowPixels();
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [&](uint32_t v) { return v != first[0]; }), 100);
+
+    ASSERT_EQ(mprotect(level.data(), level.size(), PROT_NONE), 0);
+    ASSERT_EQ(mprotect(table.data(), table.size(), PROT_NONE), 0);
+    sim::ClientMemory out(kSize * kSize * 4);
+    sim::IcdBatch again;
+    quad(again);
+    auto& g = again.add<MsgGetTexImage>(MSG_GetTexImage);
+    g.target = GL_TEXTURE_2D;
+    g.format = GL_RGBA;
+    g.type = GL_UNSIGNED_BYTE;
+    g.pixels = reinterpret_cast<uintptr_t>(out.data());
+    EXPECT_EQ(Run(again), 1u);
+    ASSERT_TRUE(driver_.swapBuffers(hwnd_));
+    EXPECT_EQ(WindowPixels(), first);
+    const uint8_t* rgba = out.data();
+    EXPECT_EQ((std::vector<uint8_t>{rgba, rgba + 8}), (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255}));
+
+    sim::IcdBatch drop;
+    drop.addDeleteTextures({7});
+    EXPECT_EQ(Run(drop), 1u);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "the level and the table go with the texture";
+    mprotect(level.data(), level.size(), PROT_READ | PROT_WRITE);
+    mprotect(table.data(), table.size(), PROT_READ | PROT_WRITE);
 }
 
 // A second client thread flips a message's length while the batches run: each batch reads
