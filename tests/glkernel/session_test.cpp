@@ -184,11 +184,41 @@ TEST_F(NtSession, TheBatchRunEndsOnItsEndCodesAndStoresQueryResultsInTheHeader) 
     EXPECT_EQ(PlatNtProbeCount() - probes, 2u) << "the batch and the context only";
 }
 
+// A size × size RGBA level record as the client writes it, its texels at `texels`.
+void DescribeLevel(TextureImage* image, void* texels, int32_t size) {
+    image->data = texels;
+    image->fullWidth = image->width = size;
+    image->fullHeight = image->height = size;
+    image->widthF = image->heightF = (float)size;
+    for (int32_t w = size; w > 1; w >>= 1) ++image->widthLog2;
+    image->requestedFormat = image->baseFormat = image->storageFormat = GL_RGBA;
+}
+// An 8 × 8 level in client memory that stays for the whole run.
+TextureImage* StaticLevel() {
+    static sim::ClientMemory level(2 * 4096);
+    static TextureImage* image = [] {
+        DescribeLevel(level.as<TextureImage>(), level.data() + 4096, 8);
+        return level.as<TextureImage>();
+    }();
+    return image;
+}
+void AddTexImage2D(sim::IcdBatch& b, TextureImage* image) {
+    auto& t = b.add<MsgTexImage2D>(MSG_TexImage2D);
+    t.target = GL_TEXTURE_2D;
+    t.components = GL_RGBA;
+    t.width = image->width;
+    t.height = image->height;
+    t.format = GL_RGBA;
+    t.type = GL_UNSIGNED_BYTE;
+    t.levelRecord = reinterpret_cast<uintptr_t>(image);
+}
+
 // Each hostile batch ends with 0, leaves no lock, and the next good batch runs.
 struct HostileCase {
     const char* what;
     void (*build)(sim::IcdBatch& batch, sim::ClientMemory& array);
     uint32_t expected;
+    size_t kept = 0; // texture levels and tables the batch keeps before its fault
 };
 
 const HostileCase kHostile[] = {
@@ -262,6 +292,46 @@ const HostileCase kHostile[] = {
          m.data = reinterpret_cast<uintptr_t>(a.data());
      },
      0},
+    {"GetTexImage whose size word is smaller than the level it writes",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         AddTexImage2D(b, StaticLevel());
+         auto& m = b.add<MsgGetTexImage>(MSG_GetTexImage);
+         m.target = GL_TEXTURE_2D;
+         m.format = GL_RGBA;
+         m.type = GL_UNSIGNED_BYTE;
+         m.size = 64; // 8 × 8 RGBA is 256 bytes
+         m.pixels = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0, 1},
+    {"GetColorTable whose size word is smaller than the table",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         static sim::ClientMemory table(1024);
+         auto& c = b.add<MsgColorTable>(MSG_ColorTableEXT);
+         c.target = GL_TEXTURE_2D;
+         c.a = GL_RGBA;
+         c.b = 256;
+         c.format = GL_RGBA;
+         c.type = GL_UNSIGNED_BYTE;
+         c.data = reinterpret_cast<uintptr_t>(table.data());
+         auto& m = b.add<MsgGetColorTableEXT>(MSG_GetColorTableEXT);
+         m.target = GL_TEXTURE_2D;
+         m.format = GL_RGBA;
+         m.type = GL_UNSIGNED_BYTE;
+         m.size = 64;
+         m.table = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0, 1},
+    {"CopyTexImage2D whose storage is smaller than the level it fills",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgCopyTexImage2D>(MSG_CopyTexImage2D);
+         m.target = GL_TEXTURE_2D;
+         m.internalFormat = GL_RGBA;
+         m.width = m.height = 8;
+         m.size = 64;
+         m.address = reinterpret_cast<uintptr_t>(a.data());
+         m.levelRecord = reinterpret_cast<uintptr_t>(StaticLevel());
+     },
+     0},
     {"AreTexturesResident with 2^30 names",
      [](sim::IcdBatch& b, sim::ClientMemory& a) {
          auto& m = b.add<MsgAreTexturesResident>(MSG_AreTexturesResident);
@@ -275,9 +345,12 @@ const HostileCase kHostile[] = {
 TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     sim::ClientMemory array(64);
-    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    sim::IcdBatch init; // the texture state the texture messages work on
+    init.addWord(MSG_InitDDContext, 0);
+    ASSERT_EQ(Run(init), 1u);
     for (const HostileCase& c : kHostile) {
         SCOPED_TRACE(c.what);
+        const size_t pool = PlatNtPoolBlocks(kPoolTag) + c.kept;
         sim::IcdBatch batch;
         batch.addWord(MSG_Flush, 0);
         c.build(batch, array);
@@ -305,12 +378,7 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
     auto* image = level.as<TextureImage>();
     auto* texels = level.as<uint32_t>(4096);
     for (int32_t i = 0; i < kSize * kSize; ++i) texels[i] = (i & 1) ? 0xFF00FF00u : 0xFFFF0000u;
-    image->data = texels;
-    image->fullWidth = image->width = kSize;
-    image->fullHeight = image->height = kSize;
-    image->widthF = image->heightF = (float)kSize;
-    image->widthLog2 = 3;
-    image->requestedFormat = image->baseFormat = image->storageFormat = GL_RGBA;
+    DescribeLevel(image, texels, kSize);
     table.as<uint32_t>()[0] = 0xFF0000FFu;
 
     auto quad = [](sim::IcdBatch& b) {
@@ -341,13 +409,7 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
         m.pname = pname;
         m.values[0] = (float)GL_NEAREST;
     }
-    auto& t = load.add<MsgTexImage2D>(MSG_TexImage2D);
-    t.target = GL_TEXTURE_2D;
-    t.components = GL_RGBA;
-    t.width = t.height = kSize;
-    t.format = GL_RGBA;
-    t.type = GL_UNSIGNED_BYTE;
-    t.levelRecord = reinterpret_cast<uintptr_t>(image);
+    AddTexImage2D(load, image);
     auto& c = load.add<MsgColorTable>(MSG_ColorTableEXT);
     c.target = GL_TEXTURE_2D;
     c.a = GL_RGBA;
