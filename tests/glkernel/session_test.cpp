@@ -626,24 +626,61 @@ TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
 
 namespace {
 
-// Board variant 1 sets the destination format's mask bits at every batch set-up; the
-// variant is the drawable's from its creation.
-TEST_F(NtHardwareSession, BoardVariantOneMasksTheDestinationFormat) {
+// The board variant chooses at every batch set-up how a partial colour mask is drawn:
+// variant 1 on the chip through the destination's mask bits, variant 2 in software, any
+// other on the chip; depth testing is off, so only the mode decides. The variant is the
+// drawable's from its creation.
+TEST_F(NtHardwareSession, TheBoardVariantChoosesHowAPartialColourMaskIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(Ready());
-    sim::IcdBatch empty;
-    EXPECT_EQ(Run(empty), 1u);
-    const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
-    EXPECT_EQ(dd->hw.destFormatWord, DEST_FORMAT_16BPP);
-    const HWND second = Window(400, 300, 64, 64);
-    sim::NtDriverOptions variant = Options();
-    variant.boardVariant = 1;
-    driver_.setMode(variant);
-    ASSERT_TRUE(driver_.setPixelFormat(second, format_));
-    IcdContext* gc = client_.createContext(second, format_);
-    ASSERT_NE(gc, nullptr);
-    ASSERT_EQ(client_.makeCurrent(gc, second), 1u);
-    EXPECT_EQ(client_.attention(gc, second, empty), 1u);
-    EXPECT_EQ(DDOf(&NtFindContext(gc)->record)->hw.destFormatWord, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS);
+    struct Case {
+        uint32_t variant;
+        uint32_t mode;
+        uint32_t destFormat;
+        bool onChip;
+    };
+    const Case cases[] = {
+        {0, COLOR_MASK_ON_CHIP, DEST_FORMAT_16BPP, true},
+        {1, COLOR_MASK_DESTINATION_BITS, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS, true},
+        {2, COLOR_MASK_OFF_CHIP, DEST_FORMAT_16BPP, false},
+        {3, COLOR_MASK_ON_CHIP, DEST_FORMAT_16BPP, true},
+    };
+    int32_t left = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        sim::NtDriverOptions variant = Options();
+        variant.boardVariant = c.variant;
+        driver_.setMode(variant);
+        const HWND hwnd = Window(left, 300, 64, 64);
+        left += 70;
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, format_));
+        IcdContext* gc = client_.createContext(hwnd, format_);
+        ASSERT_NE(gc, nullptr);
+        ASSERT_EQ(client_.makeCurrent(gc, hwnd), 1u);
+        sim::IcdBatch batch;
+        batch.addWord(MSG_InitDDContext, 0);
+        batch.addWord(MSG_ShadingModel, 0x1D01);
+        batch.add<MsgColorMask>(MSG_ColorMask) = {MSG_ColorMask, 1, 0, 1, 1};
+        std::vector<uint8_t> group;
+        IcdVertexGroup head{3, (uint16_t)ICD_VTX_PACKED, 0};
+        group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+        for (int i = 0; i < 3; ++i) {
+            IcdVertexData v;
+            v.x = i == 1 ? 40.0f : 4.0f;
+            v.y = i == 2 ? 40.0f : 4.0f;
+            v.packedColor = 0xFFFFFFFFu;
+            uint8_t bytes[64];
+            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, ICD_VTX_PACKED, v));
+        }
+        batch.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+        machine_.board().ClearLogs();
+        EXPECT_EQ(client_.attention(gc, hwnd, batch), 1u);
+        const DDContext* dd = DDOf(&NtFindContext(gc)->record);
+        EXPECT_EQ(dd->hw.colorMaskMode, c.mode);
+        EXPECT_EQ(dd->hw.destFormatWord, c.destFormat);
+        EXPECT_EQ(!machine_.board().DrawEvents().empty(), c.onChip);
+        EXPECT_EQ(DrawableOf(hwnd)->boardVariant, c.variant) << "the board description keeps its word";
+        EXPECT_EQ(client_.deleteContext(gc, hwnd), 1u);
+    }
 }
 
 // The switches of a new mode record reach a window at its next resize, not before.
