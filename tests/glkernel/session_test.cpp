@@ -213,6 +213,28 @@ void AddTexImage2D(sim::IcdBatch& b, TextureImage* image) {
     t.levelRecord = reinterpret_cast<uintptr_t>(image);
 }
 
+void AddColorTable(sim::IcdBatch& b, const void* table, uint32_t entries) {
+    auto& c = b.add<MsgColorTable>(MSG_ColorTableEXT);
+    c.target = GL_TEXTURE_2D;
+    c.a = GL_RGBA;
+    c.b = entries;
+    c.format = GL_RGBA;
+    c.type = GL_UNSIGNED_BYTE;
+    c.data = reinterpret_cast<uintptr_t>(table);
+}
+// One strip of white vertices with the fields `flags` names.
+void AddStrip(sim::IcdBatch& b, uint32_t flags, const std::vector<IcdVertexData>& vertices) {
+    std::vector<uint8_t> group;
+    IcdVertexGroup head{(uint16_t)vertices.size(), (uint16_t)flags, 0};
+    group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+    for (IcdVertexData v : vertices) {
+        v.packedColor = 0xFFFFFFFFu;
+        uint8_t bytes[64];
+        group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+    }
+    b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+}
+
 // Each hostile batch ends with 0, leaves no lock, and the next good batch runs.
 struct HostileCase {
     const char* what;
@@ -306,13 +328,7 @@ const HostileCase kHostile[] = {
     {"GetColorTable whose size word is smaller than the table",
      [](sim::IcdBatch& b, sim::ClientMemory& a) {
          static sim::ClientMemory table(1024);
-         auto& c = b.add<MsgColorTable>(MSG_ColorTableEXT);
-         c.target = GL_TEXTURE_2D;
-         c.a = GL_RGBA;
-         c.b = 256;
-         c.format = GL_RGBA;
-         c.type = GL_UNSIGNED_BYTE;
-         c.data = reinterpret_cast<uintptr_t>(table.data());
+         AddColorTable(b, table.data(), 256);
          auto& m = b.add<MsgGetColorTableEXT>(MSG_GetColorTableEXT);
          m.target = GL_TEXTURE_2D;
          m.format = GL_RGBA;
@@ -383,21 +399,14 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
 
     auto quad = [](sim::IcdBatch& b) {
         b.addWord(MSG_Clear, 0x4000);
-        const uint32_t flags = ICD_VTX_PACKED | ICD_VTX_TEX4;
-        std::vector<uint8_t> group;
-        IcdVertexGroup head{4, (uint16_t)flags, 0};
-        group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+        std::vector<IcdVertexData> corners(4);
         for (int i = 0; i < 4; ++i) {
-            IcdVertexData v;
-            v.x = (i & 1) ? 40.0f : 8.0f;
-            v.y = (i & 2) ? 40.0f : 8.0f;
-            v.packedColor = 0xFFFFFFFFu;
-            v.wstq[1] = (i & 1) ? 1.0f : 0.0f;
-            v.wstq[2] = (i & 2) ? 1.0f : 0.0f;
-            uint8_t bytes[64];
-            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+            corners[i].x = (i & 1) ? 40.0f : 8.0f;
+            corners[i].y = (i & 2) ? 40.0f : 8.0f;
+            corners[i].wstq[1] = (i & 1) ? 1.0f : 0.0f;
+            corners[i].wstq[2] = (i & 2) ? 1.0f : 0.0f;
         }
-        b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+        AddStrip(b, ICD_VTX_PACKED | ICD_VTX_TEX4, corners);
     };
     sim::IcdBatch load;
     load.addWord(MSG_ShadingModel, 0x1D01);
@@ -410,13 +419,7 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
         m.values[0] = (float)GL_NEAREST;
     }
     AddTexImage2D(load, image);
-    auto& c = load.add<MsgColorTable>(MSG_ColorTableEXT);
-    c.target = GL_TEXTURE_2D;
-    c.a = GL_RGBA;
-    c.b = 1;
-    c.format = GL_RGBA;
-    c.type = GL_UNSIGNED_BYTE;
-    c.data = reinterpret_cast<uintptr_t>(table.data());
+    AddColorTable(load, table.data(), 1);
     quad(load);
     ASSERT_EQ(Run(load), 1u);
     ASSERT_TRUE(driver_.swapBuffers(hwnd_));
@@ -660,18 +663,12 @@ TEST_F(NtHardwareSession, TheBoardVariantChoosesHowAPartialColourMaskIsDrawn) {
         batch.addWord(MSG_InitDDContext, 0);
         batch.addWord(MSG_ShadingModel, 0x1D01);
         batch.add<MsgColorMask>(MSG_ColorMask) = {MSG_ColorMask, 1, 0, 1, 1};
-        std::vector<uint8_t> group;
-        IcdVertexGroup head{3, (uint16_t)ICD_VTX_PACKED, 0};
-        group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+        std::vector<IcdVertexData> corners(3);
         for (int i = 0; i < 3; ++i) {
-            IcdVertexData v;
-            v.x = i == 1 ? 40.0f : 4.0f;
-            v.y = i == 2 ? 40.0f : 4.0f;
-            v.packedColor = 0xFFFFFFFFu;
-            uint8_t bytes[64];
-            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, ICD_VTX_PACKED, v));
+            corners[i].x = i == 1 ? 40.0f : 4.0f;
+            corners[i].y = i == 2 ? 40.0f : 4.0f;
         }
-        batch.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+        AddStrip(batch, ICD_VTX_PACKED, corners);
         machine_.board().ClearLogs();
         EXPECT_EQ(client_.attention(gc, hwnd, batch), 1u);
         const DDContext* dd = DDOf(&NtFindContext(gc)->record);
