@@ -80,13 +80,13 @@ bool SizesDescribeTexels(const TextureImage& i) {
            i.widthLog2 >= 0 && i.widthLog2 < 17 && (1 << i.widthLog2) <= i.fullWidth;
 }
 
-// A level record of the client's and the texels it names, probed and held for the call.
-// The record's sizes are read once, from the probed record; the kernel's copy is made from
-// that reading and the probed texels.
+// A level record of the client's and the texels it names, probed and held for the call;
+// neither is written, the server writes its own copy. The record's sizes are read once,
+// from the probed record; the kernel's copy is made from that reading and the probed texels.
 class ClientLevel {
 public:
     explicit ClientLevel(uintptr_t record)
-        : record_(record, sizeof(TextureImage), true, 4), address_(record), image_(Read(record)),
+        : record_(record, sizeof(TextureImage), false, 4), address_(record), image_(Read(record)),
           texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), false, 4) {}
 
     // The kernel's copy of the level; null for a record of no address, one whose sizes do

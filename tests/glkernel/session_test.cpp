@@ -448,6 +448,18 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
     EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "the level and the table go with the texture";
     mprotect(level.data(), level.size(), PROT_READ | PROT_WRITE);
     mprotect(table.data(), table.size(), PROT_READ | PROT_WRITE);
+
+    // The default texture's copies go with the context: with the window gone as well,
+    // nothing of the pool is left.
+    sim::IcdBatch reload;
+    AddTexImage2D(reload, image);
+    AddColorTable(reload, table.data(), 1);
+    EXPECT_EQ(Run(reload), 1u);
+    EXPECT_GT(PlatNtPoolBlocks(kPoolTag), pool);
+    driver_.destroyWindow(hwnd_);
+    EXPECT_EQ(client_.release(gc_, hwnd_), 1u);
+    EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 1u);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u);
 }
 
 // A second client thread flips a message's length while the batches run: each batch reads
