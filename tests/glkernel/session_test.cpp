@@ -21,6 +21,7 @@
 #include "icd/icd_texture.h"
 #include "icd/icd_vertex.h"
 #include "scene.h"
+#include "soft/texture.h"
 #include "win32/user.h"
 
 namespace {
@@ -460,6 +461,57 @@ TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
     EXPECT_EQ(client_.release(gc_, hwnd_), 1u);
     EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 1u);
     EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u);
+}
+
+// The client writes sub-images and sub-tables into its own level and table: the kernel's
+// copies take the rectangle and the entries named, and keep the rest.
+TEST_F(NtSession, SubImagesAndSubTablesReachTheKernelsCopies) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::ClientMemory level(2 * 4096), table(4096), pixels(64);
+    auto* image = level.as<TextureImage>();
+    auto* texels = level.as<uint32_t>(4096);
+    auto* entries = table.as<uint32_t>();
+    std::fill(texels, texels + 16, 0xFFFF0000u);
+    std::fill(entries, entries + 4, 0xFF0000FFu);
+    DescribeLevel(image, texels, 4);
+    sim::IcdBatch load;
+    load.addWord(MSG_InitDDContext, 0);
+    AddTexImage2D(load, image);
+    AddColorTable(load, entries, 4);
+    ASSERT_EQ(Run(load), 1u);
+
+    texels[1 * 4 + 1] = texels[1 * 4 + 2] = 0xFF00FF00u; // row 1, columns 1 and 2
+    texels[0] = 0xFFFFFFFFu;                              // outside the sub-image
+    entries[2] = entries[3] = 0xFF00FF00u;
+    sim::IcdBatch update;
+    auto& m = update.add<MsgTexSubImage2D>(MSG_TexSubImage2D);
+    m.target = GL_TEXTURE_2D;
+    m.xoffset = m.yoffset = 1;
+    m.width = 2;
+    m.height = 1;
+    m.format = GL_RGBA;
+    m.type = GL_UNSIGNED_BYTE;
+    m.pixels = reinterpret_cast<uintptr_t>(pixels.data());
+    auto& c = update.add<MsgColorTable>(MSG_ColorSubTableEXT);
+    c.target = GL_TEXTURE_2D;
+    c.a = 3; // entries 3 and 4: the table has 4
+    c.b = 2;
+    c.format = GL_RGBA;
+    c.type = GL_UNSIGNED_BYTE;
+    c.data = reinterpret_cast<uintptr_t>(pixels.data());
+    ASSERT_EQ(Run(update), 1u);
+
+    DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+    const PerTextureMachine* texture = __glDDLookUpTexture(dd, GL_TEXTURE_2D);
+    ASSERT_NE(texture->images[0], nullptr);
+    const auto* kept = static_cast<const uint32_t*>(texture->images[0]->data);
+    ASSERT_NE(kept, texels);
+    EXPECT_EQ((std::vector<uint32_t>(kept, kept + 8)),
+              (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u,
+                                     0xFF00FF00u, 0xFFFF0000u}));
+    ASSERT_NE(texture->palette, entries);
+    EXPECT_EQ((std::vector<uint32_t>(texture->palette, texture->palette + 4)),
+              (std::vector<uint32_t>{0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u}));
 }
 
 // A second client thread flips a message's length while the batches run: each batch reads
