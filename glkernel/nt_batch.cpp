@@ -72,12 +72,21 @@ uintptr_t& PaletteClient(const uint32_t* entries) {
     return *reinterpret_cast<uintptr_t*>(reinterpret_cast<uintptr_t>(entries) - kPaletteHeader);
 }
 
-// Every texel the procedures reading a level may address lies inside its fullWidth ×
-// fullHeight texels: a record whose sizes say otherwise is not kept.
-bool SizesDescribeTexels(const TextureImage& i) {
+// The internal formats whose texels are two words (luminance and alpha).
+bool PairTexels(uint32_t internalFormat) {
+    return internalFormat == 2 || internalFormat == GL_LUMINANCE_ALPHA ||
+           (internalFormat >= 0x8043 && internalFormat <= 0x8048);
+}
+
+// Every texel the procedures reading or filling a level may address lies inside its
+// fullWidth × fullHeight texels of the storage's size: a record whose sizes or formats say
+// otherwise is not kept. A copy from the screen fills texels of its own internal format.
+bool SizesDescribeTexels(const TextureImage& i, uint32_t copyFormat) {
+    const bool pair = i.storageFormat == GL_LUMINANCE_ALPHA;
     return (i.border == 0 || i.border == 1) && i.width > 0 && i.height > 0 && i.width <= 0x10000 &&
            i.height <= 0x10000 && i.fullWidth == i.width + 2 * i.border && i.fullHeight == i.height + 2 * i.border &&
-           i.widthLog2 >= 0 && i.widthLog2 < 17 && (1 << i.widthLog2) <= i.fullWidth;
+           i.widthLog2 >= 0 && i.widthLog2 < 17 && (1 << i.widthLog2) <= i.fullWidth &&
+           PairTexels(i.requestedFormat) == pair && (!copyFormat || PairTexels(copyFormat) == pair);
 }
 
 // A level record of the client's and the texels it names, probed and held for the call;
@@ -89,12 +98,13 @@ public:
         : record_(record, sizeof(TextureImage), false, 4), address_(record), image_(Read(record)),
           texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), false, 4) {}
 
-    // The kernel's copy of the level; null for a record of no address, one whose sizes do
-    // not describe its texels, or when the pool has no room.
-    TextureImage* Keep() const {
+    // The kernel's copy of the level (to be filled from the screen in `copyFormat`, when
+    // nonzero); null for a record of no address, one whose sizes do not describe its texels,
+    // or when the pool has no room.
+    TextureImage* Keep(uint32_t copyFormat = 0) const {
         if (!address_) return nullptr;
         DDContext* dd = CurrentDD();
-        if (!SizesDescribeTexels(image_)) {
+        if (!SizesDescribeTexels(image_, copyFormat)) {
             __glDDSetError(dd, GL_INVALID_VALUE);
             return nullptr;
         }
@@ -264,9 +274,7 @@ uint8_t* glsrvGetColorTableEXT(uint8_t* m) {
 // internal format (two words a texel for the luminance-alpha formats).
 uint64_t CopyStorageBytes(uint32_t internalFormat, int32_t width, int32_t height, int32_t border) {
     if (width < 0 || height < 0 || border < 0 || border > 1) return 0;
-    const bool pair = internalFormat == 2 || internalFormat == GL_LUMINANCE_ALPHA ||
-                      (internalFormat >= 0x8043 && internalFormat <= 0x8048);
-    return (uint64_t)(width + 2 * border) * (uint64_t)(height + 2 * border) * (pair ? 8 : 4);
+    return (uint64_t)(width + 2 * border) * (uint64_t)(height + 2 * border) * (PairTexels(internalFormat) ? 8 : 4);
 }
 // The copies define a level as TexImage does and fill the kernel's copy from the screen.
 template <class M, class Entry>
@@ -274,7 +282,7 @@ uint8_t* CopyTexImage(uint8_t* m, int32_t height, Entry entry) {
     auto* p = As<M>(m);
     ClientArray storage(p->address, CopyStorageBytes(p->internalFormat, p->width, height, p->border), true, 1);
     ClientLevel level(p->levelRecord);
-    TextureImage* copy = level.Keep();
+    TextureImage* copy = level.Keep(p->internalFormat);
     entry(p, copy);
     DropUnlessKept(p->target, p->level, copy);
     return Next<M>(m);

@@ -514,6 +514,52 @@ TEST_F(NtSession, SubImagesAndSubTablesReachTheKernelsCopies) {
               (std::vector<uint32_t>{0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u}));
 }
 
+// A level whose sizes or formats would let the procedures reading or filling it address
+// past its texels is not kept: the level stays undefined and the batch goes on.
+TEST_F(NtSession, LevelsWhoseSizesDoNotDescribeTheirTexelsAreNotKept) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch init;
+    init.addWord(MSG_InitDDContext, 0);
+    ASSERT_EQ(Run(init), 1u);
+    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    sim::ClientMemory level(2 * 4096);
+    struct Case {
+        const char* what;
+        void (*spoil)(TextureImage&);
+        uint32_t copyFormat; // 0: TexImage2D
+    };
+    const Case cases[] = {
+        {"a row longer than the record's", [](TextureImage& i) { i.fullWidth = 4; }, 0},
+        {"rows 2^widthLog2 apart past the row length", [](TextureImage& i) { i.widthLog2 = 4; }, 0},
+        {"a border of 2", [](TextureImage& i) { i.border = 2; }, 0},
+        {"luminance-alpha texels over one-word storage", [](TextureImage& i) { i.requestedFormat = GL_LUMINANCE_ALPHA; }, 0},
+        {"a luminance-alpha copy into one-word storage", [](TextureImage&) {}, GL_LUMINANCE_ALPHA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* image = level.as<TextureImage>();
+        *image = TextureImage{};
+        DescribeLevel(image, level.data() + 4096, 8);
+        c.spoil(*image);
+        sim::IcdBatch batch;
+        if (c.copyFormat) {
+            auto& m = batch.add<MsgCopyTexImage2D>(MSG_CopyTexImage2D);
+            m.target = GL_TEXTURE_2D;
+            m.internalFormat = c.copyFormat;
+            m.width = m.height = 8;
+            m.levelRecord = reinterpret_cast<uintptr_t>(image);
+        } else {
+            AddTexImage2D(batch, image);
+        }
+        DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+        dd->errorCode = 0;
+        EXPECT_EQ(Run(batch), 1u);
+        EXPECT_EQ(dd->errorCode, GL_INVALID_VALUE);
+        EXPECT_EQ(__glDDLookUpTexture(dd, GL_TEXTURE_2D)->images[0], nullptr);
+        EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool);
+    }
+}
+
 // A second client thread flips a message's length while the batches run: each batch reads
 // the length once, so it runs with one value or the other, never past the batch.
 TEST_F(NtSession, ALengthRewrittenByAnotherThreadIsReadOnce) {
