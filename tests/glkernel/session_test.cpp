@@ -46,6 +46,13 @@ protected:
         ASSERT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
     }
     uint32_t Run(sim::IcdBatch& batch) { return client_.attention(gc_, hwnd_, batch); }
+    // Ready, with the context's state (its textures among it) initialised.
+    void ReadyWithState() {
+        ASSERT_NO_FATAL_FAILURE(Ready());
+        sim::IcdBatch init;
+        init.addWord(MSG_InitDDContext, 0);
+        ASSERT_EQ(Run(init), 1u);
+    }
     IcdBatchHeader* ClientHeader() { return client_.batchMemory().as<IcdBatchHeader>(); }
     uint32_t DepthMax() { return gc_->depthDescription[14]; }
     std::vector<uint32_t> WindowPixels() {
@@ -360,11 +367,8 @@ const HostileCase kHostile[] = {
 };
 
 TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
-    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState()); // the texture messages work on its textures
     sim::ClientMemory array(64);
-    sim::IcdBatch init; // the texture state the texture messages work on
-    init.addWord(MSG_InitDDContext, 0);
-    ASSERT_EQ(Run(init), 1u);
     for (const HostileCase& c : kHostile) {
         SCOPED_TRACE(c.what);
         const size_t pool = PlatNtPoolBlocks(kPoolTag) + c.kept;
@@ -385,10 +389,7 @@ TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
 // loads them the client's memory is guarded, and later batches draw with the texture and
 // read it back without touching that memory; deleting the texture gives the copies back.
 TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
-    ASSERT_NO_FATAL_FAILURE(Ready());
-    sim::IcdBatch init;
-    init.addWord(MSG_InitDDContext, 0);
-    ASSERT_EQ(Run(init), 1u);
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
     const size_t pool = PlatNtPoolBlocks(kPoolTag);
     constexpr int32_t kSize = 8;
     sim::ClientMemory level(2 * 4096), table(4096);
@@ -517,10 +518,7 @@ TEST_F(NtSession, SubImagesAndSubTablesReachTheKernelsCopies) {
 // A level whose sizes or formats would let the procedures reading or filling it address
 // past its texels is not kept: the level stays undefined and the batch goes on.
 TEST_F(NtSession, LevelsWhoseSizesDoNotDescribeTheirTexelsAreNotKept) {
-    ASSERT_NO_FATAL_FAILURE(Ready());
-    sim::IcdBatch init;
-    init.addWord(MSG_InitDDContext, 0);
-    ASSERT_EQ(Run(init), 1u);
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
     const size_t pool = PlatNtPoolBlocks(kPoolTag);
     sim::ClientMemory level(2 * 4096);
     struct Case {
