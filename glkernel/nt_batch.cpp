@@ -4,9 +4,11 @@
 // client memory ends the batch with 0; the restore runs whenever the set-up ran, and every
 // lock is released on the way out.
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
+#include "ddcontext.h"
 #include "entries.h"
 #include "hw/backend.h"
 #include "icd/gl_enums.h"
@@ -14,6 +16,7 @@
 #include "nt_kernel.h"
 #include "icd/icd_texture.h"
 #include "soft/pixel.h"
+#include "soft/texture.h"
 
 namespace {
 
@@ -43,14 +46,83 @@ private:
     std::optional<SecuredClientMemory> lock_;
 };
 
-// A level record of the client's and the texels it names, probed and held for the call:
-// the entry keeps the record and reads (or, copying from the screen, writes) its texels.
-// The record's sizes are read once, from the probed record.
+// ---- the kernel's copies of texture levels and colour tables --------------------------------------------
+// A texture keeps its levels and its colour table across batches, when none of the client's
+// memory is probed: it keeps kernel copies, taken while the client's record was probed.
+
+uint64_t TexelBytes(const TextureImage& image) {
+    if (image.fullWidth <= 0 || image.fullHeight <= 0) return 0;
+    const uint64_t texel = image.storageFormat == GL_LUMINANCE_ALPHA ? 8 : 4;
+    return (uint64_t)image.fullWidth * (uint64_t)image.fullHeight * texel;
+}
+
+// A level as the kernel keeps it: the record, whose texels follow the header, and where the
+// client's texels were, for the sub-images the client writes there later. The texture keeps
+// the record's address, the block's own.
+struct KernelLevel {
+    TextureImage record;
+    uintptr_t clientTexels;
+};
+constexpr size_t kLevelHeader = (sizeof(KernelLevel) + 15) & ~size_t{15};
+
+// A colour table as the kernel keeps it: the client's address, then the entries, whose
+// address the texture keeps.
+constexpr size_t kPaletteHeader = 16;
+uintptr_t& PaletteClient(const uint32_t* entries) {
+    return *reinterpret_cast<uintptr_t*>(reinterpret_cast<uintptr_t>(entries) - kPaletteHeader);
+}
+
+// The internal formats whose texels are two words (luminance and alpha).
+bool PairTexels(uint32_t internalFormat) {
+    return internalFormat == 2 || internalFormat == GL_LUMINANCE_ALPHA ||
+           (internalFormat >= 0x8043 && internalFormat <= 0x8048);
+}
+
+// Every texel the procedures reading or filling a level may address lies inside its
+// fullWidth × fullHeight texels of the storage's size: a record whose sizes or formats say
+// otherwise is not kept. A copy from the screen fills texels of its own internal format.
+bool SizesDescribeTexels(const TextureImage& i, uint32_t copyFormat) {
+    const bool pair = i.storageFormat == GL_LUMINANCE_ALPHA;
+    return (i.border == 0 || i.border == 1) && i.width > 0 && i.height > 0 && i.width <= 0x10000 &&
+           i.height <= 0x10000 && i.fullWidth == i.width + 2 * i.border && i.fullHeight == i.height + 2 * i.border &&
+           i.widthLog2 >= 0 && i.widthLog2 < 17 && (1 << i.widthLog2) <= i.fullWidth &&
+           PairTexels(i.requestedFormat) == pair && (!copyFormat || PairTexels(copyFormat) == pair);
+}
+
+// A level record of the client's and the texels it names, probed and held for the call;
+// neither is written, the server writes its own copy. The record's sizes are read once,
+// from the probed record; the kernel's copy is made from that reading and the probed texels.
 class ClientLevel {
 public:
-    ClientLevel(uintptr_t record, bool writeTexels)
-        : record_(record, sizeof(TextureImage), true, 4), image_(Read(record)),
-          texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), writeTexels, 4) {}
+    explicit ClientLevel(uintptr_t record)
+        : record_(record, sizeof(TextureImage), false, 4), address_(record), image_(Read(record)),
+          texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), false, 4) {}
+
+    // The kernel's copy of the level (to be filled from the screen in `copyFormat`, when
+    // nonzero); null for a record of no address, one whose sizes do not describe its texels,
+    // or when the pool has no room.
+    TextureImage* Keep(uint32_t copyFormat = 0) const {
+        if (!address_) return nullptr;
+        DDContext* dd = CurrentDD();
+        if (!SizesDescribeTexels(image_, copyFormat)) {
+            __glDDSetError(dd, GL_INVALID_VALUE);
+            return nullptr;
+        }
+        const uint64_t bytes = image_.data ? TexelBytes(image_) : 0;
+        auto* block = static_cast<uint8_t*>(__glDDMalloc(__gl, kLevelHeader + bytes));
+        if (!block) {
+            __glDDSetError(dd, GL_OUT_OF_MEMORY);
+            return nullptr;
+        }
+        auto* level = reinterpret_cast<KernelLevel*>(block);
+        level->record = image_;
+        level->clientTexels = reinterpret_cast<uintptr_t>(image_.data);
+        if (image_.data) {
+            memcpy(block + kLevelHeader, image_.data, bytes);
+            level->record.data = block + kLevelHeader;
+        }
+        return &level->record;
+    }
 
 private:
     static TextureImage Read(uintptr_t record) {
@@ -58,15 +130,75 @@ private:
         if (record) memcpy(&image, Ptr<const void>(record), sizeof image);
         return image;
     }
-    static uint64_t TexelBytes(const TextureImage& image) {
-        if (image.fullWidth <= 0 || image.fullHeight <= 0) return 0;
-        const uint64_t texel = image.storageFormat == GL_LUMINANCE_ALPHA ? 8 : 4;
-        return (uint64_t)image.fullWidth * (uint64_t)image.fullHeight * texel;
-    }
     ClientArray record_; // first: the record is probed before it is read
+    const uintptr_t address_;
     const TextureImage image_;
     ClientArray texels_;
 };
+
+// The texture a level message names and its level, when both exist.
+TextureImage** LevelSlot(uint32_t target, uint32_t level) {
+    PerTextureMachine* texture = __glDDLookUpTexture(CurrentDD(), target);
+    return texture && level < ICD_TEXTURE_LEVELS ? &texture->images[level] : nullptr;
+}
+
+// A copy the entry refused to keep goes back to the pool.
+void DropUnlessKept(uint32_t target, uint32_t level, TextureImage* copy) {
+    TextureImage** slot = LevelSlot(target, level);
+    if (!slot || *slot != copy) ReleaseTextureLevel(copy);
+}
+
+// The client has written a sub-image into its texels: the kernel's copy takes the
+// rectangle from them, probed again.
+void RefreshLevel(uint32_t target, uint32_t level, int32_t xoffset, int32_t yoffset, int32_t width, int32_t height) {
+    TextureImage** slot = LevelSlot(target, level);
+    if (!slot || !*slot || !(*slot)->data) return;
+    auto* kept = reinterpret_cast<KernelLevel*>(*slot);
+    const TextureImage& r = kept->record;
+    if (!kept->clientTexels) return;
+    ClientArray client(kept->clientTexels, TexelBytes(r), false, 4);
+    const int64_t x0 = std::max<int64_t>(0, (int64_t)xoffset + r.border);
+    const int64_t x1 = std::min<int64_t>(r.fullWidth, (int64_t)xoffset + r.border + std::max(width, 0));
+    const int64_t y0 = std::max<int64_t>(0, (int64_t)yoffset + r.border);
+    const int64_t y1 = std::min<int64_t>(r.fullHeight, (int64_t)yoffset + r.border + std::max(height, 0));
+    if (x0 >= x1) return;
+    const size_t texel = r.storageFormat == GL_LUMINANCE_ALPHA ? 8 : 4;
+    auto* to = static_cast<uint8_t*>(const_cast<void*>(r.data));
+    const auto* from = Ptr<const uint8_t>(kept->clientTexels);
+    for (int64_t y = y0; y < y1; ++y) {
+        const size_t at = (size_t)(y * r.fullWidth + x0) * texel;
+        memcpy(to + at, from + at, (size_t)(x1 - x0) * texel);
+    }
+}
+
+// The kernel's copy of `entries` colour-table words at a probed client address; null for
+// no address or no room.
+const uint32_t* KeepPalette(uintptr_t client, int32_t entries) {
+    if (!client || entries <= 0) return nullptr;
+    auto* block = static_cast<uint8_t*>(__glDDMalloc(__gl, kPaletteHeader + 4 * (size_t)entries));
+    if (!block) {
+        __glDDSetError(CurrentDD(), GL_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    auto* kept = reinterpret_cast<uint32_t*>(block + kPaletteHeader);
+    PaletteClient(kept) = client;
+    memcpy(kept, Ptr<const void>(client), 4 * (size_t)entries);
+    return kept;
+}
+
+// The client has written entries [start, start + count) of its table: the kernel's copy
+// takes them, probed again.
+void RefreshPalette(uint32_t target, int32_t start, int32_t count) {
+    TextureObject* object = __glDDLookUpTextureObject(CurrentDD(), target);
+    if (!object || !object->machine.palette) return;
+    const PerTextureMachine& m = object->machine;
+    const int64_t first = std::max<int64_t>(start, 0);
+    const int64_t end = std::min<int64_t>((int64_t)start + std::max(count, 0), m.paletteSize);
+    if (first >= end) return;
+    const uintptr_t client = PaletteClient(m.palette) + 4 * (uintptr_t)first;
+    ClientArray table(client, 4 * (uint64_t)(end - first), false, 4);
+    memcpy(const_cast<uint32_t*>(m.palette) + first, Ptr<const void>(client), 4 * (size_t)(end - first));
+}
 
 // The extent of an image the entry reads (unpack) or writes (pack) in client memory.
 uint64_t Unpacked(int32_t w, int32_t h, uint32_t format, uint32_t type) {
@@ -112,54 +244,84 @@ uint8_t* glsrvBitmap(uint8_t* m) {
                    Ptr<const uint8_t>(p->bitmap));
     return Next<MsgBitmap>(m);
 }
-// The entries below write images whose size the message does not give; the client's own
-// count is what is probed.
+// The queries write an image whose size the server knows (a level, the colour table): that
+// is what is probed, not the client's own count.
+uint64_t LevelBytesPacked(const MsgGetTexImage* p) {
+    TextureImage** slot = LevelSlot(p->target, p->level);
+    const PerTextureMachine* texture = __glDDLookUpTexture(CurrentDD(), p->target);
+    if (!slot || !*slot || !(*slot)->data) return 0;
+    const TextureImage& image = **slot;
+    const int32_t rows = texture->dimension == 1 ? image.fullHeight - 2 * image.border : image.fullHeight;
+    return Packed(image.fullWidth, rows, p->format, p->type);
+}
 uint8_t* glsrvGetTexImage(uint8_t* m) {
     auto* p = As<MsgGetTexImage>(m);
-    ClientArray out(p->pixels, p->size, true, 1);
+    ClientArray out(p->pixels, LevelBytesPacked(p), true, 1);
     __glsrv_GetTexImage(p->target, (int32_t)p->level, p->format, p->type, Ptr<void>(p->pixels));
     return Next<MsgGetTexImage>(m);
 }
 uint8_t* glsrvGetColorTableEXT(uint8_t* m) {
     auto* p = As<MsgGetColorTableEXT>(m);
-    ClientArray out(p->table, p->size, true, 1);
+    const TextureObject* object = __glDDLookUpTextureObject(CurrentDD(), p->target);
+    const int32_t entries = object ? object->machine.paletteSize : 0;
+    ClientArray out(p->table, Packed(entries, 1, p->format, p->type), true, 1);
     __glsrv_GetColorTableEXT(p->target, p->format, p->type, Ptr<void>(p->table));
     return Next<MsgGetColorTableEXT>(m);
 }
+
+// The storage a copy into a level fills: its texels with the border, in the layout of the
+// internal format (two words a texel for the luminance-alpha formats).
+uint64_t CopyStorageBytes(uint32_t internalFormat, int32_t width, int32_t height, int32_t border) {
+    if (width < 0 || height < 0 || border < 0 || border > 1) return 0;
+    return (uint64_t)(width + 2 * border) * (uint64_t)(height + 2 * border) * (PairTexels(internalFormat) ? 8 : 4);
+}
+// The copies define a level as TexImage does and fill the kernel's copy from the screen.
+template <class M, class Entry>
+uint8_t* CopyTexImage(uint8_t* m, int32_t height, Entry entry) {
+    auto* p = As<M>(m);
+    ClientArray storage(p->address, CopyStorageBytes(p->internalFormat, p->width, height, p->border), true, 1);
+    ClientLevel level(p->levelRecord);
+    TextureImage* copy = level.Keep(p->internalFormat);
+    entry(p, copy);
+    DropUnlessKept(p->target, p->level, copy);
+    return Next<M>(m);
+}
 uint8_t* glsrvCopyTexImage1D(uint8_t* m) {
-    auto* p = As<MsgCopyTexImage1D>(m);
-    ClientArray storage(p->address, p->size, true, 1);
-    ClientLevel level(p->levelRecord, true);
-    __glsrv_CopyTexImage1D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->border,
-                           p->maxLevel, Ptr<void>(p->levelRecord));
-    return Next<MsgCopyTexImage1D>(m);
+    return CopyTexImage<MsgCopyTexImage1D>(m, 1, [](MsgCopyTexImage1D* p, TextureImage* copy) {
+        __glsrv_CopyTexImage1D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->border,
+                               p->maxLevel, copy);
+    });
 }
 uint8_t* glsrvCopyTexImage2D(uint8_t* m) {
-    auto* p = As<MsgCopyTexImage2D>(m);
-    ClientArray storage(p->address, p->size, true, 1);
-    ClientLevel level(p->levelRecord, true);
-    __glsrv_CopyTexImage2D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->height,
-                           p->border, p->maxLevel, Ptr<void>(p->levelRecord));
-    return Next<MsgCopyTexImage2D>(m);
+    return CopyTexImage<MsgCopyTexImage2D>(m, As<MsgCopyTexImage2D>(m)->height,
+                                           [](MsgCopyTexImage2D* p, TextureImage* copy) {
+        __glsrv_CopyTexImage2D(p->target, (int32_t)p->level, p->internalFormat, p->x, p->y, p->width, p->height,
+                               p->border, p->maxLevel, copy);
+    });
 }
 
 uint8_t* glsrvTexImage1D(uint8_t* m) {
     auto* p = As<MsgTexImage1D>(m);
-    ClientLevel level(p->levelRecord, false);
+    ClientLevel level(p->levelRecord);
+    TextureImage* copy = level.Keep();
     __glsrv_TexImage1D(p->target, (int32_t)p->level, (int32_t)p->components, p->width, p->border, p->format, p->type,
-                       p->maxLevel, Ptr<void>(p->levelRecord));
+                       p->maxLevel, copy);
+    DropUnlessKept(p->target, p->level, copy);
     return Next<MsgTexImage1D>(m);
 }
 uint8_t* glsrvTexImage2D(uint8_t* m) {
     auto* p = As<MsgTexImage2D>(m);
-    ClientLevel level(p->levelRecord, false);
+    ClientLevel level(p->levelRecord);
+    TextureImage* copy = level.Keep();
     __glsrv_TexImage2D(p->target, (int32_t)p->level, (int32_t)p->components, p->width, p->height, p->border,
-                       p->format, p->type, p->maxLevel, Ptr<void>(p->levelRecord));
+                       p->format, p->type, p->maxLevel, copy);
+    DropUnlessKept(p->target, p->level, copy);
     return Next<MsgTexImage2D>(m);
 }
 uint8_t* glsrvTexSubImage1D(uint8_t* m) {
     auto* p = As<MsgTexSubImage1D>(m);
     ClientArray in(p->pixels, Unpacked(p->width, 1, p->format, p->type), false, 1);
+    RefreshLevel(p->target, p->level, p->xoffset, 0, p->width, 1);
     __glsrv_TexSubImage1D(p->target, (int32_t)p->level, p->xoffset, p->width, p->format, p->type,
                           Ptr<const void>(p->pixels));
     return Next<MsgTexSubImage1D>(m);
@@ -167,19 +329,28 @@ uint8_t* glsrvTexSubImage1D(uint8_t* m) {
 uint8_t* glsrvTexSubImage2D(uint8_t* m) {
     auto* p = As<MsgTexSubImage2D>(m);
     ClientArray in(p->pixels, Unpacked(p->width, p->height, p->format, p->type), false, 1);
+    RefreshLevel(p->target, p->level, p->xoffset, p->yoffset, p->width, p->height);
     __glsrv_TexSubImage2D(p->target, (int32_t)p->level, p->xoffset, p->yoffset, p->width, p->height, p->format,
                           p->type, Ptr<const void>(p->pixels));
     return Next<MsgTexSubImage2D>(m);
 }
+// The server reads a colour table as one word an entry, whatever the client's format: the
+// probe covers both.
 uint8_t* glsrvColorTableEXT(uint8_t* m) {
     auto* p = As<MsgColorTable>(m);
-    ClientArray in(p->data, Unpacked((int32_t)p->b, 1, p->format, p->type), false, 1);
-    __glsrv_ColorTableEXT(p->target, p->a, (int32_t)p->b, p->format, p->type, Ptr<const void>(p->data), 0);
+    const int32_t entries = (int32_t)p->b;
+    const uint64_t words = entries > 0 ? 4ull * (uint32_t)entries : 0;
+    ClientArray in(p->data, std::max(words, Unpacked(entries, 1, p->format, p->type)), false, 1);
+    const uint32_t* copy = KeepPalette(p->data, entries);
+    __glsrv_ColorTableEXT(p->target, p->a, entries, p->format, p->type, copy, 0);
+    const TextureObject* object = __glDDLookUpTextureObject(CurrentDD(), p->target);
+    if (!object || object->machine.palette != copy) ReleaseTexturePalette(copy);
     return Next<MsgColorTable>(m);
 }
 uint8_t* glsrvColorSubTableEXT(uint8_t* m) {
     auto* p = As<MsgColorTable>(m);
     ClientArray in(p->data, Unpacked((int32_t)p->b, 1, p->format, p->type), false, 1);
+    RefreshPalette(p->target, (int32_t)p->a, (int32_t)p->b);
     __glsrv_ColorSubTableEXT(p->target, (int32_t)p->a, (int32_t)p->b, p->format, p->type, Ptr<const void>(p->data),
                              0);
     return Next<MsgColorTable>(m);
@@ -234,6 +405,11 @@ struct NtDecoderTable {
 };
 
 } // namespace
+
+void ReleaseTextureLevel(TextureImage* level) { __glDDFree(nullptr, level); }
+void ReleaseTexturePalette(const uint32_t* palette) {
+    if (palette) __glDDFree(nullptr, &PaletteClient(palette));
+}
 
 const GlsrvDecoder* glSrvSbProcTableNT() {
     static const NtDecoderTable table;

@@ -8,6 +8,7 @@
 #include "drv/nt_icd.h"
 
 struct IcdDrawable;
+struct TextureImage;
 
 // The build: where the shared code differs in a detail of its own, it asks this.
 inline constexpr bool kFlavourNt = true;
@@ -19,6 +20,11 @@ struct DrawableFlavour {
     NtMemoryBlock* depthBlock;
     NtMemoryBlock* textureBlock;
 };
+
+// Texture levels and colour tables are the kernel's own copies, made while the client's
+// memory was probed (nt_batch.cpp); a texture gives each back when it lets it go.
+void ReleaseTextureLevel(TextureImage* level);
+void ReleaseTexturePalette(const uint32_t* palette);
 
 struct TextureCacheSlot {
     uint32_t blockId;       // the block's id when it was allocated

@@ -32,6 +32,13 @@ inline constexpr uint32_t DEST_FORMAT_16BPP = DEST_FORMAT_565;
 // Bits 22 and 23 of the destination format, set by the NT build for board variant 1.
 inline constexpr uint32_t DEST_FORMAT_NT_MASK_BITS = 0x00C00000u;
 inline constexpr uint32_t kNtVariantMaskedDestination = 1;
+inline constexpr uint32_t kNtVariantMaskOffChip = 2;
+// The partial-colour-mask mode of a batch: with a channel masked off, the chip draws
+// through the destination's mask bits, draws nothing (software does), or draws while
+// depth testing is off.
+inline constexpr uint32_t COLOR_MASK_DESTINATION_BITS = 0;
+inline constexpr uint32_t COLOR_MASK_OFF_CHIP = 1;
+inline constexpr uint32_t COLOR_MASK_ON_CHIP = 2;
 
 // REG_BATCH_WORD: all ones while a batch owns the engine, 0 once it is given back.
 inline constexpr uint32_t BATCH_WORD_OWNED = 0xFFFFFFFFu;

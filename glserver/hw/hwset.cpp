@@ -304,6 +304,17 @@ void LoadBatchDestination(DDContext* dd, IcdDrawable* d, const HwDestination& de
     w.KickIfPending();
 }
 
+// The Windows 95 build keeps a partially masked colour off the chip; the NT display
+// driver's board variant chooses (the board's word is not changed).
+uint32_t ColorMaskMode(const IcdDrawable* d) {
+    if constexpr (!kFlavourNt) return COLOR_MASK_OFF_CHIP;
+    switch (d->boardVariant) {
+    case kNtVariantMaskOffChip: return COLOR_MASK_OFF_CHIP;
+    case kNtVariantMaskedDestination: return COLOR_MASK_DESTINATION_BITS;
+    default: return COLOR_MASK_ON_CHIP;
+    }
+}
+
 } // namespace
 
 void HwSetupBeforeBuffer(DDContext* dd) {
@@ -330,10 +341,8 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     // What the restore gives back: the display driver's neutral state.
     hw.restoreWords = DDRestoreWords{0, 0, 0, BATCH_WORD_RELEASED, PLANE_MASK_ALL};
     hw.destFormatWord = dd->colorBits == 16 ? DEST_FORMAT_16BPP : DEST_FORMAT_32BPP;
-    // The NT display driver's board variant 1 asks for the destination's mask bits.
-    if constexpr (kFlavourNt)
-        if (d->boardVariant == kNtVariantMaskedDestination) hw.destFormatWord |= DEST_FORMAT_NT_MASK_BITS;
-    hw.hwBatchSeen = 1;
+    hw.colorMaskMode = ColorMaskMode(d);
+    if (hw.colorMaskMode == COLOR_MASK_DESTINATION_BITS) hw.destFormatWord |= DEST_FORMAT_NT_MASK_BITS;
     hw.primCmdWord = 0;
     hw.textureModeWord = 0;
     hw.fragmentOpsWord = 0;

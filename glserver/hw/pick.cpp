@@ -57,10 +57,10 @@ inline bool Is16Bit(const DDContext* dd) { return dd->colorBits == 16; }
 inline bool DepthTest(const DDContext* dd) { return Enabled(dd, ENABLE_DEPTH_TEST); }
 inline int Form(const DDContext* dd) { return dd->drawable->HWDlp != 0 ? 1 : 0; }
 
-// A channel write-masked off stays off the chip once depth testing is on or a hardware
-// batch has run.
+// A channel write-masked off stays off the chip when depth testing is on or the batch's
+// mode keeps it off.
 inline bool MaskRuleAllows(const DDContext* dd, uint32_t masked) {
-    return !(masked && (DepthTest(dd) || dd->hw.hwBatchSeen == 1));
+    return !(masked && (DepthTest(dd) || dd->hw.colorMaskMode == COLOR_MASK_OFF_CHIP));
 }
 
 // 16 bits per pixel: the frame buffer has no alpha, so blending with destination alpha

@@ -5,6 +5,7 @@
 // per fragment. The hardware back end reads the same objects to download textures.
 #pragma once
 
+#include "flavour_types.h"
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
 #include "icd/icd_texture.h"

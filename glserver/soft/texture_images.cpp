@@ -131,6 +131,7 @@ PerTextureMachine* DefineLevel(DDContext* dd, uint32_t target, int32_t level, in
     PerTextureMachine* texture = TextureForLevel(dd, target, level);
     if (!texture) return nullptr;
     auto* image = static_cast<TextureImage*>(record);
+    if (texture->images[level] != image) ReleaseTextureLevel(texture->images[level]);
     texture->images[level] = image;
     if (level == 0) {
         texture->dimension = dimension;
@@ -324,6 +325,7 @@ void __glsrv_ColorTableEXT(uint32_t target, uint32_t internalFormat, int32_t wid
         PerTextureMachine& m = object->machine;
         m.paletteFormat = internalFormat;
         m.paletteSize = width;
+        if (m.palette != table) ReleaseTexturePalette(m.palette);
         m.palette = static_cast<const uint32_t*>(table);
     }
     dd->dirtyFlags |= DIRTY_TEXTURE_IMAGES;

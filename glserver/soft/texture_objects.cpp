@@ -37,7 +37,11 @@ bool IsMinFilter(uint32_t v) {
 inline bool IsMagFilter(uint32_t v) { return v == GL_NEAREST || v == GL_LINEAR; }
 inline bool IsWrap(uint32_t v) { return v == GL_CLAMP || v == GL_REPEAT; }
 
-void FreeTextureObject(DDContext* dd, TextureObject* object) { __glDDFree(Owner(dd), object); }
+void FreeTextureObject(DDContext* dd, TextureObject* object) {
+    for (TextureImage* image : object->machine.images) ReleaseTextureLevel(image);
+    ReleaseTexturePalette(object->machine.palette);
+    __glDDFree(Owner(dd), object);
+}
 
 // The object's parameter words and its name and priority: what a bind exchanges with the
 // binding point's client-visible record.

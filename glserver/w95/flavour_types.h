@@ -9,6 +9,7 @@
 #include "win32/base.h"
 
 struct IcdDrawable;
+struct TextureImage;
 
 // The build: where the shared code differs in a detail of its own, it asks this.
 inline constexpr bool kFlavourNt = false;
@@ -16,6 +17,11 @@ inline constexpr bool kFlavourNt = false;
 using RingControl = DlpControl;
 
 struct DrawableFlavour {};
+
+// Texture levels and colour tables stay in the client's memory: the server keeps their
+// addresses and has nothing of its own to give back when a texture lets them go.
+inline void ReleaseTextureLevel(TextureImage*) {}
+inline void ReleaseTexturePalette(const uint32_t*) {}
 
 // One slot of the texture cache.
 struct TextureCacheSlot {

@@ -4,6 +4,8 @@
 // rewrites the batch while it runs, and the torus drawn alike by both builds.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -15,8 +17,11 @@
 #include "nt_kernel.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
+#include "icd/gl_enums.h"
 #include "icd/icd_texture.h"
+#include "icd/icd_vertex.h"
 #include "scene.h"
+#include "soft/texture.h"
 #include "win32/user.h"
 
 namespace {
@@ -41,6 +46,13 @@ protected:
         ASSERT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
     }
     uint32_t Run(sim::IcdBatch& batch) { return client_.attention(gc_, hwnd_, batch); }
+    // Ready, with the context's state (its textures among it) initialised.
+    void ReadyWithState() {
+        ASSERT_NO_FATAL_FAILURE(Ready());
+        sim::IcdBatch init;
+        init.addWord(MSG_InitDDContext, 0);
+        ASSERT_EQ(Run(init), 1u);
+    }
     IcdBatchHeader* ClientHeader() { return client_.batchMemory().as<IcdBatchHeader>(); }
     uint32_t DepthMax() { return gc_->depthDescription[14]; }
     std::vector<uint32_t> WindowPixels() {
@@ -180,11 +192,63 @@ TEST_F(NtSession, TheBatchRunEndsOnItsEndCodesAndStoresQueryResultsInTheHeader) 
     EXPECT_EQ(PlatNtProbeCount() - probes, 2u) << "the batch and the context only";
 }
 
+// A size × size RGBA level record as the client writes it, its texels at `texels`.
+void DescribeLevel(TextureImage* image, void* texels, int32_t size) {
+    image->data = texels;
+    image->fullWidth = image->width = size;
+    image->fullHeight = image->height = size;
+    image->widthF = image->heightF = (float)size;
+    for (int32_t w = size; w > 1; w >>= 1) ++image->widthLog2;
+    image->requestedFormat = image->baseFormat = image->storageFormat = GL_RGBA;
+}
+// An 8 × 8 level in client memory that stays for the whole run.
+TextureImage* StaticLevel() {
+    static sim::ClientMemory level(2 * 4096);
+    static TextureImage* image = [] {
+        DescribeLevel(level.as<TextureImage>(), level.data() + 4096, 8);
+        return level.as<TextureImage>();
+    }();
+    return image;
+}
+void AddTexImage2D(sim::IcdBatch& b, TextureImage* image) {
+    auto& t = b.add<MsgTexImage2D>(MSG_TexImage2D);
+    t.target = GL_TEXTURE_2D;
+    t.components = GL_RGBA;
+    t.width = image->width;
+    t.height = image->height;
+    t.format = GL_RGBA;
+    t.type = GL_UNSIGNED_BYTE;
+    t.levelRecord = reinterpret_cast<uintptr_t>(image);
+}
+
+void AddColorTable(sim::IcdBatch& b, const void* table, uint32_t entries) {
+    auto& c = b.add<MsgColorTable>(MSG_ColorTableEXT);
+    c.target = GL_TEXTURE_2D;
+    c.a = GL_RGBA;
+    c.b = entries;
+    c.format = GL_RGBA;
+    c.type = GL_UNSIGNED_BYTE;
+    c.data = reinterpret_cast<uintptr_t>(table);
+}
+// One strip of white vertices with the fields `flags` names.
+void AddStrip(sim::IcdBatch& b, uint32_t flags, const std::vector<IcdVertexData>& vertices) {
+    std::vector<uint8_t> group;
+    IcdVertexGroup head{(uint16_t)vertices.size(), (uint16_t)flags, 0};
+    group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
+    for (IcdVertexData v : vertices) {
+        v.packedColor = 0xFFFFFFFFu;
+        uint8_t bytes[64];
+        group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+    }
+    b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+}
+
 // Each hostile batch ends with 0, leaves no lock, and the next good batch runs.
 struct HostileCase {
     const char* what;
     void (*build)(sim::IcdBatch& batch, sim::ClientMemory& array);
     uint32_t expected;
+    size_t kept = 0; // texture levels and tables the batch keeps before its fault
 };
 
 const HostileCase kHostile[] = {
@@ -258,6 +322,40 @@ const HostileCase kHostile[] = {
          m.data = reinterpret_cast<uintptr_t>(a.data());
      },
      0},
+    {"GetTexImage whose size word is smaller than the level it writes",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         AddTexImage2D(b, StaticLevel());
+         auto& m = b.add<MsgGetTexImage>(MSG_GetTexImage);
+         m.target = GL_TEXTURE_2D;
+         m.format = GL_RGBA;
+         m.type = GL_UNSIGNED_BYTE;
+         m.size = 64; // 8 × 8 RGBA is 256 bytes
+         m.pixels = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0, 1},
+    {"GetColorTable whose size word is smaller than the table",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         static sim::ClientMemory table(1024);
+         AddColorTable(b, table.data(), 256);
+         auto& m = b.add<MsgGetColorTableEXT>(MSG_GetColorTableEXT);
+         m.target = GL_TEXTURE_2D;
+         m.format = GL_RGBA;
+         m.type = GL_UNSIGNED_BYTE;
+         m.size = 64;
+         m.table = reinterpret_cast<uintptr_t>(a.data());
+     },
+     0, 1},
+    {"CopyTexImage2D whose storage is smaller than the level it fills",
+     [](sim::IcdBatch& b, sim::ClientMemory& a) {
+         auto& m = b.add<MsgCopyTexImage2D>(MSG_CopyTexImage2D);
+         m.target = GL_TEXTURE_2D;
+         m.internalFormat = GL_RGBA;
+         m.width = m.height = 8;
+         m.size = 64;
+         m.address = reinterpret_cast<uintptr_t>(a.data());
+         m.levelRecord = reinterpret_cast<uintptr_t>(StaticLevel());
+     },
+     0},
     {"AreTexturesResident with 2^30 names",
      [](sim::IcdBatch& b, sim::ClientMemory& a) {
          auto& m = b.add<MsgAreTexturesResident>(MSG_AreTexturesResident);
@@ -269,11 +367,11 @@ const HostileCase kHostile[] = {
 };
 
 TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
-    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState()); // the texture messages work on its textures
     sim::ClientMemory array(64);
-    const size_t pool = PlatNtPoolBlocks(kPoolTag);
     for (const HostileCase& c : kHostile) {
         SCOPED_TRACE(c.what);
+        const size_t pool = PlatNtPoolBlocks(kPoolTag) + c.kept;
         sim::IcdBatch batch;
         batch.addWord(MSG_Flush, 0);
         c.build(batch, array);
@@ -284,6 +382,179 @@ TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
         good.addWord(MSG_IsTexture, 1);
         EXPECT_EQ(Run(good), 1u);
         EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
+    }
+}
+
+// A texture keeps the kernel's copies of its level and colour table: after the batch that
+// loads them the client's memory is guarded, and later batches draw with the texture and
+// read it back without touching that memory; deleting the texture gives the copies back.
+TEST_F(NtSession, ATextureDrawsFromTheKernelsCopiesOnceTheClientsMemoryIsGone) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    constexpr int32_t kSize = 8;
+    sim::ClientMemory level(2 * 4096), table(4096);
+    auto* image = level.as<TextureImage>();
+    auto* texels = level.as<uint32_t>(4096);
+    for (int32_t i = 0; i < kSize * kSize; ++i) texels[i] = (i & 1) ? 0xFF00FF00u : 0xFFFF0000u;
+    DescribeLevel(image, texels, kSize);
+    table.as<uint32_t>()[0] = 0xFF0000FFu;
+
+    auto quad = [](sim::IcdBatch& b) {
+        b.addWord(MSG_Clear, 0x4000);
+        std::vector<IcdVertexData> corners(4);
+        for (int i = 0; i < 4; ++i) {
+            corners[i].x = (i & 1) ? 40.0f : 8.0f;
+            corners[i].y = (i & 2) ? 40.0f : 8.0f;
+            corners[i].wstq[1] = (i & 1) ? 1.0f : 0.0f;
+            corners[i].wstq[2] = (i & 2) ? 1.0f : 0.0f;
+        }
+        AddStrip(b, ICD_VTX_PACKED | ICD_VTX_TEX4, corners);
+    };
+    sim::IcdBatch load;
+    load.addWord(MSG_ShadingModel, 0x1D01);
+    load.addWord(MSG_Enable, ENABLE_TEXTURE_2D);
+    load.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 7, 7};
+    for (uint32_t pname : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+        auto& m = load.add<MsgTexParameterfv>(MSG_TexParameterfv);
+        m.target = GL_TEXTURE_2D;
+        m.pname = pname;
+        m.values[0] = (float)GL_NEAREST;
+    }
+    AddTexImage2D(load, image);
+    AddColorTable(load, table.data(), 1);
+    quad(load);
+    ASSERT_EQ(Run(load), 1u);
+    ASSERT_TRUE(driver_.swapBuffers(hwnd_));
+    const std::vector<uint32_t> first = WindowPixels();
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [&](uint32_t v) { return v != first[0]; }), 100);
+
+    ASSERT_EQ(mprotect(level.data(), level.size(), PROT_NONE), 0);
+    ASSERT_EQ(mprotect(table.data(), table.size(), PROT_NONE), 0);
+    sim::ClientMemory out(kSize * kSize * 4);
+    sim::IcdBatch again;
+    quad(again);
+    auto& g = again.add<MsgGetTexImage>(MSG_GetTexImage);
+    g.target = GL_TEXTURE_2D;
+    g.format = GL_RGBA;
+    g.type = GL_UNSIGNED_BYTE;
+    g.pixels = reinterpret_cast<uintptr_t>(out.data());
+    EXPECT_EQ(Run(again), 1u);
+    ASSERT_TRUE(driver_.swapBuffers(hwnd_));
+    EXPECT_EQ(WindowPixels(), first);
+    const uint8_t* rgba = out.data();
+    EXPECT_EQ((std::vector<uint8_t>{rgba, rgba + 8}), (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255}));
+
+    sim::IcdBatch drop;
+    drop.addDeleteTextures({7});
+    EXPECT_EQ(Run(drop), 1u);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "the level and the table go with the texture";
+    mprotect(level.data(), level.size(), PROT_READ | PROT_WRITE);
+    mprotect(table.data(), table.size(), PROT_READ | PROT_WRITE);
+
+    // The default texture's copies go with the context: with the window gone as well,
+    // nothing of the pool is left.
+    sim::IcdBatch reload;
+    AddTexImage2D(reload, image);
+    AddColorTable(reload, table.data(), 1);
+    EXPECT_EQ(Run(reload), 1u);
+    EXPECT_GT(PlatNtPoolBlocks(kPoolTag), pool);
+    driver_.destroyWindow(hwnd_);
+    EXPECT_EQ(client_.release(gc_, hwnd_), 1u);
+    EXPECT_EQ(client_.deleteContext(gc_, hwnd_), 1u);
+    EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), 0u);
+}
+
+// The client writes sub-images and sub-tables into its own level and table: the kernel's
+// copies take the rectangle and the entries named, and keep the rest.
+TEST_F(NtSession, SubImagesAndSubTablesReachTheKernelsCopies) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::ClientMemory level(2 * 4096), table(4096), pixels(64);
+    auto* image = level.as<TextureImage>();
+    auto* texels = level.as<uint32_t>(4096);
+    auto* entries = table.as<uint32_t>();
+    std::fill(texels, texels + 16, 0xFFFF0000u);
+    std::fill(entries, entries + 4, 0xFF0000FFu);
+    DescribeLevel(image, texels, 4);
+    sim::IcdBatch load;
+    load.addWord(MSG_InitDDContext, 0);
+    AddTexImage2D(load, image);
+    AddColorTable(load, entries, 4);
+    ASSERT_EQ(Run(load), 1u);
+
+    texels[1 * 4 + 1] = texels[1 * 4 + 2] = 0xFF00FF00u; // row 1, columns 1 and 2
+    texels[0] = 0xFFFFFFFFu;                              // outside the sub-image
+    entries[2] = entries[3] = 0xFF00FF00u;
+    sim::IcdBatch update;
+    auto& m = update.add<MsgTexSubImage2D>(MSG_TexSubImage2D);
+    m.target = GL_TEXTURE_2D;
+    m.xoffset = m.yoffset = 1;
+    m.width = 2;
+    m.height = 1;
+    m.format = GL_RGBA;
+    m.type = GL_UNSIGNED_BYTE;
+    m.pixels = reinterpret_cast<uintptr_t>(pixels.data());
+    auto& c = update.add<MsgColorTable>(MSG_ColorSubTableEXT);
+    c.target = GL_TEXTURE_2D;
+    c.a = 3; // entries 3 and 4: the table has 4
+    c.b = 2;
+    c.format = GL_RGBA;
+    c.type = GL_UNSIGNED_BYTE;
+    c.data = reinterpret_cast<uintptr_t>(pixels.data());
+    ASSERT_EQ(Run(update), 1u);
+
+    DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+    const PerTextureMachine* texture = __glDDLookUpTexture(dd, GL_TEXTURE_2D);
+    ASSERT_NE(texture->images[0], nullptr);
+    const auto* kept = static_cast<const uint32_t*>(texture->images[0]->data);
+    ASSERT_NE(kept, texels);
+    EXPECT_EQ((std::vector<uint32_t>(kept, kept + 8)),
+              (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u,
+                                     0xFF00FF00u, 0xFFFF0000u}));
+    ASSERT_NE(texture->palette, entries);
+    EXPECT_EQ((std::vector<uint32_t>(texture->palette, texture->palette + 4)),
+              (std::vector<uint32_t>{0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF00FF00u}));
+}
+
+// A level whose sizes or formats would let the procedures reading or filling it address
+// past its texels is not kept: the level stays undefined and the batch goes on.
+TEST_F(NtSession, LevelsWhoseSizesDoNotDescribeTheirTexelsAreNotKept) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    const size_t pool = PlatNtPoolBlocks(kPoolTag);
+    sim::ClientMemory level(2 * 4096);
+    struct Case {
+        const char* what;
+        void (*spoil)(TextureImage&);
+        uint32_t copyFormat; // 0: TexImage2D
+    };
+    const Case cases[] = {
+        {"a row longer than the record's", [](TextureImage& i) { i.fullWidth = 4; }, 0},
+        {"rows 2^widthLog2 apart past the row length", [](TextureImage& i) { i.widthLog2 = 4; }, 0},
+        {"a border of 2", [](TextureImage& i) { i.border = 2; }, 0},
+        {"luminance-alpha texels over one-word storage", [](TextureImage& i) { i.requestedFormat = GL_LUMINANCE_ALPHA; }, 0},
+        {"a luminance-alpha copy into one-word storage", [](TextureImage&) {}, GL_LUMINANCE_ALPHA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* image = level.as<TextureImage>();
+        *image = TextureImage{};
+        DescribeLevel(image, level.data() + 4096, 8);
+        c.spoil(*image);
+        sim::IcdBatch batch;
+        if (c.copyFormat) {
+            auto& m = batch.add<MsgCopyTexImage2D>(MSG_CopyTexImage2D);
+            m.target = GL_TEXTURE_2D;
+            m.internalFormat = c.copyFormat;
+            m.width = m.height = 8;
+            m.levelRecord = reinterpret_cast<uintptr_t>(image);
+        } else {
+            AddTexImage2D(batch, image);
+        }
+        DDContext* dd = DDOf(&NtFindContext(gc_)->record);
+        dd->errorCode = 0;
+        EXPECT_EQ(Run(batch), 1u);
+        EXPECT_EQ(dd->errorCode, GL_INVALID_VALUE);
+        EXPECT_EQ(__glDDLookUpTexture(dd, GL_TEXTURE_2D)->images[0], nullptr);
+        EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool);
     }
 }
 
@@ -466,24 +737,55 @@ TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
 
 namespace {
 
-// Board variant 1 sets the destination format's mask bits at every batch set-up; the
-// variant is the drawable's from its creation.
-TEST_F(NtHardwareSession, BoardVariantOneMasksTheDestinationFormat) {
+// The board variant chooses at every batch set-up how a partial colour mask is drawn:
+// variant 1 on the chip through the destination's mask bits, variant 2 in software, any
+// other on the chip; depth testing is off, so only the mode decides. The variant is the
+// drawable's from its creation.
+TEST_F(NtHardwareSession, TheBoardVariantChoosesHowAPartialColourMaskIsDrawn) {
     ASSERT_NO_FATAL_FAILURE(Ready());
-    sim::IcdBatch empty;
-    EXPECT_EQ(Run(empty), 1u);
-    const DDContext* dd = DDOf(&NtFindContext(gc_)->record);
-    EXPECT_EQ(dd->hw.destFormatWord, DEST_FORMAT_16BPP);
-    const HWND second = Window(400, 300, 64, 64);
-    sim::NtDriverOptions variant = Options();
-    variant.boardVariant = 1;
-    driver_.setMode(variant);
-    ASSERT_TRUE(driver_.setPixelFormat(second, format_));
-    IcdContext* gc = client_.createContext(second, format_);
-    ASSERT_NE(gc, nullptr);
-    ASSERT_EQ(client_.makeCurrent(gc, second), 1u);
-    EXPECT_EQ(client_.attention(gc, second, empty), 1u);
-    EXPECT_EQ(DDOf(&NtFindContext(gc)->record)->hw.destFormatWord, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS);
+    struct Case {
+        uint32_t variant;
+        uint32_t mode;
+        uint32_t destFormat;
+        bool onChip;
+    };
+    const Case cases[] = {
+        {0, COLOR_MASK_ON_CHIP, DEST_FORMAT_16BPP, true},
+        {1, COLOR_MASK_DESTINATION_BITS, DEST_FORMAT_16BPP | DEST_FORMAT_NT_MASK_BITS, true},
+        {2, COLOR_MASK_OFF_CHIP, DEST_FORMAT_16BPP, false},
+        {3, COLOR_MASK_ON_CHIP, DEST_FORMAT_16BPP, true},
+    };
+    int32_t left = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        sim::NtDriverOptions variant = Options();
+        variant.boardVariant = c.variant;
+        driver_.setMode(variant);
+        const HWND hwnd = Window(left, 300, 64, 64);
+        left += 70;
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, format_));
+        IcdContext* gc = client_.createContext(hwnd, format_);
+        ASSERT_NE(gc, nullptr);
+        ASSERT_EQ(client_.makeCurrent(gc, hwnd), 1u);
+        sim::IcdBatch batch;
+        batch.addWord(MSG_InitDDContext, 0);
+        batch.addWord(MSG_ShadingModel, 0x1D01);
+        batch.add<MsgColorMask>(MSG_ColorMask) = {MSG_ColorMask, 1, 0, 1, 1};
+        std::vector<IcdVertexData> corners(3);
+        for (int i = 0; i < 3; ++i) {
+            corners[i].x = i == 1 ? 40.0f : 4.0f;
+            corners[i].y = i == 2 ? 40.0f : 4.0f;
+        }
+        AddStrip(batch, ICD_VTX_PACKED, corners);
+        machine_.board().ClearLogs();
+        EXPECT_EQ(client_.attention(gc, hwnd, batch), 1u);
+        const DDContext* dd = DDOf(&NtFindContext(gc)->record);
+        EXPECT_EQ(dd->hw.colorMaskMode, c.mode);
+        EXPECT_EQ(dd->hw.destFormatWord, c.destFormat);
+        EXPECT_EQ(!machine_.board().DrawEvents().empty(), c.onChip);
+        EXPECT_EQ(DrawableOf(hwnd)->boardVariant, c.variant) << "the board description keeps its word";
+        EXPECT_EQ(client_.deleteContext(gc, hwnd), 1u);
+    }
 }
 
 // The switches of a new mode record reach a window at its next resize, not before.

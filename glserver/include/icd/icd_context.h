@@ -144,7 +144,7 @@ struct DDHardwareWords {
     DDRestoreWords restoreWords;
     uint32_t planeMaskWord;
     uint32_t destFormatWord;
-    uint32_t hwBatchSeen;
+    uint32_t colorMaskMode;   // COLOR_MASK_*: how a partial colour mask is drawn (hw_regs.h)
     int32_t xAlignRemainder;
     uint32_t texOffsetWord;   // block offset of the texture loaded last
     uint32_t texPitchWord;    // its level-0 row pitch; the display-list set-up sends it as REG_SRC_PITCH

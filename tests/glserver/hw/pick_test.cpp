@@ -202,24 +202,24 @@ TEST(TrianglePicker, ConditionsThatKeepTrianglesInSoftware) {
              r.DD()->rasterState.blendSrc = 0x304;
          },
          true},
-        {"green masked, before any hardware batch", [](PickRig& r) { r.DD()->rasterState.colorMask[1] = 0; }, true},
+        {"green masked, with the destination's mask bits", [](PickRig& r) { r.DD()->rasterState.colorMask[1] = 0; }, true},
         {"green masked, depth test",
          [](PickRig& r) {
              r.DD()->rasterState.colorMask[1] = 0;
              r.DD()->enableFlags = ENABLE_DEPTH_TEST;
          },
          false},
-        {"red masked, after a hardware batch",
+        {"red masked, in a batch that keeps it off the chip",
          [](PickRig& r) {
              r.DD()->rasterState.colorMask[0] = 0;
-             r.DD()->hw.hwBatchSeen = 1;
+             r.DD()->hw.colorMaskMode = COLOR_MASK_OFF_CHIP;
          },
          false},
-        {"alpha masked, depth test, after a hardware batch",
+        {"alpha masked, depth test, in a batch that keeps it off the chip",
          [](PickRig& r) {
              r.DD()->rasterState.colorMask[3] = 0;
              r.DD()->enableFlags = ENABLE_DEPTH_TEST;
-             r.DD()->hw.hwBatchSeen = 1;
+             r.DD()->hw.colorMaskMode = COLOR_MASK_OFF_CHIP;
          },
          true},
     };
@@ -312,12 +312,12 @@ TEST(PrimitivePicker, ChipTakesWhatItCanDraw) {
              dd->rasterState.blendSrc = 0x308;
          },
          __glDDRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"partial mask before any hardware batch", [](DDContext* dd) { dd->rasterState.colorMask[1] = 0; },
+        {"partial mask with the destination's mask bits", [](DDContext* dd) { dd->rasterState.colorMask[1] = 0; },
          HwRenderPoints, HwRenderLines, HwFillGouraudTriangles},
-        {"partial mask after a hardware batch",
+        {"partial mask in a batch that keeps it off the chip",
          [](DDContext* dd) {
              dd->rasterState.colorMask[1] = 0;
-             dd->hw.hwBatchSeen = 1;
+             dd->hw.colorMaskMode = COLOR_MASK_OFF_CHIP;
          },
          __glDDRenderPoints, __glDDRenderLines, __glDDRenderTriangles},
         {"masked alpha with depth",

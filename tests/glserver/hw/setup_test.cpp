@@ -41,7 +41,7 @@ TEST(Setup, DirectFormWritesTheDestinationStateAndBatchWord) {
     EXPECT_TRUE(Executed(rig.board()).empty());
     EXPECT_EQ(rig.d.dlpUsed, 0u);
     EXPECT_EQ(rig.d.engineBusy, 1u);
-    EXPECT_EQ(rig.dd->hw.hwBatchSeen, 1u);
+    EXPECT_EQ(rig.dd->hw.colorMaskMode, COLOR_MASK_OFF_CHIP);
     EXPECT_EQ(rig.dd->hw.destFormatWord, 0x3000000u);
     EXPECT_EQ(rig.dd->hw.renderModeWord, 0x5000941u) << "smooth, depth test, LESS";
     EXPECT_EQ(rig.dd->hw.primCmdWord, PRIM_CMD_CLIP);
@@ -211,7 +211,7 @@ TEST(Setup, ASoftwareDrawableOnlyRerunsThePickers) {
     EXPECT_EQ(gLinePicks, 1);
     EXPECT_TRUE(probe.log.empty());
     EXPECT_EQ(PlatWin16LockDepth(), 0);
-    EXPECT_EQ(rig.dd->hw.hwBatchSeen, 0u);
+    EXPECT_EQ(rig.dd->hw.colorMaskMode, COLOR_MASK_DESTINATION_BITS) << "no batch has set it";
 }
 
 // The direct form starts from an idle engine: packets an earlier display-list batch left
