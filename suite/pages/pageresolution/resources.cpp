@@ -45,6 +45,7 @@ const ResString kStrings[] = {
 };
 
 constexpr DWORD kList = LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kShapeList = LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
 const ResDialogItem kChildItems[] = {
@@ -52,7 +53,7 @@ const ResDialogItem kChildItems[] = {
     {"STATIC", IDC_LABEL_MONITOR, "Monitor", SS_LEFT, 8, 106, 70, 8, 0},
     {"LISTBOX", IDC_MONITOR_LIST, "", kList, 8, 116, 70, 70, 0},
     {"STATIC", IDC_LABEL_DESKTOP, "Desktop", SS_LEFT, 84, 106, 80, 8, 0},
-    {"LISTBOX", IDC_DESKTOP_LIST, "", kList, 84, 116, 80, 70, 0},
+    {"LISTBOX", IDC_DESKTOP_LIST, "", kShapeList, 84, 116, 80, 70, 0},
     {"STATIC", IDC_LABEL_COLORS, "Colors", SS_LEFT, 172, 106, 70, 8, 0},
     {"BUTTON", IDC_GROUP_DEPTH, "", BS_GROUPBOX, 170, 114, 74, 80, 0},
     {"BUTTON", 768, "1", kRadio | WS_GROUP, 176, 124, 60, 10, 0},

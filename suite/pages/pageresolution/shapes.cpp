@@ -147,16 +147,23 @@ int GetScreenDpi(void) {
 
 int BuildVirtualList(HWND list, const ResolutionEntry& e) {
     const VirtualSize shapes[3] = {{e.width, (int16_t)(2 * e.height)}, {(int16_t)(2 * e.width), e.height}, {2048, 2048}};
+    // The NT library marks the current view with bit 2, which is no desktop shape there.
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    const bool nt = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    const int flags = e.flags & (nt ? RESOLUTION_DOUBLE_HEIGHT | RESOLUTION_DOUBLE_WIDTH : 7);
     int built = 0;
     g_slots[built++] = VirtualSize{0, 0};
-    SendMessageA(list, LB_ADDSTRING, 0, 0);
-    for (int bit = 0; bit < 3; ++bit) {
-        if (!(e.flags & (1 << bit))) continue;
-        g_slots[built] = shapes[bit];
-        SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)built);
-        ++built;
-    }
+    for (int bit = 0; bit < 3; ++bit)
+        if (flags & (1 << bit)) g_slots[built++] = shapes[bit];
     for (int i = built; i < 4; ++i) g_slots[i] = VirtualSize{0, 0};
+    // The items keep the slots' order and carry their names, so that the list reads as shown.
+    for (int slot = 0; slot < built; ++slot) {
+        char name[80];
+        VirtualShapeName(e, slot, name, sizeof name, list);
+        const LRESULT item = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)name);
+        SendMessageA(list, LB_SETITEMDATA, (WPARAM)item, slot);
+    }
     return built;
 }
 
@@ -176,7 +183,7 @@ int FillVirtualList(HWND dialog, const ResolutionEntry& entry) {
         }
     }
     const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
-    SendMessageA(list, LB_SELECTSTRING, (WPARAM)-1, selected);
+    SendMessageA(list, LB_SETCURSEL, (WPARAM)selected, 0);
     RepaintList(list, (int)top);
     return selected;
 }
