@@ -53,14 +53,6 @@ protected:
         RegCloseKey(k);
         return ok ? std::string(data, size) : "<missing>";
     }
-    DWORD Dword(const std::string& key, const char* name) {
-        HKEY k;
-        DWORD v = 0xDEAD, size = sizeof v;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return v;
-        RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
-        RegCloseKey(k);
-        return v;
-    }
     void Load() { ASSERT_TRUE(page_.Load(std::string(kProductDir) + "\\pageoptions.DLL")); }
     void Run(std::vector<SheetStep> steps) {
         HPROPSHEETPAGE page = page_.CreatePage(0);
@@ -124,8 +116,8 @@ TEST_F(OptionsPage, TheShownOptions) {
     // Written back in the stored forms: text without a terminator, a missing value created.
     EXPECT_EQ(Raw(text, "Current Setting"), "0");
     EXPECT_EQ(Raw(text, "Data Type"), "0"); // still text: the keyword's number
-    EXPECT_EQ(Dword(fallback, "Current Setting"), 0u);
-    EXPECT_EQ(Dword(fallback, "Default Setting"), 1u);
+    EXPECT_EQ(GetDword(fallback, "Current Setting"), 0u);
+    EXPECT_EQ(GetDword(fallback, "Default Setting"), 1u);
 }
 
 struct Seen {
@@ -173,8 +165,8 @@ TEST_F(OptionsPage, ApplyRunsInOrderAndDecliningChangesNothing) {
         EXPECT_EQ(seen.answerAt, "1"); // asked before anything was written
     }
     const std::string plain = std::string(kRoot) + "\\Plain", restarting = std::string(kRoot) + "\\Restarting";
-    EXPECT_EQ(Dword(plain, "Current Setting"), 1u);
-    EXPECT_EQ(Dword(restarting, "Current Setting"), 0u);
+    EXPECT_EQ(GetDword(plain, "Current Setting"), 1u);
+    EXPECT_EQ(GetDword(restarting, "Current Setting"), 0u);
     EXPECT_EQ(order, (std::vector<std::string>{"escape after 1 restarts, VX4 vx4icd.dll",
                                                 "escape after 1 restarts, VX4 vx4icd.dll"}));
     EXPECT_EQ(OptionEscapes(), (std::vector<std::vector<uint8_t>>{{0x30, 0, 0, 0, 1, 0, 0, 0},
