@@ -1543,6 +1543,16 @@ WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon);
 WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
+// Clipboard (one per process). SetClipboardData takes the global block over; it returns a
+// nonzero value on success.
+#define CF_TEXT 1
+WINBASEAPI BOOL WINAPI OpenClipboard(HWND owner);
+WINBASEAPI BOOL WINAPI CloseClipboard(void);
+WINBASEAPI BOOL WINAPI EmptyClipboard(void);
+WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HGLOBAL mem);
+WINBASEAPI HGLOBAL WINAPI GetClipboardData(UINT format);
+WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
 // System
 WINBASEAPI int WINAPI GetSystemMetrics(int index);
 WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
