@@ -117,13 +117,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case WM_COMMAND: SwitchLanguage(dialog, LOWORD(wParam)); return TRUE;
     case WM_PAINT: {
         SetTexts(dialog);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_LANGUAGE, 1);
-        EndPaint(dialog, &ps);
+        PaintPageSurface(dialog, PAGE_KIND_LANGUAGE);
         return TRUE;
     }
     }
@@ -136,24 +130,11 @@ void CreatePageWindow(HWND page, LPARAM param) {
     OutputDebugStringA(g_lang.inSheet ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
     g_lang.parent = GetParent(page);
     if (!LoadLookLibrary()) {
-        char text[80] = "", caption[40] = "";
-        HMODULE language = LoadPageLanguageLibrary();
-        suite::LoadSuiteString(language, PageModule(), 436, text, sizeof text);
-        suite::FreeLibraryIfLoaded(language);
-        LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
-        MessageBoxA(0, text, caption, MB_OK);
+        ShowLookLibraryMissing();
         return;
     }
     const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
     CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 102 : 101), page, ChildProc, 0);
-}
-
-void HelpTopic(HWND window) {
-    char folder[80], name[80], path[170];
-    suite::ProductDirectory(folder, sizeof folder);
-    LoadStringA(PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-    snprintf(path, sizeof path, "%s\\%s", folder, name);
-    WinHelpA(window, path, HELP_CONTEXT, 120);
 }
 
 void PageCommand(HWND page, int id) {
@@ -169,7 +150,7 @@ void PageCommand(HWND page, int id) {
         if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
         break;
     case 9:
-    case 304: HelpTopic(page); break;
+    case 304: OpenPageHelp(page, HELP_CONTEXT, 120); break;
     case 160: {
         HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
         ShowWindow(resident, SW_RESTORE);
@@ -288,15 +269,13 @@ WINEXPORT DWORD WINAPI ChangeLanguage() { return 1; }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_lang.ownOpen) return 1;
-    const int viewW = GetLumetraWord(WORD_VIEW_WIDTH), viewH = GetLumetraWord(WORD_VIEW_HEIGHT);
-    const bool big = viewW > 600 && viewH > 460;
+    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 600 && GetLumetraWord(WORD_VIEW_HEIGHT) > 460;
     const int w = big ? 600 : 372, h = big ? 460 : 440;
-    const int x = GetLumetraWord(WORD_VIEW_X) + ((viewW - 600) / 2 > 0 ? (viewW - 600) / 2 : 0);
-    const int y = GetLumetraWord(WORD_VIEW_Y) + ((viewH - 460) / 2 > 0 ? (viewH - 460) / 2 : 0);
+    const POINT at = PlaceInView(600, 460); // the larger size's place, whichever size
     char title[35] = "";
     LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
     HWND window = CreateWindowExA(0, "InternationalOptions", title, WS_POPUP | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, x, y, w, h, parent, 0, PageModule(), nullptr);
+                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
     g_lang.ownOpen = window != 0;
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

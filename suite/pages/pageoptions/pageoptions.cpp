@@ -129,12 +129,7 @@ LRESULT CreatePageWindow(HWND page, LPARAM param) {
     g_page.inSheet = IsSheetPage(param);
     g_page.shown = true;
     if (!LoadLookLibrary()) {
-        char text[80] = "", caption[40] = "";
-        HMODULE language = LoadPageLanguageLibrary();
-        suite::LoadSuiteString(language, PageModule(), 436, text, sizeof text);
-        suite::FreeLibraryIfLoaded(language);
-        LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
-        MessageBoxA(0, text, caption, MB_OK);
+        ShowLookLibraryMissing();
         DestroyWindow(page);
         return 1;
     }
@@ -208,9 +203,7 @@ void ApplyOptions(HWND page) {
     const bool restart = AskRestart(changes, n);
     if (restart) {
         char text[256] = "", caption[40] = "";
-        HMODULE language = LoadPageLanguageLibrary();
-        suite::LoadSuiteString(language, PageModule(), 3344, text, sizeof text);
-        suite::FreeLibraryIfLoaded(language);
+        LoadPageString(3344, text, sizeof text);
         LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
         if (MessageBoxA(page, text, caption, MB_ICONQUESTION | MB_YESNO) == IDNO) return;
     }
@@ -267,16 +260,6 @@ LRESULT OnNotify(HWND page, const NMHDR* n) {
     return g_page.inSheet ? 0 : DefWindowProcA(page, WM_NOTIFY, 0, (LPARAM)n);
 }
 
-void Paint(HWND page) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(page, &ps);
-    RECT rc;
-    GetClientRect(page, &rc);
-    if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-    if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_OPTIONS, 1);
-    EndPaint(page, &ps);
-}
-
 INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (g_page.initText && msg == g_page.initText) {
         SetTexts(page);
@@ -294,7 +277,7 @@ INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         return g_page.inSheet;
     }
     case WM_SIZE: Layout(page, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_PAINT: Paint(page); return 0;
+    case WM_PAINT: PaintPageSurface(page, PAGE_KIND_OPTIONS); return 0;
     case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_HELP:
     case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
@@ -372,16 +355,14 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() {
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_page.shown) return 1;
-    const int viewW = GetLumetraWord(WORD_VIEW_WIDTH), viewH = GetLumetraWord(WORD_VIEW_HEIGHT);
-    const bool big = viewW > 640 && viewH > 560;
+    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
     const int w = big ? 640 : 520, h = big ? 560 : 460;
-    const int x = GetLumetraWord(WORD_VIEW_X) + ((viewW - w) / 2 > 0 ? (viewW - w) / 2 : 0);
-    const int y = GetLumetraWord(WORD_VIEW_Y) + ((viewH - h) / 2 > 0 ? (viewH - h) / 2 : 0);
+    const POINT at = PlaceInView(w, h);
     char title[35] = "";
     LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
     g_page.inSheet = FALSE;
     HWND window = CreateWindowExA(0, "QXOptionsInfo", title, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, x, y, w, h, parent, 0, PageModule(), nullptr);
+                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return 1;

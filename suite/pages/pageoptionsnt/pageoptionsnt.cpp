@@ -132,15 +132,7 @@ void ApplyNtOptions(NtOptions* s) {
             RegSetValueExA(s->key, kValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&s->value[i]), 4);
 }
 
-void HelpTopic(HWND window) {
-    char folder[120], name[40], path[170];
-    suite::ProductDirectory(folder, sizeof folder);
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-    suite::FreeLibraryIfLoaded(language);
-    snprintf(path, sizeof path, "%s\\%s", folder, name);
-    WinHelpA(window, path, HELP_CONTEXT, 70);
-}
+void HelpTopic(HWND window) { OpenPageHelp(window, HELP_CONTEXT, 70); }
 
 void ChildCommand(HWND dialog, int id) {
     switch (id) {
@@ -172,16 +164,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         ShowWindow(dialog, SW_SHOWNORMAL);
         UpdateWindow(dialog);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_OPTIONS, 1);
-        EndPaint(dialog, &ps);
-        return TRUE;
-    }
+    case WM_PAINT: PaintPageSurface(dialog, PAGE_KIND_OPTIONS); return TRUE;
     case WM_COMMAND: ChildCommand(dialog, LOWORD(wParam)); return TRUE;
     }
     return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
@@ -199,14 +182,6 @@ INT_PTR CreatePageWindow(HWND page, LPARAM param) {
     ReadNtOptions(&g_state);
     ShowNtOptions(&g_state, g_child);
     return 0;
-}
-
-void QuitHelp(HWND window) {
-    char folder[120], name[40], path[170];
-    suite::ProductDirectory(folder, sizeof folder);
-    LoadStringA(PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-    snprintf(path, sizeof path, "%s\\%s", folder, name);
-    WinHelpA(window, path, HELP_QUIT, 0);
 }
 
 INT_PTR OnNotify(HWND page, const NMHDR* n) {
@@ -272,10 +247,10 @@ WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam
     case WM_DESTROY:
         if (g_state.key) RegCloseKey(g_state.key);
         g_state.key = 0;
-        QuitHelp(page);
+        QuitPageHelp(page);
         return g_inSheet;
     case WM_CLOSE: {
-        QuitHelp(page);
+        QuitPageHelp(page);
         HWND parent = GetParent(page);
         if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
         break;

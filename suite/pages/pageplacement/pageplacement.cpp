@@ -191,12 +191,7 @@ INT_PTR CreatePageWindow(HWND page, LPARAM param) {
     g_parent = GetParent(page);
     g_inSheet = IsSheetPage(param);
     if (!LoadLookLibrary()) {
-        char text[80] = "", caption[40] = "";
-        HMODULE language = LoadPageLanguageLibrary();
-        suite::LoadSuiteString(language, PageModule(), 436, text, sizeof text);
-        suite::FreeLibraryIfLoaded(language);
-        LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
-        MessageBoxA(0, text, caption, MB_OK);
+        ShowLookLibraryMissing();
         DestroyWindow(page);
         return 1;
     }

@@ -203,13 +203,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         return TRUE;
     case WM_PAINT: {
         SetTexts(dialog);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_POINTER, 1);
-        EndPaint(dialog, &ps);
+        PaintPageSurface(dialog, PAGE_KIND_POINTER);
         return TRUE;
     }
     case WM_HSCROLL: Scroll(dialog, (HWND)lParam, LOWORD(wParam), (short)HIWORD(wParam)); return TRUE;
@@ -238,16 +232,6 @@ void CreatePageWindow(HWND page, LPARAM param) {
     g_pointer.child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(dialog), page, ChildProc, 0);
 }
 
-void HelpTopic(HWND window, UINT command, DWORD topic) {
-    char folder[120], name[40], path[170];
-    suite::ProductDirectory(folder, sizeof folder);
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-    suite::FreeLibraryIfLoaded(language);
-    snprintf(path, sizeof path, "%s\\%s", folder, name);
-    WinHelpA(window, path, command, topic);
-}
-
 void PageCommand(HWND page, int id) {
     for (const auto& p : kPalette)
         if (p.id == id) {
@@ -264,8 +248,8 @@ void PageCommand(HWND page, int id) {
         SendSize(g_pointer.size);
         [[fallthrough]];
     case 1: StorePointerValues(g_pointer.colour, g_pointer.size); break;
-    case 288: HelpTopic(page, HELP_CONTENTS, 0); break;
-    case 304: HelpTopic(page, HELP_CONTEXT, 70); break;
+    case 288: OpenPageHelp(page, HELP_CONTENTS, 0); break;
+    case 304: OpenPageHelp(page, HELP_CONTEXT, 70); break;
     case 516: {
         HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
         ShowWindow(resident, SW_RESTORE);

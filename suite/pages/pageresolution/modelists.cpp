@@ -39,7 +39,7 @@ void MarkDepth(HWND dialog, int depth) {
     g_res.depthButton = (WORD)button;
     CheckRadioButton(dialog, IDC_DEPTH_FIRST, IDC_DEPTH_LAST, button);
     char name[40];
-    LoadPageText(dialog, kDepthNames[button - IDC_DEPTH_FIRST], name, sizeof name);
+    LoadPageString(kDepthNames[button - IDC_DEPTH_FIRST], name, sizeof name);
     SetDlgItemTextA(dialog, IDC_GROUP_DEPTH, name);
 }
 
@@ -82,24 +82,18 @@ void DrawListItem(const DRAWITEMSTRUCT* d) {
 }
 
 void PaintChild(HWND dialog) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(dialog, &ps);
-    RECT rc;
-    GetClientRect(dialog, &rc);
-    if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-    if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_RESOLUTION, 1);
-    EndPaint(dialog, &ps);
+    PaintPageSurface(dialog, PAGE_KIND_RESOLUTION);
     static const struct {
         int item;
         UINT text;
     } kTexts[] = {{IDC_LABEL_MONITOR, 336}, {IDC_LABEL_DESKTOP, 337}, {IDC_LABEL_COLORS, 304}, {IDC_GROUP_PAGE, 513}};
     char text[120];
     for (const auto& t : kTexts) {
-        LoadPageText(dialog, t.text, text, sizeof text);
+        LoadPageString(t.text, text, sizeof text);
         SetDlgItemTextA(dialog, t.item, text);
     }
     if (g_res.depthButton) {
-        LoadPageText(dialog, kDepthNames[g_res.depthButton - IDC_DEPTH_FIRST], text, 40);
+        LoadPageString(kDepthNames[g_res.depthButton - IDC_DEPTH_FIRST], text, 40);
         SetDlgItemTextA(dialog, IDC_GROUP_DEPTH, text);
     }
 }
@@ -152,23 +146,13 @@ void ListCommand(HWND dialog, int list, int code) {
     }
 }
 
-void HelpTopic(HWND window, DWORD topic) {
-    char folder[80], name[80], path[170];
-    suite::ProductDirectory(folder, sizeof folder);
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-    suite::FreeLibraryIfLoaded(language);
-    snprintf(path, sizeof path, "%s\\%s", folder, name);
-    WinHelpA(window, path, HELP_CONTEXT, topic);
-}
-
 void PageCommand(HWND window, int command, int code) {
     if (command >= IDC_DEPTH_FIRST && command <= IDC_DEPTH_LAST) {
         ChooseDepth(window, command);
     } else if (command == IDC_MONITOR_LIST || command == IDC_DESKTOP_LIST) {
         ListCommand(window, command, code);
     } else if (command == 304) {
-        HelpTopic(window, 40);
+        OpenPageHelp(window, HELP_CONTEXT, 40);
     } else if (command == 2) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         HWND parent = GetParent(window);
@@ -212,9 +196,7 @@ INT_PTR CreatePageWindow(HWND page, LPARAM param) {
     g_res.inSheet = IsSheetPage(param);
     g_res.sheet = GetParent(page);
     if (!LoadLookLibrary()) {
-        char text[80];
-        LoadPageText(page, 436, text, sizeof text);
-        ShowError(0, PageModule(), text);
+        ShowLookLibraryMissing();
         DestroyWindow(page);
         return g_res.inSheet;
     }
@@ -245,13 +227,6 @@ BOOL OnNotify(HWND page, const NMHDR* n) {
 } // namespace
 
 int DepthKey(int depth) { return depth == 24 ? 32 : depth; }
-
-void LoadPageText(HWND window, UINT id, char* buffer, int size) {
-    HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
-    suite::FreeLibraryIfLoaded(language);
-    (void)window;
-}
 
 HMODULE LoadModeListLibrary(HMODULE pageModule) {
     char board[36] = "", key[80], file[MAX_PATH] = "";
@@ -499,14 +474,12 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     HMODULE library = LoadModeListLibrary(PageModule());
     if (!library) return 0;
     FreeLibrary(library);
-    const int viewW = GetLumetraWord(WORD_VIEW_WIDTH), viewH = GetLumetraWord(WORD_VIEW_HEIGHT);
-    const int size = viewW > 560 && viewH > 560 ? 560 : 440;
-    const int x = GetLumetraWord(WORD_VIEW_X) + ((viewW - size) / 2 > 0 ? (viewW - size) / 2 : 0);
-    const int y = GetLumetraWord(WORD_VIEW_Y) + ((viewH - size) / 2 > 0 ? (viewH - size) / 2 : 0);
+    const int size = GetLumetraWord(WORD_VIEW_WIDTH) > 560 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560 ? 560 : 440;
+    const POINT at = PlaceInView(size, size);
     char title[35] = "";
     LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
     HWND window = CreateWindowExA(0, "ResolutionSelection", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                  x, y, size, size, parent, 0, PageModule(), nullptr);
+                                  at.x, at.y, size, size, parent, 0, PageModule(), nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return 1;

@@ -73,7 +73,6 @@ BOOL SameVirtualSize(const VirtualSize& a, const VirtualSize& b);
 BOOL IsFarEastLocale(void);
 extern const char kPreviewClass[];
 LRESULT CALLBACK PreviewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-void LoadPageText(HWND window, UINT id, char* buffer, int size);
 
 // ---- mode change ------------------------------------------------------------------------------------------
 void ApplyPageChoice(HWND dialog);

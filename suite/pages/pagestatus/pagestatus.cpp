@@ -173,24 +173,11 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         ShowWindow(dialog, SW_SHOWNORMAL);
         UpdateWindow(dialog);
         return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_STATUS, 1);
-        EndPaint(dialog, &ps);
-        return TRUE;
-    }
+    case WM_PAINT: PaintPageSurface(dialog, PAGE_KIND_STATUS); return TRUE;
     case WM_NOTIFY: return OnNotify(g_status.page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
         if (LOWORD(wParam) == 304) {
-            char folder[80], name[80], path[170];
-            suite::ProductDirectory(folder, sizeof folder);
-            LoadStringA(PageModule(), PAGE_STRING_HELP_FILE, name, sizeof name);
-            snprintf(path, sizeof path, "%s\\%s", folder, name);
-            WinHelpA(dialog, path, HELP_CONTEXT, 90);
+            OpenPageHelp(dialog, HELP_CONTEXT, 90);
             return TRUE;
         }
         break;
@@ -213,9 +200,7 @@ INT_PTR CreatePageWindow(HWND page, LPARAM param) {
     FreeLibrary(library);
     g_status.shown = true;
     if (!LoadLookLibrary()) {
-        char text[80] = "";
-        LoadStringA(PageModule(), 436, text, sizeof text);
-        ErrorBox(text);
+        ShowLookLibraryMissing();
         DestroyWindow(page);
         return 1;
     }
@@ -381,15 +366,13 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() { return 1; }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_status.shown) return 1;
-    const int viewW = GetLumetraWord(WORD_VIEW_WIDTH), viewH = GetLumetraWord(WORD_VIEW_HEIGHT);
-    const bool big = viewW > 640 && viewH > 560;
+    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
     const int w = big ? 640 : 520, h = big ? 560 : 460;
-    const int x = GetLumetraWord(WORD_VIEW_X) + ((viewW - w) / 2 > 0 ? (viewW - w) / 2 : 0);
-    const int y = GetLumetraWord(WORD_VIEW_Y) + ((viewH - h) / 2 > 0 ? (viewH - h) / 2 : 0);
+    const POINT at = PlaceInView(w, h);
     char title[35] = "";
     LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
     HWND window = CreateWindowExA(0, "QXStatusInfo", title, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, x, y, w, h, parent, 0, PageModule(), nullptr);
+                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return 1;

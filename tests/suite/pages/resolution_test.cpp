@@ -8,6 +8,7 @@
 #include "hookfilter.h"
 #include "plat/machine.h"
 #include "plat/user.h"
+#include "restart.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
 #include "win32/gdi.h"
@@ -174,6 +175,32 @@ TEST_F(ResolutionPage, DepthButtonsAndDesktopShapes) {
     EXPECT_EQ(shapes, (std::vector<std::string>{"Non Virtual", "'Skyline'(TM)", "'Panorama'(TM)"}));
     EXPECT_EQ(selectedShape, 0);
     EXPECT_EQ(flat, (std::vector<std::string>{"Non Virtual"}));
+}
+
+// The mode in force missing from the list: the lists start at their first item.
+TEST_F(ResolutionPage, AModeMissingFromTheListSelectsTheFirstItem) {
+    display().SetModes({Mode(640, 480, 16), Mode(800, 600, 16), Mode(1280, 1024, 16)});
+    modes_ = {{640, 480}, {800, 600}, {1280, 1024}};
+    LoadPage();
+    LRESULT selected = -1;
+    std::vector<std::string> items;
+    RunPage({[&](HWND sheet) {
+        items = MonitorItems(Child(sheet));
+        selected = SendDlgItemMessageA(Child(sheet), kMonitorList, LB_GETCURSEL, 0, 0);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(items, (std::vector<std::string>{"1280x1024", "800x600", "640x480"}));
+    EXPECT_EQ(selected, 0);
+}
+
+// Waiting for a restart program ends when the queue stays empty and the program is gone,
+// instead of spinning on the empty queue.
+TEST_F(ResolutionPage, TheRestartProgramsWaitEndsOnAnIdleQueue) {
+    const DWORD before = PlatGetClock();
+    suite::PumpMessagesWhileLoaded(40, "C:\\WINDOWS\\CORVANE\\RESTART.EXE");
+    EXPECT_EQ(PlatGetClock() - before, suite::kRestartIdleWait);
+    suite::PumpMessagesWhileLoaded(31, "C:\\WINDOWS\\CORVANE\\RESTART.EXE"); // not started: no wait
+    EXPECT_EQ(PlatGetClock() - before, suite::kRestartIdleWait);
 }
 
 // A new monitor size through the page: explained, applied to the simulated screen, and kept
