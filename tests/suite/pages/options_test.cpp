@@ -177,17 +177,26 @@ TEST_F(OptionsPage, ApplyRunsInOrderAndDecliningChangesNothing) {
     EXPECT_EQ(Raw(kDrivers, "Cascade3D_disabled"), "c3dicd.dll");
 }
 
-// Switching OpenGL back on moves the disabled entry back; a missing partner is left alone.
+// Cancel changes nothing; switching OpenGL back on moves the disabled entry back, and a
+// missing partner is left alone.
 TEST_F(OptionsPage, TheOpenGLSwitchMovesTheDriverEntry) {
     Option("Plain", 0);
     SetString(kDrivers, "VX4_disabled", "vx4icd.dll");
     Load();
-    Run({[&](HWND sheet) {
-        HWND page = SheetDriver::CurrentPage(sheet);
-        EXPECT_EQ(IsDlgButtonChecked(page, kOpenGLBox), 0u);
-        SheetDriver::Click(page, kOpenGLBox);
-        SheetDriver::Press(sheet, PSBTN_OK);
-    }});
+    for (WPARAM button : {PSBTN_CANCEL, PSBTN_OK}) {
+        Run({[&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            EXPECT_EQ(IsDlgButtonChecked(page, kOpenGLBox), 0u);
+            SheetDriver::Click(page, kFirstBox);
+            SheetDriver::Click(page, kOpenGLBox);
+            SheetDriver::Press(sheet, button);
+        }});
+        if (button == PSBTN_CANCEL) { // nothing written, renamed or sent
+            EXPECT_EQ(GetDword(std::string(kRoot) + "\\Plain", "Current Setting"), 0u);
+            EXPECT_EQ(GetString(kDrivers, "VX4_disabled"), "vx4icd.dll");
+            EXPECT_TRUE(OptionEscapes().empty());
+        }
+    }
     EXPECT_EQ(Raw(kDrivers, "VX4"), "vx4icd.dll");
     EXPECT_EQ(Raw(kDrivers, "VX4_disabled"), "<missing>");
     EXPECT_EQ(Raw(kDrivers, "Cascade3D"), "<missing>");
