@@ -14,6 +14,7 @@
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 #include "win32/kernel_files.h"
+#include "win32/version.h"
 
 namespace {
 
@@ -98,6 +99,32 @@ void FillFamily(HWND tree, HMODULE library, HMODULE instance, const InfoFamily& 
     }
 }
 
+// The board's OpenGL driver (the "VX4" entry of the OpenGL drivers) and its file version:
+// "v1.2.3.4", or "v1.3.4" when the second part is 0.
+BOOL GetIcdVersion(char* name, int nameSize, char* version, int versionSize) {
+    OSVERSIONINFOA os{};
+    os.dwOSVersionInfoSize = sizeof os;
+    GetVersionExA(&os);
+    const char* key = os.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS
+                          ? "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OpenGLDrivers"
+                          : "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\OpenGLDrivers";
+    if (!suite::ReadMachineString(key, KEY_ALL_ACCESS, "VX4", name, (DWORD)nameSize)) return 0;
+    DWORD handle = 0;
+    char block[2048];
+    void* root = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoSizeA(name, &handle) || !GetFileVersionInfoA(name, handle, sizeof block, block) ||
+        !VerQueryValueA(block, "\\", &root, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return 0;
+    const auto* info = static_cast<const VS_FIXEDFILEINFO*>(root);
+    const DWORD ms = info->dwFileVersionMS, ls = info->dwFileVersionLS;
+    if (LOWORD(ms))
+        snprintf(version, (size_t)versionSize, "v%d.%d.%d.%d", HIWORD(ms), LOWORD(ms), HIWORD(ls), LOWORD(ls));
+    else
+        snprintf(version, (size_t)versionSize, "v%d.%d.%d", HIWORD(ms), HIWORD(ls), LOWORD(ls));
+    return 1;
+}
+
 void FillStatusTree(HWND dialog, HMODULE instance) {
     HWND tree = GetDlgItem(dialog, IDC_TREE);
     SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
@@ -108,6 +135,11 @@ void FillStatusTree(HWND dialog, HMODULE instance) {
         LoadStatusString(instance, kInfoFamilies[i].heading, heading, sizeof heading);
         HTREEITEM h = Insert(tree, TVI_ROOT, i == 0 ? TVI_FIRST : TVI_LAST, heading);
         if (h && library) FillFamily(tree, library, instance, kInfoFamilies[i], h);
+        char name[260], version[64], line[400];
+        if (h && library && i == 2 && GetIcdVersion(name, sizeof name, version, sizeof version)) {
+            snprintf(line, sizeof line, "ICD DLL (%s):  %s", name, version);
+            Insert(tree, h, TVI_LAST, line);
+        }
     }
     if (library) FreeLibrary(library);
 }

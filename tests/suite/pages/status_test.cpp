@@ -45,19 +45,21 @@ protected:
         driver.Run({page}, {step, [](HWND sheet) { SheetDriver::Press(sheet, PSBTN_CANCEL); }});
         EXPECT_EQ(driver.Left(), 0u);
     }
+    static std::string Text(HWND tree, LRESULT item) {
+        char text[128] = "";
+        TVITEMA it{};
+        it.mask = TVIF_TEXT;
+        it.hItem = reinterpret_cast<HTREEITEM>(item);
+        it.pszText = text;
+        it.cchTextMax = sizeof text;
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&it);
+        return text;
+    }
     static std::vector<std::string> Roots(HWND tree) {
         std::vector<std::string> out;
         for (LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0); item;
-             item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
-            char text[128] = "";
-            TVITEMA it{};
-            it.mask = TVIF_TEXT;
-            it.hItem = reinterpret_cast<HTREEITEM>(item);
-            it.pszText = text;
-            it.cchTextMax = sizeof text;
-            SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&it);
-            out.push_back(text);
-        }
+             item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))
+            out.push_back(Text(tree, item));
         return out;
     }
 
@@ -121,6 +123,37 @@ TEST_F(StatusPage, TheTreeAndTheClipboardCopy) {
     EXPECT_NE(copied.find("\r\n\r\nOptions\r\n-------\r\nDLP sync:  TRUE\r\n\r\n"), std::string::npos);
     ASSERT_GE(PlatUserBeepCount(), 1u);
     EXPECT_EQ(PlatUserGetBeep(0), (UINT)MB_ICONEXCLAMATION);
+}
+
+// The board's OpenGL driver and its file version close the driver section.
+TEST_F(StatusPage, TheOpenGLDriversVersion) {
+    InstallTestModule("ICDV401.DLL");
+    InstallTestModule("ICDV4101.DLL");
+    const char* drivers = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OpenGLDrivers";
+    struct Case {
+        const char* file; // nullptr: no entry
+        std::string last;  // the driver section's last item
+    } cases[] = {{"ICDV401.DLL", "ICD DLL (ICDV401.DLL):  v4.0.1"},
+                 {"ICDV4101.DLL", "ICD DLL (ICDV4101.DLL):  v4.10.0.1"},
+                 {"NOSUCH.DLL", ""},
+                 {nullptr, ""}};
+    Load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "-");
+        if (c.file) SetString(drivers, "VX4", c.file);
+        else DeleteValue(drivers, "VX4");
+        std::string last;
+        Run([&](HWND sheet) {
+            HWND tree = GetDlgItem(GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD), 1001);
+            LRESULT driver = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+            for (int i = 0; i < 2; ++i) driver = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, driver);
+            for (LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, driver); item;
+                 item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))
+                last = Text(tree, item);
+        });
+        if (c.last.empty()) EXPECT_EQ(last.rfind("ICD DLL", 0), std::string::npos) << last;
+        else EXPECT_EQ(last, c.last);
+    }
 }
 
 } // namespace
