@@ -159,6 +159,12 @@ void OpenPageHelp(HWND window, UINT command, DWORD topic);
 // taken only when positive.
 POINT PlaceInView(int width, int height);
 
+// The page's own window of `className` with `style` at x, y: titled string 16, owned by
+// `parent`, shown and updated.
+HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, int width, int height);
+// The resident program's window restored, sent command 256 and made the foreground window.
+void ShowResidentWindow(void);
+
 // ---- own-window mode (the contract's ChangeSettings) -------------------------------------------------
 // The page's own top-level window: activated when `*own` is up, else created with the class,
 // title string 16, owner and place given, shown and remembered in `*own`. Returns 1.

@@ -162,6 +162,22 @@ POINT PlaceInView(int width, int height) {
                  GetLumetraWord(WORD_VIEW_Y) + ((viewH - height) / 2 > 0 ? (viewH - height) / 2 : 0)};
 }
 
+HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, int width, int height) {
+    char title[35] = "";
+    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
+    HWND window = CreateWindowExA(0, className, title, style, x, y, width, height, parent, 0, PageModule(), nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return window;
+}
+
+void ShowResidentWindow(void) {
+    HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
+    ShowWindow(resident, SW_RESTORE);
+    SendMessageA(resident, WM_COMMAND, 256, 0);
+    SetForegroundWindow(resident);
+}
+
 DWORD OpenOwnWindow(HWND* own, LPCSTR className, HWND owner, int x, int y, int width, int height) {
     if (*own && IsWindow(*own)) {
         SetActiveWindow(*own);

@@ -151,13 +151,7 @@ void PageCommand(HWND page, int id) {
         break;
     case 9:
     case 304: OpenPageHelp(page, HELP_CONTEXT, 120); break;
-    case 160: {
-        HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
-        ShowWindow(resident, SW_RESTORE);
-        SendMessageA(resident, WM_COMMAND, 256, 0);
-        SetForegroundWindow(resident);
-        break;
-    }
+    case 160: ShowResidentWindow(); break;
     }
 }
 
@@ -272,13 +266,8 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 600 && GetLumetraWord(WORD_VIEW_HEIGHT) > 460;
     const int w = big ? 600 : 372, h = big ? 460 : 440;
     const POINT at = PlaceInView(600, 460); // the larger size's place, whichever size
-    char title[35] = "";
-    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
-    HWND window = CreateWindowExA(0, "InternationalOptions", title, WS_POPUP | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
-    g_lang.ownOpen = window != 0;
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    g_lang.ownOpen = OpenPageWindow("InternationalOptions", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                    parent, at.x, at.y, w, h) != 0;
     return 1;
 }
 

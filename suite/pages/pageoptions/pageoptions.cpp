@@ -358,13 +358,9 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
     const int w = big ? 640 : 520, h = big ? 560 : 460;
     const POINT at = PlaceInView(w, h);
-    char title[35] = "";
-    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
     g_page.inSheet = FALSE;
-    HWND window = CreateWindowExA(0, "QXOptionsInfo", title, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    OpenPageWindow("QXOptionsInfo", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                   parent, at.x, at.y, w, h);
     return 1;
 }
 

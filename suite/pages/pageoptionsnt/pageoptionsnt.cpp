@@ -73,7 +73,8 @@ DWORD ReadDword(HKEY key, const char* name) {
 
 void ReadNtOptions(NtOptions* s) {
     const char* path = DeviceKey(g_boardKind);
-    if (!path || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &s->key) != ERROR_SUCCESS) {
+    if (!path ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &s->key) != ERROR_SUCCESS) {
         s->key = 0;
         MessageBoxA(0, "Could not open QX 1 Registry Key", "ERROR", MB_ICONERROR);
     }

@@ -330,7 +330,9 @@ WINEXPORT DWORD WINAPI Activate() {
     return 1;
 }
 
-BOOL WINAPI PlacementEntry(HINSTANCE module, DWORD reason, LPVOID reserved) { return LibMain(module, reason, reserved); }
+BOOL WINAPI PlacementEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    return LibMain(module, reason, reserved);
+}
 
 const PageDefinition g_pageDefinition = {
     PAGE_CLASS_ID(9), "", kHelpIds, nullptr, FeatureMessageProc, PlacementEntry, false, KEY_ALL_ACCESS,

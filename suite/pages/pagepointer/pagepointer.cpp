@@ -250,13 +250,7 @@ void PageCommand(HWND page, int id) {
     case 1: StorePointerValues(g_pointer.colour, g_pointer.size); break;
     case 288: OpenPageHelp(page, HELP_CONTENTS, 0); break;
     case 304: OpenPageHelp(page, HELP_CONTEXT, 70); break;
-    case 516: {
-        HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
-        ShowWindow(resident, SW_RESTORE);
-        SendMessageA(resident, WM_COMMAND, 256, 0);
-        SetForegroundWindow(resident);
-        break;
-    }
+    case 516: ShowResidentWindow(); break;
     }
 }
 
@@ -312,7 +306,8 @@ const ResDialogItem kRgbItems[] = {
     {"STATIC", IDC_RED_VALUE + 2, "", SS_LEFT, 166, 66, 30, 10, 0},
     SIZE_ITEMS(4),
 };
-#define PALETTE_BUTTON(i, id) {"BUTTON", id, "", BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(16 + (i / 4) * 18), 16, 14, 0}
+#define PALETTE_BUTTON(i, id) \
+    {"BUTTON", id, "", BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(16 + (i / 4) * 18), 16, 14, 0}
 const ResDialogItem kPaletteItems[] = {
     {"BUTTON", 1026, "Color", BS_GROUPBOX, 4, 4, 90, 90, 0},
     PALETTE_BUTTON(0, 1023),  PALETTE_BUTTON(1, 1042),  PALETTE_BUTTON(2, 1043),  PALETTE_BUTTON(3, 1044),

@@ -476,12 +476,8 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     FreeLibrary(library);
     const int size = GetLumetraWord(WORD_VIEW_WIDTH) > 560 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560 ? 560 : 440;
     const POINT at = PlaceInView(size, size);
-    char title[35] = "";
-    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
-    HWND window = CreateWindowExA(0, "ResolutionSelection", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                  at.x, at.y, size, size, parent, 0, PageModule(), nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    OpenPageWindow("ResolutionSelection", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                   parent, at.x, at.y, size, size);
     return 1;
 }
 

@@ -146,7 +146,8 @@ int GetScreenDpi(void) {
 }
 
 int BuildVirtualList(HWND list, const ResolutionEntry& e) {
-    const VirtualSize shapes[3] = {{e.width, (int16_t)(2 * e.height)}, {(int16_t)(2 * e.width), e.height}, {2048, 2048}};
+    const VirtualSize shapes[3] = {
+        {e.width, (int16_t)(2 * e.height)}, {(int16_t)(2 * e.width), e.height}, {2048, 2048}};
     // The NT library marks the current view with bit 2, which is no desktop shape there.
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
@@ -213,7 +214,8 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     GetClientRect(window, &rc);
     FillRect(dc, &rc, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
     if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-    if (g_res.selectedMode < RES_MODE_CAPACITY) DrawVirtualPreview(dc, g_res.modes[g_res.selectedMode], g_res.selectedSlot);
+    if (g_res.selectedMode < RES_MODE_CAPACITY)
+        DrawVirtualPreview(dc, g_res.modes[g_res.selectedMode], g_res.selectedSlot);
     EndPaint(window, &ps);
     return 0;
 }

@@ -52,7 +52,8 @@ DWORD OpenInstanceFile() {
     DWORD length = 0;
     ReadFile(file, text, sizeof text - 1, &length, nullptr);
     DWORD n = 0;
-    for (DWORD i = 0; i < length && text[i] >= '0' && text[i] <= '9' && n < 100000000; ++i) n = n * 10 + (DWORD)(text[i] - '0');
+    for (DWORD i = 0; i < length && text[i] >= '0' && text[i] <= '9' && n < 100000000; ++i)
+        n = n * 10 + (DWORD)(text[i] - '0');
     char next[16];
     const int digits = snprintf(next, sizeof next, "%lu", (unsigned long)(n + 1));
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
@@ -130,7 +131,8 @@ void FillStatusTree(HWND dialog, HMODULE instance) {
     SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
     char heading[128];
     char error[300];
-    HMODULE library = LoadBoardInfoLibrary((HMODULE)GetWindowLongA(dialog, GWL_HINSTANCE), instance, error, sizeof error);
+    HMODULE library =
+        LoadBoardInfoLibrary((HMODULE)GetWindowLongA(dialog, GWL_HINSTANCE), instance, error, sizeof error);
     for (int i = 0; i < 3; ++i) {
         LoadStatusString(instance, kInfoFamilies[i].heading, heading, sizeof heading);
         HTREEITEM h = Insert(tree, TVI_ROOT, i == 0 ? TVI_FIRST : TVI_LAST, heading);
@@ -401,12 +403,8 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
     const int w = big ? 640 : 520, h = big ? 560 : 460;
     const POINT at = PlaceInView(w, h);
-    char title[35] = "";
-    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
-    HWND window = CreateWindowExA(0, "QXStatusInfo", title, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU |
-                                  WS_MINIMIZEBOX, at.x, at.y, w, h, parent, 0, PageModule(), nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+    OpenPageWindow("QXStatusInfo", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                   parent, at.x, at.y, w, h);
     return 1;
 }
 

@@ -49,7 +49,8 @@ protected:
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<no key>";
         char data[200];
         DWORD size = sizeof data, type = 0;
-        const bool ok = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS;
+        const bool ok =
+            RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS;
         RegCloseKey(k);
         return ok ? std::string(data, size) : "<missing>";
     }
