@@ -30,7 +30,6 @@ std::mutex g_mu;
 Tree* TreeOf(HWND tree) { return reinterpret_cast<Tree*>(GetWindowLongA(tree, 0)); }
 
 uintptr_t Id(HTREEITEM item) { return reinterpret_cast<uintptr_t>(item); }
-HTREEITEM Handle(uintptr_t id) { return reinterpret_cast<HTREEITEM>(id); }
 
 bool IsRoot(HTREEITEM item) { return item == TVI_ROOT || item == nullptr; }
 
