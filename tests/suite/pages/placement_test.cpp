@@ -136,25 +136,25 @@ TEST_F(PlacementPage, TheHotKeyFitsTheForegroundWindow) {
         const char* name;
         const char* cls;
         DWORD style;
-        RECT expect;
+        RECT expect; // empty: left where it is
     } cases[] = {
         {"sizable", "STATIC", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, {206, 106, 834, 574}},
         {"fixed", "STATIC", WS_POPUP | WS_VISIBLE, {370, 240, 670, 440}},
-        {"minimised", "STATIC", WS_POPUP | WS_VISIBLE | WS_MINIMIZE, {0, 0, 300, 200}},
-        {"stop-box bar", "ColorWnd", WS_POPUP | WS_VISIBLE, {0, 0, 300, 200}},
+        {"minimised", "STATIC", WS_POPUP | WS_VISIBLE | WS_MINIMIZE, {}},
+        {"stop-box bar", "ColorWnd", WS_POPUP | WS_VISIBLE, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND w = CreateWindowExA(0, c.cls, "", c.style, 0, 0, 300, 200, 0, 0, 0, nullptr);
         SetForegroundWindow(w);
+        RECT r{}, before{};
+        GetWindowRect(w, &before);
         page_.Action();
-        RECT r{};
         GetWindowRect(w, &r);
-        if (!(c.style & WS_MINIMIZE))
-            EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}),
-                      std::vector<LONG>({c.expect.left, c.expect.top, c.expect.right, c.expect.bottom}));
-        else
-            EXPECT_TRUE(IsIconic(w));
+        // A window left alone keeps its rectangle, whatever it is.
+        const RECT expect = c.expect.right ? c.expect : before;
+        EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<LONG>({expect.left, expect.top, expect.right, expect.bottom}));
         DestroyWindow(w);
     }
 }

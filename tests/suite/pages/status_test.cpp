@@ -80,7 +80,9 @@ TEST_F(StatusPage, TheInstanceFile) {
         else std::remove(C(kInstanceFile).c_str());
         Load();
         EXPECT_EQ(page_.Initialize(0), c.initialize);
-        if (!c.before) EXPECT_EQ(InstanceFile(), "0");
+        if (!c.before) {
+            EXPECT_EQ(InstanceFile(), "0");
+        }
         page_.Free();
         EXPECT_EQ(InstanceFile(), c.after);
     }
@@ -151,8 +153,11 @@ TEST_F(StatusPage, TheOpenGLDriversVersion) {
                  item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, item))
                 last = Text(tree, item);
         });
-        if (c.last.empty()) EXPECT_EQ(last.rfind("ICD DLL", 0), std::string::npos) << last;
-        else EXPECT_EQ(last, c.last);
+        if (c.last.empty()) {
+            EXPECT_EQ(last.rfind("ICD DLL", 0), std::string::npos) << last;
+        } else {
+            EXPECT_EQ(last, c.last);
+        }
     }
 }
 
