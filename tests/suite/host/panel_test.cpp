@@ -317,8 +317,9 @@ TEST_F(SheetOnTheScreen, EveryPageIsDrawnWithTheCaptionAndTheControls) {
 }
 
 // The installed feature pages in the applet's sheet: each that passes the probe shows (the
-// language page's Initialize answers 0), opens when chosen, and the sheet closes with OK.
-TEST_F(Applet, TheInstalledFeaturePagesOpenInTheSheet) {
+// language page's Initialize answers 0), opens and is drawn on the screen when chosen, and the
+// sheet closes with OK.
+TEST_F(SheetOnTheScreen, TheInstalledFeaturePagesOpenInTheSheet) {
     const struct {
         const char* name;
         const char* file;
@@ -332,13 +333,16 @@ TEST_F(Applet, TheInstalledFeaturePagesOpenInTheSheet) {
     Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
     StartResident();
     LoadApplet();
-    std::vector<std::string> titles, opened;
+    std::vector<std::string> titles, opened, problems;
     std::vector<SheetStep> steps = {[&](HWND sheet) { titles = SheetDriver::PageTitles(sheet); }};
     for (int page = 1; page < 7; ++page)
         steps.push_back([&, page](HWND sheet) {
             if (!SheetDriver::Select(sheet, page)) return;
             if (HWND current = SheetDriver::CurrentPage(sheet); current && GetWindow(current, GW_CHILD))
                 opened.push_back(SheetDriver::PageTitles(sheet)[(size_t)page]);
+            PaintNow(sheet, 0);
+            EnumChildWindows(sheet, PaintNow, 0);
+            for (const std::string& p : CheckPage(sheet, page)) problems.push_back(p);
         });
     steps.push_back([](HWND sheet) { SheetDriver::Press(sheet, PSBTN_OK); });
     EXPECT_EQ(OpenSheet(std::move(steps)), TRUE);
@@ -348,6 +352,7 @@ TEST_F(Applet, TheInstalledFeaturePagesOpenInTheSheet) {
     expected.insert(expected.end(), pages.begin(), pages.end());
     EXPECT_EQ(titles, expected);
     EXPECT_EQ(opened, pages);
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 } // namespace
