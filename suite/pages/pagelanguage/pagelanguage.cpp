@@ -272,7 +272,7 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(8), "", kHelpIds, nullptr, FeatureMessageProc, LanguageEntry, false, KEY_READ, CommandHelp::None,
+    PAGE_CLASS_ID(4), "", kHelpIds, nullptr, FeatureMessageProc, LanguageEntry, false, KEY_READ, CommandHelp::None,
     {0, 0}, 0, 120, 80, 80, 0,
 };
 

@@ -267,7 +267,7 @@ WINEXPORT void WINAPI ViewReset() {}
 WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1057, 1056); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(7), "Keyboard", kHelpIds, nullptr, FeatureMessageProc, NtOptionsEntry, false, KEY_READ,
+    PAGE_CLASS_ID(3), "Keyboard", kHelpIds, nullptr, FeatureMessageProc, NtOptionsEntry, false, KEY_READ,
     CommandHelp::Listed, {304, 0}, 70, 30, 120, 40, 0,
 };
 

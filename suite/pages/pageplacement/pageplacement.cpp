@@ -335,7 +335,7 @@ BOOL WINAPI PlacementEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(9), "", kHelpIds, nullptr, FeatureMessageProc, PlacementEntry, false, KEY_ALL_ACCESS,
+    PAGE_CLASS_ID(0xA), "", kHelpIds, nullptr, FeatureMessageProc, PlacementEntry, false, KEY_ALL_ACCESS,
     CommandHelp::None, {0, 0}, 0, 50, 80, 80, 0,
 };
 
