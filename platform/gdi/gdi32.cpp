@@ -112,6 +112,16 @@ BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode) {
     return hooks.enumMode(hooks.ctx, index, mode);
 }
 
+BOOL PlatSetDisplayMode(const PlatDisplayMode* mode) {
+    DisplayDriverHooks hooks;
+    {
+        std::lock_guard<std::mutex> lock(g_mu);
+        if (!g_haveDriver || !g_driver.setMode || !mode) return FALSE;
+        hooks = g_driver;
+    }
+    return hooks.setMode(hooks.ctx, mode);
+}
+
 // ---- for the drawing side (gdi_internal.h) -------------------------------------------------------
 
 HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }

@@ -3,6 +3,9 @@
 #include "win32/registry.h"
 
 DECLARE_MODULE("ADVAPI32.DLL", nullptr,
+               MODULE_EXPORT_FN(0, AdjustTokenPrivileges),
+               MODULE_EXPORT_FN(0, LookupPrivilegeValueA),
+               MODULE_EXPORT_FN(0, OpenProcessToken),
                MODULE_EXPORT_FN(0, RegCloseKey),
                MODULE_EXPORT_FN(0, RegCreateKeyA),
                MODULE_EXPORT_FN(0, RegCreateKeyExA),

@@ -497,3 +497,21 @@ LSTATUS WINAPI RegFlushKey(HKEY key) {
         return BeginRead(key, 0, rootRef, ref, k);
     });
 }
+
+// ---- access tokens ----------------------------------------------------------------------------
+
+WINBASEAPI BOOL WINAPI OpenProcessToken(HANDLE, DWORD, HANDLE* token) {
+    if (token) *token = 0;
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+WINBASEAPI BOOL WINAPI LookupPrivilegeValueA(LPCSTR, LPCSTR, PLUID) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+WINBASEAPI BOOL WINAPI AdjustTokenPrivileges(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD, PTOKEN_PRIVILEGES, LPDWORD) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}

@@ -7,7 +7,8 @@
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
-void RegisterHotKeyClass(); // hotkey_control.cpp
+void RegisterHotKeyClass();   // hotkey_control.cpp
+void RegisterTreeViewClass(); // treeview.cpp
 
 namespace {
 
@@ -101,6 +102,7 @@ void RegisterClasses() {
     wc.lpszClassName = PROGRESS_CLASSA;
     registered = PlatUserRegisterSystemClass(&wc) != 0;
     RegisterHotKeyClass();
+    RegisterTreeViewClass();
 }
 
 BOOL WINAPI ComCtlEntry(HINSTANCE, DWORD reason, LPVOID) {

@@ -136,7 +136,47 @@ WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD index, LPDEVMOD
     return plat::CallFailed(FALSE);
 }
 
-WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) { return DISP_CHANGE_FAILED; }
+namespace {
+
+// The driver lists the mode; 15 and 16 bits are one mode of the board.
+bool ModeListed(const PlatDisplayMode& want) {
+    auto depth = [](DWORD bits) { return bits == 15 ? 16 : bits; };
+    PlatDisplayMode mode{};
+    for (DWORD index = 0; PlatEnumDisplayMode(index, &mode); ++index)
+        if (mode.width == want.width && mode.height == want.height &&
+            depth(mode.bitsPerPixel) == depth(want.bitsPerPixel))
+            return true;
+    return false;
+}
+
+BOOL CALLBACK TellDisplayChange(HWND window, LPARAM mode) {
+    const auto* m = reinterpret_cast<const PlatDisplayMode*>(mode);
+    SendMessageA(window, WM_DISPLAYCHANGE, m->bitsPerPixel, MAKELPARAM(m->width, m->height));
+    return TRUE;
+}
+
+} // namespace
+
+WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags) try {
+    if (!devMode) return DISP_CHANGE_SUCCESSFUL;
+    DEVMODEA now{};
+    now.dmSize = sizeof now;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now)) return DISP_CHANGE_FAILED;
+    PlatDisplayMode want{now.dmPelsWidth, now.dmPelsHeight, now.dmBitsPerPel, now.dmDisplayFrequency, 0};
+    if (devMode->dmFields & DM_PELSWIDTH) want.width = devMode->dmPelsWidth;
+    if (devMode->dmFields & DM_PELSHEIGHT) want.height = devMode->dmPelsHeight;
+    if (devMode->dmFields & DM_BITSPERPEL) want.bitsPerPixel = devMode->dmBitsPerPel;
+    if (!ModeListed(want)) return DISP_CHANGE_BADMODE;
+    if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
+    if (!PlatSetDisplayMode(&want)) return DISP_CHANGE_FAILED;
+    PlatUserSetScreenSize((int)want.width, (int)want.height);
+    EnumThreadWindows(GetCurrentThreadId(), TellDisplayChange, (LPARAM)&want);
+    return DISP_CHANGE_SUCCESSFUL;
+} catch (...) {
+    return plat::CallFailed(DISP_CHANGE_FAILED);
+}
+
+WINBASEAPI DWORD WINAPI WaitForInputIdle(HANDLE, DWORD) { return 0; }
 
 WINBASEAPI BOOL WINAPI MessageBeep(UINT type) try {
     Lock lock;

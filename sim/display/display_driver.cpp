@@ -35,6 +35,14 @@ BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
     return TRUE;
 }
 
+BOOL SetModeHook(void* ctx, const PlatDisplayMode* mode) {
+    try {
+        return static_cast<DisplayDriver*>(ctx)->SetMode(*mode);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 BOOL ModeHook(void* ctx, DWORD index, PlatDisplayMode* mode) {
     try {
         return static_cast<const DisplayDriver*>(ctx)->Mode(index, mode);
@@ -63,7 +71,7 @@ ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
 
 DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_(board), cfg_(config) {
     if (cfg_.offscreenAlignment < 16) cfg_.offscreenAlignment = 16;
-    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook, &ModeHook};
+    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook, &ModeHook, &SetModeHook};
 
     handlers_[QUERYESCSUPPORT] = [this](const EscapeCall& c) { return QueryEscSupport(c); };
     handlers_[ESC_ICD_ALLOC_OFFSCREEN] = [this](const EscapeCall& c) { return AllocOffscreen(c); };
@@ -134,6 +142,22 @@ bool DisplayDriver::Mode(DWORD index, PlatDisplayMode* mode) const {
     std::lock_guard<std::mutex> lock(mu_);
     if (index >= cfg_.modes.size()) return false;
     *mode = cfg_.modes[index];
+    return true;
+}
+
+bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
+    // The board keeps 5-5-5 and 5-6-5 pixels in two bytes; it has no three-byte pixels.
+    uint32_t bytes = 0;
+    switch (mode.bitsPerPixel) {
+    case 8: bytes = 1; break;
+    case 15: case 16: bytes = 2; break;
+    case 32: bytes = 4; break;
+    default: return false;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!board_.SetScreenMode(mode.width, mode.height, bytes)) return false;
+    cfg_.bitsPerPixel = 0;
+    ++modeChanges_;
     return true;
 }
 

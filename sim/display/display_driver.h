@@ -87,6 +87,10 @@ public:
     int DeviceCaps(int index) const;
     void SetModes(std::vector<PlatDisplayMode> modes);
     bool Mode(DWORD index, PlatDisplayMode* mode) const;
+    // Switches the board's screen to the mode (ChangeDisplaySettings); false when the
+    // board cannot show it.
+    bool SetMode(const PlatDisplayMode& mode);
+    unsigned ModeChanges() const { return modeChanges_; }
 
     // ---- escape table ----------------------------------------------------------------
     // Installs (or replaces) the handler of an escape and marks it supported.
@@ -147,6 +151,7 @@ private:
     std::map<uint32_t, OffscreenAllocation> blocks_; // by offset
     std::set<int32_t> freedHandles_;
     int32_t nextHandle_ = 0x101;
+    unsigned modeChanges_ = 0;
 };
 
 } // namespace sim

@@ -66,7 +66,8 @@ Board::Board(const BoardConfig& config) : impl_(std::make_unique<Impl>()) {
     if (c.pitch < c.width * c.bytesPerPixel) throw std::invalid_argument("board: pitch narrower than a row");
     if (c.ringBufferSize == 0 || c.ringBufferSize % 16) throw std::invalid_argument("board: ring buffer size");
 
-    uint64_t screenEnd = uint64_t(c.screenOffset) + uint64_t(c.pitch) * c.height;
+    if (c.screenReserve < c.pitch * c.height) c.screenReserve = c.pitch * c.height;
+    uint64_t screenEnd = uint64_t(c.screenOffset) + c.screenReserve;
     uint64_t heap = AlignUp(screenEnd, 4096);
     uint64_t ringStride = uint64_t(c.ringBufferSize) + kRingSlack;
     uint64_t ringTotal = 4 * ringStride;
@@ -117,6 +118,17 @@ uint32_t Board::Width() const { return impl_->cfg.width; }
 uint32_t Board::Height() const { return impl_->cfg.height; }
 uint32_t Board::BytesPerPixel() const { return impl_->cfg.bytesPerPixel; }
 uint32_t Board::HeapOffset() const { return impl_->heapOffset; }
+
+bool Board::SetScreenMode(uint32_t width, uint32_t height, uint32_t bytesPerPixel) {
+    BoardConfig& c = impl_->cfg;
+    if (bytesPerPixel != 1 && bytesPerPixel != 2 && bytesPerPixel != 4) return false;
+    if (width == 0 || height == 0 || uint64_t(width) * bytesPerPixel * height > c.screenReserve) return false;
+    c.width = width;
+    c.height = height;
+    c.bytesPerPixel = bytesPerPixel;
+    c.pitch = width * bytesPerPixel;
+    return true;
+}
 uint32_t Board::HeapCapacity() const { return impl_->heapCapacity; }
 uint32_t Board::RingBufferOffset(int index) const { return impl_->ringOffset[index & 3]; }
 uint32_t Board::RingBufferSize() const { return impl_->cfg.ringBufferSize; }

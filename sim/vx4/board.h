@@ -98,6 +98,9 @@ struct BoardConfig {
     // A file that holds board memory, shared by every process that maps it (the processes of
     // one machine draw to one screen); empty: memory of this process alone.
     std::string memoryFile;
+    // Bytes kept for the screen before the off-screen heap, so that a larger display mode
+    // fits later (SetScreenMode); 0: the configured screen's bytes.
+    uint32_t screenReserve = 0;
 };
 
 enum class WriteSource : uint8_t { Direct, Packet };
@@ -180,6 +183,10 @@ public:
     uint32_t Width() const;
     uint32_t Height() const;
     uint32_t BytesPerPixel() const;
+    // A new display mode: the screen at the same offset with a packed pitch. False (nothing
+    // changes) when it does not fit the bytes kept for the screen or the depth is not 1, 2
+    // or 4 bytes.
+    bool SetScreenMode(uint32_t width, uint32_t height, uint32_t bytesPerPixel);
     uint32_t HeapOffset() const;    // board offset of the off-screen heap
     uint32_t HeapCapacity() const;
     uint32_t RingBufferOffset(int index) const; // board offset of display-list buffer 0..3

@@ -7,9 +7,14 @@
 
 namespace suite {
 
+bool IsBareLanguageName(const char* name) {
+    return name && name[0] && !strpbrk(name, "\\/:") && !strstr(name, "..");
+}
+
 void GetLanguageName(char* buffer, int size, REGSAM access) {
     if (!buffer || size <= 0) return;
-    if (ReadMachineString(kCurrentSettingsKey, access, "Language", buffer, (DWORD)size)) return;
+    if (ReadMachineString(kCurrentSettingsKey, access, "Language", buffer, (DWORD)size) && IsBareLanguageName(buffer))
+        return;
     char code[16] = "";
     GetLocaleInfoA(GetSystemDefaultLCID(), LOCALE_SABBREVLANGNAME, code, sizeof code);
     lstrcpynA(buffer, "LM95", size);

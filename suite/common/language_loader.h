@@ -12,9 +12,13 @@ namespace suite {
 // fit in it.
 constexpr int kLanguageNameBuffer = 20;
 
+// Whether `name` is a bare base name (no folder, drive or parent part): the only form of a
+// language name, since the name is joined to the product directory to load the library.
+bool IsBareLanguageName(const char* name);
+
 // The base name of the language resource library into buffer[size]: the "Language" value of
-// the Current Settings (key opened with `access`), or, when it cannot be read or does not
-// fit, "LM95" and the system locale's three-letter abbreviation.
+// the Current Settings (key opened with `access`), or, when it cannot be read, does not fit
+// or is no bare base name, "LM95" and the system locale's three-letter abbreviation.
 void GetLanguageName(char* buffer, int size, REGSAM access);
 
 // Loads <product directory>\<language name>.DLL; 0 when it does not load. A "Language" value

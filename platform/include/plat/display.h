@@ -25,6 +25,9 @@ struct DisplayDriverHooks {
     BOOL (*surface)(void* ctx, DisplaySurface* out);
     // The display's mode `index` (0, 1, ...): FALSE past the last one. May be nullptr.
     BOOL (*enumMode)(void* ctx, DWORD index, struct PlatDisplayMode* mode);
+    // Switches the display to `mode` (width, height, bits per pixel); FALSE when the driver
+    // cannot. May be nullptr: the display keeps its mode.
+    BOOL (*setMode)(void* ctx, const struct PlatDisplayMode* mode);
 };
 
 // One display mode as the driver lists it (EnumDisplaySettingsA).
@@ -39,3 +42,5 @@ struct PlatDisplayMode {
 extern "C" __attribute__((visibility("default"))) void PlatSetDisplayDriver(const DisplayDriverHooks* hooks);
 // The driver's mode `index`; FALSE past its last mode or without a driver.
 extern "C" __attribute__((visibility("default"))) BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode);
+// Has the driver switch the display to `mode`; FALSE without a driver or when it refuses.
+extern "C" __attribute__((visibility("default"))) BOOL PlatSetDisplayMode(const PlatDisplayMode* mode);

@@ -8,6 +8,46 @@
 // Registers the common control classes (they are registered when the library loads, too).
 WINBASEAPI void WINAPI InitCommonControls(void);
 
+// ---- tree view ------------------------------------------------------------------------------------
+// Items with text and a parameter under a parent; every item shows expanded.
+#define WC_TREEVIEWA "SysTreeView32"
+#define TVS_HASBUTTONS 0x0001
+#define TVS_HASLINES 0x0002
+#define TVS_LINESATROOT 0x0004
+typedef struct _TREEITEM* HTREEITEM;
+#define TVI_ROOT ((HTREEITEM)(intptr_t)-0x10000)
+#define TVI_FIRST ((HTREEITEM)(intptr_t)-0x0FFFF)
+#define TVI_LAST ((HTREEITEM)(intptr_t)-0x0FFFE)
+#define TVIF_TEXT 0x0001
+#define TVIF_PARAM 0x0004
+#define TVIF_HANDLE 0x0010
+typedef struct tagTVITEMA {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+} TVITEMA;
+typedef struct tagTVINSERTSTRUCTA {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    TVITEMA item;
+} TVINSERTSTRUCTA;
+#define TV_FIRST 0x1100
+#define TVM_INSERTITEMA (TV_FIRST + 0) // lParam: TVINSERTSTRUCTA; the new item or 0
+#define TVM_DELETEITEM (TV_FIRST + 1)  // lParam: the item (TVI_ROOT: all)
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVM_GETNEXTITEM (TV_FIRST + 10) // wParam: TVGN_*, lParam: the item
+#define TVM_GETITEMA (TV_FIRST + 12)    // lParam: TVITEMA with hItem
+#define TVGN_ROOT 0x0000
+#define TVGN_NEXT 0x0001
+#define TVGN_CHILD 0x0004
+
 // ---- progress bar -------------------------------------------------------------------------------
 // A bar filled from the left in proportion to its position within its range (0 to 100 until
 // set); positions outside the range are held at its ends.

@@ -1410,6 +1410,8 @@ WINBASEAPI BOOL WINAPI WaitMessage(void);
 // i, WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT.
 WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
                                                   DWORD milliseconds, DWORD wakeMask);
+// The started program is taken as idle at once: 0.
+WINBASEAPI DWORD WINAPI WaitForInputIdle(HANDLE process, DWORD milliseconds);
 WINBASEAPI DWORD WINAPI GetQueueStatus(UINT flags);
 WINBASEAPI BOOL WINAPI InSendMessage(void);
 WINBASEAPI BOOL WINAPI ReplyMessage(LRESULT result);
@@ -1541,11 +1543,24 @@ WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon);
 WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
 
+// Clipboard (one per process). SetClipboardData takes the global block over; it returns a
+// nonzero value on success.
+#define CF_TEXT 1
+WINBASEAPI BOOL WINAPI OpenClipboard(HWND owner);
+WINBASEAPI BOOL WINAPI CloseClipboard(void);
+WINBASEAPI BOOL WINAPI EmptyClipboard(void);
+WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HGLOBAL mem);
+WINBASEAPI HGLOBAL WINAPI GetClipboardData(UINT format);
+WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+
 // System
 WINBASEAPI int WINAPI GetSystemMetrics(int index);
 WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
-// Not routed to the display driver yet: EnumDisplaySettingsA finds no mode and
-// ChangeDisplaySettingsA answers DISP_CHANGE_FAILED.
+// The display driver's modes. ChangeDisplaySettingsA sets one of the listed modes (the
+// fields that dmFields names; the others stay as they are): the driver switches the screen,
+// the screen takes the new size and this thread's top-level windows get WM_DISPLAYCHANGE.
+// A mode the driver does not list answers DISP_CHANGE_BADMODE; a null DEVMODE (back to the
+// registry's mode) changes nothing.
 WINBASEAPI BOOL WINAPI EnumDisplaySettingsA(LPCSTR device, DWORD mode, LPDEVMODEA devMode);
 WINBASEAPI LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags);
 

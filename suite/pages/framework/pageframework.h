@@ -145,6 +145,26 @@ LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return handled ? r : DefWindowProcA(window, message, wParam, lParam);
 }
 
+// ---- what the pages draw and say alike -----------------------------------------------------------
+// WM_PAINT of a page's dialog: the look library's surface and the top bitmaps of page kind
+// `kind` over the client area.
+void PaintPageSurface(HWND window, UINT kind);
+// Text `id` of the language resource library, else of the page library; its length.
+int LoadPageString(UINT id, char* buffer, int size);
+// The box a page shows when the look library is missing: string 436, caption string 16.
+void ShowLookLibraryMissing(void);
+// WinHelp `command` with `topic` on the product directory's help file (string 161).
+void OpenPageHelp(HWND window, UINT command, DWORD topic);
+// Where an own window of `width` x `height` goes: centred in the visible view, each offset
+// taken only when positive.
+POINT PlaceInView(int width, int height);
+
+// The page's own window of `className` with `style` at x, y: titled string 16, owned by
+// `parent`, shown and updated.
+HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, int width, int height);
+// The resident program's window restored, sent command 256 and made the foreground window.
+void ShowResidentWindow(void);
+
 // ---- own-window mode (the contract's ChangeSettings) -------------------------------------------------
 // The page's own top-level window: activated when `*own` is up, else created with the class,
 // title string 16, owner and place given, shown and remembered in `*own`. Returns 1.

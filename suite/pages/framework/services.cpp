@@ -134,6 +134,50 @@ void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc)
     EndPaint(window, &ps);
 }
 
+void PaintPageSurface(HWND window, UINT kind) { PaintPageLook(window, kind); }
+
+int LoadPageString(UINT id, char* buffer, int size) {
+    HMODULE language = LoadPageLanguageLibrary();
+    const int n = suite::LoadSuiteString(language, PageModule(), id, buffer, size);
+    suite::FreeLibraryIfLoaded(language);
+    return n;
+}
+
+void ShowLookLibraryMissing(void) {
+    char text[80] = "", caption[64] = "";
+    LoadPageString(436, text, sizeof text);
+    LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
+    MessageBoxA(0, text, caption, MB_OK);
+}
+
+void OpenPageHelp(HWND window, UINT command, DWORD topic) {
+    char path[MAX_PATH + 128];
+    HelpPath(path, sizeof path);
+    WinHelpA(window, path, command, topic);
+}
+
+POINT PlaceInView(int width, int height) {
+    const int viewW = GetLumetraWord(WORD_VIEW_WIDTH), viewH = GetLumetraWord(WORD_VIEW_HEIGHT);
+    return POINT{GetLumetraWord(WORD_VIEW_X) + ((viewW - width) / 2 > 0 ? (viewW - width) / 2 : 0),
+                 GetLumetraWord(WORD_VIEW_Y) + ((viewH - height) / 2 > 0 ? (viewH - height) / 2 : 0)};
+}
+
+HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, int width, int height) {
+    char title[35] = "";
+    LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
+    HWND window = CreateWindowExA(0, className, title, style, x, y, width, height, parent, 0, PageModule(), nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return window;
+}
+
+void ShowResidentWindow(void) {
+    HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
+    ShowWindow(resident, SW_RESTORE);
+    SendMessageA(resident, WM_COMMAND, 256, 0);
+    SetForegroundWindow(resident);
+}
+
 DWORD OpenOwnWindow(HWND* own, LPCSTR className, HWND owner, int x, int y, int width, int height) {
     if (*own && IsWindow(*own)) {
         SetActiveWindow(*own);

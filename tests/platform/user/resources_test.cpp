@@ -205,7 +205,7 @@ TEST_F(ResourcesTest, MetricsFollowTheScreen) {
     EXPECT_EQ(dm.dmPelsWidth, 800u);
     EXPECT_EQ(dm.dmPelsHeight, 600u);
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &dm)); // no driver lists modes
-    EXPECT_EQ(DISP_CHANGE_FAILED, ChangeDisplaySettingsA(&dm, 0));
+    EXPECT_EQ(DISP_CHANGE_BADMODE, ChangeDisplaySettingsA(&dm, 0)); // no mode is listed
 }
 
 } // namespace

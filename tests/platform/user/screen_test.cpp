@@ -286,4 +286,51 @@ TEST_P(FocusRectTest, TheFocusRectangleInvertsEveryOtherPixelAndASecondOneTakesI
 
 INSTANTIATE_TEST_SUITE_P(TrueColour, FocusRectTest, ::testing::Values(4u));
 
+// A display mode change: only a mode the driver lists, only one the board's screen memory
+// holds; the board, GDI and USER take the new size and depth and the windows are told.
+TEST_F(UserTest, DisplayModeChangesSwitchTheBoardsScreen) {
+    sim::MachineConfig config;
+    config.root = root_.path();
+    config.board.screenReserve = 1024 * 768 * 4;
+    sim::Machine machine(config);
+    machine.display().SetModes({{640, 480, 16, 60, 0}, {800, 600, 32, 60, 0}, {1280, 1024, 32, 60, 0}});
+    PlatUserSetScreenSize(640, 480);
+    HWND w = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    auto mode = [](DWORD width, DWORD height, DWORD bits) {
+        DEVMODEA m{};
+        m.dmSize = sizeof m;
+        m.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+        m.dmPelsWidth = width;
+        m.dmPelsHeight = height;
+        m.dmBitsPerPel = bits;
+        return m;
+    };
+    struct Case {
+        DEVMODEA mode;
+        DWORD flags;
+        LONG answer;
+        uint32_t width, bytes; // the board's screen afterwards
+    } cases[] = {
+        {mode(800, 600, 32), CDS_TEST, DISP_CHANGE_SUCCESSFUL, 640, 2},
+        {mode(1024, 768, 16), 0, DISP_CHANGE_BADMODE, 640, 2},
+        {mode(1280, 1024, 32), 0, DISP_CHANGE_FAILED, 640, 2}, // beyond the memory kept for the screen
+        {mode(800, 600, 32), CDS_UPDATEREGISTRY, DISP_CHANGE_SUCCESSFUL, 800, 4},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.mode.dmPelsWidth);
+        EXPECT_EQ(ChangeDisplaySettingsA(&c.mode, c.flags), c.answer);
+        EXPECT_EQ(machine.board().Width(), c.width);
+        EXPECT_EQ(machine.board().BytesPerPixel(), c.bytes);
+        EXPECT_EQ((uint32_t)GetSystemMetrics(SM_CXSCREEN), c.width);
+    }
+    HDC dc = GetDC(0);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+    ReleaseDC(0, dc);
+    const auto told = Logged(w, WM_DISPLAYCHANGE);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].wParam, 32u);
+    EXPECT_EQ(told[0].lParam, MAKELPARAM(800, 600));
+}
+
 } // namespace

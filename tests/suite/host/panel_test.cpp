@@ -316,4 +316,43 @@ TEST_F(SheetOnTheScreen, EveryPageIsDrawnWithTheCaptionAndTheControls) {
     EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
+// The installed feature pages in the applet's sheet: each that passes the probe shows (the
+// language page's Initialize answers 0), opens and is drawn on the screen when chosen, and the
+// sheet closes with OK.
+TEST_F(SheetOnTheScreen, TheInstalledFeaturePagesOpenInTheSheet) {
+    const struct {
+        const char* name;
+        const char* file;
+    } features[] = {{"Modeshift", "pageresolution.DLL"},  {"Options", "pageoptions.DLL"},
+                    {"Status", "pagestatus.DLL"},         {"Tintel Cursor", "pagepointer.DLL"},
+                    {"Driver Option", "pageoptionsnt.DLL"}, {"Linguashift", "pagelanguage.DLL"},
+                    {"Place Windows", "pageplacement.DLL"}};
+    for (const auto& f : features) Feature(f.name, f.file);
+    SetString("SOFTWARE\\Corvane\\Cascade", "Resolution Data File", "modesnt.DLL");
+    SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
+    Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles, opened, problems;
+    std::vector<SheetStep> steps = {[&](HWND sheet) { titles = SheetDriver::PageTitles(sheet); }};
+    for (int page = 1; page < 7; ++page)
+        steps.push_back([&, page](HWND sheet) {
+            if (!SheetDriver::Select(sheet, page)) return;
+            if (HWND current = SheetDriver::CurrentPage(sheet); current && GetWindow(current, GW_CHILD))
+                opened.push_back(SheetDriver::PageTitles(sheet)[(size_t)page]);
+            PaintNow(sheet, 0);
+            EnumChildWindows(sheet, PaintNow, 0);
+            for (const std::string& p : CheckPage(sheet, page)) problems.push_back(p);
+        });
+    steps.push_back([](HWND sheet) { SheetDriver::Press(sheet, PSBTN_OK); });
+    EXPECT_EQ(OpenSheet(std::move(steps)), TRUE);
+    const std::vector<std::string> pages = {"Modeshift", "Options", "Status", "Tintel Cursor", "Driver Option",
+                                            "Place Windows"};
+    std::vector<std::string> expected = {"Information"};
+    expected.insert(expected.end(), pages.begin(), pages.end());
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(opened, pages);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
 } // namespace

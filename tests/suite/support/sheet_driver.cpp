@@ -86,6 +86,35 @@ void SheetDriver::Click(HWND page, int control) {
 
 bool SheetDriver::ApplyEnabled(HWND sheet) { return IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)) != 0; }
 
+namespace {
+
+constexpr char kLaterClass[] = "SheetDriverLater";
+
+LRESULT CALLBACK LaterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_APP) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    auto* action = reinterpret_cast<std::function<void()>*>(lParam);
+    DestroyWindow(hwnd);
+    (*action)();
+    delete action;
+    return 0;
+}
+
+} // namespace
+
+void SheetDriver::Later(std::function<void()> action) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LaterProc;
+    wc.lpszClassName = kLaterClass;
+    RegisterClassA(&wc);
+    HWND carrier = CreateWindowExA(0, kLaterClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    PostMessageA(carrier, WM_APP, 0, (LPARAM) new std::function<void()>(std::move(action)));
+}
+
+void SheetDriver::AnswerDialog(int id) {
+    HWND dialog = GetActiveWindow();
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
 std::vector<std::string> SheetDriver::PageTitles(HWND sheet) {
     std::vector<std::string> titles;
     for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {

@@ -38,6 +38,11 @@ public:
     static void Click(HWND page, int control);    // a button of the page
     static bool ApplyEnabled(HWND sheet);
     static std::vector<std::string> PageTitles(HWND sheet);
+    // Runs `action` from the next message loop of this thread: the answer to a modal dialog
+    // the current step is about to open (it finds the dialog as the active window).
+    static void Later(std::function<void()> action);
+    // The active window's button `id` clicked: a modal dialog answered.
+    static void AnswerDialog(int id);
 
 private:
     static LRESULT CALLBACK HelperProc(HWND, UINT, WPARAM, LPARAM);

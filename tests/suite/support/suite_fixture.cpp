@@ -71,6 +71,17 @@ void SuiteMachine::SetDword(const std::string& key, const char* name, DWORD valu
     RegCloseKey(k);
 }
 
+DWORD SuiteMachine::GetDword(const std::string& key, const char* name) {
+    HKEY k;
+    DWORD value = kMissingDword, size = sizeof value, type = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return kMissingDword;
+    if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        value = kMissingDword;
+    RegCloseKey(k);
+    return value;
+}
+
 void SuiteMachine::DeleteValue(const std::string& key, const char* name) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;

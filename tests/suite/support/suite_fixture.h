@@ -38,6 +38,8 @@ protected:
     void DeleteValue(const std::string& key, const char* name);
     // The REG_SZ value, or "<missing>".
     std::string GetString(const std::string& key, const char* name);
+    // The REG_DWORD value, or kMissingDword.
+    DWORD GetDword(const std::string& key, const char* name);
 
     // The installed suite: "Board Name" of the Current Settings is `board`, whose key names
     // the board-information library of the install image.
@@ -73,6 +75,7 @@ protected:
     int(WINAPI* setLong_)(int, DWORD) = nullptr;
 };
 
+constexpr DWORD kMissingDword = 0xDEADDEAD;
 constexpr const char* kCurrentSettings = "SOFTWARE\\Corvane\\Current Settings";
 constexpr const char* kProductDir = "C:\\WINDOWS\\CORVANE";
 

@@ -6,6 +6,7 @@ namespace {
 const ResString kStrings[] = {
     {160, "Deutsch"},
     {162, "QX International"},
+    {165, "LM95DEU"},
     {296, "Sprache"},
     {391, "Bibliothek #P1 nicht ladbar.  Fehlernummer : #P2."},
     {431, "Filter erfolgreich gestartet"},

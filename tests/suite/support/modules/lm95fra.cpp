@@ -6,6 +6,7 @@ namespace {
 const ResString kStrings[] = {
     {160, "Francais"},
     {162, "QX International"},
+    {165, "LM95FRA"},
     {296, "Langue"},
     {2001, "Bonjour #P1"},
 };

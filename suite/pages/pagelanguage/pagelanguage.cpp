@@ -1,0 +1,285 @@
+// pagelanguage.DLL: the language of the suite's texts. Choosing a language loads its
+// resource library from the product directory at once, makes it the suite's (the settings
+// block's LONG_LANGUAGE_MODULE) and writes its name to the registry; Apply keeps the choice,
+// Cancel goes back to the language applied last.
+#include <cstdio>
+#include <cstring>
+
+#include "pageframework.h"
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "language_loader.h"
+#include "suite_helpers.h"
+#include "win32/gdi.h"
+
+namespace {
+
+#define IDC_EXPLAIN 161
+#define IDC_ENGLISH 1002
+#define STRING_OWN_NAME 165
+#define PAGE_KIND_LANGUAGE 3
+
+const struct {
+    int button;
+    const char* name;
+    bool farEast; // a language of the Far-East systems
+} kLanguages[] = {
+    {1000, "LM95DAN", false}, {1001, "LM95DEU", false}, {1002, "LM95ENU", false}, {1003, "LM95FRA", false},
+    {1004, "LM95ITA", false}, {1005, "LM95JPN", true},  {1006, "LM95KOR", true},  {1007, "LM95SVE", false},
+    {1008, "LM95THA", true},  {1009, "LM95CHT", true},  {1010, "LM95ESP", false},
+};
+
+struct LanguagePage {
+    char selected[33];
+    char applied[33];
+    HWND page, parent;
+    BOOL inSheet;
+    bool ownOpen;
+    // The language library this process loaded and put into the settings block: the only one
+    // it may free (another process's module handle means nothing here).
+    HMODULE own;
+};
+LanguagePage g_lang;
+
+void WriteLanguage(const char* name) {
+    HKEY key = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kCurrentSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), (DWORD)strlen(name) + 1);
+    RegCloseKey(key);
+}
+
+// The name the suite's language library reports for itself, written as "Language".
+void WriteCurrentLanguage() {
+    HMODULE module = (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE);
+    if (!module || module != g_lang.own) return;
+    char name[145];
+    if (LoadStringA(module, STRING_OWN_NAME, name, sizeof name) > 0) WriteLanguage(name);
+}
+
+HMODULE LoadNamedLanguage(const char* name) {
+    if (!suite::IsBareLanguageName(name)) return 0;
+    char folder[64], path[128];
+    if (!suite::ProductDirectory(folder, sizeof folder)) return 0;
+    snprintf(path, sizeof path, "%s\\%s.DLL", folder, name);
+    return LoadLibraryA(path);
+}
+
+// Makes `module` the suite's language library; the previous one goes when this process loaded it.
+void MakeCurrent(HMODULE module) {
+    HMODULE old = (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE);
+    SetLumetraLong(LONG_LANGUAGE_MODULE, (DWORD)(UINT_PTR)module);
+    if (old && old == g_lang.own) FreeLibrary(old);
+    g_lang.own = module;
+}
+
+void SetTexts(HWND dialog) {
+    HMODULE module = (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE);
+    char text[200] = "";
+    if (module != g_lang.own || !module || LoadStringA(module, 1121, text, sizeof text) <= 0)
+        LoadStringA(PageModule(), 1121, text, sizeof text);
+    SetDlgItemTextA(dialog, IDC_EXPLAIN, text);
+}
+
+const char* NameOf(int button) {
+    for (const auto& l : kLanguages)
+        if (l.button == button) return l.name;
+    return "LM95ENU";
+}
+
+void ShowLanguageChoices(HWND dialog) {
+    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    for (const auto& l : kLanguages)
+        EnableWindow(GetDlgItem(dialog, l.button), l.button == IDC_ENGLISH || l.farEast == farEast);
+    suite::GetLanguageName(g_lang.selected, sizeof g_lang.selected, KEY_READ);
+    int checked = IDC_ENGLISH;
+    for (const auto& l : kLanguages)
+        if (lstrcmpiA(l.name, g_lang.selected) == 0) checked = l.button;
+    for (const auto& l : kLanguages) CheckDlgButton(dialog, l.button, l.button == checked ? 1 : 0);
+    snprintf(g_lang.applied, sizeof g_lang.applied, "%s", g_lang.selected);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    UpdateWindow(dialog);
+}
+
+void SwitchLanguage(HWND dialog, int button) {
+    const char* name = NameOf(button);
+    HMODULE module = LoadNamedLanguage(name);
+    if (!module) return;
+    MakeCurrent(module);
+    WriteLanguage(name);
+    SetTexts(dialog);
+    snprintf(g_lang.selected, sizeof g_lang.selected, "%s", name);
+    SendMessageA(g_lang.parent, PSM_CHANGED, (WPARAM)g_lang.page, 0);
+}
+
+INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG: ShowLanguageChoices(dialog); return TRUE;
+    case WM_COMMAND: SwitchLanguage(dialog, LOWORD(wParam)); return TRUE;
+    case WM_PAINT: {
+        SetTexts(dialog);
+        PaintPageSurface(dialog, PAGE_KIND_LANGUAGE);
+        return TRUE;
+    }
+    }
+    return g_lang.inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+}
+
+void CreatePageWindow(HWND page, LPARAM param) {
+    g_lang.page = page;
+    g_lang.inSheet = IsSheetPage(param);
+    OutputDebugStringA(g_lang.inSheet ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
+    g_lang.parent = GetParent(page);
+    if (!LoadLookLibrary()) {
+        ShowLookLibraryMissing();
+        return;
+    }
+    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 102 : 101), page, ChildProc, 0);
+}
+
+void PageCommand(HWND page, int id) {
+    SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
+    switch (id) {
+    case 2:
+        if (HMODULE module = LoadNamedLanguage(g_lang.applied)) {
+            MakeCurrent(module);
+            WriteLanguage(g_lang.applied);
+        }
+        [[fallthrough]];
+    case 1:
+        if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
+        break;
+    case 9:
+    case 304: OpenPageHelp(page, HELP_CONTEXT, 120); break;
+    case 160: ShowResidentWindow(); break;
+    }
+}
+
+BOOL OnNotify(HWND page, const NMHDR* n) {
+    switch (n->code) {
+    case PSN_APPLY:
+        snprintf(g_lang.applied, sizeof g_lang.applied, "%s", g_lang.selected);
+        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
+        return TRUE;
+    case PSN_RESET: SendMessageA(page, WM_COMMAND, 2, 0); return TRUE;
+    case PSN_HELP: PostMessageA(page, WM_COMMAND, 304, 0); return TRUE;
+    case PSN_SETACTIVE:
+        if (HWND child = GetWindow(page, GW_CHILD)) SetTexts(child);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+BOOL WINAPI LanguageEntry(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = OwnWindowProc;
+        wc.hInstance = module;
+        wc.hCursor = LoadCursorA(0, IDC_ARROW);
+        wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+        wc.lpszMenuName = "OPTIONS_MENU";
+        wc.lpszClassName = "InternationalOptions";
+        RegisterClassA(&wc);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        WriteCurrentLanguage();
+        FreeLookLibrary();
+        UnregisterClassA("InternationalOptions", module);
+    }
+    return TRUE;
+}
+
+#define LANGUAGE_BUTTON(row, id, text) {"BUTTON", id, text, BS_AUTORADIOBUTTON, 20, (short)(46 + 11 * row), 120, 10, 0}
+const ResDialogItem kItems[] = {
+    {"STATIC", IDC_EXPLAIN, "", SS_LEFT, 8, 8, 200, 20, 0},
+    {"BUTTON", 1011, "Language", BS_GROUPBOX, 8, 32, 200, 140, 0},
+    LANGUAGE_BUTTON(0, 1000, "Danish"), LANGUAGE_BUTTON(1, 1001, "German"), LANGUAGE_BUTTON(2, 1002, "English"),
+    LANGUAGE_BUTTON(3, 1003, "French"), LANGUAGE_BUTTON(4, 1004, "Italian"), LANGUAGE_BUTTON(5, 1005, "Japanese"),
+    LANGUAGE_BUTTON(6, 1006, "Korean"), LANGUAGE_BUTTON(7, 1007, "Swedish"), LANGUAGE_BUTTON(8, 1008, "Thai"),
+    LANGUAGE_BUTTON(9, 1009, "Traditional Chinese"), LANGUAGE_BUTTON(10, 1010, "Spanish"),
+};
+const ResDialog kDialogs[] = {
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
+    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "System", 8, RES_LIST(kItems), nullptr},
+};
+const ResString kStrings[] = {
+    {PAGE_STRING_TITLE, "Linguashift"},
+    {PAGE_STRING_HELP_FILE, "LUMETRA.HLP"},
+    {436, "Unable to load Lumetra Motif."},
+    {1120, "Linguashift"},
+    {1121, "Select language for QX Lumetra applications and on-line help"},
+};
+const ResMenuItem kMenuItems[] = {{MF_STRING, 1, "&OK", nullptr, 0}, {MF_STRING, 2, "&Cancel", nullptr, 0}};
+const ResMenu kMenus[] = {{0, "OPTIONS_MENU", RES_LIST(kMenuItems)}};
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32}};
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus), RES_NONE,
+                                    RES_LIST(kIcons),   RES_NONE};
+
+const HelpIdEntry kHelpIds[] = {
+    {210, 1000},  {200, 1002},  {161, (DWORD)-1}, {768, (DWORD)-1}, {769, (DWORD)-1}, {770, (DWORD)-1},
+    {771, (DWORD)-1}, {772, (DWORD)-1}, {773, (DWORD)-1}, {774, (DWORD)-1}, {775, (DWORD)-1}, {1000, 1004},
+    {1001, 1004}, {1002, 1004}, {1003, 1004}, {1004, 1004}, {1005, 1004}, {1006, 1004}, {1007, 1004},
+    {1008, 1004}, {1009, 1004}, {1010, 1004}, {1011, 1004}, {1012, 1004}, {1013, 1004}, {1014, 1004},
+    {1015, 1004}, {165, 1004},  {0, 0}};
+
+} // namespace
+
+WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: CreatePageWindow(page, lParam); return TRUE;
+    case WM_CREATE:
+        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+        return 0;
+    case WM_NOTIFY:
+        if (OnNotify(page, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+        break;
+    case WM_HELP:
+    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
+    case WM_COMMAND: PageCommand(page, LOWORD(wParam)); return g_lang.inSheet ? 0 : 1;
+    case WM_SETFOCUS: SetFocus(GetDlgItem(page, 1)); return TRUE;
+    case WM_DESTROY:
+        QuitPageHelp(page);
+        g_lang.ownOpen = false;
+        WriteCurrentLanguage();
+        break;
+    }
+    return g_lang.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+}
+
+namespace {
+LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) g_lang.inSheet = FALSE;
+    return FeatureMessageProc(window, msg, wParam, lParam);
+}
+} // namespace
+
+// The applet never keeps this library: the page is reached through the shell or its own window.
+WINEXPORT DWORD WINAPI Initialize(DWORD) { return 0; }
+WINEXPORT void WINAPI ViewReset() {}
+WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1121, 1120); }
+WINEXPORT DWORD WINAPI ChangeLanguage() { return 1; }
+
+WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
+    if (g_lang.ownOpen) return 1;
+    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 600 && GetLumetraWord(WORD_VIEW_HEIGHT) > 460;
+    const int w = big ? 600 : 372, h = big ? 460 : 440;
+    const POINT at = PlaceInView(600, 460); // the larger size's place, whichever size
+    g_lang.ownOpen = OpenPageWindow("InternationalOptions", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                    parent, at.x, at.y, w, h) != 0;
+    return 1;
+}
+
+const PageDefinition g_pageDefinition = {
+    PAGE_CLASS_ID(4), "", kHelpIds, nullptr, FeatureMessageProc, LanguageEntry, false, KEY_READ, CommandHelp::None,
+    {0, 0}, 0, 120, 80, 80, 0,
+};
+
+DECLARE_MODULE_WITH_RESOURCES("pagelanguage.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(8),
+                              MODULE_EXPORT_FN(7, FeatureMessageProc),
+                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
+                              MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
+                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
+                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
+                              MODULE_EXPORT_FN(FEATURE_ORD_ACTIVATE, ChangeLanguage))

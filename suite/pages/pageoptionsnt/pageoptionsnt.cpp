@@ -1,0 +1,280 @@
+// pageoptionsnt.DLL: how the board's OpenGL driver works on NT. The settings live in the
+// Device0 key of the board's display service and go to the running display driver by private
+// escapes; the page asks the driver for the values in effect when it opens.
+#include <cstdio>
+
+#include "pageframework.h"
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "suite_helpers.h"
+#include "win32/gdi.h"
+
+namespace {
+
+#define ESC_GET_BOARD_KIND 3999
+#define ESC_GET_ICD_HW_ACCEL 4007
+#define ESC_SET_ICD_HW_ACCEL 4008
+#define ESC_GET_ICD_GL_TYPE 4009
+#define ESC_SET_ICD_GL_TYPE 4010
+#define ESC_SET_ICD_BITS 4014
+#define ESC_GET_ICD_BITS 4015
+#define QUERY_INPUT 1234
+
+#define IDC_HW_ACCEL 1039
+#define IDC_DLP_SYNC 1040
+#define IDC_GL_ICD 1041
+#define IDC_GL_SOFTWARE 1043
+#define PAGE_KIND_OPTIONS 10
+
+enum { kGLType, kHwAccel, kBitsA, kValues };
+const char* const kValueNames[kValues] = {"IcdGLType", "IcdHwAccel", "IcdBitsA"};
+
+struct NtOptions {
+    HKEY key;
+    DWORD value[kValues]; // IcdGLType, IcdHwAccel, IcdBitsA
+    DWORD dlpSync;
+    // Which values the page knows (read from the key or set by the user): apply writes only
+    // those, never zeros over a value it did not read.
+    bool known[kValues];
+};
+
+NtOptions g_state;
+DWORD g_boardKind;
+HWND g_page, g_child;
+BOOL g_inSheet;
+
+int SendNtOptionEscape(int escape, DWORD input, int outSize, DWORD* output) {
+    HDC dc = CreateDCA("display", nullptr, nullptr, nullptr);
+    if (!dc) return 0;
+    const int answer = ExtEscape(dc, escape, sizeof input, reinterpret_cast<LPCSTR>(&input), outSize,
+                                 reinterpret_cast<LPSTR>(output));
+    DeleteDC(dc);
+    return answer;
+}
+
+const char* DeviceKey(DWORD kind) {
+    switch (kind) {
+    case 2: return "SYSTEM\\CurrentControlSet\\Services\\qxorrv2\\Device0";
+    case 3: return "SYSTEM\\CurrentControlSet\\Services\\Cascade3D\\Device0";
+    case 4: return "SYSTEM\\CurrentControlSet\\Services\\Cascade4\\Device0";
+    }
+    return nullptr;
+}
+
+bool KnownBoard(DWORD kind) { return kind == 2 || kind == 3 || kind == 4; }
+
+DWORD ReadDword(HKEY key, const char* name) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return 0;
+    return value;
+}
+
+void ReadNtOptions(NtOptions* s) {
+    const char* path = DeviceKey(g_boardKind);
+    if (!path ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &s->key) != ERROR_SUCCESS) {
+        s->key = 0;
+        MessageBoxA(0, "Could not open QX 1 Registry Key", "ERROR", MB_ICONERROR);
+    }
+    if (g_boardKind != 3 && g_boardKind != 4) return;
+    if (s->key) {
+        for (int i = 0; i < kValues; ++i) {
+            s->value[i] = ReadDword(s->key, kValueNames[i]);
+            s->known[i] = true;
+        }
+        s->dlpSync = s->value[kBitsA] & 1;
+    }
+    DWORD out = 0;
+    if (SendNtOptionEscape(ESC_GET_ICD_HW_ACCEL, QUERY_INPUT, 4, &out) && out != s->value[kHwAccel]) {
+        s->value[kHwAccel] = out;
+        s->known[kHwAccel] = true;
+    }
+    out = 0;
+    if (SendNtOptionEscape(ESC_GET_ICD_GL_TYPE, QUERY_INPUT, 4, &out) && out != s->value[kGLType]) {
+        s->value[kGLType] = out;
+        s->known[kGLType] = true;
+    }
+    out = 0;
+    if (SendNtOptionEscape(ESC_GET_ICD_BITS, QUERY_INPUT, 4, &out)) s->dlpSync = out & 1;
+}
+
+void EnableBoxes(HWND dialog, DWORD type) {
+    const BOOL on = type != 1 && type != 2;
+    EnableWindow(GetDlgItem(dialog, IDC_HW_ACCEL), on);
+    EnableWindow(GetDlgItem(dialog, IDC_DLP_SYNC), on);
+}
+
+void ShowNtOptions(const NtOptions* s, HWND dialog) {
+    if (s->key) {
+        if (s->value[kGLType] <= 2)
+            CheckRadioButton(dialog, IDC_GL_ICD, IDC_GL_SOFTWARE, IDC_GL_ICD + (int)s->value[kGLType]);
+        else
+            MessageBoxA(0, "ulIcdGlType out of range", "ERROR", MB_ICONERROR);
+        CheckDlgButton(dialog, IDC_HW_ACCEL, s->value[kHwAccel] ? 1 : 0);
+        CheckDlgButton(dialog, IDC_DLP_SYNC, s->dlpSync);
+    }
+    EnableBoxes(dialog, s->value[kGLType]);
+}
+
+void ApplyNtOptions(NtOptions* s) {
+    s->value[kBitsA] = (s->value[kBitsA] & ~1u) | s->dlpSync;
+    // The set escapes go only to a driver of a known board.
+    if (KnownBoard(g_boardKind)) {
+        DWORD ignored = 0;
+        SendNtOptionEscape(ESC_SET_ICD_HW_ACCEL, s->value[kHwAccel], 0, &ignored);
+        SendNtOptionEscape(ESC_SET_ICD_GL_TYPE, s->value[kGLType], 0, &ignored);
+        SendNtOptionEscape(ESC_SET_ICD_BITS, s->value[kBitsA], 0, &ignored);
+    }
+    if (!s->key) return;
+    for (int i = 0; i < kValues; ++i)
+        if (s->known[i])
+            RegSetValueExA(s->key, kValueNames[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&s->value[i]), 4);
+}
+
+void HelpTopic(HWND window) { OpenPageHelp(window, HELP_CONTEXT, 70); }
+
+void ChildCommand(HWND dialog, int id) {
+    switch (id) {
+    case IDC_HW_ACCEL:
+        g_state.value[kHwAccel] = IsDlgButtonChecked(dialog, id);
+        g_state.known[kHwAccel] = true;
+        break;
+    case IDC_DLP_SYNC:
+        g_state.dlpSync = IsDlgButtonChecked(dialog, id);
+        g_state.known[kBitsA] = true;
+        break;
+    case IDC_GL_ICD:
+    case IDC_GL_ICD + 1:
+    case IDC_GL_SOFTWARE:
+        g_state.value[kGLType] = (DWORD)(id - IDC_GL_ICD);
+        g_state.known[kGLType] = true;
+        EnableBoxes(dialog, g_state.value[kGLType]);
+        break;
+    case 304: HelpTopic(dialog); return;
+    case 1: ApplyNtOptions(&g_state); return;
+    default: return;
+    }
+    SendMessageA(GetParent(g_page), PSM_CHANGED, (WPARAM)g_page, 0);
+}
+
+INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        UpdateWindow(dialog);
+        return TRUE;
+    case WM_PAINT: PaintPageSurface(dialog, PAGE_KIND_OPTIONS); return TRUE;
+    case WM_COMMAND: ChildCommand(dialog, LOWORD(wParam)); return TRUE;
+    }
+    return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+}
+
+INT_PTR CreatePageWindow(HWND page, LPARAM param) {
+    g_page = page;
+    g_inSheet = IsSheetPage(param);
+    DWORD kind = 0;
+    g_boardKind = SendNtOptionEscape(ESC_GET_BOARD_KIND, 0, 4, &kind) ? kind : 0;
+    LoadLookLibrary();
+    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    g_child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 140 : 101), page, ChildProc, 0);
+    g_state = NtOptions{};
+    ReadNtOptions(&g_state);
+    ShowNtOptions(&g_state, g_child);
+    return 0;
+}
+
+INT_PTR OnNotify(HWND page, const NMHDR* n) {
+    switch (n->code) {
+    case PSN_HELP: HelpTopic(page); return TRUE;
+    case PSN_RESET: return TRUE;
+    case PSN_APPLY:
+        ApplyNtOptions(&g_state);
+        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
+        return TRUE;
+    }
+    return g_inSheet ? 0 : DefWindowProcA(page, WM_NOTIFY, 0, (LPARAM)n);
+}
+
+BOOL WINAPI NtOptionsEntry(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) FreeLookLibrary();
+    return TRUE;
+}
+
+const ResString kStrings[] = {
+    {PAGE_STRING_TITLE, "Driver Option"},
+    {PAGE_STRING_HELP_FILE, "LUMETRA.HLP"},
+    {1056, "Driver Option"},
+    {1057, "Sets options for the driver."},
+};
+
+#define NT_ITEMS(dlpText)                                                                                      \
+    {"BUTTON", 1026, "Options", BS_GROUPBOX, 4, 4, 200, 120, 0},                                               \
+        {"STATIC", 1011, "Sets options for the driver.", SS_LEFT, 10, 16, 180, 10, 0},                        \
+        {"BUTTON", 1027, "GL Type", BS_GROUPBOX, 10, 30, 80, 52, 0},                                           \
+        {"BUTTON", IDC_GL_ICD, "ICD", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 42, 60, 10, 0},          \
+        {"BUTTON", IDC_GL_ICD + 1, "MCD", BS_AUTORADIOBUTTON, 16, 54, 60, 10, 0},                              \
+        {"BUTTON", IDC_GL_SOFTWARE, "Software", BS_AUTORADIOBUTTON, 16, 66, 60, 10, 0},                        \
+        {"BUTTON", IDC_HW_ACCEL, "ICD &Hardware Acceleration", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 100,  \
+         42, 100, 10, 0},                                                                                      \
+    {                                                                                                          \
+        "BUTTON", IDC_DLP_SYNC, dlpText, BS_AUTOCHECKBOX | WS_TABSTOP, 100, 56, 100, 10, 0                     \
+    }
+const ResDialogItem kItems[] = {NT_ITEMS("ICD &DLP Sync")};
+const ResDialogItem kFarEastItems[] = {NT_ITEMS("ICD uses &DLP")};
+const ResDialog kDialogs[] = {
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 210, 130, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
+    {140, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 210, 130, nullptr, "System", 8, RES_LIST(kFarEastItems), nullptr},
+};
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32}};
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_NONE, RES_LIST(kIcons),
+                                    RES_NONE};
+
+const HelpIdEntry kHelpIds[] = {{210, 300}, {200, 302}, {0, 0}};
+
+} // namespace
+
+// The page's procedure, exported for hosts that make it their window's.
+WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: return CreatePageWindow(page, lParam);
+    case WM_CREATE:
+        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+        return 0;
+    case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
+    case WM_HELP:
+    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
+    case WM_DESTROY:
+        if (g_state.key) RegCloseKey(g_state.key);
+        g_state.key = 0;
+        QuitPageHelp(page);
+        return g_inSheet;
+    case WM_CLOSE: {
+        QuitPageHelp(page);
+        HWND parent = GetParent(page);
+        if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
+        break;
+    }
+    case WM_ACTIVATE: return 0;
+    }
+    return g_inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+}
+
+WINEXPORT WORD WINAPI NtOptionDialogVersion() { return 144; }
+WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
+WINEXPORT void WINAPI ViewReset() {}
+WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1057, 1056); }
+
+const PageDefinition g_pageDefinition = {
+    PAGE_CLASS_ID(3), "Keyboard", kHelpIds, nullptr, FeatureMessageProc, NtOptionsEntry, false, KEY_READ,
+    CommandHelp::Listed, {304, 0}, 70, 30, 120, 40, 0,
+};
+
+DECLARE_MODULE_WITH_RESOURCES("pageoptionsnt.DLL", PageDllMain, &kResources,
+                              PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
+                              MODULE_EXPORT_FN(7, FeatureMessageProc),
+                              MODULE_EXPORT_FN(FEATURE_ORD_VERSION, NtOptionDialogVersion),
+                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
+                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
+                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds))

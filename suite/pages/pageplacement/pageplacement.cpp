@@ -1,0 +1,349 @@
+// pageplacement.DLL: window placement on a panned desktop. Its hot key fits the foreground
+// window into the visible view; while its setting is "Monitor Area" and the view is smaller
+// than the screen it keeps hookfilter's placement hook on, which centres new dialogs in the
+// view in every program.
+#include <cstdio>
+#include <cstring>
+
+#include "feature_hotkey.h"
+#include "pageframework.h"
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "plat/shared.h"
+#include "suite_helpers.h"
+#include "win32/gdi.h"
+
+namespace {
+
+#define IDC_MONITOR_AREA 1281
+#define IDC_VIRTUAL_AREA 1282
+#define IDC_HOTKEY 645
+#define PAGE_KIND_PLACEMENT 8
+
+constexpr const char* kSectionName = "pageplacement";
+constexpr const char* kValueKey = "SOFTWARE\\Corvane\\Lumetra\\Place Windows";
+
+// One block for the whole system, shared by every process that loads the library.
+struct PlacementBlock {
+    char start[16];
+    int32_t filterOn;
+    uint32_t firstModule;
+    int32_t attachCount;
+    int32_t pageOpen;
+    char end[16];
+};
+
+PlacementBlock* g_block;
+DWORD g_applied = IDC_MONITOR_AREA; // this process's
+WORD g_pending = IDC_MONITOR_AREA;
+HWND g_parent;
+BOOL g_inSheet;
+
+void FreshBlock(void* block, void*) {
+    auto* b = static_cast<PlacementBlock*>(block);
+    strcpy(b->start, "PlaceStart");
+    strcpy(b->end, "PlaceEnd");
+}
+
+struct BlockLock {
+    BlockLock() : held(PlatSharedLock(kSectionName)) {}
+    ~BlockLock() {
+        if (held) PlatSharedUnlock(kSectionName);
+    }
+    BOOL held;
+};
+
+DWORD ReadSelection() {
+    DWORD value = IDC_MONITOR_AREA, size = sizeof value, type = 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kValueKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key, "Location Selection", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_DWORD)
+            value = IDC_MONITOR_AREA;
+        RegCloseKey(key);
+    }
+    return value;
+}
+
+void WriteSelection(DWORD value) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kValueKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, "Location Selection", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+bool HookWanted(DWORD selection) {
+    return selection == IDC_MONITOR_AREA &&
+           ((WORD)GetSystemMetrics(SM_CXSCREEN) != GetLumetraWord(WORD_VIEW_WIDTH) ||
+            (WORD)GetSystemMetrics(SM_CYSCREEN) != GetLumetraWord(WORD_VIEW_HEIGHT));
+}
+
+BOOL DecideHook(DWORD selection) {
+    const bool wanted = HookWanted(selection);
+    if (g_block && (g_block->filterOn != 0) != wanted) {
+        SetPlaceWindowsFilter(wanted);
+        g_block->filterOn = wanted;
+    }
+    return wanted;
+}
+
+void DrawAreaPicture(HWND dialog, HDC dc) {
+    HBITMAP bitmap = LoadBitmapA(PageModule(), MAKEINTRESOURCEA(g_pending == IDC_MONITOR_AREA ? 105 : 104));
+    if (!bitmap) return;
+    HDC desktop = GetDC(GetDesktopWindow());
+    const bool normal = GetDeviceCaps(desktop, LOGPIXELSX) == 96;
+    ReleaseDC(GetDesktopWindow(), desktop);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BITMAP info{};
+    GetObjectA(bitmap, sizeof info, &info);
+    BitBlt(dc, normal ? 10 : 40, normal ? 210 : 270, info.bmWidth, info.bmHeight, memory, 0, 0, MERGECOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    (void)dialog;
+}
+
+// The feature's hot key as the user reads it ("Ctrl+Alt+P"), or nothing when none is assigned.
+void ShowAssignedHotKey(HWND dialog) {
+    DWORD context = 0, function = 0;
+    char text[64] = "";
+    if (suite::ReadFeatureHotKey(PageModule(), &context, &function))
+        snprintf(text, sizeof text, "%s%s%s%c", context & suite::kKeyContextCtrl ? "Ctrl+" : "",
+                 context & suite::kKeyContextAlt ? "Alt+" : "", context & suite::kKeyContextShift ? "Shift+" : "",
+                 (char)function);
+    SetDlgItemTextA(dialog, IDC_HOTKEY, text);
+}
+
+void SetTexts(HWND dialog) {
+    static const struct {
+        int item;
+        UINT text;
+    } kTexts[] = {{1283, 1041}, {648, 1042}, {1280, 338}, {IDC_MONITOR_AREA, 339}, {IDC_VIRTUAL_AREA, 340}};
+    HMODULE language = LoadPageLanguageLibrary();
+    for (const auto& t : kTexts) {
+        char text[256];
+        suite::LoadSuiteString(language, PageModule(), t.text, text, sizeof text);
+        SetDlgItemTextA(dialog, t.item, text);
+    }
+    suite::FreeLibraryIfLoaded(language);
+}
+
+BOOL PageCommand(HWND window, int id) {
+    switch (id) {
+    case IDC_MONITOR_AREA:
+    case IDC_VIRTUAL_AREA:
+        if (id == g_pending) return 1;
+        CheckRadioButton(window, IDC_MONITOR_AREA, IDC_VIRTUAL_AREA, id);
+        g_pending = (WORD)id;
+        if (g_inSheet) {
+            SendMessageA(g_parent, PSM_CHANGED, (WPARAM)GetParent(window), 0);
+            HDC dc = GetDC(window);
+            DrawAreaPicture(window, dc);
+            ReleaseDC(window, dc);
+        }
+        return 1;
+    case 1: g_applied = g_pending; [[fallthrough]];
+    case 2:
+        DecideHook(g_applied);
+        WriteSelection(g_applied);
+        if (!g_inSheet) {
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            if (IsWindow(g_parent)) PostMessageA(g_parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        g_applied = ReadSelection();
+        g_pending = (WORD)g_applied;
+        CheckRadioButton(dialog, IDC_MONITOR_AREA, IDC_VIRTUAL_AREA, g_pending);
+        if (g_block) g_block->pageOpen = 1;
+        ShowWindow(dialog, SW_SHOWNORMAL);
+        UpdateWindow(dialog);
+        return TRUE;
+    case WM_PAINT: {
+        SetTexts(dialog);
+        ShowAssignedHotKey(dialog);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(dialog, &ps);
+        RECT rc;
+        GetClientRect(dialog, &rc);
+        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
+        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_PLACEMENT, 1);
+        DrawAreaPicture(dialog, dc);
+        EndPaint(dialog, &ps);
+        return TRUE;
+    }
+    case WM_COMMAND: return PageCommand(dialog, LOWORD(wParam));
+    }
+    return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+}
+
+INT_PTR CreatePageWindow(HWND page, LPARAM param) {
+    g_parent = GetParent(page);
+    g_inSheet = IsSheetPage(param);
+    if (!LoadLookLibrary()) {
+        ShowLookLibraryMissing();
+        DestroyWindow(page);
+        return 1;
+    }
+    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 106 : 102), page, ChildProc, 0);
+    return 0;
+}
+
+const ResString kStrings[] = {
+    {PAGE_STRING_TITLE, "Place Windows"},
+    {PAGE_STRING_HELP_FILE, "LUMETRA.HLP"},
+    {338, "Center messages in:"},
+    {339, "Monitor Area"},
+    {340, "Virtual Area"},
+    {436, "Unable to load Lumetra Motif."},
+    {1040, "QX Place Windows"},
+    {1041, "Maximizes applications to monitor area and centers message boxes."},
+    {1042, "Pressing the assigned Place Windows Lumetra Key automatically centers and maximizes the current "
+           "application window to your screen area."},
+};
+const ResDialogItem kItems[] = {
+    {"STATIC", 1283, "", SS_LEFT, 8, 8, 200, 16, 0},
+    {"STATIC", 648, "", SS_LEFT, 8, 26, 200, 24, 0},
+    {"BUTTON", 1284, "Lumetra Key", BS_GROUPBOX, 8, 52, 200, 26, 0},
+    {"STATIC", IDC_HOTKEY, "", SS_LEFT, 16, 64, 180, 10, 0},
+    {"BUTTON", 1280, "", BS_GROUPBOX, 8, 82, 200, 40, 0},
+    {"BUTTON", IDC_MONITOR_AREA, "", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 94, 120, 10, 0},
+    {"BUTTON", IDC_VIRTUAL_AREA, "", BS_AUTORADIOBUTTON, 16, 106, 120, 10, 0},
+};
+const ResDialog kDialogs[] = {
+    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
+    {106, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "System", 8, RES_LIST(kItems), nullptr},
+};
+template <DWORD Fill>
+struct Area {
+    DWORD px[64 * 48];
+    constexpr Area() : px{} {
+        for (int i = 0; i < 64 * 48; ++i) px[i] = (i % 64 < 32) ? Fill : 0x00C0C0C0;
+    }
+};
+constexpr Area<0x00000080> kVirtual;
+constexpr Area<0x00008000> kMonitor;
+const ResBitmap kBitmaps[] = {{104, nullptr, 64, 48, 32, kVirtual.px, nullptr, 0},
+                              {105, nullptr, 64, 48, 32, kMonitor.px, nullptr, 0}};
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32}};
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kBitmaps),
+                                    RES_LIST(kIcons),   RES_NONE};
+
+const HelpIdEntry kHelpIds[] = {{210, 600},  {1283, (DWORD)-1}, {200, 602},  {1006, 604}, {769, 604},
+                                {1001, 606}, {817, 606},        {1005, 608}, {1281, 608}, {1282, 608},
+                                {1280, 608}, {645, 610},        {646, 610},  {0, 0}};
+
+} // namespace
+
+WINEXPORT BOOL WINAPI LibMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_block = static_cast<PlacementBlock*>(PlatMapSharedSection(kSectionName, sizeof(PlacementBlock), FreshBlock,
+                                                                    nullptr));
+        g_applied = ReadSelection();
+        if (!g_block) return TRUE;
+        BlockLock lock;
+        if (g_block->attachCount++ == 0) {
+            g_block->firstModule = (uint32_t)(UINT_PTR)module;
+            if (HookWanted(g_applied)) {
+                SetPlaceWindowsFilter(TRUE);
+                g_block->filterOn = 1;
+            }
+        }
+    } else if (reason == DLL_PROCESS_DETACH) {
+        if (g_block) {
+            BlockLock lock;
+            if (--g_block->attachCount == 0 && g_block->filterOn) {
+                SetPlaceWindowsFilter(FALSE);
+                g_block->filterOn = 0;
+            }
+        }
+        FreeLookLibrary();
+    }
+    return TRUE;
+}
+
+WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: return CreatePageWindow(page, lParam) ? FALSE : TRUE;
+    case WM_CREATE:
+        return CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams) ? -1 : 0;
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        HWND child = GetWindow(page, GW_CHILD);
+        switch (n->code) {
+        case PSN_APPLY:
+            PageCommand(child, 1);
+            SendMessageA(g_parent, PSM_UNCHANGED, (WPARAM)page, 0);
+            return TRUE;
+        case PSN_RESET: PageCommand(child, 2); return TRUE;
+        case PSN_SETACTIVE:
+            ShowAssignedHotKey(child);
+            SetTexts(child);
+            return TRUE;
+        case PSN_HELP: return ShowPageHelp(page, (UINT)PSN_HELP, 0, nullptr);
+        }
+        break;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
+    case WM_DESTROY:
+        QuitPageHelp(page);
+        if (g_block) g_block->pageOpen = 0;
+        break;
+    }
+    return g_inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+}
+
+WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
+WINEXPORT BOOL WINAPI ViewReset() { return DecideHook(g_applied); }
+WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1041, 1040); }
+
+// The hot key: the foreground window fits the visible view.
+WINEXPORT DWORD WINAPI Activate() {
+    HWND window = GetForegroundWindow();
+    if (!window || IsIconic(window)) return 1;
+    char name[81] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "ColorWnd") == 0) return 1;
+    const int x = GetLumetraWord(WORD_VIEW_X), y = GetLumetraWord(WORD_VIEW_Y);
+    const int w = GetLumetraWord(WORD_VIEW_WIDTH), h = GetLumetraWord(WORD_VIEW_HEIGHT);
+    if (GetWindowLongA(window, GWL_STYLE) & WS_THICKFRAME) {
+        MoveWindow(window, x + 6, y + 6, w - 12, h - 12, TRUE);
+    } else {
+        RECT r;
+        GetWindowRect(window, &r);
+        const int ww = r.right - r.left, wh = r.bottom - r.top;
+        MoveWindow(window, (w - ww) / 2 + x, (h - wh) / 2 + y, ww, wh, TRUE);
+    }
+    if (IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+    return 1;
+}
+
+BOOL WINAPI PlacementEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    return LibMain(module, reason, reserved);
+}
+
+const PageDefinition g_pageDefinition = {
+    PAGE_CLASS_ID(0xA), "", kHelpIds, nullptr, FeatureMessageProc, PlacementEntry, false, KEY_ALL_ACCESS,
+    CommandHelp::None, {0, 0}, 0, 50, 80, 80, 0,
+};
+
+DECLARE_MODULE_WITH_RESOURCES("pageplacement.DLL", PageDllMain, &kResources,
+                              PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
+                              MODULE_EXPORT_FN(7, LibMain),
+                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
+                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
+                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
+                              MODULE_EXPORT_FN(FEATURE_ORD_ACTIVATE, Activate),
+                              MODULE_EXPORT_FN(102, FeatureMessageProc))

@@ -1,0 +1,154 @@
+// pageresolution.DLL: its resources, its page definition for the framework and its exports.
+#include "plat/module.h"
+#include "plat/resources.h"
+#include "resolution.h"
+
+INT_PTR CALLBACK ResolutionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI ResolutionEntryProc(HINSTANCE module, DWORD reason, LPVOID reserved);
+WINEXPORT DWORD WINAPI Initialize(DWORD);
+WINEXPORT DWORD WINAPI ChangeSettings(HWND parent);
+WINEXPORT void WINAPI ViewReset();
+WINEXPORT DWORD WINAPI GetStringIds();
+WINEXPORT DWORD WINAPI Activate();
+
+namespace {
+
+const ResString kStrings[] = {
+    {PAGE_STRING_TITLE, "Modeshift"},
+    {PAGE_STRING_HELP_FILE, "LUMETRA.HLP"},
+    {272, "OK"},
+    {273, "Cancel"},
+    {275, "Yes"},
+    {276, "No"},
+    {304, "Colors"},
+    {314, "Monochrone"},
+    {315, "Minimum Color"},
+    {316, "Pseudo Color"},
+    {317, "High Color"},
+    {318, "True Color"},
+    {319, "High Color"},
+    {336, "Monitor"},
+    {337, "Virtual"},
+    {341, "Non Virtual"},
+    {436, "Unable to load Lumetra Motif."},
+    {512, "Modeshift"},
+    {513, "Sets your monitor resolution and color depth."},
+    {522, "Do you want to keep this setting?"},
+    {523, "Lumetra95 will now adjust your display settings.  This could take a few seconds, during which your "
+          "screen may flicker.  If your display does not reappear correctly, wait 15 seconds, and your original "
+          "settings will be restored."},
+    {528, "The selected monitor resolution is not supported."},
+    {529, "Would you like to select different monitor resolution?"},
+    {3344, "You must restart your computer before the new settings will take place.\n\nDo you want to restart "
+           "your computer now?"},
+    {3345, "Display Settings Changed"},
+};
+
+constexpr DWORD kList = LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kShapeList = LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
+
+const ResDialogItem kChildItems[] = {
+    {"BUTTON", IDC_GROUP_PAGE, "", BS_GROUPBOX, 2, 96, 246, 104, 0},
+    {"STATIC", IDC_LABEL_MONITOR, "Monitor", SS_LEFT, 8, 106, 70, 8, 0},
+    {"LISTBOX", IDC_MONITOR_LIST, "", kList, 8, 116, 70, 70, 0},
+    {"STATIC", IDC_LABEL_DESKTOP, "Desktop", SS_LEFT, 84, 106, 80, 8, 0},
+    {"LISTBOX", IDC_DESKTOP_LIST, "", kShapeList, 84, 116, 80, 70, 0},
+    {"STATIC", IDC_LABEL_COLORS, "Colors", SS_LEFT, 172, 106, 70, 8, 0},
+    {"BUTTON", IDC_GROUP_DEPTH, "", BS_GROUPBOX, 170, 114, 74, 80, 0},
+    {"BUTTON", 768, "1", kRadio | WS_GROUP, 176, 124, 60, 10, 0},
+    {"BUTTON", 769, "4", kRadio, 176, 135, 60, 10, 0},
+    {"BUTTON", 770, "8", kRadio, 176, 146, 60, 10, 0},
+    {"BUTTON", 771, "15", kRadio, 176, 157, 60, 10, 0},
+    {"BUTTON", 772, "16", kRadio, 176, 168, 60, 10, 0},
+    {"BUTTON", 773, "32", kRadio, 176, 179, 60, 10, 0},
+};
+
+const ResDialogItem kExplainItems[] = {
+    {"STATIC", IDC_SWITCH_TEXT,
+     "Lumetra95 will now adjust your display settings.  This could take a few seconds, during which your screen "
+     "may flicker.  If your display does not reappear correctly, wait 15 seconds, and your original settings will "
+     "be restored.",
+     SS_LEFT, 8, 8, 200, 48, 0},
+    {"BUTTON", 1, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 62, 50, 14, 0},
+    {"BUTTON", 2, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 116, 62, 50, 14, 0},
+};
+
+const ResDialogItem kKeepItems[] = {
+    {"STATIC", IDC_SWITCH_TEXT, "Do you want to keep this setting?", SS_LEFT, 8, 8, 160, 10, 0},
+    {"BUTTON", 1, "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 26, 50, 14, 0},
+    {"BUTTON", 2, "No", BS_PUSHBUTTON | WS_TABSTOP, 96, 26, 50, 14, 0},
+};
+
+constexpr DWORD kChild = DS_CONTROL | WS_CHILD;
+constexpr DWORD kPopup = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+const ResDialog kDialogs[] = {
+    {116, nullptr, kChild, 0, 0, 0, 250, 202, nullptr, "MS Sans Serif", 8, RES_LIST(kChildItems), nullptr},
+    {117, nullptr, kChild, 0, 0, 0, 250, 202, nullptr, "System", 8, RES_LIST(kChildItems), nullptr},
+    {0, "EXPLAINSWITCH", kPopup, 0, 0, 0, 216, 82, "Modeshift", "MS Sans Serif", 8, RES_LIST(kExplainItems), nullptr},
+    {0, "EXPLAINSWITCH_FAREAST", kPopup, 0, 0, 0, 216, 82, "Modeshift", "System", 8, RES_LIST(kExplainItems), nullptr},
+    {0, "KEEPSETTINGS", kPopup, 0, 0, 0, 176, 46, "Modeshift", "MS Sans Serif", 8, RES_LIST(kKeepItems), nullptr},
+    {0, "KEEPSETTINGS_FAREAST", kPopup, 0, 0, 0, 176, 46, "Modeshift", "System", 8, RES_LIST(kKeepItems), nullptr},
+};
+
+// The preview's pictures: a desktop of the shape's proportions over the monitor's frame.
+template <int W, int H, DWORD Fill, DWORD Frame>
+struct Picture {
+    DWORD px[W * H];
+    constexpr Picture() : px{} {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) px[y * W + x] = (x == 0 || y == 0 || x == W - 1 || y == H - 1) ? Frame : Fill;
+    }
+};
+constexpr Picture<96, 72, 0x00008080, 0x00000000> kFlat;      // 107
+constexpr Picture<96, 144, 0x00008080, 0x00000000> kSkyline;  // 115
+constexpr Picture<192, 72, 0x00008080, 0x00000000> kPanorama; // 113
+constexpr Picture<160, 160, 0x00008080, 0x00000000> kGrand;   // 106
+constexpr Picture<100, 76, 0x00000000, 0x00C0C0C0> kMonitor;  // 109 (painted in)
+constexpr Picture<100, 76, 0x00FFFFFF, 0x00FFFFFF> kMask;     // 108 (kept)
+
+const ResBitmap kBitmaps[] = {
+    {106, nullptr, 160, 160, 32, kGrand.px, nullptr, 0},
+    {107, nullptr, 96, 72, 32, kFlat.px, nullptr, 0},
+    {108, nullptr, 100, 76, 32, kMask.px, nullptr, 0},
+    {109, nullptr, 100, 76, 32, kMonitor.px, nullptr, 0},
+    {113, nullptr, 192, 72, 32, kPanorama.px, nullptr, 0},
+    {115, nullptr, 96, 144, 32, kSkyline.px, nullptr, 0},
+};
+const ResIcon kIcons[] = {{200, nullptr, 32, 32}, {PAGE_ICON_SHELL, nullptr, 32, 32}};
+
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
+                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+
+const HelpIdEntry kHelpIds[] = {{356, (DWORD)-1}, {260, 516}, {263, 514}, {768, 504}, {769, 504},
+                                {770, 504},       {771, 504}, {772, 504}, {773, 504}, {805, 504},
+                                {258, 508},       {806, 508}, {259, 510}, {807, 510}, {0, 0}};
+
+} // namespace
+
+const PageDefinition g_pageDefinition = {
+    PAGE_CLASS_ID(5),
+    "Display",
+    kHelpIds,
+    nullptr,
+    ResolutionPageProc,
+    ResolutionEntryProc,
+    false,
+    KEY_READ,
+    CommandHelp::None,
+    {0, 0},
+    0,
+    40,
+    80,
+    80,
+    0,
+};
+
+DECLARE_MODULE_WITH_RESOURCES("pageresolution.DLL", PageDllMain, &kResources,
+                              PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
+                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
+                              MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
+                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
+                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
+                              MODULE_EXPORT_FN(FEATURE_ORD_ACTIVATE, Activate))
