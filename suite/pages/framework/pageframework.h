@@ -118,8 +118,9 @@ HFONT CreatePageFont(void);
 // The language resource library as this library opens it (its own key access).
 HMODULE LoadPageLanguageLibrary(void);
 
-// A text of the language resource library, else of the page library, into buffer[size].
-void PageString(UINT id, char* buffer, int size);
+// A text of the language resource library, else of the page library, into buffer[size]; its
+// length.
+int PageString(UINT id, char* buffer, int size);
 // Paints a page window's or child dialog's client area in the look (DrawSurfaceArea, then
 // DrawTopBitmaps with the page kind), inside BeginPaint and EndPaint; `more` draws on top.
 void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc) = nullptr);
@@ -146,11 +147,6 @@ LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 // ---- what the pages draw and say alike -----------------------------------------------------------
-// WM_PAINT of a page's dialog: the look library's surface and the top bitmaps of page kind
-// `kind` over the client area.
-void PaintPageSurface(HWND window, UINT kind);
-// Text `id` of the language resource library, else of the page library; its length.
-int LoadPageString(UINT id, char* buffer, int size);
 // The box a page shows when the look library is missing: string 436, caption string 16.
 void ShowLookLibraryMissing(void);
 // WinHelp `command` with `topic` on the product directory's help file (string 161).

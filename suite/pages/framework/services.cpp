@@ -117,10 +117,11 @@ HFONT CreatePageFont(void) {
                        PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
 }
 
-void PageString(UINT id, char* buffer, int size) {
+int PageString(UINT id, char* buffer, int size) {
     HMODULE language = LoadPageLanguageLibrary();
-    suite::LoadSuiteString(language, PageModule(), id, buffer, size);
+    const int n = suite::LoadSuiteString(language, PageModule(), id, buffer, size);
     suite::FreeLibraryIfLoaded(language);
+    return n;
 }
 
 void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc)) {
@@ -134,18 +135,9 @@ void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc)
     EndPaint(window, &ps);
 }
 
-void PaintPageSurface(HWND window, UINT kind) { PaintPageLook(window, kind); }
-
-int LoadPageString(UINT id, char* buffer, int size) {
-    HMODULE language = LoadPageLanguageLibrary();
-    const int n = suite::LoadSuiteString(language, PageModule(), id, buffer, size);
-    suite::FreeLibraryIfLoaded(language);
-    return n;
-}
-
 void ShowLookLibraryMissing(void) {
     char text[80] = "", caption[64] = "";
-    LoadPageString(436, text, sizeof text);
+    PageString(436, text, sizeof text);
     LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
     MessageBoxA(0, text, caption, MB_OK);
 }

@@ -117,7 +117,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     case WM_COMMAND: SwitchLanguage(dialog, LOWORD(wParam)); return TRUE;
     case WM_PAINT: {
         SetTexts(dialog);
-        PaintPageSurface(dialog, PAGE_KIND_LANGUAGE);
+        PaintPageLook(dialog, PAGE_KIND_LANGUAGE);
         return TRUE;
     }
     }

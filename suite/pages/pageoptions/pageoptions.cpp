@@ -203,7 +203,7 @@ void ApplyOptions(HWND page) {
     const bool restart = AskRestart(changes, n);
     if (restart) {
         char text[256] = "", caption[40] = "";
-        LoadPageString(3344, text, sizeof text);
+        PageString(3344, text, sizeof text);
         LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
         if (MessageBoxA(page, text, caption, MB_ICONQUESTION | MB_YESNO) == IDNO) return;
     }
@@ -277,7 +277,7 @@ INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         return g_page.inSheet;
     }
     case WM_SIZE: Layout(page, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_PAINT: PaintPageSurface(page, PAGE_KIND_OPTIONS); return 0;
+    case WM_PAINT: PaintPageLook(page, PAGE_KIND_OPTIONS); return 0;
     case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_HELP:
     case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));

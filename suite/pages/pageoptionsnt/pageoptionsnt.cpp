@@ -165,7 +165,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         ShowWindow(dialog, SW_SHOWNORMAL);
         UpdateWindow(dialog);
         return TRUE;
-    case WM_PAINT: PaintPageSurface(dialog, PAGE_KIND_OPTIONS); return TRUE;
+    case WM_PAINT: PaintPageLook(dialog, PAGE_KIND_OPTIONS); return TRUE;
     case WM_COMMAND: ChildCommand(dialog, LOWORD(wParam)); return TRUE;
     }
     return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);

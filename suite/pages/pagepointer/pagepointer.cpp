@@ -203,7 +203,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         return TRUE;
     case WM_PAINT: {
         SetTexts(dialog);
-        PaintPageSurface(dialog, PAGE_KIND_POINTER);
+        PaintPageLook(dialog, PAGE_KIND_POINTER);
         return TRUE;
     }
     case WM_HSCROLL: Scroll(dialog, (HWND)lParam, LOWORD(wParam), (short)HIWORD(wParam)); return TRUE;

@@ -169,8 +169,8 @@ int WriteDisplaySettings(const ResolutionEntry& entry, const VirtualSize& size) 
 
 void AskForAnotherMode(HWND window) {
     char first[120] = "", second[120] = "", text[200], caption[64];
-    LoadPageString(528, first, sizeof first);
-    LoadPageString(529, second, sizeof second);
+    PageString(528, first, sizeof first);
+    PageString(529, second, sizeof second);
     snprintf(text, sizeof text, "%s\n%s", first, second);
     Caption(caption, sizeof caption);
     if (MessageBoxA(window, text, caption, MB_YESNO) == IDNO && window) PostMessageA(window, WM_CLOSE, 0, 0);

@@ -39,7 +39,7 @@ void MarkDepth(HWND dialog, int depth) {
     g_res.depthButton = (WORD)button;
     CheckRadioButton(dialog, IDC_DEPTH_FIRST, IDC_DEPTH_LAST, button);
     char name[40];
-    LoadPageString(kDepthNames[button - IDC_DEPTH_FIRST], name, sizeof name);
+    PageString(kDepthNames[button - IDC_DEPTH_FIRST], name, sizeof name);
     SetDlgItemTextA(dialog, IDC_GROUP_DEPTH, name);
 }
 
@@ -82,18 +82,18 @@ void DrawListItem(const DRAWITEMSTRUCT* d) {
 }
 
 void PaintChild(HWND dialog) {
-    PaintPageSurface(dialog, PAGE_KIND_RESOLUTION);
+    PaintPageLook(dialog, PAGE_KIND_RESOLUTION);
     static const struct {
         int item;
         UINT text;
     } kTexts[] = {{IDC_LABEL_MONITOR, 336}, {IDC_LABEL_DESKTOP, 337}, {IDC_LABEL_COLORS, 304}, {IDC_GROUP_PAGE, 513}};
     char text[120];
     for (const auto& t : kTexts) {
-        LoadPageString(t.text, text, sizeof text);
+        PageString(t.text, text, sizeof text);
         SetDlgItemTextA(dialog, t.item, text);
     }
     if (g_res.depthButton) {
-        LoadPageString(kDepthNames[g_res.depthButton - IDC_DEPTH_FIRST], text, 40);
+        PageString(kDepthNames[g_res.depthButton - IDC_DEPTH_FIRST], text, 40);
         SetDlgItemTextA(dialog, IDC_GROUP_DEPTH, text);
     }
 }

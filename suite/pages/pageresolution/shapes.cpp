@@ -124,8 +124,8 @@ bool LocaleIn(std::initializer_list<WORD> ids) {
 
 void AskRestartWindows(HWND window) {
     char text[256], caption[256];
-    LoadPageString(3344, text, sizeof text);
-    LoadPageString(3345, caption, sizeof caption);
+    PageString(3344, text, sizeof text);
+    PageString(3345, caption, sizeof caption);
     if (MessageBoxA(window, text, caption, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
     static const char* const kPrograms[] = {"RESTART.EXE", "MODEBOOT95.EXE"};
     // The resolution library has no pointer of its own for the wait: the hourglass.
@@ -194,7 +194,7 @@ int VirtualShapeName(const ResolutionEntry& entry, int slot, char* buffer, int s
     static const char* const kNames[] = {nullptr, "'Skyline'(TM)", "'Panorama'(TM)", "'Grand'"};
     const Shape shape = SlotShape(entry, slot);
     if (shape == kFlat)
-        LoadPageString(341, buffer, size);
+        PageString(341, buffer, size);
     else
         snprintf(buffer, (size_t)size, "%s", shape == kNoShape ? "" : kNames[shape]);
     return (int)strlen(buffer);

@@ -207,7 +207,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         ShowWindow(dialog, SW_SHOWNORMAL);
         UpdateWindow(dialog);
         return TRUE;
-    case WM_PAINT: PaintPageSurface(dialog, PAGE_KIND_STATUS); return TRUE;
+    case WM_PAINT: PaintPageLook(dialog, PAGE_KIND_STATUS); return TRUE;
     case WM_NOTIFY: return OnNotify(g_status.page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
         if (LOWORD(wParam) == 304) {
