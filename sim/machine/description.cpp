@@ -1,4 +1,6 @@
 // The machine's description under its root: <root>/sim/machine.ini, one section per part.
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,27 @@ std::string Text(const std::map<std::string, std::string>& keys, const char* key
     return it == keys.end() ? std::string() : it->second;
 }
 
+// The display modes as "<width>x<height>x<bits>@<frequency>/<flags>", comma-separated.
+std::string ModesText(const std::vector<PlatDisplayMode>& modes) {
+    std::string text;
+    for (const PlatDisplayMode& m : modes)
+        text += (text.empty() ? "" : ",") + std::to_string(m.width) + "x" + std::to_string(m.height) + "x" +
+                std::to_string(m.bitsPerPixel) + "@" + std::to_string(m.frequency) + "/" + std::to_string(m.flags);
+    return text;
+}
+
+std::vector<PlatDisplayMode> ParseModes(const std::string& text) {
+    std::vector<PlatDisplayMode> modes;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        PlatDisplayMode m{};
+        if (sscanf(item.c_str(), "%" SCNu32 "x%" SCNu32 "x%" SCNu32 "@%" SCNu32 "/%" SCNu32, &m.width, &m.height,
+                   &m.bitsPerPixel, &m.frequency, &m.flags) == 5)
+            modes.push_back(m);
+    }
+    return modes;
+}
+
 } // namespace
 
 bool Machine::SaveDescription() const {
@@ -55,7 +78,7 @@ bool Machine::SaveDescription() const {
     const MachineConfig& c = config_;
     out << "[board]\nwidth=" << c.board.width << "\nheight=" << c.board.height
         << "\nbytesPerPixel=" << c.board.bytesPerPixel << "\nsharedScreen=" << (c.sharedScreen ? 1 : 0) << "\n";
-    out << "[display]\nbitsPerPixel=" << c.display.bitsPerPixel << "\n";
+    out << "[display]\nbitsPerPixel=" << c.display.bitsPerPixel << "\nmodes=" << ModesText(c.display.modes) << "\n";
     out << "[windows]\nplatform=" << c.windows.platformId << "\nmajor=" << c.windows.major
         << "\nminor=" << c.windows.minor << "\nbuild=" << c.windows.build
         << "\nservicePack=" << c.windows.servicePack << "\nlocale=" << c.locale << "\n";
@@ -76,6 +99,7 @@ bool Machine::LoadDescription(const std::string& root, MachineConfig& c) {
     c.board.bytesPerPixel = (uint32_t)Number(s["board"], "bytesPerPixel", c.board.bytesPerPixel);
     c.sharedScreen = Number(s["board"], "sharedScreen", 0) != 0;
     c.display.bitsPerPixel = (int)Number(s["display"], "bitsPerPixel", 0);
+    c.display.modes = ParseModes(Text(s["display"], "modes"));
     auto& w = s["windows"];
     c.windows.platformId = (DWORD)Number(w, "platform", c.windows.platformId);
     c.windows.major = (DWORD)Number(w, "major", c.windows.major);

@@ -20,6 +20,7 @@
 #include "plat/machine.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
+#include "win32/gdi.h"
 #include "win32/user.h"
 
 namespace {
@@ -33,9 +34,10 @@ struct DialogAction {
 
 // One thing the user does on a property sheet.
 struct SheetAction {
-    std::string verb; // page, click, apply, ok, cancel, help, screens
+    std::string verb; // page, click, key, apply, ok, cancel, help, screens, screen
     int argument = 0;
-    std::string file; // screens: the files' common beginning
+    int key = 0;      // key: the virtual key
+    std::string file; // screens: the files' common beginning; screen: the file
 };
 
 struct Script {
@@ -173,19 +175,52 @@ struct SheetRun {
     std::deque<SheetAction> actions;
 };
 
+// The control `id` of the page shown, however deep in the page's own dialogs it sits.
+HWND PageControl(HWND sheet, int id) {
+    HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, GetDlgItem(page, id)};
+    if (!search.found)
+        EnumChildWindows(
+            page,
+            [](HWND child, LPARAM p) {
+                auto* s = reinterpret_cast<Search*>(p);
+                if (GetDlgCtrlID(child) != s->id) return TRUE;
+                s->found = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The screen now, and the size and depth the display driver reports for it.
+void WriteScreenAndMode(const std::string& file) {
+    WriteScreen(file);
+    HDC dc = GetDC(0);
+    Write("screen\t" + Escaped(file) + "\t" + std::to_string(GetDeviceCaps(dc, HORZRES)) + "\t" +
+          std::to_string(GetDeviceCaps(dc, VERTRES)) + "\t" + std::to_string(GetDeviceCaps(dc, BITSPIXEL)));
+    ReleaseDC(0, dc);
+}
+
 void DoSheetAction(HWND sheet, const SheetAction& a) {
     static const std::pair<const char*, WPARAM> kButtons[] = {
-        {"apply", PSBTN_APPLYNOW}, {"ok", PSBTN_OK}, {"cancel", PSBTN_CANCEL}, {"help", PSBTN_HELP}};
+        {"ok", PSBTN_OK}, {"cancel", PSBTN_CANCEL}, {"help", PSBTN_HELP}};
     if (a.verb == "page") SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)a.argument, 0);
-    if (a.verb == "click") {
-        HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-        SendMessageA(GetDlgItem(page, a.argument), BM_CLICK, 0, 0);
-    }
+    if (a.verb == "click") SendMessageA(PageControl(sheet, a.argument), BM_CLICK, 0, 0);
+    if (a.verb == "key") SendMessageA(PageControl(sheet, a.argument), WM_KEYDOWN, (WPARAM)a.key, 0);
+    // Apply is clicked, not pressed (a press posts the click): the dialogs an apply shows
+    // are over before the next action, as they are before the user's next click.
+    HWND apply = GetDlgItem(sheet, ID_APPLY_NOW);
+    if (a.verb == "apply" && IsWindowEnabled(apply))
+        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), (LPARAM)apply);
     if (a.verb == "screens")
         for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
             SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)i, 0);
             WriteScreen(a.file + "-" + std::to_string(i + 1) + ".ppm");
         }
+    if (a.verb == "screen") WriteScreenAndMode(a.file);
     for (const auto& [verb, button] : kButtons)
         if (a.verb == verb) SendMessageA(sheet, PSM_PRESSBUTTON, button, 0);
 }
@@ -260,10 +295,10 @@ void ReadScript(const std::string& file) {
                 g_script->sheets.emplace_back();
                 continue;
             }
-            if (a.verb == "screens")
+            if (a.verb == "screens" || a.verb == "screen")
                 std::getline(words >> std::ws, a.file);
             else
-                words >> a.argument;
+                words >> a.argument >> a.key;
             if (g_script->sheets.empty()) g_script->sheets.emplace_back();
             g_script->sheets.back().push_back(a);
         } else if (kind == "dialog") {

@@ -13,10 +13,14 @@
 //   menu <id>                           the next popup menu (TrackPopupMenu) answers with <id>
 //   sheet                               the lines after it act on the next property sheet:
 //   sheet page <index>                    show its page <index>
-//   sheet click <control>                 click the button <control> of the page shown
-//   sheet apply | ok | cancel | help      press the sheet's button
+//   sheet click <control>                 click the button <control> of the page shown (its
+//                                         own child dialogs' controls included)
+//   sheet key <control> <virtual key>     press the key in the control <control> of the page
+//   sheet apply | ok | cancel | help      press the sheet's button (the dialogs Apply shows
+//                                         are answered before the next action)
 //   sheet screens <file>                  show each page in turn and write the screen down as
 //                                         <file>-<n>.ppm (n from 1), as the screen lines do
+//   sheet screen <file>                   write the screen down as it is now, as <file>
 //   screen <program> <file>             in the process of <program> (its file name, SETUP.EXE):
 //                                       the screen, once the next dialog or message box is shown
 //                                       and painted, is written to <file> (a Linux path) as a
@@ -30,6 +34,8 @@
 //   box <answer> <caption> <text>
 //   dialog <caption> <control>=<text> …    (the dialog as initialised: its non-empty texts)
 //   sheet <caption> <page title> …         (a property sheet as it opened)
+//   screen <file> <width> <height> <bits>  (a sheet's screen line: the screen's size and depth
+//                                           as the display driver reports them)
 //   menu <answer> <item text> …            (at the end: each popup menu, its items but separators)
 //   escapes <code> …                       (at the end: every escape the display driver got)
 #pragma once

@@ -37,12 +37,14 @@ TEST(Machine, InstallsItselfForItsLifetime) {
 }
 
 // The machines built from one root's description (as each program process builds its own)
-// draw to one screen when it is shared, and each to its own otherwise.
+// draw to one screen when it is shared, and each to its own otherwise, and list the same
+// display modes.
 TEST(Machine, ASharedScreenIsTheOneScreenOfEveryMachineOfTheRoot) {
     TempMachineRoot root;
     sim::MachineConfig c;
     c.root = root.path();
     c.sharedScreen = true;
+    c.display.modes = {{640, 480, 8, 60, 0}, {1024, 768, 32, 75, 2}};
     {
         sim::Machine first(c);
         ASSERT_TRUE(first.SaveDescription());
@@ -51,6 +53,12 @@ TEST(Machine, ASharedScreenIsTheOneScreenOfEveryMachineOfTheRoot) {
     sim::MachineConfig loaded;
     ASSERT_TRUE(sim::Machine::LoadDescription(root.path(), loaded));
     EXPECT_TRUE(loaded.sharedScreen);
+    ASSERT_EQ(loaded.display.modes.size(), 2u);
+    EXPECT_EQ(loaded.display.modes[1].width, 1024u);
+    EXPECT_EQ(loaded.display.modes[1].height, 768u);
+    EXPECT_EQ(loaded.display.modes[1].bitsPerPixel, 32u);
+    EXPECT_EQ(loaded.display.modes[1].frequency, 75u);
+    EXPECT_EQ(loaded.display.modes[1].flags, 2u);
     {
         sim::Machine second(loaded);
         EXPECT_EQ(second.board().ScreenPixel(7, 5), 0xBEEFu);

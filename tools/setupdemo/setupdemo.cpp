@@ -196,6 +196,12 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     config.windows = sim::WindowsVersion{VER_PLATFORM_WIN32_NT, 4, 0, 1381, "Service Pack 3"};
     config.drives['D'] = sim::DriveConfig{DRIVE_CDROM, true, "CASCADE", 0, 0};
     config.sharedScreen = true;
+    // The modes the display driver lists: the usual sizes up to the screen's, at each depth
+    // whose screen fits the memory kept for it.
+    for (DWORD bits : {8u, 16u, 32u})
+        for (auto [w, h] : {std::pair<DWORD, DWORD>{640, 480}, {800, 600}, {1024, 768}})
+            if (w * h * (bits / 8) <= config.board.width * config.board.height * config.board.bytesPerPixel)
+                config.display.modes.push_back(PlatDisplayMode{w, h, bits, 60, 0});
     sim::Machine machine(config);
     machine.SaveDescription();
     machine.InstallShellFolders();

@@ -1,10 +1,11 @@
 // The suite on the machine the installer left, as its user meets it: the resident program
 // starts as at logon (minimised) and puts its icon in the notification area, the user presses
 // a hot key one of its features registered, opens "Lumetra IV" from the Control Panel and looks
-// at every page of the sheet, closes it with OK and shuts the resident program down from its
-// icon's menu. The programs run as processes of their own and draw to the machine's one
-// screen; the simulated user writes the screen down at each page (and at a message box the
-// resident program may show), and those screens become PNGs listed with their lines.
+// at every page of the sheet, changes the display mode on the resolution page, closes the sheet
+// with OK and shuts the resident program down from its icon's menu. The programs run as
+// processes of their own and draw to the machine's one screen; the simulated user writes the
+// screen down at each page, after the mode change (and at a message box the resident program
+// may show), and those screens become PNGs listed with their lines.
 //
 // suitedemo --out <folder> --root <machine root made by setupdemo>: the transcript in
 // <folder>/suite-transcript.txt.
@@ -41,6 +42,9 @@ namespace {
 
 constexpr const char* kResident = "C:\\WINDOWS\\CORVANE\\residentnt.EXE";
 constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
+// The resolution page's place in the sheet the installer's registry lists, its monitor list
+// and the text of its explanation and keep dialogs, whose first button (OK, Yes) goes ahead.
+constexpr int kResolutionPage = 3, kMonitorList = 258, kSwitchText = 320, kGoAheadOrYes = 1;
 
 // Waits (at most `seconds`) until `done` holds.
 bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
@@ -159,6 +163,15 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
+    const auto modes = Seen(root, "screen");
+    const fs::path mode = out / "mode-change.png";
+    if (!modes.empty() && modes.back().size() == 4 && tools::PpmToPng(modes.back()[0], mode.string())) {
+        const auto& m = modes.back();
+        const std::string caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] +
+                                    " at " + m[3] + " bits per pixel; the screen as the display driver reports it";
+        tools::ListPicture(out, mode, caption);
+        log << "Screen written to " << mode.string() << ": " << caption << "\n";
+    }
 }
 
 int Run(const fs::path& out, const std::string& rootOption) {
@@ -173,13 +186,21 @@ int Run(const fs::path& out, const std::string& rootOption) {
     setenv(PLAT_ENV_PRELUDE, PRELUDE_FILE, 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const std::string sim = (root / "sim").string();
+    // After looking at every page, the user picks the resolution below the current one on the
+    // resolution page (the list's Down arrow; the list runs from the largest), applies it,
+    // goes ahead at the explanation, keeps the new mode and writes the screen down at it.
     std::ofstream(root / SIM_USER_SCRIPT) << "screen residentnt.EXE " << sim << "/resident-box.ppm\n"
-                                          << "sheet\nsheet screens " << sim << "/sheet-page\nsheet ok\nmenu "
-                                          << ID_SHUT_DOWN << "\n";
+                                          << "sheet\nsheet screens " << sim << "/sheet-page\n"
+                                          << "sheet page " << kResolutionPage << "\nsheet key " << kMonitorList
+                                          << " " << VK_DOWN << "\nsheet apply\nsheet screen " << sim
+                                          << "/mode-change.ppm\nsheet ok\n"
+                                          << "dialog " << kSwitchText << " " << kGoAheadOrYes << "\ndialog "
+                                          << kSwitchText << " " << kGoAheadOrYes << "\nmenu " << ID_SHUT_DOWN << "\n";
     fs::remove(root / SIM_USER_LOG);
     // Only this run's screens are shown.
     for (const auto& entry : fs::directory_iterator(root / "sim"))
         if (entry.path().extension() == ".ppm" && (entry.path().stem() == "resident-box" ||
+                                                   entry.path().stem() == "mode-change" ||
                                                    entry.path().stem().string().rfind("sheet-page-", 0) == 0))
             fs::remove(entry.path());
 

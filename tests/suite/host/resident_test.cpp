@@ -23,6 +23,7 @@
 #include "resident_window.h"
 #include "stub_feature.h"
 #include "suite_fixture.h"
+#include "win32/gdi.h"
 #include "win32/shell.h"
 
 namespace {
@@ -282,10 +283,12 @@ TEST_F(ResidentRun, ASecondStartAsksTheRunningProgramForItsSheet) {
     EXPECT_EQ(ExitCode(first), 0u);
 }
 
-// The user's script writes the screen down at every page of the sheet, in turn.
+// The user's script writes the screen down at every page of the sheet, in turn, and once
+// more as it is after them, with its size and depth.
 TEST_F(ResidentRun, TheUserWritesDownEveryPageOfTheSheet) {
-    const std::string pages = machine_->root() + "/sim/page";
-    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE, "sheet\nsheet screens " + pages + "\nsheet cancel\n");
+    const std::string pages = machine_->root() + "/sim/page", now = machine_->root() + "/sim/now.ppm";
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE,
+                     "sheet\nsheet screens " + pages + "\nsheet screen " + now + "\nsheet cancel\n");
     HWND window = WaitForResident();
     WaitForFeatures();
     PostMessageA(window, WM_COMMAND, ID_OPEN_SHEET, 0);
@@ -299,6 +302,11 @@ TEST_F(ResidentRun, TheUserWritesDownEveryPageOfTheSheet) {
     }
     EXPECT_NE(screens[0], screens[1]) << "each page shown in its turn";
     EXPECT_EQ(screens[3], "") << "three pages, three screens";
+    EXPECT_EQ(ReadFileText(now), screens[2]) << "the last page is still shown";
+    HDC dc = GetDC(0);
+    const std::string bits = std::to_string(GetDeviceCaps(dc, BITSPIXEL));
+    ReleaseDC(0, dc);
+    EXPECT_EQ(Seen("screen"), (std::vector<std::vector<std::string>>{{now, "1024", "768", bits}}));
     ShutDown(window);
     EXPECT_EQ(ExitCode(p), 0u);
 }
