@@ -48,20 +48,21 @@ constexpr DWORD kList = LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL 
 constexpr DWORD kShapeList = LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
+// Every item is created visible, as the dialog resources of the other libraries make them.
 const ResDialogItem kChildItems[] = {
-    {"BUTTON", IDC_GROUP_PAGE, "", BS_GROUPBOX, 2, 96, 246, 104, 0},
-    {"STATIC", IDC_LABEL_MONITOR, "Monitor", SS_LEFT, 8, 106, 70, 8, 0},
-    {"LISTBOX", IDC_MONITOR_LIST, "", kList, 8, 116, 70, 70, 0},
-    {"STATIC", IDC_LABEL_DESKTOP, "Desktop", SS_LEFT, 84, 106, 80, 8, 0},
-    {"LISTBOX", IDC_DESKTOP_LIST, "", kShapeList, 84, 116, 80, 70, 0},
-    {"STATIC", IDC_LABEL_COLORS, "Colors", SS_LEFT, 172, 106, 70, 8, 0},
-    {"BUTTON", IDC_GROUP_DEPTH, "", BS_GROUPBOX, 170, 114, 74, 80, 0},
-    {"BUTTON", 768, "1", kRadio | WS_GROUP, 176, 124, 60, 10, 0},
-    {"BUTTON", 769, "4", kRadio, 176, 135, 60, 10, 0},
-    {"BUTTON", 770, "8", kRadio, 176, 146, 60, 10, 0},
-    {"BUTTON", 771, "15", kRadio, 176, 157, 60, 10, 0},
-    {"BUTTON", 772, "16", kRadio, 176, 168, 60, 10, 0},
-    {"BUTTON", 773, "32", kRadio, 176, 179, 60, 10, 0},
+    {"BUTTON", IDC_GROUP_PAGE, "", WS_VISIBLE | BS_GROUPBOX, 2, 96, 246, 104, 0},
+    {"STATIC", IDC_LABEL_MONITOR, "Monitor", WS_VISIBLE | SS_LEFT, 8, 106, 70, 8, 0},
+    {"LISTBOX", IDC_MONITOR_LIST, "", WS_VISIBLE | kList, 8, 116, 70, 70, 0},
+    {"STATIC", IDC_LABEL_DESKTOP, "Desktop", WS_VISIBLE | SS_LEFT, 84, 106, 80, 8, 0},
+    {"LISTBOX", IDC_DESKTOP_LIST, "", WS_VISIBLE | kShapeList, 84, 116, 80, 70, 0},
+    {"STATIC", IDC_LABEL_COLORS, "Colors", WS_VISIBLE | SS_LEFT, 172, 106, 70, 8, 0},
+    {"BUTTON", IDC_GROUP_DEPTH, "", WS_VISIBLE | BS_GROUPBOX, 170, 114, 74, 80, 0},
+    {"BUTTON", 768, "1", WS_VISIBLE | kRadio | WS_GROUP, 176, 124, 60, 10, 0},
+    {"BUTTON", 769, "4", WS_VISIBLE | kRadio, 176, 135, 60, 10, 0},
+    {"BUTTON", 770, "8", WS_VISIBLE | kRadio, 176, 146, 60, 10, 0},
+    {"BUTTON", 771, "15", WS_VISIBLE | kRadio, 176, 157, 60, 10, 0},
+    {"BUTTON", 772, "16", WS_VISIBLE | kRadio, 176, 168, 60, 10, 0},
+    {"BUTTON", 773, "32", WS_VISIBLE | kRadio, 176, 179, 60, 10, 0},
 };
 
 const ResDialogItem kExplainItems[] = {
@@ -69,15 +70,15 @@ const ResDialogItem kExplainItems[] = {
      "Lumetra95 will now adjust your display settings.  This could take a few seconds, during which your screen "
      "may flicker.  If your display does not reappear correctly, wait 15 seconds, and your original settings will "
      "be restored.",
-     SS_LEFT, 8, 8, 200, 48, 0},
-    {"BUTTON", 1, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 62, 50, 14, 0},
-    {"BUTTON", 2, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 116, 62, 50, 14, 0},
+     WS_VISIBLE | SS_LEFT, 8, 8, 200, 48, 0},
+    {"BUTTON", 1, "OK", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 50, 62, 50, 14, 0},
+    {"BUTTON", 2, "Cancel", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 116, 62, 50, 14, 0},
 };
 
 const ResDialogItem kKeepItems[] = {
-    {"STATIC", IDC_SWITCH_TEXT, "Do you want to keep this setting?", SS_LEFT, 8, 8, 160, 10, 0},
-    {"BUTTON", 1, "Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 26, 50, 14, 0},
-    {"BUTTON", 2, "No", BS_PUSHBUTTON | WS_TABSTOP, 96, 26, 50, 14, 0},
+    {"STATIC", IDC_SWITCH_TEXT, "Do you want to keep this setting?", WS_VISIBLE | SS_LEFT, 8, 8, 160, 10, 0},
+    {"BUTTON", 1, "Yes", WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 30, 26, 50, 14, 0},
+    {"BUTTON", 2, "No", WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 96, 26, 50, 14, 0},
 };
 
 constexpr DWORD kChild = DS_CONTROL | WS_CHILD;

@@ -282,16 +282,28 @@ TEST_F(ResolutionPage, ADepthSwitchGoesThroughTheRegistryAndARestart) {
 // The page draws itself into board memory: the preview's picture of a flat desktop.
 TEST_F(ResolutionPage, ThePageDrawsIntoTheScreen) {
     LoadPage();
-    uint32_t pixel = 0;
+    uint32_t pixel = 0, listPixel = 0;
+    bool listShown = false;
     RunPage({[&](HWND sheet) {
         HWND preview = GetDlgItem(Child(sheet), 260);
         UpdateWindow(preview);
         POINT at{15 + 20, 15 + 20};
         ClientToScreen(preview, &at);
         pixel = machine().board().ScreenPixel((uint32_t)at.x, (uint32_t)at.y);
+        // The monitor list is shown over the page's surface: its empty rows in the button face.
+        HWND list = GetDlgItem(Child(sheet), kMonitorList);
+        listShown = IsWindowVisible(list) != FALSE;
+        UpdateWindow(list);
+        RECT r;
+        GetClientRect(list, &r);
+        POINT corner{2, r.bottom - 3};
+        ClientToScreen(list, &corner);
+        listPixel = machine().board().ScreenPixel((uint32_t)corner.x, (uint32_t)corner.y);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
     EXPECT_EQ(pixel, 0x0410u); // 0x008080 in 5-6-5
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(listPixel, 0xC618u); // 0xC0C0C0 in 5-6-5
 }
 
 } // namespace
