@@ -175,23 +175,23 @@ struct SheetRun {
     std::deque<SheetAction> actions;
 };
 
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindControl(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<ControlSearch*>(p);
+    if (GetDlgCtrlID(child) != s->id) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+
 // The control `id` of the page shown, however deep in the page's own dialogs it sits.
 HWND PageControl(HWND sheet, int id) {
     HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, GetDlgItem(page, id)};
-    if (!search.found)
-        EnumChildWindows(
-            page,
-            [](HWND child, LPARAM p) {
-                auto* s = reinterpret_cast<Search*>(p);
-                if (GetDlgCtrlID(child) != s->id) return TRUE;
-                s->found = child;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+    ControlSearch search{id, GetDlgItem(page, id)};
+    if (!search.found) EnumChildWindows(page, FindControl, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
