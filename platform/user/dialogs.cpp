@@ -98,8 +98,8 @@ WORD ParseTemplateHeader(const BYTE*& p, bool ex, DialogLayout* layout) {
     return count;
 }
 
-DialogItemSpec ParseTemplateItem(const BYTE*& p, bool ex) {
-    DialogItemSpec item;
+DialogItemRecord ParseTemplateItem(const BYTE*& p, bool ex) {
+    DialogItemRecord item;
     if (ex) {
         Read<DWORD>(p); // help id
         item.exStyle = Read<DWORD>(p);
@@ -162,7 +162,7 @@ bool SpecFromResource(HINSTANCE instance, LPCSTR name, DialogLayout* layout) {
         layout->fontName = d.fontName ? d.fontName : "";
         for (size_t k = 0; k < d.itemCount; ++k) {
             const ResDialogItem& r = d.items[k];
-            DialogItemSpec item;
+            DialogItemRecord item;
             item.className = r.className ? r.className : "STATIC";
             item.id = r.id;
             item.text = r.text ? r.text : "";
@@ -317,7 +317,7 @@ HFONT AdoptDialogFont(HWND hwnd, const DialogLayout& layout) {
 // The controls of the template; the first default push button becomes the default. False
 // when one failed (unless DS_NOFAILCREATE) or the dialog went.
 bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame& f, HINSTANCE instance, HFONT font) {
-    for (const DialogItemSpec& item : layout.items) {
+    for (const DialogItemRecord& item : layout.items) {
         HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
                                  item.style | WS_CHILD, f.X(item.x), f.Y(item.y), f.X(item.cx), f.Y(item.cy), hwnd,
                                  (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);

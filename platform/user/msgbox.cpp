@@ -161,8 +161,8 @@ BoxSize Measure(const std::string& text, bool icon, int buttons) {
     return b;
 }
 
-DialogItemSpec Item(const char* cls, int id, std::string text, DWORD style, int x, int y, int cx, int cy) {
-    DialogItemSpec i;
+DialogItemRecord Item(const char* cls, int id, std::string text, DWORD style, int x, int y, int cx, int cy) {
+    DialogItemRecord i;
     i.className = cls;
     i.id = id;
     i.text = std::move(text);

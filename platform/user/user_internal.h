@@ -397,7 +397,7 @@ struct DialogData {
 DialogData* DialogOf(HWND hwnd); // under the lock
 
 // A dialog template in one form for both sources (module tables and in-memory templates).
-struct DialogItemSpec {
+struct DialogItemRecord {
     std::string className;
     int id = 0;
     std::string text;
@@ -416,7 +416,7 @@ struct DialogLayout {
     bool hasFont = false;
     WORD fontSize = 0;
     std::string fontName;
-    std::vector<DialogItemSpec> items;
+    std::vector<DialogItemRecord> items;
 };
 HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND owner, DLGPROC proc, LPARAM param,
                           bool modal);

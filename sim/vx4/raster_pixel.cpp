@@ -66,7 +66,7 @@ inline bool InKeyRange(const Setup& s, const float t[4]) {
     return true;
 }
 
-template <bool Tex, bool Spec, bool Fog>
+template <bool Tex, bool Specular, bool Fog>
 bool Shade(const Setup& s, Fragment& f) {
     if constexpr (Tex) {
         float t[4];
@@ -74,7 +74,7 @@ bool Shade(const Setup& s, Fragment& f) {
         if (s.texKey && InKeyRange(s, t)) return false;
         ApplyTexture(s, f.color, t);
     }
-    if constexpr (Spec)
+    if constexpr (Specular)
         for (int k = 0; k < 3; ++k) f.color[k] = Clamp255(f.color[k] + f.specular[k]);
     if constexpr (Fog) {
         const float w = f.fog > 0.0f ? (f.fog < 1.0f ? f.fog : 1.0f) : 0.0f;

@@ -44,14 +44,14 @@ const LineMember kLineMembers[] = {
     {"ZPolyline", HwDLPRenderZPolyline, HwRenderZPolyline, Kind::Polyline, true, 0.0, false},
 };
 
-struct GroupSpec {
+struct GroupShape {
     int16_t count;
     bool constant;
 };
 
 // Per-vertex and constant-colour groups, surplus records, groups too short to draw, and
 // long ones that need several buffers of the smallest rings.
-std::vector<GroupSpec> LineGroupsFor(Kind kind) {
+std::vector<GroupShape> LineGroupsFor(Kind kind) {
     if (kind == Kind::Separate)
         return {{6, false}, {5, true}, {0, false}, {1, false}, {80, false}, {2, true}, {3, false}, {61, true}};
     return {{5, false}, {2, true}, {1, false}, {0, true}, {61, false}, {6, true}, {2, false}, {40, true}};
@@ -63,14 +63,14 @@ struct Segment {
     bool bInSlot1; // a polyline loads its records into slots 2, 1, 2 …: record i into slot 1 when odd
 };
 
-std::vector<Segment> ExpectedSegments(const LineMember& m, const std::vector<std::pair<GroupSpec, size_t>>& groups) {
+std::vector<Segment> ExpectedSegments(const LineMember& m, const std::vector<std::pair<GroupShape, size_t>>& groups) {
     std::vector<Segment> out;
-    for (auto [spec, f] : groups) {
-        const bool inList = !(spec.constant && m.dlpConstantIn2D);
+    for (auto [shape, f] : groups) {
+        const bool inList = !(shape.constant && m.dlpConstantIn2D);
         if (m.kind == Kind::Separate) {
-            for (int k = 0; k < spec.count / 2; ++k) out.push_back({f + 2 * k, f + 2 * k + 1, true, false});
+            for (int k = 0; k < shape.count / 2; ++k) out.push_back({f + 2 * k, f + 2 * k + 1, true, false});
         } else {
-            for (int i = 1; i < spec.count; ++i) out.push_back({f + i - 1, f + i, inList, (i & 1) != 0});
+            for (int i = 1; i < shape.count; ++i) out.push_back({f + i - 1, f + i, inList, (i & 1) != 0});
         }
     }
     return out;
@@ -79,17 +79,17 @@ std::vector<Segment> ExpectedSegments(const LineMember& m, const std::vector<std
 struct Drawn {
     std::vector<sim::DrawEvent> events;
     std::vector<SourceVertex> vertices;
-    std::vector<std::pair<GroupSpec, size_t>> groups;
+    std::vector<std::pair<GroupShape, size_t>> groups;
 };
 
 // Runs one form on a fresh rig; the ring was handed over whole and ran inside its buffers.
 Drawn DrawGroups(DDRenderProc emit, bool displayList, uint32_t ringBytes, uint32_t bytesPerPixel, bool depth,
-                 const std::vector<GroupSpec>& specs, uint32_t constantColor) {
+                 const std::vector<GroupShape>& shapes, uint32_t constantColor) {
     Rig rig(ringBytes, bytesPerPixel);
     rig.Drawable().HWDlp = displayList ? 1 : 0;
     Groups groups(depth);
     Drawn out;
-    for (const GroupSpec& s : specs)
+    for (const GroupShape& s : shapes)
         out.groups.push_back({s, s.constant ? groups.AddConstant(s.count, constantColor) : groups.Add(s.count)});
     emit(rig.DD(), groups.Count(), 0, groups.Data());
     if (displayList) {
@@ -126,9 +126,9 @@ TEST_P(LineEmitterTest, BothFormsDrawTheSegmentsOfTheGroups) {
     const LineMember& m = kLineMembers[std::get<0>(GetParam())];
     const uint32_t ringBytes = std::get<1>(GetParam()), bpp = std::get<2>(GetParam());
     const uint32_t constant = 0x80C06040u;
-    const std::vector<GroupSpec> specs = LineGroupsFor(m.kind);
-    const Drawn dlp = DrawGroups(m.dlp, true, ringBytes, bpp, m.z, specs, constant);
-    const Drawn direct = DrawGroups(m.direct, false, ringBytes, bpp, m.z, specs, constant);
+    const std::vector<GroupShape> shapes = LineGroupsFor(m.kind);
+    const Drawn dlp = DrawGroups(m.dlp, true, ringBytes, bpp, m.z, shapes, constant);
+    const Drawn direct = DrawGroups(m.direct, false, ringBytes, bpp, m.z, shapes, constant);
     const std::vector<Segment> all = ExpectedSegments(m, dlp.groups);
 
     for (const Drawn* d : {&dlp, &direct}) {
@@ -191,7 +191,7 @@ TEST_P(PointEmitterTest, BothFormsDrawTheTrianglesOfEachPoint) {
     const PointMember& m = kPointMembers[std::get<0>(GetParam())];
     const int32_t size = std::get<1>(GetParam());
     const uint32_t ringBytes = std::get<2>(GetParam()), bpp = std::get<3>(GetParam());
-    const std::vector<GroupSpec> specs = {{3, false}, {0, false}, {40, false}, {2, true}, {1, false}};
+    const std::vector<GroupShape> shapes = {{3, false}, {0, false}, {40, false}, {2, true}, {1, false}};
     std::vector<sim::DrawEvent> events[2];
     std::vector<SourceVertex> vertices;
     for (int form = 0; form < 2; ++form) {
@@ -199,7 +199,7 @@ TEST_P(PointEmitterTest, BothFormsDrawTheTrianglesOfEachPoint) {
         rig.Drawable().HWDlp = form;
         rig.DD()->aliasedPointSize = size;
         Groups groups(m.z);
-        for (const GroupSpec& s : specs) s.constant ? groups.AddConstant(s.count, 0x40302010u) : groups.Add(s.count);
+        for (const GroupShape& s : shapes) s.constant ? groups.AddConstant(s.count, 0x40302010u) : groups.Add(s.count);
         (form ? m.dlp : m.direct)(rig.DD(), groups.Count(), 0, groups.Data());
         if (form) {
             EXPECT_EQ(rig.Drawable().dlpPending, 0u);
