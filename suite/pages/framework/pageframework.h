@@ -158,6 +158,9 @@ POINT PlaceInView(int width, int height);
 // The page's own window of `className` with `style` at x, y: titled string 16, owned by
 // `parent`, shown and updated.
 HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, int width, int height);
+// The information window of the options and status pages: 640 x 560 when the view is larger
+// than that, else 520 x 460, placed in the view, with a caption, system menu and minimize box.
+HWND OpenInformationWindow(LPCSTR className, HWND parent);
 // The resident program's window restored, sent command 256 and made the foreground window.
 void ShowResidentWindow(void);
 

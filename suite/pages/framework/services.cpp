@@ -163,6 +163,14 @@ HWND OpenPageWindow(LPCSTR className, DWORD style, HWND parent, int x, int y, in
     return window;
 }
 
+HWND OpenInformationWindow(LPCSTR className, HWND parent) {
+    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
+    const int w = big ? 640 : 520, h = big ? 560 : 460;
+    const POINT at = PlaceInView(w, h);
+    return OpenPageWindow(className, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, parent, at.x,
+                          at.y, w, h);
+}
+
 void ShowResidentWindow(void) {
     HWND resident = (HWND)(UINT_PTR)GetLumetraLong(LONG_RESIDENT_WINDOW);
     ShowWindow(resident, SW_RESTORE);

@@ -355,12 +355,8 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() {
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_page.shown) return 1;
-    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
-    const int w = big ? 640 : 520, h = big ? 560 : 460;
-    const POINT at = PlaceInView(w, h);
     g_page.inSheet = FALSE;
-    OpenPageWindow("QXOptionsInfo", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                   parent, at.x, at.y, w, h);
+    OpenInformationWindow("QXOptionsInfo", parent);
     return 1;
 }
 

@@ -400,11 +400,7 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() { return 1; }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_status.shown) return 1;
-    const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 640 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560;
-    const int w = big ? 640 : 520, h = big ? 560 : 460;
-    const POINT at = PlaceInView(w, h);
-    OpenPageWindow("QXStatusInfo", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                   parent, at.x, at.y, w, h);
+    OpenInformationWindow("QXStatusInfo", parent);
     return 1;
 }
 
