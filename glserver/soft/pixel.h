@@ -68,6 +68,10 @@ bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t form
                      const void* client, void* image);
 void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                       const void* image, void* client);
+// Whether client memory under the store modes already is the tightly packed image (no
+// skips, row padding or swapped bytes): the rectangles then use it in place.
+bool __glDDClientImageIsTight(const PixelStoreState& modes, int32_t width, int32_t height, uint32_t format,
+                              uint32_t type);
 // Fills `pixel` from, or writes it into, the element group of (column, row) of a tightly
 // packed image of `width` groups a row. A format outside the table leaves the pixel as it
 // was, or writes nothing.

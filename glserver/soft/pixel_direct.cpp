@@ -117,15 +117,35 @@ struct RowTables {
     }
 };
 
-// One row of `n` groups into pixel words of `Px`; x0 the window x of the first.
-template <typename Px, int32_t N>
-void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
+// One row of `n` groups into pixel words of `Px`; x0 the window x of the first. Undithered
+// every x takes the tables of position 0.
+// The loops of table lookups stay scalar: vectorised, each lookup becomes an emulated
+// gather, slower than the loads it replaces.
+#define SCALAR_LOOKUPS [[gnu::optimize("no-tree-vectorize")]]
+
+template <typename Px, int32_t N, bool Dithered>
+SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
+    const uint32_t *t0 = t.slot[0][0], *t1 = t.slot[0][1], *t2 = t.slot[0][2], *t3 = t.slot[0][3];
     for (int32_t i = 0; i < n; ++i, in += N) {
-        const uint32_t* const* slot = t.slot[(x0 + i) & 3];
-        uint32_t w = slot[0][in[0]] | slot[1][in[1]] | slot[2][in[2]];
-        if (N == 4) w |= slot[3][in[3]];
+        if (Dithered) {
+            const uint32_t* const* slot = t.slot[(x0 + i) & 3];
+            t0 = slot[0];
+            t1 = slot[1];
+            t2 = slot[2];
+            t3 = slot[3];
+        }
+        uint32_t w = t0[in[0]] | t1[in[1]] | t2[in[2]];
+        if (N == 4) w |= t3[in[3]];
         out[i] = (Px)w;
     }
+}
+
+template <typename Px, int32_t N>
+void DrawRow(const DrawTables& tables, const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
+    if (tables.positions == 16)
+        DrawRow<Px, N, true>(t, in, out, n, x0);
+    else
+        DrawRow<Px, N, false>(t, in, out, n, x0);
 }
 
 // Where the tables place each element's byte unchanged (32-bit words undithered): the
@@ -179,9 +199,9 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
         else if (placed)
             DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
         else if (n == 4)
-            DrawRow<Px, 4>(tables, in, out, xb - xa, xa);
+            DrawRow<Px, 4>(t, tables, in, out, xb - xa, xa);
         else
-            DrawRow<Px, 3>(tables, in, out, xb - xa, xa);
+            DrawRow<Px, 3>(t, tables, in, out, xb - xa, xa);
     }
 }
 
@@ -190,6 +210,7 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
 // channel out of a pixel word (mask 0: a channel the buffer lacks, read as a constant).
 struct ReadTables {
     uint8_t bytes[4][256];
+    uint32_t words[4][256]; // four slots: each byte in its place in the group's word
     uint32_t shift[4], mask[4];
 };
 
@@ -209,12 +230,15 @@ void FillReadTables(DDContext* dd, IcdColorBuffer* cb, uint32_t format, ReadTabl
         __glDDModifyReadPixel(dd, &pixel, format);
         uint8_t group[4] = {};
         codec.Insert(group, 0, 0, &pixel);
-        for (int32_t s = 0; s < codec.n; ++s) t->bytes[s][v] = group[s];
+        for (int32_t s = 0; s < codec.n; ++s) {
+            t->bytes[s][v] = group[s];
+            t->words[s][v] = (uint32_t)group[s] << (8 * s);
+        }
     }
 }
 
 template <typename Px, int32_t N>
-void ReadRow(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
+SCALAR_LOOKUPS void ReadRow(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
     // Local copies: the byte stores below could otherwise be the tables' words.
     uint32_t shift[N], mask[N];
     const uint8_t* bytes[N];
@@ -226,6 +250,25 @@ void ReadRow(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
     for (int32_t i = 0; i < n; ++i, out += N) {
         const uint32_t w = in[i];
         for (int32_t s = 0; s < N; ++s) out[s] = bytes[s][(w >> shift[s]) & mask[s]];
+    }
+}
+
+// Four bytes a pixel as one word: each slot's byte from a table of words holding it in
+// its place.
+template <typename Px>
+SCALAR_LOOKUPS void ReadRow4(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
+    uint32_t shift[4], mask[4];
+    const uint32_t* words[4];
+    for (int32_t s = 0; s < 4; ++s) {
+        shift[s] = t.shift[s];
+        mask[s] = t.mask[s];
+        words[s] = t.words[s];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = words[0][(w >> shift[0]) & mask[0]] | words[1][(w >> shift[1]) & mask[1]] |
+                           words[2][(w >> shift[2]) & mask[2]] | words[3][(w >> shift[3]) & mask[3]];
+        memcpy(out + 4 * (size_t)i, &v, 4);
     }
 }
 
@@ -272,7 +315,7 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
         if (moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
         else if (n == 4)
-            ReadRow<Px, 4>(t, in, out, width);
+            ReadRow4<Px>(t, in, out, width);
         else
             ReadRow<Px, 3>(t, in, out, width);
     }

@@ -233,10 +233,12 @@ void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     // No client array: nothing to draw from.
     if (!pixels) return;
+    const auto draw = reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc);
+    if (__glDDClientImageIsTight(dd->pixelUnpack, width, height, format, type))
+        return draw(dd, width, height, format, type, pixels);
     void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
-    if (__glDDFillImage(dd, width, height, format, type, pixels, image))
-        reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
+    if (__glDDFillImage(dd, width, height, format, type, pixels, image)) draw(dd, width, height, format, type, image);
     __glDDFree(dd->ownerContext, image);
 }
 
@@ -248,10 +250,15 @@ void __glsrv_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     // No client array: nowhere to put the pixels.
     if (!pixels) return;
+    const auto read = reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc);
     // Zeroed: the pixels outside the buffers are not read.
+    if (__glDDClientImageIsTight(dd->pixelPack, width, height, format, type)) {
+        memset(pixels, 0, bytes);
+        return read(dd, x, y, width, height, format, type, pixels);
+    }
     void* image = __glDDCalloc(dd->ownerContext, bytes, 1);
     if (!image) return;
-    reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc)(dd, x, y, width, height, format, type, image);
+    read(dd, x, y, width, height, format, type, image);
     __glDDEmptyImage(dd, width, height, format, type, image, pixels);
     __glDDFree(dd->ownerContext, image);
 }

@@ -307,22 +307,7 @@ void __glDDMipMapFragment(DDContext* dd, IcdFragment* fragment, float s, float t
 // ---- level of detail ----------------------------------------------------------------------------------------
 
 float __glDDComputePolygonRho(DDContext* dd, IcdShade* shade, float s, float t, float q) {
-    const TextureImage* image = Current(dd)->images[0];
-    const float w = image->widthF, h = image->heightF;
-    // The change of the texture coordinates over two pixels, in texels.
-    auto squared = [&](const float* step) {
-        const float q0 = q - step[2], q1 = q + step[2];
-        float r0 = 0.0f, r1 = 0.0f;
-        if (q0 != 0.0f && q1 != 0.0f) {
-            r0 = 1.0f / q0;
-            r1 = 1.0f / q1;
-        }
-        const float du = ((s + step[0]) * r1 - (s - step[0]) * r0) * w;
-        const float dv = ((t + step[1]) * r1 - (t - step[1]) * r0) * h;
-        return du * du + dv * dv;
-    };
-    const float x = squared(shade->dstqdx), y = squared(shade->dstqdy);
-    return (x > y ? x : y) * 0.25f;
+    return texrule::PolygonRho(Current(dd)->images[0], shade, s, t, texrule::ReciprocalsAt(shade, q));
 }
 
 float __glDDNopPolygonRho(DDContext*, IcdShade*, float, float, float) { return 0.0f; }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "icd/icd_span.h"
+#include "icd/icd_texture.h"
 #include "soft/color_convert.h"
 
 namespace texrule {
@@ -30,6 +32,39 @@ inline LinearPair LinearIndexes(float s, float sizeF, int32_t size) {
         i1 &= size - 1;
     }
     return {i0, i1, weight};
+}
+
+// The reciprocals of q one pixel either side along x and along y (q − dq, q + dq), or zeros
+// when either is zero.
+struct RhoReciprocals {
+    float x0, x1, y0, y1;
+};
+inline RhoReciprocals ReciprocalsAt(const IcdShade* shade, float q) {
+    auto pair = [q](float dq, float* r0, float* r1) {
+        const float q0 = q - dq, q1 = q + dq;
+        *r0 = *r1 = 0.0f;
+        if (q0 != 0.0f && q1 != 0.0f) {
+            *r0 = 1.0f / q0;
+            *r1 = 1.0f / q1;
+        }
+    };
+    RhoReciprocals r;
+    pair(shade->dstqdx[2], &r.x0, &r.x1);
+    pair(shade->dstqdy[2], &r.y0, &r.y1);
+    return r;
+}
+
+// The level of detail of a polygon's pixel: the change of the texture coordinates over two
+// pixels, in texels of level 0, squared, the larger of x's and y's, quartered.
+inline float PolygonRho(const TextureImage* image, const IcdShade* shade, float s, float t, const RhoReciprocals& r) {
+    const float w = image->widthF, h = image->heightF;
+    auto squared = [&](const float* step, float r0, float r1) {
+        const float du = ((s + step[0]) * r1 - (s - step[0]) * r0) * w;
+        const float dv = ((t + step[1]) * r1 - (t - step[1]) * r0) * h;
+        return du * du + dv * dv;
+    };
+    const float x = squared(shade->dstqdx, r.x0, r.x1), y = squared(shade->dstqdy, r.y0, r.y1);
+    return (x > y ? x : y) * 0.25f;
 }
 
 // lambda = ½ log2(rho) = ln(rho) / (2 ln 2).

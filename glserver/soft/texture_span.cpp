@@ -87,12 +87,17 @@ void TexturedSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* sh
     const PerTextureMachine* texture = dd->currentTexture;
     const TextureImage* base = texture->images[0];
     const int32_t last = __glDDLastTextureLevel(texture);
+    const float minMagSwitch = texture->minMagSwitch;
     const Packer packer(dd, cb);
     __m128 color = LoadChannels(span->color);
     const __m128 dc = flags.smooth ? LoadChannels(shade->dcdx) : _mm_setzero_ps();
     // MODULATE of a texture without alpha leaves the fragment's alpha.
     const __m128 keep = Alpha ? _mm_setzero_ps() : _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     float s = span->s, t = span->t, q = span->q;
+    // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
+    const bool steadyQ = shade->dstqdx[2] == 0.0f, unitQ = steadyQ && q == 1.0f;
+    texrule::RhoReciprocals reciprocals = texrule::ReciprocalsAt(shade, q);
+    float lastRho = -1.0f, lambda = 0.0f;
     const int32_t x0 = span->x, y = span->y;
     WaitForEngineIfBusy(dd->drawable);
     Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
@@ -100,12 +105,21 @@ void TexturedSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* sh
     for (int32_t i = 0; i < n; ++i) {
         if (!Stippled || SpanMaskHas(mask, i)) {
             // q of either sign of zero textures at (0, 0).
-            const float ss = q == 0.0f ? 0.0f : s / q, tt = q == 0.0f ? 0.0f : t / q;
+            float ss = s, tt = t;
+            if (!unitQ) {
+                ss = q == 0.0f ? 0.0f : s / q;
+                tt = q == 0.0f ? 0.0f : t / q;
+            }
             __m128 texel;
             if (Mipmap) {
-                const float rho = __glDDComputePolygonRho(dd, shade, s, t, q);
-                texel = rho > texture->minMagSwitch ? TwoLevels(texture, last, texrule::LambdaOf(rho), ss, tt)
-                                                    : Linear(base, ss, tt);
+                if (!steadyQ) reciprocals = texrule::ReciprocalsAt(shade, q);
+                const float rho = texrule::PolygonRho(base, shade, s, t, reciprocals);
+                // Neighbours mostly measure alike: the logarithm is taken once a value.
+                if (rho != lastRho) {
+                    lastRho = rho;
+                    lambda = texrule::LambdaOf(rho);
+                }
+                texel = rho > minMagSwitch ? TwoLevels(texture, last, lambda, ss, tt) : Linear(base, ss, tt);
             } else {
                 texel = Linear(base, ss, tt);
             }

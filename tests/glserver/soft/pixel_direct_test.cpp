@@ -77,7 +77,7 @@ protected:
         for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
         auto draw = [&] {
             for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x) b_.SetBack(x, y, (uint32_t)(x * 0x01030507 + y * 0x0B0D1113));
+                for (int32_t x = 0; x < kWidth; ++x) b_.SetBack(x, y, (uint32_t)x * 0x01030507u + (uint32_t)y * 0x0B0D1113u);
             __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image.data());
             return BackBytes();
         };
@@ -92,7 +92,7 @@ protected:
     // The image a read through the slot as picked gives, and the general member's.
     void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what) {
         for (int32_t py = 0; py < kHeight; ++py)
-            for (int32_t px = 0; px < kWidth; ++px) b_.SetBack(px, py, (uint32_t)(px * 0x01030507 + py * 0x0B0D1113));
+            for (int32_t px = 0; px < kWidth; ++px) b_.SetBack(px, py, (uint32_t)px * 0x01030507u + (uint32_t)py * 0x0B0D1113u);
         auto read = [&] {
             std::vector<uint8_t> image((size_t)w * h * 4, 0xCC);
             __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, image.data());
