@@ -123,7 +123,7 @@ struct RowTables {
 // gather, slower than the loads it replaces.
 #define SCALAR_LOOKUPS [[gnu::optimize("no-tree-vectorize")]]
 
-template <typename Px, int32_t N, bool Dithered>
+template <typename Px, int32_t N, bool Dithered, bool Fourth>
 SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
     const uint32_t *t0 = t.slot[0][0], *t1 = t.slot[0][1], *t2 = t.slot[0][2], *t3 = t.slot[0][3];
     for (int32_t i = 0; i < n; ++i, in += N) {
@@ -135,17 +135,31 @@ SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int3
             t3 = slot[3];
         }
         uint32_t w = t0[in[0]] | t1[in[1]] | t2[in[2]];
-        if (N == 4) w |= t3[in[3]];
+        if (Fourth) w |= t3[in[3]];
         out[i] = (Px)w;
     }
 }
 
+// Whether a slot's tables put nothing into the pixel (alpha into a buffer without it).
+bool SlotIsEmpty(const DrawTables& t, int32_t slot) {
+    for (int32_t p = 0; p < t.positions; ++p)
+        for (int32_t v = 0; v < 256; ++v)
+            if (t.Of(p, slot)[v]) return false;
+    return true;
+}
+
 template <typename Px, int32_t N>
-void DrawRow(const DrawTables& tables, const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
-    if (tables.positions == 16)
-        DrawRow<Px, N, true>(t, in, out, n, x0);
+void DrawRow(const DrawTables& tables, bool fourth, const RowTables& t, const uint8_t* in, Px* out, int32_t n,
+             int32_t x0) {
+    const bool dithered = tables.positions == 16;
+    if (dithered && fourth)
+        DrawRow<Px, N, true, true>(t, in, out, n, x0);
+    else if (dithered)
+        DrawRow<Px, N, true, false>(t, in, out, n, x0);
+    else if (fourth)
+        DrawRow<Px, N, false, true>(t, in, out, n, x0);
     else
-        DrawRow<Px, N, false>(t, in, out, n, x0);
+        DrawRow<Px, N, false, false>(t, in, out, n, x0);
 }
 
 // Where the tables place each element's byte unchanged (32-bit words undithered): the
@@ -188,6 +202,7 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
     const ptrdiff_t pitch = cb->head.outerWidth;
     Placement placement;
     const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
+    const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
     for (int32_t r = 0; r < height; ++r) {
         const int32_t y = y0 + r;
         if (y < clip[1] || y >= clip[3]) continue;
@@ -199,9 +214,9 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
         else if (placed)
             DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
         else if (n == 4)
-            DrawRow<Px, 4>(t, tables, in, out, xb - xa, xa);
+            DrawRow<Px, 4>(t, fourth, tables, in, out, xb - xa, xa);
         else
-            DrawRow<Px, 3>(t, tables, in, out, xb - xa, xa);
+            DrawRow<Px, 3>(t, false, tables, in, out, xb - xa, xa);
     }
 }
 
@@ -272,6 +287,25 @@ SCALAR_LOOKUPS void ReadRow4(const ReadTables& t, const Px* in, uint8_t* out, in
     }
 }
 
+// ReadRow4 for the 5-6-5 layout without alpha bits: the shifts and masks are constants.
+SCALAR_LOOKUPS void ReadRow565(const ReadTables& t, const uint16_t* in, uint8_t* out, int32_t n) {
+    const uint32_t *red = t.words[0], *green = t.words[1], *blue = t.words[2], fixed = t.words[3][0];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = red[w >> 11] | green[(w >> 5) & 63] | blue[w & 31] | fixed;
+        memcpy(out + 4 * (size_t)i, &v, 4);
+    }
+}
+
+// Whether the tables read RGBA bytes (slot s, channel s) from 5-6-5 pixels without alpha.
+bool Is565(const ReadTables& t, int32_t n) {
+    const uint32_t shift[3] = {11, 5, 0}, mask[4] = {31, 63, 31, 0};
+    if (n != 4 || t.mask[3] != mask[3]) return false;
+    for (int32_t s = 0; s < 3; ++s)
+        if (t.shift[s] != shift[s] || t.mask[s] != mask[s]) return false;
+    return true;
+}
+
 // Four bytes a pixel whose tables give each channel's byte unchanged (or a constant):
 // the row moves bytes within words.
 void ReadRowMoved(const ReadTables& t, const uint32_t* in, uint8_t* out, int32_t n) {
@@ -307,13 +341,15 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     WaitForEngineIfBusy(dd->drawable);
     const ptrdiff_t pitch = cb->head.outerWidth;
     const int32_t bx = x + dd->windowBiasX;
-    const bool moved = sizeof(Px) == 4 && BytesMove(t, n);
+    const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
         if (moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
+        else if (is565)
+            ReadRow565(t, reinterpret_cast<const uint16_t*>(in), out, width);
         else if (n == 4)
             ReadRow4<Px>(t, in, out, width);
         else
