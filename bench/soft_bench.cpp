@@ -261,53 +261,15 @@ private:
 // row, in buffers of the screen's formats (5-6-5 with 16-bit depth, 8-8-8-8 with 32-bit
 // depth): step the depth and compare it with the stored one (LEQUAL), on a pass store it
 // and the colour, rounded, held in range and packed, and step the colour.
-template <typename Px, typename Z>
-class ReferenceLoop {
-public:
+// The buffer formats of the plain loops: 5-6-5 or 8-8-8-8 channels.
+template <typename Px>
+struct Format {
     static constexpr int kBits[3] = {sizeof(Px) == 2 ? 5 : 8, sizeof(Px) == 2 ? 6 : 8, sizeof(Px) == 2 ? 5 : 8};
-
-    explicit ReferenceLoop(uint32_t depthMax) : color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {}
-
-    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
-        // The planes of the three colour channels and of the depth, from the vertices a,
-        // a + (leg, 0), a + (0, leg).
-        float c[3], dcdx[3], dcdy[3];
-        for (int k = 0; k < 3; ++k) {
-            const float a = Channel(t.argb[0], k), b = Channel(t.argb[1], k), d = Channel(t.argb[2], k);
-            c[k] = a;
-            dcdx[k] = (b - a) / leg;
-            dcdy[k] = (d - a) / leg;
-        }
-        const float dzdxF = ((float)t.z[1] - (float)t.z[0]) / leg, dzdyF = ((float)t.z[2] - (float)t.z[0]) / leg;
-        const int32_t dz = (int32_t)dzdxF;
-        const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
-        for (int32_t y = y0; y < y1; ++y) {
-            const float dy = (float)y + 0.5f - t.y;
-            const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
-            const float dx = (float)x0 + 0.5f - t.x;
-            float r = c[0] + dcdx[0] * dx + dcdy[0] * dy, g = c[1] + dcdx[1] * dx + dcdy[1] * dy,
-                  b = c[2] + dcdx[2] * dx + dcdy[2] * dy;
-            uint32_t z = (uint32_t)((float)t.z[0] + dzdxF * dx + dzdyF * dy);
-            Px* pixel = &color_[(size_t)y * kWidth];
-            Z* element = &depth_[(size_t)y * kWidth];
-            for (int32_t x = x0; x < x1; ++x) {
-                if ((Z)z <= element[x]) {
-                    element[x] = (Z)z;
-                    pixel[x] = (Px)(Pack(r, 0) | Pack(g, 1) | Pack(b, 2) | (sizeof(Px) == 4 ? 0xFF000000u : 0u));
-                }
-                z += (uint32_t)dz;
-                r += dcdx[0];
-                g += dcdx[1];
-                b += dcdx[2];
-            }
-        }
-    }
-
-private:
     // A packed channel in buffer units.
     static float Channel(uint32_t argb, int k) {
         return (float)(((argb >> (16 - 8 * k)) & 0xFFu) >> (8 - kBits[k]));
     }
+    // A channel rounded, held in range and placed; and the pixel of three.
     static uint32_t Pack(float c, int k) {
         int32_t v = (int32_t)(c + 0.5f);
         const int32_t max = (1 << kBits[k]) - 1;
@@ -315,19 +277,79 @@ private:
         const int shift = k == 0 ? kBits[1] + kBits[2] : k == 1 ? kBits[2] : 0;
         return (uint32_t)v << shift;
     }
+    static Px Pixel(float r, float g, float b) {
+        return (Px)(Pack(r, 0) | Pack(g, 1) | Pack(b, 2) | (sizeof(Px) == 4 ? 0xFF000000u : 0u));
+    }
+};
+
+// The planes of a triangle's three colour channels and its depth, from the vertices a,
+// a + (leg, 0), a + (0, leg).
+template <typename Px>
+struct Planes {
+    float c[3], dcdx[3], dcdy[3], dzdx, dzdy;
+    Planes(const Triangle& t, float leg) {
+        for (int k = 0; k < 3; ++k) {
+            const float a = Format<Px>::Channel(t.argb[0], k), b = Format<Px>::Channel(t.argb[1], k),
+                        d = Format<Px>::Channel(t.argb[2], k);
+            c[k] = a;
+            dcdx[k] = (b - a) / leg;
+            dcdy[k] = (d - a) / leg;
+        }
+        dzdx = ((float)t.z[1] - (float)t.z[0]) / leg;
+        dzdy = ((float)t.z[2] - (float)t.z[0]) / leg;
+    }
+};
+
+// The rows of a triangle: visit(y, x0, x1, dx, dy) for the pixels [x0, x1) of row y, the
+// first one's centre (dx, dy) from the vertex a.
+template <typename Visit>
+inline void ForEachRow(const Triangle& t, float leg, Visit visit) {
+    const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
+    for (int32_t y = y0; y < y1; ++y) {
+        const float dy = (float)y + 0.5f - t.y;
+        const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
+        visit(y, x0, x1, (float)x0 + 0.5f - t.x, dy);
+    }
+}
+
+template <typename Px, typename Z>
+class ReferenceLoop {
+public:
+    explicit ReferenceLoop(uint32_t depthMax) : color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {}
+
+    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
+        const Planes<Px> p(t, leg);
+        const int32_t dz = (int32_t)p.dzdx;
+        ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
+            float r = p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, g = p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
+                  b = p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy;
+            uint32_t z = (uint32_t)((float)t.z[0] + p.dzdx * dx + p.dzdy * dy);
+            Px* pixel = &color_[(size_t)y * kWidth];
+            Z* element = &depth_[(size_t)y * kWidth];
+            for (int32_t x = x0; x < x1; ++x) {
+                if ((Z)z <= element[x]) {
+                    element[x] = (Z)z;
+                    pixel[x] = Format<Px>::Pixel(r, g, b);
+                }
+                z += (uint32_t)dz;
+                r += p.dcdx[0];
+                g += p.dcdx[1];
+                b += p.dcdx[2];
+            }
+        });
+    }
+
+private:
     std::vector<Px> color_;
     std::vector<Z> depth_;
 };
 
-// The triangles through the server (b) in turns with the reference loop (a): a/b is the
-// server's speed against the limit. Arguments: size, bytes per pixel of the screen.
-template <typename Px, typename Z>
-void TrianglesAndReference(benchmark::State& state, const Size& size) {
-    Rig rig(sizeof(Px));
-    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+// The triangles of `size` through the server (b) in turns with `loop` drawing the same ones
+// (a): a/b is the server's speed against the limit.
+template <typename Loop>
+void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, bool textured) {
     const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
-    ReferenceLoop<Px, Z> loop(rig.DepthMax());
-    TriangleBatch draw(rig, size, false);
+    TriangleBatch draw(rig, size, textured);
     bench::Pair(
         state, 1,
         [&] {
@@ -336,6 +358,15 @@ void TrianglesAndReference(benchmark::State& state, const Size& size) {
         },
         draw);
     state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
+}
+
+// Arguments: size, bytes per pixel of the screen.
+template <typename Px, typename Z>
+void TrianglesAndReference(benchmark::State& state, const Size& size) {
+    Rig rig(sizeof(Px));
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    ReferenceLoop<Px, Z> loop(rig.DepthMax());
+    TrianglesAgainst(state, rig, loop, size, false);
 }
 
 void BM_Triangles(benchmark::State& state) {
@@ -357,34 +388,22 @@ void BM_Triangles(benchmark::State& state) {
 template <typename Px, typename Z>
 class TexturedReferenceLoop {
 public:
-    static constexpr int kBits[3] = {sizeof(Px) == 2 ? 5 : 8, sizeof(Px) == 2 ? 6 : 8, sizeof(Px) == 2 ? 5 : 8};
-
     TexturedReferenceLoop(const Rig& rig, uint32_t depthMax, bool mipmap)
         : mipmap_(mipmap), color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {
         for (int level = 0; (kTextureSize >> level) > 0; ++level) levels_.push_back(&rig.Texels(level));
     }
 
     [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
-        float c[3], dcdx[3], dcdy[3];
-        for (int k = 0; k < 3; ++k) {
-            const float a = Channel(t.argb[0], k), b = Channel(t.argb[1], k), d = Channel(t.argb[2], k);
-            c[k] = a;
-            dcdx[k] = (b - a) / leg;
-            dcdy[k] = (d - a) / leg;
-        }
+        const Planes<Px> p(t, leg);
+        const int32_t dz = (int32_t)p.dzdx;
         const float dstdx = kTexelsPerPixel / kTextureSize; // s along x, t along y
         const float s0 = t.x * dstdx, t0 = t.y * dstdx;
-        const float dzdxF = ((float)t.z[1] - (float)t.z[0]) / leg, dzdyF = ((float)t.z[2] - (float)t.z[0]) / leg;
-        const int32_t dz = (int32_t)dzdxF;
-        const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
-        for (int32_t y = y0; y < y1; ++y) {
-            const float dy = (float)y + 0.5f - t.y;
-            const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
-            const float dx = (float)x0 + 0.5f - t.x;
-            float r = c[0] + dcdx[0] * dx + dcdy[0] * dy, g = c[1] + dcdx[1] * dx + dcdy[1] * dy,
-                  b = c[2] + dcdx[2] * dx + dcdy[2] * dy;
-            float s = s0 + dstdx * dx, tt = t0 + dstdx * dy;
-            uint32_t z = (uint32_t)((float)t.z[0] + dzdxF * dx + dzdyF * dy);
+        ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
+            float r = p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, g = p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
+                  b = p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy;
+            float s = s0 + dstdx * dx;
+            const float tt = t0 + dstdx * dy;
+            uint32_t z = (uint32_t)((float)t.z[0] + p.dzdx * dx + p.dzdy * dy);
             Px* pixel = &color_[(size_t)y * kWidth];
             Z* element = &depth_[(size_t)y * kWidth];
             for (int32_t x = x0; x < x1; ++x) {
@@ -392,16 +411,15 @@ public:
                     element[x] = (Z)z;
                     float texel[3];
                     Filter(s, tt, dstdx, texel);
-                    pixel[x] = (Px)(Pack(r * texel[0], 0) | Pack(g * texel[1], 1) | Pack(b * texel[2], 2) |
-                                    (sizeof(Px) == 4 ? 0xFF000000u : 0u));
+                    pixel[x] = Format<Px>::Pixel(r * texel[0], g * texel[1], b * texel[2]);
                 }
                 z += (uint32_t)dz;
-                r += dcdx[0];
-                g += dcdx[1];
-                b += dcdx[2];
+                r += p.dcdx[0];
+                g += p.dcdx[1];
+                b += p.dcdx[2];
                 s += dstdx;
             }
-        }
+        });
     }
 
 private:
@@ -438,16 +456,6 @@ private:
             out[k] = sum * (1.0f / 255.0f);
         }
     }
-    static float Channel(uint32_t argb, int k) {
-        return (float)(((argb >> (16 - 8 * k)) & 0xFFu) >> (8 - kBits[k]));
-    }
-    static uint32_t Pack(float c, int k) {
-        int32_t v = (int32_t)(c + 0.5f);
-        const int32_t max = (1 << kBits[k]) - 1;
-        v = v < 0 ? 0 : v > max ? max : v;
-        const int shift = k == 0 ? kBits[1] + kBits[2] : k == 1 ? kBits[2] : 0;
-        return (uint32_t)v << shift;
-    }
     bool mipmap_;
     std::vector<const std::vector<uint32_t>*> levels_;
     std::vector<Px> color_;
@@ -456,20 +464,10 @@ private:
 
 template <typename Px, typename Z>
 void TexturedAndReference(benchmark::State& state, Texturing texturing) {
-    const Size size = kSizes[2];
     Rig rig(sizeof(Px), texturing);
     if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
-    const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
     TexturedReferenceLoop<Px, Z> loop(rig, rig.DepthMax(), texturing == Texturing::kMipmapLinear);
-    TriangleBatch draw(rig, size, true);
-    bench::Pair(
-        state, 1,
-        [&] {
-            for (const Triangle& t : triangles) loop.Draw(t, size.leg);
-            benchmark::ClobberMemory();
-        },
-        draw);
-    state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
+    TrianglesAgainst(state, rig, loop, kSizes[2], true);
 }
 
 // The large textured triangles through the server (b) in turns with their reference loop
