@@ -90,12 +90,14 @@ Expansion OpenCompressed(const char* compressed, INT* source) {
     return *source == LZERROR_GLOBALLOC ? Expansion::NoMemory : Expansion::Damaged;
 }
 
-// The name the copy expands to: the one its header keeps, or, when that is the copy's own
-// name (the header's character is "_", or the name does not end in "_": INDEX.HT_L), the
-// script's name for the file. Nothing is ever expanded onto itself.
+// The name the copy expands to: the one its header keeps when that names the script's file
+// (in the header's case), else the script's name. A header that keeps "_", or a name that
+// does not end in "_" (INDEX.HT_L), names the copy itself, and one that keeps another
+// character names a file the script does not list: either way the file the script names is
+// the one installed, and nothing is ever expanded onto itself.
 bool ExpandedName(const char* compressed, const char* destination, char (&expanded)[MAX_PATH]) {
     if (GetExpandedNameA(const_cast<char*>(compressed), expanded) != 1) return false;
-    if (strcasecmp(expanded, compressed) == 0) CopyCut(expanded, sizeof expanded, destination);
+    if (strcasecmp(expanded, destination) != 0) CopyCut(expanded, sizeof expanded, destination);
     return strcasecmp(expanded, compressed) != 0;
 }
 

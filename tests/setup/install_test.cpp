@@ -51,15 +51,17 @@ TEST_F(Pieces, TheBlockCopyReportsEachFailureAndClosesEverything) {
     EXPECT_FALSE(RootFiles::Exists(f.C("DST3.BIN")));
 }
 
+std::string Packed(const std::string& contents, char lost) {
+    std::vector<uint8_t> bytes = szdd::Compress(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), lost);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // What the disk holds under a compressed name ends either installed byte for byte or with
 // a box naming the damaged disk file, and nothing of it in the product folder: never a file
 // expanded onto itself, never a copy left behind.
 TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
     const std::string contents = "Cascade notes\r\n" + std::string(300, 'n') + "\r\nend\r\n";
-    const std::string packed = [&] {
-        std::vector<uint8_t> bytes = szdd::Compress(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), 'T');
-        return std::string(bytes.begin(), bytes.end());
-    }();
+    const std::string packed = Packed(contents, 'T');
     auto lost = [&](char c) { std::string p = packed; p[9] = c; return p; };
     auto edited = [&](size_t at, char c) { std::string p = packed; p[at] = c; return p; };
     const struct {
@@ -71,6 +73,7 @@ TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
     } cases[] = {
         {"compressed", "NOTES.TXT", "NOTES.TX_", packed, nullptr},
         {"a header that keeps \"_\"", "NOTES.TXT", "NOTES.TX_", lost('_'), nullptr},
+        {"a header that keeps another character", "NOTES.TXT", "NOTES.TX_", lost('Z'), nullptr},
         {"a four-character extension", "INDEX.HTML", "INDEX.HT_L", lost('M'), nullptr},
         {"a name that is its own compressed name", "DATA.BI_", "DATA.BI_", contents, nullptr},
         {"a damaged first byte", "NOTES.TXT", "NOTES.TX_", edited(0, 's'), "D:\\NOTES.TX_"},
@@ -109,6 +112,25 @@ TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
             EXPECT_EQ(box.type & MB_TYPEMASK, (UINT)MB_RETRYCANCEL);
         }
     }
+}
+
+// A compressed copy that cannot be made in the product folder is an error: put in place at
+// the next start it would never be expanded.
+TEST_F(Pieces, ACompressedCopyThatCannotBeMadeIsAnError) {
+    RootFiles f = files();
+    f.Write(f.D("NOTES.TX_"), Packed("notes", 'T'));
+    fs::create_directories(f.C("WINDOWS/CORVANE/NOTES.TX_"));
+    ParseScript(S().script, "[Dirs]\r\n1=LUMETRA\r\n[Files]\r\nNotes,NOTES.TXT,1,1,N\r\n");
+    const UINT boxes = PlatUserMessageBoxCount();
+    PlatUserPushMessageBoxAnswer(IDCANCEL);
+    PlatUserPushMessageBoxAnswer(IDYES);
+    EXPECT_FALSE(RunCopyLoop());
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserGetMessageBox(boxes, &box));
+    EXPECT_STREQ(box.text, "Unable to create destination file.\nTry again or cancel Cascade Setup.");
+    char line[MAX_PATH];
+    GetPrivateProfileStringA("rename", "C:\\WINDOWS\\CORVANE\\NOTES.TX_", "<none>", line, sizeof line, "wininit.ini");
+    EXPECT_STREQ(line, "<none>");
 }
 
 TEST_F(Pieces, FreeSpaceIsComputedIn64Bits) {
