@@ -211,7 +211,7 @@ TEST_F(NtRing, AFullBufferMovesToTheNextWithFreshCounts) {
 }
 
 TEST_F(NtRing, FourSwitchesComeBackToTheFirstBufferEmpty) {
-    for (int i = 0; i < 4; ++i) NtRingSwitch(&Device());
+    for (int i = 0; i < 4; ++i) NtRingSwitch(&Device(), Registers());
     EXPECT_EQ(Device().ringIndex, 0u);
     EXPECT_EQ(Device().currentRing, &Device().rings[0]);
     EXPECT_EQ(Current().endOffset, Current().startOffset);

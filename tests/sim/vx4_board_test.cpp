@@ -105,7 +105,8 @@ TEST_F(MachineTest, LazyChipTakesTheStartAndReachesTheEndOnlyWhenPolled) {
 
     EXPECT_EQ(board().Peek(reg::DLP_START), start1 | sim::DLP_START_BUSY);
     RegWrite32(regs(), reg::DLP_END, end1);
-    EXPECT_EQ(board().Peek(reg::DLP_END), end1); // not reached
+    // Read back: the processor still at buffer 0's first packet, the end not reached.
+    EXPECT_EQ(board().Peek(reg::DLP_END), BufferStart(0));
     EXPECT_TRUE(board().Packets().empty());
 
     // The end moved into buffer 1 before the chip finished buffer 0: it still runs
