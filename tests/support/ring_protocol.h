@@ -50,12 +50,13 @@ inline void RunFarBehind(sim::Board& b) {
     b.SetMode(sim::EngineMode::Behind);
 }
 
-// An engine that has hung with a start it never takes: every wait on it runs out. The
-// spin guard fails any wait that polls one register longer than the bound (one read more
-// for the read that ended the wait before it on the same register).
+// An engine that has hung with a start it never takes (where it reads now, so that it
+// resumes harmlessly when a test lets it run): every wait on it runs out. The spin guard
+// fails any wait that polls one register longer than the bound (one read more for the read
+// that ended the wait before it on the same register).
 inline void Wedge(sim::Board& b) {
     b.SetMode(sim::EngineMode::Stopped);
-    b.Write(REG_DLP_START, 0);
+    b.Write(REG_DLP_START, b.Peek(REG_DLP_END) & DLP_OFFSET_MASK);
     b.SetSpinLimit(kChipWaitPolls + 1);
 }
 
