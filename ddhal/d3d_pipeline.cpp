@@ -136,8 +136,7 @@ HalContext* Enter(ULONG_PTR handle, HRESULT* result) {
 
 void WaitForTargetFlip(const HalContext& c) {
     const uintptr_t target = SurfaceMemory(c.renderTarget);
-    while (CheckFlipPending(target) == DDERR_WASSTILLDRAWING) {
-    }
+    AwaitChip(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
 }
 
 void RunBatch(const PrimitiveBatch& b) {

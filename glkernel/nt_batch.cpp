@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ddcontext.h"
+#include "drv/vx4_ring.h"
 #include "entries.h"
 #include "hw/backend.h"
 #include "icd/gl_enums.h"
@@ -450,7 +451,17 @@ uint32_t glsrvsbAttention(SURFOBJ* surface, const IcdNtCommand* input) {
         }
     } catch (const EngProbeFault&) {
         result = 0;
+    } catch (const ChipTimeout&) {
+        // The ring keeps only what the chip was given; the restore would only wait again.
+        if (setUp) gHwBackend.abortBatch(setUp);
+        return 0;
     }
-    if (setUp) gHwBackend.endBatch(setUp);
+    if (!setUp) return result;
+    try {
+        gHwBackend.endBatch(setUp);
+    } catch (const ChipTimeout&) {
+        gHwBackend.abortBatch(setUp);
+        return 0;
+    }
     return result;
 }

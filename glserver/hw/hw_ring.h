@@ -42,6 +42,10 @@ void HwDLPMakeRoom(IcdDrawable* d);
 inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) { FlavourRing::Reserve(d, packets); }
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
+// After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
+// and never handed over and clears the drawable's pending marks, leaving the ring record
+// as the chip was last given it.
+void HwRingReset(IcdDrawable* d);
 // When the drawable's ring holds work, waits for the chip to finish it and marks the ring
 // drained: direct register writes and the processor's reads must not overtake packets.
 inline void HwDrainRing(IcdDrawable* d) {

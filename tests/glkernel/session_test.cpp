@@ -14,6 +14,7 @@
 #include "icdclient.h"
 #include "machine_root.h"
 #include "nt_fixture.h"
+#include "ring_protocol.h"
 #include "nt_kernel.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
@@ -719,6 +720,29 @@ TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
         EXPECT_EQ(words.back(), BATCH_WORD_RELEASED) << "and the restore after it";
         EXPECT_EQ(PlatNtSecuredRanges(), 0u);
     }
+}
+
+// On a hung chip the batch's waits give up within their bound: the batch ends with 0 and
+// leaves nothing in the ring the chip was never given; once the chip runs again, so do
+// batches.
+TEST_F(NtHardwareSession, OnAHungChipTheBatchEndsWithZero) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::Board& b = machine_.board();
+    ringtest::Wedge(b);
+    sim::IcdBatch batch;
+    demo::BuildScene(batch, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(batch), 0u);
+    const NtDeviceRecord& device = driver_.device();
+    const NtRingDescriptor& r = *device.currentRing;
+    EXPECT_EQ(r.reserved, 0u);
+    EXPECT_EQ(r.written, 0u);
+    if (device.startPending) EXPECT_EQ(r.write, r.base) << "nothing the chip was not given is left";
+
+    b.SetMode(sim::EngineMode::Immediate);
+    sim::IcdBatch again;
+    demo::BuildScene(again, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(again), 1u);
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {

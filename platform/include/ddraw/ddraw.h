@@ -18,6 +18,7 @@ typedef RECT* LPRECTL;
 
 // ---- result codes -------------------------------------------------------------------------
 #define DD_OK 0
+#define DDERR_GENERIC E_FAIL
 #define DDERR_INVALIDPARAMS E_INVALIDARG
 #define DDERR_UNSUPPORTED E_NOTIMPL
 #define DDERR_CURRENTLYNOTAVAIL ((HRESULT)0x88760028)
