@@ -139,6 +139,7 @@ DWORD WINAPI GetFlipStatus(DDHAL_GETFLIPSTATUSDATA* d) {
 DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (IsLost(s)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     const bool nonLocal = IsNonLocal(s);
     if (!nonLocal && EngineBusy()) return Handled(&d->ddRVal, DDERR_WASSTILLDRAWING);
     if (!NoteTextureLock(RecordOf(g), nonLocal)) return DDHAL_DRIVER_NOTHANDLED;
