@@ -106,6 +106,7 @@ DWORD WINAPI Flip(DDHAL_FLIPDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* target = d->lpSurfTarg;
     if (IsNonLocal(current) || IsNonLocal(target) || !(current->ddsCaps.dwCaps & DDSCAPS_VISIBLE))
         return DDHAL_DRIVER_NOTHANDLED;
+    if (IsLost(current) || IsLost(target)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     ++gDD.flipCounter;
     const uintptr_t address = target->lpGbl->fpVidMem;
     gDD.shownSurface = address;
