@@ -111,6 +111,7 @@ DWORD WINAPI Flip(DDHAL_FLIPDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* target = d->lpSurfTarg;
     if (IsNonLocal(current) || IsNonLocal(target) || !(current->ddsCaps.dwCaps & DDSCAPS_VISIBLE))
         return DDHAL_DRIVER_NOTHANDLED;
+    if (IsLost(current) || IsLost(target)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     ++gDD.flipCounter;
     const uintptr_t address = target->lpGbl->fpVidMem;
     gDD.shownSurface = address;
@@ -143,6 +144,7 @@ DWORD WINAPI GetFlipStatus(DDHAL_GETFLIPSTATUSDATA* d) {
 DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (IsLost(s)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     const bool nonLocal = IsNonLocal(s);
     if (!nonLocal && EngineBusy()) return Handled(&d->ddRVal, DDERR_WASSTILLDRAWING);
     if (!NoteTextureLock(RecordOf(g), nonLocal)) return DDHAL_DRIVER_NOTHANDLED;
