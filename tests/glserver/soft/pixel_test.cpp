@@ -123,9 +123,9 @@ TEST_F(PixelTest, MapEntriesConvertBySourceAndMapKind) {
     }
     // A component map takes any size up to the largest table.
     const float three[3] = {0.25f, 0.5f, 1.0f};
-    __glsrv_PixelMapfv(GL_PIXEL_MAP_G_TO_G, 3, three);
+    __glsrv_PixelMapfv(GL_PIXEL_MAP_R_TO_R, 3, three);
     EXPECT_EQ(TakeError(), 0u);
-    EXPECT_EQ(dd_->pixelMaps[7].size, 3);
+    EXPECT_EQ(dd_->pixelMaps[6].size, 3);
 }
 
 // Lookups by the transfer stage: indexes round by bit 15 of their fraction and wrap,
