@@ -39,6 +39,12 @@ void __glDDInitPixelState(DDContext* dd);
 // A map of one zero entry; INVALID_ENUM outside the ten maps. When the table cannot be
 // had the map keeps no table (and its size).
 void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map);
+// The largest table of a pixel map (GL_MAX_PIXEL_MAP_TABLE).
+constexpr int32_t kMaxPixelMapTable = 65536;
+// The entries a replacement of `map` by `mapSize` entries reads: none when it is refused
+// (not a map, a size below 1 or above the largest table, or an index map's size that is
+// not a power of two).
+uint32_t __glPixelMapEntries(uint32_t map, int32_t mapSize);
 // Frees every map table.
 void __glDDFreePixelState(DDContext* dd);
 // The transfer stage of the draw direction (drawing, copying, texture images).

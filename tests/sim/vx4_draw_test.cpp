@@ -311,6 +311,34 @@ TEST_F(Texturing, LinearFilteringMixesTheFourNearestTexels) {
     EXPECT_EQ(Px(2, 2), 0xFF202000u);
 }
 
+// Minifying (1.5 texels a pixel), pixel 2 samples texel coordinate 3.0: the nearest texel
+// is texel 3, the linear filter mixes texels 2 and 3 half and half. The minification bit
+// picks NEAREST in the Direct3D words; the OpenGL words (bit 30) set it for every filter
+// but LINEAR, so with mipmaps it names no filter within a level and the chip filters
+// linearly.
+TEST_F(Texturing, TheMinificationBitAsEachDriverMeansIt) {
+    constexpr uint32_t kGl = chip::TEX_MIN_NOT_LINEAR_FORM, kMin = chip::TEX_MIN_NEAREST;
+    constexpr uint32_t kLinear = 0xFFA0A000u;
+    struct {
+        const char* what;
+        uint32_t word, want;
+    } cases[] = {
+        {"Direct3D NEAREST", kMin, Texel(3, 3)},
+        {"Direct3D MIPNEAREST", chip::TEX_MIPMAP | kMin, Texel(3, 3)},
+        {"Direct3D MIPLINEAR", chip::TEX_MIPMAP, kLinear},
+        {"Direct3D LINEARMIPNEAREST pass", chip::TEX_MIPMAP | chip::TEX_MIP_BLEND | kMin, Texel(3, 3)},
+        {"OpenGL NEAREST", kGl | kMin, Texel(3, 3)},
+        {"OpenGL LINEAR", kGl, kLinear},
+        {"OpenGL LINEAR_MIPMAP_NEAREST", kGl | chip::TEX_MIPMAP | kMin, kLinear},
+        {"OpenGL LINEAR_MIPMAP_LINEAR pass", kGl | chip::TEX_MIPMAP | chip::TEX_MIP_BLEND | kMin, kLinear},
+    };
+    for (const auto& c : cases) {
+        Texture4x4(chip::TEX_MAG_NEAREST | c.word);
+        Square(3.0f);
+        EXPECT_EQ(Px(2, 2), c.want) << c.what;
+    }
+}
+
 TEST_F(Texturing, WDividesTheCoordinatesOnlyUnderThePerspectiveBit) {
     for (bool perspective : {false, true}) {
         Texture4x4(kNearest | (perspective ? chip::TEX_PERSPECTIVE : 0));
