@@ -1,11 +1,16 @@
-// The software rasterizer's speed on a 640 × 480 window of the simulated machine with the
-// hardware off, at 16 and 32 bits per pixel, side by side with what bounds it:
+// The software rasterizer's speed on a window of the simulated machine with the hardware
+// off, at 16 and 32 bits per pixel, side by side with what bounds it:
 // - depth-tested (LEQUAL) Gouraud triangles of about 18, 200 and 10,000 pixels sent in
 //   command batches, in turns with a plain scalar loop doing the same per-pixel work on
-//   the same triangles in buffers of the same formats;
-// - the colour and depth clear, in turns with a memset of the same bytes;
-// - large textured triangles (LINEAR, MODULATE) and one 640-pixel span through the chain;
-// - DrawPixels and ReadPixels of a whole-window RGBA image beside a memcpy of its bytes.
+//   the same triangles in buffers of the same formats (the 18-pixel row is a pass of
+//   1,000 triangles, where the costs of a batch and of a pass show);
+// - large textured triangles (256 × 256 RGBA texture, LINEAR or LINEAR_MIPMAP_LINEAR,
+//   REPEAT, MODULATE) in turns with a plain scalar loop doing the same filter,
+//   environment, depth test and store;
+// - the colour and depth clear sent as a batch through the escape entry (640 × 480 and
+//   1280 × 1024), in turns with a memset of the same bytes;
+// - DrawPixels and ReadPixels of a whole-window RGBA image in the identity state, in turns
+//   with a memcpy of its bytes.
 // The program ends with the table of ratios (bench/ratios.h).
 
 #include <benchmark/benchmark.h>
@@ -40,17 +45,31 @@ WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
+constexpr int kTextureSize = 256;
 
-// A window with a double-buffered, depth-tested RGBA context made current, the context
-// initialised and validated by a first batch: smooth shading, depth test LEQUAL (so the
-// same triangles pass again on every iteration and keep writing).
+// What the context textures with: nothing, or a kTextureSize² RGBA texture with its mipmap
+// chain, REPEAT, the environment at its default MODULATE, magnified LINEAR and minified by
+// LINEAR or LINEAR_MIPMAP_LINEAR.
+enum class Texturing { kNone, kLinear, kMipmapLinear };
+
+// The texels of one level: hashed colours, opaque.
+std::vector<uint32_t> LevelTexels(int size) {
+    std::vector<uint32_t> texels((size_t)size * size);
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | ((i + (uint32_t)size) * 2654435761u >> 8);
+    return texels;
+}
+
+// A window with a double-buffered RGBA context with a depth buffer made current, the
+// context initialised and validated by a first batch: smooth shading, the enables given
+// (by default the depth test alone), depth function LEQUAL (so the same triangles pass
+// again on every iteration and keep writing), both buffers cleared.
 class Rig {
 public:
-    // `textured`: a 64 × 64 RGBA texture bound and enabled, LINEAR both ways, REPEAT, the
-    // environment at its default MODULATE.
-    explicit Rig(uint32_t bytesPerPixel, bool textured = false) : machine_(Config(bytesPerPixel)) {
+    explicit Rig(uint32_t bytesPerPixel, Texturing texturing = Texturing::kNone, int width = kWidth,
+                 int height = kHeight, uint32_t enables = ENABLE_DEPTH_TEST)
+        : machine_(Config(bytesPerPixel, width, height)) {
         PlatUserReset();
-        PlatUserSetScreenSize(kWidth, kHeight);
+        PlatUserSetScreenSize(width, height);
         WNDCLASSA cls{};
         cls.lpfnWndProc = DefWindowProcA;
         cls.lpszClassName = "SoftBenchWindow";
@@ -62,7 +81,7 @@ public:
         RegSetValueExA(key, "HWAccel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
         RegCloseKey(key);
         surface_ = machine_.display().PrimarySurface();
-        hwnd_ = CreateWindowExA(0, "SoftBenchWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0,
+        hwnd_ = CreateWindowExA(0, "SoftBenchWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0,
                                 nullptr);
         client_.setPixelFormat(hwnd_, 2, &surface_);
         gc_ = client_.createContext(2);
@@ -70,8 +89,9 @@ public:
         sim::IcdBatch batch;
         batch.addWord(MSG_InitDDContext, 0);
         batch.addWord(MSG_ShadingModel, 0x1D01);
-        batch.addWord(MSG_Enable, ENABLE_DEPTH_TEST | (textured ? ENABLE_TEXTURE_2D : 0u));
-        if (textured) AddTexture(batch);
+        const bool textured = texturing != Texturing::kNone;
+        batch.addWord(MSG_Enable, enables | (textured ? ENABLE_TEXTURE_2D : 0u));
+        if (textured) AddTexture(batch, texturing);
         batch.addWord(MSG_DepthFunc, 0x203); // LEQUAL
         batch.addWord(MSG_Clear, 0x4100);
         batch.end();
@@ -89,32 +109,50 @@ public:
     bool Send(sim::IcdBatch& batch) { return client_.attention(hwnd_, batch) == 1; }
     DDContext* DD() { return DDOf(gc_); }
     uint32_t DepthMax() { return DD()->depthBuffer.maxValue; }
+    // The texels of a level, rows of kTextureSize >> level words.
+    const std::vector<uint32_t>& Texels(int level) const { return texels_[(size_t)level]; }
 
 private:
-    void AddTexture(sim::IcdBatch& batch) {
-        texels_.resize(64 * 64);
-        for (uint32_t i = 0; i < texels_.size(); ++i) texels_[i] = 0xFF000000u | (i * 2654435761u >> 8);
-        image_.data = texels_.data();
-        image_.width = image_.height = image_.fullWidth = image_.fullHeight = 64;
-        image_.widthF = image_.heightF = 64.0f;
-        image_.widthLog2 = 6;
-        image_.requestedFormat = image_.baseFormat = image_.storageFormat = GL_RGBA;
+    void AddTexture(sim::IcdBatch& batch, Texturing texturing) {
         batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 1, 0};
-        for (uint32_t pname : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER}) {
+        const uint32_t filters[2][2] = {{GL_TEXTURE_MIN_FILTER, texturing == Texturing::kLinear
+                                                                    ? (uint32_t)GL_LINEAR
+                                                                    : (uint32_t)GL_LINEAR_MIPMAP_LINEAR},
+                                        {GL_TEXTURE_MAG_FILTER, GL_LINEAR}};
+        for (const auto& [pname, filter] : filters) {
             auto& m = batch.add<MsgTexParameterfv>(MSG_TexParameterfv);
             m.target = GL_TEXTURE_2D;
             m.pname = pname;
-            m.values[0] = (float)GL_LINEAR;
+            m.values[0] = (float)filter;
         }
-        auto& m = batch.add<MsgTexImage2D>(MSG_TexImage2D);
-        m.target = GL_TEXTURE_2D;
-        m.components = 4;
-        m.width = m.height = 64;
-        m.levelRecord = reinterpret_cast<uintptr_t>(&image_);
+        int levels = 0;
+        while ((kTextureSize >> levels) > 0) ++levels;
+        texels_.resize((size_t)levels);
+        images_.resize((size_t)levels);
+        for (int level = 0; level < levels; ++level) {
+            const int size = kTextureSize >> level;
+            texels_[(size_t)level] = LevelTexels(size);
+            TextureImage& image = images_[(size_t)level];
+            image.data = texels_[(size_t)level].data();
+            image.width = image.height = image.fullWidth = image.fullHeight = size;
+            image.widthF = image.heightF = (float)size;
+            image.widthLog2 = 8 - level;
+            image.requestedFormat = image.baseFormat = image.storageFormat = GL_RGBA;
+            auto& m = batch.add<MsgTexImage2D>(MSG_TexImage2D);
+            m.target = GL_TEXTURE_2D;
+            m.level = (uint32_t)level;
+            m.components = 4;
+            m.width = m.height = size;
+            m.maxLevel = (uint32_t)levels - 1;
+            m.levelRecord = reinterpret_cast<uintptr_t>(&image);
+        }
     }
-    static sim::MachineConfig Config(uint32_t bytesPerPixel) {
+    static sim::MachineConfig Config(uint32_t bytesPerPixel, int width, int height) {
         sim::MachineConfig config;
         config.board.bytesPerPixel = bytesPerPixel;
+        config.board.width = (uint32_t)width;
+        config.board.height = (uint32_t)height;
+        config.board.memorySize = 16u << 20;
         return config;
     }
     sim::Machine machine_;
@@ -123,8 +161,8 @@ private:
     HWND hwnd_ = 0;
     IcdContext* gc_ = nullptr;
     bool ok_ = false;
-    std::vector<uint32_t> texels_;
-    TextureImage image_{};
+    std::vector<std::vector<uint32_t>> texels_;
+    std::vector<TextureImage> images_;
 };
 
 // ---- the triangles ------------------------------------------------------------------------------
@@ -155,8 +193,11 @@ std::vector<Triangle> MakeTriangles(int count, float leg, uint32_t depthMax) {
     return out;
 }
 
+// Texels of level 0 a pixel steps over: between levels 0 and 1 for the mipmap filter.
+constexpr float kTexelsPerPixel = 1.5f;
+
 // One group of separate triangles (a, a + (leg, 0), a + (0, leg)); textured ones carry
-// w = q = 1 and s, t over about two repeats of the texture.
+// w = q = 1 and s, t of kTexelsPerPixel texels a pixel.
 std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float leg, bool textured) {
     const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u);
     std::vector<uint8_t> bytes(sizeof(IcdVertexGroup) + triangles.size() * 3 * IcdVertexSize(flags));
@@ -171,8 +212,8 @@ std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float
             v.y = ys[i];
             v.z = t.z[i];
             v.packedColor = t.argb[i];
-            v.wstq[1] = xs[i] / 64.0f * 0.9f;
-            v.wstq[2] = ys[i] / 64.0f * 0.9f;
+            v.wstq[1] = xs[i] * (kTexelsPerPixel / kTextureSize);
+            v.wstq[2] = ys[i] * (kTexelsPerPixel / kTextureSize);
             p += IcdWriteVertex(p, flags, v);
         }
     }
@@ -216,67 +257,19 @@ private:
     std::vector<sim::IcdBatch> batches_;
 };
 
-// The large textured triangles alone. Arguments: size, bytes per pixel of the screen.
-void BM_TexturedTriangles(benchmark::State& state) {
-    const Size size = kSizes[state.range(0)];
-    Rig rig((uint32_t)state.range(1), true);
-    if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
-    TriangleBatch draw(rig, size, true);
-    for (auto _ : state) draw();
-    state.counters["Mpix/s"] = benchmark::Counter(state.iterations() * Pixels(size) / 1e6, benchmark::Counter::kIsRate);
-}
-
 // The limit: a plain scalar loop doing the per-pixel work of those triangles, a span per
 // row, in buffers of the screen's formats (5-6-5 with 16-bit depth, 8-8-8-8 with 32-bit
 // depth): step the depth and compare it with the stored one (LEQUAL), on a pass store it
 // and the colour, rounded, held in range and packed, and step the colour.
-template <typename Px, typename Z>
-class ReferenceLoop {
-public:
+// The buffer formats of the plain loops: 5-6-5 or 8-8-8-8 channels.
+template <typename Px>
+struct Format {
     static constexpr int kBits[3] = {sizeof(Px) == 2 ? 5 : 8, sizeof(Px) == 2 ? 6 : 8, sizeof(Px) == 2 ? 5 : 8};
-
-    explicit ReferenceLoop(uint32_t depthMax) : color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {}
-
-    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
-        // The planes of the three colour channels and of the depth, from the vertices a,
-        // a + (leg, 0), a + (0, leg).
-        float c[3], dcdx[3], dcdy[3];
-        for (int k = 0; k < 3; ++k) {
-            const float a = Channel(t.argb[0], k), b = Channel(t.argb[1], k), d = Channel(t.argb[2], k);
-            c[k] = a;
-            dcdx[k] = (b - a) / leg;
-            dcdy[k] = (d - a) / leg;
-        }
-        const float dzdxF = ((float)t.z[1] - (float)t.z[0]) / leg, dzdyF = ((float)t.z[2] - (float)t.z[0]) / leg;
-        const int32_t dz = (int32_t)dzdxF;
-        const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
-        for (int32_t y = y0; y < y1; ++y) {
-            const float dy = (float)y + 0.5f - t.y;
-            const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
-            const float dx = (float)x0 + 0.5f - t.x;
-            float r = c[0] + dcdx[0] * dx + dcdy[0] * dy, g = c[1] + dcdx[1] * dx + dcdy[1] * dy,
-                  b = c[2] + dcdx[2] * dx + dcdy[2] * dy;
-            uint32_t z = (uint32_t)((float)t.z[0] + dzdxF * dx + dzdyF * dy);
-            Px* pixel = &color_[(size_t)y * kWidth];
-            Z* element = &depth_[(size_t)y * kWidth];
-            for (int32_t x = x0; x < x1; ++x) {
-                if ((Z)z <= element[x]) {
-                    element[x] = (Z)z;
-                    pixel[x] = (Px)(Pack(r, 0) | Pack(g, 1) | Pack(b, 2) | (sizeof(Px) == 4 ? 0xFF000000u : 0u));
-                }
-                z += (uint32_t)dz;
-                r += dcdx[0];
-                g += dcdx[1];
-                b += dcdx[2];
-            }
-        }
-    }
-
-private:
     // A packed channel in buffer units.
     static float Channel(uint32_t argb, int k) {
         return (float)(((argb >> (16 - 8 * k)) & 0xFFu) >> (8 - kBits[k]));
     }
+    // A channel rounded, held in range and placed; and the pixel of three.
     static uint32_t Pack(float c, int k) {
         int32_t v = (int32_t)(c + 0.5f);
         const int32_t max = (1 << kBits[k]) - 1;
@@ -284,19 +277,79 @@ private:
         const int shift = k == 0 ? kBits[1] + kBits[2] : k == 1 ? kBits[2] : 0;
         return (uint32_t)v << shift;
     }
+    static Px Pixel(float r, float g, float b) {
+        return (Px)(Pack(r, 0) | Pack(g, 1) | Pack(b, 2) | (sizeof(Px) == 4 ? 0xFF000000u : 0u));
+    }
+};
+
+// The planes of a triangle's three colour channels and its depth, from the vertices a,
+// a + (leg, 0), a + (0, leg).
+template <typename Px>
+struct Planes {
+    float c[3], dcdx[3], dcdy[3], dzdx, dzdy;
+    Planes(const Triangle& t, float leg) {
+        for (int k = 0; k < 3; ++k) {
+            const float a = Format<Px>::Channel(t.argb[0], k), b = Format<Px>::Channel(t.argb[1], k),
+                        d = Format<Px>::Channel(t.argb[2], k);
+            c[k] = a;
+            dcdx[k] = (b - a) / leg;
+            dcdy[k] = (d - a) / leg;
+        }
+        dzdx = ((float)t.z[1] - (float)t.z[0]) / leg;
+        dzdy = ((float)t.z[2] - (float)t.z[0]) / leg;
+    }
+};
+
+// The rows of a triangle: visit(y, x0, x1, dx, dy) for the pixels [x0, x1) of row y, the
+// first one's centre (dx, dy) from the vertex a.
+template <typename Visit>
+inline void ForEachRow(const Triangle& t, float leg, Visit visit) {
+    const int32_t y0 = (int32_t)std::ceil(t.y - 0.5f), y1 = (int32_t)std::ceil(t.y + leg - 0.5f);
+    for (int32_t y = y0; y < y1; ++y) {
+        const float dy = (float)y + 0.5f - t.y;
+        const int32_t x0 = (int32_t)std::ceil(t.x - 0.5f), x1 = (int32_t)std::ceil(t.x + leg - dy - 0.5f);
+        visit(y, x0, x1, (float)x0 + 0.5f - t.x, dy);
+    }
+}
+
+template <typename Px, typename Z>
+class ReferenceLoop {
+public:
+    explicit ReferenceLoop(uint32_t depthMax) : color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {}
+
+    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
+        const Planes<Px> p(t, leg);
+        const int32_t dz = (int32_t)p.dzdx;
+        ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
+            float r = p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, g = p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
+                  b = p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy;
+            uint32_t z = (uint32_t)((float)t.z[0] + p.dzdx * dx + p.dzdy * dy);
+            Px* pixel = &color_[(size_t)y * kWidth];
+            Z* element = &depth_[(size_t)y * kWidth];
+            for (int32_t x = x0; x < x1; ++x) {
+                if ((Z)z <= element[x]) {
+                    element[x] = (Z)z;
+                    pixel[x] = Format<Px>::Pixel(r, g, b);
+                }
+                z += (uint32_t)dz;
+                r += p.dcdx[0];
+                g += p.dcdx[1];
+                b += p.dcdx[2];
+            }
+        });
+    }
+
+private:
     std::vector<Px> color_;
     std::vector<Z> depth_;
 };
 
-// The triangles through the server (b) in turns with the reference loop (a): a/b is the
-// server's speed against the limit. Arguments: size, bytes per pixel of the screen.
-template <typename Px, typename Z>
-void TrianglesAndReference(benchmark::State& state, const Size& size) {
-    Rig rig(sizeof(Px));
-    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+// The triangles of `size` through the server (b) in turns with `loop` drawing the same ones
+// (a): a/b is the server's speed against the limit.
+template <typename Loop>
+void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, bool textured) {
     const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
-    ReferenceLoop<Px, Z> loop(rig.DepthMax());
-    TriangleBatch draw(rig, size, false);
+    TriangleBatch draw(rig, size, textured);
     bench::Pair(
         state, 1,
         [&] {
@@ -307,6 +360,15 @@ void TrianglesAndReference(benchmark::State& state, const Size& size) {
     state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
 }
 
+// Arguments: size, bytes per pixel of the screen.
+template <typename Px, typename Z>
+void TrianglesAndReference(benchmark::State& state, const Size& size) {
+    Rig rig(sizeof(Px));
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    ReferenceLoop<Px, Z> loop(rig.DepthMax());
+    TrianglesAgainst(state, rig, loop, size, false);
+}
+
 void BM_Triangles(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
     if (state.range(1) == 2)
@@ -315,11 +377,143 @@ void BM_Triangles(benchmark::State& state) {
         TrianglesAndReference<uint32_t, uint32_t>(state, size);
 }
 
+// ---- textured triangles -------------------------------------------------------------------------
+// The limit of the textured row: a plain scalar loop doing the per-pixel work of the large
+// textured triangles on the same spans as ReferenceLoop, in buffers of the screen's
+// formats: the depth test (LEQUAL), and on a pass the level of detail of the pixel (rho,
+// the squared texels a pixel covers, from the texture coordinates one pixel either side),
+// the bilinear fetch of one level (REPEAT; for LINEAR_MIPMAP_LINEAR two levels mixed by the
+// fraction of lambda = log2(rho) / 2), the texel's channels times the colour (MODULATE),
+// rounded, held in range, packed and stored with the depth.
+template <typename Px, typename Z>
+class TexturedReferenceLoop {
+public:
+    TexturedReferenceLoop(const Rig& rig, uint32_t depthMax, bool mipmap)
+        : mipmap_(mipmap), color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {
+        for (int level = 0; (kTextureSize >> level) > 0; ++level) levels_.push_back(&rig.Texels(level));
+    }
+
+    [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
+        const Planes<Px> p(t, leg);
+        const int32_t dz = (int32_t)p.dzdx;
+        const float dstdx = kTexelsPerPixel / kTextureSize; // s along x, t along y
+        const float s0 = t.x * dstdx, t0 = t.y * dstdx;
+        ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
+            float r = p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, g = p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
+                  b = p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy;
+            float s = s0 + dstdx * dx;
+            const float tt = t0 + dstdx * dy;
+            uint32_t z = (uint32_t)((float)t.z[0] + p.dzdx * dx + p.dzdy * dy);
+            Px* pixel = &color_[(size_t)y * kWidth];
+            Z* element = &depth_[(size_t)y * kWidth];
+            for (int32_t x = x0; x < x1; ++x) {
+                if ((Z)z <= element[x]) {
+                    element[x] = (Z)z;
+                    float texel[3];
+                    Filter(s, tt, dstdx, texel);
+                    pixel[x] = Format<Px>::Pixel(r * texel[0], g * texel[1], b * texel[2]);
+                }
+                z += (uint32_t)dz;
+                r += p.dcdx[0];
+                g += p.dcdx[1];
+                b += p.dcdx[2];
+                s += dstdx;
+            }
+        });
+    }
+
+private:
+    // The texel at (s, t) by the filter; `step` the change of s along x and of t along y.
+    void Filter(float s, float t, float step, float* out) const {
+        if (!mipmap_) return Bilinear(0, s, t, out);
+        // The coordinates one pixel either side, in texels of level 0.
+        const float du = ((s + step) - (s - step)) * kTextureSize, dv = ((t + step) - (t - step)) * kTextureSize;
+        const float rho = std::max(du * du, dv * dv) * 0.25f;
+        if (rho <= 1.0f) return Bilinear(0, s, t, out);
+        const float lambda = 0.5f * std::log2(rho);
+        const int level = (int)lambda;
+        const float f = lambda - (float)level;
+        float a[3], b[3];
+        Bilinear(level, s, t, a);
+        Bilinear(level + 1, s, t, b);
+        for (int k = 0; k < 3; ++k) out[k] = (1.0f - f) * a[k] + f * b[k];
+    }
+    // Bilinear filter of one level, REPEAT, the channels 0 to 1.
+    void Bilinear(int level, float s, float t, float* out) const {
+        const int size = kTextureSize >> level;
+        const uint32_t* texels = levels_[(size_t)level]->data();
+        const float u = s * (float)size - 0.5f, v = t * (float)size - 0.5f;
+        const float fu = std::floor(u), fv = std::floor(v);
+        const float a = u - fu, b = v - fv;
+        const int i0 = (int)fu & (size - 1), i1 = (i0 + 1) & (size - 1);
+        const int j0 = (int)fv & (size - 1), j1 = (j0 + 1) & (size - 1);
+        const uint32_t w[4] = {texels[j0 * size + i0], texels[j0 * size + i1], texels[j1 * size + i0],
+                               texels[j1 * size + i1]};
+        const float weight[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
+        for (int k = 0; k < 3; ++k) {
+            float sum = 0.0f;
+            for (int n = 0; n < 4; ++n) sum += weight[n] * (float)((w[n] >> (16 - 8 * k)) & 0xFFu);
+            out[k] = sum * (1.0f / 255.0f);
+        }
+    }
+    bool mipmap_;
+    std::vector<const std::vector<uint32_t>*> levels_;
+    std::vector<Px> color_;
+    std::vector<Z> depth_;
+};
+
+template <typename Px, typename Z>
+void TexturedAndReference(benchmark::State& state, Texturing texturing) {
+    Rig rig(sizeof(Px), texturing);
+    if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
+    TexturedReferenceLoop<Px, Z> loop(rig, rig.DepthMax(), texturing == Texturing::kMipmapLinear);
+    TrianglesAgainst(state, rig, loop, kSizes[2], true);
+}
+
+// The large textured triangles through the server (b) in turns with their reference loop
+// (a). Arguments: 0 LINEAR, 1 LINEAR_MIPMAP_LINEAR; bytes per pixel of the screen.
+void BM_TexturedTriangles(benchmark::State& state) {
+    const Texturing texturing = state.range(0) ? Texturing::kMipmapLinear : Texturing::kLinear;
+    if (state.range(1) == 2)
+        TexturedAndReference<uint16_t, uint16_t>(state, texturing);
+    else
+        TexturedAndReference<uint32_t, uint32_t>(state, texturing);
+}
+
 // ---- clears -------------------------------------------------------------------------------------
-// Colour and depth of the whole window (a) in turns with a memset of the same bytes, the
-// back buffer's rows and the depth buffer's (b): a/b is the clear's cost over memset's.
-// Argument: bytes per pixel of the screen.
-void BM_Clear(benchmark::State& state) {
+// Window sizes of the clear rows.
+constexpr int kClearSizes[2][2] = {{640, 480}, {1280, 1024}};
+
+// The colour and depth clear of the whole window sent as a batch through the escape entry
+// (a) in turns with a memset of the same bytes, the back buffer's rows and the depth
+// buffer's (b): a/b is the clear's cost over memset's. Arguments: window size, bytes per
+// pixel of the screen.
+void BM_ClearBatch(benchmark::State& state) {
+    const int* size = kClearSizes[state.range(0)];
+    Rig rig((uint32_t)state.range(1), Texturing::kNone, size[0], size[1]);
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    DDContext* dd = rig.DD();
+    const IcdBufferHead& color = dd->backBuffer->head;
+    const IcdDepthBuffer& depth = dd->depthBuffer;
+    const size_t colorBytes = (size_t)color.outerWidth * color.height * color.elementSize;
+    const size_t depthBytes = (size_t)depth.outerWidth * depth.height * depth.elementSize;
+    sim::IcdBatch batch;
+    batch.addWord(MSG_Clear, 0x4100);
+    batch.end();
+    bench::Pair(
+        state, 4,
+        [&] {
+            if (!rig.Send(batch)) abort();
+        },
+        [&] {
+            memset(color.base, 0x5A, colorBytes);
+            memset(depth.base, 0xFF, depthBytes);
+            benchmark::ClobberMemory();
+        });
+}
+
+// The clear procedure alone, the same pair.
+void BM_ClearProc(benchmark::State& state) {
     Rig rig((uint32_t)state.range(0));
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     DDContext* dd = rig.DD();
@@ -358,76 +552,84 @@ void BM_Span640(benchmark::State& state) {
 }
 
 // ---- pixel rectangles ---------------------------------------------------------------------------
-// A 640 × 480 RGBA image of bytes, drawn at the window's origin, read back, and copied
-// with memcpy for the measure of what moving its bytes costs.
+// A 640 × 480 RGBA image of bytes, drawn at the window's origin or read back (a) with no
+// test, dither or blend enabled, in turns with a memcpy of its bytes (b). Argument: bytes
+// per pixel of the screen.
 std::vector<uint8_t> RGBAImage() {
     std::vector<uint8_t> image((size_t)kWidth * kHeight * 4);
     for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 24);
     return image;
 }
 
+template <typename Move>
+void PixelsAndMemcpy(benchmark::State& state, Move move) {
+    Rig rig((uint32_t)state.range(0), Texturing::kNone, kWidth, kHeight, 0);
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    std::vector<uint8_t> image = RGBAImage(), copy(image.size());
+    bench::Pair(
+        state, 1,
+        [&] {
+            move(image.data());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            memcpy(copy.data(), image.data(), image.size());
+            benchmark::ClobberMemory();
+        });
+}
+
 void BM_DrawPixels(benchmark::State& state) {
-    Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) {
-        state.SkipWithError("context set-up failed");
-        return;
-    }
-    const std::vector<uint8_t> image = RGBAImage();
-    for (auto _ : state) __glsrv_DrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
+    PixelsAndMemcpy(state, [](uint8_t* image) { __glsrv_DrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image); });
 }
 
 void BM_ReadPixels(benchmark::State& state) {
-    Rig rig((uint32_t)state.range(0));
-    if (!rig.ok()) {
-        state.SkipWithError("context set-up failed");
-        return;
-    }
-    std::vector<uint8_t> image = RGBAImage();
-    for (auto _ : state) {
-        __glsrv_ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-        benchmark::DoNotOptimize(image.data());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
-}
-
-void BM_MemcpyImage(benchmark::State& state) {
-    const std::vector<uint8_t> image = RGBAImage();
-    std::vector<uint8_t> copy(image.size());
-    for (auto _ : state) {
-        memcpy(copy.data(), image.data(), image.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)image.size());
+    PixelsAndMemcpy(state,
+                    [](uint8_t* image) { __glsrv_ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image); });
 }
 
 void SizesAndDepths(benchmark::internal::Benchmark* b) {
     for (int64_t size = 0; size < 3; ++size)
         for (int64_t bytes : {2, 4}) b->Args({size, bytes});
 }
+void TwoByTwo(benchmark::internal::Benchmark* b) {
+    for (int64_t first = 0; first < 2; ++first)
+        for (int64_t bytes : {2, 4}) b->Args({first, bytes});
+}
 BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TexturedTriangles)->Args({2, 2})->Args({2, 4})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedTriangles)->Apply(TwoByTwo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearBatch)->Apply(TwoByTwo)->Unit(benchmark::kMicrosecond);
 // Argument: bytes per pixel of the screen.
-BENCHMARK(BM_Clear)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearProc)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// Triangles: the reference's time over the server's (speed against the limit, aim >= 1
-// for large ones); 16 bits over 32 bits (the server's time per pixel, aim <= 1); clears:
-// the clear's time over memset's (aim <= 1.3).
+// Triangles: the reference's time over the server's (speed against the limit); 16 bits
+// over 32 bits (the server's time per pixel, aim <= 1); clears, pixel rectangles: their
+// time over memset's or memcpy's.
 const std::vector<bench::Ratio> kRatios = {
-    {"small triangles 16 bpp: reference / server", {"BM_Triangles/0/2", "a/b"}},
-    {"small triangles 32 bpp: reference / server", {"BM_Triangles/0/4", "a/b"}},
+    {"1,000-triangle pass 16 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/2", "a/b"}},
+    {"1,000-triangle pass 32 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/4", "a/b"}},
     {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}},
     {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}},
     {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}},
     {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}},
     {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
      {"BM_Triangles/2/4", "b us"}},
-    {"clear 16 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/2", "a/b"}},
-    {"clear 32 bpp: clear / memset (aim <= 1.3)", {"BM_Clear/4", "a/b"}},
+    {"textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/0/2", "a/b"}},
+    {"textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/0/4", "a/b"}},
+    {"textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/2", "a/b"}},
+    {"textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/4", "a/b"}},
+    {"clear batch 640x480 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/2", "a/b"}},
+    {"clear batch 640x480 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/4", "a/b"}},
+    {"clear batch 1280x1024 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/2", "a/b"}},
+    {"clear batch 1280x1024 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/4", "a/b"}},
+    {"clear procedure 16 bpp: clear / memset", {"BM_ClearProc/2", "a/b"}},
+    {"clear procedure 32 bpp: clear / memset", {"BM_ClearProc/4", "a/b"}},
+    {"DrawPixels 16 bpp: draw / memcpy (aim <= 6)", {"BM_DrawPixels/2", "a/b"}},
+    {"DrawPixels 32 bpp: draw / memcpy (aim <= 4)", {"BM_DrawPixels/4", "a/b"}},
+    {"ReadPixels 16 bpp: read / memcpy (aim <= 6)", {"BM_ReadPixels/2", "a/b"}},
+    {"ReadPixels 32 bpp: read / memcpy (aim <= 4)", {"BM_ReadPixels/4", "a/b"}},
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "buffers.h"
 
+#include <cstring>
+
 #include "ddcontext.h"
 #include "drawable.h"
 #include "soft/span.h"
@@ -32,6 +34,22 @@ void FreeTable(uint8_t*& table) {
 }
 
 void ClearColor(DDContext* dd, IcdColorBuffer* cb) { cb->clear(dd, cb); }
+
+// `n` bytes of the 4-byte pattern `word`, whose byte k lands at an address ≡ k (mod 4)
+// (the caller starts it so), at memset's speed: by memset when its bytes are equal, else
+// by the string store, which the processor runs as memset's large fills.
+void FillPattern(uint8_t* p, size_t n, uint32_t word) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
+    if (word == 0x01010101u * (word & 0xFFu)) {
+        memset(p, (int)(word & 0xFFu), n);
+        return;
+    }
+    for (; n && (reinterpret_cast<uintptr_t>(p) & 3); --n, ++p) *p = bytes[reinterpret_cast<uintptr_t>(p) & 3];
+    size_t words = n / 4;
+    n -= words * 4;
+    asm volatile("rep stosl" : "+D"(p), "+c"(words) : "a"(word) : "memory");
+    for (; n; --n, ++p) *p = bytes[reinterpret_cast<uintptr_t>(p) & 3];
+}
 
 } // namespace
 
@@ -128,6 +146,18 @@ void __glDDClearBuffers(DDContext* dd, uint32_t mask) {
     if ((mask & GL_ACCUM_BUFFER_BIT) && dd->hasAccumBuffer) dd->accumBuffer.clear(dd, &dd->accumBuffer);
     if ((mask & GL_STENCIL_BUFFER_BIT) && dd->hasStencilBuffer) dd->stencilBuffer.clear(dd, &dd->stencilBuffer);
     if ((mask & GL_DEPTH_BUFFER_BIT) && dd->hasDepthBuffer) dd->depthBuffer.clear(dd, &dd->depthBuffer);
+}
+
+void __glDDFillRows(void* first, ptrdiff_t pitch, int32_t count, int32_t rows, uint32_t bytes, uint32_t value) {
+    if (count <= 0 || rows <= 0) return;
+    // The element's bytes repeated so that each falls on its place modulo 4 from `first`.
+    uint32_t word = bytes == 2 ? (value & 0xFFFFu) * 0x10001u : value;
+    const uint32_t shift = (uint32_t)(reinterpret_cast<uintptr_t>(first) & 3) * 8;
+    if (shift) word = word << shift | word >> (32 - shift);
+    auto* row = static_cast<uint8_t*>(first);
+    const size_t rowBytes = (size_t)count * bytes;
+    if (pitch == count) return FillPattern(row, rowBytes * (size_t)rows, word);
+    for (int32_t r = 0; r < rows; ++r, row += pitch * (ptrdiff_t)bytes) FillPattern(row, rowBytes, word);
 }
 
 void __glDDInitGenericCB(DDContext* dd, IcdColorBuffer* cb) {

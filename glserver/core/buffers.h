@@ -2,6 +2,8 @@
 // of what the records hold, and the clear dispatch.
 #pragma once
 
+#include <cstddef>
+
 #include "icd/gl_enums.h"
 #include "icd/icd_context.h"
 #include "win32/gdi.h"
@@ -27,6 +29,11 @@ ColorTarget ColorTargetOf(uint32_t mode);
 void __glDDClearBuffers(DDContext* dd, uint32_t mask);
 // `clearProc` holds __glDDClearBuffers under the generic slot type; call it as this.
 typedef void (*DDClearBuffersProc)(DDContext* dd, uint32_t mask);
+
+// Fills `rows` rows of `count` elements of `bytes` (2 or 4) bytes each with `value`, rows
+// `pitch` elements apart from `first` on: one fill when the rows follow each other
+// without a gap (a clear of a whole window).
+void __glDDFillRows(void* first, ptrdiff_t pitch, int32_t count, int32_t rows, uint32_t bytes, uint32_t value);
 
 // The parts of every colour record's initialisation that do not depend on its kind.
 void __glDDInitGenericCB(DDContext* dd, IcdColorBuffer* cb);

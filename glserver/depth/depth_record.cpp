@@ -105,9 +105,7 @@ void ClearBox(DDContext* dd, IcdDepthBuffer* db) {
     // The box's top-left element; rows run top-down in memory.
     T* row = DepthElement<T>(dd, db, x0, y1 - 1);
     WaitForEngineIfBusy(drawable);
-    const ptrdiff_t pitch = db->outerWidth;
-    for (int32_t r = 0; r < h; ++r, row += pitch)
-        for (int32_t c = 0; c < w; ++c) row[c] = value;
+    __glDDFillRows(row, db->outerWidth, w, h, sizeof(T), value);
 }
 
 }  // namespace

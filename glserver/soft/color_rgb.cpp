@@ -101,24 +101,10 @@ void ClearRGB(DDContext* dd, IcdColorBuffer* cb) {
                                top + h - box.y1, left + box.x1, top + h - box.y0);
         return;
     }
-    if (!Screen && !Bits8 && !masking) {
-        // One value everywhere: fill the rows word by word.
-        const uint32_t value = pixel & dd->colorWriteMask;
-        for (int32_t y = box.y0; y < box.y1; ++y) {
-            uint8_t* p = out.MemoryPixel(box.x0, y);
-            const int32_t n = box.x1 - box.x0;
-            switch (out.bytes) {
-            case 2:
-                for (int32_t i = 0; i < n; ++i) reinterpret_cast<uint16_t*>(p)[i] = (uint16_t)value;
-                break;
-            case 4:
-                for (int32_t i = 0; i < n; ++i) reinterpret_cast<uint32_t*>(p)[i] = value;
-                break;
-            default:
-                for (int32_t i = 0; i < n; ++i) memcpy(p + (ptrdiff_t)i * out.bytes, &value, out.bytes);
-                break;
-            }
-        }
+    if (!Screen && !Bits8 && !masking && (out.bytes == 2 || out.bytes == 4)) {
+        // One value everywhere: the box's top row on, rows running down in memory.
+        __glDDFillRows(out.MemoryPixel(box.x0, box.y1 - 1), cb->head.outerWidth, box.x1 - box.x0, box.y1 - box.y0,
+                       out.bytes, pixel & dd->colorWriteMask);
         return;
     }
     for (int32_t y = box.y0; y < box.y1; ++y)
@@ -240,6 +226,7 @@ void PickRGB(DDContext* dd, IcdColorBuffer* cb) {
         const bool alphaTest = dd->enableFlags & ENABLE_ALPHA_TEST;
         cb->storeSpan = alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
         cb->storeStippledSpan = alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
+        if (!IsScreen(cb)) PickTexturedSpans(dd, cb);
     } else {
         const bool smooth = dd->shadeModel != GL_FLAT;
         cb->storeSpan = smooth ? __glShadeRGBSpan : __glFlatRGBSpan;

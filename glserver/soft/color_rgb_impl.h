@@ -270,6 +270,9 @@ struct ClearWriter {
 // slots when the state allows them (16 or 32 bits per pixel, no blending); otherwise the
 // slots stay as they are.
 void PickMemorySpans(DDContext* dd, IcdColorBuffer* cb, bool smooth);
+// The textured store spans of a memory record (soft/texture_span.cpp) into its span slots
+// when the state and the texture allow them; otherwise the slots stay as they are.
+void PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb);
 
 // The store members, by [screen][flags], for formats above 8 bits and for 8-bit formats.
 extern const CBStoreProc kStoreRGB[2][kStoreFlagCount];

@@ -195,6 +195,13 @@ uint64_t __glClientImageExtent(const PixelStoreState& modes, int32_t width, int3
     return (uint64_t)end;
 }
 
+bool __glDDClientImageIsTight(const PixelStoreState& modes, int32_t width, int32_t height, uint32_t format,
+                              uint32_t type) {
+    const ClientLayout c(modes, width, format, type);
+    const bool swapped = modes.swapBytes && (c.elementSize == 2 || c.elementSize == 4);
+    return type != GL_BITMAP && c.Fits(height) && c.first == 0 && (c.stride == c.rowBytes || height <= 1) && !swapped;
+}
+
 bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                      const void* client, void* image) {
     const PixelStoreState& m = dd->pixelUnpack;

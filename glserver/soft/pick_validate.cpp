@@ -9,6 +9,7 @@
 #include "drawable.h"
 #include "soft/alpha_test.h"
 #include "soft/blend_procs.h"
+#include "soft/pixel.h"
 #include "soft/stencil_buffer.h"
 #include "soft/state.h"
 #include "icd/gl_enums.h"
@@ -17,8 +18,9 @@ namespace {
 
 // The point, line and triangle pickers run at every validation.
 constexpr uint32_t kAlwaysPicked = DIRTY_POINTS | DIRTY_LINES | DIRTY_TRIANGLES;
-// What a change of the texturing flag makes stale: the colour store spans (slow or not)
-// and the span chain (the alpha test moves into the store span while texturing).
+// What a change of the texturing flag, or of the texture drawn with, makes stale: the
+// colour store spans (slow, textured or not) and the span chain (the alpha test moves into
+// the store span while texturing).
 constexpr uint32_t kTexturingChanged = DIRTY_DRAW_BUFFER | DIRTY_SPANS;
 
 inline void Run(DDContext* dd, PickSlot slot) {
@@ -47,7 +49,8 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
     if (dirty & (DIRTY_TEXTURE_PARAMS | DIRTY_TEXTURE_IMAGES)) {
         Run(dd, PICK_TEXTURE);
         const uint8_t texturing = (dd->rgbaMode && dd->currentTexture) ? 1 : 0;
-        if (texturing != dd->texturing) dirty |= kTexturingChanged;
+        // The textured store spans follow the texture's filters, levels and environment.
+        if (texturing || texturing != dd->texturing) dirty |= kTexturingChanged;
         dd->texturing = texturing;
         if (texturing && (dirty & DIRTY_TEXTURE_IMAGES)) gHwBackend.downloadTexture(dd);
     }
@@ -78,6 +81,8 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
 
     if (dirty & DIRTY_ALPHA_TEST) __glDDValidateAlphaTest(dd);
     if (dirty & DIRTY_CLIP_BOX) __glDDComputeClipBox(dd);
+    // After the stores and the buffers, which decide whether a rectangle can go row by row.
+    __glDDPickPixelProcs(dd);
 
     dd->flushProc = __glDDFlush;
     dd->finishProc = __glDDFinish;

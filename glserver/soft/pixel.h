@@ -68,6 +68,10 @@ bool __glDDFillImage(DDContext* dd, int32_t width, int32_t height, uint32_t form
                      const void* client, void* image);
 void __glDDEmptyImage(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                       const void* image, void* client);
+// Whether client memory under the store modes already is the tightly packed image (no
+// skips, row padding or swapped bytes): the rectangles then use it in place.
+bool __glDDClientImageIsTight(const PixelStoreState& modes, int32_t width, int32_t height, uint32_t format,
+                              uint32_t type);
 // Fills `pixel` from, or writes it into, the element group of (column, row) of a tightly
 // packed image of `width` groups a row. A format outside the table leaves the pixel as it
 // was, or writes nothing.
@@ -85,6 +89,9 @@ bool __glDDPixelInside(const DDContext* dd, int32_t x, int32_t y, uint32_t selec
 // Reads the pixel of the selected buffer at window position (x, y). A position outside
 // the buffer reads as zero.
 void __glDDGetPixel(DDContext* dd, IcdPixel* pixel, int32_t x, int32_t y, uint32_t selector);
+// The pixel a colour read from a buffer (buffer units) becomes: its index, or its
+// components scaled to 0..1.
+void __glDDColorPixel(const DDContext* dd, const float* color, IcdPixel* pixel);
 
 // ---- rectangles ---------------------------------------------------------------------------------------
 // The procedures of the drawPixelsProc, readPixelsProc and copyPixelsProc slots.
@@ -99,6 +106,20 @@ void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t f
 void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
                         uint32_t type, void* image);
 void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type);
+// The row-by-row members for the common case (pixel_direct.cpp); each hands what it does
+// not take to the general member above.
+void __glDDDirectDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
+                            const void* image);
+void __glDDDirectReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
+                            uint32_t type, void* image);
+// Fills the draw and read slots with the members the state allows (validation).
+void __glDDPickPixelProcs(DDContext* dd);
+// A whole cell index of a zoomed pixel edge: the first pixel whose centre lies at or right
+// of (above) it; edges beyond the int32 range are held at its ends.
+int32_t __glDDPixelCell(float edge);
+// The fragment colour (buffer units) a transferred pixel draws with: its index, the
+// raster colour for a depth pixel, or its components scaled to the buffer.
+void __glDDPixelFragmentColor(const DDContext* dd, const IcdPixel* pixel, float* color);
 
 // ---- the raster position -----------------------------------------------------------------------------
 // Words of the raster position block (floats), by byte offset: texture coordinates, the

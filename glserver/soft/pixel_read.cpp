@@ -34,6 +34,21 @@ bool __glDDPixelInside(const DDContext* dd, int32_t x, int32_t y, uint32_t selec
     }
 }
 
+void __glDDColorPixel(const DDContext* dd, const float* color, IcdPixel* pixel) {
+    if (dd->colorIndexMode) {
+        pixel->kind = GL_COLOR_INDEX;
+        pixel->index = ColorTrunc(color[0]);
+        pixel->indexFraction = 0;
+    } else {
+        const float* inv = dd->frontColorBuffer.oneOverColorMax;
+        pixel->kind = GL_RGBA;
+        pixel->red = color[0] * inv[0];
+        pixel->green = color[1] * inv[1];
+        pixel->blue = color[2] * inv[2];
+        pixel->alpha = color[3] * inv[3];
+    }
+}
+
 void __glDDGetPixel(DDContext* dd, IcdPixel* pixel, int32_t x, int32_t y, uint32_t selector) {
     const bool inside = __glDDPixelInside(dd, x, y, selector);
     const int32_t bx = x + dd->windowBiasX, by = y + dd->windowBiasY;
@@ -42,18 +57,7 @@ void __glDDGetPixel(DDContext* dd, IcdPixel* pixel, int32_t x, int32_t y, uint32
         IcdColorBuffer* cb = dd->readBuffer;
         float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         if (inside) cb->readColor(dd, cb, bx, by, color);
-        if (dd->colorIndexMode) {
-            pixel->kind = GL_COLOR_INDEX;
-            pixel->index = ColorTrunc(color[0]);
-            pixel->indexFraction = 0;
-        } else {
-            const float* inv = dd->frontColorBuffer.oneOverColorMax;
-            pixel->kind = GL_RGBA;
-            pixel->red = color[0] * inv[0];
-            pixel->green = color[1] * inv[1];
-            pixel->blue = color[2] * inv[2];
-            pixel->alpha = color[3] * inv[3];
-        }
+        __glDDColorPixel(dd, color, pixel);
         break;
     }
     case GL_DEPTH: {

@@ -28,12 +28,6 @@ inline void Validate(DDContext* dd) {
 // A copy's record of a source pixel outside the buffer (no kind a read produces).
 constexpr uint32_t kSkipped = 0;
 
-// A whole cell index of a zoomed pixel edge: the first pixel whose centre lies at or
-// right of (above) it; edges beyond the int32 range are held at its ends.
-inline int32_t CellOf(float edge) {
-    return (int32_t)std::max<int64_t>((int64_t)ColorTrunc(std::ceil(edge + 0.5f)) - 1, INT32_MIN);
-}
-
 // The pixels [first, end) of one zoomed column or row.
 struct Cells {
     int32_t first, end;
@@ -46,10 +40,10 @@ struct Cells {
 class ZoomedCells {
 public:
     ZoomedCells(float zoom, float raster, int32_t first) : zoom_(zoom), raster_(raster), mirrored_(zoom < 0.0f) {
-        edge_ = first == 0 ? CellOf(raster) : CellOf((float)first * zoom_ + raster_);
+        edge_ = first == 0 ? __glDDPixelCell(raster) : __glDDPixelCell((float)first * zoom_ + raster_);
     }
     Cells Next(int32_t i) {
-        const int32_t next = CellOf((float)(i + 1) * zoom_ + raster_);
+        const int32_t next = __glDDPixelCell((float)(i + 1) * zoom_ + raster_);
         const Cells cells = mirrored_ ? Cells{next, edge_} : Cells{edge_, next};
         edge_ = next;
         return cells;
@@ -69,19 +63,7 @@ void DrawFragment(DDContext* dd, const IcdPixel* pixel, int32_t x, int32_t y, ui
     frag.y = y;
     frag.z = z;
     frag.color[4] = 0.0f;
-    if (pixel->kind == GL_COLOR_INDEX) {
-        frag.color[0] = (float)pixel->index;
-        frag.color[1] = frag.color[2] = frag.color[3] = 0.0f;
-    } else if (pixel->kind == GL_DEPTH_COMPONENT) {
-        // The raster colour, in buffer units already.
-        memcpy(frag.color, &pixel->red, 4 * sizeof(float));
-    } else {
-        const IcdColorBuffer& front = dd->frontColorBuffer;
-        frag.color[0] = pixel->red * front.redScale;
-        frag.color[1] = pixel->green * front.greenScale;
-        frag.color[2] = pixel->blue * front.blueScale;
-        frag.color[3] = pixel->alpha * front.alphaScale;
-    }
+    __glDDPixelFragmentColor(dd, pixel, frag.color);
     if (dd->texturing) {
         const float q = RasterPosFloat(dd, RASTER_Q);
         const float inv = q == 0.0f ? 0.0f : 1.0f / q;
@@ -154,6 +136,26 @@ Part PartWithin(int32_t x, int32_t y, int32_t width, int32_t height, int32_t ext
 }
 
 } // namespace
+
+int32_t __glDDPixelCell(float edge) {
+    return (int32_t)std::max<int64_t>((int64_t)ColorTrunc(std::ceil(edge + 0.5f)) - 1, INT32_MIN);
+}
+
+void __glDDPixelFragmentColor(const DDContext* dd, const IcdPixel* pixel, float* color) {
+    if (pixel->kind == GL_COLOR_INDEX) {
+        color[0] = (float)pixel->index;
+        color[1] = color[2] = color[3] = 0.0f;
+    } else if (pixel->kind == GL_DEPTH_COMPONENT) {
+        // The raster colour, in buffer units already.
+        memcpy(color, &pixel->red, 4 * sizeof(float));
+    } else {
+        const IcdColorBuffer& front = dd->frontColorBuffer;
+        color[0] = pixel->red * front.redScale;
+        color[1] = pixel->green * front.greenScale;
+        color[2] = pixel->blue * front.blueScale;
+        color[3] = pixel->alpha * front.alphaScale;
+    }
+}
 
 // ---- the procedures of the pixel slots ---------------------------------------------------------------
 
@@ -231,10 +233,12 @@ void __glsrv_DrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     // No client array: nothing to draw from.
     if (!pixels) return;
+    const auto draw = reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc);
+    if (__glDDClientImageIsTight(dd->pixelUnpack, width, height, format, type))
+        return draw(dd, width, height, format, type, pixels);
     void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
-    if (__glDDFillImage(dd, width, height, format, type, pixels, image))
-        reinterpret_cast<DDDrawPixelsProc>(dd->drawPixelsProc)(dd, width, height, format, type, image);
+    if (__glDDFillImage(dd, width, height, format, type, pixels, image)) draw(dd, width, height, format, type, image);
     __glDDFree(dd->ownerContext, image);
 }
 
@@ -246,10 +250,15 @@ void __glsrv_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
     if (!__glDDCheckImageSize(dd, width, height, format, type, &bytes)) return;
     // No client array: nowhere to put the pixels.
     if (!pixels) return;
+    const auto read = reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc);
     // Zeroed: the pixels outside the buffers are not read.
+    if (__glDDClientImageIsTight(dd->pixelPack, width, height, format, type)) {
+        memset(pixels, 0, bytes);
+        return read(dd, x, y, width, height, format, type, pixels);
+    }
     void* image = __glDDCalloc(dd->ownerContext, bytes, 1);
     if (!image) return;
-    reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc)(dd, x, y, width, height, format, type, image);
+    read(dd, x, y, width, height, format, type, image);
     __glDDEmptyImage(dd, width, height, format, type, image, pixels);
     __glDDFree(dd->ownerContext, image);
 }

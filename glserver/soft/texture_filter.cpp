@@ -13,6 +13,7 @@
 #include "soft/color_convert.h"
 #include "soft/line_options.h"
 #include "soft/texture.h"
+#include "soft/texture_rules.h"
 
 namespace {
 
@@ -87,28 +88,8 @@ void NearestImage(DDContext*, const PerTextureMachine* texture, const TextureIma
     image->extract(texture, image, j, i, out);
 }
 
-// The two texels a linear filter mixes along one axis and the weight of the second.
-struct LinearPair {
-    int32_t i0, i1;
-    float weight;
-};
-template <bool Repeat>
-inline LinearPair LinearIndexes(float s, float sizeF, int32_t size) {
-    float u = s * sizeF;
-    if constexpr (!Repeat) {
-        // Clamped into [0, size]; the pair may then name the border (−1 or size).
-        if (!(u > 0.0f)) u = 0.0f;
-        if (u > sizeF) u = sizeF;
-    }
-    const float lower = std::floor(u - 0.5f);
-    const float weight = (u - 0.5f) - lower;
-    int32_t i0 = ColorTrunc(lower), i1 = i0 + 1;
-    if constexpr (Repeat) {
-        i0 &= size - 1;
-        i1 &= size - 1;
-    }
-    return {i0, i1, weight};
-}
+using texrule::LinearIndexes;
+using texrule::LinearPair;
 
 template <int Dim, BaseFormat F, bool RepeatS, bool RepeatT>
 void LinearImage(DDContext*, const PerTextureMachine* texture, const TextureImage* image, IcdFragment*, float s,
@@ -316,9 +297,7 @@ void __glDDMipMapFragment(DDContext* dd, IcdFragment* fragment, float s, float t
     const PerTextureMachine* texture = Current(dd);
     Texel texel;
     if (rho > texture->minMagSwitch) {
-        // lambda = ½ log2(rho) = ln(rho) / (2 ln 2).
-        const float lambda = (float)(std::log((double)rho) * 0.7213475204444817);
-        texture->minFilterProc(dd, texture, lambda, fragment, s, t, &texel);
+        texture->minFilterProc(dd, texture, texrule::LambdaOf(rho), fragment, s, t, &texel);
     } else {
         texture->magFilterProc(dd, texture, 0.0f, fragment, s, t, &texel);
     }
@@ -328,22 +307,7 @@ void __glDDMipMapFragment(DDContext* dd, IcdFragment* fragment, float s, float t
 // ---- level of detail ----------------------------------------------------------------------------------------
 
 float __glDDComputePolygonRho(DDContext* dd, IcdShade* shade, float s, float t, float q) {
-    const TextureImage* image = Current(dd)->images[0];
-    const float w = image->widthF, h = image->heightF;
-    // The change of the texture coordinates over two pixels, in texels.
-    auto squared = [&](const float* step) {
-        const float q0 = q - step[2], q1 = q + step[2];
-        float r0 = 0.0f, r1 = 0.0f;
-        if (q0 != 0.0f && q1 != 0.0f) {
-            r0 = 1.0f / q0;
-            r1 = 1.0f / q1;
-        }
-        const float du = ((s + step[0]) * r1 - (s - step[0]) * r0) * w;
-        const float dv = ((t + step[1]) * r1 - (t - step[1]) * r0) * h;
-        return du * du + dv * dv;
-    };
-    const float x = squared(shade->dstqdx), y = squared(shade->dstqdy);
-    return (x > y ? x : y) * 0.25f;
+    return texrule::PolygonRho(Current(dd)->images[0], shade, s, t, texrule::ReciprocalsAt(shade, q));
 }
 
 float __glDDNopPolygonRho(DDContext*, IcdShade*, float, float, float) { return 0.0f; }

@@ -176,6 +176,10 @@ void PickTextureExtractProcs(DDContext*, TextureImage* image, int32_t border) {
     if (kind != kTexelKinds) image->extract = kExtract[kind][border ? 1 : 0];
 }
 
+bool IsWordTexelImage(const TextureImage* image) {
+    return image && image->data && (image->extract == kExtract[kRGBA][0] || image->extract == kExtract[kRGB][0]);
+}
+
 void ModifyAndStoreColor(DDContext* dd, uint32_t storageFormat, void* destination, IcdPixel* pixel) {
     __glDDModifyPixel(dd, pixel);
     float* f = static_cast<float*>(destination);

@@ -80,7 +80,22 @@ WINBASEAPI DWORD WINAPI GetLastError(void) { return Block()->lastError; }
 
 WINBASEAPI void WINAPI SetLastError(DWORD code) { Block()->lastError = code; }
 
-WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) { return (DWORD)syscall(SYS_gettid); }
+namespace {
+
+// The calling thread's id, asked of the kernel once: the critical sections record their
+// owner at every entry, and a system call there is a large part of a short batch. A forked
+// child's thread is another thread: the cache is emptied in the child.
+__thread DWORD t_threadId = 0;
+void ForgetThreadId() { t_threadId = 0; }
+const int g_forgetInChild = pthread_atfork(nullptr, nullptr, ForgetThreadId);
+
+} // namespace
+
+WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) {
+    (void)g_forgetInChild;
+    if (!t_threadId) t_threadId = (DWORD)syscall(SYS_gettid);
+    return t_threadId;
+}
 
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void) { return (DWORD)getpid(); }
 

@@ -10,6 +10,7 @@
 
 #include "icd/icd_vertex.h"
 #include "server_fixture.h"
+#include "soft/span.h"
 #include "texture_batch.h"
 
 namespace {
@@ -298,5 +299,128 @@ TEST_F(TexturedEndToEnd, TexturedTrianglesPixelForPixel) {
             }
         }
 }
+
+
+// ---- textured spans against the slow span ------------------------------------------------------------
+// Overlapping textured triangles, depth-tested (so that some spans arrive with pass masks),
+// in perspective or not, drawn once through the store spans validation picked and once
+// through the slow span: where the picker installs a textured span the back buffer must
+// come out byte for byte the same; where the state rules them out the slow span stays.
+struct TexturedSpanCase {
+    const char* name;
+    uint32_t minFilter, wrap, base, envMode, enables;
+    bool perspective, flat;
+    bool textured; // a textured span expected
+};
+
+const TexturedSpanCase kTexturedSpanCases[] = {
+    {"linear", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, false, false, true},
+    {"linear, perspective, dithered", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_DITHER, true, false, true},
+    {"mipmap linear, perspective", GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, true, false, true},
+    {"mipmap linear, RGB, flat, dithered", GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, GL_RGB, GL_MODULATE, ENABLE_DITHER,
+     false, true, true},
+    {"nearest", GL_NEAREST, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, false, false, false},
+    {"clamp", GL_LINEAR, GL_CLAMP, GL_RGBA, GL_MODULATE, 0, false, false, false},
+    {"decal", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_DECAL, 0, false, false, false},
+    {"fog", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_FOG, false, false, false},
+    {"alpha test", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_ALPHA_TEST, false, false, false},
+    {"blend", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_BLEND, false, false, false},
+};
+
+class TexturedSpans : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    TexturedSpans() : ServerFixture(servertest::Config(GetParam())) {}
+
+    // Three triangles of a 48 × 40 window, the later ones partly behind the first.
+    static std::vector<uint8_t> Triangles(bool perspective) {
+        const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | ICD_VTX_TEX4;
+        const float xy[9][2] = {{2, 3}, {45, 8}, {10, 37}, {20, 1}, {47, 30}, {5, 20}, {0, 39}, {40, 39}, {30, 0}};
+        const uint32_t z[3] = {0x300000u, 0x500000u, 0x200000u};
+        std::vector<uint8_t> group(sizeof(IcdVertexGroup));
+        const IcdVertexGroup head{9, (uint16_t)flags, 0};
+        memcpy(group.data(), &head, sizeof head);
+        for (int i = 0; i < 9; ++i) {
+            IcdVertexData v;
+            v.x = xy[i][0];
+            v.y = xy[i][1];
+            v.z = z[i / 3] + (uint32_t)i * 0x1000u;
+            v.packedColor = 0xFF000000u | (uint32_t)(i * 0x1F3B57u & 0xFFFFFFu);
+            v.wstq[0] = perspective ? 1.0f + 0.37f * (float)(i % 3) : 1.0f;
+            v.wstq[1] = xy[i][0] / 9.0f - 1.3f;
+            v.wstq[2] = xy[i][1] / 11.0f + 0.2f;
+            uint8_t bytes[64];
+            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+        }
+        return group;
+    }
+
+    std::vector<uint8_t> Draw(HWND hwnd, const std::vector<uint8_t>& group) {
+        sim::IcdBatch batch;
+        batch.addWord(MSG_Clear, 0x4100);
+        batch.addPrimitive(MSG_Triangles, 1, group.data(), (uint32_t)group.size());
+        batch.end();
+        EXPECT_EQ(client_.attention(hwnd, batch), 1);
+        const IcdBufferHead& back = dd_->backBuffer->head;
+        const uint8_t* base = back.base;
+        return {base, base + (size_t)back.outerWidth * back.height * back.elementSize};
+    }
+
+    DDContext* dd_ = nullptr;
+};
+
+TEST_P(TexturedSpans, TheTexturedSpanDrawsAsTheSlowSpanWhereverItIsPicked) {
+    using textest::Level;
+    SetOptions("HWAccel", 0);
+    HWND hwnd = NewWindow(10, 10, 48, 40);
+    dd_ = DDOf(Ready(hwnd, 2));
+    for (const TexturedSpanCase& c : kTexturedSpanCases) {
+        SCOPED_TRACE(c.name);
+        textest::Texture texture;
+        for (int32_t size = 16; size >= 1; size >>= 1)
+            texture.Add(std::make_unique<Level>(c.base, size, size, 0, textest::Words([size](int32_t r, int32_t col) {
+                return (uint32_t)((r * 131 + col * 29 + size) * 2654435761u) | (size > 4 ? 0u : 0xFF000000u);
+            })));
+        textest::Parameters params;
+        params.minFilter = c.minFilter;
+        params.magFilter = GL_LINEAR;
+        params.wrapS = params.wrapT = c.wrap;
+        sim::IcdBatch state;
+        state.addWord(MSG_InitDDContext, 0);
+        state.addWord(MSG_ShadingModel, c.flat ? 0x1D00 : 0x1D01);
+        state.addWord(MSG_Enable, ENABLE_DEPTH_TEST | ENABLE_TEXTURE_2D | c.enables);
+        state.addWord(MSG_DepthFunc, GL_LEQUAL);
+        textest::DefineTexture2D(state, 1, params, texture);
+        auto& env = state.add<MsgTexEnvfv>(MSG_TexEnvfv);
+        env.target = GL_TEXTURE_ENV;
+        env.pname = GL_TEXTURE_ENV_MODE;
+        env.values[0] = (float)c.envMode;
+        state.end();
+        ASSERT_EQ(client_.attention(hwnd, state), 1);
+        dd_->validateProc(dd_);
+        IcdColorBuffer* back = dd_->backBuffer;
+        EXPECT_EQ(back->storeSpan != __glSlowSpan && back->storeSpan != __glSlowTextureAlphaSpan, c.textured);
+        if (!c.textured) continue;
+
+        const std::vector<uint8_t> group = Triangles(c.perspective);
+        const std::vector<uint8_t> picked = Draw(hwnd, group);
+        // The slow span in every slot that held the textured one.
+        const CBSpanProc fast = back->storeSpan;
+        const CBStippledSpanProc fastStippled = back->storeStippledSpan;
+        for (DDSpanProc& stage : dd_->spanStages)
+            if (stage == fast) stage = __glSlowSpan;
+        for (SpanStage s = SPAN_ALPHA; s <= SPAN_STORE; s = (SpanStage)(s + 1))
+            if (StippledSpanStage(dd_, s) == fastStippled) StippledSpanStage(dd_, s) = __glStippleSlowSpan;
+        back->storeSpan = __glSlowSpan;
+        back->storeStippledSpan = __glStippleSlowSpan;
+        const std::vector<uint8_t> slow = Draw(hwnd, group);
+        EXPECT_EQ(picked, slow);
+        EXPECT_NE(std::count(picked.begin(), picked.end(), 0), (ptrdiff_t)picked.size()) << "something was drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TexturedSpans, ::testing::Values(2u, 4u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param * 8) + "bpp";
+                         });
 
 } // namespace

@@ -1,0 +1,442 @@
+// Pixel rectangles moved row by row between an image and the back buffer's memory, for the
+// common case: RGBA, BGRA or RGB bytes, zoom 1, no texturing or fog, a fragment store with
+// no test, blend, logic operation or colour mask before it, a 16- or 32-bit buffer. The
+// picker installs these procedures when the state allows; each call still falls back to
+// the general procedure for another format, or for a rectangle whose cells or buffer
+// positions the rows cannot take whole.
+//
+// The transfer stage, the conversions and the packing treat each component alone, so what
+// the general path makes of an element depends on the element's value, its place in the
+// group and (dithered) the pixel's place in the 4 × 4 pattern alone. The tables below are
+// filled by running the general path's own pieces over every byte value once a call, and
+// the rows then go through them: the result is the general path's, bit for bit.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "icd/gl_enums.h"
+#include "soft/color_rgb_impl.h"
+#include "soft/image.h"
+#include "soft/pixel.h"
+
+using namespace rgb;
+
+namespace {
+
+// Elements of a group for the formats taken here, 0 for any other.
+int32_t DirectGroupSize(uint32_t format, uint32_t type) {
+    if (type != GL_UNSIGNED_BYTE) return 0;
+    switch (format) {
+    case GL_RGBA:
+    case GL_BGRA_EXT: return 4;
+    case GL_RGB: return 3;
+    default: return 0;
+    }
+}
+
+// The pixel field of the channel an element slot holds.
+uint32_t FieldOf(const DDContext* dd, const IcdColorBuffer* cb, pixelcodec::Slot slot) {
+    switch (slot) {
+    case pixelcodec::Slot::kRed: return (uint32_t)cb->redMax << dd->pixelShift[0];
+    case pixelcodec::Slot::kGreen: return (uint32_t)cb->greenMax << dd->pixelShift[1];
+    case pixelcodec::Slot::kBlue: return (uint32_t)cb->blueMax << dd->pixelShift[2];
+    case pixelcodec::Slot::kAlpha: return dd->hasAlpha ? (uint32_t)cb->alphaMax << dd->pixelShift[3] : 0u;
+    default: return 0u;
+    }
+}
+
+// The cells of zoom 1 at a raster coordinate: the first pixel of each column (row) one
+// after the other, as the general path finds them; false when rounding of a far raster
+// position makes any cell other than one pixel.
+bool UnitCells(float raster, int32_t count, int32_t* first) {
+    int32_t edge = __glDDPixelCell(raster);
+    *first = edge;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t next = __glDDPixelCell((float)(i + 1) + raster);
+        if (next != edge + 1) return false;
+        edge = next;
+    }
+    return true;
+}
+
+// ---- drawing --------------------------------------------------------------------------------------
+// Pixel words by dither position, element slot and element value; each word holds the
+// slot's field, the first slot's also the fields the format leaves constant.
+struct DrawTables {
+    int32_t positions; // 1, or 16 when dithered: (y & 3) × 4 + (x & 3)
+    std::vector<uint32_t> words;
+    const uint32_t* Of(int32_t position, int32_t slot) const { return &words[Index(position, slot)]; }
+    uint32_t* At(int32_t position, int32_t slot) { return &words[Index(position, slot)]; }
+    static size_t Index(int32_t position, int32_t slot) { return ((size_t)position * 4 + (size_t)slot) * 256; }
+};
+
+// Whether every position's tables are the first's (dithering leaves whole values alone):
+// then one set serves every pixel.
+void MergePositions(DrawTables* t) {
+    for (int32_t p = 1; p < t->positions; ++p)
+        if (!std::equal(t->Of(p, 0), t->Of(p, 0) + 4 * 256, t->Of(0, 0))) return;
+    t->positions = 1;
+}
+
+// What the general path stores for a group of equal elements `value` at dither position p.
+template <bool Dithered>
+uint32_t GeneralWord(DDContext* dd, IcdColorBuffer* cb, const pixelcodec::PixelCodec& codec, uint8_t value,
+                     int32_t position) {
+    const uint8_t group[4] = {value, value, value, value};
+    IcdPixel pixel{};
+    codec.Extract(group, 0, 0, &pixel);
+    __glDDModifyPixel(dd, &pixel);
+    IcdFragment frag;
+    __glDDPixelFragmentColor(dd, &pixel, frag.color);
+    return PackColor<Dithered>(Packer(dd, cb), LoadChannels(frag.color), position & 3, position >> 2);
+}
+
+template <bool Dithered>
+void FillDrawTables(DDContext* dd, IcdColorBuffer* cb, uint32_t format, DrawTables* t) {
+    const pixelcodec::PixelCodec codec(GL_UNSIGNED_BYTE, format, 1);
+    uint32_t fields[4], all = 0;
+    for (int32_t s = 0; s < 4; ++s) all |= fields[s] = s < codec.n ? FieldOf(dd, cb, codec.layout->slots[s]) : 0u;
+    t->positions = Dithered ? 16 : 1;
+    t->words.assign((size_t)t->positions * 4 * 256, 0u);
+    for (int32_t p = 0; p < t->positions; ++p)
+        for (int32_t v = 0; v < 256; ++v) {
+            const uint32_t word = GeneralWord<Dithered>(dd, cb, codec, (uint8_t)v, p);
+            for (int32_t s = 0; s < 4; ++s)
+                t->At(p, s)[v] = (word & fields[s]) | (s == 0 ? word & ~all : 0u);
+        }
+    MergePositions(t);
+}
+
+// The table of each slot for the four x positions of a row (all one set undithered).
+struct RowTables {
+    const uint32_t* slot[4][4]; // [x & 3][slot]
+    RowTables(const DrawTables& t, int32_t y) {
+        for (int32_t x = 0; x < 4; ++x)
+            for (int32_t s = 0; s < 4; ++s) slot[x][s] = t.Of(t.positions == 16 ? (y & 3) * 4 + x : 0, s);
+    }
+};
+
+// One row of `n` groups into pixel words of `Px`; x0 the window x of the first. Undithered
+// every x takes the tables of position 0.
+// The loops of table lookups stay scalar: vectorised, each lookup becomes an emulated
+// gather, slower than the loads it replaces.
+#define SCALAR_LOOKUPS [[gnu::optimize("no-tree-vectorize")]]
+
+template <typename Px, int32_t N, bool Dithered, bool Fourth>
+SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
+    const uint32_t *t0 = t.slot[0][0], *t1 = t.slot[0][1], *t2 = t.slot[0][2], *t3 = t.slot[0][3];
+    for (int32_t i = 0; i < n; ++i, in += N) {
+        if (Dithered) {
+            const uint32_t* const* slot = t.slot[(x0 + i) & 3];
+            t0 = slot[0];
+            t1 = slot[1];
+            t2 = slot[2];
+            t3 = slot[3];
+        }
+        uint32_t w = t0[in[0]] | t1[in[1]] | t2[in[2]];
+        if (Fourth) w |= t3[in[3]];
+        out[i] = (Px)w;
+    }
+}
+
+// Whether a slot's tables put nothing into the pixel (alpha into a buffer without it).
+bool SlotIsEmpty(const DrawTables& t, int32_t slot) {
+    for (int32_t p = 0; p < t.positions; ++p)
+        for (int32_t v = 0; v < 256; ++v)
+            if (t.Of(p, slot)[v]) return false;
+    return true;
+}
+
+template <typename Px, int32_t N>
+void DrawRow(const DrawTables& tables, bool fourth, const RowTables& t, const uint8_t* in, Px* out, int32_t n,
+             int32_t x0) {
+    const bool dithered = tables.positions == 16;
+    if (dithered && fourth)
+        DrawRow<Px, N, true, true>(t, in, out, n, x0);
+    else if (dithered)
+        DrawRow<Px, N, true, false>(t, in, out, n, x0);
+    else if (fourth)
+        DrawRow<Px, N, false, true>(t, in, out, n, x0);
+    else
+        DrawRow<Px, N, false, false>(t, in, out, n, x0);
+}
+
+// Where the tables place each element's byte unchanged (32-bit words undithered): the
+// shift of each slot and the constant bits; false when they do anything else.
+struct Placement {
+    uint32_t shift[4], fixed;
+};
+bool PlacesBytes(const DrawTables& t, int32_t n, Placement* p) {
+    if (t.positions != 1) return false;
+    p->fixed = 0;
+    for (int32_t s = 0; s < n; ++s) {
+        const uint32_t* table = t.Of(0, s);
+        const uint32_t c = table[0], one = table[1] ^ c;
+        if (one == 0 || (one & (one - 1)) != 0) return false;
+        p->shift[s] = (uint32_t)__builtin_ctz(one);
+        for (uint32_t v = 0; v < 256; ++v)
+            if (table[v] != (c | v << p->shift[s])) return false;
+        p->fixed |= c;
+    }
+    return true;
+}
+
+template <int32_t N>
+void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
+    const uint32_t s0 = p.shift[0], s1 = p.shift[1], s2 = p.shift[2], s3 = N == 4 ? p.shift[3] : 0, fixed = p.fixed;
+    for (int32_t i = 0; i < n; ++i, in += N) {
+        uint32_t w = fixed | (uint32_t)in[0] << s0 | (uint32_t)in[1] << s1 | (uint32_t)in[2] << s2;
+        if (N == 4) w |= (uint32_t)in[3] << s3;
+        out[i] = w;
+    }
+}
+
+template <typename Px>
+void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n, const uint8_t* image,
+              int32_t width, int32_t height, int32_t x0, int32_t y0) {
+    const int32_t* clip = dd->clipBox;
+    const int32_t xa = std::max(x0, clip[0]), xb = (int32_t)std::min((int64_t)x0 + width, (int64_t)clip[2]);
+    if (xa >= xb) return;
+    WaitForEngineIfBusy(dd->drawable);
+    const ptrdiff_t pitch = cb->head.outerWidth;
+    Placement placement;
+    const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
+    const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
+    for (int32_t r = 0; r < height; ++r) {
+        const int32_t y = y0 + r;
+        if (y < clip[1] || y >= clip[3]) continue;
+        const uint8_t* in = image + ((size_t)r * width + (size_t)(xa - x0)) * n;
+        Px* out = reinterpret_cast<Px*>(cb->head.base) + MemoryRow(dd, y) * pitch + MemoryColumn(dd, xa);
+        const RowTables tables(t, y);
+        if (placed && n == 4)
+            DrawRowPlaced<4>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (placed)
+            DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (n == 4)
+            DrawRow<Px, 4>(t, fourth, tables, in, out, xb - xa, xa);
+        else
+            DrawRow<Px, 3>(t, false, tables, in, out, xb - xa, xa);
+    }
+}
+
+// ---- reading ---------------------------------------------------------------------------------------
+// Bytes by element slot and channel value; the shift and mask that take the slot's
+// channel out of a pixel word (mask 0: a channel the buffer lacks, read as a constant).
+struct ReadTables {
+    uint8_t bytes[4][256];
+    uint32_t words[4][256]; // four slots: each byte in its place in the group's word
+    uint32_t shift[4], mask[4];
+};
+
+void FillReadTables(DDContext* dd, IcdColorBuffer* cb, uint32_t format, ReadTables* t) {
+    const pixelcodec::PixelCodec codec(GL_UNSIGNED_BYTE, format, 1);
+    for (int32_t s = 0; s < codec.n; ++s) {
+        const int32_t channel = (int32_t)codec.layout->slots[s] - (int32_t)pixelcodec::Slot::kRed;
+        t->shift[s] = dd->pixelShift[channel];
+        t->mask[s] = FieldOf(dd, cb, codec.layout->slots[s]) >> t->shift[s];
+    }
+    for (int32_t v = 0; v < 256; ++v) {
+        const float value = (float)v;
+        // A buffer without alpha bits reads alpha at its scale, as the fetch does.
+        const float color[4] = {value, value, value, dd->hasAlpha ? value : cb->alphaScale};
+        IcdPixel pixel{};
+        __glDDColorPixel(dd, color, &pixel);
+        __glDDModifyReadPixel(dd, &pixel, format);
+        uint8_t group[4] = {};
+        codec.Insert(group, 0, 0, &pixel);
+        for (int32_t s = 0; s < codec.n; ++s) {
+            t->bytes[s][v] = group[s];
+            t->words[s][v] = (uint32_t)group[s] << (8 * s);
+        }
+    }
+}
+
+template <typename Px, int32_t N>
+SCALAR_LOOKUPS void ReadRow(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
+    // Local copies: the byte stores below could otherwise be the tables' words.
+    uint32_t shift[N], mask[N];
+    const uint8_t* bytes[N];
+    for (int32_t s = 0; s < N; ++s) {
+        shift[s] = t.shift[s];
+        mask[s] = t.mask[s];
+        bytes[s] = t.bytes[s];
+    }
+    for (int32_t i = 0; i < n; ++i, out += N) {
+        const uint32_t w = in[i];
+        for (int32_t s = 0; s < N; ++s) out[s] = bytes[s][(w >> shift[s]) & mask[s]];
+    }
+}
+
+// Four bytes a pixel as one word: each slot's byte from a table of words holding it in
+// its place.
+template <typename Px>
+SCALAR_LOOKUPS void ReadRow4(const ReadTables& t, const Px* in, uint8_t* out, int32_t n) {
+    uint32_t shift[4], mask[4];
+    const uint32_t* words[4];
+    for (int32_t s = 0; s < 4; ++s) {
+        shift[s] = t.shift[s];
+        mask[s] = t.mask[s];
+        words[s] = t.words[s];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = words[0][(w >> shift[0]) & mask[0]] | words[1][(w >> shift[1]) & mask[1]] |
+                           words[2][(w >> shift[2]) & mask[2]] | words[3][(w >> shift[3]) & mask[3]];
+        memcpy(out + 4 * (size_t)i, &v, 4);
+    }
+}
+
+// ReadRow4 for the 5-6-5 layout without alpha bits: the shifts and masks are constants.
+SCALAR_LOOKUPS void ReadRow565(const ReadTables& t, const uint16_t* in, uint8_t* out, int32_t n) {
+    const uint32_t *red = t.words[0], *green = t.words[1], *blue = t.words[2], fixed = t.words[3][0];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = red[w >> 11] | green[(w >> 5) & 63] | blue[w & 31] | fixed;
+        memcpy(out + 4 * (size_t)i, &v, 4);
+    }
+}
+
+// Whether the tables read RGBA bytes (slot s, channel s) from 5-6-5 pixels without alpha.
+bool Is565(const ReadTables& t, int32_t n) {
+    const uint32_t shift[3] = {11, 5, 0}, mask[4] = {31, 63, 31, 0};
+    if (n != 4 || t.mask[3] != mask[3]) return false;
+    for (int32_t s = 0; s < 3; ++s)
+        if (t.shift[s] != shift[s] || t.mask[s] != mask[s]) return false;
+    return true;
+}
+
+// Four bytes a pixel whose tables give each channel's byte unchanged (or a constant):
+// the row moves bytes within words.
+void ReadRowMoved(const ReadTables& t, const uint32_t* in, uint8_t* out, int32_t n) {
+    uint32_t shift[4], mask[4], fixed = 0;
+    for (int32_t s = 0; s < 4; ++s) {
+        shift[s] = t.shift[s];
+        mask[s] = t.mask[s];
+        if (!mask[s]) fixed |= (uint32_t)t.bytes[s][0] << (8 * s);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = ((w >> shift[0]) & mask[0]) | ((w >> shift[1]) & mask[1]) << 8 |
+                           ((w >> shift[2]) & mask[2]) << 16 | ((w >> shift[3]) & mask[3]) << 24 | fixed;
+        memcpy(out + 4 * (size_t)i, &v, 4);
+    }
+}
+
+// Whether each of four slots reads its byte unchanged from an 8-bit channel or is constant.
+bool BytesMove(const ReadTables& t, int32_t n) {
+    if (n != 4) return false;
+    for (int32_t s = 0; s < 4; ++s) {
+        if (t.mask[s] == 0) continue;
+        if (t.mask[s] != 0xFF) return false;
+        for (int32_t v = 0; v < 256; ++v)
+            if (t.bytes[s][v] != v) return false;
+    }
+    return true;
+}
+
+template <typename Px>
+void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n, int32_t x, int32_t y,
+              int32_t width, int32_t height, uint8_t* image) {
+    WaitForEngineIfBusy(dd->drawable);
+    const ptrdiff_t pitch = cb->head.outerWidth;
+    const int32_t bx = x + dd->windowBiasX;
+    const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
+    for (int32_t r = 0; r < height; ++r) {
+        const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
+                       MemoryColumn(dd, bx);
+        uint8_t* out = image + (size_t)r * width * n;
+        if (moved)
+            ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
+        else if (is565)
+            ReadRow565(t, reinterpret_cast<const uint16_t*>(in), out, width);
+        else if (n == 4)
+            ReadRow4<Px>(t, in, out, width);
+        else
+            ReadRow<Px, 3>(t, in, out, width);
+    }
+}
+
+// Whether every pixel of the rectangle lies in the read buffer.
+bool ReadInside(const DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const IcdColorBuffer* cb = dd->readBuffer;
+    const int64_t right = (int64_t)x + width, top = (int64_t)y + height;
+    return x >= 0 && y >= 0 && right <= std::min(dd->windowWidth, cb->head.width) &&
+           top <= std::min(dd->windowHeight, cb->head.height);
+}
+
+// Tables cost 256 entries a position: smaller rectangles go the general way.
+bool WorthTables(int32_t width, int32_t height, int32_t positions) {
+    return (int64_t)width * height >= 256 * (int64_t)positions;
+}
+
+} // namespace
+
+// ---- the procedures of the pixel slots ---------------------------------------------------------------
+
+void __glDDDirectDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
+                            const void* image) {
+    IcdColorBuffer* cb = dd->drawBuffer;
+    const int32_t n = DirectGroupSize(format, type);
+    const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
+    int32_t x0, y0;
+    if (!n || !dd->drawable || !cb->head.base || !WorthTables(width, height, dithered ? 16 : 1) ||
+        !UnitCells(RasterPosFloat(dd, RASTER_X), width, &x0) || !UnitCells(RasterPosFloat(dd, RASTER_Y), height, &y0))
+        return __glDDDoDrawPixels(dd, width, height, format, type, image);
+    DrawTables tables;
+    if (dithered)
+        FillDrawTables<true>(dd, cb, format, &tables);
+    else
+        FillDrawTables<false>(dd, cb, format, &tables);
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    if (PixelBytes(dd) == 2)
+        DrawRows<uint16_t>(dd, cb, tables, n, bytes, width, height, x0, y0);
+    else
+        DrawRows<uint32_t>(dd, cb, tables, n, bytes, width, height, x0, y0);
+}
+
+void __glDDDirectReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
+                            uint32_t type, void* image) {
+    IcdColorBuffer* cb = dd->readBuffer;
+    const int32_t n = DirectGroupSize(format, type);
+    if (!n || !dd->drawable || !cb || !cb->head.base || !WorthTables(width, height, 1) || !ReadInside(dd, x, y, width, height))
+        return __glDDDoReadPixels(dd, x, y, width, height, format, type, image);
+    ReadTables tables;
+    FillReadTables(dd, cb, format, &tables);
+    auto* bytes = static_cast<uint8_t*>(image);
+    if (PixelBytes(dd) == 2)
+        ReadRows<uint16_t>(dd, cb, tables, n, x, y, width, height, bytes);
+    else
+        ReadRows<uint32_t>(dd, cb, tables, n, x, y, width, height, bytes);
+}
+
+// ---- picking ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A back buffer in memory of 16 or 32 bits a pixel, drawn and read through its own
+// procedures.
+bool DirectBuffer(const DDContext* dd, const IcdColorBuffer* cb) {
+    return cb && cb == dd->backBuffer && dd->doubleBuffered && dd->rgbaMode && cb->fetch == FetchRGBDIB &&
+           (PixelBytes(dd) == 2 || PixelBytes(dd) == 4);
+}
+
+bool DrawsDirect(const DDContext* dd) {
+    const IcdColorBuffer* cb = dd->drawBuffer;
+    const PixelTransferState& t = dd->pixelTransfer;
+    return DirectBuffer(dd, cb) && t.zoomX == 1.0f && t.zoomY == 1.0f && !dd->texturing &&
+           !(dd->enableFlags & (ENABLE_FOG | ENABLE_BLEND | ENABLE_COLOR_LOGIC_OP)) && !dd->colorMasking &&
+           dd->fragmentStore == cb->store && cb->store == kStoreRGB[0][StoreFlagsOf(dd)];
+}
+
+bool ReadsDirect(const DDContext* dd) {
+    const IcdColorBuffer* cb = dd->readBuffer;
+    return DirectBuffer(dd, cb) && cb->readColor == FetchRGBDIB;
+}
+
+} // namespace
+
+void __glDDPickPixelProcs(DDContext* dd) {
+    dd->drawPixelsProc = reinterpret_cast<DDGenericProc>(DrawsDirect(dd) ? &__glDDDirectDrawPixels : &__glDDDoDrawPixels);
+    dd->readPixelsProc = reinterpret_cast<DDGenericProc>(ReadsDirect(dd) ? &__glDDDirectReadPixels : &__glDDDoReadPixels);
+}
