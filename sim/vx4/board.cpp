@@ -130,6 +130,7 @@ bool Board::SetScreenMode(uint32_t width, uint32_t height, uint32_t bytesPerPixe
     return true;
 }
 uint32_t Board::HeapCapacity() const { return impl_->heapCapacity; }
+uint8_t* Board::FogTable() { return impl_->fogTable; }
 uint32_t Board::RingBufferOffset(int index) const { return impl_->ringOffset[index & 3]; }
 uint32_t Board::RingBufferSize() const { return impl_->cfg.ringBufferSize; }
 uintptr_t Board::RegisterBase() const { return impl_->window.base; }

@@ -242,6 +242,11 @@ public:
     void SetRasterLine(uint32_t line);
     DisplayState Display() const;
 
+    // ---- the fog table ---------------------------------------------------------------------------
+    // The chip's fog-table memory (65 bytes, vx4/raster.h), which the driver writes directly
+    // while the engine is idle and table-fog draws read.
+    uint8_t* FogTable();
+
     // ---- the bus master ------------------------------------------------------------------------
     // The system memory that bus addresses from `busBase` reach (the non-local aperture).
     void MapBusMemory(uint32_t busBase, const uint8_t* memory, uint32_t size);

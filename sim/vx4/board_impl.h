@@ -72,6 +72,7 @@ struct Board::Impl {
     uint32_t primCommand = 0;  // the primitive command last given
     uint32_t linePoint = 0;    // where the 2D line engine stopped
     std::shared_ptr<const raster::Palette> palette;
+    uint8_t fogTable[raster::kFogTableEntries] = {}; // the chip's fog-table memory
 
     // The bus master: its aperture, and whether the last copy started is done.
     uint32_t busBase = 0, busSize = 0;

@@ -38,6 +38,7 @@ constexpr uint32_t POINT_2D_MASK = 0xFFF;
 // ---- REG_RENDER_MODE ---------------------------------------------------------------------------
 constexpr uint32_t RENDER_DEPTH_TEST = 1u << 0;
 constexpr uint32_t RENDER_DEPTH_WRITES_OFF = 1u << 1;
+constexpr uint32_t RENDER_FOG_TABLE = 1u << 4;  // with RENDER_FOG: the factor from the fog table
 constexpr uint32_t RENDER_DEPTH_FUNC_SHIFT = 5; // bits 5-7: compare code
 constexpr uint32_t RENDER_TEX_KEY = 1u << 15;   // texels inside the key range are not drawn
 constexpr uint32_t RENDER_DITHER = 1u << 16;

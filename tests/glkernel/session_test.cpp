@@ -17,6 +17,7 @@
 #include "nt_fixture.h"
 #include "ring_protocol.h"
 #include "nt_kernel.h"
+#include "plat/display.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
 #include "icd/gl_enums.h"
@@ -789,9 +790,21 @@ std::vector<uint32_t> WindowOf(sim::Board& board) {
     return out;
 }
 
-std::vector<uint32_t> NtTorus() {
+// The NT machine's screen comes up as the main job brings it up, over what an earlier
+// program left in board memory: the display driver sets the mode and USER shows the desktop.
+void StartScreen(sim::Machine& machine) {
+    sim::Board& b = machine.board();
+    for (uint32_t y = 0; y < b.Height(); y += 2) b.FillRect(b.ScreenOffset(), b.ScreenPitch(), 0, y, b.Width(), 1, 0xFF00FF);
+    ASSERT_TRUE(machine.display().SetMode(PlatDisplayMode{b.Width(), b.Height(), 32, 60, 0}));
+    PlatUserReset();
+    PlatUserSetScreenSize((int)b.Width(), (int)b.Height());
+}
+
+// The torus's window, and the whole screen into `screen` when given.
+std::vector<uint32_t> NtTorus(std::vector<uint32_t>* screen = nullptr) {
     PlatNtReset();
     sim::Machine machine(nttest::Board(4));
+    StartScreen(machine);
     sim::NtDisplayDriver driver(machine.board(), nttest::Exports());
     const demo::SceneWindow p = Place();
     const HWND hwnd = 0x20000200;
@@ -810,6 +823,8 @@ std::vector<uint32_t> NtTorus() {
         EXPECT_EQ(client.attention(gc, hwnd, batch), 1u);
         driver.swapBuffers(hwnd);
         frame = WindowOf(machine.board());
+        if (screen) *screen = machine.board().ReadRect(machine.board().ScreenOffset(), machine.board().ScreenPitch(), 0, 0,
+                                                       machine.board().Width(), machine.board().Height());
         client.release(gc, hwnd);
         client.deleteContext(gc, hwnd);
     }
@@ -851,6 +866,25 @@ std::vector<uint32_t> W95Torus() {
     }
     PlatUserReset();
     return frame;
+}
+
+// Outside the torus's window the NT screen shows the desktop's colour (teal), nothing of
+// what board memory held before.
+TEST(NtScreen, OutsideTheWindowTheDesktopShows) {
+    std::vector<uint32_t> screen;
+    ASSERT_FALSE(NtTorus(&screen).empty());
+    const demo::SceneWindow p = Place();
+    const int width = 640;
+    ASSERT_EQ(screen.size(), size_t(width * 480));
+    size_t desktop = 0, outside = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        const int x = int(i) % width, y = int(i) / width;
+        if (x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height) continue;
+        ++outside;
+        desktop += screen[i] == 0x008080u;
+    }
+    EXPECT_EQ(desktop, outside);
+    PlatUserReset();
 }
 
 TEST(BothBuilds, TheTorusFramesAreTheSame) {

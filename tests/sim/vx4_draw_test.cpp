@@ -408,6 +408,34 @@ TEST_F(Drawing, FogMixesTheFogColourByTheVertexFactor) {
     EXPECT_EQ(Px(2, 2), 0xFF7F0080u);
 }
 
+// Table fog takes the factor from the chip's fog table at the pixel's depth (64 steps over
+// the float depth's [0, 1], linear between entries), whatever the vertices' factor says.
+TEST_F(Drawing, TableFogTakesTheFactorFromTheFogTableByDepth) {
+    uint8_t* table = board().FogTable();
+    for (uint32_t i = 0; i < 65; ++i) table[i] = i < 32 ? 255 : 0;
+    const uint32_t tableFog = chip::RENDER_FOG | chip::RENDER_FOG_TABLE | chip::RENDER_FLOAT_DEPTH;
+    struct {
+        uint32_t render;
+        float z;
+        uint32_t want;
+    } cases[] = {
+        {tableFog, 0.25f, 0xFF0000FF},          // entry 16: no fog
+        {tableFog, 0.75f, 0xFFFF0000},          // entry 48: all fog colour
+        {tableFog, 31.5f / 64, 0xFF800080},     // half-way between entries 31 and 32
+        {tableFog, 2.0f, 0xFFFF0000},           // past the end: the last entry
+        {chip::RENDER_FOG | chip::RENDER_FLOAT_DEPTH, 0.25f, 0xFF7F0080}, // the vertices' factor
+    };
+    for (const auto& c : cases) {
+        Neutral(0xC09, c.render);
+        Reg(REG_FOG_COLOR, 0x00FF0000);
+        Vtx a{0, 0, 0xFF0000FF}, b{8, 0, 0xFF0000FF}, d{0, 8, 0xFF0000FF};
+        a.z = b.z = d.z = FloatWord(c.z);
+        a.fog = b.fog = d.fog = 0x80000000;
+        Draw(a, b, d);
+        EXPECT_EQ(Px(2, 2), c.want) << std::hex << c.render << " " << c.z;
+    }
+}
+
 // Alpha test, blending, plane mask and raster operation on a destination of 0xFF204060.
 TEST_F(Drawing, FragmentOperationsAgainstTheDestination) {
     struct {
