@@ -385,7 +385,10 @@ TEST_P(LongProductFolder, EveryPageThatPassesItsProbeIsInTheSheet) {
         titles = SheetDriver::PageTitles(sheet);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
-    EXPECT_EQ(titles, (std::vector<std::string>{"Information"}));
+    // Every page but the language page, whose Initialize answers 0.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Chromafit", "Monitor Adjustment", "Modeshift",
+                                                "Options", "Status", "Tintel Cursor", "Stop Box", "Lumetra Keys",
+                                                "Zoom", "Driver Option", "Place Windows"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongProductFolder, ::testing::Values(22u, 43u, 49u, 143u));

@@ -344,7 +344,9 @@ TEST_F(ColorPage, TheStartupFileIsTakenOnlyWhole) {
         ASSERT_NE(page_.Initialize(0), 0u);
         EXPECT_EQ(tuning().gammaRamp, Payload(c.taken ? ramp : DefaultRecord()));
         page_.Free();
-        if (!c.taken) EXPECT_EQ(GetValue(kColorKey, "Startup File"), c.stored);
+        if (!c.taken) {
+            EXPECT_EQ(GetValue(kColorKey, "Startup File"), c.stored);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "page_screen.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
+#include "win32/registry.h"
 
 namespace {
 
