@@ -167,6 +167,23 @@ TEST_F(Applet, TheSheetHoldsTheOwnPageAndEachFeatureThatPassesTheProbe) {
     EXPECT_EQ(std::string(path).rfind("C:\\WINDOWS\\corvane;C:\\WINDOWS\\Corvane;", 0), 0u) << path;
 }
 
+// A Features value is read whole however long its path; one too long for any path is passed
+// over, and the features after it still come into the sheet.
+TEST_F(Applet, AFeaturePathTooLongIsPassedOverNotTheEndOfTheList) {
+    SetString(kFeatures, "First", "C:\\" + std::string(300, 'x') + "\\STUBBETA.DLL");
+    const std::string longName = std::string(80, 'a') + ".DLL"; // 103 characters with its folder
+    InstallTestModule("STUBALPHA.DLL", longName);
+    Feature("Alpha", longName.c_str());
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles;
+    OpenSheet({[&](HWND sheet) {
+        titles = SheetDriver::PageTitles(sheet);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Stub Alpha"}));
+}
+
 TEST_F(Applet, ASmallViewPutsTheSheetAtItsOriginAndTheSheetHoldsFourteenPages) {
     for (int i = 0; i < 15; ++i) Feature(("F" + std::to_string(i)).c_str(), "STUBALPHA.DLL");
     SetView(30, 40, 400, 300);
