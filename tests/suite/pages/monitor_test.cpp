@@ -283,7 +283,7 @@ TEST_F(MonitorPage, ATypedRateThatIsNoNumberIsRefused) {
             SendMessageA(GetParent(List(sheet)), WM_COMMAND, 126, 0);
         }
         items = Items(List(sheet));
-        Apply(sheet, {});
+        Apply(sheet, TestAnswers()); // answered, should a test of the rate come
     });
     EXPECT_EQ(afterUp, "60.0");
     EXPECT_EQ(items, (std::vector<std::string>{"60Hz VESA", "70Hz VESA", "75Hz VESA", "85Hz VESA"}));
