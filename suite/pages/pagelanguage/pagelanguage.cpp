@@ -113,7 +113,7 @@ HMODULE CurrentModule() { return (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE
 void MakeCurrent(HMODULE module, bool own = true) {
     HMODULE old = CurrentModule();
     SetLumetraLong(LONG_LANGUAGE_MODULE, (DWORD)(UINT_PTR)module);
-    if (old && old == g_lang.own && old != module) FreeLibrary(old);
+    if (old && old == g_lang.own) FreeLibrary(old);
     g_lang.own = own ? module : 0;
 }
 
