@@ -337,6 +337,20 @@ TEST_F(ResidentRun, AViewItCannotReadIsReportedAndTheProgramGoesOn) {
     }
 }
 
+// Installed into a product folder of any length, the program runs from there: it finds the
+// mode-list library by the full path setup wrote, and says nothing.
+TEST_F(ResidentRun, ItRunsFromAProductFolderOfAnyLength) {
+    for (size_t length : {22u, 49u, 143u}) {
+        const std::string folder = ProductFolder(length);
+        SCOPED_TRACE(folder);
+        InstallInto(folder);
+        HANDLE p = Start(folder + "residentnt.EXE", SW_SHOWMINNOACTIVE);
+        ShutDown(WaitForResident());
+        EXPECT_EQ(ExitCode(p), 0u);
+        EXPECT_EQ(Seen("box"), std::vector<std::vector<std::string>>{});
+    }
+}
+
 // ---- messages ----------------------------------------------------------------------------------------
 
 // The end of a session that goes on keeps the features; only a real end lets them go.
