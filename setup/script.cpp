@@ -79,10 +79,15 @@ void ApplicationLine(SetupScript& s, std::string_view key, std::string_view valu
 void FileLine(SetupScript& s, std::string_view line) {
     std::string_view description, name, folder, disk;
     if (!SplitAt(line, ',', description) || !SplitAt(line, ',', name) || !SplitAt(line, ',', folder) ||
-        !SplitAt(line, ',', disk))
+        !SplitAt(line, ',', disk)) {
+        ++s.droppedFiles;
         return;
+    }
     std::string_view flag = Trim(line);
-    if (s.fileCount >= kMaxFiles || !AcceptableFileName(name)) return;
+    if (s.fileCount >= kMaxFiles || !AcceptableFileName(name)) {
+        ++s.droppedFiles;
+        return;
+    }
     ScriptFile& f = s.files[s.fileCount++];
     Keep(f.description, description);
     Keep(f.name, name);
@@ -211,13 +216,18 @@ void ParseScript(SetupScript& s, const char* text) {
     s.appName[0] = s.defaultFolder[0] = 0;
     s.spaceNeeded = 0;
     s.groupFile[0] = s.groupName[0] = s.oldGroupFile[0] = s.oldGroupName[0] = 0;
-    s.diskCount = s.folderCount = s.fileCount = s.programCount = 0;
-    const char* end = text + strnlen(text, kScriptBytes);
+    s.diskCount = s.folderCount = s.fileCount = s.programCount = s.droppedFiles = 0;
+    const size_t length = strnlen(text, kScriptBytes + 1);
+    const char* end = text + (length < kScriptBytes ? length : kScriptBytes);
     Section section = Section::None;
     for (const char* p = text; p < end;) {
         std::string_view line = NextLine(p, end);
         // Longer lines are skipped whole: a cut record could name another file or folder.
-        if (line.size() > kMaxLine) continue;
+        if (line.size() > kMaxLine) {
+            std::string_view text = Trim(line);
+            if (section == Section::Files && !text.empty() && text[0] != ';') ++s.droppedFiles;
+            continue;
+        }
         line = Trim(line);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
@@ -227,6 +237,8 @@ void ParseScript(SetupScript& s, const char* text) {
         }
         ParseLine(s, section, line);
     }
+    // The text goes on past what is read and no [End] came: records may have been left unread.
+    if (length > kScriptBytes) ++s.droppedFiles;
 }
 
 LONG LoadScript(SetupScript& s, const char* path) {
@@ -238,12 +250,14 @@ LONG LoadScript(SetupScript& s, const char* path) {
         LocalFree(text);
         return kScriptCannotOpen;
     }
+    // One byte past kScriptBytes tells the parser whether the file goes on.
+    constexpr DWORD kLimit = kScriptBytes + 1;
     DWORD stored = 0, got = 0;
     do {
-        DWORD want = kScriptBytes - stored < kPiece ? kScriptBytes - stored : kPiece;
+        DWORD want = kLimit - stored < kPiece ? kLimit - stored : kPiece;
         if (!ReadFile(file, text + stored, want, &got, nullptr)) got = 0;
         stored += got;
-    } while (got == kPiece && stored < kScriptBytes);
+    } while (got == kPiece && stored < kLimit);
     CloseHandle(file);
     text[stored] = 0;
     ParseScript(s, text);

@@ -90,6 +90,10 @@ struct SetupScript {
     char oldGroupFile[kGroupFileField];
     char oldGroupName[kTextField];
     UINT diskCount, folderCount, fileCount, programCount;
+    // [Files] records the reader could not take (a name refused, a line too long, a record
+    // short of fields, the table full, the text longer than kScriptBytes without [End]):
+    // each names a file that would not be installed.
+    UINT droppedFiles;
     ScriptDisk disks[kMaxDisks];
     ScriptFolder folders[kMaxFolders];
     ScriptFile files[kMaxFiles];
@@ -105,7 +109,8 @@ bool IsPlainName(std::string_view name);
 // Reads the script file (its first kScriptBytes) and parses it: kScriptLoaded, or why not.
 LONG LoadScript(SetupScript& script, const char* path);
 
-// Parses the text (at most kScriptBytes are looked at) into `script`.
+// Parses the text (at most kScriptBytes are looked at; one byte more tells whether the text
+// goes on past them) into `script`.
 void ParseScript(SetupScript& script, const char* text);
 
 // The query operation (selector 0 loads the script named in the buffer). `buffer` carries the argument of the selectors that take a text and

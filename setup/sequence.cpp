@@ -77,9 +77,15 @@ bool LoadScriptFile() {
     State& s = S();
     char name[120], path[MAX_PATH];
     ScriptName(name, sizeof name);
-    if (JoinPath(path, sizeof path, s.sourceFolder, name) && QueryScript(s.script, kLoadScript, 0, path, sizeof path) == kScriptLoaded) return true;
     char* text = s.text[1];
-    BuildText(text, kTxtCannotFind, 0, 0, s.config.boardName, path[0] ? path : name);
+    if (JoinPath(path, sizeof path, s.sourceFolder, name) && QueryScript(s.script, kLoadScript, 0, path, sizeof path) == kScriptLoaded) {
+        if (s.script.droppedFiles == 0) return true;
+        // A file record that could not be read names a file that would not be installed: the
+        // script is a damaged disk file, and nothing is copied rather than success reported.
+        BuildText(text, kTxtCorrupt, 0, 0, path);
+    } else {
+        BuildText(text, kTxtCannotFind, 0, 0, s.config.boardName, path[0] ? path : name);
+    }
     MessageBoxA(0, text, s.title, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
     return false;
 }

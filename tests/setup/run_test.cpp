@@ -189,6 +189,65 @@ TEST_F(SetupRun, ADamagedDiskFileIsNamedAndNothingOfItStays) {
     EXPECT_FALSE(RootFiles::Exists(f.C(std::string(kProduct) + "pagestop.DL_"))) << "no copy left behind";
 }
 
+// A [Files] record the script reader cannot take names a file that would not be installed:
+// setup names its script as damaged and copies nothing, rather than report success. Text
+// it does not need (a long comment, what follows [End]) changes nothing.
+TEST_F(SetupRun, AScriptWhoseFileRecordsCannotAllBeReadIsNamedAsDamaged) {
+    const std::string stop = "Stop Box page,pagestop.DLL,1,1,N";
+    auto replaced = [stop](const std::string& with) {
+        return [stop, with](std::string text) {
+            size_t at = text.find(stop);
+            return at == std::string::npos ? std::string() : text.replace(at, stop.size(), with);
+        };
+    };
+    // Lines put right after the [Files] line.
+    auto filesStartWith = [](const std::string& line, int times) {
+        return [line, times](std::string text) {
+            size_t at = text.find("[Files]");
+            at = at == std::string::npos ? at : text.find('\n', at);
+            if (at == std::string::npos) return std::string();
+            std::string lines;
+            for (int i = 0; i < times; ++i) lines += line + "\r\n";
+            return text.insert(at + 1, lines);
+        };
+    };
+    const std::string comment = "; " + std::string(120, 'c');
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> change; // the disk's script, changed ("" if it cannot be)
+        bool installed;
+    } cases[] = {
+        {"a name that leads elsewhere", replaced("Stop Box page,..\\pagestop.DLL,1,1,N"), false},
+        {"a name longer than its field", replaced("Stop Box page," + std::string(60, 'p') + "pagestop.DLL,1,1,N"), false},
+        {"a line over 143 characters", replaced("Stop Box page" + std::string(130, 'x') + ",pagestop.DLL,1,1,N"), false},
+        {"a record without its last field", replaced("Stop Box page,pagestop.DLL,1,1"), false},
+        {"records past the 200th", filesStartWith("Read me again,READ_ME.TXT,1,1,N", 200), false},
+        {"records past byte 10240", filesStartWith(comment, 80), false},
+        {"a comment line over 143 characters", filesStartWith("; " + std::string(150, 'c'), 1), true},
+        {"text past byte 10240 after [End]",
+         [comment](std::string text) {
+             for (int i = 0; i < 90; ++i) text += comment + "\r\n";
+             return text;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewMachine(NtMachine());
+        std::string script = c.change(RootFiles::Read(files().D("LUMETRA.INF")));
+        ASSERT_FALSE(script.empty());
+        files().Write(files().D("LUMETRA.INF"), script);
+        RunSetup();
+        if (c.installed) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{kInstalled});
+            continue;
+        }
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to load corrupted file: D:\\LUMETRA.INF"});
+        EXPECT_FALSE(RootFiles::Exists(files().C(std::string(kProduct) + "hookfilter.DLL"))) << "nothing copied";
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Current Settings", "Board Name"), "<missing>");
+    }
+}
+
 TEST_F(SetupRun, ProgramsToRunAfterCopying) {
     SetConfig("Cascade", "ExecApp 0", "NOSUCH.EXE /x");
     SetConfig("Cascade", "ExecApp 1", "appslauncher.EXE");

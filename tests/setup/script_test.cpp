@@ -167,6 +167,7 @@ TEST_F(Script, FileNamesThatLeadElsewhereAreRefused) {
                 "h,a-name-longer-than-the-file-name-field-of-sixty-three-characters.DLL,1,1,N"}));
     ASSERT_EQ(QueryScript(s(), kFileCount, 0, nullptr, 0), 1);
     EXPECT_EQ(Query(s(), kFileName, 0), "pageresolution.DLL") << "our long names fit whole";
+    EXPECT_EQ(s().droppedFiles, 7u) << "each refused record is counted";
 }
 
 class ScriptFile : public SetupPieces {};
@@ -191,6 +192,7 @@ TEST_F(ScriptFile, OnlyTheFirst10240BytesAreRead) {
     char last[16];
     snprintf(last, sizeof last, "f%03zu.dll", whole);
     EXPECT_EQ(Query(*script, kFileName, (int)whole), last);
+    EXPECT_EQ(script->droppedFiles, 1u) << "the records past the cut are lost";
     char missing[MAX_PATH] = "C:\\NONE.INF";
     EXPECT_EQ(QueryScript(*script, kLoadScript, 0, missing, sizeof missing), kScriptCannotOpen);
 }
@@ -203,6 +205,7 @@ TEST_F(Script, TablesStopWhenFullAndLongLinesAreSkipped) {
     EXPECT_EQ(QueryScript(s(), kDiskCount, 0, nullptr, 0), 10);
     EXPECT_EQ(Query(s(), kDiskLabel, 9), "disk 9");
     EXPECT_EQ(QueryScript(s(), kFileCount, 0, nullptr, 0), 0);
+    EXPECT_EQ(s().droppedFiles, 1u) << "the skipped record is counted";
 }
 
 TEST(WindowsVersion, TheConfiguredVersionIsTheNewestAccepted) {
