@@ -20,6 +20,7 @@
 #include "plat/user.h"
 #include "prelude.h"
 #include "resident_window.h"
+#include "setup_disk.h"
 #include "stub_feature.h"
 #include "suite_fixture.h"
 #include "win32/gdi.h"
@@ -349,6 +350,75 @@ TEST_F(ResidentRun, ItRunsFromAProductFolderOfAnyLength) {
         EXPECT_EQ(ExitCode(p), 0u);
         EXPECT_EQ(Seen("box"), std::vector<std::vector<std::string>>{});
     }
+}
+
+// ---- installed by setup -------------------------------------------------------------------------
+
+// A machine as before its first installation (no product or system files of the suite, no
+// features), with the real setup program on a disk made of the build's files.
+class SetupRun : public ResidentRun {
+protected:
+    // Runs setup into `folder`, the folder of a previous installation ("Lumetra Directory");
+    // the message boxes it showed.
+    std::vector<std::vector<std::string>> InstallWithSetup(const std::string& folder) {
+        // The install image is linked in: setup must not write through the links into the build.
+        for (const char* laid : {"WINDOWS/CORVANE", "WINDOWS/SYSTEM"}) {
+            std::filesystem::remove_all(C(laid));
+            std::filesystem::create_directories(C(laid));
+        }
+        for (const char* stub : {"Alpha", "Beta"}) DeleteValue(kFeatures, stub);
+        EXPECT_TRUE(machine_->InstallShellFolders());
+        std::filesystem::create_directories(C("Program Files")); // as every NT machine has it
+        disk_ = szdd::MakeSetupDisk(SUITE_HOST_DIST_DIR, C("SETUPDISK"));
+        EXPECT_EQ(disk_.error, "");
+        SetString(kBoard, "Lumetra Directory", folder);
+        EXPECT_EQ(ExitCode(Start("C:\\SETUPDISK\\SETUP.EXE", SW_SHOWNORMAL, "dialog 502 1\ndialog 111 1\n")), 0u);
+        return Seen("box");
+    }
+    static constexpr const char* kBoard = "SOFTWARE\\Corvane\\Cascade";
+    szdd::SetupDiskReport disk_;
+};
+
+// Setup installs into "C:\Program Files\Corvane Display Utilities\" and writes the full paths
+// into it; the resident program runs from there and the applet's sheet, opened from the Control
+// Panel, holds every page that passes its probe, with no message box from either.
+TEST_F(SetupRun, IntoTheLongFolderAndTheSuiteRunsFromThere) {
+    const std::string folder = "C:\\Program Files\\Corvane Display Utilities\\";
+    const auto boxes = InstallWithSetup(folder);
+    ASSERT_EQ(boxes.size(), 1u) << UserLog();
+    EXPECT_EQ(boxes[0][2], "Cascade Setup has successfully installed the Cascade software. ");
+    for (const std::string& file : disk_.files) {
+        if (file.find("page") != 0 && file != "residentnt.EXE" && file != "hookfilter.DLL") continue;
+        EXPECT_TRUE(std::filesystem::exists(C("Program Files/Corvane Display Utilities/" + file))) << file;
+    }
+    const std::pair<const char*, const char*> libraries[] = {{"Hardware Information", "boardinfont.DLL"},
+                                                              {"Resolution Data File", "modesnt.DLL"},
+                                                              {"Sync Library", "refreshnt.DLL"},
+                                                              {"Zoom Library", "zoomlibnt.DLL"}};
+    for (const auto& [name, file] : libraries) EXPECT_EQ(GetString(kBoard, name), folder + file);
+    EXPECT_EQ(GetString(kFeatures, "Zoom"), folder + "pagezoom.DLL");
+
+    SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
+    HANDLE p = Start(folder + "residentnt.EXE", SW_SHOWMINNOACTIVE, "sheet\nsheet cancel\n");
+    HWND window = WaitForResident();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(InChild([] {
+                  sim::ControlPanel panel;
+                  if (!panel.Open(kPanel) || panel.Applets().size() != 1) return 1;
+                  panel.DoubleClick(0);
+                  panel.Close();
+                  return 0;
+              }),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return !Seen("sheet").empty() && !FindWindowA(nullptr, "Lumetra IV"); })) << UserLog();
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_EQ(Seen("box"), std::vector<std::vector<std::string>>{});
+    ASSERT_EQ(Seen("sheet").size(), 1u) << UserLog();
+    // Every page but the language page, whose Initialize answers 0.
+    EXPECT_EQ(Seen("sheet")[0], (std::vector<std::string>{"Lumetra IV", "Information", "Chromafit", "Monitor Adjustment",
+                                                         "Modeshift", "Options", "Status", "Tintel Cursor", "Stop Box",
+                                                         "Lumetra Keys", "Zoom", "Driver Option", "Place Windows"}));
 }
 
 // ---- messages ----------------------------------------------------------------------------------------
