@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "entries.h"
-#include "hw/backend.h"
+#include "backend.h"
 #include "icd/icd_vertex.h"
 #include "message_access.h"
 #include "server.h"

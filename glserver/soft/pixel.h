@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "icd/icd_context.h"
+#include "drawing.h"
 
 struct IcdPixel {
     uint32_t kind;           // COLOR_INDEX, STENCIL_INDEX, DEPTH_COMPONENT, RGBA, or 1 (a texture's index)
@@ -33,14 +34,9 @@ int32_t __glElementsPerGroup(uint32_t format);
 float __glBytesPerElement(uint32_t type);
 
 // ---- pixel state and transfer ----------------------------------------------------------------------
-// Defaults: scales and zooms 1, every map one zero entry, alignments 4, the read buffer
-// BACK when double-buffered, else FRONT.
-void __glDDInitPixelState(DDContext* dd);
 // A map of one zero entry; INVALID_ENUM outside the ten maps. When the table cannot be
 // had the map keeps no table (and its size).
 void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map);
-// Frees every map table.
-void __glDDFreePixelState(DDContext* dd);
 // The transfer stage of the draw direction (drawing, copying, texture images).
 void __glDDModifyPixel(DDContext* dd, IcdPixel* pixel);
 // The transfer stage of the read direction, into the client's format.
@@ -101,11 +97,6 @@ typedef void (*DDReadPixelsProc)(DDContext* dd, int32_t x, int32_t y, int32_t wi
                                  uint32_t format, uint32_t type, void* image);
 typedef void (*DDCopyPixelsProc)(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height,
                                  uint32_t type);
-void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
-                        const void* image);
-void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
-                        uint32_t type, void* image);
-void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type);
 // The row-by-row members for the common case (pixel_direct.cpp); each hands what it does
 // not take to the general member above.
 void __glDDDirectDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
