@@ -18,6 +18,8 @@ function(cascade_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock)
+  # Mapping the 100 MB header image costs each compile more system time than parsing the
+  # framework would, but saves more user time than that: the image stays.
   target_precompile_headers(${name} REUSE_FROM testpch)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "CASCADE_BUILD=${CMAKE_BINARY_DIR}")

@@ -42,6 +42,18 @@ constexpr uint32_t kAlignedFormatBit = 0x800000; // cleared for offsets off a 12
 constexpr uint32_t kInitialRenderMode = 0x10000000;
 constexpr uint32_t kInitialTextureMode = 0x00990001; // a 512 × 512 texture
 
+// A blit may touch a surface that has memory, through a rectangle that covers at least one
+// pixel and lies wholly inside it. The edges are compared with each other, never subtracted,
+// so no edge value can overflow; the chip is given nothing before this holds.
+HRESULT CheckBltRect(const DDRAWI_DDRAWSURFACE_LCL* s, const RECTL& r) {
+    if (IsLost(s)) return DDERR_SURFACELOST;
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    const bool inside = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+                        r.right <= LONG(g->wWidth) && r.bottom <= LONG(g->wHeight);
+    return inside ? DD_OK : DDERR_INVALIDRECT;
+}
+
+// Of a rectangle CheckBltRect accepted.
 BltRect RectOf(const DDRAWI_DDRAWSURFACE_LCL* s, const RECTL& r) {
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     return BltRect{BoardOffset(g->fpVidMem), (uint32_t)g->lPitch, (uint32_t)r.left, (uint32_t)r.top,
@@ -66,6 +78,10 @@ SourceAnswer TakeSource(DDHAL_BLTDATA* d, BltJob& j, HRESULT* result) {
     const DDRAWI_DDRAWSURFACE_LCL* src = d->lpDDSrcSurface;
     const DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     if (!src || IsNonLocal(src)) return SourceAnswer::NotHandled;
+    if (HRESULT r = CheckBltRect(src, d->rSrc); r != DD_OK) {
+        *result = r;
+        return SourceAnswer::Result;
+    }
     j.src = RectOf(src, d->rSrc);
     j.sameSurface = src->lpGbl == dst->lpGbl;
     if (HasOwnPixelFormat(dst) || (dst->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY)) {
@@ -258,6 +274,7 @@ DWORD WINAPI Blt(DDHAL_BLTDATA* d) {
     gDD.displayStateRestored = 1;
     DDRAWI_DDRAWSURFACE_LCL* dst = d->lpDDDestSurface;
     if (IsNonLocal(dst)) return DDHAL_DRIVER_NOTHANDLED;
+    if (HRESULT r = CheckBltRect(dst, d->rDest); r != DD_OK) return Handled(&d->ddRVal, r);
     BltJob j{};
     j.dd = d->lpDD;
     if (d->IsClipped && !SameRect(d->rDest, d->rOrigDest)) j.flags |= BLT_CLIPPED;

@@ -1,5 +1,7 @@
-// The command ring: reservation, buffer switch, kick and the engine waits. No wait has a
-// time-out; without an engine every wait returns at once.
+// The command ring: reservation, buffer switch, kick and the engine waits. The protocol
+// with the chip (hand-over, reuse, bounded waits) is drv/vx4_ring.h; a wait that runs out
+// throws ChipTimeout, which the callback's guard answers (ChipGuarded). Without an engine
+// every wait returns at once.
 //
 // One ring, two drivers. The display driver's ring record is shared with the OpenGL server
 // on the same board, and each advances it under the rules of its own product. They never
@@ -10,16 +12,24 @@
 // them from board memory's base (DriverSharedData word 7), the OpenGL server from the
 // screen's first pixel; they agree because the screen starts at board offset 0 on a board
 // that runs both. The words past the last packet (this driver writes the pending start
-// there, the OpenGL server 1, 5, 7 and 4) lie beyond the end offset, so the chip never runs
+// there, the OpenGL server the end-of-list words) lie beyond the end offset, so the chip never runs
 // them, and the next writer's packets overwrite them: a packet that names fewer than three
 // registers ignores whatever its unused data words still hold.
 #include "cmdbuf.h"
+
+#include "drv/vx4_ring.h"
 
 #include <atomic>
 
 namespace {
 
 inline void StoreWord(uintptr_t at, uint32_t value) { std::memcpy(reinterpret_cast<void*>(at), &value, 4); }
+
+// This driver's tail words: the pending start, where the OpenGL server puts its end-of-list
+// words. The refill writes them too, so that nothing past an end is left as it was.
+void StoreTailWords(uintptr_t at, uint32_t value) {
+    for (const DlpTailWord& w : kDlpEndOfList) StoreWord(at + w.at, value);
+}
 
 // Packet and tail stores must reach board memory before the register write that hands
 // them over.
@@ -28,14 +38,12 @@ inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_
 // Buffers 0 and 1 are used as one buffer of twice the size: the ring runs 0+1, 2, 3, 0+1 …
 void SwitchBuffer() {
     DlpControl& c = Ring();
-    uint32_t index = (c.currentBuffer + 1) & 3;
-    uint32_t extra = 0;
-    c.currentBuffer = index;
-    if (index == 0) {
-        c.currentBuffer = 1;
-        extra = c.bufferSize;
-    }
+    const uint32_t index = (c.currentBuffer + 1) & 3;
+    const uint32_t extra = index == 0 ? c.bufferSize : 0;
     const uint32_t start = c.bufferStart[index];
+    // The chip must have read what the buffer held a lap ago.
+    if (!NoEngine()) DlpAwaitBufferFree(gDD.registers, start, c.bufferSize + extra);
+    c.currentBuffer = index == 0 ? 1 : index;
     c.pendingStart = start;
     c.writeOffset = start;
     c.limitOffset = start + c.bufferSize + extra;
@@ -60,41 +68,37 @@ void ShowQueuedStart(uint32_t value) {
 
 bool EngineDone() { return !EngineBusy() && (ReadRegByte(REG_DLP_END, 3) & (DLP_END_REACHED >> 24)); }
 
-// Copies each flip the chip has reached into the display start, and holds the caller while
-// two or more queued flips have not been reached (the distance counts modulo 128).
+// One look at the flip queue: copies a flip the chip has reached into the display start;
+// true once the caller need not be held, that is unless two or more queued flips have not
+// been reached (the distance counts modulo 128).
 //
 // REG_FLIP_QUEUE is also the OpenGL server's second 2D parameter, which it writes 0: a value
 // that is not one of this driver's queued starts is never shown. Once the chip has run
 // everything it was given, every queued flip was reached and the last one's value may have
 // been overwritten, so the queued start is shown directly instead of waiting for a value
 // that will not come.
-void FlipWait() {
-    while (gDD.queuedStart != gDD.seenStart) {
-        const uint32_t value = ReadReg(REG_FLIP_QUEUE);
-        const bool fresh = value != gDD.seenStart;
-        if (fresh && IsQueuedFlip(value)) {
-            ShowQueuedStart(value);
-            if (value == gDD.queuedStart) return;
-            continue;
-        }
-        const bool behind = FlipsOutstanding() >= 2;
-        if ((fresh || behind) && EngineDone()) {
-            ShowQueuedStart(gDD.queuedStart);
-            return;
-        }
-        if (!behind) return;
+bool FlipWaitOver() {
+    if (gDD.queuedStart == gDD.seenStart) return true;
+    const uint32_t value = ReadReg(REG_FLIP_QUEUE);
+    const bool fresh = value != gDD.seenStart;
+    if (fresh && IsQueuedFlip(value)) {
+        ShowQueuedStart(value);
+        return value == gDD.queuedStart;
     }
+    const bool behind = FlipsOutstanding() >= 2;
+    if ((fresh || behind) && EngineDone()) {
+        ShowQueuedStart(gDD.queuedStart);
+        return true;
+    }
+    return !behind;
 }
+
+void FlipWait() { AwaitChip(REG_FLIP_QUEUE, FlipWaitOver); }
 
 // The pending start (once the start register takes one), then the end offset.
 void GiveToChip(DlpControl& c, uint32_t w) {
-    if (c.pendingStart) {
-        while (ReadRegByte(REG_DLP_START, 3) & (DLP_START_BUSY >> 24)) {
-        }
-        WriteReg(REG_DLP_START, c.pendingStart);
-        c.pendingStart = 0;
-    }
-    WriteReg(REG_DLP_END, w);
+    DlpHandOver(gDD.registers, c.pendingStart, w);
+    c.pendingStart = 0;
 }
 
 } // namespace
@@ -109,10 +113,8 @@ bool EngineBusy() {
 
 void WaitEngineIdle() {
     if (NoEngine()) return;
-    while (ReadReg(REG_BUSY_COUNT) & BUSY_COUNT_BUSY) {
-    }
-    while (ReadReg(REG_STATUS) & STATUS_BUSY_BITS) {
-    }
+    AwaitClear(gDD.registers, REG_BUSY_COUNT, BUSY_COUNT_BUSY);
+    AwaitClear(gDD.registers, REG_STATUS, STATUS_BUSY_BITS);
 }
 
 uintptr_t CmdReserve(uint32_t bytes) {
@@ -133,22 +135,29 @@ void CmdContinue(uint32_t bytes) {
 void CmdHandOver(bool flipWait) {
     DlpControl& c = Ring();
     const uint32_t w = BoardOffset(gDD.cmdWritePtr);
-    c.writeOffset = w;
-    if (w == c.pendingStart) return; // nothing written into a fresh buffer
-    for (uint32_t at : {8u, 12u, 24u, 28u}) StoreWord(gDD.cmdWritePtr + at, c.pendingStart);
+    if (w == c.pendingStart) { // nothing written into a fresh buffer
+        c.writeOffset = w;
+        return;
+    }
+    StoreTailWords(gDD.cmdWritePtr, c.pendingStart);
     OrderBeforeRegisters();
     if (flipWait) FlipWait();
     GiveToChip(c, w);
+    // Only what the chip was given moves the record on (a wait that runs out drops the rest).
+    c.writeOffset = w;
 }
 
 // The ring record keeps the new buffer's limit, so that the next reservation measures its
-// room in the buffer being written.
+// room in the buffer being written. The write offset follows what the chip was given, so
+// that a switch whose wait runs out leaves the record as the chip was last given it.
 void CmdRefill() {
     DlpControl& c = Ring();
     const uint32_t w = BoardOffset(gDD.cmdWritePtr);
     if (!NoEngine()) {
+        StoreTailWords(gDD.cmdWritePtr, c.pendingStart);
         OrderBeforeRegisters();
         GiveToChip(c, w);
+        c.writeOffset = w;
     }
     SwitchBuffer();
     gDD.cmdWritePtr = c.writeOffset + gDD.shared->boardBase;
@@ -157,4 +166,11 @@ void CmdRefill() {
 void CmdKick() {
     if (NoEngine()) return;
     CmdHandOver(true);
+}
+
+void CmdRingReset() {
+    DlpControl& c = Ring();
+    DlpDropUnhanded(c);
+    gDD.cmdWritePtr = c.writeOffset + gDD.shared->boardBase;
+    gDD.cmdBytesLeft = c.limitOffset > c.writeOffset ? c.limitOffset - c.writeOffset : 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ddhal.h"
+#include "drv/vx4_ring.h"
 
 // The tail words a kick writes past the last packet (+8 to +31) must stay inside the buffer:
 // a reservation leaves this much room beyond what it asks for.
@@ -34,6 +35,30 @@ void CmdHandOver(bool flipWait);
 // Inside a Direct3D batch: hands what was written to the chip (no flip wait, no tail words)
 // and always goes on in the next buffer.
 void CmdRefill();
+
+// After a wait on the chip ran out: what was written and never handed over is dropped and
+// the write position goes back to what the chip was last given.
+void CmdRingReset();
+
+// A callback as the runtime calls it: a wait on the chip that runs out (ChipTimeout, thrown
+// by the waits of drv/vx4_ring.h and this driver's own) ends the call with the ring reset
+// and DDERR_GENERIC, so that a wedged chip never holds the caller. Installed in the
+// callback tables as &ChipGuarded<&Callback>.
+template <class Data>
+Data* CallbackRecord(DWORD(WINAPI*)(Data*));
+template <auto Callback>
+DWORD WINAPI ChipGuarded(decltype(CallbackRecord(Callback)) d) {
+    try {
+        return Callback(d);
+    } catch (const ChipTimeout&) {
+        CmdRingReset();
+        if constexpr (requires { d->ddRVal; })
+            d->ddRVal = DDERR_GENERIC;
+        else
+            d->ddrval = DDERR_GENERIC;
+        return DDHAL_DRIVER_HANDLED;
+    }
+}
 
 // REG_BUSY_COUNT reads all ones: no engine answers, and nothing waits for it.
 bool NoEngine();

@@ -7,6 +7,7 @@
 
 #include "ddhal.h"
 #include "pools.h"
+#include "surface.h"
 
 // ---- the context record (context pool; its handle is the Direct3D context handle) -------------
 // Context flags: what the batch steps must send again and how the emitters are picked
@@ -92,6 +93,10 @@ inline DDRAWI_DDRAWSURFACE_GBL* Global(LPDDRAWI_DDRAWSURFACE_INT s) { return s->
 inline uintptr_t SurfaceMemory(LPDDRAWI_DDRAWSURFACE_INT s) { return Global(s)->fpVidMem; }
 inline uint32_t SurfacePitch(LPDDRAWI_DDRAWSURFACE_INT s) { return (uint32_t)Global(s)->lPitch; }
 inline DWORD SurfaceCaps(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->ddsCaps.dwCaps; }
+// The render target or its Z buffer lost its memory in a mode change: nothing is drawn.
+inline bool TargetLost(const HalContext& c) {
+    return IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));
+}
 
 // ---- packet shapes more than one step writes -----------------------------------------------------
 inline constexpr uint32_t kDestination = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT);
@@ -151,6 +156,9 @@ void FreeTexturePalette(HalTexture& t);
 // The surface a texture views is going: the texture forgets it.
 void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL* surface);
 
+// A non-local texture is read by the chip from its copy in board memory, which it may not
+// have (none could be had, or another texture's copy took its memory).
+inline bool LacksBoardCopy(const HalTexture& t) { return t.kind == TEXKIND_NONLOCAL && !t.copyAddress; }
 int PrepareTexture(HalContext& c, HalTexture& t);
 int MakeTextureResident(HalContext& c, HalTexture& t);
 int EvictTexture(HalTexture& t);
@@ -159,6 +167,9 @@ void BusMasterUpload(const HalTexture& t);
 
 // ---- render states ------------------------------------------------------------------------------
 int ProcessRenderStates(HalContext& c, uint32_t count, const D3DSTATE* pairs);
+// Binds the context's texture again, as setting its handle would (its residency, mip levels,
+// palette and key); nothing without a bound texture.
+void RebindTexture(HalContext& c);
 void BuildFogTable(HalContext& c);
 
 // ---- the primitive pipeline ------------------------------------------------------------------------

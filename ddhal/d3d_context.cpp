@@ -122,16 +122,16 @@ void FillGlobalDriverData(D3DHAL_GLOBALDRIVERDATA& g, DDSURFACEDESC* formats) {
 void FillCallbacks(D3DHAL_CALLBACKS& cb) {
     cb = D3DHAL_CALLBACKS{};
     cb.dwSize = sizeof cb;
-    cb.ContextCreate = &D3dContextCreate;
-    cb.ContextDestroy = &D3dContextDestroy;
-    cb.ContextDestroyAll = &D3dContextDestroyAll;
-    cb.SceneCapture = &D3dSceneCapture;
-    cb.RenderState = &D3dRenderState;
-    cb.RenderPrimitive = &D3dRenderPrimitive;
-    cb.TextureCreate = &D3dTextureCreate;
-    cb.TextureDestroy = &D3dTextureDestroy;
-    cb.TextureSwap = &D3dTextureSwap;
-    cb.TextureGetSurf = &D3dTextureGetSurf;
+    cb.ContextCreate = &ChipGuarded<&D3dContextCreate>;
+    cb.ContextDestroy = &ChipGuarded<&D3dContextDestroy>;
+    cb.ContextDestroyAll = &ChipGuarded<&D3dContextDestroyAll>;
+    cb.SceneCapture = &ChipGuarded<&D3dSceneCapture>;
+    cb.RenderState = &ChipGuarded<&D3dRenderState>;
+    cb.RenderPrimitive = &ChipGuarded<&D3dRenderPrimitive>;
+    cb.TextureCreate = &ChipGuarded<&D3dTextureCreate>;
+    cb.TextureDestroy = &ChipGuarded<&D3dTextureDestroy>;
+    cb.TextureSwap = &ChipGuarded<&D3dTextureSwap>;
+    cb.TextureGetSurf = &ChipGuarded<&D3dTextureGetSurf>;
 }
 
 // ---- context creation ---------------------------------------------------------------------------

@@ -125,19 +125,41 @@ PrimitiveBatch ExecuteBatch(HalContext& c, const D3DHAL_RENDERPRIMITIVEDATA& d) 
 
 // ---- the common entry ---------------------------------------------------------------------------------------
 // The context of a drawing call, or null with the result set: 0 without an engine (nothing
-// is drawn, no state processed), D3DHAL_CONTEXT_BAD for a handle that names no context.
+// is drawn, no state processed), D3DHAL_CONTEXT_BAD for a handle that names no context,
+// DDERR_SURFACELOST for a render target or Z buffer that a mode change left without memory.
 HalContext* Enter(ULONG_PTR handle, HRESULT* result) {
     *result = DD_OK;
     if (NoEngine()) return nullptr;
     HalContext* c = LookupContext(handle);
-    if (!c) *result = D3DHAL_CONTEXT_BAD;
+    if (!c) {
+        *result = D3DHAL_CONTEXT_BAD;
+    } else if (TargetLost(*c)) {
+        *result = DDERR_SURFACELOST;
+        c = nullptr;
+    }
     return c;
+}
+
+// Whether the batch's primitives are drawn with the bound texture.
+bool ReadsTexture(const PrimitiveBatch& b) {
+    const HalContext& c = *b.context;
+    return BoundTexture(c) && b.kind >= D3DPT_TRIANGLELIST && c.fillMode == D3DFILL_SOLID &&
+           (c.textureModeWord & TM_ENABLE);
+}
+
+// A batch drawn with a non-local texture that lacks its board copy binds the texture again,
+// which makes the copy (evicting others as binding does). Without memory for it the batch
+// is not drawn: the chip would read the stale offsets, or the screen at offset 0.
+bool TextureReady(const PrimitiveBatch& b) {
+    if (!ReadsTexture(b) || !LacksBoardCopy(*BoundTexture(*b.context))) return true;
+    RebindTexture(*b.context);
+    const HalTexture* t = BoundTexture(*b.context);
+    return t && !LacksBoardCopy(*t);
 }
 
 void WaitForTargetFlip(const HalContext& c) {
     const uintptr_t target = SurfaceMemory(c.renderTarget);
-    while (CheckFlipPending(target) == DDERR_WASSTILLDRAWING) {
-    }
+    AwaitChip(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
 }
 
 void RunBatch(const PrimitiveBatch& b) {
@@ -268,11 +290,8 @@ void SendBatchState(const PrimitiveBatch& b) {
         w.textureMode = 0;
         w.renderMode &= ~RM_COLOR_KEY_BITS;
     }
-    bool textured = t != nullptr;
-    if (b.kind < D3DPT_TRIANGLELIST || c.fillMode != D3DFILL_SOLID || !(w.textureMode & TM_ENABLE)) {
-        w.textureMode = 0;
-        textured = false;
-    }
+    const bool textured = ReadsTexture(b);
+    if (!textured) w.textureMode = 0;
     w.passWordsValid = 0;
     if ((c.flags & CTX_TWO_PASS) && (w.textureMode & TM_MIPMAPPED)) ComputePassWords(w);
     if (c.flags & CTX_SEND_STATE) {
@@ -317,6 +336,7 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
     }
     PrimitiveBatch b = ExecuteBatch(*c, *d);
     if (CheckBeforePrimitives(b)) {
+        if (!TextureReady(b)) return Handled(&d->ddrval, DDERR_OUTOFVIDEOMEMORY);
         BeginBatch(*c);
         RunBatch(b);
         RestoreDisplayState(*c);
@@ -325,12 +345,14 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
 }
 
 namespace {
-void DrawOne(HalContext& c, PrimitiveBatch& b) {
+HRESULT DrawOne(HalContext& c, PrimitiveBatch& b) {
     WaitForTargetFlip(c);
+    if (!TextureReady(b)) return DDERR_OUTOFVIDEOMEMORY;
     BeginBatch(c);
     CheckBeforePrimitives(b);
     RunBatch(b);
     RestoreDisplayState(c);
+    return DD_OK;
 }
 } // namespace
 
@@ -339,8 +361,7 @@ DWORD WINAPI D3dDrawOnePrimitive(D3DHAL_DRAWONEPRIMITIVEDATA* d) {
     if (!c) return DDHAL_DRIVER_HANDLED;
     PrimitiveBatch b{c, static_cast<const uint8_t*>(d->lpvVertices), nullptr, d->PrimitiveType,
                      PrimitiveCount(d->PrimitiveType, d->dwNumVertices), 0, 0};
-    DrawOne(*c, b);
-    return DDHAL_DRIVER_HANDLED;
+    return Handled(&d->ddrval, DrawOne(*c, b));
 }
 
 DWORD WINAPI D3dDrawOneIndexedPrimitive(D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA* d) {
@@ -356,8 +377,7 @@ DWORD WINAPI D3dDrawOneIndexedPrimitive(D3DHAL_DRAWONEINDEXEDPRIMITIVEDATA* d) {
                      PrimitiveCount(d->PrimitiveType, n),
                      1,
                      IndexStride(d->PrimitiveType)};
-    DrawOne(*c, b);
-    return DDHAL_DRIVER_HANDLED;
+    return Handled(&d->ddrval, DrawOne(*c, b));
 }
 
 DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
@@ -377,6 +397,12 @@ DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
         if (h.wNumVertices == 0) break;
         p = reinterpret_cast<const uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t(31));
         PrimitiveBatch b{c, p, nullptr, h.wPrimitiveType, PrimitiveCount(h.wPrimitiveType, h.wNumVertices), 0, 0};
+        p += size_t(h.wNumVertices) * sizeof(D3DTLVERTEX);
+        // A batch that cannot be drawn is left out; the stream's others are drawn.
+        if (!TextureReady(b)) {
+            d->ddrval = DDERR_OUTOFVIDEOMEMORY;
+            continue;
+        }
         // A state change that had the chip make mip levels put the destination back to the
         // screen: the render target goes out again before the next batch.
         if (!begun || restores != gDD.d3d.destinationRestores) {
@@ -387,7 +413,6 @@ DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
         }
         CheckBeforePrimitives(b);
         RunBatch(b);
-        p += size_t(h.wNumVertices) * sizeof(D3DTLVERTEX);
     }
     if (begun) {
         c->flags |= CTX_RESTORE_DISPLAY;

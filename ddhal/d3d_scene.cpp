@@ -162,7 +162,7 @@ void PutTile(const HalContext& c, const Tile& t, uint32_t texture) {
 }
 
 bool DownFilterScene(HalContext& c) {
-    if (!c.ssColorAddress) return false;
+    if (!c.ssColorAddress || TargetLost(c)) return false;
     const FilterFormat* f = nullptr;
     for (const FilterFormat& k : kFilterFormats)
         if (k.destFormat == (c.destFormatWord & DEST_FORMAT_PIXEL_MASK)) f = &k;

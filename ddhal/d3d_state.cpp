@@ -305,6 +305,10 @@ void BuildRenderStateHandlers() {
 
 } // namespace
 
+void RebindTexture(HalContext& c) {
+    if (c.texture) TextureHandle(c, c.texture);
+}
+
 int ProcessRenderStates(HalContext& c, uint32_t count, const D3DSTATE* pairs) {
     if (count == 0) return 0;
     if (!gDD.d3d.handlersBuilt) BuildRenderStateHandlers();

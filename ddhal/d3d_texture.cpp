@@ -121,7 +121,9 @@ uint32_t ControlWord(const HalTexture& t, uint32_t format) {
            (Log2Size(t.height) << 20);
 }
 
-void DescribeTexture(HalTexture& t, LPDDRAWI_DDRAWSURFACE_INT surface, const SurfaceRecord* record) {
+// False when a palettised texture cannot have its palette buffer: the chip would look its
+// texels up in whatever palette it held last.
+bool DescribeTexture(HalTexture& t, LPDDRAWI_DDRAWSURFACE_INT surface, const SurfaceRecord* record) {
     const DDRAWI_DDRAWSURFACE_LCL* s = surface->lpLcl;
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const TexelFormat f = FormatOf(s);
@@ -129,7 +131,10 @@ void DescribeTexture(HalTexture& t, LPDDRAWI_DDRAWSURFACE_INT surface, const Sur
     t.palettised = f.palettised;
     if (f.palettised) {
         t.paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t.paletteHandle);
-        if (!t.paletteAddress) t.paletteHandle = 0;
+        if (!t.paletteAddress) {
+            t.paletteHandle = 0;
+            return false;
+        }
     }
     t.pitch = (uint32_t)g->lPitch;
     t.width = g->wWidth;
@@ -140,6 +145,7 @@ void DescribeTexture(HalTexture& t, LPDDRAWI_DDRAWSURFACE_INT surface, const Sur
         SingleLevel(t, g->fpVidMem, record ? record->autoMipCount : 0);
     PlaceLevels(t, s->ddsCaps.dwCaps);
     t.controlWord = ControlWord(t, f.code);
+    return true;
 }
 
 // The surface record of the texture's surface, or null.
@@ -212,15 +218,18 @@ DWORD WINAPI D3dTextureCreate(D3DHAL_TEXTURECREATEDATA* d) {
     }
     *t = HalTexture{};
     SurfaceRecord* r = RecordOf(Global(d->lpDDS));
-    if (r) {
-        r->textureHandle = handle;
-        r->contextHandle = (uint32_t)d->dwhContext;
-    }
     t->contextHandle = (uint32_t)d->dwhContext;
     t->surface = d->lpDDS;
     // The textures of a process go with its contexts (ContextDestroyAll).
     t->processId = c->processId;
-    DescribeTexture(*t, d->lpDDS, r);
+    if (!DescribeTexture(*t, d->lpDDS, r)) {
+        FreeTextureRecord(t, handle, 0);
+        return Handled(&d->ddrval, E_OUTOFMEMORY);
+    }
+    if (r) {
+        r->textureHandle = handle;
+        r->contextHandle = (uint32_t)d->dwhContext;
+    }
     d->dwHandle = handle;
     return Handled(&d->ddrval, DD_OK);
 }

@@ -30,8 +30,7 @@ void QueueFlip(uintptr_t target) {
 }
 
 void WaitYuvReady() {
-    while (!(ReadReg(REG_YUV_CONTROL) & YUV_CONTROL_READY)) {
-    }
+    AwaitChip(REG_YUV_CONTROL, [] { return (ReadReg(REG_YUV_CONTROL) & YUV_CONTROL_READY) != 0; });
 }
 
 // The YUV conversion window, switched on for the one locked YUV surface. Without an engine
@@ -68,6 +67,12 @@ bool NoteTextureLock(const SurfaceRecord* r, bool nonLocal) {
 
 bool DisplayStartPending() { return (ReadReg(REG_DISPLAY_START) & DISPLAY_START_PENDING) != 0; }
 bool InVerticalBlank() { return (ReadReg(REG_DISPLAY_START) & DISPLAY_ACTIVE) == 0; }
+namespace {
+// Waits (bounded) until the display is in the vertical blank (`blank`) or out of it.
+void AwaitBlank(bool blank) {
+    AwaitChip(REG_DISPLAY_START, [blank] { return InVerticalBlank() == blank; });
+}
+} // namespace
 uint32_t CurrentScanLine() { return ReadReg(REG_SCAN_COUNT) - ReadReg(REG_SCAN_BASE); }
 
 void SetDisplayStartNow(uintptr_t address) {
@@ -106,6 +111,7 @@ DWORD WINAPI Flip(DDHAL_FLIPDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* target = d->lpSurfTarg;
     if (IsNonLocal(current) || IsNonLocal(target) || !(current->ddsCaps.dwCaps & DDSCAPS_VISIBLE))
         return DDHAL_DRIVER_NOTHANDLED;
+    if (IsLost(current) || IsLost(target)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     ++gDD.flipCounter;
     const uintptr_t address = target->lpGbl->fpVidMem;
     gDD.shownSurface = address;
@@ -114,8 +120,7 @@ DWORD WINAPI Flip(DDHAL_FLIPDATA* d) {
     const bool engine = !NoEngine();
     auto* set = reinterpret_cast<FlipBufferSet*>(target->dwReserved1);
     if (!set) {
-        while (EngineBusy()) {
-        }
+        AwaitChip(REG_BUSY_COUNT, [] { return !EngineBusy(); });
         SetDisplayStartNow(address);
         const uint32_t sync = Shared().flipSyncOption ? DLP_SYNC : 0;
         CmdPut(DdHeader(REG_2D_SRC_XY) | sync, 0, 0, 0);
@@ -139,6 +144,7 @@ DWORD WINAPI GetFlipStatus(DDHAL_GETFLIPSTATUSDATA* d) {
 DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (IsLost(s)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
     const bool nonLocal = IsNonLocal(s);
     if (!nonLocal && EngineBusy()) return Handled(&d->ddRVal, DDERR_WASSTILLDRAWING);
     if (!NoteTextureLock(RecordOf(g), nonLocal)) return DDHAL_DRIVER_NOTHANDLED;
@@ -178,18 +184,14 @@ DWORD WINAPI WaitForVerticalBlank(DDHAL_WAITFORVERTICALBLANKDATA* d) {
     switch (d->dwFlags) {
     case DDWAITVB_BLOCKBEGIN:
         if (!NoEngine()) {
-            while (InVerticalBlank()) {
-            }
-            while (!InVerticalBlank()) {
-            }
+            AwaitBlank(false);
+            AwaitBlank(true);
         }
         break;
     case DDWAITVB_BLOCKEND:
         if (!NoEngine()) {
-            while (!InVerticalBlank()) {
-            }
-            while (InVerticalBlank()) {
-            }
+            AwaitBlank(true);
+            AwaitBlank(false);
         }
         break;
     case DDWAITVB_I_TESTVB:

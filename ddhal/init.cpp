@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "blt.h"
+#include "cmdbuf.h"
 #include "d3d.h"
 #include "flip.h"
 #include "fpu.h"
@@ -51,22 +52,22 @@ void FillCallbackTables(DriverSharedData& s) {
     s.ddCallbacks = DDHAL_DDCALLBACKS{};
     s.ddCallbacks.dwSize = sizeof(DDHAL_DDCALLBACKS);
     s.ddCallbacks.dwFlags = kDriverCallbacks;
-    s.ddCallbacks.CreateSurface = &CreateSurface;
-    s.ddCallbacks.CanCreateSurface = &CanCreateSurface;
-    s.ddCallbacks.WaitForVerticalBlank = &WaitForVerticalBlank;
-    s.ddCallbacks.GetScanLine = &GetScanLine;
+    s.ddCallbacks.CreateSurface = &ChipGuarded<&CreateSurface>;
+    s.ddCallbacks.CanCreateSurface = &ChipGuarded<&CanCreateSurface>;
+    s.ddCallbacks.WaitForVerticalBlank = &ChipGuarded<&WaitForVerticalBlank>;
+    s.ddCallbacks.GetScanLine = &ChipGuarded<&GetScanLine>;
 
     s.surfaceCallbacks = DDHAL_DDSURFACECALLBACKS{};
     s.surfaceCallbacks.dwSize = sizeof(DDHAL_DDSURFACECALLBACKS);
     s.surfaceCallbacks.dwFlags = kSurfaceCallbacks;
-    s.surfaceCallbacks.DestroySurface = &DestroySurface;
-    s.surfaceCallbacks.Flip = &Flip;
-    s.surfaceCallbacks.GetFlipStatus = &GetFlipStatus;
-    s.surfaceCallbacks.Lock = &Lock;
-    s.surfaceCallbacks.Unlock = &Unlock;
-    s.surfaceCallbacks.Blt = &Blt;
-    s.surfaceCallbacks.GetBltStatus = &GetBltStatus;
-    s.surfaceCallbacks.SetColorKey = &SetColorKey;
+    s.surfaceCallbacks.DestroySurface = &ChipGuarded<&DestroySurface>;
+    s.surfaceCallbacks.Flip = &ChipGuarded<&Flip>;
+    s.surfaceCallbacks.GetFlipStatus = &ChipGuarded<&GetFlipStatus>;
+    s.surfaceCallbacks.Lock = &ChipGuarded<&Lock>;
+    s.surfaceCallbacks.Unlock = &ChipGuarded<&Unlock>;
+    s.surfaceCallbacks.Blt = &ChipGuarded<&Blt>;
+    s.surfaceCallbacks.GetBltStatus = &ChipGuarded<&GetBltStatus>;
+    s.surfaceCallbacks.SetColorKey = &ChipGuarded<&SetColorKey>;
 
     s.paletteCallbacks = DDHAL_DDPALETTECALLBACKS{};
     s.paletteCallbacks.dwSize = sizeof(DDHAL_DDPALETTECALLBACKS);
@@ -127,10 +128,10 @@ DWORD WINAPI GetDriverInfo(DDHAL_GETDRIVERINFODATA* d) {
     if (IsEqualGUID(d->guidInfo, GUID_D3DCallbacks2)) {
         D3DHAL_CALLBACKS2 cb{};
         cb.dwFlags = kCallbacks2Flags;
-        cb.SetRenderTarget = &D3dSetRenderTarget;
-        cb.DrawOnePrimitive = &D3dDrawOnePrimitive;
-        cb.DrawOneIndexedPrimitive = &D3dDrawOneIndexedPrimitive;
-        cb.DrawPrimitives = &D3dDrawPrimitives;
+        cb.SetRenderTarget = &ChipGuarded<&D3dSetRenderTarget>;
+        cb.DrawOnePrimitive = &ChipGuarded<&D3dDrawOnePrimitive>;
+        cb.DrawOneIndexedPrimitive = &ChipGuarded<&D3dDrawOneIndexedPrimitive>;
+        cb.DrawPrimitives = &ChipGuarded<&D3dDrawPrimitives>;
         CopyOut(d, cb, true);
         d->dwActualSize = sizeof cb;
     } else if (IsEqualGUID(d->guidInfo, GUID_D3DExtendedCaps)) {

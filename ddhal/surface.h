@@ -27,6 +27,12 @@ uint32_t MipLevelCount(uint32_t width, uint32_t height);
 SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface);
 inline bool HasOwnPixelFormat(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->dwFlags & DDRAWISURF_HASPIXELFORMAT) != 0; }
 inline bool IsNonLocal(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dwCaps & DDSCAPS_NONLOCALVIDMEM) != 0; }
+// A video-memory surface whose memory went with a display-mode change and could not be had
+// again: it has no address until the application restores it, so nothing may lock, blit or
+// draw it (address 0 is the screen's board offset, or no memory at all to the application).
+inline bool IsLost(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    return s->lpGbl->fpVidMem == 0 && !(s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
+}
 inline bool IsYuvFormat(const DDPIXELFORMAT& pf) {
     return (pf.dwFlags & DDPF_FOURCC) && (pf.dwFourCC == FOURCC_UYVY || pf.dwFourCC == FOURCC_YUY2);
 }

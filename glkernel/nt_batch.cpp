@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ddcontext.h"
+#include "drv/vx4_ring.h"
 #include "entries.h"
 #include "backend.h"
 #include "icd/gl_enums.h"
@@ -30,11 +31,12 @@ using namespace icdmsg;
 DDContext* CurrentDD() { return DDOf(__gl); }
 
 // Probes `bytes` of client memory at `address` for the access the entry needs and holds
-// it secured while this lives. A zero address is passed on without a probe.
+// it secured while this lives. Only an empty extent goes unprobed: a zero address with
+// bytes to read or write fails the probe like any address outside the client's memory.
 class ClientArray {
 public:
     ClientArray(uintptr_t address, uint64_t bytes, bool write, uint32_t alignment) {
-        if (!address || !bytes) return;
+        if (!bytes) return;
         if (bytes > SIZE_MAX || bytes > UINT32_MAX) throw EngProbeFault{address, bytes};
         void* at = Ptr<void>(address);
         if (write) EngProbeForReadAndWrite(at, (SIZE_T)bytes, alignment);
@@ -92,11 +94,13 @@ bool SizesDescribeTexels(const TextureImage& i, uint32_t copyFormat) {
 // A level record of the client's and the texels it names, probed and held for the call;
 // neither is written, the server writes its own copy. The record's sizes are read once,
 // from the probed record; the kernel's copy is made from that reading and the probed texels.
+// A message without a record undefines the level, and a record without texels defines one
+// of no image: neither names client memory.
 class ClientLevel {
 public:
     explicit ClientLevel(uintptr_t record)
-        : record_(record, sizeof(TextureImage), false, 4), address_(record), image_(Read(record)),
-          texels_(reinterpret_cast<uintptr_t>(image_.data), TexelBytes(image_), false, 4) {}
+        : record_(record, record ? sizeof(TextureImage) : 0, false, 4), address_(record), image_(Read(record)),
+          texels_(reinterpret_cast<uintptr_t>(image_.data), image_.data ? TexelBytes(image_) : 0, false, 4) {}
 
     // The kernel's copy of the level (to be filled from the screen in `copyFormat`, when
     // nonzero); null for a record of no address, one whose sizes do not describe its texels,
@@ -208,7 +212,8 @@ uint64_t Packed(int32_t w, int32_t h, uint32_t format, uint32_t type) {
     return __glClientImageExtent(CurrentDD()->pixelPack, w, h, format, type);
 }
 
-// A pixel map's whole message lies in the batch copy; its values are the client's.
+// A pixel map's whole message lies in the batch copy; its values are the client's, as many
+// as the entry will read (none for a map or size it refuses).
 uint8_t* PixelMapNext(uint8_t* m) {
     const int64_t step = IcdMessageStep(m);
     const uint8_t* end = gBatch + sizeof gBatch;
@@ -219,7 +224,7 @@ uint8_t* glsrvPixelMap(uint8_t* m) {
     uint8_t* next = PixelMapNext(m);
     if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
-    const uint64_t bytes = p->mapSize > 0 ? (uint64_t)p->mapSize * sizeof(T) : 0;
+    const uint64_t bytes = (uint64_t)__glPixelMapEntries(p->map, p->mapSize) * sizeof(T);
     ClientArray values(p->values, bytes, false, sizeof(T));
     entry(p->map, p->mapSize, Ptr<const T>(p->values));
     return next;
@@ -450,7 +455,17 @@ uint32_t glsrvsbAttention(SURFOBJ* surface, const IcdNtCommand* input) {
         }
     } catch (const EngProbeFault&) {
         result = 0;
+    } catch (const ChipTimeout&) {
+        // The ring keeps only what the chip was given; the restore would only wait again.
+        if (setUp) gHwBackend.abortBatch(setUp);
+        return 0;
     }
-    if (setUp) gHwBackend.endBatch(setUp);
+    if (!setUp) return result;
+    try {
+        gHwBackend.endBatch(setUp);
+    } catch (const ChipTimeout&) {
+        gHwBackend.abortBatch(setUp);
+        return 0;
+    }
     return result;
 }

@@ -135,7 +135,11 @@ BOOL __glDrvSetContext(IcdContext* client, SURFOBJ* surface, WNDOBJ* wo, XLATEOB
         NtWindow* w = BindWindow(d, wo, surface);
         if (!w) return FALSE;
         ReadTranslation(w, xlate);
+        // Made current again on the drawable it is on, the context keeps one link, which
+        // the release takes off.
+        const bool linked = OnList(&k->record, d->contexts);
         if (!BindContext(&k->record, d, &w->record, &w->record.translation)) return FALSE;
+        if (linked) DeleteRef(&k->record, &d->contexts);
         gpvCurrentContext = client;
         NtCopyOut(k);
         return TRUE;

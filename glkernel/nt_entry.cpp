@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "drv/vx4_ring.h"
 #include "nt_kernel.h"
 
 NtModeRecord DrvData;
@@ -92,7 +93,14 @@ WINEXPORT uint32_t WINAPI IcdEscape(SURFOBJ* surface, uint32_t escape, uint32_t 
         return asked == OPENGL_CMD || asked == OPENGL_GETINFO ? 1 : 0;
     }
     case OPENGL_GETINFO: return GetInfo(inSize, in, outSize, out);
-    case OPENGL_CMD: return OpenGlCommand(surface, inSize, in, outSize, out);
+    case OPENGL_CMD:
+        // The batch and the swap answer a chip that never finishes themselves; anything
+        // else that waits on it (a context's first validation) answers 0.
+        try {
+            return OpenGlCommand(surface, inSize, in, outSize, out);
+        } catch (const ChipTimeout&) {
+            return 0;
+        }
     default: return 0;
     }
 }

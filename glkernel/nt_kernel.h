@@ -31,11 +31,13 @@ constexpr size_t kDriverObjectOffset = 0xDB28;
 // The live contexts: the kernel record of a client context, null for any other address.
 NtContext* NtFindContext(const IcdContext* client);
 
-// A range of client memory secured for as long as this lives. A refused lock (handle 0)
-// is simply not released.
+// A range of client memory secured for as long as this lives. A refused lock faults like a
+// failed probe: unsecured, the client could change or unmap the memory while it is read.
 class SecuredClientMemory {
 public:
-    SecuredClientMemory(void* address, uint32_t bytes) : handle_(EngSecureMem(address, bytes)) {}
+    SecuredClientMemory(void* address, uint32_t bytes) : handle_(EngSecureMem(address, bytes)) {
+        if (!handle_) throw EngProbeFault{reinterpret_cast<uintptr_t>(address), bytes};
+    }
     ~SecuredClientMemory() {
         if (handle_) EngUnsecureMem(handle_);
     }

@@ -1,35 +1,25 @@
 // The NT display-list ring: runs of packets reserved on the current descriptor of the
 // display driver's device record, handed to the chip by a kick, four buffers used in turn,
-// and the drain every wait for an empty ring goes through.
+// and the drain every wait for an empty ring goes through. The protocol with the chip
+// (hand-over, reuse, bounded waits) is drv/vx4_ring.h.
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "hw/hw_ring.h"
+#include "drv/vx4_ring.h"
 #include "nt_services.h"
 
 namespace {
 
 inline void StoreWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
 
-struct TailWord {
-    uint32_t at, value;
-};
-constexpr TailWord kEndOfList[] = {{8, 1}, {12, 5}, {24, 7}, {28, 4}};
-
 // The run cap of this build; a buffer smaller than that caps it at what one buffer holds
 // with the two packets of slack the reservation keeps.
 constexpr uint32_t kNtRunCap = 0x3000;
 
 inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_seq_cst); }
-
-// With no register block there is no chip: nothing to wait for.
-void SpinWhile(uintptr_t regs, uint32_t reg, uint32_t mask, bool set) {
-    if (!regs) return;
-    while (((HwReadReg(regs + REG_BASE, reg) & mask) != 0) == set) {
-    }
-}
 
 } // namespace
 
@@ -40,21 +30,19 @@ void NtRingKick(NtDeviceRecord* device, uintptr_t registers) {
     if (r->reserved != r->written) r->endOffset += (r->written - r->reserved) * 16u;
     r->reserved = 0;
     r->written = 0;
-    for (const TailWord& w : kEndOfList) StoreWord(r->write + w.at, w.value);
+    for (const DlpTailWord& w : kDlpEndOfList) StoreWord(r->write + w.at, w.value);
     OrderBeforeRegisters();
+    // With no register block there is no chip.
     if (!registers) return;
-    const uintptr_t regs = registers + REG_BASE;
-    if (device->startPending) {
-        device->startPending = 0;
-        SpinWhile(registers, REG_DLP_START, DLP_START_BUSY, true);
-        HwWriteReg(regs, REG_DLP_START, r->startOffset);
-    }
-    HwWriteReg(regs, REG_DLP_END, r->endOffset);
+    DlpHandOver(registers, device->startPending ? r->startOffset : 0, r->endOffset);
+    device->startPending = 0;
 }
 
-void NtRingSwitch(NtDeviceRecord* device) {
-    device->ringIndex = (device->ringIndex + 1) & 3;
-    NtRingDescriptor* r = &device->rings[device->ringIndex];
+void NtRingSwitch(NtDeviceRecord* device, uintptr_t registers) {
+    const uint32_t index = (device->ringIndex + 1) & 3;
+    NtRingDescriptor* r = &device->rings[index];
+    if (registers) DlpAwaitBufferFree(registers, r->startOffset, (uint32_t)(r->limit - r->base));
+    device->ringIndex = index;
     device->currentRing = r;
     r->endOffset = r->startOffset;
     r->write = r->base;
@@ -70,7 +58,7 @@ void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets
     const uint64_t need = ((uint64_t)(r->reserved - r->written) + packets + 2) * 16;
     if ((uint64_t)(r->limit - r->write) < need) {
         NtRingKick(device, registers);
-        NtRingSwitch(device);
+        NtRingSwitch(device, registers);
         r = device->currentRing;
     }
     r->reserved += packets;
@@ -87,12 +75,7 @@ void NtRingDrain(NtDeviceRecord* device, uintptr_t registers) {
     NtRingKick(device, registers);
     if (device->heapRelease) bFreeAllCHeap(device);
     device->drainWord = 0;
-    SpinWhile(registers, REG_DLP_END, DLP_END_REACHED, false);
-    if (registers) {
-        while (HwReadReg(registers + REG_BASE, REG_BUSY_COUNT)) {
-        }
-    }
-    SpinWhile(registers, REG_STATUS, STATUS_BUSY_BITS, true);
+    if (registers) DlpAwaitIdle(registers);
 }
 
 BOOL bFreeAllCHeap(NtDeviceRecord*) { return TRUE; }
@@ -104,14 +87,34 @@ void HwDLPKick(IcdDrawable* d) {
     NtRingKick(d->dlpControl, d->registerBase);
 }
 
-void HwDLPNextBuffer(IcdDrawable* d) { NtRingSwitch(d->dlpControl); }
+void HwDLPNextBuffer(IcdDrawable* d) { NtRingSwitch(d->dlpControl, d->registerBase); }
 
 void HwDLPMakeRoom(IcdDrawable* d) {
     HwDLPKick(d);
-    NtRingSwitch(d->dlpControl);
+    NtRingSwitch(d->dlpControl, d->registerBase);
 }
 
 void HwWaitEngineIdle(IcdDrawable* d) {
     d->dlpPending = 0;
     if (d->dlpControl) NtRingDrain(d->dlpControl, d->registerBase);
+}
+
+// A wait gave the chip up: the packets of the current buffer that were never handed over
+// are dropped (all of them while its start is still pending), so that no later kick
+// hands over half of this batch.
+void HwRingReset(IcdDrawable* d) {
+    d->dlpPending = 0;
+    d->engineBusy = 0;
+    NtDeviceRecord* device = d->dlpControl;
+    if (!device || !device->currentRing) return;
+    NtRingDescriptor* r = device->currentRing;
+    if (device->startPending) {
+        r->write = r->base;
+        r->endOffset = r->startOffset;
+    } else {
+        r->write -= 16u * r->written;
+        r->endOffset -= 16u * r->reserved;
+    }
+    r->reserved = 0;
+    r->written = 0;
 }

@@ -23,7 +23,8 @@ uint32_t HwFreeAllIcdBuffers(NtDeviceRecord* device);
 
 // ---- the ring ---------------------------------------------------------------------------------
 void NtRingKick(NtDeviceRecord* device, uintptr_t registers);
-void NtRingSwitch(NtDeviceRecord* device);
+// Waits (bounded) until the chip has left the buffer it moves to.
+void NtRingSwitch(NtDeviceRecord* device, uintptr_t registers);
 void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets);
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers);
 uint32_t NtRingRunCap(const NtDeviceRecord* device);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "drv/vx4_ring.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
 #include "hw/hwmem.h"
@@ -27,14 +28,18 @@ bool TextureDeviceUsable(const IcdDrawable* d, const NtDeviceRecord* device) {
 uintptr_t BlockAddress(const NtMemoryBlock* block) { return DrvData.frameBuffer + block->offset; }
 
 // The chip may still read a block about to change hands: the ring drains when the drawable
-// uses it, else the 2D engine is waited for.
+// uses it, else the 2D engine is waited for. A chip that never finishes is given up (the
+// ring keeps only what it was given) and the block changes hands all the same: the caller
+// is freeing it and must not be held.
 void WaitForChip(IcdDrawable* d, NtDeviceRecord* device) {
     if (!d->registerBase) return;
-    if (d->HWDlp && device) {
-        NtRingDrain(device, d->registerBase);
-        return;
-    }
-    while (HwReadReg(HwRegBlock(d), REG_STATUS) & STATUS_BUSY_BITS) {
+    try {
+        if (d->HWDlp && device)
+            NtRingDrain(device, d->registerBase);
+        else
+            AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
     }
 }
 

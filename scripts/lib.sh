@@ -14,6 +14,7 @@ ensure_packages() {
   [ -d /usr/lib/gcc/x86_64-linux-gnu/12/32 ] || need+=(g++-multilib)
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
   command -v qemu-i386-static >/dev/null || need+=(qemu-user-static)
+  command -v ld.lld >/dev/null || need+=(lld)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   [ -f /usr/include/libpng16/png.h ] || need+=(libpng-dev)
   [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)

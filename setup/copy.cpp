@@ -20,6 +20,8 @@ constexpr DWORD kCompareBlock = 8192;
 
 // What one attempt at a file came to.
 enum class Outcome { Done, Retry, CancelAsked };
+// What expanding a compressed copy came to.
+enum class Expansion { Done, Damaged, NoMemory, NoDestination };
 
 bool IsFile(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
@@ -32,7 +34,10 @@ int LookUpSource(const char* name, char* source, size_t size) {
     if (strcasecmp(name, "OEMSETUP.INF") == 0) return kSourceOemSetup;
     char other[MAX_PATH];
     SubstitutedName(name, '_', other, sizeof other);
-    if (JoinPath(source, size, folder, other) && IsFile(source)) return kSourceCompressed;
+    // A name that is its own compressed name (FILE.EX_) is the file itself, never expanded
+    // onto itself.
+    if (strcasecmp(other, name) != 0 && JoinPath(source, size, folder, other) && IsFile(source))
+        return kSourceCompressed;
     const char* dot = strrchr(name, '.');
     if (dot && strcasecmp(dot, ".EXE") == 0) {
         SubstitutedName(name, 'X', other, sizeof other);
@@ -72,42 +77,74 @@ bool CopyForNextStart(const char* source, const char* destination) {
     return true;
 }
 
-// Expands a compressed copy into the name its header keeps (or, when that file is in use,
-// into its temporary name for the next start), with the copy's time. A copy that does not
-// expand stays where it is and nothing is written from it.
-bool ExpandCopy(const char* compressed) {
-    SetStatusText(kMsgExpanding);
-    bool done = false;
-    char expanded[MAX_PATH], target[MAX_PATH];
+// The compressed copy as an LZ handle; a copy that is not compressed at all (its signature
+// damaged) is damaged too, since its bytes are not the file's.
+Expansion OpenCompressed(const char* compressed, INT* source) {
     OFSTRUCT of;
+    HFILE file = OpenFile(compressed, &of, OF_READ);
+    if (file == HFILE_ERROR) return Expansion::Damaged;
+    *source = LZInit((INT)file);
+    if (*source >= 0 && *source != (INT)file) return Expansion::Done;
+    if (*source >= 0) LZClose(*source);
+    else _lclose(file);
+    return *source == LZERROR_GLOBALLOC ? Expansion::NoMemory : Expansion::Damaged;
+}
+
+// The name the copy expands to: the one its header keeps when that names the script's file
+// (in the header's case), else the script's name. A header that keeps "_", or a name that
+// does not end in "_" (INDEX.HT_L), names the copy itself, and one that keeps another
+// character names a file the script does not list: either way the file the script names is
+// the one installed, and nothing is ever expanded onto itself.
+bool ExpandedName(const char* compressed, const char* destination, char (&expanded)[MAX_PATH]) {
+    if (GetExpandedNameA(const_cast<char*>(compressed), expanded) != 1) return false;
+    if (strcasecmp(expanded, destination) != 0) CopyCut(expanded, sizeof expanded, destination);
+    return strcasecmp(expanded, compressed) != 0;
+}
+
+// Writes the expanded file (or, when that file is in use, its temporary name for the next
+// start) with the copy's time; nothing partial is left.
+Expansion WriteExpanded(INT source, const char* expanded, const FILETIME& time) {
+    char target[MAX_PATH];
+    OFSTRUCT of;
+    CopyCut(target, sizeof target, expanded);
+    INT destination = LZOpenFileA(target, &of, OF_CREATE);
+    if (destination < 0) {
+        SubstitutedName(expanded, '#', target, sizeof target);
+        destination = LZOpenFileA(target, &of, OF_CREATE);
+    }
+    if (destination < 0) return Expansion::NoDestination;
+    LONG copied = LZCopy(source, destination);
+    if (copied >= 0) SetFileTime((HANDLE)destination, &time, &time, &time);
+    LZClose(destination);
+    if (copied < 0) {
+        DeleteFileA(target);
+        return copied == LZERROR_GLOBALLOC ? Expansion::NoMemory : Expansion::NoDestination;
+    }
+    if (strcmp(target, expanded) != 0) ScheduleRename(expanded, target);
+    return Expansion::Done;
+}
+
+// Expands a compressed copy for the script's `destination`. The copy goes whatever came of
+// it: a damaged one is no file of the product.
+Expansion ExpandCopy(const char* compressed, const char* destination) {
+    SetStatusText(kMsgExpanding);
     FILETIME time{};
     HANDLE timed = CreateFileA(compressed, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
     if (timed != INVALID_HANDLE_VALUE) {
         GetFileTime(timed, nullptr, nullptr, &time);
         CloseHandle(timed);
     }
-    INT source = GetExpandedNameA(const_cast<char*>(compressed), expanded) == 1
-                     ? LZOpenFileA(const_cast<char*>(compressed), &of, OF_READ)
-                     : LZERROR_BADINHANDLE;
-    if (source >= 0) {
-        CopyCut(target, sizeof target, expanded);
-        INT destination = LZOpenFileA(target, &of, OF_CREATE);
-        if (destination < 0) {
-            SubstitutedName(expanded, '#', target, sizeof target);
-            destination = LZOpenFileA(target, &of, OF_CREATE);
-        }
-        if (destination >= 0) {
-            done = LZCopy(source, destination) >= 0;
-            if (done) SetFileTime((HANDLE)destination, &time, &time, &time);
-            LZClose(destination);
-            if (!done) DeleteFileA(target);
-            else if (strcmp(target, expanded) != 0) ScheduleRename(expanded, target);
-        }
+    char expanded[MAX_PATH];
+    INT source = -1;
+    Expansion result = ExpandedName(compressed, destination, expanded) ? OpenCompressed(compressed, &source)
+                                                                       : Expansion::Damaged;
+    if (result == Expansion::Done) {
+        result = WriteExpanded(source, expanded, time);
         LZClose(source);
     }
-    if (done) DeleteFileA(compressed);
+    DeleteFileA(compressed);
     SetStatusText(kMsgCopying);
-    return done;
+    return result;
 }
 
 // The disk text: the label (without a parenthesised end it already has), " (", the file, ")".
@@ -124,37 +161,18 @@ void DiskText(int file, const char* name, char* out, size_t size) {
     AppendCut(out, size, ")");
 }
 
-Outcome AskRetry(int entry) {
-    return ShowMessage(entry, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY ? Outcome::Retry : Outcome::CancelAsked;
+Outcome AskRetry(int entry, const char* p1 = nullptr) {
+    return ShowMessage(entry, MB_RETRYCANCEL | MB_ICONEXCLAMATION, p1) == IDRETRY ? Outcome::Retry
+                                                                              : Outcome::CancelAsked;
 }
 
-// One attempt at file `index`; the cancel flag is looked at first.
-Outcome Attempt(int index, const char* name, const char* folder, const char* destination) {
-    char source[MAX_PATH], compressed[MAX_PATH];
-    int kind = LookUpSource(name, source, sizeof source);
-    if (kind == kSourceOemSetup) return Outcome::Done;
-    const char* target = destination;
-    if (kind == kSourceCompressed) {
-        char packedName[MAX_PATH];
-        SubstitutedName(name, '_', packedName, sizeof packedName);
-        if (!JoinPath(compressed, sizeof compressed, folder, "\\") ||
-            !JoinPath(compressed, sizeof compressed, compressed, packedName))
-            return AskRetry(kMsgNoDestination);
-        target = compressed;
-    }
-    int result = kind == kSourceMissing ? kCopyNoSource : BlockCopy(source, target);
-    switch (result) {
-    case kCopied:
-        if (kind == kSourceCompressed && !ExpandCopy(compressed)) return AskRetry(kMsgNoDestination);
-        return Outcome::Done;
-    case kCopyNoMemory: return AskRetry(kMsgNoMemory);
-    case kCopyNoSource: {
-        char disk[kTextField + kFileNameField + 4];
-        DiskText(index, name, disk, sizeof disk);
-        return RunInsertDiskDialog(disk) == 1 ? Outcome::Retry : Outcome::CancelAsked;
-    }
-    default:
-        return CopyForNextStart(source, target) ? Outcome::Done : AskRetry(kMsgNoDestination);
+// After a compressed copy: a damaged disk file is named, so the user can replace it.
+Outcome AfterExpansion(Expansion expansion, const char* diskFile) {
+    switch (expansion) {
+    case Expansion::Done: return Outcome::Done;
+    case Expansion::Damaged: return AskRetry(kMsgDamaged, diskFile);
+    case Expansion::NoMemory: return AskRetry(kMsgNoMemory);
+    default: return AskRetry(kMsgNoDestination);
     }
 }
 
@@ -166,6 +184,44 @@ bool DestinationFolder(const char* name, char* folder, size_t size) {
     if (n && folder[n - 1] == '\\') folder[n - 1] = 0;
     if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES) CreateDirectoryA(folder, nullptr);
     return true;
+}
+
+// `name` in `folder`; false when the path does not fit.
+bool InFolder(char (&path)[MAX_PATH], const char* folder, const char* name) {
+    return JoinPath(path, sizeof path, folder, "\\") && JoinPath(path, sizeof path, path, name);
+}
+
+// One attempt at file `index`. A file that has no place to go is an error the user sees,
+// never a file passed over.
+Outcome Attempt(int index, const char* name) {
+    char folder[MAX_PATH], destination[MAX_PATH], source[MAX_PATH], compressed[MAX_PATH];
+    if (!DestinationFolder(name, folder, sizeof folder) || !InFolder(destination, folder, name))
+        return AskRetry(kMsgNoDestination);
+    int kind = LookUpSource(name, source, sizeof source);
+    if (kind == kSourceOemSetup) return Outcome::Done;
+    const char* target = destination;
+    if (kind == kSourceCompressed) {
+        char packedName[MAX_PATH];
+        SubstitutedName(name, '_', packedName, sizeof packedName);
+        if (!InFolder(compressed, folder, packedName)) return AskRetry(kMsgNoDestination);
+        target = compressed;
+    }
+    int result = kind == kSourceMissing ? kCopyNoSource : BlockCopy(source, target);
+    switch (result) {
+    case kCopied:
+        if (kind != kSourceCompressed) return Outcome::Done;
+        return AfterExpansion(ExpandCopy(compressed, destination), source);
+    case kCopyNoMemory: return AskRetry(kMsgNoMemory);
+    case kCopyNoSource: {
+        char disk[kTextField + kFileNameField + 4];
+        DiskText(index, name, disk, sizeof disk);
+        return RunInsertDiskDialog(disk) == 1 ? Outcome::Retry : Outcome::CancelAsked;
+    }
+    default:
+        // A compressed copy put in place at the next start would never be expanded.
+        if (kind == kSourceCompressed) return AskRetry(kMsgNoDestination);
+        return CopyForNextStart(source, target) ? Outcome::Done : AskRetry(kMsgNoDestination);
+    }
 }
 
 // Far-East systems show the status page three times more, under other names.
@@ -262,18 +318,14 @@ bool RunCopyLoop() {
     const int count = (int)QueryScript(s.script, kFileCount, 0, nullptr, 0);
     SendDlgItemMessageA(s.status, kCtlProgress, PBM_SETRANGE, 0, MAKELPARAM(0, count));
     for (int i = 0; i < count; ++i) {
-        char name[kFileNameField], description[kTextField], folder[MAX_PATH], destination[MAX_PATH];
+        char name[kFileNameField], description[kTextField];
         QueryScript(s.script, kFileName, i, name, sizeof name);
         QueryScript(s.script, kFileDescription, i, description, sizeof description);
         ShowStatusFile(description);
-        if (!DestinationFolder(name, folder, sizeof folder)) continue;
-        if (!JoinPath(destination, sizeof destination, folder, "\\") ||
-            !JoinPath(destination, sizeof destination, destination, name))
-            continue;
         for (;;) {
             PumpMessages();
             if (s.cancel) return false;
-            Outcome outcome = Attempt(i, name, folder, destination);
+            Outcome outcome = Attempt(i, name);
             if (outcome == Outcome::Done) break;
             if (outcome == Outcome::CancelAsked && ShowMessage(kMsgConfirmCancel, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -56,27 +57,21 @@ bool IsClassId(const char* text) {
 }
 
 // The class registration goes with its subkeys (InprocServer32 …), which the registry will
-// not delete under a key.
+// not delete under a key. The subkeys are listed once and each is tried once, so the walk
+// ends whatever the registry answers: a subkey that will not go leaves its parent in place.
 void DeleteTree(HKEY root, const std::string& path) {
-    for (;;) {
-        HKEY key;
-        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-        char child[256];
-        LSTATUS e = RegEnumKeyA(key, 0, child, sizeof child);
-        RegCloseKey(key);
-        if (e != ERROR_SUCCESS) break;
-        std::string sub = path + "\\" + child;
-        DeleteTree(root, sub);
-        // A subkey that could not go would be found again and again.
-        if (RegOpenKeyExA(root, sub.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-            RegCloseKey(key);
-            return;
-        }
-    }
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    std::vector<std::string> children;
+    char child[256];
+    for (DWORD i = 0; RegEnumKeyA(key, i, child, sizeof child) == ERROR_SUCCESS; ++i) children.push_back(child);
+    RegCloseKey(key);
+    for (const std::string& name : children) DeleteTree(root, path + "\\" + name);
     RegDeleteKeyA(root, path.c_str());
 }
 
-// The feature name: the configured value up to its first comma.
+// The feature name: the configured value up to its first comma. A value without a name
+// ("Feature 3=,nameless.DLL") is no feature: its value or handler key would be the key's own.
 std::string FeatureName(const char* value) {
     const char* comma = strchr(value, ',');
     return comma ? std::string(value, (size_t)(comma - value)) : std::string(value);
@@ -118,7 +113,7 @@ void CreateGroupEntry(int entry, const std::string& group) {
     QueryScript(s.script, kProgram, entry, program, sizeof program);
     QueryScript(s.script, kProgramDescription, entry, description, sizeof description);
     // The description names the shortcut's file in the group's folder, and nowhere else.
-    if (!description[0] || strpbrk(description, "\\/:") || strstr(description, "..")) return;
+    if (!IsPlainName(description)) return;
     Shortcut link;
     link.description = description;
     link.workingDirectory = s.productFolder;
@@ -154,9 +149,12 @@ bool CreateProgramGroup() {
         LPMALLOC malloc = nullptr;
         if (SUCCEEDED(SHGetMalloc(&malloc))) malloc->Free(list);
     }
-    if (found) {
-        char name[kTextField];
-        QueryScript(s.script, kGroupName, 0, name, sizeof name);
+    char name[kTextField];
+    QueryScript(s.script, kGroupName, 0, name, sizeof name);
+    // The group is a folder of the programs folder, as a shortcut is a file of the group: a
+    // name that leads elsewhere makes no group.
+    const bool made = found && IsPlainName(name);
+    if (made) {
         std::string group = std::string(programs) + "\\" + name;
         CreateDirectoryA(group.c_str(), nullptr);
         const int count = (int)QueryScript(s.script, kProgramCount, 0, nullptr, 0);
@@ -164,7 +162,7 @@ bool CreateProgramGroup() {
     }
     CoUninitialize();
     SetCursor(old);
-    return found;
+    return made;
 }
 
 void WriteRegistry() {
@@ -186,7 +184,8 @@ void WriteRegistry() {
     if (!features) return;
     for (UINT i = 0; i < c.featureCount; ++i) {
         const char* comma = strchr(c.features[i], ',');
-        if (comma) SetProductPath(features, FeatureName(c.features[i]).c_str(), comma + 1);
+        std::string name = FeatureName(c.features[i]);
+        if (comma && !name.empty()) SetProductPath(features, name.c_str(), comma + 1);
     }
     if (IsFarEastLocale()) {
         SetProductPath(features, "Driver Status", "pagedriverstatus.DLL");
@@ -201,8 +200,10 @@ void RemoveOldHandlers() {
     const Configuration& c = S().config;
     for (const char* sheet : {"Display", "Mouse", "KeyBoard"}) {
         for (UINT i = 0; i < c.featureCount; ++i) {
+            std::string name = FeatureName(c.features[i]);
+            if (name.empty()) continue;
             std::string path = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Controls Folder\\") + sheet +
-                               "\\Shellex\\PropertySheetHandlers\\" + FeatureName(c.features[i]);
+                               "\\Shellex\\PropertySheetHandlers\\" + name;
             HKEY key;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
             char classId[100] = "";
@@ -235,8 +236,11 @@ void CreateStartupShortcut() {
             startup[0] = 0;
         RegCloseKey(key);
     }
+    // Without a Startup folder there is no place for the shortcut (the bare name would put it
+    // at the root of the current drive).
+    if (!startup[0]) return;
     std::string file = startup;
-    if (file.empty() || file.back() != '\\') file += '\\';
+    if (file.back() != '\\') file += '\\';
     file += "Lumetra.lnk";
     Shortcut link;
     link.target = std::string(s.productFolder) + kResidentProgram;

@@ -50,11 +50,8 @@ bool SplitAt(std::string_view& rest, char c, std::string_view& head) {
 }
 
 // A file the script names lies in the folder the script gives: a name that leads elsewhere
-// (a folder part, a drive, "..") or that does not fit its field is refused.
-bool AcceptableFileName(std::string_view name) {
-    return !name.empty() && name.size() < kFileNameField && name.find_first_of("\\/:") == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
+// or that does not fit its field is refused.
+bool AcceptableFileName(std::string_view name) { return name.size() < kFileNameField && IsPlainName(name); }
 
 Section SectionNamed(std::string_view line) {
     if (Same(line, "[Application]")) return Section::Application;
@@ -191,7 +188,24 @@ LONG Destination(const SetupScript& s, char* buffer, size_t size) {
     return Text(buffer, size, path, file);
 }
 
+// The line at `p`, and `p` moved past its end: CR LF, a lone CR or a lone LF. Scripts are
+// saved with any of them, and a line end taken for text would swallow or join lines.
+std::string_view NextLine(const char*& p, const char* end) {
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    std::string_view line(p, (size_t)(lineEnd - p));
+    p = lineEnd;
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
+    return line;
+}
+
 } // namespace
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name.find_first_of("\\/:") == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
 
 void ParseScript(SetupScript& s, const char* text) {
     s.appName[0] = s.defaultFolder[0] = 0;
@@ -201,10 +215,7 @@ void ParseScript(SetupScript& s, const char* text) {
     const char* end = text + strnlen(text, kScriptBytes);
     Section section = Section::None;
     for (const char* p = text; p < end;) {
-        const char* cr = static_cast<const char*>(memchr(p, '\r', (size_t)(end - p)));
-        const char* lineEnd = cr ? cr : end;
-        std::string_view line(p, (size_t)(lineEnd - p));
-        p = cr && end - cr > 2 ? cr + 2 : end;
+        std::string_view line = NextLine(p, end);
         // Longer lines are skipped whole: a cut record could name another file or folder.
         if (line.size() > kMaxLine) continue;
         line = Trim(line);

@@ -3,6 +3,8 @@
 // operation with a selector.
 #pragma once
 
+#include <string_view>
+
 #include "win32/kernel.h"
 
 namespace setup {
@@ -94,6 +96,11 @@ struct SetupScript {
     ScriptProgram programs[kMaxPrograms];
     ScriptFolders destinations;
 };
+
+// Whether a name the script gives (a file, a shortcut, the program group) names something
+// inside the folder it is put in, and nothing elsewhere: not empty, no folder part, no drive,
+// no "..".
+bool IsPlainName(std::string_view name);
 
 // Reads the script file (its first kScriptBytes) and parses it: kScriptLoaded, or why not.
 LONG LoadScript(SetupScript& script, const char* path);

@@ -88,6 +88,7 @@ enum Message {
     kMsgNeedDisk,
     kMsgOk,
     kMsgCancel,
+    kMsgDamaged, // a disk file that does not expand: #P1 names it (filled when shown)
     kMessageCount
 };
 
@@ -162,7 +163,8 @@ int LoadText(UINT id, char* out, int size);
 const char* MessageText(int entry); // "" while the table is not built
 void BuildMessageTable();
 void ReleaseMessageTable();
-// A message of the table in a box with the title as caption; entry 7 takes its parameters.
+// A message of the table in a box with the title as caption; entries 7 and 13 take their
+// parameters.
 int ShowMessage(int entry, UINT type, const char* p1 = nullptr, const char* p2 = nullptr);
 
 // ---- configuration (config.cpp) ----

@@ -31,6 +31,7 @@ const MessageRow kMessages[kMessageCount] = {
     {{kTxtNeedDisk, 0, 0}, false, false, true},
     {{kTxtOk, 0, 0}, false, false, true},
     {{kTxtCancel, 0, 0}, false, false, true},
+    {{kTxtCorrupt, 0, 0}, false, false, true},
 };
 
 } // namespace

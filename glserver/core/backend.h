@@ -31,6 +31,9 @@ struct HwBackendOps {
     // chip back to the display driver and releases the lock.
     DDContextProc beginBatch;
     DDContextProc endBatch;
+    // In place of endBatch when a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h):
+    // drops what the chip was never given and releases the lock.
+    DDContextProc abortBatch;
 
     // ---- the processor in board memory ------------------------------------------------------
     // Waits until the chip has finished everything it was given for the drawable.

@@ -3,11 +3,14 @@
 
 #include <cstring>
 
+#include "ddcontext.h"
 #include "entries.h"
+#include "icd/gl_enums.h"
 #include "backend.h"
 #include "icd/icd_vertex.h"
 #include "message_access.h"
 #include "server.h"
+#include "drawing.h"
 
 namespace {
 
@@ -315,27 +318,24 @@ uint8_t* glsrvPixelStoreMode(uint8_t* m) {
                            reinterpret_cast<const PixelStoreState*>(p->unpack));
     return Next<MsgPixelStoreMode>(m);
 }
-uint8_t* glsrvPixelMapuiv(uint8_t* m) {
+// The client's array is as long as the message's size word says: a map whose entries
+// would pass it, or that names no array, is refused before a value is read.
+template <class T>
+uint8_t* PixelMap(uint8_t* m, void (*entry)(uint32_t, int32_t, const T*)) {
     uint8_t* next = NextV(m);
     if (!next) return nullptr;
     auto* p = As<MsgPixelMap>(m);
-    __glsrv_PixelMapuiv(p->map, p->mapSize, Ptr<const uint32_t>(p->values));
+    const uint64_t bytes = (uint64_t)__glPixelMapEntries(p->map, p->mapSize) * sizeof(T);
+    if (bytes > p->size || (bytes && !p->values)) {
+        __glDDSetError(DDOf(__gl), GL_INVALID_VALUE);
+        return next;
+    }
+    entry(p->map, p->mapSize, Ptr<const T>(p->values));
     return next;
 }
-uint8_t* glsrvPixelMapusv(uint8_t* m) {
-    uint8_t* next = NextV(m);
-    if (!next) return nullptr;
-    auto* p = As<MsgPixelMap>(m);
-    __glsrv_PixelMapusv(p->map, p->mapSize, Ptr<const uint16_t>(p->values));
-    return next;
-}
-uint8_t* glsrvPixelMapfv(uint8_t* m) {
-    uint8_t* next = NextV(m);
-    if (!next) return nullptr;
-    auto* p = As<MsgPixelMap>(m);
-    __glsrv_PixelMapfv(p->map, p->mapSize, Ptr<const float>(p->values));
-    return next;
-}
+uint8_t* glsrvPixelMapuiv(uint8_t* m) { return PixelMap<uint32_t>(m, __glsrv_PixelMapuiv); }
+uint8_t* glsrvPixelMapusv(uint8_t* m) { return PixelMap<uint16_t>(m, __glsrv_PixelMapusv); }
+uint8_t* glsrvPixelMapfv(uint8_t* m) { return PixelMap<float>(m, __glsrv_PixelMapfv); }
 uint8_t* glsrvPixelTransferf(uint8_t* m) {
     auto* p = As<MsgWordFloat>(m);
     __glsrv_PixelTransferf(p->a, p->b);

@@ -36,6 +36,12 @@ BOOL InsertRef(IcdContext* gc, IcdContextNode** head) {
     return TRUE;
 }
 
+bool OnList(const IcdContext* gc, const IcdContextNode* head) {
+    for (; head; head = head->next)
+        if (head->context == gc) return true;
+    return false;
+}
+
 // Unlinks the first node of the context, or every one.
 void DeleteRefs(IcdContext* gc, IcdContextNode** head, bool all) {
     for (IcdContextNode** link = head; *link;) {

@@ -10,6 +10,8 @@
 // Links the context into a list (a drawable's, or the live contexts); FALSE when memory
 // runs out.
 BOOL InsertRef(IcdContext* gc, IcdContextNode** head);
+// Whether the context has a node on the list.
+bool OnList(const IcdContext* gc, const IcdContextNode* head);
 // Unlinks the first node of the context, or every one.
 void DeleteRefs(IcdContext* gc, IcdContextNode** head, bool all);
 void DeleteRef(IcdContext* gc, IcdContextNode** head);

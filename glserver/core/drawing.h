@@ -33,6 +33,11 @@ void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
                         uint32_t type, void* image);
 void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type);
 
+// The entries a replacement of `map` by `mapSize` entries reads: none when it is refused
+// (not a map, a size below 1 or above the largest table, or an index map's size that is
+// not a power of two). The batch decoders size a pixel map's message by it.
+uint32_t __glPixelMapEntries(uint32_t map, int32_t mapSize);
+
 // ---- soft: colour buffer record slots ---------------------------------------------------------
 // readSpan: count pixels from (x, y) into colour records through the buffer's readColor.
 void __glReadSpan(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, IcdColor* colors, int32_t count);

@@ -45,6 +45,10 @@ void HwDLPNextBuffer(IcdDrawable* d);
 void HwDLPMakeRoom(IcdDrawable* d);
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
+// After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
+// and never handed over and clears the drawable's pending marks, leaving the ring record
+// as the chip was last given it.
+void HwRingReset(IcdDrawable* d);
 
 // ---- video memory and the texture cache ---------------------------------------------------------
 // The block's linear address, or 0 (the block is then empty).

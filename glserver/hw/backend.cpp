@@ -16,6 +16,7 @@ const HwBackendOps gHwBackend = {
     .loadState = HwLoadState,
     .beginBatch = HwSetupBeforeBuffer,
     .endBatch = HwRestoreAfterBuffer,
+    .abortBatch = HwAbortBatch,
     .flushPipeline = HwFlushPipeline,
     .readPixel = HwReadPixel,
     .swapBuffers = HwSwapBuffers,

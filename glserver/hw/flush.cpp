@@ -1,6 +1,7 @@
 // The waits for the engine that both builds share: the software procedures' flush and the
 // display-list flush; the ring's drain under them is the build's.
 
+#include "drv/vx4_ring.h"
 #include "hw_ring.h"
 
 // The software procedures' wait for the engine before the processor touches board
@@ -15,10 +16,8 @@ void HwFlushPipeline(IcdDrawable* d) {
     HwWriteReg(regs, REG_2D_PARAM0, 0);
     HwWriteReg(regs, REG_2D_SIZE, Pack2D(1, 1));
     HwWriteReg(regs, REG_2D_DST_XY, 0);
-    while (HwReadReg(regs, REG_BUSY_COUNT) & 1) {
-    }
-    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
-    }
+    AwaitClear(d->registerBase, REG_BUSY_COUNT, BUSY_COUNT_BUSY);
+    AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
 }
 
 uint32_t HwDLPFlush(DDContext* dd) {

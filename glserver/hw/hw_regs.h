@@ -129,5 +129,3 @@ static_assert(DlpHeader(REG_BATCH_WORD) == 0x000C0C78);
 // `regBlock` is the register block + REG_BASE, as the context keeps it.
 inline void HwWriteReg(uintptr_t regBlock, uint32_t reg, uint32_t value) { RegWrite32(regBlock, reg - REG_BASE, value); }
 inline uint32_t HwReadReg(uintptr_t regBlock, uint32_t reg) { return RegRead32(regBlock, reg - REG_BASE); }
-// The top byte of a register, as the waits on the display-list bits read it.
-inline uint8_t HwReadRegTop(uintptr_t regBlock, uint32_t reg) { return RegRead8(regBlock, reg - REG_BASE + 3); }

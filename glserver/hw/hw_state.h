@@ -13,6 +13,9 @@ struct IcdWindow;
 // triangle and line pickers), and after its last.
 void HwSetupBeforeBuffer(DDContext* dd);
 void HwRestoreAfterBuffer(DDContext* dd);
+// In place of the restore when a wait on the chip ran out (ChipTimeout): the ring reset
+// and the hardware lock given back, nothing more sent to a chip that does not answer.
+void HwAbortBatch(DDContext* dd);
 // Chip state words and clip registers from the current state; 0.
 uint32_t HwPickTimeSetup(DDContext* dd);
 

@@ -3,6 +3,7 @@
 
 #include "direct_emit.h"
 #include "fogline.h"
+#include "hwline.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ struct FogGouraud {
 };
 using FogZGouraud = FogGouraud<true>;
 using FogGouraudNoZ = FogGouraud<false>;
-
-// The largest depth the line's float register takes (0xFFFFFC).
-constexpr float kLineDepthMax = 16777212.0f;
 
 } // namespace
 
@@ -58,10 +56,7 @@ void HwFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
         const hwtri::EngineVertex& e = line.end[k];
         r.Write(base + VS_X, e.x);
         r.Write(base + VS_Y, e.y);
-        if (depth) {
-            const float z = (float)ends[k]->z;
-            r.Write(base + VS_Z, FloatWord(z > kLineDepthMax ? kLineDepthMax : z));
-        }
+        if (depth) r.Write(base + VS_Z, hwline::ClampDepth24(ends[k]->z));
         r.Write(base + VS_ARGB, e.argb);
         r.Write(base + VS_FOG, e.fog);
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "drv/vx4_ring.h"
 #include "emitters.h"
 #include "hw_ring.h"
 #include "hwline.h"
@@ -212,16 +213,19 @@ void HwRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
 }
 
 // The processor's read of one screen pixel: the engine must have finished every write
-// there. The read goes past a destination offset of 0; a first read 256 bytes away (after
-// the pixel when before it would leave the screen) is made and dropped before the one
-// that counts.
+// there; a chip that never finishes gives 0. The read goes past a destination offset of 0;
+// a first read 256 bytes away (after the pixel when before it would leave the screen) is
+// made and dropped before the one that counts.
 uint32_t HwReadPixel(IcdDrawable* d, int32_t x, int32_t y) {
-    HwDrainRing(d);
+    try {
+        HwDrainRing(d);
+        AwaitClear(d->registerBase, REG_STATUS, 3);
+        AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
+        return 0;
+    }
     const uintptr_t regs = HwRegBlock(d);
-    while (HwReadReg(regs, REG_STATUS) & 3) {
-    }
-    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
-    }
     const uint32_t destOffset = HwReadReg(regs, REG_DEST_OFFSET);
     HwWriteReg(regs, REG_DEST_OFFSET, 0);
     const uintptr_t at = d->screenBase + (uintptr_t)((intptr_t)y * d->screenPitch + (intptr_t)x * d->bytesPerPixel);

@@ -4,6 +4,7 @@
 // set-up and after every hardware validation.
 
 #include "glgenwin.h"
+#include "drv/vx4_ring.h"
 #include "hw_ring.h"
 #include "hw_state.h"
 #include "icd/gl_enums.h"
@@ -315,22 +316,9 @@ uint32_t ColorMaskMode(const IcdDrawable* d) {
     }
 }
 
-} // namespace
-
-void HwSetupBeforeBuffer(DDContext* dd) {
-    IcdDrawable* d = dd->drawable;
-    // The texture loaded at validation may have left the cache since (another drawable's
-    // downloads reuse its slot): look again, and on a miss the emptied texture block keeps
-    // textured triangles in software.
-    const bool textureLoaded = d && d->HWAccel && dd->texturing && d->textureBlock.handle &&
-                               HwCheckTextureCache(dd, d);
-    if (DDContextProc pick = dd->pickProcs[PICK_TRIANGLES]) pick(dd);
-    if (DDContextProc pick = dd->pickProcs[PICK_LINES]) pick(dd);
-    if (!d || !d->HWAccel) return;
+// The set-up's work under the hardware lock.
+void SetupUnderLock(DDContext* dd, IcdDrawable* d, bool textureLoaded) {
     DDHardwareWords& hw = dd->hw;
-    hw.regBlock = hw.vertexRegBlock = HwRegBlock(d);
-
-    EnterHardwareCriticalSection(d);
     if (d->HWDlp) {
         d->dlpUsed = 1;
     } else {
@@ -356,6 +344,35 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     HwPickTimeSetup(dd);
     // The texture registers are the chip's until someone else loads theirs.
     if (textureLoaded) HwLoadTexture(dd, d, 0);
+}
+
+} // namespace
+
+void HwSetupBeforeBuffer(DDContext* dd) {
+    IcdDrawable* d = dd->drawable;
+    // The texture loaded at validation may have left the cache since (another drawable's
+    // downloads reuse its slot): look again, and on a miss the emptied texture block keeps
+    // textured triangles in software.
+    const bool textureLoaded = d && d->HWAccel && dd->texturing && d->textureBlock.handle &&
+                               HwCheckTextureCache(dd, d);
+    if (DDContextProc pick = dd->pickProcs[PICK_TRIANGLES]) pick(dd);
+    if (DDContextProc pick = dd->pickProcs[PICK_LINES]) pick(dd);
+    if (!d || !d->HWAccel) return;
+    dd->hw.regBlock = dd->hw.vertexRegBlock = HwRegBlock(d);
+
+    EnterHardwareCriticalSection(d);
+    try {
+        SetupUnderLock(dd, d, textureLoaded);
+    } catch (const ChipTimeout&) {
+        HwAbortBatch(dd);
+        throw;
+    }
+}
+
+void HwAbortBatch(DDContext* dd) {
+    IcdDrawable* d = dd->drawable;
+    HwRingReset(d);
+    LeaveHardwareCriticalSection(d);
 }
 
 void HwRestoreAfterBuffer(DDContext* dd) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drv/vx4_ring.h"
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
@@ -276,12 +277,8 @@ void DisplayListSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
     if (d->dlpPending) HwDLPKick(d);
 }
 
-} // namespace
-
-uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
-    if (!d->HWAccel) return 0;
-    d->engineBusy = 1;
-    EnterHardwareCriticalSection(d);
+// The swap's work under the hardware lock.
+uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d) {
     const SwapPlan plan = PlanSwap(window, d);
     if (d->HWDlp) {
         d->dlpUsed = 1;
@@ -294,8 +291,26 @@ uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
         HwWaitEngineIdle(d);
         DirectSwap(d, window, plan);
     }
-    LeaveHardwareCriticalSection(d);
     return plan.result;
+}
+
+} // namespace
+
+uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
+    if (!d->HWAccel) return 0;
+    d->engineBusy = 1;
+    EnterHardwareCriticalSection(d);
+    // A wait on the chip that runs out drops what the chip was never given, gives the lock
+    // back and leaves the copy to the caller's blit.
+    try {
+        const uint32_t result = SwapUnderLock(window, d);
+        LeaveHardwareCriticalSection(d);
+        return result;
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
+        LeaveHardwareCriticalSection(d);
+        return 0;
+    }
 }
 
 uint32_t HwColorFillWord(const float* color, uint32_t colorBits) {

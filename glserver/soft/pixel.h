@@ -37,6 +37,8 @@ float __glBytesPerElement(uint32_t type);
 // A map of one zero entry; INVALID_ENUM outside the ten maps. When the table cannot be
 // had the map keeps no table (and its size).
 void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map);
+// The largest table of a pixel map (GL_MAX_PIXEL_MAP_TABLE).
+constexpr int32_t kMaxPixelMapTable = 65536;
 // The transfer stage of the draw direction (drawing, copying, texture images).
 void __glDDModifyPixel(DDContext* dd, IcdPixel* pixel);
 // The transfer stage of the read direction, into the client's format.

@@ -188,16 +188,16 @@ void SetTransfer(uint32_t pname, uint8_t flag, int32_t integer, float value) {
 }
 
 // Replaces a map's table with `size` entries converted by `convert(i)` into the map's kind
-// of entry (an int32 or a float, as 4 bytes).
+// of entry (an int32 or a float, as 4 bytes). A size the map does not take, or no values,
+// is refused before anything is freed or read.
 template <typename Convert>
-void ReplaceMap(uint32_t map, int32_t size, Convert convert) {
+void ReplaceMap(uint32_t map, int32_t size, const void* values, Convert convert) {
     DDContext* dd = Current();
     if (!IsMap(map)) {
         __glDDSetError(dd, GL_INVALID_ENUM);
         return;
     }
-    // A map has at least one entry; an empty or negative one would be indexed all the same.
-    if (size <= 0) {
+    if (!__glPixelMapEntries(map, size) || !values) {
         __glDDSetError(dd, GL_INVALID_VALUE);
         return;
     }
@@ -251,6 +251,15 @@ void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map) {
     // Either kind of zero entry is four zero bytes.
     m.table = __glDDCalloc(dd->ownerContext, 1, 4);
     if (m.table) m.size = 1;
+}
+
+// A map has at least one entry (an empty one would be indexed all the same); the index
+// maps are indexed by the low bits of an index, so their sizes are powers of two.
+uint32_t __glPixelMapEntries(uint32_t map, int32_t mapSize) {
+    if (!IsMap(map) || mapSize < 1 || mapSize > kMaxPixelMapTable) return 0;
+    const bool fromIndex = map - GL_PIXEL_MAP_I_TO_I <= I_TO_A;
+    if (fromIndex && (mapSize & (mapSize - 1))) return 0;
+    return (uint32_t)mapSize;
 }
 
 void __glDDFreePixelState(DDContext* dd) {
@@ -320,21 +329,21 @@ void __glsrv_PixelTransferf(uint32_t pname, float value) {
 void __glsrv_PixelTransferi(uint32_t pname, int32_t value) { SetTransfer(pname, value != 0, value, (float)value); }
 
 void __glsrv_PixelMapfv(uint32_t map, int32_t mapSize, const float* values) {
-    ReplaceMap(map, mapSize, [values](int32_t i, bool, int32_t* integer, float* real) {
+    ReplaceMap(map, mapSize, values, [values](int32_t i, bool, int32_t* integer, float* real) {
         *integer = ColorTrunc(values[i] + 0.5f);
         *real = values[i];
     });
 }
 
 void __glsrv_PixelMapuiv(uint32_t map, int32_t mapSize, const uint32_t* values) {
-    ReplaceMap(map, mapSize, [values](int32_t i, bool, int32_t* integer, float* real) {
+    ReplaceMap(map, mapSize, values, [values](int32_t i, bool, int32_t* integer, float* real) {
         *integer = (int32_t)values[i];
         *real = (float)((double)values[i] * (1.0 / 4294965000.0));
     });
 }
 
 void __glsrv_PixelMapusv(uint32_t map, int32_t mapSize, const uint16_t* values) {
-    ReplaceMap(map, mapSize, [values](int32_t i, bool, int32_t* integer, float* real) {
+    ReplaceMap(map, mapSize, values, [values](int32_t i, bool, int32_t* integer, float* real) {
         *integer = values[i];
         *real = (float)((double)values[i] * (1.0 / 65535.0));
     });

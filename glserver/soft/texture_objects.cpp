@@ -361,7 +361,12 @@ void __glsrv_PrioritizeTextures(int32_t n, const uint32_t* names, const float* p
 }
 
 uint8_t __glsrv_AreTexturesResident(int32_t, const uint32_t*, uint8_t*) { return 1; }
-uint8_t __glsrv_IsTexture(uint32_t) { return 1; }
+// A name is a texture once a bind has made its object: 0 and names the context's list
+// does not hold are not.
+uint8_t __glsrv_IsTexture(uint32_t name) {
+    DDContext* dd = Current();
+    return name != 0 && HasState(dd) && __glDDLookUpTexObjItem(dd, name) ? 1 : 0;
+}
 
 void __glsrv_TexParameter(uint32_t targetIndex, const uint32_t* block) {
     DDContext* dd = Current();

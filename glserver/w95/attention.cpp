@@ -2,6 +2,7 @@
 // the server's own; the thread record names it for the query decoders.
 
 #include "backend.h"
+#include "drv/vx4_ring.h"
 #include "server.h"
 
 uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
@@ -22,12 +23,24 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
     const uint32_t first = header->firstMessage;
     uint8_t* msg = batch + (first <= ICD_BATCH_BYTES && (first & 7) == 0 ? first : ICD_BATCH_BYTES);
 
-    if (hwAccel) gHwBackend.beginBatch(dd);
-    __glDDUpdateDrawableInfo(dd, header);
-
-    bool cut;
-    glsrvRunMessages(glSrvSbProcTable, msg, batch + ICD_BATCH_BYTES, &cut);
-
-    if (hwAccel) gHwBackend.endBatch(dd);
+    // A wait on the chip that runs out ends the batch with 0: the ring keeps only what the
+    // chip was given and the lock is released (the set-up releases it when it throws).
+    bool owned = false;
+    try {
+        if (hwAccel) {
+            gHwBackend.beginBatch(dd);
+            owned = true;
+        }
+        __glDDUpdateDrawableInfo(dd, header);
+        bool cut;
+        glsrvRunMessages(glSrvSbProcTable, msg, batch + ICD_BATCH_BYTES, &cut);
+        if (owned) {
+            gHwBackend.endBatch(dd);
+            owned = false;
+        }
+    } catch (const ChipTimeout&) {
+        if (owned) gHwBackend.abortBatch(dd);
+        return 0;
+    }
     return 1;
 }

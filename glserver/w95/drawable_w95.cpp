@@ -11,11 +11,13 @@
 
 namespace {
 
+// A switch is taken only from a DWORD value: a string "0" would read as 0x30, on.
 BOOL QueryDword(HKEY key, const char* name, uint32_t* out, uint32_t fallback) {
-    DWORD value = 0, size = sizeof value;
-    LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    *out = status == ERROR_SUCCESS ? value : fallback;
-    return status == ERROR_SUCCESS;
+    DWORD value = 0, size = sizeof value, type = REG_NONE;
+    const LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const bool taken = status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value;
+    *out = taken ? value : fallback;
+    return taken;
 }
 
 } // namespace

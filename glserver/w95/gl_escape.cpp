@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "drv/vx4_ring.h"
 #include "server.h"
 #include "win32/gdi.h"
 
@@ -95,7 +96,14 @@ WINEXPORT int32_t WINAPI ClientGLDrvEscape(HDC surface, int32_t escape, int32_t 
     case OPENGL_CMD: {
         if (!input || inputSize < (int32_t)sizeof(IcdCommandBlock)) return 0;
         EnterCriticalSection(&gEscapeLock);
-        int32_t result = RunCommand(static_cast<const IcdCommandBlock*>(input), outputSize, output);
+        int32_t result = 0;
+        // The batch and the swap answer a chip that never finishes themselves; anything
+        // else that waits on it (a context's first validation) answers 0.
+        try {
+            result = RunCommand(static_cast<const IcdCommandBlock*>(input), outputSize, output);
+        } catch (const ChipTimeout&) {
+            result = 0;
+        }
         LeaveCriticalSection(&gEscapeLock);
         return result;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "glgenwin.h"
+#include "drv/vx4_ring.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
 
@@ -33,15 +34,18 @@ struct CacheGuard {
 };
 
 // Before board memory changes hands the engine must be done with it. A drawable that
-// never got a board description has no engine to wait for.
+// never got a board description has no engine to wait for. A chip that never finishes is
+// given up (the ring keeps only what it was given) and the memory changes hands all the
+// same: the caller is freeing it and must not be held.
 void WaitForEngine(IcdDrawable* d) {
     if (!d->registerBase) return;
-    if (d->HWDlp) {
-        HwWaitEngineIdle(d);
-        return;
-    }
-    const uintptr_t regs = HwRegBlock(d);
-    while (HwReadReg(regs, REG_STATUS) & STATUS_BUSY_BITS) {
+    try {
+        if (d->HWDlp)
+            HwWaitEngineIdle(d);
+        else
+            AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
     }
 }
 

@@ -4,12 +4,13 @@
 // with a shared flock by every process that has a handle on the mutex (so the mutex exists
 // while any process holds a handle, and a process that dies lets go of it), and
 // <name>.own with an exclusive flock by the process whose thread owns it. Within a process
-// one thread at a time owns or tries for it. Another process's release wakes nobody here,
-// so a waiter polls the ownership lock.
+// one thread at a time owns it; while another process owns it, one thread blocks on the
+// ownership lock for the waiters of this process.
 #include <cctype>
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -62,13 +63,16 @@ Table& Objects() {
 
 // ---- mutexes ----------------------------------------------------------------------------------
 
-struct MutexObject : kern::KernelObject {
+struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObject> {
     int refFd = -1; // shared flock: this process holds a handle
     int ownFd = -1; // exclusive flock: this process owns it
     // Guarded by kern::WaitMutex().
     DWORD owner = 0;
     DWORD recursion = 0;
-    bool claiming = false; // a thread of this process is taking the ownership lock
+    int waiters = 0;       // threads of this process waiting for the ownership lock
+    bool held = false;     // this process holds the ownership lock
+    bool claiming = false; // a claiming thread is blocked taking the ownership lock
+    bool failed = false;   // the ownership lock could not be taken
 
     ~MutexObject() override {
         // Closing lets go of both locks unless a forked relative still shares them.
@@ -83,41 +87,51 @@ struct MutexObject : kern::KernelObject {
             ++recursion;
             return WAIT_OBJECT_0;
         }
-        DWORD begin = PlatGetClock();
-        if (!kern::WaitUntil(lock, ms, [&] { return owner == 0 && !claiming; })) return WAIT_TIMEOUT;
-        if (ownFd < 0) {
-            owner = me;
-            recursion = 1;
-            return WAIT_OBJECT_0;
-        }
-        claiming = true;
-        lock.unlock();
-        int result = 0; // 1 owned, 0 timed out, -1 failed
-        for (;;) {
-            if (flock(ownFd, LOCK_EX | LOCK_NB) == 0) {
-                result = 1;
-                break;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                result = -1;
-                break;
-            }
-            if (ms == 0 || (ms != INFINITE && (DWORD)(PlatGetClock() - begin) >= ms)) break;
-            usleep(1000);
-        }
-        lock.lock();
-        claiming = false;
-        if (result == 1) {
-            owner = me;
-            recursion = 1;
-        }
-        lock.unlock();
-        kern::WaitCondition().notify_all();
-        if (result < 0) {
+        if (owner == 0 && ownFd >= 0 && !held && !claiming && flock(ownFd, LOCK_EX | LOCK_NB) == 0) held = true;
+        ++waiters;
+        const bool ready = kern::WaitUntil(lock, ms, [&] {
+            if (owner != 0 || failed) return failed;
+            if (ownFd < 0 || held) return true;
+            if (!claiming && ms != 0) Claim();
+            return false;
+        });
+        --waiters;
+        if (!ready) return WAIT_TIMEOUT;
+        if (failed) {
+            failed = false;
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        return result ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+        owner = me;
+        recursion = 1;
+        return WAIT_OBJECT_0;
+    }
+
+    // Another process owns it: a thread of this process blocks on the ownership lock and
+    // hands it to whoever still waits here, so that the waiters can honour the virtual
+    // clock's time-out. With WaitMutex() held.
+    void Claim() {
+        claiming = true;
+        std::thread([self = shared_from_this()] {
+            int rc;
+            while ((rc = flock(self->ownFd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            {
+                std::lock_guard<std::mutex> lock(kern::WaitMutex());
+                self->claiming = false;
+                if (rc != 0) self->failed = self->waiters > 0;
+                else if (self->waiters > 0) self->held = true;
+                else flock(self->ownFd, LOCK_UN); // every waiter gave up meanwhile
+            }
+            kern::WaitCondition().notify_all();
+        }).detach();
+    }
+
+    // The last release by the owning thread: lets other processes in.
+    void Release() {
+        owner = 0;
+        if (held) flock(ownFd, LOCK_UN);
+        held = false;
     }
 };
 
@@ -346,8 +360,7 @@ WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
             return FALSE;
         }
         if (--m->recursion > 0) return TRUE;
-        m->owner = 0;
-        if (m->ownFd >= 0) flock(m->ownFd, LOCK_UN);
+        m->Release();
     }
     kern::WaitCondition().notify_all();
     return TRUE;

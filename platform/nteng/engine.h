@@ -3,11 +3,31 @@
 
 #include <mutex>
 
+#include "plat/guarded.h"
+
 namespace nteng {
 
 // The engine's tables are touched by the library, by the simulated machine and, in tests,
 // by a second client thread; callbacks into the library run outside the lock.
 std::mutex& Lock();
+
+// The engine's calls answer failure and never throw (a kernel has nothing to catch with):
+// `body` runs under the engine's lock, and an exception leaving it (memory ran out) gives
+// `failure`, with the last error saying why.
+template <class R, class F>
+R Locked(R failure, F&& body) noexcept {
+    return plat::Guarded(failure, [&]() -> R {
+        std::lock_guard<std::mutex> hold(Lock());
+        return body();
+    });
+}
+template <class F>
+void Locked(F&& body) noexcept {
+    Locked(false, [&] {
+        body();
+        return true;
+    });
+}
 
 void ResetPool();
 void ResetSurfaces();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "engine.h"
 #include "plat/handles.h"
@@ -59,16 +60,17 @@ bool InClientMemory(uintptr_t address, uint64_t length, PlatNtAccess access) {
     return grants && end <= it->second.end;
 }
 
+// Only the access fault leaves a probe: a check that cannot be made proves nothing, and
+// faults too.
 void Probe(PVOID address, SIZE_T length, ULONG alignment, PlatNtAccess access) {
     if (length == 0) return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    bool ok;
-    {
-        std::lock_guard<std::mutex> hold(Lock());
+    const bool ok = Locked(false, [&] {
         ++State().probes;
-        ok = (alignment == 0 || a % alignment == 0) && InClientMemory(a, length, access);
-        if (!ok) ++State().failedProbes;
-    }
+        const bool inside = (alignment == 0 || a % alignment == 0) && InClientMemory(a, length, access);
+        if (!inside) ++State().failedProbes;
+        return inside;
+    });
     if (!ok) throw EngProbeFault{a, (uint64_t)length};
 }
 
@@ -86,23 +88,26 @@ void ResetPool() {
 using nteng::Lock;
 using nteng::State;
 
+// The block is the caller's only once the pool has counted it: a failed count gives it back.
 WINBASEAPI PVOID WINAPI EngAllocMem(FLONG fl, ULONG cj, ULONG tag) {
     if (cj == 0) return nullptr;
-    std::lock_guard<std::mutex> hold(Lock());
-    if (State().failAllocations) {
-        --State().failAllocations;
-        return nullptr;
-    }
-    void* p = (fl & FL_ZERO_MEMORY) ? calloc(1, cj) : malloc(cj);
-    if (p) State().blocks[p] = {cj, tag};
-    return p;
+    return nteng::Locked<PVOID>(nullptr, [&]() -> PVOID {
+        if (State().failAllocations) {
+            --State().failAllocations;
+            return nullptr;
+        }
+        std::unique_ptr<void, void (*)(void*)> block((fl & FL_ZERO_MEMORY) ? calloc(1, cj) : malloc(cj), free);
+        if (block) State().blocks[block.get()] = {cj, tag};
+        return block.release();
+    });
 }
 
 WINBASEAPI VOID WINAPI EngFreeMem(PVOID pv) {
     if (!pv) return;
-    std::lock_guard<std::mutex> hold(Lock());
-    if (State().blocks.erase(pv)) free(pv);
-    else ++State().badFrees;
+    nteng::Locked([&] {
+        if (State().blocks.erase(pv)) free(pv);
+        else ++State().badFrees;
+    });
 }
 
 WINBASEAPI VOID WINAPI EngProbeForRead(PVOID address, SIZE_T length, ULONG alignment) {
@@ -113,75 +118,71 @@ WINBASEAPI VOID WINAPI EngProbeForReadAndWrite(PVOID address, SIZE_T length, ULO
 }
 
 WINBASEAPI HANDLE WINAPI EngSecureMem(PVOID address, ULONG length) {
-    std::lock_guard<std::mutex> hold(Lock());
-    auto& s = State();
-    if (s.failSecure) {
-        --s.failSecure;
-        return 0;
-    }
-    const uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    if (!nteng::InClientMemory(a, length, PlatNtAccess::Read)) return 0;
-    return s.secured.Add(plat::HandleKind::EngSecuredRange, {a, length});
+    return nteng::Locked<HANDLE>(0, [&]() -> HANDLE {
+        auto& s = State();
+        if (s.failSecure) {
+            --s.failSecure;
+            return 0;
+        }
+        const uintptr_t a = reinterpret_cast<uintptr_t>(address);
+        if (!nteng::InClientMemory(a, length, PlatNtAccess::Read)) return 0;
+        return s.secured.Add(plat::HandleKind::EngSecuredRange, {a, length});
+    });
 }
 
 WINBASEAPI VOID WINAPI EngUnsecureMem(HANDLE secure) {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().secured.Remove(secure, plat::HandleKind::EngSecuredRange);
+    nteng::Locked([&] { State().secured.Remove(secure, plat::HandleKind::EngSecuredRange); });
 }
 
 WINBASEAPI void PlatNtAddClientRange(const void* base, size_t length, PlatNtAccess access) {
-    std::lock_guard<std::mutex> hold(Lock());
     const uintptr_t a = reinterpret_cast<uintptr_t>(base);
-    State().client[a] = {a + length, access};
+    nteng::Locked([&] { State().client[a] = {a + length, access}; });
 }
 WINBASEAPI void PlatNtRemoveClientRange(const void* base) {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().client.erase(reinterpret_cast<uintptr_t>(base));
+    nteng::Locked([&] { State().client.erase(reinterpret_cast<uintptr_t>(base)); });
 }
 WINBASEAPI void PlatNtClearClientRanges() {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().client.clear();
+    nteng::Locked([] { State().client.clear(); });
 }
 WINBASEAPI void PlatNtFailSecure(uint32_t count) {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().failSecure = count;
+    nteng::Locked([&] { State().failSecure = count; });
 }
 WINBASEAPI size_t PlatNtSecuredRanges() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().secured.Size();
+    return nteng::Locked<size_t>(0, [] { return State().secured.Size(); });
 }
 WINBASEAPI uint64_t PlatNtProbeCount() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().probes;
+    return nteng::Locked<uint64_t>(0, [] { return State().probes; });
 }
 WINBASEAPI uint64_t PlatNtFailedProbes() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().failedProbes;
+    return nteng::Locked<uint64_t>(0, [] { return State().failedProbes; });
 }
 WINBASEAPI size_t PlatNtPoolBlocks(ULONG tag) {
-    std::lock_guard<std::mutex> hold(Lock());
-    size_t n = 0;
-    for (const auto& [p, b] : State().blocks) n += b.tag == tag;
-    return n;
+    return nteng::Locked<size_t>(0, [&] {
+        size_t n = 0;
+        for (const auto& [p, b] : State().blocks) n += b.tag == tag;
+        return n;
+    });
 }
 WINBASEAPI size_t PlatNtPoolBytes(ULONG tag) {
-    std::lock_guard<std::mutex> hold(Lock());
-    size_t n = 0;
-    for (const auto& [p, b] : State().blocks)
-        if (b.tag == tag) n += b.bytes;
-    return n;
+    return nteng::Locked<size_t>(0, [&] {
+        size_t n = 0;
+        for (const auto& [p, b] : State().blocks)
+            if (b.tag == tag) n += b.bytes;
+        return n;
+    });
 }
 WINBASEAPI size_t PlatNtBadFrees() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().badFrees;
+    return nteng::Locked<size_t>(0, [] { return State().badFrees; });
 }
 WINBASEAPI void PlatNtFailPoolAllocations(uint32_t count) {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().failAllocations = count;
+    nteng::Locked([&] { State().failAllocations = count; });
 }
 
 WINBASEAPI void PlatNtReset() {
-    nteng::ResetWindows();
-    nteng::ResetSurfaces();
-    nteng::ResetPool();
+    plat::Guarded(false, [] {
+        nteng::ResetWindows();
+        nteng::ResetSurfaces();
+        nteng::ResetPool();
+        return true;
+    });
 }

@@ -89,77 +89,80 @@ WINBASEAPI HSURF WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FL
     if (!bpp || size.cx <= 0 || size.cy <= 0) return 0;
     const LONG stride = width ? width : (LONG)((size.cx * bpp + 3) & ~3u);
     if (stride < size.cx * (LONG)bpp) return 0;
-    auto s = std::make_unique<Surface>();
-    const size_t bytes = (size_t)stride * size.cy;
-    if (!bits) {
-        s->owned.assign(bytes, 0);
-        bits = s->owned.data();
-    }
-    SURFOBJ& so = s->so;
-    so.sizlBitmap = size;
-    so.cjBits = (ULONG)bytes;
-    so.pvBits = bits;
-    so.iBitmapFormat = format;
-    so.iType = STYPE_BITMAP;
-    so.fjBitmap = (USHORT)(flags & BMF_TOPDOWN);
-    // A bottom-up bitmap starts with its last row.
-    so.lDelta = (flags & BMF_TOPDOWN) ? stride : -stride;
-    so.pvScan0 = (flags & BMF_TOPDOWN) ? bits : static_cast<uint8_t*>(bits) + bytes - stride;
-    std::lock_guard<std::mutex> hold(Lock());
-    return AddSurface(std::move(s));
+    return Locked<HSURF>(0, [&] {
+        auto s = std::make_unique<Surface>();
+        const size_t bytes = (size_t)stride * size.cy;
+        if (!bits) {
+            s->owned.assign(bytes, 0);
+            bits = s->owned.data();
+        }
+        SURFOBJ& so = s->so;
+        so.sizlBitmap = size;
+        so.cjBits = (ULONG)bytes;
+        so.pvBits = bits;
+        so.iBitmapFormat = format;
+        so.iType = STYPE_BITMAP;
+        so.fjBitmap = (USHORT)(flags & BMF_TOPDOWN);
+        // A bottom-up bitmap starts with its last row.
+        so.lDelta = (flags & BMF_TOPDOWN) ? stride : -stride;
+        so.pvScan0 = (flags & BMF_TOPDOWN) ? bits : static_cast<uint8_t*>(bits) + bytes - stride;
+        return AddSurface(std::move(s));
+    });
 }
 
 WINBASEAPI HSURF PlatNtCreateDeviceSurface(DHPDEV device, LONG width, LONG height, ULONG format, void* bits,
                                            LONG stride) {
-    auto s = std::make_unique<Surface>();
-    SURFOBJ& so = s->so;
-    so.dhpdev = device;
-    so.sizlBitmap = {width, height};
-    so.cjBits = (ULONG)(stride * height);
-    so.pvBits = so.pvScan0 = bits;
-    so.lDelta = stride;
-    so.iBitmapFormat = format;
-    so.iType = STYPE_DEVICE;
-    so.fjBitmap = (USHORT)BMF_TOPDOWN;
-    std::lock_guard<std::mutex> hold(Lock());
-    return AddSurface(std::move(s));
+    return Locked<HSURF>(0, [&] {
+        auto s = std::make_unique<Surface>();
+        SURFOBJ& so = s->so;
+        so.dhpdev = device;
+        so.sizlBitmap = {width, height};
+        so.cjBits = (ULONG)(stride * height);
+        so.pvBits = so.pvScan0 = bits;
+        so.lDelta = stride;
+        so.iBitmapFormat = format;
+        so.iType = STYPE_DEVICE;
+        so.fjBitmap = (USHORT)BMF_TOPDOWN;
+        return AddSurface(std::move(s));
+    });
 }
 
 WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF surface) {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().surfaces.Remove(surface, plat::HandleKind::EngSurface);
+    return Locked<BOOL>(FALSE, [&] { return State().surfaces.Remove(surface, plat::HandleKind::EngSurface); });
 }
 
 WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF surface) {
-    std::lock_guard<std::mutex> hold(Lock());
-    Surface* s = Find(surface);
-    if (!s) return nullptr;
-    ++s->locks;
-    return &s->so;
+    return Locked<SURFOBJ*>(nullptr, [&]() -> SURFOBJ* {
+        Surface* s = Find(surface);
+        if (!s) return nullptr;
+        ++s->locks;
+        return &s->so;
+    });
 }
 
 WINBASEAPI VOID WINAPI EngUnlockSurface(SURFOBJ* surface) {
-    std::lock_guard<std::mutex> hold(Lock());
-    if (Surface* s = FindObject(surface); s && s->locks > 0) --s->locks;
+    Locked([&] {
+        if (Surface* s = FindObject(surface); s && s->locks > 0) --s->locks;
+    });
 }
 
 WINBASEAPI size_t PlatNtLockedSurfaces() {
-    std::lock_guard<std::mutex> hold(Lock());
-    size_t n = 0;
-    for (auto& [h, s] : State().surfaces) n += s->locks > 0;
-    return n;
+    return Locked<size_t>(0, [] {
+        size_t n = 0;
+        for (auto& [h, s] : State().surfaces) n += s->locks > 0;
+        return n;
+    });
 }
 
 WINBASEAPI size_t PlatNtSurfaces() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().surfaces.Size();
+    return Locked<size_t>(0, [] { return State().surfaces.Size(); });
 }
 
 // Copies only (raster operation 0xCCCC) between surfaces of one format, through no
 // translation but the trivial one; anything else is refused.
 WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                                  RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, void* brush,
-                                 POINTL* brushOrigin, ROP4 rop) {
+                                 POINTL* brushOrigin, ROP4 rop) try {
     if (rop != ROP4_SRCCOPY || mask || !target || !source || !targetRect) return FALSE;
     if (xlate && !(xlate->flXlate & XO_TRIVIAL)) return FALSE;
     if (target->iBitmapFormat != source->iBitmapFormat) return FALSE;
@@ -173,6 +176,8 @@ WINBASEAPI BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask
     if (!clip || clip->iDComplexity == DC_TRIVIAL) rects = {within};
     for (const RECTL& r : rects) CopyRect(*target, *source, Intersect(r, within), dx, dy, bpp);
     return TRUE;
+} catch (...) {
+    return plat::CallFailed<BOOL>(FALSE);
 }
 
 WINBASEAPI BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,

@@ -75,14 +75,16 @@ void Apply(Window& w, const Geometry& g) {
 void Notify(HWND window, FLONG flags) {
     WNDOBJ* wo = nullptr;
     WNDOBJCHANGEPROC proc = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(Lock());
+    Locked([&] {
         auto it = State().windows.find(window);
         if (it == State().windows.end()) return;
         wo = &it->second->wo;
         proc = it->second->changeProc;
-    }
-    if (proc) proc(wo, flags);
+    });
+    if (proc) plat::Guarded(false, [&] {
+        proc(wo, flags);
+        return true;
+    });
 }
 
 } // namespace
@@ -110,154 +112,161 @@ using namespace nteng;
 WINBASEAPI WNDOBJ* WINAPI EngCreateWnd(SURFOBJ* surface, HWND window, WNDOBJCHANGEPROC changeProc, FLONG flags,
                                        int pixelFormat) {
     if (!surface || !window) return nullptr;
-    std::lock_guard<std::mutex> hold(Lock());
-    auto& windows = State().windows;
-    if (windows.count(window)) return reinterpret_cast<WNDOBJ*>(intptr_t{-1});
-    auto w = std::make_unique<Window>();
-    w->hwnd = window;
-    w->changeProc = changeProc;
-    w->wo.psoOwner = surface;
-    Apply(*w, State().geometry[window]);
-    WNDOBJ* wo = &w->wo;
-    windows.emplace(window, std::move(w));
-    return wo;
+    return Locked<WNDOBJ*>(nullptr, [&]() -> WNDOBJ* {
+        auto& windows = State().windows;
+        if (windows.count(window)) return reinterpret_cast<WNDOBJ*>(intptr_t{-1});
+        auto w = std::make_unique<Window>();
+        w->hwnd = window;
+        w->changeProc = changeProc;
+        w->wo.psoOwner = surface;
+        Apply(*w, State().geometry[window]);
+        WNDOBJ* wo = &w->wo;
+        windows.emplace(window, std::move(w));
+        return wo;
+    });
 }
 
 WINBASEAPI VOID WINAPI WNDOBJ_vSetConsumer(WNDOBJ* pwo, PVOID consumer) {
-    std::lock_guard<std::mutex> hold(Lock());
-    if (Window* w = FindWindowObject(pwo)) w->wo.pvConsumer = consumer;
+    Locked([&] {
+        if (Window* w = FindWindowObject(pwo)) w->wo.pvConsumer = consumer;
+    });
 }
 
 WINBASEAPI ULONG WINAPI WNDOBJ_cEnumStart(WNDOBJ* pwo, ULONG type, ULONG direction, ULONG limit) {
-    std::lock_guard<std::mutex> hold(Lock());
-    Window* w = FindWindowObject(pwo);
-    if (!w || type != CT_RECTANGLES) return 0;
-    w->cursor = 0;
-    return (ULONG)w->visible.size();
+    return Locked<ULONG>(0, [&]() -> ULONG {
+        Window* w = FindWindowObject(pwo);
+        if (!w || type != CT_RECTANGLES) return 0;
+        w->cursor = 0;
+        return (ULONG)w->visible.size();
+    });
 }
 
 WINBASEAPI BOOL WINAPI WNDOBJ_bEnum(WNDOBJ* pwo, ULONG size, ULONG* buffer) {
-    std::lock_guard<std::mutex> hold(Lock());
-    Window* w = FindWindowObject(pwo);
-    if (!w || !buffer || size < sizeof(ENUMRECTS)) return FALSE;
-    auto* out = reinterpret_cast<ENUMRECTS*>(buffer);
-    const size_t room = (size - sizeof(ULONG)) / sizeof(RECTL);
-    size_t n = 0;
-    while (n < room && w->cursor < w->visible.size()) out->arcl[n++] = w->visible[w->cursor++];
-    out->c = (ULONG)n;
-    return w->cursor < w->visible.size();
+    return Locked<BOOL>(FALSE, [&]() -> BOOL {
+        Window* w = FindWindowObject(pwo);
+        if (!w || !buffer || size < sizeof(ENUMRECTS)) return FALSE;
+        auto* out = reinterpret_cast<ENUMRECTS*>(buffer);
+        const size_t room = (size - sizeof(ULONG)) / sizeof(RECTL);
+        size_t n = 0;
+        while (n < room && w->cursor < w->visible.size()) out->arcl[n++] = w->visible[w->cursor++];
+        out->c = (ULONG)n;
+        return w->cursor < w->visible.size();
+    });
 }
 
 WINBASEAPI void PlatNtSetWindowClip(HWND window, const RECTL& client, const std::vector<RECTL>& visible) {
-    {
-        std::lock_guard<std::mutex> hold(Lock());
+    const bool known = Locked(false, [&] {
         Geometry& g = State().geometry[window];
         g = {client, visible};
         auto it = State().windows.find(window);
-        if (it == State().windows.end()) return;
+        if (it == State().windows.end()) return false;
         Apply(*it->second, g);
-    }
-    Notify(window, WOC_RGN_CLIENT);
+        return true;
+    });
+    if (known) Notify(window, WOC_RGN_CLIENT);
 }
 
 WINBASEAPI void PlatNtNotifyWindow(HWND window, FLONG flags) { Notify(window, flags); }
 
 WINBASEAPI void PlatNtDestroyWindow(HWND window) {
     Notify(window, WOC_DELETE);
-    std::lock_guard<std::mutex> hold(Lock());
-    State().windows.erase(window);
-    State().geometry.erase(window);
+    Locked([&] {
+        State().windows.erase(window);
+        State().geometry.erase(window);
+    });
 }
 
 WINBASEAPI WNDOBJ* PlatNtWindowObject(HWND window) {
-    std::lock_guard<std::mutex> hold(Lock());
-    auto it = State().windows.find(window);
-    return it == State().windows.end() ? nullptr : &it->second->wo;
+    return Locked<WNDOBJ*>(nullptr, [&]() -> WNDOBJ* {
+        auto it = State().windows.find(window);
+        return it == State().windows.end() ? nullptr : &it->second->wo;
+    });
 }
 
 WINBASEAPI size_t PlatNtWindowObjects() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().windows.size();
+    return Locked<size_t>(0, [] { return State().windows.size(); });
 }
 
 WINBASEAPI HDRVOBJ WINAPI EngCreateDriverObj(PVOID object, FREEOBJPROC freeProc, HDEV device) {
-    auto d = std::make_unique<DriverObject>();
-    d->obj = {object, freeProc, device, nullptr};
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().driverObjects.Add(plat::HandleKind::EngDriverObject, std::move(d));
+    return Locked<HDRVOBJ>(0, [&] {
+        auto d = std::make_unique<DriverObject>();
+        d->obj = {object, freeProc, device, nullptr};
+        return State().driverObjects.Add(plat::HandleKind::EngDriverObject, std::move(d));
+    });
 }
 
 // With `callBack` the free procedure runs first (outside the engine's lock) and may refuse.
 // An object somebody holds locked is deleted only by its holder (`locked`).
 WINBASEAPI BOOL WINAPI EngDeleteDriverObj(HDRVOBJ object, BOOL callBack, BOOL locked) {
     DRIVEROBJ copy;
-    {
-        std::lock_guard<std::mutex> hold(Lock());
+    const bool deletable = Locked(false, [&] {
         auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
-        if (!d || ((*d)->locks > 0 && !locked)) return FALSE;
+        if (!d || ((*d)->locks > 0 && !locked)) return false;
         copy = (*d)->obj;
-    }
-    if (callBack && copy.pFreeObjProc && !copy.pFreeObjProc(&copy)) return FALSE;
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().driverObjects.Remove(object, plat::HandleKind::EngDriverObject);
+        return true;
+    });
+    if (!deletable) return FALSE;
+    if (callBack && copy.pFreeObjProc && !plat::Guarded<BOOL>(FALSE, [&] { return copy.pFreeObjProc(&copy); }))
+        return FALSE;
+    return Locked<BOOL>(FALSE, [&] { return State().driverObjects.Remove(object, plat::HandleKind::EngDriverObject); });
 }
 
 WINBASEAPI DRIVEROBJ* WINAPI EngLockDriverObj(HDRVOBJ object) {
-    std::lock_guard<std::mutex> hold(Lock());
-    auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
-    if (!d) return nullptr;
-    ++(*d)->locks;
-    return &(*d)->obj;
+    return Locked<DRIVEROBJ*>(nullptr, [&]() -> DRIVEROBJ* {
+        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        if (!d) return nullptr;
+        ++(*d)->locks;
+        return &(*d)->obj;
+    });
 }
 
 WINBASEAPI BOOL WINAPI EngUnlockDriverObj(HDRVOBJ object) {
-    std::lock_guard<std::mutex> hold(Lock());
-    auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
-    if (!d || (*d)->locks == 0) return FALSE;
-    --(*d)->locks;
-    return TRUE;
+    return Locked<BOOL>(FALSE, [&]() -> BOOL {
+        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        if (!d || (*d)->locks == 0) return FALSE;
+        --(*d)->locks;
+        return TRUE;
+    });
 }
 
 WINBASEAPI void PlatNtEndProcess() {
     std::vector<HDRVOBJ> handles;
-    {
-        std::lock_guard<std::mutex> hold(Lock());
+    Locked([&] {
         for (auto& [h, d] : State().driverObjects) handles.push_back(h);
-    }
+    });
     for (HDRVOBJ h : handles) {
         if (EngDeleteDriverObj(h, TRUE, TRUE)) continue;
         // The process is gone whatever its free procedure answered.
-        std::lock_guard<std::mutex> hold(Lock());
-        State().driverObjects.Remove(h, plat::HandleKind::EngDriverObject);
+        Locked([&] { State().driverObjects.Remove(h, plat::HandleKind::EngDriverObject); });
     }
 }
 
 WINBASEAPI size_t PlatNtDriverObjects() {
-    std::lock_guard<std::mutex> hold(Lock());
-    return State().driverObjects.Size();
+    return Locked<size_t>(0, [] { return State().driverObjects.Size(); });
 }
 
 WINBASEAPI ULONG* WINAPI XLATEOBJ_piVector(XLATEOBJ* xlate) {
     if (!xlate) return nullptr;
     if (xlate->pulXlate) return xlate->pulXlate;
-    std::lock_guard<std::mutex> hold(Lock());
-    auto it = State().xlates.find(xlate);
-    if (it == State().xlates.end() || !(xlate->iSrcType & PAL_INDEXED)) return nullptr;
-    return it->second->vector.data();
+    return Locked<ULONG*>(nullptr, [&]() -> ULONG* {
+        auto it = State().xlates.find(xlate);
+        if (it == State().xlates.end() || !(xlate->iSrcType & PAL_INDEXED)) return nullptr;
+        return it->second->vector.data();
+    });
 }
 
 WINBASEAPI XLATEOBJ* PlatNtCreateIndexedXlate(const std::vector<ULONG>& vector) {
-    auto x = std::make_unique<Xlate>();
-    x->vector = vector;
-    x->xo.iSrcType = PAL_INDEXED;
-    x->xo.cEntries = (ULONG)vector.size();
-    XLATEOBJ* xo = &x->xo;
-    std::lock_guard<std::mutex> hold(Lock());
-    State().xlates.emplace(xo, std::move(x));
-    return xo;
+    return Locked<XLATEOBJ*>(nullptr, [&] {
+        auto x = std::make_unique<Xlate>();
+        x->vector = vector;
+        x->xo.iSrcType = PAL_INDEXED;
+        x->xo.cEntries = (ULONG)vector.size();
+        XLATEOBJ* xo = &x->xo;
+        State().xlates.emplace(xo, std::move(x));
+        return xo;
+    });
 }
 
 WINBASEAPI void PlatNtDeleteXlate(XLATEOBJ* xlate) {
-    std::lock_guard<std::mutex> hold(Lock());
-    State().xlates.erase(xlate);
+    Locked([&] { State().xlates.erase(xlate); });
 }

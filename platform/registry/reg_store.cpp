@@ -1,6 +1,12 @@
 #include "reg_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -164,15 +170,42 @@ void Store::Recover() {
     loaded_ = false;
 }
 
-// A second name for the damaged file (the lock is held, so it is the file that was read);
-// the rename that replaces it then leaves the original under that name.
-bool Store::KeepDamagedFile() {
-    for (int n = 0; n < 100; ++n) {
-        const std::string keep = FilePath() + ".bad" + (n ? std::to_string(n) : "");
-        if (link(FilePath().c_str(), keep.c_str()) == 0) return true;
-        if (errno != EEXIST) return false;
+// The numbers of the damaged files kept beside the registry file: registry.reg.bad is 0,
+// registry.reg.bad<n> is n.
+std::vector<unsigned long> Store::KeptDamagedFiles() const {
+    std::vector<unsigned long> kept;
+    const std::string prefix = "registry.reg.bad";
+    DIR* dir = opendir(root_.c_str());
+    if (!dir) return kept;
+    while (const dirent* e = readdir(dir)) {
+        const char* name = e->d_name;
+        if (strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        const char* digits = name + prefix.size();
+        char* end = nullptr;
+        unsigned long n = *digits ? strtoul(digits, &end, 10) : 0;
+        if (*digits && (*end || !isdigit((unsigned char)*digits) || n > kMaxDamagedNumber)) continue;
+        kept.push_back(n);
     }
-    return false;
+    closedir(dir);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// A second name for the damaged file (the lock is held, so it is the file that was read),
+// numbered after the newest kept; the rename that replaces it then leaves the original under
+// that name. The oldest copies go, so that damage, however often it comes, never stops the
+// registry from being written.
+bool Store::KeepDamagedFile() {
+    auto name = [this](unsigned long n) { return FilePath() + ".bad" + (n ? std::to_string(n) : ""); };
+    std::vector<unsigned long> kept = KeptDamagedFiles();
+    unsigned long next = kept.empty() ? 0 : kept.back() + 1;
+    size_t drop = kept.size() >= kKeptDamagedFiles ? kept.size() - (kKeptDamagedFiles - 1) : 0;
+    if (next > kMaxDamagedNumber) { // the numbers start again, after the old copies
+        next = 0;
+        drop = kept.size();
+    }
+    for (size_t i = 0; i < drop; ++i) unlink(name(kept[i]).c_str());
+    return link(FilePath().c_str(), name(next).c_str()) == 0;
 }
 
 LONG Store::Commit() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,6 +23,9 @@ namespace reg {
 
 class Store {
 public:
+    static constexpr size_t kKeptDamagedFiles = 5;
+    static constexpr unsigned long kMaxDamagedNumber = 999999999;
+
     Store() = default;
     ~Store();
     Store(const Store&) = delete;
@@ -36,8 +40,8 @@ public:
     // modifies tree() and ends with Commit (writes the file) or Abort (nothing changed).
     // Commit returns ERROR_CANTWRITE when the file could not be replaced; the tree is then
     // read back as the file still holds it, so nothing unwritten is reported as stored. A
-    // damaged file is kept beside the new one, as registry.reg.bad (or .bad1, .bad2 … when
-    // that name is taken), before it is replaced.
+    // damaged file is kept beside the new one before it is replaced, as registry.reg.bad, then
+    // .bad1, .bad2 …; only the newest kKeptDamagedFiles stay.
     LONG BeginChange();
     LONG Commit();
     void Abort();
@@ -52,6 +56,7 @@ private:
     void UseRoot(const std::string& root);
     void AdoptForkedState();
     LONG ReadFile();
+    std::vector<unsigned long> KeptDamagedFiles() const;
     bool KeepDamagedFile();
     bool Lock();
     void Unlock();

@@ -1,8 +1,9 @@
 // COMCTL32 property sheets. A page handle holds a copy of the caller's page record; the
-// modal sheet is a dialog with OK, Cancel, Apply and Help under a page area, shows one page
-// at a time (each page's dialog is made, as a child of the sheet, the first time it is
-// shown) and talks to the pages through WM_NOTIFY. The sheet destroys its pages when it
-// closes.
+// modal sheet is a dialog with a row of tabs (the pages' titles, wrapped into more rows when
+// they do not fit, the current one raised; a click on one shows its page) over a page area
+// and OK, Cancel, Apply and Help under it. It shows one page at a time (each page's dialog is
+// made, as a child of the sheet, the first time it is shown) and talks to the pages through
+// WM_NOTIFY. The sheet destroys its pages when it closes.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include "plat/handles.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
+#include "win32/gdi.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ struct Sheet {
     bool applied = false;
     INT_PTR restart = 0; // ID_PSRESTARTWINDOWS or ID_PSREBOOTSYSTEM once a page asked
     HWND window = 0;
+    std::vector<RECT> tabs; // each page's tab in the sheet's client area, not raised
+    RECT pageArea{};        // where the pages lie, under the tab rows
 };
 
 // Live sheets by window, for the simulated user.
@@ -68,6 +72,28 @@ HWND PageWindow(const Sheet& s, int index) {
     return p ? p->window : 0;
 }
 
+// A page's tab text: the record's title, else the page dialog's own caption once it is made.
+std::string PageTitle(HPROPSHEETPAGE handle) {
+    PROPSHEETPAGEA record;
+    HWND page;
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        std::unique_ptr<Page>* p = Pages().Find(handle, HandleKind::PropertySheetPage);
+        if (!p) return {};
+        record = (*p)->record;
+        page = (*p)->window;
+    }
+    char title[256] = "";
+    if (!(record.dwFlags & PSP_USETITLE)) {
+        if (page) GetWindowTextA(page, title, sizeof title);
+    } else if (IS_INTRESOURCE(record.pszTitle)) {
+        LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, sizeof title);
+    } else if (record.pszTitle) {
+        lstrcpynA(title, record.pszTitle, sizeof title);
+    }
+    return title;
+}
+
 // A notification to a page; the page's answer.
 LRESULT Notify(const Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
     PSHNOTIFY n{{s.window, 0, code}, lParam};
@@ -76,7 +102,9 @@ LRESULT Notify(const Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
 
 // ---- layout (dialog units of the sheet) -----------------------------------------------------
 
-constexpr int kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 4;
+constexpr int kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 4, kTabHeight = 12;
+constexpr int kTabPadding = 6; // pixels each side of a tab's title
+constexpr int kRaise = 2;      // pixels the current tab stands out above and beside its place
 // The page area is never smaller than the standard small property page, whatever the pages'
 // templates say: a sheet sizes its pages, not the other way round.
 constexpr int kPageWidth = 212, kPageHeight = 188;
@@ -90,11 +118,37 @@ RECT Units(HWND sheet, int left, int top, int right, int bottom) {
     return r;
 }
 
-// Sizes the page area round the largest page so far (at least the standard page), gives every
-// page that size, sizes the sheet round it and lines the buttons up under it.
+// Lays the tabs out left to right from (left, top), a new row where one does not fit in
+// `width`; gives the rows' bottom.
+int LayOutTabs(Sheet& s, int left, int top, int width, int rowHeight) {
+    HDC dc = GetDC(s.window);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(s.window, WM_GETFONT, 0, 0));
+    s.tabs.clear();
+    int x = left, y = top;
+    for (HPROPSHEETPAGE page : s.pages) {
+        const std::string title = PageTitle(page);
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, title.c_str(), (int)title.size(), &size);
+        const int w = std::min((int)size.cx + 2 * kTabPadding, width);
+        if (x > left && x + w > left + width) {
+            x = left;
+            y += rowHeight;
+        }
+        s.tabs.push_back(RECT{x, y, x + w, y + rowHeight});
+        x += w;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(s.window, dc);
+    return s.tabs.empty() ? top : y + rowHeight;
+}
+
+// Sizes the page area round the largest page so far (at least the standard page) under the
+// tab rows, gives every page that size and place, sizes the sheet round it and lines the
+// buttons up under it.
 void Layout(Sheet& s) {
     const RECT unit = Units(s.window, kMargin, kButtonHeight, kButtonWidth, kButtonGap);
     const int margin = unit.left, buttonHeight = unit.top, buttonWidth = unit.right, gap = unit.bottom;
+    const int tabHeight = Units(s.window, 0, 0, 0, kTabHeight).bottom;
     const RECT standard = Units(s.window, 0, 0, kPageWidth, kPageHeight);
     int pageWidth = standard.right, pageHeight = standard.bottom;
     for (size_t i = 0; i < s.pages.size(); ++i) {
@@ -104,12 +158,14 @@ void Layout(Sheet& s) {
             pageHeight = std::max(pageHeight, (int)(r.bottom - r.top));
         }
     }
-    for (size_t i = 0; i < s.pages.size(); ++i)
-        if (HWND w = PageWindow(s, (int)i))
-            SetWindowPos(w, 0, 0, 0, pageWidth, pageHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int rowWidth = kButtonCount * buttonWidth + (kButtonCount - 1) * gap;
     const int width = 2 * margin + std::max(pageWidth, rowWidth);
-    const int height = 3 * margin + pageHeight + buttonHeight;
+    const int pageTop = LayOutTabs(s, margin, margin + kRaise, width - 2 * margin, tabHeight);
+    s.pageArea = RECT{margin, pageTop, width - margin, pageTop + pageHeight};
+    for (size_t i = 0; i < s.pages.size(); ++i)
+        if (HWND w = PageWindow(s, (int)i))
+            SetWindowPos(w, 0, margin, pageTop, pageWidth, pageHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int height = 2 * margin + s.pageArea.bottom + buttonHeight;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(s.window, GWL_STYLE), FALSE,
                        (DWORD)GetWindowLongA(s.window, GWL_EXSTYLE));
@@ -162,10 +218,46 @@ HWND MakePageWindow(Sheet& s, int index) {
     p->window = PlatUserCreateChildDialog(r.hInstance, inMemory ? nullptr : r.pszTemplate,
                                           inMemory ? r.pResource : nullptr, s.window, r.pfnDlgProc, (LPARAM)&p->record);
     if (!p->window) return 0;
-    const RECT origin = Units(s.window, kMargin, kMargin, 0, 0);
-    SetWindowPos(p->window, 0, origin.left, origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Layout(s);
     return p->window;
+}
+
+// The tab rows and the page area's top edge, which the current tab breaks.
+RECT TabArea(const Sheet& s) {
+    RECT client{};
+    GetClientRect(s.window, &client);
+    return RECT{0, 0, client.right, s.pageArea.top + 1};
+}
+
+void InvalidateTabs(const Sheet& s) {
+    const RECT area = TabArea(s);
+    InvalidateRect(s.window, &area, TRUE);
+}
+
+// The tab of page `index` as it is drawn: the current one raised.
+RECT DrawnTab(const Sheet& s, int index) {
+    RECT r = s.tabs[index];
+    if (index == s.current) r = RECT{r.left - kRaise, r.top - kRaise, r.right + kRaise, r.bottom + 1};
+    return r;
+}
+
+void Line(HDC dc, int left, int top, int right, int bottom, int colour) {
+    const RECT r{left, top, right, bottom};
+    FillRect(dc, &r, GetSysColorBrush(colour));
+}
+
+// A tab: light top and left, dark right side, the title centred; open at the bottom.
+void DrawTab(HDC dc, const Sheet& s, int index) {
+    const RECT r = DrawnTab(s, index);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    Line(dc, r.left, r.top + 1, r.left + 1, r.bottom, COLOR_BTNHIGHLIGHT);
+    Line(dc, r.left + 1, r.top, r.right - 1, r.top + 1, COLOR_BTNHIGHLIGHT);
+    Line(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom, COLOR_BTNSHADOW);
+    Line(dc, r.right - 1, r.top + 2, r.right, r.bottom, COLOR_3DDKSHADOW);
+    RECT text = s.tabs[index];
+    if (index == s.current) OffsetRect(&text, 0, -kRaise / 2);
+    const std::string title = PageTitle(s.pages[index]);
+    DrawTextA(dc, title.c_str(), (int)title.size(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 bool PageHasHelp(const Sheet& s, int index) {
@@ -184,6 +276,7 @@ bool SelectPage(Sheet& s, int index) {
     if (old) ShowWindow(old, SW_HIDE);
     ShowWindow(next, SW_SHOW);
     s.current = index;
+    InvalidateTabs(s); // the raised tab moves
     EnableWindow(GetDlgItem(s.window, IDHELP), PageHasHelp(s, index));
     return true;
 }
@@ -319,6 +412,42 @@ INT_PTR OnRebootSystem(HWND sheet, WPARAM, LPARAM) {
     return Answer(sheet, 0);
 }
 
+// The tab rows over the page area's frame; the current tab last, so that it stands over its
+// neighbours and breaks the frame's top edge.
+INT_PTR OnPaint(HWND sheet, WPARAM, LPARAM) {
+    const Sheet& s = *SheetOf(sheet);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(sheet, &ps);
+    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(sheet, WM_GETFONT, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    for (int i = 0; i < (int)s.tabs.size(); ++i)
+        if (i != s.current) DrawTab(dc, s, i);
+    const RECT& a = s.pageArea;
+    Line(dc, a.left, a.top - 1, a.right, a.top, COLOR_BTNHIGHLIGHT);
+    Line(dc, a.left - 1, a.top - 1, a.left, a.bottom, COLOR_BTNHIGHLIGHT);
+    Line(dc, a.right, a.top - 1, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
+    Line(dc, a.left - 1, a.bottom, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
+    if (s.current >= 0 && s.current < (int)s.tabs.size()) DrawTab(dc, s, s.current);
+    SelectObject(dc, font);
+    EndPaint(sheet, &ps);
+    return TRUE;
+}
+
+// A click on a tab shows its page.
+INT_PTR OnLButtonDown(HWND sheet, WPARAM, LPARAM lParam) {
+    Sheet& s = *SheetOf(sheet);
+    const POINT at{(SHORT)LOWORD(lParam), (SHORT)HIWORD(lParam)};
+    for (int i = 0; i < (int)s.tabs.size(); ++i) {
+        const RECT tab = DrawnTab(s, i);
+        if (PtInRect(&tab, at)) {
+            SelectPage(s, i);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 INT_PTR OnDestroy(HWND sheet, WPARAM, LPARAM) {
     std::lock_guard<std::mutex> lock(Lock());
     Sheets().erase(sheet);
@@ -335,6 +464,7 @@ const SheetHandler kSheetHandlers[] = {
     {PSM_UNCHANGED, OnUnchanged},      {PSM_PRESSBUTTON, OnPressButton},
     {PSM_GETCURRENTPAGEHWND, OnGetCurrentPage}, {PSM_APPLY, OnApply},
     {PSM_RESTARTWINDOWS, OnRestartWindows},     {PSM_REBOOTSYSTEM, OnRebootSystem},
+    {WM_PAINT, OnPaint},               {WM_LBUTTONDOWN, OnLButtonDown},
     {WM_DESTROY, OnDestroy},
 };
 
@@ -439,26 +569,27 @@ UINT PlatPropertySheetPageCount(HWND window) {
     return it == Sheets().end() ? 0 : (UINT)it->second->pages.size();
 }
 
-// The tab's text: the record's title, else the page dialog's own caption once it is made.
 BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size) {
-    PROPSHEETPAGEA record;
-    HWND page;
+    HPROPSHEETPAGE page;
     {
         std::lock_guard<std::mutex> lock(Lock());
         auto it = Sheets().find(window);
         if (it == Sheets().end() || index >= it->second->pages.size() || !title || size == 0) return FALSE;
-        std::unique_ptr<Page>* p = Pages().Find(it->second->pages[index], HandleKind::PropertySheetPage);
-        if (!p) return FALSE;
-        record = (*p)->record;
-        page = (*p)->window;
+        page = it->second->pages[index];
     }
-    title[0] = 0;
-    if (!(record.dwFlags & PSP_USETITLE)) {
-        if (page) GetWindowTextA(page, title, (int)size);
-        return TRUE;
+    lstrcpynA(title, PageTitle(page).c_str(), (int)size);
+    return TRUE;
+}
+
+BOOL PlatPropertySheetTabRect(HWND window, UINT index, RECT* rect) {
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        auto it = Sheets().find(window);
+        if (it == Sheets().end() || index >= it->second->tabs.size() || !rect) return FALSE;
+        *rect = DrawnTab(*it->second, (int)index);
     }
-    if (IS_INTRESOURCE(record.pszTitle))
-        LoadStringA(record.hInstance, (UINT)(ULONG_PTR)record.pszTitle, title, (int)size);
-    else if (record.pszTitle) lstrcpynA(title, record.pszTitle, (int)size);
+    POINT corner{rect->left, rect->top};
+    ClientToScreen(window, &corner);
+    OffsetRect(rect, corner.x - rect->left, corner.y - rect->top);
     return TRUE;
 }

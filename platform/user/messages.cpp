@@ -78,13 +78,13 @@ void WaitForWork(Lock& lock, Queue* me, const DWORD* deadline) {
             timer = true;
         }
         if (!timer) {
-            me->idle = true;
+            GoIdleLocked(me);
             me->cv.wait(lock.lk, [&] { return me->wakeSerial != serial; });
             me->idle = false;
             return;
         }
         if ((int32_t)(due - PlatGetClock()) <= 0) return;
-        me->idle = true;
+        GoIdleLocked(me);
         if (OthersIdleLocked(me) || std::chrono::steady_clock::now() - start >= kGrace) {
             // The earliest timer of any idle thread comes first.
             DWORD first = due;
@@ -96,7 +96,10 @@ void WaitForWork(Lock& lock, Queue* me, const DWORD* deadline) {
             me->idle = false;
             return;
         }
-        me->cv.wait_for(lock.lk, kPollSlice);
+        // Another thread may still post, send or set a timer: wait for it, for its going
+        // idle or for the end of the grace period.
+        me->cv.wait_until(lock.lk, start + kGrace,
+                          [&] { return me->wakeSerial != serial || OthersIdleLocked(me); });
         me->idle = false;
         if (me->wakeSerial != serial) return;
     }
@@ -200,7 +203,7 @@ LRESULT SendToOtherThread(Lock& lock, const std::shared_ptr<Queue>& target, HWND
             lock.lock();
             continue;
         }
-        me->idle = true;
+        GoIdleLocked(me.get());
         me->cv.wait(lock.lk);
         me->idle = false;
     }
@@ -231,6 +234,16 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     m.time = PlatGetClock();
     m.pt = UserState().cursor;
     return m;
+}
+
+void WakeIdleOthersLocked(const Queue* me) {
+    for (auto& [tid, q] : UserState().queues)
+        if (q.get() != me && q->idle) q->cv.notify_all();
+}
+
+void GoIdleLocked(Queue* me) {
+    me->idle = true;
+    WakeIdleOthersLocked(me);
 }
 
 void WakeLocked(Queue* q, UINT bits) {
@@ -474,7 +487,7 @@ WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* han
         if (count) {
             // Kernel objects do not wake us: look again shortly; once nothing has happened
             // for the grace period, let the time-out's clock run.
-            me->idle = true;
+            GoIdleLocked(me.get());
             me->cv.wait_for(lock.lk, kPollSlice);
             me->idle = false;
             if (ms != INFINITE && std::chrono::steady_clock::now() - start >= kGrace) {

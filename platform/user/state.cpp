@@ -111,6 +111,7 @@ ThreadQueueHolder::~ThreadQueueHolder() {
     }
     auto it = s.queues.find(tid);
     if (it != s.queues.end() && it->second == q) s.queues.erase(it);
+    WakeIdleOthersLocked(q.get());
     q.reset();
 }
 

@@ -299,6 +299,12 @@ auto FindHandler(const MessageHandler<Call> (&table)[N], UINT msg) -> LRESULT (*
 LRESULT DeliverSent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool fromThisThread);
 // Posts to a queue (under the lock) and wakes its thread.
 void PostLocked(Queue* q, const MSG& m, bool input);
+// Marks `me` as waiting and wakes the other waiting threads: a wait that lets the virtual
+// clock run once every other thread waits re-checks.
+void GoIdleLocked(Queue* me);
+// Wakes every waiting thread but `me` to re-check whether all others wait (a thread went
+// idle or ended).
+void WakeIdleOthersLocked(const Queue* me);
 void WakeLocked(Queue* q, UINT bits);
 // Builds a message record stamped with the virtual clock and the cursor position.
 MSG MakeMsg(HWND hwnd, UINT msg, WPARAM w, LPARAM l);

@@ -19,7 +19,6 @@ constexpr uint32_t kPdevice = 0x01470000;     // the display driver's device, a 
 constexpr uint32_t kCardHeapAlignment = 64;
 constexpr uint32_t kCardHeapGranule = 0x10000;
 constexpr uint16_t kRecordUnit = 1024;
-constexpr size_t kFogTableBytes = 256;
 constexpr size_t kNonLocalAlignment = 4096;
 
 uint16_t Units(uint64_t bytes) { return (uint16_t)std::min<uint64_t>(bytes / kRecordUnit, 0xFFFF); }
@@ -133,8 +132,7 @@ void DdRuntime::FillSharedData(const DdRuntimeConfig& config) {
     s.primaryAddress = b.ScreenBase();
     s.boardBase = b.MemoryBase();
     s.registerBase = b.RegisterBase();
-    fogTable_.assign(kFogTableBytes, 0);
-    s.fogTableBase = reinterpret_cast<uintptr_t>(fogTable_.data());
+    s.fogTableBase = reinterpret_cast<uintptr_t>(b.FogTable());
     s.optionBits = config.optionBits | (config.nonLocalBytes ? DDOPT_NONLOCAL_PRESENT : 0);
     s.heapOptions = config.heapOptions;
     s.yuvControlRestore = config.yuvControlRestore;

@@ -240,7 +240,6 @@ private:
     DdRuntimeConfig config_;
     DriverSharedData* data_ = nullptr;
     DdMemorySizeRecord memoryRecord_{};
-    std::vector<uint8_t> fogTable_;
     std::vector<uint8_t> nonLocal_;
     std::vector<VIDMEM> heaps_;
     DDRAWI_DIRECTDRAW_GBL object_{};

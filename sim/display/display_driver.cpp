@@ -156,6 +156,8 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     }
     std::lock_guard<std::mutex> lock(mu_);
     if (!board_.SetScreenMode(mode.width, mode.height, bytes)) return false;
+    // What the screen's memory held was laid out for the old mode: the new one starts black.
+    board_.FillRect(board_.ScreenOffset(), board_.ScreenPitch(), 0, 0, board_.Width(), board_.Height(), 0);
     cfg_.bitsPerPixel = 0;
     ++modeChanges_;
     return true;

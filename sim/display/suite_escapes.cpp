@@ -35,6 +35,36 @@ int PutValue(const EscapeCall& c, T value) {
     return 1;
 }
 
+// The Device0 key of the board kind's display service; empty for a kind without one.
+std::string ServiceKey(uint32_t boardKind) {
+    switch (boardKind) {
+    case 2: return "SYSTEM\\CurrentControlSet\\Services\\qxorrv2\\Device0";
+    case 3: return "SYSTEM\\CurrentControlSet\\Services\\Cascade3D\\Device0";
+    case 4: return "SYSTEM\\CurrentControlSet\\Services\\Cascade4\\Device0";
+    }
+    return {};
+}
+
+// Each ICD option as the driver keeps it: a query answers it, a set takes the 4-byte input.
+void InstallIcdOptionEscapes(DisplayDriver& driver, const std::shared_ptr<SuiteBoardDescription>& d) {
+    driver.SetEscapeHandler(ESC_GET_BOARD_KIND, [d](const EscapeCall& c) { return PutValue<uint32_t>(c, d->boardKind); });
+    static constexpr struct {
+        int get, set;
+        uint32_t SuiteBoardDescription::*field;
+    } kOptions[] = {{ESC_GET_ICD_HW_ACCEL, ESC_SET_ICD_HW_ACCEL, &SuiteBoardDescription::icdHwAccel},
+                    {ESC_GET_ICD_GL_TYPE, ESC_SET_ICD_GL_TYPE, &SuiteBoardDescription::icdGLType},
+                    {ESC_GET_ICD_BITS, ESC_SET_ICD_BITS, &SuiteBoardDescription::icdBits}};
+    for (const auto& o : kOptions) {
+        const auto field = o.field;
+        driver.SetEscapeHandler(o.get, [d, field](const EscapeCall& c) { return PutValue<uint32_t>(c, (*d).*field); });
+        driver.SetEscapeHandler(o.set, [d, field](const EscapeCall& c) {
+            if (!c.in || c.inSize < 4) return 0;
+            std::memcpy(&((*d).*field), c.in, 4);
+            return 1;
+        });
+    }
+}
+
 } // namespace
 
 const std::vector<int>& SuiteEscapes::Codes() {
@@ -42,7 +72,10 @@ const std::vector<int>& SuiteEscapes::Codes() {
                                            ESC_GET_PAN_ORIGIN,     ESC_GET_DRIVER_REGISTRY_KEY,
                                            ESC_GET_PROCESSOR_TEXT, ESC_GET_RAMDAC_TEXT,     ESC_GET_MEMORY_TYPE_TEXT,
                                            ESC_GET_MEMORY_SIZE,    ESC_GET_PRODUCT_NAME,    ESC_GET_BUS_WIDTH,
-                                           ESC_GET_DRIVER_IDENTITY, ESC_SET_MODE_LIST_SWITCH, ESC_RESIDENT_EXIT};
+                                           ESC_GET_DRIVER_IDENTITY, ESC_SET_MODE_LIST_SWITCH, ESC_RESIDENT_EXIT,
+                                           ESC_GET_BOARD_KIND,     ESC_GET_ICD_HW_ACCEL,    ESC_SET_ICD_HW_ACCEL,
+                                           ESC_GET_ICD_GL_TYPE,    ESC_SET_ICD_GL_TYPE,     ESC_SET_ICD_BITS,
+                                           ESC_GET_ICD_BITS};
     return codes;
 }
 
@@ -88,6 +121,7 @@ SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& b
         return 1;
     });
     driver.SetEscapeHandler(ESC_RESIDENT_EXIT, [](const EscapeCall& c) { return PutValue<uint32_t>(c, 0); });
+    InstallIcdOptionEscapes(driver, d);
 }
 
 bool SuiteEscapes::WriteDriverKey() const {
@@ -98,6 +132,21 @@ bool SuiteEscapes::WriteDriverKey() const {
     std::string section = board_->boardName + "P";
     LSTATUS e = RegSetValueExA(key, "InfSection", 0, REG_SZ, reinterpret_cast<const BYTE*>(section.c_str()),
                                DWORD(section.size() + 1));
+    RegCloseKey(key);
+    return e == ERROR_SUCCESS;
+}
+
+bool SuiteEscapes::WriteServiceKey() const {
+    const std::string path = ServiceKey(board_->boardKind);
+    HKEY key;
+    if (path.empty() || RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::pair<const char*, uint32_t> values[] = {
+        {"IcdGLType", board_->icdGLType}, {"IcdHwAccel", board_->icdHwAccel}, {"IcdBitsA", board_->icdBits}};
+    LSTATUS e = ERROR_SUCCESS;
+    for (const auto& [name, value] : values)
+        if (e == ERROR_SUCCESS) e = RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
     RegCloseKey(key);
     return e == ERROR_SUCCESS;
 }

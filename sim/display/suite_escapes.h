@@ -42,6 +42,13 @@ struct SuiteBoardDescription {
     bool terminateTexts = true;
     // The last value of the mode-list switch escape.
     uint16_t modeListSwitch = 0;
+    // The NT driver's ICD options: the board kind names its display service (4: Cascade4),
+    // whose Device0 key the driver's installation writes with these values; the driver
+    // answers them and keeps what it is sent.
+    uint32_t boardKind = 4;
+    uint32_t icdGLType = 0;  // 0 ICD, 1 MCD, 2 software
+    uint32_t icdHwAccel = 1;
+    uint32_t icdBits = 0;    // bit 0: display-list synchronisation
 };
 
 class SIM_API SuiteEscapes {
@@ -57,6 +64,10 @@ public:
 
     // Creates the driver's registry key with its "InfSection" value on the current machine.
     bool WriteDriverKey() const;
+    // The Device0 key of the board kind's display service with the ICD options, as the NT
+    // driver's own installation leaves it; false for a kind without a service or when the
+    // registry refused.
+    bool WriteServiceKey() const;
 
     // The escapes answered here.
     static const std::vector<int>& Codes();

@@ -204,10 +204,21 @@ void WriteScreenAndMode(const std::string& file) {
     ReleaseDC(0, dc);
 }
 
+// Clicks page `index`'s tab as the user would; what the click posts is handled before the
+// action goes on, as it is before the user's next click.
+void ClickTab(HWND sheet, UINT index) {
+    RECT tab;
+    if (!PlatPropertySheetTabRect(sheet, index, &tab)) return;
+    PlatUserClick((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2, PLAT_MOUSE_LEFT);
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
 void DoSheetAction(HWND sheet, const SheetAction& a) {
     static const std::pair<const char*, WPARAM> kButtons[] = {
         {"ok", PSBTN_OK}, {"cancel", PSBTN_CANCEL}, {"help", PSBTN_HELP}};
     if (a.verb == "page") SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)a.argument, 0);
+    if (a.verb == "tab") ClickTab(sheet, (UINT)a.argument);
     if (a.verb == "click") SendMessageA(PageControl(sheet, a.argument), BM_CLICK, 0, 0);
     if (a.verb == "key") SendMessageA(PageControl(sheet, a.argument), WM_KEYDOWN, (WPARAM)a.key, 0);
     // Apply is clicked, not pressed (a press posts the click): the dialogs an apply shows
@@ -217,7 +228,7 @@ void DoSheetAction(HWND sheet, const SheetAction& a) {
         SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(ID_APPLY_NOW, BN_CLICKED), (LPARAM)apply);
     if (a.verb == "screens")
         for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
-            SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)i, 0);
+            ClickTab(sheet, i);
             WriteScreen(a.file + "-" + std::to_string(i + 1) + ".ppm");
         }
     if (a.verb == "screen") WriteScreenAndMode(a.file);

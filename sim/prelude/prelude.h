@@ -12,13 +12,14 @@
 //                                       clicked (a WM_COMMAND BN_CLICKED is posted)
 //   menu <id>                           the next popup menu (TrackPopupMenu) answers with <id>
 //   sheet                               the lines after it act on the next property sheet:
-//   sheet page <index>                    show its page <index>
+//   sheet page <index>                    show its page <index> (the sheet's message)
+//   sheet tab <index>                     click the tab of its page <index>
 //   sheet click <control>                 click the button <control> of the page shown (its
 //                                         own child dialogs' controls included)
 //   sheet key <control> <virtual key>     press the key in the control <control> of the page
 //   sheet apply | ok | cancel | help      press the sheet's button (the dialogs Apply shows
 //                                         are answered before the next action)
-//   sheet screens <file>                  show each page in turn and write the screen down as
+//   sheet screens <file>                  click each page's tab in turn and write the screen down as
 //                                         <file>-<n>.ppm (n from 1), as the screen lines do
 //   sheet screen <file>                   write the screen down as it is now, as <file>
 //   screen <program> <file>             in the process of <program> (its file name, SETUP.EXE):

@@ -130,6 +130,7 @@ bool Board::SetScreenMode(uint32_t width, uint32_t height, uint32_t bytesPerPixe
     return true;
 }
 uint32_t Board::HeapCapacity() const { return impl_->heapCapacity; }
+uint8_t* Board::FogTable() { return impl_->fogTable; }
 uint32_t Board::RingBufferOffset(int index) const { return impl_->ringOffset[index & 3]; }
 uint32_t Board::RingBufferSize() const { return impl_->cfg.ringBufferSize; }
 uintptr_t Board::RegisterBase() const { return impl_->window.base; }
@@ -194,9 +195,11 @@ uint32_t Board::Impl::Compute(uint32_t reg) const {
         return (n == 0 && afterglow) ? 1 : n;
     }
     case reg::DLP_START:
-        return (regs[reg / 4] & ~DLP_START_BUSY) | (startsQueued ? DLP_START_BUSY : 0);
+        // An engine that runs behind takes each start at once.
+        return (regs[reg / 4] & ~DLP_START_BUSY) | (startsQueued && mode != EngineMode::Behind ? DLP_START_BUSY : 0);
     case reg::DLP_END:
-        return (regs[reg / 4] & ~DLP_END_REACHED) | ((endsQueued == 0 && readPos == (regs[reg / 4] & ~DLP_END_REACHED)) ? DLP_END_REACHED : 0);
+        return (readPos & ~DLP_END_REACHED) |
+               ((endsQueued == 0 && readPos == (regs[reg / 4] & ~DLP_END_REACHED)) ? DLP_END_REACHED : 0);
     case reg::DISPLAY_START:
         return DisplayStartBits();
     case reg::SCAN_COUNT:
@@ -242,6 +245,7 @@ uint32_t Board::Impl::ReadReg(uint32_t reg) {
     if (!IsPolled(reg)) return regs[reg / 4];
     if (mode == EngineMode::Lazy) Run();
     if (mode == EngineMode::Stepwise) RunOne();
+    if (mode == EngineMode::Behind) StepOne();
     if (reg == reg::DISPLAY_START || reg == reg::SCAN_COUNT) AdvanceRaster();
     uint32_t v = Compute(reg);
     bool waiting;
@@ -313,15 +317,20 @@ void Board::Impl::WriteReg(uint32_t reg, uint32_t value, WriteSource source) {
         if (busyPolls) afterglow = busyPolls;
         break;
     case reg::DLP_START:
+        givenPos = value & ~(DLP_START_BUSY | DLP_END_REACHED);
         Submit(Work{Work::Start, {}, value});
         break;
     case reg::DISPLAY_START:
         display.pendingOffset = value & DISPLAY_START_OFFSET_MASK;
         display.pending = true;
         break;
-    case reg::DLP_END:
+    case reg::DLP_END: {
+        const uint32_t end = value & ~DLP_END_REACHED;
+        KeepUnread(givenPos, end);
+        givenPos = end;
         Submit(Work{Work::End, {}, value});
         break;
+    }
     case reg::BM_CONTROL:
         BusMasterCopy(value);
         break;
@@ -391,6 +400,7 @@ void Board::Impl::Submit(const Work& w) {
     if (w.kind == Work::Start) ++startsQueued;
     if (w.kind == Work::End) ++endsQueued;
     if (mode == EngineMode::Immediate) Run();
+    if (mode == EngineMode::Behind) CatchUp();
 }
 
 void Board::Impl::Queue(const Work& w, WriteSource source) {
@@ -434,6 +444,28 @@ void Board::Impl::RunOne() {
     running = false;
 }
 
+bool Board::Impl::StepOne() {
+    if (running || queue.empty()) return false;
+    running = true;
+    const Work& w = queue.front();
+    const uint32_t end = w.value & ~DLP_END_REACHED;
+    if (w.kind == Work::End && end > readPos && end - readPos > 16 && InMemory(uint64_t(cfg.screenOffset) + end, 0)) {
+        const uint32_t offset = readPos;
+        readPos += 16;
+        ExecutePacket(offset);
+        if (busyPolls) afterglow = busyPolls;
+    } else {
+        DoOldest(); // the last packet of a list, or a whole piece of other work
+    }
+    running = false;
+    return true;
+}
+
+void Board::Impl::CatchUp() {
+    while (unread.size() > packetsBehind && StepOne()) {
+    }
+}
+
 void Board::Impl::Run() {
     // Packets that write the start or end register queue more work; the outer loop does it.
     if (running) return;
@@ -446,6 +478,7 @@ void Board::SetMode(EngineMode mode) {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     impl_->mode = mode;
     if (mode == EngineMode::Immediate) impl_->Run();
+    if (mode == EngineMode::Behind) impl_->CatchUp();
 }
 
 EngineMode Board::Mode() const {
@@ -461,6 +494,16 @@ void Board::SetRasterise(bool on) {
 void Board::SetNoEngine(bool noEngine) {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     impl_->noEngine = noEngine;
+}
+
+void Board::SetPacketsBehind(uint32_t packets) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->packetsBehind = packets;
+}
+
+uint64_t Board::OverwrittenUnreadWords() const {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    return impl_->overwrittenUnread;
 }
 
 void Board::SetBusyPolls(uint32_t polls) {

@@ -51,7 +51,9 @@ constexpr uint32_t DIRECTION_2D = 0x4094; // bit 0 bottom to top, bit 1 right to
 constexpr uint32_t FLIP_QUEUE = 0x4098;   // a plain register the flip packets of DirectDraw write
 constexpr uint32_t TEX_LEVEL0 = 0x40D0;
 constexpr uint32_t DLP_START = 0x40F8;   // bit 30: the last start written is not taken yet
-constexpr uint32_t DLP_END = 0x40FC;     // bit 31: the processor has reached the end
+// Write: the end offset. Read: the processor's read position (the ring offset of the next
+// packet it runs) and bit 31 once it has reached the last end written.
+constexpr uint32_t DLP_END = 0x40FC;
 constexpr uint32_t DEPTH_OFFSET = 0x4100;
 constexpr uint32_t FOG_COLOR = 0x4124;
 constexpr uint32_t ALPHA_REF = 0x4128;
@@ -150,6 +152,12 @@ enum class EngineMode {
     Immediate, // work is done at the register write that gives it
     Lazy,      // work is done only when a status, busy or display-list register is polled
     Stepwise,  // as Lazy, but each poll does only the oldest piece of outstanding work
+    // The display-list processor runs a number of packets behind the ring's writer
+    // (SetPacketsBehind): a start is taken at once, the packets handed over run only while
+    // more than that many are unread, and each poll runs one more packet (or one piece of
+    // other work).
+    Behind,
+    Stopped, // nothing is ever done: the engine has hung (RunPending still does it)
 };
 
 // The display controller: the raster runs over the visible lines, then the blank; each
@@ -212,6 +220,11 @@ public:
     void SetRasterise(bool on);
     // REG_BUSY_COUNT reads 0xFFFFFFFF.
     void SetNoEngine(bool noEngine);
+    // Packets the processor stays behind the writer in EngineMode::Behind (default 0).
+    void SetPacketsBehind(uint32_t packets);
+    // Words of packets handed over (REG_DLP_END) that were changed in board memory before the
+    // processor read them: a writer that reused a buffer too early.
+    uint64_t OverwrittenUnreadWords() const;
     // After each piece of work, status and busy count read busy for `polls` more polls.
     void SetBusyPolls(uint32_t polls);
     // A polling read that shows the same waiting value more than `polls` times in a row,
@@ -228,6 +241,11 @@ public:
     void SetRasterStep(uint32_t lines);
     void SetRasterLine(uint32_t line);
     DisplayState Display() const;
+
+    // ---- the fog table ---------------------------------------------------------------------------
+    // The chip's fog-table memory (65 bytes, vx4/raster.h), which the driver writes directly
+    // while the engine is idle and table-fog draws read.
+    uint8_t* FogTable();
 
     // ---- the bus master ------------------------------------------------------------------------
     // The system memory that bus addresses from `busBase` reach (the non-local aperture).

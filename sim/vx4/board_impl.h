@@ -1,7 +1,9 @@
 // Inside of the board model, shared by its source files.
 #pragma once
 
+#include <array>
 #include <deque>
+#include <unordered_map>
 #include <mutex>
 
 #include "vx4/board.h"
@@ -56,12 +58,21 @@ struct Board::Impl {
 
     // The display-list processor.
     uint32_t readPos = 0; // ring offset of the next packet
+    uint32_t packetsBehind = 0; // EngineMode::Behind
+    // What was handed over and not yet read: the words of each packet as they were at the
+    // hand-over, by ring offset, and where the last hand-over ended.
+    uint32_t givenPos = 0;
+    std::unordered_map<uint32_t, std::array<uint32_t, 4>> unread;
+    uint64_t overwrittenUnread = 0;
+    void KeepUnread(uint32_t from, uint32_t to);
+    void CheckUnread(uint32_t ringOffset);
 
     // The drawing engine (engine3d.cpp).
     bool rasterise = true;     // draws and 2D lines reach board memory
     uint32_t primCommand = 0;  // the primitive command last given
     uint32_t linePoint = 0;    // where the 2D line engine stopped
     std::shared_ptr<const raster::Palette> palette;
+    uint8_t fogTable[raster::kFogTableEntries] = {}; // the chip's fog-table memory
 
     // The bus master: its aperture, and whether the last copy started is done.
     uint32_t busBase = 0, busSize = 0;
@@ -96,6 +107,8 @@ struct Board::Impl {
     void Queue(const Work& w, WriteSource source); // in place from a packet, else submitted
     void Run();
     void RunOne();
+    bool StepOne();   // one packet of the oldest work, or the whole of other work
+    void CatchUp();   // EngineMode::Behind: runs until no more than packetsBehind are unread
     void DoOldest();
     void Do(const Work& w);
     size_t Outstanding() const { return queue.size(); }

@@ -29,8 +29,29 @@ void Board::Impl::ProcessTo(uint32_t end) {
     }
 }
 
+// A hand-over longer than the whole ring is none a writer makes: its words are not kept.
+void Board::Impl::KeepUnread(uint32_t from, uint32_t to) {
+    const uint64_t ringBytes = 4 * (uint64_t(cfg.ringBufferSize) + kRingSlack);
+    if (to <= from || to - from > ringBytes || !InMemory(uint64_t(cfg.screenOffset) + to, 0)) return;
+    for (uint32_t at = from; to - at >= 16; at += 16) {
+        std::array<uint32_t, 4> words;
+        std::memcpy(words.data(), mem + cfg.screenOffset + at, sizeof words);
+        unread[at] = words;
+    }
+}
+
+void Board::Impl::CheckUnread(uint32_t ringOffset) {
+    const auto kept = unread.find(ringOffset);
+    if (kept == unread.end()) return;
+    uint32_t now[4];
+    std::memcpy(now, mem + cfg.screenOffset + ringOffset, sizeof now);
+    for (int k = 0; k < 4; ++k) overwrittenUnread += now[k] != kept->second[k];
+    unread.erase(kept);
+}
+
 void Board::Impl::ExecutePacket(uint32_t ringOffset) {
     uint32_t boardOffset = cfg.screenOffset + ringOffset;
+    CheckUnread(ringOffset);
     uint32_t w[4];
     std::memcpy(w, mem + boardOffset, sizeof w);
     PacketRecord rec{ringOffset, boardOffset, w[0], {w[1], w[2], w[3]}, w[0] == DLP_MARKER_HEADER};

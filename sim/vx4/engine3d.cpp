@@ -62,6 +62,7 @@ std::shared_ptr<const raster::DrawJob> Board::Impl::TakeDrawJob() const {
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 8; ++i) job->vertex[k][i] = r(reg::VERTEX0 + 0x20 * k + 4 * i);
     job->palette = palette;
+    job->fogTable = fogTable;
     return job;
 }
 

@@ -5,7 +5,8 @@
 //   from pixel centres. A sample on a triangle's edge belongs to it when the edge is a top
 //   edge (horizontal, the triangle below it) or a left edge, so triangles that share an edge
 //   never both draw a pixel.
-// - Colours, depth and the fog factor are interpolated linearly across the screen; with
+// - Colours, depth and the fog factor are interpolated linearly across the screen; table fog
+//   (render-mode bit 4) takes the factor from the fog table by the pixel's depth instead; with
 //   texture-mode bit 6 the texture coordinates are divided by the interpolated W per pixel
 //   (perspective-correct), otherwise interpolated linearly.
 // - A line covers one pixel per whole step along its major axis, from its first end rounded
@@ -26,6 +27,10 @@ namespace sim::raster {
 
 using Palette = std::array<uint32_t, 256>;
 
+// The chip's fog table: entry i is the fog factor (0: all fog colour, 255: none) at the i-th
+// of 64 equal steps of depth from 0 to the depth range's end, between them linear.
+constexpr uint32_t kFogTableEntries = 65;
+
 // Everything the engine takes at a REG_DRAW write.
 struct DrawJob {
     uint32_t command; // the primitive command last given (REG_PRIM_CMD or REG_CMD_2D)
@@ -36,6 +41,9 @@ struct DrawJob {
     uint32_t texPitch, texLevel[10];
     uint32_t vertex[3][8]; // X Y Z W ARGB fog S T of each group
     std::shared_ptr<const Palette> palette;
+    // The fog-table memory, read when the draw runs (the driver rewrites it only while the
+    // engine is idle).
+    const uint8_t* fogTable;
 };
 
 // One line of the 2D line engine, between two packed points.

@@ -109,6 +109,9 @@ struct Setup {
     bool modulate, envBlend, intensityBlend, texColor, texColorAlpha, decalAlpha, texKey;
     float envColor[4], keyLow[3], keyHigh[3];
     bool fog, specular;
+    bool tableFog;          // the fog factor from `fogTable` by depth, not the vertices'
+    const uint8_t* fogTable;
+    double fogStepsPerZ;    // fog-table steps per depth unit of a fragment
     float fogColor[3];
 
     bool alphaTest;

@@ -66,7 +66,21 @@ inline bool InKeyRange(const Setup& s, const float t[4]) {
     return true;
 }
 
-template <bool Tex, bool Specular, bool Fog>
+// How a fragment is fogged: not, by the vertices' factor, or by the fog table at its depth.
+enum FogKind { FOG_NONE, FOG_VERTEX, FOG_TABLE, kFogKinds };
+
+// The fog table's factor at depth z, linear between entries.
+inline float TableFog(const Setup& s, double z) {
+    constexpr double kLast = kFogTableEntries - 1;
+    double at = z * s.fogStepsPerZ;
+    at = at > 0.0 ? (at < kLast ? at : kLast) : 0.0; // NaN gives 0
+    const int i = (int)at;
+    const int next = i < (int)kLast ? i + 1 : i;
+    const double w = at - i;
+    return (float)((s.fogTable[i] * (1.0 - w) + s.fogTable[next] * w) * (1.0 / 255.0));
+}
+
+template <bool Tex, bool Specular, FogKind Fog>
 bool Shade(const Setup& s, Fragment& f) {
     if constexpr (Tex) {
         float t[4];
@@ -76,8 +90,9 @@ bool Shade(const Setup& s, Fragment& f) {
     }
     if constexpr (Specular)
         for (int k = 0; k < 3; ++k) f.color[k] = Clamp255(f.color[k] + f.specular[k]);
-    if constexpr (Fog) {
-        const float w = f.fog > 0.0f ? (f.fog < 1.0f ? f.fog : 1.0f) : 0.0f;
+    if constexpr (Fog != FOG_NONE) {
+        const float factor = Fog == FOG_TABLE ? TableFog(s, f.z) : f.fog;
+        const float w = factor > 0.0f ? (factor < 1.0f ? factor : 1.0f) : 0.0f;
         for (int k = 0; k < 3; ++k) f.color[k] = w * f.color[k] + (1.0f - w) * s.fogColor[k];
     }
     return true;
@@ -85,9 +100,9 @@ bool Shade(const Setup& s, Fragment& f) {
 
 template <size_t... K>
 constexpr std::array<ShadeProc, sizeof...(K)> MakeShades(std::index_sequence<K...>) {
-    return {&Shade<(K & 4) != 0, (K & 2) != 0, (K & 1) != 0>...};
+    return {&Shade<(K / kFogKinds & 2) != 0, (K / kFogKinds & 1) != 0, (FogKind)(K % kFogKinds)>...};
 }
-constexpr auto kShades = MakeShades(std::make_index_sequence<8>{});
+constexpr auto kShades = MakeShades(std::make_index_sequence<4 * kFogKinds>{});
 
 // ---- blending ------------------------------------------------------------------------------------
 // A factor (0..1) for channel k; `other` is the colour the factor code's COLOR names
@@ -207,7 +222,8 @@ constexpr auto kStores = MakeStores(std::make_index_sequence<4 * kPixelKinds>{})
 } // namespace
 
 void PickStages(Setup& s) {
-    s.shade = kShades[(s.textured ? 4 : 0) | (s.specular ? 2 : 0) | (s.fog ? 1 : 0)];
+    const FogKind fog = s.tableFog ? FOG_TABLE : s.fog ? FOG_VERTEX : FOG_NONE;
+    s.shade = kShades[((s.textured ? 2 : 0) | (s.specular ? 1 : 0)) * kFogKinds + fog];
     const uint32_t fullMask = s.memory.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * s.memory.bytesPerPixel)) - 1;
     const bool ops = s.primitiveAlpha || s.alphaTest || s.blend || s.dither || s.rop != CMD_ROP_COPY ||
                      s.keyMode == DEST_FORMAT_KEY_SOURCE || s.keyMode == DEST_FORMAT_KEY_DEST ||

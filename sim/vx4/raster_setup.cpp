@@ -41,6 +41,8 @@ void DepthState(Setup& s, const DrawJob& job) {
     s.floatDepth = (r & RENDER_FLOAT_DEPTH) != 0;
     // Floats in [0, 1) cover 16 or 24 bits of the element.
     s.floatDepthScale = s.depthBytes == 4 ? 16777216.0 : 65536.0;
+    // The fog table spans the depth range: floats' [0, 1], else the element's whole range.
+    s.fogStepsPerZ = (kFogTableEntries - 1) / (s.floatDepth ? s.floatDepthScale : s.depthMax);
 }
 
 // Fragment-ops bit 8 takes the alpha from REG_ALPHA_REF: bits 3-7 as direct writes send
@@ -78,6 +80,8 @@ void TextureState(Setup& s, const DrawJob& job) {
         s.keyHigh[k] = Byte(job.texKeyHigh, 16 - 8 * k);
     }
     s.fog = (r & RENDER_FOG) != 0;
+    s.tableFog = s.fog && (r & RENDER_FOG_TABLE) && job.fogTable;
+    s.fogTable = job.fogTable;
     s.specular = (r & RENDER_SPECULAR) != 0;
     for (int k = 0; k < 3; ++k) s.fogColor[k] = Byte(job.fogColor, 16 - 8 * k);
 }

@@ -154,6 +154,14 @@ void Filter(const TextureUnit& u, const TexLevel& l, bool nearest, float x, floa
     *raw = r[(ni != i0 ? 1 : 0) + (nj != j0 ? 2 : 0)];
 }
 
+// Whether the filter within a level is NEAREST when minifying, as each driver's word means
+// it (TEX_MIN_NOT_LINEAR_FORM).
+bool MinifiesNearest(uint32_t tm) {
+    if (!(tm & TEX_MIN_NEAREST)) return false;
+    const bool levels = (tm & (TEX_MIPMAP | TEX_MIP_BLEND)) != 0;
+    return !(levels && (tm & TEX_MIN_NOT_LINEAR_FORM));
+}
+
 } // namespace
 
 bool SetUpTexture(TextureUnit& u, const Memory& memory, const DrawJob& job) {
@@ -170,7 +178,7 @@ bool SetUpTexture(TextureUnit& u, const Memory& memory, const DrawJob& job) {
     u.palette = job.palette ? job.palette->data() : nullptr;
     u.mipmap = (tm & TEX_MIPMAP) != 0;
     u.magNearest = (tm & TEX_MAG_NEAREST) != 0;
-    u.minNearest = (tm & TEX_MIN_NEAREST) != 0;
+    u.minNearest = MinifiesNearest(tm);
     u.clampS = (tm & TEX_CLAMP_S) != 0;
     u.clampT = (tm & TEX_CLAMP_T) != 0;
     u.border = (tm & TEX_BORDER) != 0;

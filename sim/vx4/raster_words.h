@@ -38,6 +38,7 @@ constexpr uint32_t POINT_2D_MASK = 0xFFF;
 // ---- REG_RENDER_MODE ---------------------------------------------------------------------------
 constexpr uint32_t RENDER_DEPTH_TEST = 1u << 0;
 constexpr uint32_t RENDER_DEPTH_WRITES_OFF = 1u << 1;
+constexpr uint32_t RENDER_FOG_TABLE = 1u << 4;  // with RENDER_FOG: the factor from the fog table
 constexpr uint32_t RENDER_DEPTH_FUNC_SHIFT = 5; // bits 5-7: compare code
 constexpr uint32_t RENDER_TEX_KEY = 1u << 15;   // texels inside the key range are not drawn
 constexpr uint32_t RENDER_DITHER = 1u << 16;
@@ -82,6 +83,9 @@ constexpr uint32_t TEX_ON = 1u << 0;
 constexpr uint32_t TEX_MIPMAP = 1u << 1;
 constexpr uint32_t TEX_MAG_NEAREST = 1u << 2;
 constexpr uint32_t TEX_MIP_BLEND = 1u << 3; // one pass of a two-level blend: the level weight is the fog factor
+// The Direct3D words: the filter within a level when minifying is NEAREST. The OpenGL words
+// (TEX_MIN_NOT_LINEAR_FORM) set it for every minification filter but LINEAR, mipmapped or
+// not, so there it picks NEAREST only for a texture without levels.
 constexpr uint32_t TEX_MIN_NEAREST = 1u << 4;
 constexpr uint32_t TEX_MODULATE = 1u << 5;
 constexpr uint32_t TEX_PERSPECTIVE = 1u << 6;
@@ -90,6 +94,11 @@ constexpr uint32_t TEX_CLAMP_S = 1u << 8;
 constexpr uint32_t TEX_CLAMP_T = 1u << 9;
 constexpr uint32_t TEX_MIP_BLEND_COARSE = 1u << 10; // the second pass: the coarser level
 constexpr uint32_t TEX_MAX_LEVEL_SHIFT = 12;        // bits 12-15
+// Set in every word of the OpenGL driver, never by the Direct3D driver: TEX_MIN_NEAREST says
+// only "minification filter not LINEAR". Such a word names no filter within a level for
+// its mipmap filters (NEAREST_MIPMAP_NEAREST and LINEAR_MIPMAP_NEAREST send the same
+// word, and the two-pass blends exist to filter linearly): the chip filters linearly.
+constexpr uint32_t TEX_MIN_NOT_LINEAR_FORM = 1u << 30;
 constexpr uint32_t TEX_WIDTH_SHIFT = 16;            // bits 16-19: log2 of the width
 constexpr uint32_t TEX_HEIGHT_SHIFT = 20;           // bits 20-23: log2 of the height
 constexpr uint32_t TEX_LEVELS = 10;

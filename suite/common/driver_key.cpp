@@ -72,8 +72,12 @@ BOOL ReadMachineString(const char* key, REGSAM access, const char* name, char* b
     DWORD type = 0, got = size;
     LSTATUS e = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &got);
     RegCloseKey(k);
+    return EndRegistryText(e, buffer, got, size);
+}
+
+BOOL EndRegistryText(LSTATUS status, char* buffer, DWORD got, DWORD size) {
     // The data need not carry its terminator; without room for one the value does not fit.
-    bool fits = e == ERROR_SUCCESS && (got < size || (got > 0 && buffer[got - 1] == 0));
+    bool fits = status == ERROR_SUCCESS && (got < size || (got > 0 && buffer[got - 1] == 0));
     if (!fits) {
         buffer[0] = 0;
         return FALSE;

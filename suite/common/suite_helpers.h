@@ -41,6 +41,12 @@ int ProductDirectory(char* buffer, int size);
 // the buffer holds an empty text.
 BOOL ReadMachineString(const char* key, REGSAM access, const char* name, char* buffer, DWORD size);
 
+// Ends text data that a registry query of `status` put into buffer[size], `got` bytes: data
+// without its terminator is terminated after its last byte. A failed query, or data that
+// filled the buffer without a terminator (a value cut to fit), counts as missing: FALSE, and
+// the buffer holds an empty text.
+BOOL EndRegistryText(LSTATUS status, char* buffer, DWORD got, DWORD size);
+
 // LoadStringA from `textModule`, and from `ownModule` when the text module has no such text.
 int LoadSuiteString(HMODULE textModule, HMODULE ownModule, UINT id, char* buffer, int size);
 

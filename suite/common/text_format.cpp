@@ -40,7 +40,11 @@ void FormatDecimal(double value, char* buffer, int radix, int digits) {
     if (radix < 2 || radix > 36) radix = 10;
     int32_t scale = 1;
     for (int i = 0; i < digits && scale <= INT32_MAX / radix; ++i) scale *= radix;
-    const int32_t n = Truncate(value * scale + 0.5);
+    // The sign is written apart and the magnitude rounded, so -1.5 reads "-1.5" and not as the
+    // unsigned text of a negative word.
+    const bool negative = value < 0;
+    const int32_t n = Truncate((negative ? -value : value) * scale + 0.5);
+    if (negative && n != 0) *buffer++ = '-';
     UnsignedText((uint32_t)(n / scale), radix, buffer);
     char* fraction = buffer + strlen(buffer);
     *fraction++ = '.';

@@ -28,7 +28,7 @@ typedef DWORD(WINAPI* InfoProc)(void);
 typedef int(WINAPI* EnvironmentErrorProc)(LPSTR buffer, int size);
 
 constexpr int kRegistryText = 64;  // InfSection, Board Name, Configuration Builder
-constexpr int kLibraryPath = 36;   // Hardware Information
+constexpr int kLibraryPath = MAX_PATH; // Hardware Information: a full path in the product folder
 constexpr int kErrorText = (int)sizeof(ProcessState::errorText);
 
 InfoProc Ordinal(HMODULE module, WORD ordinal) {

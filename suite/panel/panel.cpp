@@ -19,7 +19,7 @@ namespace {
 
 HMODULE g_module = 0;
 
-constexpr int kRegistryText = 80; // Board Name, Features value names and paths
+constexpr int kRegistryText = 80; // Board Name, Features value names
 
 typedef WORD(WINAPI* GETLUMETRAWORDPROC)(int slot);
 
@@ -99,11 +99,13 @@ void CollectFeaturePages(std::vector<FeaturePage>& features) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     for (DWORD index = 0; features.size() < PANEL_MAX_PAGES - 1; ++index) {
-        char name[kRegistryText], library[kRegistryText];
+        char name[kRegistryText], library[MAX_PATH];
         DWORD nameSize = sizeof name, dataSize = sizeof library - 1, type = 0;
-        if (RegEnumValueA(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(library), &dataSize) !=
-            ERROR_SUCCESS)
-            break;
+        const LSTATUS e =
+            RegEnumValueA(key, index, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(library), &dataSize);
+        // A value that does not fit names no library this applet could load; the ones after it still count.
+        if (e == ERROR_MORE_DATA) continue;
+        if (e != ERROR_SUCCESS) break;
         library[dataSize] = 0;
         AddFeaturePage(library, features);
     }

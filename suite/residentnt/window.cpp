@@ -143,7 +143,7 @@ void HandFocusOn() {
 // ---- the view query --------------------------------------------------------------------------------
 
 HMODULE LoadModeList() {
-    char board[36], library[36];
+    char board[36], library[MAX_PATH];
     char key[80];
     if (!suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_QUERY_VALUE, "Board Name", board, sizeof board))
         board[0] = 0;

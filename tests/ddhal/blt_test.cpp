@@ -400,6 +400,55 @@ TEST(Blt, WhatTheDriverRefusesOrLeavesToTheRuntime) {
     EXPECT_EQ(r->blitMark, 1u);
 }
 
+// Every rectangle is checked against its surface before a word goes to the chip: one
+// that is inverted, empty, starts before the surface or reaches past it is refused, whatever
+// the blit; one that covers the surface to its last pixel is drawn.
+TEST(Blt, RectanglesOutsideTheirSurfaceAreRefusedBeforeTheChipSeesThem) {
+    enum Kind { Fill, Copy, Keyed };
+    constexpr LONG kHuge = 0x7FFFFFFF;
+    struct Case {
+        const char* name;
+        Kind kind;
+        RECT dst, src;
+        HRESULT result;
+    } cases[] = {
+        {"inverted fill", Fill, {50, 20, 10, 5}, {}, DDERR_INVALIDRECT},
+        {"fill from a negative origin", Fill, {-10, -10, 5, 5}, {}, DDERR_INVALIDRECT},
+        {"fill whose width overflows", Fill, {-kHuge, 0, 4, 4}, {}, DDERR_INVALIDRECT},
+        {"fill past the right edge", Fill, {60, 0, 65, 8}, {}, DDERR_INVALIDRECT},
+        {"empty fill", Fill, {5, 5, 5, 9}, {}, DDERR_INVALIDRECT},
+        {"fill of the whole surface", Fill, {0, 0, 64, 48}, {}, DD_OK},
+        {"fill of the last pixel", Fill, {63, 47, 64, 48}, {}, DD_OK},
+        {"copy from an inverted source", Copy, {0, 0, 40, 15}, {50, 20, 10, 5}, DDERR_INVALIDRECT},
+        {"copy to a negative origin", Copy, {-10, -10, 5, 5}, {0, 0, 15, 15}, DDERR_INVALIDRECT},
+        {"copy from past the bottom", Copy, {0, 0, 8, 8}, {0, 44, 8, 52}, DDERR_INVALIDRECT},
+        {"copy of the whole surface", Copy, {0, 0, 64, 48}, {0, 0, 64, 48}, DD_OK},
+        {"stretch from a source 2^31 wide", Copy, {0, 0, 32, 8}, {0, 0, kHuge, 8}, DDERR_INVALIDRECT},
+        {"stretch to an inverted destination", Copy, {50, 20, 10, 5}, {0, 0, 8, 8}, DDERR_INVALIDRECT},
+        {"stretch from a source whose width overflows", Copy, {0, 0, 8, 8}, {-kHuge, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"stretch of the whole surface into a corner", Copy, {32, 24, 64, 48}, {0, 0, 64, 48}, DD_OK},
+        {"keyed copy from a negative origin", Keyed, {0, 0, 5, 5}, {-1, 0, 4, 5}, DDERR_INVALIDRECT},
+        {"keyed copy past the bottom", Keyed, {0, 45, 4, 49}, {0, 0, 4, 4}, DDERR_INVALIDRECT},
+        {"keyed copy to the far corner", Keyed, {60, 44, 64, 48}, {0, 0, 4, 4}, DD_OK},
+    };
+    for (const Case& c : cases) {
+        DdRig rig;
+        Surface* dst = rig.Offscreen(64, 48);
+        Surface* src = rig.Offscreen(64, 48);
+        rig.board().ClearLogs();
+        DDBLTFX fx{};
+        fx.ddckSrcColorkey.dwColorSpaceLowValue = 0x0F0F;
+        const sim::DdCall call = c.kind == Fill ? rig.Fill(dst, c.dst, 0x1234)
+                                                : rig.Rop(dst, c.dst, src, c.src, SRCCOPY,
+                                                          c.kind == Keyed ? DDBLT_KEYSRCOVERRIDE : 0, fx);
+        EXPECT_EQ(call.handled, (DWORD)DDHAL_DRIVER_HANDLED) << c.name;
+        EXPECT_EQ(call.result, c.result) << c.name;
+        EXPECT_EQ(rig.board().Packets().empty(), c.result != DD_OK) << c.name;
+        EXPECT_TRUE(rig.board().Writes().empty() || c.result == DD_OK) << c.name;
+        EXPECT_TRUE(rig.board().Faults().empty()) << c.name;
+    }
+}
+
 TEST(SetColorKey, StoresEachKeyTheFlagsName) {
     DdRig rig;
     Surface* s = rig.Offscreen(8, 8);

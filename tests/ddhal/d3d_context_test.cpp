@@ -49,15 +49,15 @@ TEST(D3dDriverData, TheCallbackTablesNameTheDirect3DCalls) {
     const D3DHAL_CALLBACKS* cb = rig.rt->D3dCallbacks();
     ASSERT_NE(cb, nullptr);
     EXPECT_EQ(cb->dwSize, sizeof(D3DHAL_CALLBACKS));
-    EXPECT_EQ(cb->ContextCreate, &D3dContextCreate);
-    EXPECT_EQ(cb->SceneCapture, &D3dSceneCapture);
-    EXPECT_EQ(cb->RenderPrimitive, &D3dRenderPrimitive);
-    EXPECT_EQ(cb->TextureGetSurf, &D3dTextureGetSurf);
+    EXPECT_EQ(cb->ContextCreate, &ChipGuarded<&D3dContextCreate>);
+    EXPECT_EQ(cb->SceneCapture, &ChipGuarded<&D3dSceneCapture>);
+    EXPECT_EQ(cb->RenderPrimitive, &ChipGuarded<&D3dRenderPrimitive>);
+    EXPECT_EQ(cb->TextureGetSurf, &ChipGuarded<&D3dTextureGetSurf>);
     for (auto* unused : cb->lpUnused) EXPECT_EQ(unused, nullptr);
     const D3DHAL_CALLBACKS2& cb2 = rig.rt->D3dCallbacks2();
-    EXPECT_EQ(cb2.SetRenderTarget, &D3dSetRenderTarget);
+    EXPECT_EQ(cb2.SetRenderTarget, &ChipGuarded<&D3dSetRenderTarget>);
     EXPECT_EQ(cb2.Clear, nullptr);
-    EXPECT_EQ(cb2.DrawPrimitives, &D3dDrawPrimitives);
+    EXPECT_EQ(cb2.DrawPrimitives, &ChipGuarded<&D3dDrawPrimitives>);
 }
 
 // ---- creation ---------------------------------------------------------------------------------------------

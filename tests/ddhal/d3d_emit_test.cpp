@@ -261,6 +261,30 @@ std::vector<std::vector<uint32_t>> DrawStrip(uint32_t ringBufferSize) {
     return draws;
 }
 
+// A refill ends its list with the tail words every kick of this driver writes: nothing past
+// an end offset is left as the buffer held it.
+TEST(Refill, EndsEachListWithTheDriversTailWords) {
+    Emit e({State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, {.ringBufferSize = 0x600});
+    sim::Board& b = e.rig.board();
+    const DlpControl& r = e.rig.ring();
+    constexpr uint32_t kStale = 0xA5A5A5A5u;
+    for (uint32_t start : r.bufferStart) std::memset(b.Memory() + start, 0xA5, r.bufferSize + kRingSlack);
+    std::vector<D3DTLVERTEX> strip;
+    for (int i = 0; i < 402; ++i) strip.push_back(Vertex(float(i % 60), float(i % 2 ? 20 : 0), 0.5f, 0, 0));
+    e.Draw(D3DPT_TRIANGLESTRIP, strip);
+    uint32_t ends = 0;
+    for (const sim::RegisterWrite& w : b.Writes()) {
+        if (w.reg != REG_DLP_END || w.source != sim::WriteSource::Direct) continue;
+        ++ends;
+        for (uint32_t at : {8u, 12u, 24u, 28u}) {
+            uint32_t word;
+            std::memcpy(&word, b.Memory() + w.value + at, 4);
+            EXPECT_NE(word, kStale) << "end 0x" << std::hex << w.value << " + " << std::dec << at;
+        }
+    }
+    EXPECT_GT(ends, 4u) << "the batch refilled";
+}
+
 TEST(Refill, ABatchRunsOnAcrossRingBuffers) {
     const auto big = DrawStrip(0x10000), small = DrawStrip(0x600);
     ASSERT_EQ(big.size(), 400u);

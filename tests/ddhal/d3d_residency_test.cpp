@@ -119,6 +119,81 @@ TEST(Residency, NoMemoryEvictsAnotherCopyOrLeavesTheTextureWaiting) {
     EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
 }
 
+// A textured draw whose non-local texture has no copy in board memory would read whatever
+// lies at the copy's offsets: the screen at 0 when no copy was ever made, another texture's
+// copy after an eviction. Such a draw makes the copy first; without memory for it the
+// primitives are not drawn and the call says so.
+const std::vector<D3DTLVERTEX> kTriangle = {Vertex(10, 10, 0.5f, 0, 0), Vertex(20, 10, 0.5f, 1, 0),
+                                            Vertex(10, 20, 0.5f, 0, 1)};
+
+using DrawCall = sim::DdCall (*)(D3dRig&, ULONG_PTR);
+const struct {
+    const char* name;
+    DrawCall draw;
+} kDrawCalls[] = {
+    {"DrawOnePrimitive",
+     [](D3dRig& rig, ULONG_PTR h) { return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kTriangle.data(), 3); }},
+    {"DrawPrimitives",
+     [](D3dRig& rig, ULONG_PTR h) {
+         sim::DdPrimitiveStream stream;
+         stream.Add(D3DPT_TRIANGLELIST, {}, kTriangle);
+         stream.End();
+         return rig.rt->DrawPrimitives(h, stream);
+     }},
+    {"execute buffer",
+     [](D3dRig& rig, ULONG_PTR h) {
+         sim::DdExecuteBuffer e;
+         e.vertices = kTriangle;
+         e.Triangles({{0, 1, 2, 0}});
+         e.Exit();
+         return rig.rt->Execute(h, e);
+     }},
+};
+
+TEST(Residency, ATextureWithoutACopyIsNeverDrawnFromTheScreen) {
+    for (const auto& call : kDrawCalls) {
+        D3dRig rig(NonLocal());
+        const ULONG_PTR h = rig.Context(rig.Target());
+        const DWORD t = rig.TextureOf(h, rig.Texture(16, 16).at(0));
+        PlatCardHeapFailAllocations(0, 1000);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << call.name;
+        ASSERT_EQ(rig.Tex(t).copyAddress, 0u);
+        rig.board().ClearLogs();
+        EXPECT_EQ(call.draw(rig, h).result, DDERR_OUTOFVIDEOMEMORY) << call.name;
+        EXPECT_TRUE(rig.board().DrawEvents().empty()) << call.name;
+
+        // With memory again the draw makes the copy and reads it.
+        PlatCardHeapFailAllocations(-1, 0);
+        rig.board().ClearLogs();
+        EXPECT_TRUE(call.draw(rig, h).Ok()) << call.name;
+        const std::vector<sim::DrawEvent> draws = rig.board().DrawEvents();
+        ASSERT_EQ(draws.size(), 1u) << call.name;
+        EXPECT_NE(rig.Tex(t).copyAddress, 0u) << call.name;
+        EXPECT_EQ(draws[0].texLevel0, (uint32_t)(rig.Tex(t).copyAddress - rig.data().boardBase)) << call.name;
+        EXPECT_TRUE(rig.board().Faults().empty()) << call.name;
+    }
+}
+
+TEST(Residency, ATextureEvictedWhileBoundIsCopiedAgainBeforeItIsDrawn) {
+    D3dRig rig(NonLocal());
+    const ULONG_PTR mine = rig.Context(rig.Target());
+    const ULONG_PTR theirs = rig.Context(rig.Target());
+    const Resident bound = BindNew(rig, mine, 16);
+    // The other context's texture finds no memory and takes the bound one's copy.
+    PlatCardHeapFailAllocations(0, 1);
+    const Resident other = BindNew(rig, theirs, 16);
+    PlatCardHeapFailAllocations(-1, 0);
+    ASSERT_EQ(rig.Tex(bound.handle).copyAddress, 0u);
+    const uint32_t taken = rig.Tex(other.handle).levelOffset[0];
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(mine, D3DPT_TRIANGLELIST, kTriangle.data(), 3).Ok());
+    const std::vector<sim::DrawEvent> draws = rig.board().DrawEvents();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_NE(draws[0].texLevel0, taken) << "not the other texture's copy";
+    EXPECT_EQ(draws[0].texLevel0, rig.Tex(bound.handle).levelOffset[0]);
+    EXPECT_NE(rig.Tex(bound.handle).copyAddress, 0u);
+}
+
 TEST(Residency, AResidentTextureMarkedAgainGetsANewCopy) {
     D3dRig rig(NonLocal());
     const ULONG_PTR h = rig.Context(rig.Target());

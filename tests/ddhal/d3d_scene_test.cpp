@@ -208,4 +208,36 @@ TEST(SceneCapture, AModeChangeGivesThisProcessesSurfacesNewMemoryAndEveryTexture
               CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE);
 }
 
+// Board memory that cannot be had again after a mode change leaves a surface with none: it
+// is lost until the application restores it. Locks, blits and draws say so; none of them
+// hands address 0 to the application or offset 0 (the screen) to the chip, and no flip
+// shows it.
+TEST(SceneCapture, ASurfaceLeftWithoutMemoryByAModeChangeIsLost) {
+    D3dRig rig;
+    std::vector<sim::DdSurface*> screen = rig.Primary(1);
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    rig.data().revalidate = 1;
+    PlatCardHeapFailAllocations(0, 2); // the back buffer's and the target's
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    PlatCardHeapFailAllocations(-1, 0);
+    ASSERT_EQ(target->Address(), 0u);
+    ASSERT_EQ(screen[1]->Address(), 0u);
+    ASSERT_NE(screen[0]->Address(), 0u);
+    rig.board().ClearLogs();
+
+    void* address = nullptr;
+    EXPECT_EQ(rig.rt->Lock(target, nullptr, &address).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.Fill(target, Rect(0, 0, 4, 4), 0x1234).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.Rop(target, Rect(0, 0, 8, 8), screen[0], Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.Rop(screen[0], Rect(0, 0, 8, 8), target, Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.Rop(screen[0], Rect(0, 0, 16, 16), target, Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.rt->Flip(screen).result, DDERR_SURFACELOST);
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+    EXPECT_TRUE(rig.board().Writes().empty());
+    EXPECT_TRUE(rig.board().DrawEvents().empty());
+    EXPECT_TRUE(rig.board().Faults().empty());
+}
+
 } // namespace

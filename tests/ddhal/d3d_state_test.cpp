@@ -247,6 +247,8 @@ TEST(FogTable, ABatchWritesTheTableIntoTheChipsFogMemory) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
     auto* fog = reinterpret_cast<const uint8_t*>(rig.data().fogTableBase);
+    // The memory the display driver names is the board's, which table-fog draws read.
+    EXPECT_EQ(fog, rig.board().FogTable());
     sim::DdExecuteBuffer e;
     e.States({State(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_EXP), FloatState(D3DRENDERSTATE_FOGTABLEDENSITY, 1.0f)});
     e.vertices = {Vertex(0, 0), Vertex(10, 0), Vertex(0, 10)};

@@ -148,6 +148,20 @@ TEST(TextureCreate, FailuresAreReportedWithTheTextureCodes) {
     PlatFailAllocations(-1, 0);
     EXPECT_TRUE(rig.rt->TextureCreate(h, s, &out).Ok());
     EXPECT_EQ(out, 257u);
+
+    // A palettised texture without its palette buffer would never show its colours: it is
+    // not made, and leaves no handle, no link from its surface and no board memory behind.
+    sim::DdSurface* indexed = rig.Texture(16, 16, &kPal8).at(0);
+    const DWORD free = PlatCardHeapFreeBytes();
+    PlatCardHeapFailAllocations(0, 1);
+    EXPECT_EQ(rig.rt->TextureCreate(h, indexed, &out).result, E_OUTOFMEMORY);
+    PlatCardHeapFailAllocations(-1, 0);
+    EXPECT_EQ(LookupTexture(258), nullptr);
+    EXPECT_EQ(Record(rig, indexed)->textureHandle, 0u);
+    EXPECT_EQ(PlatCardHeapFreeBytes(), free);
+    EXPECT_TRUE(rig.rt->TextureCreate(h, indexed, &out).Ok());
+    EXPECT_EQ(out, 258u);
+    EXPECT_NE(rig.Tex(out).paletteAddress, 0u);
 }
 
 // ---- colour keys ---------------------------------------------------------------------------------------

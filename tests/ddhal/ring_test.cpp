@@ -4,6 +4,7 @@
 
 #include "blt.h"
 #include "dd_fixture.h"
+#include "ring_protocol.h"
 #include "icd/gl_enums.h"
 #include "icdclient.h"
 #include "plat/user.h"
@@ -84,6 +85,69 @@ TEST(CommandRing, AKickIntoAFreshBufferGivesTheStartFirstAndTheTailWordsHoldIt) 
     EXPECT_EQ(r.writeOffset, start + 16);
     for (uint32_t at : {8u, 12u, 24u, 28u}) EXPECT_EQ(WordAt(rig, start + 16 + at), start) << at;
     EXPECT_EQ(rig.board().Peek(REG_FG_COLOR), 0x1234u);
+}
+
+// The hand-over as every writer of the ring makes it (tests/support/ring_protocol.h).
+TEST(CommandRing, HandsOverAsEveryWriterOfTheRingDoes) {
+    DdRig rig;
+    DlpControl& r = rig.ring();
+    r.writeOffset = r.limitOffset;
+    CmdReserve(16);
+    const uint32_t start = r.pendingStart;
+    uint32_t n = 0;
+    for (const ringtest::KickCase& k : ringtest::kKicks) {
+        if (k.packets == 0) continue; // this driver hands the same end over again
+        SCOPED_TRACE(k.what);
+        rig.board().ClearLogs();
+        CmdReserve(16 * k.packets);
+        for (uint32_t i = 0; i < k.packets; ++i) CmdPut(DdHeader(REG_FG_COLOR), n++);
+        CmdKick();
+        EXPECT_EQ(ringtest::RingWrites(rig.board()), ringtest::HandOver(k, start, start + 16 * n));
+    }
+}
+
+// Far behind, the chip would still be reading a buffer the ring comes round to: each switch
+// waits for its read position, so 400 fills on a small ring lose no packet.
+TEST(CommandRing, AnEngineFarBehindLosesNoPacket) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
+    sim::DdSurface* s = rig.Offscreen(64, 64);
+    ringtest::RunFarBehind(rig.board());
+    for (uint32_t n = 0; n < 400; ++n) ASSERT_TRUE(rig.Fill(s, Rect(0, 0, 8, 8), n).Ok()) << n;
+    rig.board().RunPending();
+    EXPECT_EQ(rig.board().OverwrittenUnreadWords(), 0u);
+    EXPECT_EQ(rig.board().ReadPixel(BoardOffset(s->gbl.fpVidMem), s->gbl.lPitch, 7, 7), 399u);
+    EXPECT_TRUE(rig.board().Faults().empty());
+}
+
+// On a chip that has hung, a callback's waits give up within their bound: it answers
+// DDERR_GENERIC, drops what the chip was never given, and the driver draws again once the
+// chip runs.
+TEST(CommandRing, OnAHungChipACallbackAnswersAnErrorAndLeavesTheRingWhole) {
+    struct Case {
+        const char* what;
+        sim::DdCall (*call)(DdRig&, const std::vector<sim::DdSurface*>&);
+    } cases[] = {
+        {"colour fill", [](DdRig& rig, const std::vector<sim::DdSurface*>& c) { return rig.Fill(c[1], Rect(0, 0, 4, 4), 7); }},
+        {"flip", [](DdRig& rig, const std::vector<sim::DdSurface*>& c) { return rig.rt->Flip(c); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DdRig rig;
+        const std::vector<sim::DdSurface*> chain = rig.Primary(1);
+        DlpControl& r = rig.ring();
+        r.writeOffset = r.limitOffset; // the next operation starts a fresh buffer
+        ringtest::Wedge(rig.board());
+        const sim::DdCall answer = k.call(rig, chain);
+        EXPECT_EQ(answer.handled, (DWORD)DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(answer.result, DDERR_GENERIC);
+        EXPECT_EQ(r.writeOffset, r.pendingStart) << "nothing the chip was not given is left";
+        EXPECT_EQ(gDD.cmdWritePtr, r.writeOffset + rig.data().boardBase);
+
+        rig.board().SetMode(sim::EngineMode::Immediate);
+        ASSERT_TRUE(rig.Fill(chain[1], Rect(0, 0, 4, 4), 0x1F).Ok());
+        EXPECT_EQ(rig.board().ReadPixel(BoardOffset(chain[1]->gbl.fpVidMem), chain[1]->gbl.lPitch, 3, 3), 0x1Fu);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
 }
 
 TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {

@@ -8,8 +8,10 @@
 
 #include "ddcontext.h"
 #include "hw/hw_regs.h"
+#include "hw/hw_ring.h"
 #include "hw/hwmem.h"
 #include "nt_fixture.h"
+#include "ring_protocol.h"
 #include "soft/color_rgb.h"
 
 namespace {
@@ -211,11 +213,87 @@ TEST_F(NtRing, AFullBufferMovesToTheNextWithFreshCounts) {
 }
 
 TEST_F(NtRing, FourSwitchesComeBackToTheFirstBufferEmpty) {
-    for (int i = 0; i < 4; ++i) NtRingSwitch(&Device());
+    for (int i = 0; i < 4; ++i) NtRingSwitch(&Device(), Registers());
     EXPECT_EQ(Device().ringIndex, 0u);
     EXPECT_EQ(Device().currentRing, &Device().rings[0]);
     EXPECT_EQ(Current().endOffset, Current().startOffset);
     EXPECT_EQ(Current().write, Current().base);
+}
+
+// The hand-over as every writer of the ring makes it (tests/support/ring_protocol.h).
+TEST_F(NtRing, HandsOverAsEveryWriterOfTheRingDoes) {
+    NtRingSwitch(&Device(), Registers());
+    const uint32_t start = Current().startOffset;
+    uint32_t n = 0;
+    for (const ringtest::KickCase& k : ringtest::kKicks) {
+        SCOPED_TRACE(k.what);
+        machine_.board().ClearLogs();
+        NtRingReserve(&Device(), Registers(), 1);
+        Write(k.packets);
+        n += k.packets;
+        NtRingKick(&Device(), Registers());
+        EXPECT_EQ(ringtest::RingWrites(machine_.board()), ringtest::HandOver(k, start, start + 16 * n));
+    }
+}
+
+// Far behind, the chip would still be reading a buffer the ring comes round to: the switch
+// waits for its read position, and no packet is overwritten before it ran.
+TEST_F(NtRing, AnEngineFarBehindLosesNoPacket) {
+    sim::Board& b = machine_.board();
+    ringtest::RunFarBehind(b);
+    const uint32_t perBuffer = (uint32_t)((Current().limit - Current().base) / 16);
+    // Runs of a third of a buffer, round the four buffers more than twice.
+    const uint32_t run = perBuffer / 3, total = 28 * run;
+    for (uint32_t n = 0; n < total;) {
+        NtRingReserve(&Device(), Registers(), run);
+        for (uint32_t i = 0; i < run; ++i, ++n) {
+            const uint32_t words[4] = {DlpHeader(REG_FG_COLOR), n, 0, 0};
+            memcpy(Current().write, words, sizeof words);
+            Current().write += 16;
+            ++Current().written;
+        }
+        NtRingKick(&Device(), Registers());
+    }
+    NtRingDrain(&Device(), Registers());
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    const std::vector<sim::PacketRecord> ran = b.Packets();
+    ASSERT_EQ(ran.size(), total);
+    for (uint32_t n = 0; n < total; ++n) ASSERT_EQ(ran[n].data[0], n) << "packet " << n;
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// On a chip that has hung every wait of the ring gives up within its bound; what the
+// chip was never given is dropped.
+TEST_F(NtRing, OnAHungChipEveryWaitEndsWithinItsBound) {
+    struct Case {
+        const char* what;
+        uint32_t packets; // written after a switch, before the wait
+        void (*act)(NtDeviceRecord*, uintptr_t);
+        uint32_t reg;
+    } cases[] = {
+        {"drain", 0, NtRingDrain, REG_BUSY_COUNT},
+        {"kick into a fresh buffer", 2, NtRingKick, REG_DLP_START},
+        {"drain: its kick", 2, NtRingDrain, REG_DLP_START},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        NtRingSwitch(&Device(), Registers());
+        ringtest::Wedge(machine_.board());
+        NtRingReserve(&Device(), Registers(), 2);
+        Write(k.packets);
+        try {
+            k.act(&Device(), Registers());
+            ADD_FAILURE() << "returned";
+        } catch (const ChipTimeout& e) {
+            EXPECT_EQ(e.reg, k.reg);
+        }
+        IcdDrawable d{};
+        d.dlpControl = &Device();
+        HwRingReset(&d);
+        EXPECT_EQ(Current().write, Current().base) << "nothing the chip was not given is left";
+        EXPECT_EQ(Current().endOffset, Current().startOffset);
+        machine_.board().SetMode(sim::EngineMode::Immediate);
+    }
 }
 
 TEST_F(NtRing, ADrainClearsTheDrainWordAndWaitsForTheChip) {

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "icdclient.h"
 #include "machine_root.h"
 #include "nt_fixture.h"
+#include "ring_protocol.h"
 #include "nt_kernel.h"
+#include "plat/display.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
 #include "icd/gl_enums.h"
@@ -165,7 +168,7 @@ TEST_F(NtSession, TheBatchRunEndsOnItsEndCodesAndStoresQueryResultsInTheHeader) 
         uint32_t stopCode; // 0: none
         uint32_t expectedResult;
     };
-    for (const Case& c : {Case{"an IsTexture", 0, 1}, Case{"code 340 first", 340, 0xEEEE},
+    for (const Case& c : {Case{"an IsTexture", 0, 0}, Case{"code 340 first", 340, 0xEEEE},
                           Case{"code 5 first", 5, 0xEEEE}}) {
         SCOPED_TRACE(c.what);
         sim::IcdBatch batch;
@@ -181,15 +184,51 @@ TEST_F(NtSession, TheBatchRunEndsOnItsEndCodesAndStoresQueryResultsInTheHeader) 
     EXPECT_EQ(Run(error), 1u);
     EXPECT_EQ(ClientHeader()->result, 0u) << "no error";
 
-    // A DrawPixels without an address reaches its entry without a probe of its own.
+    // An array of no bytes is not probed, whatever its address.
     sim::IcdBatch pixels;
     auto& m = pixels.add<MsgDrawPixels>(MSG_DrawPixels);
-    m.width = m.height = 4;
+    m.width = 0;
+    m.height = 4;
     m.format = 0x1908; // RGBA
     m.type = 0x1401;   // unsigned byte
     const uint64_t probes = PlatNtProbeCount();
     EXPECT_EQ(Run(pixels), 1u);
     EXPECT_EQ(PlatNtProbeCount() - probes, 2u) << "the batch and the context only";
+}
+
+// Made current twice on its window and released, a context leaves no link on the window's
+// list of contexts.
+TEST_F(NtSession, AReleaseAfterTwoMakeCurrentsLeavesNoLink) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
+    const IcdContext* record = &NtFindContext(gc_)->record;
+    auto links = [&] {
+        int n = 0;
+        for (const IcdContextNode* node = DrawableOf(hwnd_)->contexts; node; node = node->next) n += node->context == record;
+        return n;
+    };
+    EXPECT_EQ(links(), 1);
+    EXPECT_EQ(client_.release(gc_, hwnd_), 1u);
+    EXPECT_EQ(links(), 0);
+}
+
+// A refused lock ends the call with 0 before anything runs: unsecured, the client could
+// change or unmap the memory while it is read.
+TEST_F(NtSession, ARefusedLockRunsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch batch;
+    batch.addWord(MSG_IsTexture, 0);
+    batch.header()->result = 0xEEEE;
+    PlatNtFailSecure(1); // the batch's lock
+    EXPECT_EQ(Run(batch), 0u);
+    EXPECT_EQ(ClientHeader()->result, 0xEEEEu) << "nothing ran";
+    ASSERT_EQ(client_.release(gc_, hwnd_), 1u);
+    PlatNtFailSecure(1); // the context's lock
+    EXPECT_EQ(client_.makeCurrent(gc_, hwnd_), 0u);
+    EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+    ASSERT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
+    EXPECT_EQ(Run(batch), 1u);
+    EXPECT_EQ(ClientHeader()->result, 0u);
 }
 
 // A size × size RGBA level record as the client writes it, its texels at `texels`.
@@ -385,6 +424,161 @@ TEST_F(NtSession, HostileBatchesEndWithZeroAndLeaveNoLock) {
     }
 }
 
+// Every message that names client memory, with that address null or in the guard page
+// after the client's memory: the probe fails, the batch ends with 0 and leaves no lock.
+// A level message without a record (or a record without texels) names no memory: it
+// undefines the level (defines one of no image) and the batch goes on.
+struct ClientArrays {
+    uintptr_t bytes;     // 64 bytes
+    TextureImage* level; // an 8 × 8 level with its texels
+    TextureImage* spare; // a 2 × 2 level record, its texels where the case says
+    uint8_t* table;      // 4 colour-table entries
+};
+struct AddressCase {
+    const char* what;
+    void (*build)(sim::IcdBatch& b, uintptr_t address, const ClientArrays& a);
+    uint32_t nullAnswer = 0;
+    void (*before)(sim::IcdBatch& b, const ClientArrays& a) = nullptr; // run first: what the message reads back
+};
+
+template <class M>
+M& Image(sim::IcdBatch& b, uint32_t code, int32_t width, int32_t height) {
+    auto& m = b.add<M>(code);
+    if constexpr (requires { m.target; }) m.target = GL_TEXTURE_2D;
+    m.format = GL_RGBA;
+    m.type = GL_UNSIGNED_BYTE;
+    if constexpr (requires { m.width; }) m.width = width;
+    if constexpr (requires { m.height; }) m.height = height;
+    return m;
+}
+template <class M>
+M& Copy(sim::IcdBatch& b, uint32_t code, uintptr_t storage, uintptr_t record) {
+    auto& m = b.add<M>(code);
+    m.target = GL_TEXTURE_2D;
+    m.internalFormat = GL_RGBA;
+    m.width = 2;
+    if constexpr (requires { m.height; }) m.height = 2;
+    m.address = storage;
+    m.levelRecord = record;
+    return m;
+}
+template <class M>
+M& Define(sim::IcdBatch& b, uint32_t code, uint32_t target, uintptr_t record) {
+    auto& m = b.add<M>(code);
+    m.target = target;
+    m.width = 2;
+    if constexpr (requires { m.height; }) m.height = 2;
+    m.levelRecord = record;
+    return m;
+}
+uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+const AddressCase kAddresses[] = {
+    {"AreTexturesResident names",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) {
+         b.add<MsgAreTexturesResident>(MSG_AreTexturesResident) = {MSG_AreTexturesResident, 2, at, a.bytes};
+     }},
+    {"AreTexturesResident results",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) {
+         b.add<MsgAreTexturesResident>(MSG_AreTexturesResident) = {MSG_AreTexturesResident, 2, a.bytes, at};
+     }},
+    {"Bitmap",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         auto& m = b.add<MsgBitmap>(MSG_Bitmap);
+         m.width = m.height = 16;
+         m.bitmap = at;
+     }},
+    {"ColorTableEXT",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { AddColorTable(b, reinterpret_cast<void*>(at), 4); }},
+    {"ColorSubTableEXT",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         auto& m = Image<MsgColorTable>(b, MSG_ColorSubTableEXT, 0, 0);
+         m.b = 4;
+         m.data = at;
+     }},
+    {"CopyTexImage1D storage",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) {
+         Copy<MsgCopyTexImage1D>(b, MSG_CopyTexImage1D, at, Address(a.spare));
+     }},
+    {"CopyTexImage2D storage",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) {
+         Copy<MsgCopyTexImage2D>(b, MSG_CopyTexImage2D, at, Address(a.spare));
+     }},
+    {"CopyTexImage2D level record",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) { Copy<MsgCopyTexImage2D>(b, MSG_CopyTexImage2D, a.bytes, at); },
+     1},
+    {"DrawPixels",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Image<MsgDrawPixels>(b, MSG_DrawPixels, 4, 4).pixels = at; }},
+    {"GetColorTableEXT",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         Image<MsgGetColorTableEXT>(b, MSG_GetColorTableEXT, 0, 0).table = at;
+     },
+     0, [](sim::IcdBatch& b, const ClientArrays& a) { AddColorTable(b, a.table, 4); }},
+    {"GetTexImage",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Image<MsgGetTexImage>(b, MSG_GetTexImage, 0, 0).pixels = at; },
+     0, [](sim::IcdBatch& b, const ClientArrays& a) { AddTexImage2D(b, a.level); }},
+    {"PixelMapuiv",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         b.addPixelMap(MSG_PixelMapuiv, GL_PIXEL_MAP_I_TO_I, 4, reinterpret_cast<void*>(at), 16);
+     }},
+    {"PixelMapusv",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         b.addPixelMap(MSG_PixelMapusv, GL_PIXEL_MAP_I_TO_I, 4, reinterpret_cast<void*>(at), 8);
+     }},
+    {"PixelMapfv",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) {
+         b.addPixelMap(MSG_PixelMapfv, GL_PIXEL_MAP_R_TO_R, 4, reinterpret_cast<void*>(at), 16);
+     }},
+    {"ReadPixels",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Image<MsgReadPixels>(b, MSG_ReadPixels, 4, 4).pixels = at; }},
+    {"TexImage1D level record",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Define<MsgTexImage1D>(b, MSG_TexImage1D, GL_TEXTURE_1D, at); },
+     1},
+    {"TexImage2D level record",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Define<MsgTexImage2D>(b, MSG_TexImage2D, GL_TEXTURE_2D, at); },
+     1},
+    {"TexImage2D texels",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays& a) {
+         a.spare->data = reinterpret_cast<void*>(at);
+         Define<MsgTexImage2D>(b, MSG_TexImage2D, GL_TEXTURE_2D, Address(a.spare));
+     },
+     1},
+    {"TexSubImage1D",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Image<MsgTexSubImage1D>(b, MSG_TexSubImage1D, 4, 1).pixels = at; }},
+    {"TexSubImage2D",
+     [](sim::IcdBatch& b, uintptr_t at, const ClientArrays&) { Image<MsgTexSubImage2D>(b, MSG_TexSubImage2D, 4, 4).pixels = at; }},
+};
+
+TEST_F(NtSession, AddressesNullOrInTheGuardPageEndTheBatch) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    sim::ClientMemory bytes(64), level(2 * 4096), spare(4096), table(16);
+    DescribeLevel(level.as<TextureImage>(), level.data() + 4096, 8);
+    const ClientArrays arrays{Address(bytes.data()), level.as<TextureImage>(), spare.as<TextureImage>(), table.data()};
+    const uintptr_t guard = Address(bytes.data() + bytes.size());
+    for (const AddressCase& c : kAddresses) {
+        for (const uintptr_t at : {uintptr_t{0}, guard}) {
+            SCOPED_TRACE(std::string(c.what) + (at ? " in the guard page" : " null"));
+            *arrays.spare = TextureImage{};
+            DescribeLevel(arrays.spare, nullptr, 2);
+            if (c.before) {
+                sim::IcdBatch first;
+                c.before(first, arrays);
+                ASSERT_EQ(Run(first), 1u);
+            }
+            const size_t pool = PlatNtPoolBlocks(kPoolTag);
+            sim::IcdBatch batch;
+            c.build(batch, at, arrays);
+            const uint32_t expected = at ? 0 : c.nullAnswer;
+            EXPECT_EQ(Run(batch), expected);
+            EXPECT_EQ(PlatNtSecuredRanges(), 0u);
+            if (!expected) EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
+            sim::IcdBatch good;
+            good.addWord(MSG_IsTexture, 1);
+            EXPECT_EQ(Run(good), 1u);
+        }
+    }
+}
+
 // A texture keeps the kernel's copies of its level and colour table: after the batch that
 // loads them the client's memory is guarded, and later batches draw with the texture and
 // read it back without touching that memory; deleting the texture gives the copies back.
@@ -545,6 +739,7 @@ TEST_F(NtSession, LevelsWhoseSizesDoNotDescribeTheirTexelsAreNotKept) {
             m.target = GL_TEXTURE_2D;
             m.internalFormat = c.copyFormat;
             m.width = m.height = 8;
+            m.address = reinterpret_cast<uintptr_t>(level.data() + 4096);
             m.levelRecord = reinterpret_cast<uintptr_t>(image);
         } else {
             AddTexImage2D(batch, image);
@@ -595,9 +790,21 @@ std::vector<uint32_t> WindowOf(sim::Board& board) {
     return out;
 }
 
-std::vector<uint32_t> NtTorus() {
+// The NT machine's screen comes up as the main job brings it up, over what an earlier
+// program left in board memory: the display driver sets the mode and USER shows the desktop.
+void StartScreen(sim::Machine& machine) {
+    sim::Board& b = machine.board();
+    for (uint32_t y = 0; y < b.Height(); y += 2) b.FillRect(b.ScreenOffset(), b.ScreenPitch(), 0, y, b.Width(), 1, 0xFF00FF);
+    ASSERT_TRUE(machine.display().SetMode(PlatDisplayMode{b.Width(), b.Height(), 32, 60, 0}));
+    PlatUserReset();
+    PlatUserSetScreenSize((int)b.Width(), (int)b.Height());
+}
+
+// The torus's window, and the whole screen into `screen` when given.
+std::vector<uint32_t> NtTorus(std::vector<uint32_t>* screen = nullptr) {
     PlatNtReset();
     sim::Machine machine(nttest::Board(4));
+    StartScreen(machine);
     sim::NtDisplayDriver driver(machine.board(), nttest::Exports());
     const demo::SceneWindow p = Place();
     const HWND hwnd = 0x20000200;
@@ -616,6 +823,8 @@ std::vector<uint32_t> NtTorus() {
         EXPECT_EQ(client.attention(gc, hwnd, batch), 1u);
         driver.swapBuffers(hwnd);
         frame = WindowOf(machine.board());
+        if (screen) *screen = machine.board().ReadRect(machine.board().ScreenOffset(), machine.board().ScreenPitch(), 0, 0,
+                                                       machine.board().Width(), machine.board().Height());
         client.release(gc, hwnd);
         client.deleteContext(gc, hwnd);
     }
@@ -657,6 +866,25 @@ std::vector<uint32_t> W95Torus() {
     }
     PlatUserReset();
     return frame;
+}
+
+// Outside the torus's window the NT screen shows the desktop's colour (teal), nothing of
+// what board memory held before.
+TEST(NtScreen, OutsideTheWindowTheDesktopShows) {
+    std::vector<uint32_t> screen;
+    ASSERT_FALSE(NtTorus(&screen).empty());
+    const demo::SceneWindow p = Place();
+    const int width = 640;
+    ASSERT_EQ(screen.size(), size_t(width * 480));
+    size_t desktop = 0, outside = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        const int x = int(i) % width, y = int(i) / width;
+        if (x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height) continue;
+        ++outside;
+        desktop += screen[i] == 0x008080u;
+    }
+    EXPECT_EQ(desktop, outside);
+    PlatUserReset();
 }
 
 TEST(BothBuilds, TheTorusFramesAreTheSame) {
@@ -719,6 +947,29 @@ TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
         EXPECT_EQ(words.back(), BATCH_WORD_RELEASED) << "and the restore after it";
         EXPECT_EQ(PlatNtSecuredRanges(), 0u);
     }
+}
+
+// On a hung chip the batch's waits give up within their bound: the batch ends with 0 and
+// leaves nothing in the ring the chip was never given; once the chip runs again, so do
+// batches.
+TEST_F(NtHardwareSession, OnAHungChipTheBatchEndsWithZero) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::Board& b = machine_.board();
+    ringtest::Wedge(b);
+    sim::IcdBatch batch;
+    demo::BuildScene(batch, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(batch), 0u);
+    const NtDeviceRecord& device = driver_.device();
+    const NtRingDescriptor& r = *device.currentRing;
+    EXPECT_EQ(r.reserved, 0u);
+    EXPECT_EQ(r.written, 0u);
+    if (device.startPending) EXPECT_EQ(r.write, r.base) << "nothing the chip was not given is left";
+
+    b.SetMode(sim::EngineMode::Immediate);
+    sim::IcdBatch again;
+    demo::BuildScene(again, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(again), 1u);
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {

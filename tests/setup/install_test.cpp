@@ -11,6 +11,7 @@
 #include "plat/machine.h"
 #include "plat/user.h"
 #include "setup_fixture.h"
+#include "szdd.h"
 #include "win32/gdi.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,88 @@ TEST_F(Pieces, TheBlockCopyReportsEachFailureAndClosesEverything) {
     EXPECT_EQ(BlockCopy("C:\\SRC.BIN", "C:\\DST3.BIN"), kCopyNoMemory);
     PlatFailAllocations(-1, 0);
     EXPECT_FALSE(RootFiles::Exists(f.C("DST3.BIN")));
+}
+
+std::string Packed(const std::string& contents, char lost) {
+    std::vector<uint8_t> bytes = szdd::Compress(reinterpret_cast<const uint8_t*>(contents.data()), contents.size(), lost);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the disk holds under a compressed name ends either installed byte for byte or with
+// a box naming the damaged disk file, and nothing of it in the product folder: never a file
+// expanded onto itself, never a copy left behind.
+TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
+    const std::string contents = "Cascade notes\r\n" + std::string(300, 'n') + "\r\nend\r\n";
+    const std::string packed = Packed(contents, 'T');
+    auto lost = [&](char c) { std::string p = packed; p[9] = c; return p; };
+    auto edited = [&](size_t at, char c) { std::string p = packed; p[at] = c; return p; };
+    const struct {
+        const char* what;
+        const char* file;      // in the script
+        const char* diskName;  // on the disk
+        std::string disk;
+        const char* box;       // nullptr: installed
+    } cases[] = {
+        {"compressed", "NOTES.TXT", "NOTES.TX_", packed, nullptr},
+        {"a header that keeps \"_\"", "NOTES.TXT", "NOTES.TX_", lost('_'), nullptr},
+        {"a header that keeps another character", "NOTES.TXT", "NOTES.TX_", lost('Z'), nullptr},
+        {"a four-character extension", "INDEX.HTML", "INDEX.HT_L", lost('M'), nullptr},
+        {"a name that is its own compressed name", "DATA.BI_", "DATA.BI_", contents, nullptr},
+        {"a damaged first byte", "NOTES.TXT", "NOTES.TX_", edited(0, 's'), "D:\\NOTES.TX_"},
+        {"cut short", "NOTES.TXT", "NOTES.TX_", packed.substr(0, packed.size() - 3), "D:\\NOTES.TX_"},
+        {"the header only", "NOTES.TXT", "NOTES.TX_", packed.substr(0, 14), "D:\\NOTES.TX_"},
+        {"a wrong size", "NOTES.TXT", "NOTES.TX_", edited(10, (char)(packed[10] + 1)), "D:\\NOTES.TX_"},
+        {"an unknown mode", "NOTES.TXT", "NOTES.TX_", edited(8, 'B'), "D:\\NOTES.TX_"},
+        {"a four-character extension, damaged", "INDEX.HTML", "INDEX.HT_L", edited(0, 's'), "D:\\INDEX.HT_L"},
+    };
+    RootFiles f = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(f.C("WINDOWS/CORVANE"));
+        fs::remove_all(f.D(""));
+        f.Write(f.D(c.diskName), c.disk);
+        ParseScript(S().script, ("[Dirs]\r\n1=LUMETRA\r\n[Files]\r\nNotes," + std::string(c.file) + ",1,1,N\r\n").c_str());
+        const UINT boxes = PlatUserMessageBoxCount();
+        if (c.box) {
+            PlatUserPushMessageBoxAnswer(IDCANCEL); // at the damaged file's box
+            PlatUserPushMessageBoxAnswer(IDYES);    // cancelling, confirmed
+        }
+        const bool completed = RunCopyLoop();
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(f.C("WINDOWS/CORVANE"))) left.push_back(e.path().filename().string());
+        PlatMessageBoxRecord box{};
+        if (!c.box) {
+            EXPECT_TRUE(completed);
+            EXPECT_EQ(left, std::vector<std::string>{c.file});
+            EXPECT_EQ(RootFiles::Read(f.C(std::string("WINDOWS/CORVANE/") + c.file)), contents);
+            EXPECT_FALSE(PlatUserGetMessageBox(boxes, &box)) << box.text;
+        } else {
+            EXPECT_FALSE(completed);
+            EXPECT_EQ(left, std::vector<std::string>{}) << "nothing of the damaged file";
+            ASSERT_TRUE(PlatUserGetMessageBox(boxes, &box));
+            EXPECT_EQ(box.text, std::string("Unable to load corrupted file: ") + c.box);
+            EXPECT_EQ(box.type & MB_TYPEMASK, (UINT)MB_RETRYCANCEL);
+        }
+    }
+}
+
+// A compressed copy that cannot be made in the product folder is an error: put in place at
+// the next start it would never be expanded.
+TEST_F(Pieces, ACompressedCopyThatCannotBeMadeIsAnError) {
+    RootFiles f = files();
+    f.Write(f.D("NOTES.TX_"), Packed("notes", 'T'));
+    fs::create_directories(f.C("WINDOWS/CORVANE/NOTES.TX_"));
+    ParseScript(S().script, "[Dirs]\r\n1=LUMETRA\r\n[Files]\r\nNotes,NOTES.TXT,1,1,N\r\n");
+    const UINT boxes = PlatUserMessageBoxCount();
+    PlatUserPushMessageBoxAnswer(IDCANCEL);
+    PlatUserPushMessageBoxAnswer(IDYES);
+    EXPECT_FALSE(RunCopyLoop());
+    PlatMessageBoxRecord box{};
+    ASSERT_TRUE(PlatUserGetMessageBox(boxes, &box));
+    EXPECT_STREQ(box.text, "Unable to create destination file.\nTry again or cancel Cascade Setup.");
+    char line[MAX_PATH];
+    GetPrivateProfileStringA("rename", "C:\\WINDOWS\\CORVANE\\NOTES.TX_", "<none>", line, sizeof line, "wininit.ini");
+    EXPECT_STREQ(line, "<none>");
 }
 
 TEST_F(Pieces, FreeSpaceIsComputedIn64Bits) {
@@ -102,11 +185,13 @@ TEST_F(Pieces, EarlierHandlersGoWithTheirClassRegistrationOnly) {
     SetRegString(HKEY_CLASSES_ROOT, "CLSID\\{00000000-0000-0000-0000-000000000001}", nullptr, "another class");
 
     Configuration& c = S().config;
-    static char zoom[] = "Zoom,pagezoom.DLL", stop[] = "Stop Box,pagestop.DLL", status[] = "Status,pagestatus.DLL";
+    static char zoom[] = "Zoom,pagezoom.DLL", stop[] = "Stop Box,pagestop.DLL", status[] = "Status,pagestatus.DLL",
+                nameless[] = ",nameless.DLL";
     c.features[0] = zoom;
     c.features[1] = stop;
     c.features[2] = status;
-    c.featureCount = 3;
+    c.features[3] = nameless; // names no handler key: the removal passes it over and ends
+    c.featureCount = 4;
     RemoveOldHandlers();
 
     EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, handlers + "Mouse\\Shellex\\PropertySheetHandlers\\Zoom"));
@@ -123,12 +208,14 @@ TEST_F(Pieces, FarEastSystemsGetTheStatusPageThreeTimes) {
     Configuration& c = S().config;
     CopyCut(c.hardwareInformation, sizeof c.hardwareInformation, "boardinfont.DLL");
     CopyCut(c.resolutionInformation, sizeof c.resolutionInformation, "NONE");
-    static char status[] = "Status,pagestatus.DLL", zoom[] = "Zoom,pagezoom.DLL";
+    static char status[] = "Status,pagestatus.DLL", zoom[] = "Zoom,pagezoom.DLL", nameless[] = ",nameless.DLL";
     c.features[0] = status;
     c.features[1] = zoom;
-    c.featureCount = 2;
+    c.features[2] = nameless;
+    c.featureCount = 3;
     WriteRegistry();
     const std::string features = "SOFTWARE\\Corvane\\Cascade\\Features";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, nullptr), "<missing>") << "a nameless feature is no value";
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Status"), "<missing>");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Zoom"), "C:\\WINDOWS\\CORVANE\\pagezoom.DLL");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, features, "Bios Status"), "C:\\WINDOWS\\CORVANE\\pagebiosstatus.DLL");
@@ -174,7 +261,21 @@ TEST_F(Pieces, TheProgramGroupAndTheStartupShortcut) {
     RegDeleteValueA(key, "Startup");
     RegCloseKey(key);
     CreateStartupShortcut();
-    EXPECT_TRUE(RootFiles::Exists(f.C("Lumetra.lnk")));
+    EXPECT_FALSE(RootFiles::Exists(f.C("Lumetra.lnk"))) << "without a Startup folder, no shortcut at the drive's root";
+}
+
+// The group is a folder of the common programs folder, refused as shortcut names are when it
+// leads elsewhere: no group, and message 2 says so.
+TEST_F(Pieces, AProgramGroupThatLeadsElsewhereIsRefused) {
+    ASSERT_TRUE(machine_->InstallShellFolders());
+    for (const char* group : {"..\\..\\..\\..\\..\\OUTSIDE", "C:\\OUTSIDE", "Sub/GRP", ""}) {
+        SCOPED_TRACE(group);
+        ParseScript(S().script, (std::string("[Application]\r\nDefPMGroup=LUMETRA.GRP,") + group +
+                                 "\r\n[PM Info]\r\nresidentnt.EXE,Lumetra\r\n").c_str());
+        EXPECT_FALSE(CreateProgramGroup());
+        EXPECT_FALSE(RootFiles::Exists(files().C("OUTSIDE")));
+        EXPECT_FALSE(RootFiles::Exists(files().C("WINDOWS/Profiles/All Users/Start Menu/Programs/Lumetra.lnk")));
+    }
 }
 
 TEST_F(Pieces, TheUninstallEntryNeedsItsProgram) {

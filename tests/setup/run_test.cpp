@@ -172,21 +172,21 @@ TEST_F(SetupRun, TheUserCanNameAnotherSourceFolder) {
     EXPECT_EQ(RootFiles::Read(f.C(std::string(kProduct) + "READ_ME.TXT")), szdd::StandInText("READ_ME.TXT"));
 }
 
-TEST_F(SetupRun, ACompressedFileThatDoesNotExpandIsNotCountedDone) {
+TEST_F(SetupRun, ADamagedDiskFileIsNamedAndNothingOfItStays) {
     RootFiles f = files();
     std::string damaged = RootFiles::Read(f.D("pagestop.DL_"));
     damaged.resize(damaged.size() - 3);
     f.Write(f.D("pagestop.DL_"), damaged);
     // Retry once, then cancel and confirm.
     RunSetup("dialog 502 1\ndialog 111 1\nbox 4\nbox 2\nbox 6\n");
-    const std::string retry = "Unable to create destination file.\nTry again or cancel Cascade Setup.";
+    const std::string retry = "Unable to load corrupted file: D:\\pagestop.DL_";
     std::vector<std::string> boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0], retry);
     EXPECT_EQ(boxes[1], retry);
     EXPECT_EQ(boxes[3], kNotInstalled);
     EXPECT_FALSE(RootFiles::Exists(f.C(std::string(kProduct) + "pagestop.DLL"))) << "nothing partial";
-    EXPECT_EQ(RootFiles::Read(f.C(std::string(kProduct) + "pagestop.DL_")), damaged) << "the copy is kept";
+    EXPECT_FALSE(RootFiles::Exists(f.C(std::string(kProduct) + "pagestop.DL_"))) << "no copy left behind";
 }
 
 TEST_F(SetupRun, ProgramsToRunAfterCopying) {

@@ -1,10 +1,12 @@
 // The configuration file, the setup script and the names the copy loop looks for.
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "plat/machine.h"
 #include "setup_fixture.h"
+#include "szdd.h"
 
 namespace fs = std::filesystem;
 using namespace setup;
@@ -42,6 +44,26 @@ TEST(Names, CompressedAndTemporaryNames) {
         char out[MAX_PATH];
         SubstitutedName(c.name, c.c, out, sizeof out);
         EXPECT_STREQ(out, c.expected) << c.name;
+    }
+}
+
+// Every file the compressor makes is one the copy loop looks for: both take the extension
+// from the last ".".
+TEST(Names, TheCompressorNamesFilesAsSetupLooksForThem) {
+    const struct {
+        const char* name;
+        const char* compressed;
+        char lost;
+    } cases[] = {
+        {"page.v2.DLL", "page.v2.DL_", 'L'}, {"INDEX.HTML", "INDEX.HT_L", 'M'}, {"NOTES.TXT", "NOTES.TX_", 'T'},
+        {"a.b.c", "a.b.c__", 0},             {"FILE", "FILE.___", 0},           {"v1.0.E", "v1.0.E__", 0},
+    };
+    for (const auto& c : cases) {
+        char lost = 1, setupName[MAX_PATH];
+        EXPECT_EQ(szdd::CompressedName(c.name, lost), c.compressed) << c.name;
+        EXPECT_EQ(lost, c.lost) << c.name;
+        SubstitutedName(c.name, '_', setupName, sizeof setupName);
+        EXPECT_STREQ(setupName, c.compressed) << c.name;
     }
 }
 
@@ -111,6 +133,32 @@ TEST_F(Script, SectionsRecordsAndQueries) {
     EXPECT_EQ(r, MAKELONG(-1, 0));
     EXPECT_EQ(Query(s(), kProgramIcon, 2, "", &r), "tool.exe");
     EXPECT_EQ(r, MAKELONG(3, 7));
+}
+
+// Scripts are saved with CR LF, LF or CR line ends, or a mixture: each ends one line, and a
+// CR LF pair ends one line, not two.
+TEST_F(Script, EveryLineEndEndsALine) {
+    const char* const lines[] = {"[Dirs]", "1=LUMETRA", "[Files]", "Hooks,hookfilter.DLL,1,1,N", "",
+                                 "Zoom,pagezoom.DLL,1,1,Y", "[End]", "Late,late.DLL,1,1,N"};
+    const struct {
+        const char* what;
+        const char* ends[2]; // taken in turn after each line
+    } cases[] = {
+        {"CR LF", {"\r\n", "\r\n"}}, {"LF", {"\n", "\n"}},          {"CR", {"\r", "\r"}},
+        {"LF and CR", {"\n", "\r"}},  {"CR LF and LF", {"\r\n", "\n"}}, {"CR and CR LF", {"\r", "\r\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (size_t i = 0; i < std::size(lines); ++i) text += std::string(lines[i]) + c.ends[i % 2];
+        Parse(text);
+        EXPECT_EQ(Query(s(), kFolderName, 0), "LUMETRA") << "the line after a line end starts at its first character";
+        ASSERT_EQ(QueryScript(s(), kFileCount, 0, nullptr, 0), 2);
+        EXPECT_EQ(Query(s(), kFileName, 0), "hookfilter.DLL");
+        EXPECT_EQ(Query(s(), kFileName, 1), "pagezoom.DLL");
+        EXPECT_EQ(QueryScript(s(), kFileFlag, 1, nullptr, 0), 1);
+        EXPECT_EQ(Query(s(), kDestinationOf, 0, "pagezoom.DLL"), "C:\\WINDOWS\\CORVANE\\");
+    }
 }
 
 TEST_F(Script, FileNamesThatLeadElsewhereAreRefused) {

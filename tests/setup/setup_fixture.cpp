@@ -1,11 +1,10 @@
 #include "setup_fixture.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "machine_wait.h"
 #include "plat/machine.h"
 #include "plat/process.h"
 #include "plat/program.h"
@@ -134,16 +133,10 @@ DWORD ProgramRun::Run(const std::string& commandLine, const std::string& userScr
         ADD_FAILURE() << "cannot start " << commandLine << ": error " << GetLastError();
         return (DWORD)-1;
     }
+    if (!WaitForExit(process.hProcess))
+        ADD_FAILURE() << commandLine << " did not end; the user saw:\n" << RootFiles::Read(machine_->root() + "/sim/user.log");
     DWORD code = STILL_ACTIVE;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (GetExitCodeProcess(process.hProcess, &code) && code == STILL_ACTIVE) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            TerminateProcess(process.hProcess, 1);
-            ADD_FAILURE() << commandLine << " did not end; the user saw:\n" << RootFiles::Read(machine_->root() + "/sim/user.log");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;

@@ -1,5 +1,8 @@
 // The simulated display driver, reached as the system reaches it: ExtEscape and
 // GetDeviceCaps on the screen DC.
+#include <algorithm>
+#include <cstring>
+
 #include "drv/icd_escapes.h"
 #include "sim_fixture.h"
 #include "win32/gdi.h"
@@ -209,6 +212,21 @@ TEST_F(DisplayTest, TheSurfaceGdiDrawsIntoIsTheBoardsScreen) {
     EXPECT_EQ(SetPixel(dc, 3, 2, RGB(0, 0, 255)), RGB(0, 0, 255));
     EXPECT_EQ(board().ScreenPixel(3, 2), 0x001Fu);
     ReleaseDC(0, dc);
+}
+
+// A mode set clears the new mode's visible screen, whatever the memory held, and leaves the
+// memory past it alone.
+TEST_F(DisplayTest, AModeSetClearsTheVisibleScreen) {
+    sim::BoardConfig c;
+    c.bytesPerPixel = 2;
+    c.screenReserve = 640 * 480 * 4;
+    Boot(c);
+    std::memset(board().Memory() + board().ScreenOffset(), 0xA5, c.screenReserve);
+    ASSERT_TRUE(display().SetMode(PlatDisplayMode{320, 240, 32, 60, 0}));
+    EXPECT_EQ(board().BytesPerPixel(), 4u);
+    const std::vector<uint32_t> screen = board().ReadRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, 320, 240);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), 0u), 320 * 240);
+    EXPECT_EQ(board().Memory()[board().ScreenOffset() + 320 * 240 * 4], 0xA5);
 }
 
 } // namespace

@@ -105,7 +105,8 @@ TEST_F(MachineTest, LazyChipTakesTheStartAndReachesTheEndOnlyWhenPolled) {
 
     EXPECT_EQ(board().Peek(reg::DLP_START), start1 | sim::DLP_START_BUSY);
     RegWrite32(regs(), reg::DLP_END, end1);
-    EXPECT_EQ(board().Peek(reg::DLP_END), end1); // not reached
+    // Read back: the processor still at buffer 0's first packet, the end not reached.
+    EXPECT_EQ(board().Peek(reg::DLP_END), BufferStart(0));
     EXPECT_TRUE(board().Packets().empty());
 
     // The end moved into buffer 1 before the chip finished buffer 0: it still runs
@@ -115,6 +116,51 @@ TEST_F(MachineTest, LazyChipTakesTheStartAndReachesTheEndOnlyWhenPolled) {
     for (const auto& w : PacketWrites()) got.push_back(w.value);
     EXPECT_EQ(got, (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(board().Peek(reg::DLP_START), start1);
+}
+
+// An engine behind its writer: it takes a start at once, runs what it is handed only past
+// its lag, one packet more at each poll, and reports its read position; a packet changed
+// before it ran counts its changed words.
+TEST_F(MachineTest, AnEngineBehindRunsPastItsLagAndOnePacketAPoll) {
+    board().SetPacketsBehind(2);
+    board().SetMode(sim::EngineMode::Behind);
+    const uint32_t start = BufferStart(1);
+    const uint32_t end = PutPackets(start, {{0x000C0C78, 1, 0, 0}, {0x000C0C78, 2, 0, 0}, {0x000C0C78, 3, 0, 0},
+                                            {0x000C0C78, 4, 0, 0}, {0x000C0C78, 5, 0, 0}});
+    board().ClearLogs();
+    RegWrite32(regs(), reg::DLP_START, start);
+    EXPECT_EQ(board().Peek(reg::DLP_START), start) << "taken at once";
+    RegWrite32(regs(), reg::DLP_END, end);
+    auto values = [&] {
+        std::vector<uint32_t> v;
+        for (const auto& w : PacketWrites()) v.push_back(w.value);
+        return v;
+    };
+    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(RegRead32(regs(), reg::DLP_END), start + 64) << "one poll, one packet; the read position";
+    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3, 4}));
+    const uint32_t changed[2] = {0x000C0C70, 6};
+    std::memcpy(reinterpret_cast<void*>(board().ScreenBase() + start + 64), changed, sizeof changed);
+    EXPECT_EQ(RegRead32(regs(), reg::DLP_END), end | sim::DLP_END_REACHED);
+    EXPECT_EQ(board().OverwrittenUnreadWords(), 2u);
+}
+
+TEST_F(MachineTest, AStoppedEngineRunsNothingUntilLetGo) {
+    board().SetMode(sim::EngineMode::Stopped);
+    const uint32_t start = BufferStart(2);
+    const uint32_t end = PutPackets(start, {{0x000C0C78, 9, 0, 0}});
+    board().ClearLogs();
+    RegWrite32(regs(), reg::DLP_START, start);
+    RegWrite32(regs(), reg::DLP_END, end);
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_NE(RegRead8(regs(), reg::DLP_START + 3) & 0x40, 0) << "the start is never taken";
+        EXPECT_EQ(RegRead8(regs(), reg::DLP_END + 3) & 0x80, 0);
+        EXPECT_NE(RegRead32(regs(), reg::STATUS) & sim::STATUS_BUSY_BITS, 0u);
+    }
+    EXPECT_TRUE(PacketWrites().empty());
+    board().RunPending();
+    EXPECT_EQ(PacketWrites().size(), 1u);
+    EXPECT_EQ(board().OverwrittenUnreadWords(), 0u);
 }
 
 TEST_F(MachineTest, EndBehindTheReadPositionIsAFaultNotARunaway) {

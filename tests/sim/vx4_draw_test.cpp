@@ -311,6 +311,34 @@ TEST_F(Texturing, LinearFilteringMixesTheFourNearestTexels) {
     EXPECT_EQ(Px(2, 2), 0xFF202000u);
 }
 
+// Minifying (1.5 texels a pixel), pixel 2 samples texel coordinate 3.0: the nearest texel
+// is texel 3, the linear filter mixes texels 2 and 3 half and half. The minification bit
+// picks NEAREST in the Direct3D words; the OpenGL words (bit 30) set it for every filter
+// but LINEAR, so with mipmaps it names no filter within a level and the chip filters
+// linearly.
+TEST_F(Texturing, TheMinificationBitAsEachDriverMeansIt) {
+    constexpr uint32_t kGl = chip::TEX_MIN_NOT_LINEAR_FORM, kMin = chip::TEX_MIN_NEAREST;
+    constexpr uint32_t kLinear = 0xFFA0A000u;
+    struct {
+        const char* what;
+        uint32_t word, want;
+    } cases[] = {
+        {"Direct3D NEAREST", kMin, Texel(3, 3)},
+        {"Direct3D MIPNEAREST", chip::TEX_MIPMAP | kMin, Texel(3, 3)},
+        {"Direct3D MIPLINEAR", chip::TEX_MIPMAP, kLinear},
+        {"Direct3D LINEARMIPNEAREST pass", chip::TEX_MIPMAP | chip::TEX_MIP_BLEND | kMin, Texel(3, 3)},
+        {"OpenGL NEAREST", kGl | kMin, Texel(3, 3)},
+        {"OpenGL LINEAR", kGl, kLinear},
+        {"OpenGL LINEAR_MIPMAP_NEAREST", kGl | chip::TEX_MIPMAP | kMin, kLinear},
+        {"OpenGL LINEAR_MIPMAP_LINEAR pass", kGl | chip::TEX_MIPMAP | chip::TEX_MIP_BLEND | kMin, kLinear},
+    };
+    for (const auto& c : cases) {
+        Texture4x4(chip::TEX_MAG_NEAREST | c.word);
+        Square(3.0f);
+        EXPECT_EQ(Px(2, 2), c.want) << c.what;
+    }
+}
+
 TEST_F(Texturing, WDividesTheCoordinatesOnlyUnderThePerspectiveBit) {
     for (bool perspective : {false, true}) {
         Texture4x4(kNearest | (perspective ? chip::TEX_PERSPECTIVE : 0));
@@ -378,6 +406,34 @@ TEST_F(Drawing, FogMixesTheFogColourByTheVertexFactor) {
     a.fog = b.fog = c.fog = 0x80000000;
     Draw(a, b, c);
     EXPECT_EQ(Px(2, 2), 0xFF7F0080u);
+}
+
+// Table fog takes the factor from the chip's fog table at the pixel's depth (64 steps over
+// the float depth's [0, 1], linear between entries), whatever the vertices' factor says.
+TEST_F(Drawing, TableFogTakesTheFactorFromTheFogTableByDepth) {
+    uint8_t* table = board().FogTable();
+    for (uint32_t i = 0; i < 65; ++i) table[i] = i < 32 ? 255 : 0;
+    const uint32_t tableFog = chip::RENDER_FOG | chip::RENDER_FOG_TABLE | chip::RENDER_FLOAT_DEPTH;
+    struct {
+        uint32_t render;
+        float z;
+        uint32_t want;
+    } cases[] = {
+        {tableFog, 0.25f, 0xFF0000FF},          // entry 16: no fog
+        {tableFog, 0.75f, 0xFFFF0000},          // entry 48: all fog colour
+        {tableFog, 31.5f / 64, 0xFF800080},     // half-way between entries 31 and 32
+        {tableFog, 2.0f, 0xFFFF0000},           // past the end: the last entry
+        {chip::RENDER_FOG | chip::RENDER_FLOAT_DEPTH, 0.25f, 0xFF7F0080}, // the vertices' factor
+    };
+    for (const auto& c : cases) {
+        Neutral(0xC09, c.render);
+        Reg(REG_FOG_COLOR, 0x00FF0000);
+        Vtx a{0, 0, 0xFF0000FF}, b{8, 0, 0xFF0000FF}, d{0, 8, 0xFF0000FF};
+        a.z = b.z = d.z = FloatWord(c.z);
+        a.fog = b.fog = d.fog = 0x80000000;
+        Draw(a, b, d);
+        EXPECT_EQ(Px(2, 2), c.want) << std::hex << c.render << " " << c.z;
+    }
 }
 
 // Alpha test, blending, plane mask and raster operation on a destination of 0xFF204060.

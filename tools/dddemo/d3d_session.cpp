@@ -241,8 +241,8 @@ bool Direct3DSession(uint32_t bytesPerPixel, const std::string& root, const fs::
         const std::string bits = std::to_string(bytesPerPixel * 8), n = std::to_string(frame + 1);
         ShowFrame(machine, out, "d3d-" + bits + "bpp-frame" + n,
                   "Direct3D at " + bits + " bits per pixel, frame " + n +
-                      ": a textured floor in perspective fading into fog, a Gouraud-shaded pyramid and a ring of "
-                      "points, depth-tested and flipped",
+                      ": a textured floor in perspective fading into the fog colour by the driver's fog table, "
+                      "a Gouraud-shaded pyramid and a ring of points, depth-tested and flipped",
                   log);
     }
     ReportBoard(machine, rt, log);

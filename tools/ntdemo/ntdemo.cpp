@@ -10,7 +10,9 @@
 #include "machine/machine.h"
 #include "ntdriver/ntdriver.h"
 #include "output.h"
+#include "plat/display.h"
 #include "plat/nteng.h"
+#include "plat/user.h"
 #include "png.h"
 #include "scene.h"
 #include "win32/kernel.h"
@@ -63,6 +65,13 @@ int main(int argc, char** argv) {
     config.windows.build = 1381;
     sim::Machine machine(config);
     PlatNtReset();
+    // The machine comes up as NT does: the display driver sets its mode, which clears what
+    // earlier programs left in the screen's memory, and the window manager shows the desktop.
+    if (!machine.display().SetMode(PlatDisplayMode{config.board.width, config.board.height, 32, 60, 0})) {
+        std::cerr << "ntdemo: the display driver refused its own mode\n";
+        return 1;
+    }
+    PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
 
     const fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM32";
     fs::create_directories(system);
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
                       << "\n";
             std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
             written = tools::WriteScreenPng((out / "torus-nt.png").string());
-            if (written) tools::ListPicture(out, out / "torus-nt.png", "OpenGL on Windows NT: the lit torus through the NT build of the server");
+            if (written) tools::ListPicture(out, out / "torus-nt.png", "OpenGL on Windows NT: the lit torus through the NT build of the server, in its window on the desktop");
             std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
             std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
         }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "lnk_reader.h"
+#include "display/suite_escapes.h"
 #include "machine/machine.h"
 #include "output.h"
 #include "plat/process.h"
@@ -205,6 +206,8 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     sim::Machine machine(config);
     machine.SaveDescription();
     machine.InstallShellFolders();
+    // The board's display driver was installed with NT: its service key is there before ours.
+    sim::SuiteEscapes(machine.display()).WriteServiceKey();
     std::ofstream(root / "sim" / "user.txt") << UserScript(root);
 
     out << "== The setup disk (the CD in drive D:) from " << (build / "dist").string() << "\n";

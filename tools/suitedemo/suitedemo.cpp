@@ -159,7 +159,8 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         if (!tools::PpmToPng(ppm.string(), png.string())) break;
         std::string caption = "The Control Panel opens the sheet";
         if (!sheets.empty() && (size_t)n < sheets.back().size())
-            caption += " \"" + sheets.back()[0] + "\": page " + std::to_string(n) + ", \"" + sheets.back()[n] + "\"";
+            caption += " \"" + sheets.back()[0] + "\"; the user clicks the tab \"" + sheets.back()[n] +
+                       "\" (page " + std::to_string(n) + ") and its page shows under the raised tab";
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
@@ -191,7 +192,7 @@ int Run(const fs::path& out, const std::string& rootOption) {
     // goes ahead at the explanation, keeps the new mode and writes the screen down at it.
     std::ofstream(root / SIM_USER_SCRIPT) << "screen residentnt.EXE " << sim << "/resident-box.ppm\n"
                                           << "sheet\nsheet screens " << sim << "/sheet-page\n"
-                                          << "sheet page " << kResolutionPage << "\nsheet key " << kMonitorList
+                                          << "sheet tab " << kResolutionPage << "\nsheet key " << kMonitorList
                                           << " " << VK_DOWN << "\nsheet apply\nsheet screen " << sim
                                           << "/mode-change.ppm\nsheet ok\n"
                                           << "dialog " << kSwitchText << " " << kGoAheadOrYes << "\ndialog "

@@ -93,8 +93,9 @@ std::string CompressedName(const std::string& name, char& lostChar) {
     lostChar = 0;
     size_t base = name.find_last_of("\\/:");
     base = base == std::string::npos ? 0 : base + 1;
-    size_t dot = name.find('.', base);
-    if (dot == std::string::npos) return name + ".___";
+    // The extension follows the last ".", as setup looks for it (page.v2.DLL gives page.v2.DL_).
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot < base) return name + ".___";
     std::string out = name;
     size_t ext = out.size() - dot - 1;
     if (ext >= 3) {

@@ -15,9 +15,10 @@ inline std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, char lost
     return Compress(data.data(), data.size(), lostChar);
 }
 
-// The compressed name of a file name and the character it loses: a three-character extension
-// loses its last character to "_" (FILE.EXT gives FILE.EX_ and 'T'); a shorter one is padded
-// with "_" to three characters and a name without one gets ".___", losing nothing (0).
+// The compressed name of a file name and the character it loses, by setup's rule (the
+// extension follows the last "."): an extension of three or more characters loses its third
+// to "_" (FILE.EXT gives FILE.EX_ and 'T', INDEX.HTML gives INDEX.HT_L and 'M'); a shorter one
+// is padded with "_" to three characters and a name without one gets ".___", losing nothing (0).
 std::string CompressedName(const std::string& name, char& lostChar);
 
 } // namespace szdd

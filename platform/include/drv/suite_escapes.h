@@ -36,3 +36,16 @@
 #define ESC_GET_DRIVER_IDENTITY 213
 // No input; 4 bytes out, ignored: the resident program ends.
 #define ESC_RESIDENT_EXIT 214
+
+// The NT options page's escapes, sent without QUERYESCSUPPORT; every input and output is
+// 4 bytes. The board kind (input 0) names the display service whose Device0 key holds the
+// ICD options: 2 the older family, 3 Cascade3D, 4 Cascade4. A query's input is
+// ICD_OPTION_QUERY; a set's output is ignored.
+#define ESC_GET_BOARD_KIND 3999
+#define ESC_GET_ICD_HW_ACCEL 4007
+#define ESC_SET_ICD_HW_ACCEL 4008
+#define ESC_GET_ICD_GL_TYPE 4009
+#define ESC_SET_ICD_GL_TYPE 4010
+#define ESC_SET_ICD_BITS 4014
+#define ESC_GET_ICD_BITS 4015
+#define ICD_OPTION_QUERY 1234

@@ -21,11 +21,9 @@ bool ReadDisplaySetting(const char* name, char* buffer, DWORD size) {
         RegOpenKeyExA(HKEY_CURRENT_CONFIG, "Display\\Settings", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, got = size;
-    bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got) == ERROR_SUCCESS &&
-              got > 0 && got <= size;
-    if (ok) buffer[got - 1] = 0;
+    const LSTATUS e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got);
     RegCloseKey(key);
-    return ok;
+    return suite::EndRegistryText(e, buffer, got, size) != FALSE;
 }
 
 // <driver key>\MODES\8\<resolution>\Syncs into path[size].

@@ -51,6 +51,38 @@ bool CommandHelpCall(WPARAM command, UINT* call, DWORD* topic) {
     return false;
 }
 
+// A stored value the page's variable can take whole: the row's type, a number of the row's
+// size, a text ending within the variable (then terminated in `value`, `size` its length).
+// Anything else leaves the variable as it is, so a cut value is never used nor written back.
+bool ReadWhole(const PageValue& row, LSTATUS status, DWORD type, std::vector<BYTE>& value, DWORD& size) {
+    if (status != ERROR_SUCCESS || type != row.type) return false;
+    if (row.type != REG_SZ) return size == row.size;
+    char* text = reinterpret_cast<char*>(value.data());
+    if (!suite::EndRegistryText(status, text, size, row.size)) return false;
+    size = (DWORD)strlen(text);
+    return true;
+}
+
+// The stored values that could not be read whole, with their variables as they stood then.
+struct Unread {
+    const char* name;
+    std::vector<BYTE> variable;
+};
+std::vector<Unread> g_unread;
+
+std::vector<BYTE> Bytes(const PageValue& v) {
+    const BYTE* b = static_cast<const BYTE*>(v.data);
+    return std::vector<BYTE>(b, b + v.size);
+}
+
+// The variable of a stored value that could not be read still holds what it held then: the
+// stored value stays as it is rather than be replaced by a default the user never chose.
+bool KeptUnread(const PageValue& v) {
+    for (const Unread& u : g_unread)
+        if (u.name == v.name) return u.variable == Bytes(v);
+    return false;
+}
+
 } // namespace
 
 BOOL IsSheetPage(LPARAM creationParameter) {
@@ -86,12 +118,15 @@ void ReadPageValues(HMODULE module) {
     ValueKey(module, path, sizeof path);
     HKEY key;
     if (!g_pageDefinition.values || RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    g_unread.clear();
     for (const PageValue* v = g_pageDefinition.values; v->name; ++v) {
-        // Into a copy first: a value that is missing or does not fit leaves the variable as it is.
         std::vector<BYTE> value(v->size);
-        DWORD size = v->size, type = v->type;
-        if (RegQueryValueExA(key, v->name, nullptr, &type, value.data(), &size) == ERROR_SUCCESS)
-            memcpy(v->data, value.data(), size);
+        DWORD size = v->size, type = 0;
+        const LSTATUS e = RegQueryValueExA(key, v->name, nullptr, &type, value.data(), &size);
+        if (ReadWhole(*v, e, type, value, size))
+            memcpy(v->data, value.data(), v->type == REG_SZ ? size + 1 : size);
+        else if (e != ERROR_FILE_NOT_FOUND)
+            g_unread.push_back({v->name, Bytes(*v)});
     }
     RegCloseKey(key);
 }
@@ -107,7 +142,7 @@ void WritePageValues(HMODULE module) {
                         nullptr) != ERROR_SUCCESS)
         return;
     for (const PageValue* v = g_pageDefinition.values; v->name; ++v)
-        RegSetValueExA(key, v->name, 0, v->type, static_cast<const BYTE*>(v->data), v->size);
+        if (!KeptUnread(*v)) RegSetValueExA(key, v->name, 0, v->type, static_cast<const BYTE*>(v->data), v->size);
     RegCloseKey(key);
 }
 

@@ -1,6 +1,7 @@
 // The gamma record: defaults, the three ramp shapes, inversion, and gamma files.
 #include "gamma.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,20 @@ std::vector<BYTE> ReadWhole(LPCSTR path) {
     return bytes;
 }
 
+// A new empty file of a name no other file in the folder of `path` has, into temp[MAX_PATH]:
+// the replace then stays within one folder and never takes a file of the user's.
+bool TemporaryBeside(LPCSTR path, char* temp) {
+    const char* end = path + strlen(path);
+    while (end > path && end[-1] != '\\' && end[-1] != ':') --end;
+    char folder[MAX_PATH];
+    const size_t n = (size_t)(end - path);
+    if (n + 2 > sizeof folder) return false;
+    memcpy(folder, path, n);
+    folder[n] = 0;
+    if (n == 0 || folder[n - 1] == ':') strcat(folder, "."); // the current folder (of that drive)
+    return GetTempFileNameA(folder, "GMA", 0, temp) != 0;
+}
+
 } // namespace
 
 unsigned GammaChannels(int setting) { return KnownSetting(setting) ? kChannels[setting - GAMMA_RED] : 0; }
@@ -66,6 +81,8 @@ void SetDefaultGamma(GammaTable* t) {
 }
 
 BYTE GammaCurveValue(int level, int percent) {
+    // The top of the ramp is exact: 255^x / 255^x rounds below 1 at some percents.
+    if (level >= 255) return 255;
     const double x = percent * 0.01;
     const double v = 255.0 * std::pow((double)level, x) / std::pow(255.0, x);
     return (BYTE)(int)v;
@@ -136,15 +153,24 @@ BOOL ReadGammaFile(void* buffer, LPCSTR path) {
     CloseHandle(f);
     uint16_t magic = 0;
     memcpy(&magic, buffer, sizeof magic);
-    return ok && got == GAMMA_FILE_BYTES && magic == GAMMA_MAGIC ? 1 : 0;
+    if (!ok || got != GAMMA_FILE_BYTES || magic != GAMMA_MAGIC) return 0;
+    // A damaged file's percents are brought within what the sliders can set: far above it
+    // the power curve is inf / inf.
+    GammaTable* t = static_cast<GammaTable*>(buffer);
+    for (int setting = GAMMA_RED; setting <= GAMMA_CONTRAST; ++setting) {
+        uint16_t& p = GammaPercent(*t, setting);
+        p = std::clamp<uint16_t>(p, GAMMA_PERCENT_MIN, GAMMA_PERCENT_MAX);
+    }
+    return 1;
 }
 
-// The whole new file goes to a temporary name first and replaces the old one only once
-// every byte was written, so a full disk leaves the old file and no torn one. Bytes of an
-// existing longer file beyond the record are kept, as an in-place save would keep them.
+// The whole new file goes to a temporary file of the same folder first and replaces the old
+// one only once every byte was written, so a full disk leaves the old file and no torn one.
+// Bytes of an existing longer file beyond the record are kept, as an in-place save would
+// keep them.
 BOOL WriteGammaFile(LPCSTR path, const GammaTable* t) {
-    char temp[GAMMA_PATH_BUFFER + 8];
-    if (snprintf(temp, sizeof temp, "%s.$$$", path) >= (int)sizeof temp) return 0;
+    char temp[MAX_PATH];
+    if (!TemporaryBeside(path, temp)) return 0;
     std::vector<BYTE> bytes = ReadWhole(path);
     if (bytes.size() < GAMMA_FILE_BYTES) bytes.resize(GAMMA_FILE_BYTES);
     memcpy(bytes.data(), t, GAMMA_FILE_BYTES);

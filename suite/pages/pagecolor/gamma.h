@@ -66,7 +66,9 @@ bool SetGammaPercent(GammaTable* t, int setting, int value);
 // unchanged, when the result would not fit in `size` bytes: a cut path would name another
 // file.
 BOOL AddGammaExtension(LPSTR path, LPCSTR extension, int size);
-// 1 when `path` holds a valid gamma file, read into `buffer` (GAMMA_FILE_BYTES); else 0.
+// 1 when `path` holds a valid gamma file, read into `buffer` (GAMMA_FILE_BYTES), its seven
+// percents brought within GAMMA_PERCENT_MIN..GAMMA_PERCENT_MAX; else 0.
 BOOL ReadGammaFile(void* buffer, LPCSTR path);
-// 1 when all 1050 bytes reached the file; 0 otherwise, with the file as it was.
+// 1 when all 1050 bytes reached the file; 0 otherwise, with the file as it was. The bytes go
+// through a temporary file of a name unique in the folder.
 BOOL WriteGammaFile(LPCSTR path, const GammaTable* t);

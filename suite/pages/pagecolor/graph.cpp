@@ -255,11 +255,12 @@ LRESULT CALLBACK GraphProc(HWND graph, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SIZE:
+        // Layout only places: every graph, the hidden ones too, is laid out, and a curve
+        // applied here would write its channels over the ramp in use (contrast over red,
+        // green and blue).
         LayoutGraph(graph, LOWORD(lParam));
-        if (State().style == GAMMA_STYLE_CURVE) {
-            ApplyCurve(graph);
-            SetSlider(graph);
-        }
+        InvalidateRect(GetDlgItem(graph, GetDlgCtrlID(graph)), nullptr, TRUE);
+        if (State().style == GAMMA_STYLE_CURVE) SetSlider(graph);
         return 0;
     case WM_VSCROLL: Scroll(graph, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
     case WM_COMMAND: GraphCommand(graph, LOWORD(wParam)); return 0;

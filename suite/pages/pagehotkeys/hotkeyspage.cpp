@@ -48,7 +48,7 @@ void FindFeatureModules() {
     char key[256];
     snprintf(key, sizeof key, "%s\\%s\\Features", suite::kCorvaneKey, board);
     for (Feature& f : g_features) {
-        char path[128];
+        char path[MAX_PATH];
         suite::ReadMachineString(key, KEY_READ, f.name, path, sizeof path);
         f.module = path[0] ? GetModuleHandleA(path) : 0;
     }

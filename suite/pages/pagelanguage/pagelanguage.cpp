@@ -4,6 +4,7 @@
 // Cancel goes back to the language applied last.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pageframework.h"
 #include "plat/module.h"
@@ -32,6 +33,14 @@ const struct {
 struct LanguagePage {
     char selected[33];
     char applied[33];
+    // The language in force before any choice, for Cancel: "Language" as it was stored (or
+    // missing), and the library then in the settings block when no library of its name loads
+    // (none: the built-in English texts; or another process's).
+    std::vector<BYTE> appliedValue;
+    DWORD appliedType;
+    bool appliedStored;
+    HMODULE appliedOutside;
+    bool languageWritten; // a choice since then wrote "Language"
     HWND page, parent;
     BOOL inSheet;
     bool ownOpen;
@@ -46,6 +55,39 @@ void WriteLanguage(const char* name) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kCurrentSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
     RegSetValueExA(key, "Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), (DWORD)strlen(name) + 1);
     RegCloseKey(key);
+    g_lang.languageWritten = true;
+}
+
+// "Language" as it is stored now becomes the one Cancel puts back.
+void KeepStoredLanguage() {
+    g_lang.appliedStored = false;
+    g_lang.languageWritten = false;
+    HKEY key = 0;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kCurrentSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, "Language", nullptr, &g_lang.appliedType, nullptr, &size) == ERROR_SUCCESS) {
+        g_lang.appliedValue.assign(size, 0);
+        g_lang.appliedStored = RegQueryValueExA(key, "Language", nullptr, &g_lang.appliedType,
+                                                g_lang.appliedValue.data(), &size) == ERROR_SUCCESS &&
+                               size == g_lang.appliedValue.size();
+    }
+    RegCloseKey(key);
+}
+
+// Puts back "Language" as KeepStoredLanguage found it, once a choice has written it.
+void RestoreStoredLanguage() {
+    HKEY key = 0;
+    if (!g_lang.languageWritten ||
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kCurrentSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    if (g_lang.appliedStored)
+        RegSetValueExA(key, "Language", 0, g_lang.appliedType, g_lang.appliedValue.data(),
+                       (DWORD)g_lang.appliedValue.size());
+    else
+        RegDeleteValueA(key, "Language");
+    RegCloseKey(key);
+    g_lang.languageWritten = false;
 }
 
 // The name the suite's language library reports for itself, written as "Language".
@@ -64,12 +106,30 @@ HMODULE LoadNamedLanguage(const char* name) {
     return LoadLibraryA(path);
 }
 
-// Makes `module` the suite's language library; the previous one goes when this process loaded it.
-void MakeCurrent(HMODULE module) {
-    HMODULE old = (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE);
+HMODULE CurrentModule() { return (HMODULE)(UINT_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE); }
+
+// Makes `module` the suite's language library (`own`: this process loaded it); the previous
+// one goes when this process loaded it.
+void MakeCurrent(HMODULE module, bool own = true) {
+    HMODULE old = CurrentModule();
     SetLumetraLong(LONG_LANGUAGE_MODULE, (DWORD)(UINT_PTR)module);
     if (old && old == g_lang.own) FreeLibrary(old);
-    g_lang.own = module;
+    g_lang.own = own ? module : 0;
+}
+
+// Cancel: the applied language's library again, or, when none of its name loads, the library
+// that was in force (the built-in texts when there was none); "Language" as it was.
+void ReturnToApplied() {
+    if (HMODULE module = LoadNamedLanguage(g_lang.applied)) MakeCurrent(module);
+    else MakeCurrent(g_lang.appliedOutside, false);
+    RestoreStoredLanguage();
+}
+
+// Apply, and the page's opening: what is in force now is what Cancel returns to.
+void KeepApplied() {
+    snprintf(g_lang.applied, sizeof g_lang.applied, "%s", g_lang.selected);
+    g_lang.appliedOutside = CurrentModule() == g_lang.own ? 0 : CurrentModule();
+    KeepStoredLanguage();
 }
 
 void SetTexts(HWND dialog) {
@@ -95,7 +155,7 @@ void ShowLanguageChoices(HWND dialog) {
     for (const auto& l : kLanguages)
         if (lstrcmpiA(l.name, g_lang.selected) == 0) checked = l.button;
     for (const auto& l : kLanguages) CheckDlgButton(dialog, l.button, l.button == checked ? 1 : 0);
-    snprintf(g_lang.applied, sizeof g_lang.applied, "%s", g_lang.selected);
+    KeepApplied();
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
 }
@@ -140,12 +200,7 @@ void CreatePageWindow(HWND page, LPARAM param) {
 void PageCommand(HWND page, int id) {
     SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
     switch (id) {
-    case 2:
-        if (HMODULE module = LoadNamedLanguage(g_lang.applied)) {
-            MakeCurrent(module);
-            WriteLanguage(g_lang.applied);
-        }
-        [[fallthrough]];
+    case 2: ReturnToApplied(); [[fallthrough]];
     case 1:
         if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
         break;
@@ -158,7 +213,7 @@ void PageCommand(HWND page, int id) {
 BOOL OnNotify(HWND page, const NMHDR* n) {
     switch (n->code) {
     case PSN_APPLY:
-        snprintf(g_lang.applied, sizeof g_lang.applied, "%s", g_lang.selected);
+        KeepApplied();
         SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
         return TRUE;
     case PSN_RESET: SendMessageA(page, WM_COMMAND, 2, 0); return TRUE;

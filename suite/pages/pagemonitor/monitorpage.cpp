@@ -2,6 +2,7 @@
 // may use, takes a custom rate, and applies a new rate only after a full-screen test that
 // the user confirms. The rates themselves are rates.cpp's.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,10 +160,14 @@ void ShowCustom(HWND dialog, double rate) {
     SetDlgItemTextA(dialog, ID_CUSTOM_HORIZONTAL, text);
 }
 
-double TypedRate(HWND dialog) {
+// The typed rate moved by `step`, within the board's range. Text that is no number ("nan")
+// is refused: the rate chosen before stands.
+double TypedRate(HWND dialog, double step = 0) {
     char text[10] = "";
     GetDlgItemTextA(dialog, ID_CUSTOM_VERTICAL, text, sizeof text);
-    return std::clamp(atof(text), g_rates.minimum, g_rates.maximum);
+    const double typed = atof(text);
+    if (std::isnan(typed)) return g_page.customRate;
+    return std::clamp(typed + step, g_rates.minimum, g_rates.maximum);
 }
 
 void CentreOver(HWND dialog) {
@@ -211,13 +216,7 @@ INT_PTR CALLBACK CustomProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
         case 775:
-        case 776: {
-            char text[10] = "";
-            GetDlgItemTextA(dialog, ID_CUSTOM_VERTICAL, text, sizeof text);
-            const double v = std::clamp(atof(text) + (LOWORD(wParam) == 775 ? 1 : -1), g_rates.minimum, g_rates.maximum);
-            ShowCustom(dialog, v);
-            return TRUE;
-        }
+        case 776: ShowCustom(dialog, TypedRate(dialog, LOWORD(wParam) == 775 ? 1 : -1)); return TRUE;
         case 304: ShowPageHelp(dialog, WM_COMMAND, 304, nullptr); return TRUE;
         }
         break;

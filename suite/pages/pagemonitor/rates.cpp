@@ -52,7 +52,7 @@ bool Bind(HMODULE m, const char* name, F* slot) {
 // ---- binding ----------------------------------------------------------------------------------
 
 BOOL BindTimingLibrary() {
-    char board[64], hardware[64], sync[64];
+    char board[64], hardware[MAX_PATH], sync[MAX_PATH];
     suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_READ, "Board Name", board, sizeof board);
     const std::string key = std::string(suite::kCorvaneKey) + "\\" + board;
     suite::ReadMachineString(key.c_str(), KEY_READ, "Hardware Information", hardware, sizeof hardware);
@@ -247,12 +247,22 @@ bool MergeRefreshList(char* list, int size, int rate) {
     return true;
 }
 
-static bool ReadValue(HKEY key, const char* name, char* buffer, DWORD size) {
+// A list of the driver as stored: missing (or empty), read whole, or there but not readable
+// whole into the driver's 256 bytes or not text. What is there but not whole is left alone.
+enum class Stored { Missing, Whole, Unreadable };
+
+static Stored ReadValue(HKEY key, const char* name, char* buffer, DWORD size) {
     DWORD type = 0, got = size;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS || got == 0)
-        return false;
-    buffer[got < size ? got : size - 1] = 0;
-    return true;
+    const LSTATUS e = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got);
+    if (e == ERROR_FILE_NOT_FOUND || (e == ERROR_SUCCESS && got == 0)) {
+        buffer[0] = 0;
+        return Stored::Missing;
+    }
+    if (!suite::EndRegistryText(e, buffer, got, size) || type != REG_SZ) {
+        buffer[0] = 0;
+        return Stored::Unreadable;
+    }
+    return Stored::Whole;
 }
 
 static void WriteText(HKEY key, const char* name, const char* text) {
@@ -272,16 +282,21 @@ static void UpdateModeKey(const char* driver, int depth, int rate) {
     char list[256], initial[256];
     HKEY ref;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, reference, 0, KEY_ALL_ACCESS, &ref) == ERROR_SUCCESS) {
-        if (ReadValue(ref, "", list, sizeof list) && !ReadValue(ref, "Initial", initial, sizeof initial))
+        if (ReadValue(ref, "", list, sizeof list) == Stored::Whole &&
+            ReadValue(ref, "Initial", initial, sizeof initial) == Stored::Missing)
             WriteText(ref, "Initial", list);
-        if ((!ReadValue(mode, "", list, sizeof list) || !ReadValue(mode, "Initial", list, sizeof list)) &&
-            ReadValue(ref, "Initial", initial, sizeof initial)) {
+        const Stored current = ReadValue(mode, "", list, sizeof list);
+        const Stored first = ReadValue(mode, "Initial", list, sizeof list);
+        const bool unreadable = current == Stored::Unreadable || first == Stored::Unreadable;
+        if (!unreadable && (current == Stored::Missing || first == Stored::Missing) &&
+            ReadValue(ref, "Initial", initial, sizeof initial) == Stored::Whole) {
             WriteText(mode, "", initial);
             WriteText(mode, "Initial", initial);
         }
         RegCloseKey(ref);
     }
-    if (ReadValue(mode, "Initial", list, sizeof list)) {
+    if (ReadValue(mode, "Initial", list, sizeof list) == Stored::Whole &&
+        ReadValue(mode, "", initial, sizeof initial) != Stored::Unreadable) {
         MergeRefreshList(list, sizeof list, rate);
         WriteText(mode, "", list);
     }

@@ -3,6 +3,7 @@
 // escapes; the page asks the driver for the values in effect when it opens.
 #include <cstdio>
 
+#include "drv/suite_escapes.h"
 #include "pageframework.h"
 #include "plat/module.h"
 #include "plat/resources.h"
@@ -10,15 +11,6 @@
 #include "win32/gdi.h"
 
 namespace {
-
-#define ESC_GET_BOARD_KIND 3999
-#define ESC_GET_ICD_HW_ACCEL 4007
-#define ESC_SET_ICD_HW_ACCEL 4008
-#define ESC_GET_ICD_GL_TYPE 4009
-#define ESC_SET_ICD_GL_TYPE 4010
-#define ESC_SET_ICD_BITS 4014
-#define ESC_GET_ICD_BITS 4015
-#define QUERY_INPUT 1234
 
 #define IDC_HW_ACCEL 1039
 #define IDC_DLP_SYNC 1040
@@ -87,17 +79,17 @@ void ReadNtOptions(NtOptions* s) {
         s->dlpSync = s->value[kBitsA] & 1;
     }
     DWORD out = 0;
-    if (SendNtOptionEscape(ESC_GET_ICD_HW_ACCEL, QUERY_INPUT, 4, &out) && out != s->value[kHwAccel]) {
+    if (SendNtOptionEscape(ESC_GET_ICD_HW_ACCEL, ICD_OPTION_QUERY, 4, &out) && out != s->value[kHwAccel]) {
         s->value[kHwAccel] = out;
         s->known[kHwAccel] = true;
     }
     out = 0;
-    if (SendNtOptionEscape(ESC_GET_ICD_GL_TYPE, QUERY_INPUT, 4, &out) && out != s->value[kGLType]) {
+    if (SendNtOptionEscape(ESC_GET_ICD_GL_TYPE, ICD_OPTION_QUERY, 4, &out) && out != s->value[kGLType]) {
         s->value[kGLType] = out;
         s->known[kGLType] = true;
     }
     out = 0;
-    if (SendNtOptionEscape(ESC_GET_ICD_BITS, QUERY_INPUT, 4, &out)) s->dlpSync = out & 1;
+    if (SendNtOptionEscape(ESC_GET_ICD_BITS, ICD_OPTION_QUERY, 4, &out)) s->dlpSync = out & 1;
 }
 
 void EnableBoxes(HWND dialog, DWORD type) {

@@ -338,7 +338,7 @@ const HelpIdEntry kHelpIds[] = {{210, 1200}, {200, 1202}, {164, (DWORD)-1}, {100
 } // namespace
 
 HMODULE LoadBoardInfoLibrary(HMODULE pageModule, HMODULE textInstance, char* error, int size) {
-    char board[36] = "", key[80], file[36] = "";
+    char board[36] = "", key[80], file[MAX_PATH] = "";
     suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_ALL_ACCESS, "Board Name", board, sizeof board);
     snprintf(key, sizeof key, "%s\\%s", suite::kCorvaneKey, board);
     if (!suite::ReadMachineString(key, KEY_ALL_ACCESS, "Hardware Information", file, sizeof file)) {

@@ -59,7 +59,7 @@ bool Bind(const char* name, F* slot) {
 }
 
 void BindZoomLibrary() {
-    char board[36], path[36];
+    char board[36], path[MAX_PATH];
     if (!suite::ReadMachineString(suite::kCurrentSettingsKey, KEY_ALL_ACCESS, "Board Name", board, sizeof board)) return;
     char key[96];
     lstrcpynA(key, suite::kCorvaneKey, sizeof key);

@@ -285,7 +285,7 @@ TEST_F(ServerTest, QueriesWriteOnlyTheResultWord) {
     struct Case {
         uint32_t code;
         uint32_t expected;
-    } cases[] = {{MSG_GetError, 0}, {MSG_IsTexture, 1}, {MSG_AreTexturesResident, 1}};
+    } cases[] = {{MSG_GetError, 0}, {MSG_IsTexture, 0}, {MSG_AreTexturesResident, 1}};
     for (const Case& c : cases) {
         sim::IcdBatch batch;
         IcdBatchHeader* h = batch.header();

@@ -78,12 +78,23 @@ TEST_F(DrawableTest, GrowingWithinThePitchChangesOnlyTheWidth) {
 
 // The switches as the drawable takes them at its first resize.
 TEST_F(DrawableTest, TheOptionsKeysSetTheHardwareSwitches) {
+    // A value of another type than DWORD, or of another size, is not a switch: the default.
+    struct Raw {
+        const char* name;
+        DWORD type;
+        std::string bytes;
+    };
     struct Case {
         const char* what;
         std::vector<std::pair<const char*, DWORD>> options; // empty: the key is missing
         const char* dlpSync;                                 // nullptr: the key is missing
         uint32_t hwAccel, hwDlp, hwOptions;
+        std::vector<Raw> raw = {};
     } cases[] = {
+        {"strings and bytes", {}, nullptr, 1, 1, 0,
+         {{"HWAccel", REG_SZ, std::string("0", 2)}, {"HWDlp", REG_SZ, std::string("0", 2)},
+          {"HWOptions", REG_BINARY, std::string("\x30\x00", 2)}}},
+        {"a DWORD's type with two bytes", {{"HWAccel", 0}}, nullptr, 1, 1, 0, {{"HWAccel", REG_DWORD, std::string("\x00\x00", 2)}}},
         {"no keys", {}, nullptr, 1, 1, 0},
         {"key without values", {{"Unrelated", 7}}, nullptr, 1, 1, 0},
         {"all three", {{"HWAccel", 1}, {"HWDlp", 0}, {"HWOptions", 0x30}}, nullptr, 1, 0, 0x30},
@@ -98,6 +109,7 @@ TEST_F(DrawableTest, TheOptionsKeysSetTheHardwareSwitches) {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, ICD_OPTIONS_KEY);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, ICD_DLP_SYNC_KEY);
         for (const auto& [name, value] : c.options) SetOptions(name, value);
+        for (const Raw& r : c.raw) SetOptionBytes(r.name, r.type, r.bytes);
         if (c.dlpSync) SetDlpSync(c.dlpSync);
         HWND hwnd = NewWindow(0, 0, 40, 30);
         IcdDrawable* d = Current(hwnd);

@@ -107,11 +107,15 @@ protected:
 
     // Writes the options switches (a missing value is left out).
     static void SetOptions(const char* name, DWORD value) {
+        SetOptionBytes(name, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+    }
+    // An options value of any type.
+    static void SetOptionBytes(const char* name, DWORD type, const std::string& bytes) {
         HKEY key = 0;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ICD_OPTIONS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size());
         RegCloseKey(key);
     }
     static void SetDlpSync(const std::string& setting) {

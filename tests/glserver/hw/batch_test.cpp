@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "hw/hw_regs.h"
+#include "hw/hw_ring.h"
 #include "icd/gl_enums.h"
 #include "plat/win16.h"
+#include "ring_protocol.h"
 #include "server_fixture.h"
 
 namespace {
@@ -95,6 +97,30 @@ TEST_P(HardwareBatch, ClearAndSwapGoThroughTheEngine) {
             const bool in = x >= 37 && x < 85 && y >= 20 && y < 52;
             ASSERT_EQ(b.ScreenPixel(x, y), in ? 0x07FFu : 0x1234u) << x << ", " << y;
         }
+}
+
+// On a hung chip the batch's waits give up within their bound: the batch ends with 0, the
+// Win16 lock released and nothing the chip was never given left in the ring; once the
+// chip runs again, so do batches.
+TEST_P(HardwareBatch, OnAHungChipTheBatchEndsWithZeroAndReleasesTheLock) {
+    IcdDrawable* d = DrawableOf(window_);
+    const DlpControl* c = d->dlpControl;
+    HwDLPNextBuffer(d); // the next list starts a fresh buffer: its kick waits for the start register
+    sim::Board& b = machine_.board();
+    ringtest::Wedge(b);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 1.0f, 1.0f}};
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    batch.end();
+    EXPECT_EQ(client_.attention(window_, batch), 0);
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+    EXPECT_EQ(c->writeOffset, c->pendingStart);
+    EXPECT_EQ(d->dlpPending, 0u);
+
+    b.SetMode(sim::EngineMode::Immediate);
+    EXPECT_EQ(client_.attention(window_, batch), 1);
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u),

@@ -78,9 +78,10 @@ TEST_P(FogLine, BothFormsDrawOneLineWithItsFogWords) {
         dd->windowBiasX = 3;
         dd->windowBiasY = 2;
         // Alpha 200 at 16 bits per pixel keeps its top five bits (0xC8 >> 3 = 25).
-        IcdVertex u = sixteen ? Vertex(10.25f, 20.0f, 0x1234, 31, 63, 31, 200, 5) : Vertex(10.25f, 20.0f, 0x1234, 255, 128, 0, 200, 5);
-        IcdVertex v = sixteen ? Vertex(1.0f, 150.0f, 30000000, 16, 32, 1, 0x8F, 25)
-                              : Vertex(1.0f, 150.0f, 30000000, 16, 32, 1, 0x8F, 25);
+        // Depths are float words: 100.0 and -3.0.
+        const uint32_t near = FloatWord(100.0f), below = FloatWord(-3.0f);
+        IcdVertex u = sixteen ? Vertex(10.25f, 20.0f, near, 31, 63, 31, 200, 5) : Vertex(10.25f, 20.0f, near, 255, 128, 0, 200, 5);
+        IcdVertex v = Vertex(1.0f, 150.0f, below, 16, 32, 1, 0x8F, 25);
         (displayList ? HwDLPFogRenderLine : HwFogRenderLine)(dd, &u, &v);
 
         const std::vector<sim::DrawEvent> events = rig.Board().DrawEvents();
@@ -99,9 +100,9 @@ TEST_P(FogLine, BothFormsDrawOneLineWithItsFogWords) {
         // Linear fog 0-20: 5 gives 0.75 × 255 = 191.25; 25 gives 0.
         EXPECT_EQ(e.vertex[1][5], 191u << 24);
         EXPECT_EQ(e.vertex[2][5], 0u);
-        // Depth: bit for bit in packets, a float held at 0xFFFFFC in direct stores.
-        EXPECT_EQ(e.vertex[1][2], displayList ? 0x1234u : FloatWord(4660.0f));
-        EXPECT_EQ(e.vertex[2][2], displayList ? 30000000u : FloatWord(16777212.0f));
+        // Depth: bit for bit in packets, the float held to 0 .. 0xFFFFFC in direct stores.
+        EXPECT_EQ(e.vertex[1][2], FloatWord(100.0f));
+        EXPECT_EQ(e.vertex[2][2], displayList ? FloatWord(-3.0f) : FloatWord(0.0f));
         // 16 bits per pixel: the reference once alone, then with v's alpha (0x8F & 0xF8).
         std::vector<uint32_t> alphaWrites;
         for (const sim::RegisterWrite& w : rig.Board().Writes())

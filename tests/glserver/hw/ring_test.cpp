@@ -2,6 +2,8 @@
 // board whose processor executes what it is handed (at once, or lazily when polled).
 
 #include "hw_fixture.h"
+#include "hw/emitters.h"
+#include "ring_protocol.h"
 
 namespace {
 
@@ -29,9 +31,14 @@ void PutNumbered(IcdDrawable* d, uint32_t n) { DlpPut(d, DlpHeader(REG_FG_COLOR)
 
 class Ring : public ::testing::TestWithParam<sim::EngineMode> {};
 
+// Far behind, the chip would still be reading a buffer the ring comes round to: a switch
+// that did not wait for its read position would overwrite packets it has not run.
 TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
     Rig rig(SmallRing());
-    rig.board().SetMode(GetParam());
+    if (GetParam() == sim::EngineMode::Behind)
+        ringtest::RunFarBehind(rig.board());
+    else
+        rig.board().SetMode(GetParam());
     DlpControl* c = rig.d.dlpControl;
     const uint32_t firstBuffer = c->currentBuffer;
     RegisterProbe probe(rig.board());
@@ -53,6 +60,7 @@ TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
     for (uint32_t i = 0; i < n; ++i) want.push_back({DlpHeader(REG_FG_COLOR), {i}});
     EXPECT_EQ(Executed(rig.board()), want);
     EXPECT_TRUE(rig.board().Faults().empty());
+    EXPECT_EQ(rig.board().OverwrittenUnreadWords(), 0u);
 
     // REG_DLP_START: once per buffer entered, in ring order, each time after a read that
     // showed the chip had taken the last start, and followed by REG_DLP_END.
@@ -76,7 +84,25 @@ TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
     for (uint32_t k = 0; k < switches; ++k) EXPECT_EQ(starts[k], c->bufferStart[(firstBuffer + 1 + k) & 3]) << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, Ring, ::testing::Values(sim::EngineMode::Immediate, sim::EngineMode::Lazy));
+INSTANTIATE_TEST_SUITE_P(Engine, Ring,
+                         ::testing::Values(sim::EngineMode::Immediate, sim::EngineMode::Lazy, sim::EngineMode::Behind));
+
+// The hand-over as every writer of the ring makes it (tests/support/ring_protocol.h).
+TEST(RingKick, HandsOverAsEveryWriterOfTheRingDoes) {
+    Rig rig(SmallRing());
+    DlpControl* c = rig.d.dlpControl;
+    HwDLPNextBuffer(&rig.d);
+    const uint32_t start = c->writeOffset;
+    uint32_t n = 0;
+    for (const ringtest::KickCase& k : ringtest::kKicks) {
+        if (k.packets == 0) continue; // this writer's callers kick only what is pending
+        SCOPED_TRACE(k.what);
+        rig.board().ClearLogs();
+        for (uint32_t i = 0; i < k.packets; ++i) PutNumbered(&rig.d, n++);
+        HwDLPKick(&rig.d);
+        EXPECT_EQ(ringtest::RingWrites(rig.board()), ringtest::HandOver(k, start, start + 16 * n));
+    }
+}
 
 TEST(RingKick, TheFirstKickAfterASwitchWaitsForTheStartBitThenGivesStartBeforeEnd) {
     Rig rig(SmallRing());
@@ -256,27 +282,66 @@ TEST(RingDrain, WithNothingPendingStillWaitsForTheEndTheCountAndTheStatus) {
     for (const Access& a : probe.log) EXPECT_FALSE(a.write) << "nothing to kick";
 }
 
-TEST(RingDrain, ANeverEndingWaitSpinsOnItsRegister) {
+// On a chip that has hung every wait gives up within its bound: the waits of the ring
+// throw ChipTimeout with the register they read, leaving nothing unhanded in the ring; a
+// pixel read answers 0.
+TEST(RingWait, OnAHungChipEveryWaitEndsWithinItsBound) {
     struct Case {
         const char* what;
-        void (*arrange)(sim::Board&, DlpControl*);
-        const char* reg;
+        bool pending; // a packet written and not handed over
+        void (*act)(IcdDrawable*);
+        uint32_t reg; // 0: returns
     } cases[] = {
-        {"end never reached", [](sim::Board& b, DlpControl* c) { b.Poke(REG_DLP_END, c->writeOffset + 16); }, "0x40FC"},
-        {"no engine", [](sim::Board& b, DlpControl*) { b.SetNoEngine(true); }, "0x400C"},
+        {"drain with a packet pending: its kick", true, [](IcdDrawable* d) { HwWaitEngineIdle(d); }, REG_DLP_START},
+        {"drain", false, [](IcdDrawable* d) { HwWaitEngineIdle(d); }, REG_BUSY_COUNT},
+        {"pipeline flush", false, [](IcdDrawable* d) { HwFlushPipeline(d); }, REG_STATUS},
+        {"kick into a fresh buffer", true, [](IcdDrawable* d) { HwDLPKick(d); }, REG_DLP_START},
+        {"pixel read", true, [](IcdDrawable* d) { EXPECT_EQ(HwReadPixel(d, 3, 4), 0u); }, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Rig rig(SmallRing());
-        rig.board().SetSpinLimit(100);
-        k.arrange(rig.board(), rig.d.dlpControl);
+        DlpControl* c = rig.d.dlpControl;
+        HwDLPNextBuffer(&rig.d);
+        rig.board().SetScreenPixel(3, 4, 0x1234);
+        ringtest::Wedge(rig.board());
+        rig.d.dlpUsed = k.pending;
+        if (k.pending) PutNumbered(&rig.d, 1);
         try {
-            HwWaitEngineIdle(&rig.d);
-            ADD_FAILURE() << "the drain returned";
-        } catch (const SpinFailure& e) {
-            EXPECT_NE(std::string(e.what()).find(k.reg), std::string::npos) << e.what();
+            k.act(&rig.d);
+            EXPECT_EQ(k.reg, 0u) << "returned";
+        } catch (const ChipTimeout& e) {
+            EXPECT_EQ(e.reg, k.reg);
+            HwRingReset(&rig.d);
         }
+        EXPECT_EQ(c->writeOffset, c->pendingStart) << "the packet never given is dropped";
+        EXPECT_EQ(rig.d.dlpPending, 0u);
     }
+}
+
+// A switch round to a buffer the hung chip has not read waits for its read position and
+// gives up, leaving the record where it was.
+TEST(RingWait, ASwitchToABufferTheChipHasNotReadGivesUp) {
+    Rig rig(SmallRing());
+    DlpControl* c = rig.d.dlpControl;
+    rig.board().SetMode(sim::EngineMode::Stopped);
+    rig.board().SetSpinLimit(kChipWaitPolls + 1);
+    HwDLPNextBuffer(&rig.d);
+    PutNumbered(&rig.d, 1);
+    HwDLPKick(&rig.d);
+    uint32_t before = 0;
+    try {
+        for (int k = 0; k < 4; ++k) {
+            before = c->currentBuffer;
+            HwDLPNextBuffer(&rig.d);
+        }
+        ADD_FAILURE() << "every switch returned";
+    } catch (const ChipTimeout& e) {
+        EXPECT_EQ(e.reg, REG_DLP_END);
+    }
+    EXPECT_EQ(c->currentBuffer, before);
+    EXPECT_EQ(c->writeOffset, c->bufferStart[before]);
+    EXPECT_EQ(rig.board().Packets().size(), 0u) << "nothing ran";
 }
 
 TEST(RingFlush, PipelineFlushDrainsTheRingOnlyWhenItWasUsed) {

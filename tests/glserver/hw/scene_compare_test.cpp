@@ -10,12 +10,14 @@
 // - the wireframe cube's four receding edges are separate lines from pixel centre to pixel
 //   centre: the software walk leaves their last pixel out, the chip's lines draw it (the
 //   server pulls back only the ends of lines along an axis), four pixels;
-// - the textured scene: the texture mode word says "minification not linear" for the
-//   textures' LINEAR_MIPMAP_NEAREST as for NEAREST_MIPMAP_NEAREST, and the chip takes it as
-//   nearest texels within the level, where the software filters linearly; that is most of
-//   the floor behind the first rows. Linear filters, the per-pixel level of detail and the
-//   fog factor (interpolated as a float by the software, sent as a byte per vertex to the
-//   chip) differ by a few units elsewhere.
+// - the textured scene's filters and fog: both filter linearly within the level the
+//   textures' LINEAR_MIPMAP_NEAREST picks, but the filter weights and the fog factor
+//   (interpolated as a float by the software, sent as a byte per vertex to the chip) round
+//   apart by one to four units over the floor and the torus (at 16 bits per pixel within
+//   the one step of rounding);
+// - the level of detail: each side picks the nearest level from its own per-pixel measure,
+//   so on the row where the floor passes from one level to the next a few pixels take the
+//   neighbouring level (the two pixels beyond kShade, some 35 units apart).
 
 #include <gtest/gtest.h>
 
@@ -126,8 +128,8 @@ TEST_P(SceneOnTheChip, HardwareFrameStaysWithinItsBoundsOfTheSoftwareFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneOnTheChip,
                          ::testing::Values(Case{Scene::Torus, 4, 100, 8}, Case{Scene::Torus, 2, 10000, 8},
-                                           Case{Scene::Textured, 4, 32000, 9000},
-                                           Case{Scene::Textured, 2, 32000, 9500}),
+                                           Case{Scene::Textured, 4, 17000, 8},
+                                           Case{Scene::Textured, 2, 19500, 8}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.scene == Scene::Torus ? "Torus" : "Textured") +
                                     std::to_string(info.param.bytesPerPixel * 8) + "bpp";

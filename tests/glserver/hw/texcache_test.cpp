@@ -3,10 +3,10 @@
 // around it all; and the hardware lock.
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "hw_fixture.h"
+#include "thread_wait.h"
 
 namespace {
 
@@ -240,11 +240,11 @@ TEST(TextureCache, FreesWaitForTheCacheLock) {
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     TextureCacheLock();
     std::atomic<bool> done{false};
-    std::thread t([&] {
+    WatchedThread t([&] {
         HwFreeTextures(&rig.d);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(t.AwaitBlocked());
     EXPECT_FALSE(done.load());
     EXPECT_NE(Tx[1].handle, 0) << "the slot changed under the lock";
     TextureCacheUnlock();
@@ -261,12 +261,12 @@ TEST(HardwareLock, IsTheWin16LockThroughKernel32sOrdinals) {
     EnterHardwareCriticalSection(nullptr);
     EXPECT_EQ(PlatWin16LockDepth(), 2);
     std::atomic<bool> entered{false};
-    std::thread other([&] {
+    WatchedThread other([&] {
         EnterHardwareCriticalSection(nullptr);
         entered = true;
         LeaveHardwareCriticalSection(nullptr);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(other.AwaitBlocked());
     EXPECT_FALSE(entered.load()) << "another thread took the lock while it was held";
     LeaveHardwareCriticalSection(nullptr);
     LeaveHardwareCriticalSection(&rig.d);

@@ -104,11 +104,28 @@ TEST_F(PixelTest, MapEntriesConvertBySourceAndMapKind) {
 
     __glsrv_PixelMapfv(GL_PIXEL_MAP_A_TO_A + 1, 1, f);
     EXPECT_EQ(TakeError(), GL_INVALID_ENUM);
-    for (int32_t size : {0, -4}) {
-        __glsrv_PixelMapfv(GL_PIXEL_MAP_I_TO_I, size, f);
-        EXPECT_EQ(TakeError(), GL_INVALID_VALUE) << size;
+    // Refused before anything is read: sizes beyond the largest table would read the
+    // client's array that far, and the index maps take only powers of two.
+    struct Refused {
+        uint32_t map;
+        int32_t size;
+        const float* values;
+    };
+    for (const Refused& r : {Refused{GL_PIXEL_MAP_I_TO_I, 0, f}, Refused{GL_PIXEL_MAP_I_TO_I, -4, f},
+                             Refused{GL_PIXEL_MAP_I_TO_I, 0x7FFFFFFF, f}, Refused{GL_PIXEL_MAP_R_TO_R, 65537, f},
+                             Refused{GL_PIXEL_MAP_I_TO_I, 3, f}, Refused{GL_PIXEL_MAP_I_TO_R, 6, f},
+                             Refused{GL_PIXEL_MAP_I_TO_I, 2, nullptr}}) {
+        __glsrv_PixelMapfv(r.map, r.size, r.values);
+        EXPECT_EQ(TakeError(), GL_INVALID_VALUE) << std::hex << r.map << " " << std::dec << r.size;
         EXPECT_EQ(dd_->pixelMaps[0].size, 2) << "the map stays";
+        EXPECT_EQ(dd_->pixelMaps[2].size, 1) << "the map stays";
+        EXPECT_EQ(dd_->pixelMaps[6].size, 1) << "the map stays";
     }
+    // A component map takes any size up to the largest table.
+    const float three[3] = {0.25f, 0.5f, 1.0f};
+    __glsrv_PixelMapfv(GL_PIXEL_MAP_R_TO_R, 3, three);
+    EXPECT_EQ(TakeError(), 0u);
+    EXPECT_EQ(dd_->pixelMaps[6].size, 3);
 }
 
 // Lookups by the transfer stage: indexes round by bit 15 of their fraction and wrap,

@@ -98,6 +98,21 @@ TEST_F(TextureState, DeletingABoundNameRebindsTheDefaultAndGivesTheClientValueBa
     EXPECT_EQ(dd_->texObjItems, nullptr);
 }
 
+// A name is a texture from the bind that makes its object to its deletion; 0 never is.
+TEST_F(TextureState, IsTextureAnswersForTheNamesTheContextHolds) {
+    __glsrv_BindTexture(1, 7, 0);
+    __glsrv_BindTexture(1, 0, 0);
+    struct Case {
+        uint32_t name;
+        uint8_t answer;
+    };
+    for (const Case& c : {Case{7, 1}, Case{0, 0}, Case{4242, 0}, Case{8, 0}})
+        EXPECT_EQ(__glsrv_IsTexture(c.name), c.answer) << c.name;
+    uint32_t names[] = {7};
+    __glsrv_DeleteTextures(1, names);
+    EXPECT_EQ(__glsrv_IsTexture(7), 0u) << "deleted";
+}
+
 TEST_F(TextureState, PrioritiesAreClampedToZeroAndOne) {
     __glsrv_BindTexture(1, 7, 0);
     __glsrv_BindTexture(0, 8, 0);

@@ -242,6 +242,41 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     EXPECT_TRUE(CloseHandle(m));
 }
 
+// A wait for a mutex that another process owns blocks: it ends at its time-out on this
+// process's virtual clock, and a later wait gets the mutex as soon as the owner lets go.
+TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
+    HANDLE m = CreateMutexA(nullptr, TRUE, "LumetraInstance");
+    ASSERT_NE(m, 0u);
+    Pipe timedOut;
+    pid_t pid = fork();
+    if (pid == 0) {
+        HANDLE h = CreateMutexA(nullptr, FALSE, "LumetraInstance");
+        std::atomic<bool> waited{false};
+        std::thread ticker([&] { // somebody else's time passes while this thread waits
+            while (!waited) Sleep(10);
+        });
+        const DWORD t0 = GetTickCount();
+        const DWORD first = WaitForSingleObject(h, 500);
+        waited = true;
+        ticker.join();
+        if (first != WAIT_TIMEOUT || GetTickCount() - t0 < 500) _exit(1);
+        timedOut.Send();
+        if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) _exit(2);
+        if (!ReleaseMutex(h)) _exit(3);
+        _exit(0);
+    }
+    timedOut.Close(1);
+    ASSERT_TRUE(timedOut.Receive()) << "the wait did not end at its time-out";
+    EXPECT_TRUE(ReleaseMutex(m));
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0) << "the other process let go";
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+}
+
 TEST_F(Mutexes, ExistsWhileAnyProcessHoldsAHandle) {
     auto openable = [] {
         return InChild([] {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <set>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "plat/module.h"
 #include "plat/threadblock.h"
 #include "plat/win16.h"
+#include "thread_wait.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -149,17 +149,17 @@ void ExpectRecursiveExclusion(const std::function<void()>& enter, const std::fun
     enter();
     enter();
     std::atomic<bool> started{false}, entered{false};
-    std::thread other([&] {
+    WatchedThread other([&] {
         started = true;
         enter();
         entered = true;
         leave();
     });
     AwaitFlag(started);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(other.AwaitBlocked());
     EXPECT_FALSE(entered);
     leave();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(other.AwaitBlocked());
     EXPECT_FALSE(entered) << "one leave released a lock entered twice";
     leave();
     other.join();
@@ -224,14 +224,14 @@ TEST(Win16Lock, ReachedThroughKernel32OrdinalsOnly) {
 TEST(Win16Lock, LeavingALockNotHeldReleasesNobodyElses) {
     PlatEnterWin16Lock();
     std::atomic<bool> entered{false};
-    std::thread other([&] {
+    WatchedThread other([&] {
         PlatLeaveWin16Lock(); // not held here: no effect
         EXPECT_EQ(PlatWin16LockDepth(), 0);
         PlatEnterWin16Lock();
         entered = true;
         PlatLeaveWin16Lock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(other.AwaitBlocked());
     EXPECT_FALSE(entered);
     PlatLeaveWin16Lock();
     other.join();

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "failing_allocations.h"
 #include "ntdriver/client_memory.h"
 #include "plat/nteng.h"
 #include "win32/winddi.h"
@@ -213,6 +215,79 @@ TEST_F(NtEngine, TranslationVectorsComeFromTheObjectOrItsIndexedPalette) {
     XLATEOBJ stranger{};
     EXPECT_EQ(XLATEOBJ_piVector(&stranger), nullptr);
     EXPECT_EQ(XLATEOBJ_piVector(nullptr), nullptr);
+}
+
+// The engine's calls that allocate answer failure (0, FALSE, null) when memory runs out,
+// never an exception, and leave nothing half made: no pool block, surface, window object,
+// driver object, secured range or client range, and no memory (the leak checker sees it).
+TEST_F(NtEngine, CallsThatAllocateAnswerFailureWhenMemoryRunsOut) {
+    sim::ClientMemory client(64);
+    const HWND hwnd = 0x20000002;
+    std::vector<uint32_t> screen(4 * 3, 0);
+    HSURF screenSurface = PlatNtCreateDeviceSurface(nullptr, 4, 3, BMF_32BPP, screen.data(), 16);
+    SURFOBJ* target = EngLockSurface(screenSurface);
+    ASSERT_NE(target, nullptr);
+    PlatNtSetWindowClip(hwnd, {0, 0, 4, 3}, {{0, 0, 2, 1}, {1, 2, 4, 3}});
+    // Counts of everything a call may leave behind.
+    auto counts = [] {
+        return std::vector<size_t>{PlatNtPoolBlocks(kTag), PlatNtSurfaces(), PlatNtWindowObjects(),
+                                   PlatNtDriverObjects(), PlatNtSecuredRanges()};
+    };
+    const std::vector<ULONG> vector = {1, 2, 3};
+    struct Case {
+        const char* name;
+        std::function<uintptr_t()> attempt; // nonzero on success
+        std::function<void(uintptr_t)> undo;
+    };
+    const Case cases[] = {
+        {"EngAllocMem", [] { return (uintptr_t)EngAllocMem(FL_ZERO_MEMORY, 64, kTag); },
+         [](uintptr_t p) { EngFreeMem((PVOID)p); }},
+        {"EngCreateBitmap", [] { return (uintptr_t)EngCreateBitmap({8, 8}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr); },
+         [](uintptr_t h) { EngDeleteSurface((HSURF)h); }},
+        {"PlatNtCreateDeviceSurface",
+         [&] { return (uintptr_t)PlatNtCreateDeviceSurface(nullptr, 4, 3, BMF_32BPP, screen.data(), 16); },
+         [](uintptr_t h) { EngDeleteSurface((HSURF)h); }},
+        {"EngCreateWnd", [&] { return (uintptr_t)EngCreateWnd(target, hwnd, nullptr, WO_RGN_CLIENT, 1); },
+         [&](uintptr_t) { PlatNtDestroyWindow(hwnd); PlatNtSetWindowClip(hwnd, {0, 0, 4, 3}, {{0, 0, 2, 1}, {1, 2, 4, 3}}); }},
+        {"EngCreateDriverObj", [] { return (uintptr_t)EngCreateDriverObj(nullptr, nullptr, 0); },
+         [](uintptr_t h) { EngDeleteDriverObj((HDRVOBJ)h, FALSE, FALSE); }},
+        {"EngSecureMem", [&] { return (uintptr_t)EngSecureMem(client.data(), 64); },
+         [](uintptr_t h) { EngUnsecureMem((HANDLE)h); }},
+        {"PlatNtCreateIndexedXlate", [&] { return (uintptr_t)PlatNtCreateIndexedXlate(vector); },
+         [](uintptr_t x) { PlatNtDeleteXlate((XLATEOBJ*)x); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<size_t> before = counts();
+        int refusals = 0;
+        auto attempt = [&]() -> uintptr_t {
+            try {
+                return c.attempt();
+            } catch (...) {
+                ADD_FAILURE() << "an exception left the call";
+                return 0;
+            }
+        };
+        const int allocations = SweepAllocationFailures(attempt, [&](uintptr_t result, bool) {
+            if (result) return c.undo(result);
+            ++refusals;
+            EXPECT_EQ(counts(), before);
+        });
+        EXPECT_GT(allocations, 0);
+        EXPECT_GT(refusals, 0);
+    }
+    // A blit through a complex clip copies its rectangles out of the engine.
+    HSURF back = EngCreateBitmap({4, 3}, 0, BMF_32BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = EngLockSurface(back);
+    WNDOBJ* wo = EngCreateWnd(target, hwnd, nullptr, WO_RGN_CLIENT, 1);
+    ASSERT_TRUE(source && wo);
+    RECTL to = wo->rclClient;
+    FailAllocationAfter(0);
+    EXPECT_FALSE(EngBitBlt(target, source, nullptr, &wo->coClient, nullptr, &to, nullptr, nullptr, nullptr, nullptr,
+                           ROP4_SRCCOPY));
+    EXPECT_TRUE(AllocationFailed());
+    EngUnlockSurface(source);
+    EngUnlockSurface(target);
 }
 
 } // namespace

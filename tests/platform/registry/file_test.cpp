@@ -4,6 +4,7 @@
 #include "plat/process.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <sys/stat.h>
@@ -234,6 +235,27 @@ TEST_F(FileTest, EveryDamagedOriginalIsKept) {
     EXPECT_TRUE(fs::exists(FilePath() + ".bad"));
     EXPECT_TRUE(fs::exists(FilePath() + ".bad1"));
     EXPECT_EQ(0u, Read(FilePath() + ".bad1").find("REGEDIT4\n"));
+}
+
+// However many damaged files were kept before, the registry is written: the newest few
+// copies stay and the oldest go.
+TEST_F(FileTest, OnlyTheNewestDamagedOriginalsAreKept) {
+    for (int n = 0; n < 100; ++n) {
+        std::ofstream(FilePath() + ".bad" + (n ? std::to_string(n) : "")) << "damaged " << n << "\n";
+    }
+    for (const char* text : {"regedit4\n", "REGEDIT4\n[ junk\n"}) {
+        ReplaceFile(text);
+        ASSERT_EQ(ERROR_SUCCESS, SetDword(HKEY_LOCAL_MACHINE, "x", 1)) << text;
+    }
+    std::set<std::string> kept;
+    for (const auto& e : fs::directory_iterator(fs::path(FilePath()).parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("registry.reg.bad", 0) == 0) kept.insert(name);
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"registry.reg.bad97", "registry.reg.bad98", "registry.reg.bad99",
+                                           "registry.reg.bad100", "registry.reg.bad101"}));
+    EXPECT_EQ("REGEDIT4\n[ junk\n", Read(FilePath() + ".bad101"));
+    EXPECT_EQ("damaged 97\n", Read(FilePath() + ".bad97"));
 }
 
 TEST_F(FileTest, EveryChangeReplacesTheFileWhole) {

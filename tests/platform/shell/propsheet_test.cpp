@@ -2,11 +2,13 @@
 // area icons, and OLE32's class-id text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "machine/machine.h"
 #include "machine_root.h"
 #include "plat/comctl.h"
 #include "plat/handles.h"
@@ -14,6 +16,7 @@
 #include "plat/tray.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
+#include "win32/gdi.h"
 #include "win32/shell.h"
 
 namespace {
@@ -185,6 +188,75 @@ TEST_F(PropertySheet, PagesAreMadeWhenShownAndApplyReachesEveryPageMade) {
                                                 "1 apply", "1 killactive", "0 apply", "1 apply"}));
     EXPECT_EQ(refs_, 0u); // the sheet destroyed its pages
     EXPECT_EQ(FindWindowA(nullptr, "Lumetra IV"), 0u);
+}
+
+// Whether the screen shows `title` on the face of the (not raised) tab at `tab`, as GDI draws
+// it there in the sheet's font: drawn again on a free part of the screen, every pixel inside
+// the tab's edges (and clear of a raised neighbour's) is the same.
+bool TitleShown(sim::Board& board, HWND sheet, const RECT& tab, const char* title) {
+    const int w = tab.right - tab.left, h = tab.bottom - tab.top;
+    RECT copy{0, 440, w, 440 + h};
+    HDC dc = GetDC(0);
+    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(sheet, WM_GETFONT, 0, 0));
+    FillRect(dc, &copy, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, title, -1, &copy, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, font);
+    ReleaseDC(0, dc);
+    int ink = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 3; x < w - 3; ++x) {
+            const uint32_t want = board.ScreenPixel(x, 440 + y);
+            if (board.ScreenPixel(tab.left + x, tab.top + y) != want) return false;
+            ink += want == 0;
+        }
+    return ink > 0;
+}
+
+// A click of the simulated user, with what it posts handled before the step goes on.
+void ClickAndSettle(const RECT& r) {
+    PlatUserClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, PLAT_MOUSE_LEFT);
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// On the machine's screen the tab row shows the pages' titles with the current tab raised
+// (its top edge above the others'), and a click on a tab shows its page.
+TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
+    sim::MachineConfig config;
+    config.root = root_.path();
+    config.board.bytesPerPixel = 4;
+    sim::Machine machine(config);
+    PlatUserSetScreenSize(640, 480);
+    bool secondShown = false, firstShown = false;
+    RECT before[2]{}, after[2]{};
+    HWND page = 0;
+    uint32_t raisedEdge = 0;
+    g_steps = {
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &before[i]));
+            secondShown = TitleShown(machine.board(), sheet, before[1], "Second");
+            ClickAndSettle(before[1]);
+            page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+        },
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &after[i]));
+            firstShown = TitleShown(machine.board(), sheet, after[0], "First");
+            raisedEdge = machine.board().ScreenPixel(after[1].left + 4, after[1].top);
+            Press(sheet, PSBTN_CANCEL);
+        },
+    };
+    PROPSHEETPAGEA first = Record(0), second = Record(1);
+    Run({CreatePropertySheetPageA(&first), CreatePropertySheetPageA(&second)});
+    EXPECT_TRUE(secondShown);
+    EXPECT_TRUE(firstShown);
+    EXPECT_LT(before[0].top, before[1].top);
+    EXPECT_GT(after[0].top, after[1].top);
+    EXPECT_EQ(raisedEdge, 0xFFFFFFu) << "the raised tab's light edge";
+    EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), "1 setactive"), g_seen.end());
+    EXPECT_NE(page, 0u);
 }
 
 TEST_F(PropertySheet, CancelAsksTheCurrentPageThenResetsThePagesMade) {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
+#include "thread_wait.h"
 #include "user_fixture.h"
 
 using ::testing::ElementsAre;
@@ -136,8 +136,9 @@ TEST_F(MessagesTest, SendingToAnotherThreadWaitsAndAnswersMeanwhile) {
 TEST_F(MessagesTest, GetMessageWaitsForAPostFromAnotherThread) {
     HWND w = Create(WS_POPUP, 0, 0, 10, 10);
     DWORD start = PlatGetClock();
+    const pid_t waiter = LinuxThreadId();
     std::thread t([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        AwaitBlocked(waiter); // in GetMessage
         PostMessageA(w, WM_USER + 9, 9, 0);
     });
     MSG m;

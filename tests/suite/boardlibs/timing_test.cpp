@@ -27,13 +27,14 @@ protected:
             if (e.code == code) v.push_back(e.input);
         return v;
     }
-    // HKEY_CURRENT_USER\Display\Settings.
-    void DisplaySetting(const char* name, const char* value) {
+    // HKEY_CURRENT_USER\Display\Settings, stored with its terminator or without.
+    void DisplaySetting(const char* name, const std::string& value, bool terminated = true) {
         HKEY k;
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Display\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                                   nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), DWORD(strlen(value) + 1));
+        RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       DWORD(value.size() + (terminated ? 1 : 0)));
         RegCloseKey(k);
     }
 };
@@ -136,6 +137,30 @@ TEST_F(TimingLibrary, Win95PicksTheNearestListedTiming) {
     EXPECT_EQ(Get<DWORD(WINAPI*)(void)>("GetMaxBoardRes")(), 0u);
     EXPECT_EQ(Get<PREFERREENABLEPROC>("PreferReEnable")(0), 1u);
     EXPECT_EQ(GetProcAddress(lib_, "GetOemRefreshState"), nullptr);
+}
+
+// Text stored without its terminator is read whole; text that fills the reader's 256 bytes
+// without one was cut and names no timing.
+TEST_F(TimingLibrary, Win95ReadsTheDisplaySettingsByTheirStoredLength) {
+    Load("refresh95.DLL");
+    const std::string syncs = board().driverRegistryKey + "\\MODES\\8\\1024,768\\Syncs\\80";
+    SetDword(syncs, "v_active", 768);
+    SetDword(syncs, "v_blank", 40);
+    auto calc = Get<CALCHORZREFRESHRATEPROC>("CalcHorzRefreshRate");
+    struct Case {
+        std::string resolution, rate;
+        bool terminated;
+        double expected;
+    } cases[] = {
+        {"1024,768", "80", true, 80.8},
+        {"1024,768", "80", false, 80.8},
+        {"1024,768" + std::string(248, ' '), "80", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        DisplaySetting("Resolution", c.resolution, c.terminated);
+        DisplaySetting("RefreshRate", c.rate, c.terminated);
+        EXPECT_NEAR(calc(100.0), c.expected, 1e-9) << c.resolution.size() << (c.terminated ? " terminated" : "");
+    }
 }
 
 } // namespace

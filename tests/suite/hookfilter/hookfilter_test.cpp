@@ -493,9 +493,12 @@ TEST_F(FilterTest, ABoardLibraryThatCannotBeUsedLeavesTheSuiteOff) {
     } cases[] = {
         {"no library value", [&] { DeleteValue(key, "Hardware Information"); },
          "Unable to Locate Registry Setting for Hardware Library"},
-        {"library path too long", // 36 characters: no room for the terminator
-         [&] { SetString(key, "Hardware Information", "C:\\WINDOWS\\CORVANE\\BOARDINFONT12.DLL"); },
+        {"library path too long", // MAX_PATH characters: no room for the terminator
+         [&] { SetString(key, "Hardware Information", "C:\\" + std::string(MAX_PATH - 7, 'x') + ".DLL"); },
          "Unable to Locate Registry Setting for Hardware Library"},
+        {"long library path", // read whole, as setup writes it for a long product folder
+         [&] { SetString(key, "Hardware Information", "C:\\WINDOWS\\CORVANE\\BOARDINFONT12.DLL"); },
+         "Unable to load library C:\\WINDOWS\\CORVANE\\BOARDINFONT12.DLL - Error Number : 126"},
         {"library missing", [&] { SetString(key, "Hardware Information", "C:\\WINDOWS\\CORVANE\\NOBOARD.DLL"); },
          "Unable to load library C:\\WINDOWS\\CORVANE\\NOBOARD.DLL - Error Number : 126"},
         {"environment refused",

@@ -167,6 +167,23 @@ TEST_F(Applet, TheSheetHoldsTheOwnPageAndEachFeatureThatPassesTheProbe) {
     EXPECT_EQ(std::string(path).rfind("C:\\WINDOWS\\corvane;C:\\WINDOWS\\Corvane;", 0), 0u) << path;
 }
 
+// A Features value is read whole however long its path; one too long for any path is passed
+// over, and the features after it still come into the sheet.
+TEST_F(Applet, AFeaturePathTooLongIsPassedOverNotTheEndOfTheList) {
+    SetString(kFeatures, "First", "C:\\" + std::string(300, 'x') + "\\STUBBETA.DLL");
+    const std::string longName = std::string(80, 'a') + ".DLL"; // 103 characters with its folder
+    InstallTestModule("STUBALPHA.DLL", longName);
+    Feature("Alpha", longName.c_str());
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles;
+    OpenSheet({[&](HWND sheet) {
+        titles = SheetDriver::PageTitles(sheet);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Stub Alpha"}));
+}
+
 TEST_F(Applet, ASmallViewPutsTheSheetAtItsOriginAndTheSheetHoldsFourteenPages) {
     for (int i = 0; i < 15; ++i) Feature(("F" + std::to_string(i)).c_str(), "STUBALPHA.DLL");
     SetView(30, 40, 400, 300);
@@ -354,5 +371,43 @@ TEST_F(SheetOnTheScreen, TheInstalledFeaturePagesOpenInTheSheet) {
     EXPECT_EQ(opened, pages);
     EXPECT_EQ(problems, std::vector<std::string>{});
 }
+
+// ---- a product folder of any length ---------------------------------------------------------------
+
+// The product installed as setup installs it into a folder of the given length: hookfilter binds
+// the board-information library of its full path, and the applet's sheet holds the same pages
+// as from the install image's folder, the zoom, status and monitor pages among them.
+class LongProductFolder : public Applet, public ::testing::WithParamInterface<size_t> {
+protected:
+    void SetUp() override {
+        SuiteMachine::SetUp();
+        folder_ = ProductFolder(GetParam());
+        InstallInto(folder_);
+        filter_ = LoadLibraryA((folder_ + "hookfilter.DLL").c_str());
+        ASSERT_NE(filter_, 0u);
+        StandIn::Results().clear();
+    }
+    std::string folder_;
+};
+
+TEST_P(LongProductFolder, EveryPageThatPassesItsProbeIsInTheSheet) {
+    ASSERT_EQ(folder_.size(), GetParam());
+    EXPECT_NE(Proc<decltype(&GetLumetraLong)>(filter_, "GetLumetraLong")(LONG_HARDWARE_MODULE), 0u) << folder_;
+    Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
+    SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles;
+    OpenSheet({[&](HWND sheet) {
+        titles = SheetDriver::PageTitles(sheet);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    // Every page but the language page, whose Initialize answers 0.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Chromafit", "Monitor Adjustment", "Modeshift",
+                                                "Options", "Status", "Tintel Cursor", "Stop Box", "Lumetra Keys",
+                                                "Zoom", "Driver Option", "Place Windows"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongProductFolder, ::testing::Values(22u, 43u, 49u, 143u));
 
 } // namespace

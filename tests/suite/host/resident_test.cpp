@@ -1,13 +1,11 @@
 // The resident program as a process of its own on the simulated machine, with the user
 // scripted in its prelude and this process playing the user's keyboard, the tray and the
 // Control Panel; and the whole suite run as a user would.
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -15,6 +13,7 @@
 #include "hookfilter.h"
 #include "plat/comctl.h"
 #include "machine_root.h"
+#include "machine_wait.h"
 #include "plat/program.h"
 #include "plat/shared.h"
 #include "plat/tray.h"
@@ -99,20 +98,11 @@ protected:
         pids_.push_back(process.dwProcessId);
         return process.hProcess;
     }
-    // Waits (at most 30 seconds) until `done` holds.
-    bool WaitFor(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    bool WaitFor(const std::function<bool()>& done) { return WaitForMachine(machine_->root(), done); }
     DWORD ExitCode(HANDLE process) {
+        EXPECT_TRUE(WaitForExit(process)) << "the program did not end; the user saw:\n" << UserLog();
         DWORD code = STILL_ACTIVE;
-        EXPECT_TRUE(WaitFor([&] { return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE; }))
-            << "the program did not end; the user saw:\n"
-            << UserLog();
+        GetExitCodeProcess(process, &code);
         return code;
     }
     HWND WaitForResident() {
@@ -195,7 +185,9 @@ TEST_F(ResidentRun, TheSuiteRunsAsAUserUsesIt) {
     PlatTrayIcon icon;
     ASSERT_TRUE(PlatGetTrayIcon(0, &icon));
     EXPECT_STREQ(icon.tip, "Lumetra NT");
-    EXPECT_EQ(block.Long(LONG_RESIDENT_WINDOW), window);
+    // The program records its window only after creating it: the window is found first.
+    EXPECT_TRUE(WaitFor([&] { return block.Long(LONG_RESIDENT_WINDOW) == window; }))
+        << "the block names " << block.Long(LONG_RESIDENT_WINDOW) << ", the window is " << window;
     WaitForFeatures();
 
     // The hot key reaches the stub's ordinal 20 in the resident program, once.
@@ -342,6 +334,20 @@ TEST_F(ResidentRun, AViewItCannotReadIsReportedAndTheProgramGoesOn) {
         EXPECT_EQ(ExitCode(p), 0u);
         ASSERT_EQ(Seen("box").size(), 1u);
         EXPECT_EQ(Seen("box")[0][2], c.text);
+    }
+}
+
+// Installed into a product folder of any length, the program runs from there: it finds the
+// mode-list library by the full path setup wrote, and says nothing.
+TEST_F(ResidentRun, ItRunsFromAProductFolderOfAnyLength) {
+    for (size_t length : {22u, 49u, 143u}) {
+        const std::string folder = ProductFolder(length);
+        SCOPED_TRACE(folder);
+        InstallInto(folder);
+        HANDLE p = Start(folder + "residentnt.EXE", SW_SHOWMINNOACTIVE);
+        ShutDown(WaitForResident());
+        EXPECT_EQ(ExitCode(p), 0u);
+        EXPECT_EQ(Seen("box"), std::vector<std::vector<std::string>>{});
     }
 }
 

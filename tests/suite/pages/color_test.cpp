@@ -2,7 +2,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,8 @@ TEST(GammaRecord, CurveValuesFollowThePowerOfThePercent) {
     } cases[] = {{128, 100, 128}, {128, 200, 64}, {128, 50, 180}, {0, 30, 0},    {255, 30, 255},
                  {255, 300, 255}, {0, 300, 0},    {1, 300, 0},    {254, 100, 254}};
     for (const Case& c : cases) EXPECT_EQ(GammaCurveValue(c.level, c.percent), c.value) << c.level << " " << c.percent;
+    // The top of the ramp is 255 at every percent a slider can set (39, 43, 44 ... once gave 254).
+    for (int p = GAMMA_PERCENT_MIN; p <= GAMMA_PERCENT_MAX; ++p) EXPECT_EQ(GammaCurveValue(255, p), 255) << p;
 }
 
 TEST(GammaRecord, TheDefaultRecordIsTheFileLayout) {
@@ -132,6 +136,13 @@ protected:
     void PutBytes(const std::string& rel, const std::vector<uint8_t>& bytes) {
         this->WriteFile(rel, std::string(bytes.begin(), bytes.end()));
     }
+    // The names in a folder, sorted.
+    std::vector<std::string> FolderNames(const std::string& rel) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(this->C(rel))) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 using GammaFiles = WithFiles<SuiteMachine>;
 
@@ -203,8 +214,35 @@ TEST_F(GammaFiles, AShortWriteFailsAndLeavesTheOldFile) {
     signal(SIGXFSZ, previous);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(FileBytes("GAMMA/OLD.GMA"), old);
-    EXPECT_TRUE(FileBytes("GAMMA/OLD.GMA.$$$").empty());
+    EXPECT_EQ(FolderNames("GAMMA"), (std::vector<std::string>{"OLD.GMA"})); // no temporary file left
     EXPECT_EQ(WriteGammaFile("C:\\NOWHERE\\NEW.GMA", &t), 0); // no folder
+}
+
+// The save's temporary file takes no name of the user's: files beside the gamma file, under
+// the names a save could pick, stay as they were.
+TEST_F(GammaFiles, ASaveLeavesTheOtherFilesOfTheFolder) {
+    const std::vector<std::string> others = {"MINE.GMA.$$$", "MINE.$$$", "GMA0001.TMP", "MINE.TMP"};
+    for (const std::string& name : others) WriteFile("GAMMA/" + name, "the user's own " + name);
+    GammaTable t = DefaultRecord();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(WriteGammaFile("C:\\GAMMA\\MINE.GMA", &t), 1);
+    EXPECT_EQ(FileBytes("GAMMA/MINE.GMA"), RecordBytes(t));
+    for (const std::string& name : others) {
+        const std::vector<uint8_t> bytes = FileBytes("GAMMA/" + name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own " + name);
+    }
+    EXPECT_EQ(FolderNames("GAMMA").size(), others.size() + 1);
+}
+
+// A damaged file's percents come in within what the sliders can set.
+TEST_F(GammaFiles, PercentsOutsideTheSlidersAreBroughtWithinThem) {
+    GammaTable damaged = DefaultRecord();
+    const uint16_t stored[7] = {0, 29, 301, 12800, 65535, 30, 300};
+    memcpy(damaged.percent, stored, sizeof stored);
+    PutBytes("GAMMA/DAMAGED.GMA", RecordBytes(damaged));
+    GammaTable t{};
+    ASSERT_EQ(ReadGammaFile(&t, "C:\\GAMMA\\DAMAGED.GMA"), 1);
+    EXPECT_EQ(std::vector<uint16_t>(t.percent, t.percent + 7),
+              (std::vector<uint16_t>{30, 30, 300, 300, 300, 30, 300}));
 }
 
 // ---- the page ------------------------------------------------------------------------------
@@ -281,6 +319,37 @@ TEST_F(ColorPage, AStartupPathLongerThanTheFileBufferIsHeldSafely) {
     EXPECT_EQ(tuning().gammaRamp, Payload(DefaultRecord()));
 }
 
+// The Startup File as it may be stored: read by its length, terminator or none; a text that
+// fills all 256 bytes without one, or a value of another type, is not taken, and the page
+// leaves it stored as it was.
+TEST_F(ColorPage, TheStartupFileIsTakenOnlyWhole) {
+    const std::string start = "C:\\GAMMA\\START.GMA";
+    const std::string full = "C:\\GAMMA\\" + std::string(120, 'd') + "\\" + std::string(122, 'e') + ".GMA";
+    ASSERT_EQ(full.size(), 256u);
+    struct Case {
+        StoredValue stored;
+        bool taken;
+    } cases[] = {
+        {{REG_SZ, start + '\0'}, true},
+        {{REG_SZ, start}, true},
+        {{REG_SZ, full}, false},
+        {{REG_BINARY, start + '\0'}, false},
+    };
+    const GammaTable ramp = StartupFile(180);
+    PutBytes("GAMMA/" + std::string(120, 'd') + "/" + std::string(122, 'e') + ".GMA", RecordBytes(ramp));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.bytes.size());
+        SetValue(kColorKey, "Startup File", c.stored);
+        Load();
+        ASSERT_NE(page_.Initialize(0), 0u);
+        EXPECT_EQ(tuning().gammaRamp, Payload(c.taken ? ramp : DefaultRecord()));
+        page_.Free();
+        if (!c.taken) {
+            EXPECT_EQ(GetValue(kColorKey, "Startup File"), c.stored);
+        }
+    }
+}
+
 TEST_F(ColorPage, WithoutGammaAtThisDepthThePageIsNotOffered) {
     tuning().gammaQueryAnswer = 1;
     Load();
@@ -351,6 +420,30 @@ TEST_F(ColorPage, ContrastDrivesAllSevenAndCancelRestoresTheStartupRamp) {
     EXPECT_EQ(escapes, (std::vector<int>{ESC_PREPARE_GAMMA, ESC_SET_GAMMA_RAMP}));
     EXPECT_EQ(afterContrast, Payload(expected));
     EXPECT_EQ(tuning().gammaRamp, Payload(start));
+}
+
+// Opening and laying out the page leaves the ramp in use: the green slider's step sends the
+// startup file's red curve with the new green one, not the hidden contrast curve on all three.
+TEST_F(ColorPage, LayingOutThePageKeepsTheRampInUse) {
+    GammaTable start = StartupFile(80);
+    Load();
+    std::vector<uint8_t> sent;
+    SheetDriver driver;
+    driver.Run({page_.CreatePage(0)}, {
+        [&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            RECT rc;
+            GetClientRect(page, &rc);
+            SendMessageA(page, WM_SIZE, 0, MAKELPARAM(rc.right - 10, rc.bottom - 10));
+            SendMessageA(GetDlgItem(page, GAMMA_GREEN), WM_VSCROLL, SB_LINEDOWN, 0);
+            sent = tuning().gammaRamp;
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        },
+    });
+    GammaTable expected = start;
+    SetGammaPercent(&expected, GAMMA_GREEN, 101);
+    ApplyGammaCurve(&expected, GAMMA_GREEN);
+    EXPECT_EQ(sent, Payload(expected));
 }
 
 TEST_F(ColorPage, ASliderBelowItsFloorChangesNothing) {

@@ -262,6 +262,8 @@ TEST(PageText, StripAmpersandAndFormatDecimal) {
     } cases[] = {
         {60.05, 10, 2, "60.05"}, {1.0, 10, 5, "1.00000"}, {60.05, 10, 0, "60.0"}, {0.999, 10, 2, "1.00"},
         {0.004, 10, 2, "0.00"},  {75.5, 16, 1, "4b.8"},    {1.05, 10, 2, "1.05"},
+        // Negative values carry their sign; one that rounds to nothing reads as 0.
+        {-1.5, 10, 1, "-1.5"},   {-60.05, 10, 2, "-60.05"}, {-0.004, 10, 2, "0.00"}, {-75.5, 16, 1, "-4b.8"},
     };
     for (const Case& c : cases) {
         char text[64];

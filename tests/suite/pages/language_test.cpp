@@ -115,6 +115,38 @@ TEST_F(LanguagePage, CancelReturnsToTheAppliedLanguage) {
     EXPECT_GT(colours, 2u);
 }
 
+// German chosen and cancelled: the language in force before comes back, in the settings block
+// and in the registry, whether a library of its own carried it or the built-in English did.
+TEST_F(LanguagePage, CancelReturnsToTheLanguageInForceBefore) {
+    struct Case {
+        const char* stored; // nullptr: no value
+        bool french;        // its library in the settings block
+        std::string language, current;
+    } cases[] = {
+        {nullptr, false, "<missing>", "<none>"},
+        {"LM95ENU", false, "LM95ENU", "<none>"},
+        {"LM95FRA", true, "LM95FRA", "LM95FRA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "-");
+        if (c.stored) SetString(kCurrentSettings, "Language", c.stored);
+        else DeleteValue(kCurrentSettings, "Language");
+        HMODULE french = c.french ? LoadProduct("LM95FRA.DLL") : 0;
+        setLong_(LONG_LANGUAGE_MODULE, (DWORD)(UINT_PTR)french);
+        std::string during;
+        Run({[&](HWND sheet) {
+            SheetDriver::Click(Child(sheet), kGerman);
+            during = CurrentLanguage();
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        }});
+        EXPECT_EQ(during, "LM95DEU");
+        EXPECT_EQ(GetString(kCurrentSettings, "Language"), c.language);
+        EXPECT_EQ(getLong_(LONG_LANGUAGE_MODULE) ? CurrentLanguage() : "<none>", c.current);
+        setLong_(LONG_LANGUAGE_MODULE, 0);
+        if (french) FreeLibrary(french);
+    }
+}
+
 // A language library that another process put into the settings block is never freed here.
 TEST_F(LanguagePage, AnotherProcesssLanguageLibraryIsLeftAlone) {
     HMODULE foreign = LoadProduct("LM95ITA.DLL");

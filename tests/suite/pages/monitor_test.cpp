@@ -235,6 +235,63 @@ TEST_F(MonitorPage, ADriverListWithoutRoomIsKept) {
     EXPECT_EQ(GetString(ModeKey(16), ""), list);
 }
 
+// A driver list the page cannot read whole (256 characters without a terminator, one that
+// does not fit the driver's 256 bytes, one that is not text) is never written back cut, as
+// "Initial" or as the list, at any depth.
+TEST_F(MonitorPage, ADriverListThatCannotBeReadWholeIsLeftAlone) {
+    std::string full = "60";
+    for (int r = 62; r <= 134; ++r) full += "," + std::to_string(r);
+    ASSERT_EQ(full.size(), 256u);
+    const StoredValue cases[] = {{REG_SZ, full}, {REG_SZ, full + '\0'}, {REG_BINARY, std::string("60,72,75\0", 9)}};
+    Load();
+    for (const StoredValue& stored : cases) {
+        SCOPED_TRACE(stored.bytes.size());
+        for (int depth : {8, 16}) {
+            SetValue(ModeKey(depth), "", stored);
+            DeleteValue(ModeKey(depth), "Initial");
+        }
+        RunSheet([&](HWND sheet) {
+            Choose(List(sheet), "85Hz VESA");
+            Apply(sheet, TestAnswers());
+        });
+        EXPECT_EQ(GetString(ModeKey(16), "RefreshRate"), "85");
+        for (int depth : {8, 16}) {
+            EXPECT_EQ(GetValue(ModeKey(depth), ""), stored) << depth;
+            EXPECT_EQ(GetString(ModeKey(depth), "Initial"), "<missing>") << depth;
+        }
+    }
+}
+
+// A custom rate typed as "nan" is refused, through OK and through the up button: the rate
+// chosen before stands, and nothing reaches the driver or its lists.
+TEST_F(MonitorPage, ATypedRateThatIsNoNumberIsRefused) {
+    DriverLists("60,72,75");
+    Load();
+    std::vector<std::string> items;
+    std::string afterUp;
+    RunSheet([&](HWND sheet) {
+        {
+            DialogAnswers user({[&](HWND d) {
+                SetDlgItemTextA(d, 777, "nan");
+                SendMessageA(d, WM_COMMAND, 775, 0);
+                char text[16] = "";
+                GetDlgItemTextA(d, 777, text, sizeof text);
+                afterUp = text;
+                SetDlgItemTextA(d, 777, "nan");
+                PostMessageA(d, WM_COMMAND, IDOK, 0);
+            }});
+            SendMessageA(GetParent(List(sheet)), WM_COMMAND, 126, 0);
+        }
+        items = Items(List(sheet));
+        Apply(sheet, TestAnswers()); // answered, should a test of the rate come
+    });
+    EXPECT_EQ(afterUp, "60.0");
+    EXPECT_EQ(items, (std::vector<std::string>{"60Hz VESA", "70Hz VESA", "75Hz VESA", "85Hz VESA"}));
+    for (int rate : Escapes(ESC_SELECT_REFRESH)) EXPECT_EQ(rate, 60);
+    EXPECT_EQ(GetString(ModeKey(16), "RefreshRate"), "<missing>");
+    EXPECT_EQ(GetString(ModeKey(16), ""), "60,72,75");
+}
+
 TEST_F(MonitorPage, WithoutTheTimingLibraryThePageIsNotOffered) {
     SetString("SOFTWARE\\Corvane\\Cascade", "Sync Library", "C:\\WINDOWS\\CORVANE\\missing.DLL");
     Load();

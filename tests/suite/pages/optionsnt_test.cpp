@@ -17,7 +17,8 @@ constexpr const char* kCascade4 = "SYSTEM\\CurrentControlSet\\Services\\Cascade4
 constexpr const char* kOlder = "SYSTEM\\CurrentControlSet\\Services\\qxorrv2\\Device0";
 constexpr int kHwAccel = 1039, kDlpSync = 1040, kIcd = 1041, kMcd = 1042;
 
-class NtOptionsPage : public SuiteMachine {
+// The page on the machine's own display driver, which answers from its description.
+class NtOptionsOnDriver : public SuiteMachine {
 protected:
     void SetUp() override {
         SuiteMachine::SetUp();
@@ -25,20 +26,6 @@ protected:
         filter_ = LoadProduct("hookfilter.DLL");
         ASSERT_NE(filter_, 0u);
         Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
-        // The driver answers its queries from `driver_` and keeps what it is sent.
-        auto query = [this](int code) {
-            return [this, code](const sim::EscapeCall& c) {
-                if (!driver_.count(code)) return 0;
-                if (c.out && c.outSize >= 4) *static_cast<DWORD*>(c.out) = driver_[code];
-                return 1;
-            };
-        };
-        for (int code : {3999, 4007, 4009, 4015}) display().SetEscapeHandler(code, query(code));
-        for (int code : {4008, 4010, 4014})
-            display().SetEscapeHandler(code, [this, code](const sim::EscapeCall& c) {
-                sent_.push_back({code, *static_cast<const DWORD*>(c.in)});
-                return 1;
-            });
     }
     void TearDown() override {
         page_.Free();
@@ -57,6 +44,28 @@ protected:
 
     HMODULE filter_ = 0;
     FeatureLibrary page_;
+};
+
+// A scripted driver instead: it answers its queries from `driver_` and keeps what it is sent.
+class NtOptionsPage : public NtOptionsOnDriver {
+protected:
+    void SetUp() override {
+        NtOptionsOnDriver::SetUp();
+        // The driver answers its queries from `driver_` and keeps what it is sent.
+        auto query = [this](int code) {
+            return [this, code](const sim::EscapeCall& c) {
+                if (!driver_.count(code)) return 0;
+                if (c.out && c.outSize >= 4) *static_cast<DWORD*>(c.out) = driver_[code];
+                return 1;
+            };
+        };
+        for (int code : {3999, 4007, 4009, 4015}) display().SetEscapeHandler(code, query(code));
+        for (int code : {4008, 4010, 4014})
+            display().SetEscapeHandler(code, [this, code](const sim::EscapeCall& c) {
+                sent_.push_back({code, *static_cast<const DWORD*>(c.in)});
+                return 1;
+            });
+    }
     std::map<int, DWORD> driver_;
     std::vector<std::pair<int, DWORD>> sent_;
 };
@@ -143,6 +152,34 @@ TEST_F(NtOptionsPage, TheGLTypeAndCancel) {
     EXPECT_TRUE(enabled);
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(GetDword(kCascade4, "IcdGLType"), 0u);
+}
+
+// The NT driver installed as its own installation leaves it: the page opens without a
+// complaint and shows the values the driver and its service key agree on; apply reaches the
+// driver. Without the service key the page complains once and shows no marks.
+TEST_F(NtOptionsOnDriver, TheInstalledDriversServiceKey) {
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kCascade4);
+        if (installed) ASSERT_TRUE(escapes().WriteServiceKey());
+        board().icdHwAccel = 1;
+        const UINT boxesBefore = PlatUserMessageBoxCount();
+        UINT accel = 9, icd = 9;
+        Run({[&](HWND sheet) {
+            HWND child = Child(sheet);
+            accel = IsDlgButtonChecked(child, kHwAccel);
+            icd = IsDlgButtonChecked(child, kIcd);
+            SheetDriver::Click(child, kHwAccel);
+            SheetDriver::Press(sheet, PSBTN_OK);
+        }});
+        page_.Free();
+        EXPECT_EQ(PlatUserMessageBoxCount() - boxesBefore, installed ? 0u : 1u);
+        EXPECT_EQ(accel, installed ? 1u : 0u);
+        EXPECT_EQ(icd, installed ? 1u : 0u);
+        // The click turns the box over from what it showed.
+        EXPECT_EQ(board().icdHwAccel, installed ? 0u : 1u);
+        EXPECT_EQ(GetDword(kCascade4, "IcdHwAccel"), installed ? 0u : kMissingDword);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "page_screen.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -121,6 +122,33 @@ TEST_F(PlacementPage, ApplyAndCancel) {
     EXPECT_FALSE(HookOn());
     EXPECT_EQ(GetDword(kKey, "Location Selection"), (DWORD)kVirtualArea);
     EXPECT_GT(colours, 2u);
+}
+
+// The stored selection checks its button; one outside the two choices, of another type or
+// not a whole word counts as the default, "Monitor Area".
+TEST_F(PlacementPage, AStoredSelectionOutsideTheChoicesIsTheDefault) {
+    auto word = [](DWORD v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    struct Case {
+        StoredValue stored;
+        int checked;
+    } cases[] = {
+        {{REG_DWORD, word(kVirtualArea)}, kVirtualArea}, {{REG_DWORD, word(5)}, kMonitorArea},
+        {{REG_DWORD, word(0)}, kMonitorArea},            {{REG_SZ, std::string("1282\0", 5)}, kMonitorArea},
+        {{REG_DWORD, word(kVirtualArea).substr(0, 2)}, kMonitorArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.bytes.size());
+        SetValue(kKey, "Location Selection", c.stored);
+        Load();
+        std::vector<int> checked;
+        Run({[&](HWND sheet) {
+            for (int id : {kMonitorArea, kVirtualArea})
+                if (IsDlgButtonChecked(Child(sheet), id)) checked.push_back(id);
+            SheetDriver::Press(sheet, PSBTN_OK);
+        }});
+        EXPECT_EQ(checked, std::vector<int>{c.checked});
+        page_.Free();
+    }
 }
 
 // The hot key fits the foreground window into the view: a sizable one 6 pixels inside each

@@ -82,6 +82,30 @@ DWORD SuiteMachine::GetDword(const std::string& key, const char* name) {
     return value;
 }
 
+void SuiteMachine::SetValue(const std::string& key, const char* name, const StoredValue& value) {
+    HKEY k;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(k, name, 0, value.type, reinterpret_cast<const BYTE*>(value.bytes.data()),
+                             DWORD(value.bytes.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+SuiteMachine::StoredValue SuiteMachine::GetValue(const std::string& key, const char* name) {
+    HKEY k;
+    StoredValue v{REG_NONE, ""};
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return v;
+    DWORD size = 0, type = 0;
+    if (RegQueryValueExA(k, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::string bytes(size, '\0');
+        if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) == ERROR_SUCCESS)
+            v = StoredValue{type, bytes.substr(0, size)};
+    }
+    RegCloseKey(k);
+    return v;
+}
+
 void SuiteMachine::DeleteValue(const std::string& key, const char* name) {
     HKEY k;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
@@ -108,6 +132,35 @@ void SuiteMachine::InstallSuiteRegistry(const std::string& board) {
 
 HMODULE SuiteMachine::LoadProduct(const std::string& file) {
     return LoadLibraryA((std::string(kProductDir) + "\\" + file).c_str());
+}
+
+void SuiteMachine::InstallInto(const std::string& folder) {
+    std::string rel = folder.substr(3);
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    fs::create_directories(C(rel));
+    for (const auto& entry : fs::directory_iterator(fs::path(SUITE_DIST_DIR) / "WINDOWS/CORVANE"))
+        fs::create_symlink(entry.path(), C(rel) + entry.path().filename().string());
+    InstallSuiteRegistry();
+    const std::string board = "SOFTWARE\\Corvane\\Cascade";
+    const std::pair<const char*, const char*> libraries[] = {{"Hardware Information", "boardinfont.DLL"},
+                                                              {"Resolution Data File", "modesnt.DLL"},
+                                                              {"Sync Library", "refreshnt.DLL"},
+                                                              {"Zoom Library", "zoomlibnt.DLL"}};
+    for (const auto& [name, file] : libraries) SetString(board, name, folder + file);
+    const std::pair<const char*, const char*> features[] = {
+        {"Chromafit", "pagecolor.DLL"},  {"Monitor Adjustment", "pagemonitor.DLL"}, {"Modeshift", "pageresolution.DLL"},
+        {"Options", "pageoptions.DLL"},  {"Status", "pagestatus.DLL"},             {"Tintel Cursor", "pagepointer.DLL"},
+        {"Stop Box", "pagestop.DLL"},    {"Lumetra Keys", "pagehotkeys.DLL"},       {"Zoom", "pagezoom.DLL"},
+        {"Driver Option", "pageoptionsnt.DLL"}, {"Linguashift", "pagelanguage.DLL"},
+        {"Place Windows", "pageplacement.DLL"}};
+    for (const auto& [name, file] : features) SetString(board + "\\Features", name, folder + file);
+}
+
+std::string SuiteMachine::ProductFolder(size_t length) {
+    const std::string base = "C:\\Program Files\\", name = "Corvane Display Utilities";
+    const size_t room = length - base.size() - 1;
+    return base + (room <= name.size() ? name.substr(0, room) : name + std::string(room - name.size(), '-')) + "\\";
 }
 
 void FilterMachine::SetUp() {

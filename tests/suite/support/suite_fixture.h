@@ -36,6 +36,15 @@ protected:
     void SetString(const std::string& key, const char* name, const std::string& value);
     void SetDword(const std::string& key, const char* name, DWORD value);
     void DeleteValue(const std::string& key, const char* name);
+    // A value stored as given: its type and its bytes, no terminator added.
+    struct StoredValue {
+        DWORD type;
+        std::string bytes;
+        bool operator==(const StoredValue&) const = default;
+    };
+    void SetValue(const std::string& key, const char* name, const StoredValue& value);
+    // The value as stored; type REG_NONE and no bytes when it is missing.
+    StoredValue GetValue(const std::string& key, const char* name);
     // The REG_SZ value, or "<missing>".
     std::string GetString(const std::string& key, const char* name);
     // The REG_DWORD value, or kMissingDword.
@@ -47,6 +56,14 @@ protected:
 
     // Loads a library of the product directory by its Windows path.
     HMODULE LoadProduct(const std::string& file);
+
+    // The product laid out as setup installs it into `folder` (a Windows path on C: ending in
+    // '\'): the install image's product files in it, and the registry setup writes, the board
+    // key's libraries and every feature of the setup disk as full paths into it.
+    void InstallInto(const std::string& folder);
+    // A product folder under C:\Program Files of exactly `length` characters (at least 22),
+    // its closing backslash included.
+    static std::string ProductFolder(size_t length);
 
     // The board of the next SetUp.
     sim::BoardConfig boardConfig_ = DefaultBoard();

@@ -1,0 +1,49 @@
+// Waiting until another thread of this process blocks (on a lock, a condition, a message
+// queue), so that a test can check that it did not get past the point where it must wait.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The calling thread's Linux id.
+inline pid_t LinuxThreadId() { return (pid_t)syscall(SYS_gettid); }
+
+// Waits (up to a minute) until thread `tid` sleeps in the kernel; false when it never did.
+inline bool AwaitBlocked(pid_t tid) {
+    const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(stat);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t name = text.rfind(')'); // the state follows the command name
+        if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A thread that a test watches block.
+class WatchedThread {
+public:
+    template <class F>
+    explicit WatchedThread(F body) : thread_([this, body] {
+          tid_ = LinuxThreadId();
+          body();
+      }) {}
+    // Waits until the thread runs and then sleeps in the kernel.
+    bool AwaitBlocked() {
+        while (!tid_) std::this_thread::yield();
+        return ::AwaitBlocked(tid_);
+    }
+    void join() { thread_.join(); }
+
+private:
+    std::atomic<pid_t> tid_{0};
+    std::thread thread_;
+};
