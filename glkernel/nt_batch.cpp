@@ -11,7 +11,7 @@
 #include "ddcontext.h"
 #include "drv/vx4_ring.h"
 #include "entries.h"
-#include "hw/backend.h"
+#include "backend.h"
 #include "icd/gl_enums.h"
 #include "message_access.h"
 #include "nt_kernel.h"

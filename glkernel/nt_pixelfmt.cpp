@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "hw/backend.h"
+#include "backend.h"
 #include "nt_kernel.h"
 #include "pixelfmt.h"
 

@@ -6,11 +6,11 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "icd/gl_enums.h"
-#include "hw/backend.h"
+#include "backend.h"
 #include "icd/icd_vertex.h"
 #include "message_access.h"
 #include "server.h"
-#include "soft/pixel.h"
+#include "drawing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ddcontext.h"
 #include "drawable.h"
-#include "soft/span.h"
+#include "drawing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "buffers.h"
 #include "ddcontext.h"
-#include "depth/depth.h"
+#include "drawing.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "server.h"

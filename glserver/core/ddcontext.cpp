@@ -6,11 +6,7 @@
 
 #include "buffers.h"
 #include "entries.h"
-#include "soft/bitmap.h"
-#include "soft/pixel.h"
-#include "soft/texture.h"
-#include "soft/pick.h"
-#include "soft/state.h"
+#include "drawing.h"
 #include "server.h"
 #include "win32/kernel.h"
 

@@ -4,12 +4,8 @@
 
 #include "icd/gl_enums.h"
 #include "icd/icd_context.h"
+#include "flavour.h"
 
-// Heap wrappers (the context argument is not used).
-void* __glDDMalloc(IcdContext* gc, size_t size);
-void* __glDDCalloc(IcdContext* gc, size_t count, size_t size);
-void __glDDFree(IcdContext* gc, void* block);
-void* __glDDRealloc(IcdContext* gc, void* block, size_t oldSize, size_t newSize);
 void __glDDError(IcdContext* gc, uint32_t code);
 
 // Records the first error; every error goes on to `errorProc`.

@@ -9,8 +9,8 @@
 
 #include "ddcontext.h"
 #include "glgenwin.h"
-#include "hw/backend.h"
-#include "soft/color_rgb.h"
+#include "backend.h"
+#include "drawing.h"
 #include "server.h"
 #include "surface.h"
 

@@ -7,6 +7,7 @@
 #include "flavour_types.h"
 #include "icd/icd_context.h"
 #include "win32/gdi.h"
+#include "flavour.h"
 
 struct IcdWindow;
 struct IcdSurface;
@@ -70,7 +71,6 @@ struct IcdDrawable {
 #define ICD_OPTIONS_KEY "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options"
 #define ICD_DLP_SYNC_KEY "SOFTWARE\\Corvane\\Lumetra\\Cascade4\\Options\\ICD DLP sync"
 
-IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat);
 BOOL __glDrvResizeDrawable(IcdDrawable* drawable, int32_t width, int32_t height);
 void __glDrvFreeDrawable(IcdDrawable* drawable);
 void __glDrvNotifyDrawableChange(IcdDrawable* drawable, IcdContext* gc, DDContext* dd);
@@ -80,9 +80,6 @@ BOOL __glDrvGetHwBackBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int3
 BOOL __glDrvGetHwDepthBuffer(IcdDrawable* drawable, IcdBufferMemory* memory, int32_t pitch, int32_t height);
 void __glDrvCleanBuffers(IcdDrawable* drawable);
 void ReadW95Registry(uint32_t* HWAccel, uint32_t* HWDlp, uint32_t* HWOptions);
-// The hardware switches a resize takes: the registry's in the Windows 95 build, the mode
-// record's in the NT build.
-void DrawableSwitches(const IcdDrawable* drawable, uint32_t* hwAccel, uint32_t* hwDlp, uint32_t* hwOptions);
 // The memory pixel read and write procedures of a colour depth (none for other depths).
 IcdPixelProcs PixelProcsFor(uint32_t colorBits);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hw/backend.h"
+#include "backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "pixelfmt.h"

@@ -6,6 +6,7 @@
 #include "icd/icd_command.h"
 #include "icd/icd_context.h"
 #include "win32/kernel.h"
+#include "flavour.h"
 
 struct IcdWindow;
 struct IcdSurface;
@@ -42,13 +43,6 @@ void GLUnInitializeProcess();
 BOOL GLInitializeThread();
 void GLUnInitializeThread();
 
-// The calling thread's record, read straight from its thread block. A thread that was
-// running before the library loaded got no thread attach; it gets its record here, on
-// first use. Null only when the record cannot be allocated.
-IcdThreadRecord* GetThreadRecord();
-
-// The batch interpreter.
-uint32_t glsrvsbAttention(const IcdCommandBlock* block);
 // Runs the messages from `msg` until an end code or `end`, each through its decoder in
 // `table`; gives where it stopped. `cut` is set when a message did not fit before `end` or
 // its decoder refused its lengths.
@@ -61,18 +55,11 @@ void* WindowTranslation(IcdWindow* window);
 // Re-reads the window's clip list when the window watcher saw a change, and gives its
 // drawable the window's new size.
 void WindowRefreshClip(IcdWindow* window);
-BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, void* xlate, HDC dc);
-// 0 when the thread has no current context or the context no drawable.
-BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
-// Creating a record that is still live deletes its old server part first.
-IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
 // A context this server created and has not deleted. Delete and release leave every
 // other record alone.
 bool __glDrvIsLiveContext(const IcdContext* gc);
 // Deletes the server part of every live context (process detach).
 void __glDrvDeleteAllContexts();
-void __glDrvDeleteContext(IcdContext* gc);
-void __glDrvReleaseContext(IcdContext* gc);
 // Resizes a drawable whose window changed size and tells every bound context.
 void __glDrvDrawableChanged(IcdDrawable* drawable);
 // The number of pixel formats at the screen's depth (0 without the board's answer);

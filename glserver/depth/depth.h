@@ -8,6 +8,7 @@
 
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
+#include "drawing.h"
 
 // The depth values the three formats store for window depth 1.0.
 #define DEPTH_MAX_16 0xFFFEu
@@ -19,11 +20,6 @@
 inline bool IsDepthFunc(uint32_t func) { return func - (uint32_t)GL_NEVER < 8u; }
 
 // ---- the depth buffer record ----------------------------------------------------------------
-// Fill the record for a 16-, 24- or 32-bit pixel format and the client-visible
-// description (IcdContext::depthDescription) beside it.
-void __glDDInitDepth16(DDContext* dd, IcdDepthBuffer* db, uint32_t* clientDescription);
-void __glDDInitDepth24(DDContext* dd, IcdDepthBuffer* db, uint32_t* clientDescription);
-void __glDDInitDepth32(DDContext* dd, IcdDepthBuffer* db, uint32_t* clientDescription);
 
 void Pick32(DDContext* dd, IcdDepthBuffer* db);
 void Pick16(DDContext* dd, IcdDepthBuffer* db);

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "hw/backend.h"
+#include "backend.h"
 #include "buffers.h"
 #include "depth_convert.h"
 #include "depth_internal.h"

@@ -4,8 +4,8 @@
 //
 // No polygon offset is applied here: the drivers only ever reach slots 0–15.
 
-#include "hw/backend.h"
-#include "soft/span.h"
+#include "backend.h"
+#include "span_chain.h"
 #include "depth_internal.h"
 
 namespace {

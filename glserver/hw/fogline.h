@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "hwtri.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace hwtri {
 

@@ -17,6 +17,7 @@
 #include "drawable.h"
 #include "flavour_ring.h"
 #include "hw_regs.h"
+#include "flavour.h"
 
 // ---- HWOptions -------------------------------------------------------------------------------
 inline constexpr uint32_t HWOPT_DLP_SYNC = 0x3;             // field: display-list sync mode
@@ -31,21 +32,9 @@ inline constexpr uint32_t HWOPT_SWAP_MARKER = 0x40;         // the display-list 
 inline uintptr_t HwRegBlock(const IcdDrawable* d) { return d->registerBase + REG_BASE; }
 
 // ---- ring operations ------------------------------------------------------------------------
-// Hands every packet written since the last kick to the chip.
-void HwDLPKick(IcdDrawable* d);
-// Moves the ring to the next buffer; waits until the chip has left the buffer it reuses.
-void HwDLPNextBuffer(IcdDrawable* d);
-// The reservation's slow road: kicks what is pending, then switches buffers.
-void HwDLPMakeRoom(IcdDrawable* d);
 // Room for `packets` packets in the current buffer; the caller then writes them without
 // further checks. A run never asks for more than one buffer holds.
 inline void HwDLPReserve(IcdDrawable* d, uint32_t packets) { FlavourRing::Reserve(d, packets); }
-// Kicks what is pending and waits until the chip has executed the ring and gone idle.
-void HwWaitEngineIdle(IcdDrawable* d);
-// After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
-// and never handed over and clears the drawable's pending marks, leaving the ring record
-// as the chip was last given it.
-void HwRingReset(IcdDrawable* d);
 // When the drawable's ring holds work, waits for the chip to finish it and marks the ring
 // drained: direct register writes and the processor's reads must not overtake packets.
 inline void HwDrainRing(IcdDrawable* d) {

@@ -11,7 +11,7 @@
 #include "hwtri.h"
 #include "icd/icd_context.h"
 #include "icd/icd_vertex.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace hwline {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drawable.h"
+#include "flavour.h"
 
 struct IcdWindow;
 
@@ -19,17 +20,7 @@ extern uint32_t TxCompress;     // nonzero: texture sizes above 64 are coded as 
 // Bytes of a square mipmapped texture at 4 bytes per texel, by its maximum level.
 extern const uint32_t SquareTexSizes[10];
 
-// The one process-wide lock of the cache and the words above (recursive).
-void TextureCacheLock();
-void TextureCacheUnlock();
 
-// The block's linear address, or 0 (the block is then empty).
-uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size);
-uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
-// Waits for the engine and gives the back and depth blocks back to the display driver.
-void HwFreeBuffers(IcdDrawable* drawable);
-// Waits for the engine and frees every cache slot the drawable owns; gives 0.
-uint32_t HwFreeTextures(IcdDrawable* drawable);
 
 // ---- the texture cache ------------------------------------------------------------------------
 // What the back end reads of a texture and of its level-0 image record.
@@ -61,16 +52,5 @@ void HwLoadTexture(DDContext* dd, IcdDrawable* drawable, uint32_t convert);
 uint32_t HwTexelShift(uint32_t baseFormat, uint32_t hwOptions, uint32_t colorBits);
 // Bytes to ask for: never fewer than the download lays out.
 uint32_t HwTextureRequestSize(const HwTextureInfo& t, uint32_t texelShift);
-// The cache check and the allocation for one texture (HwCheckTextureCache and
-// HwGetTextureBuffer of the current texture).
-uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t);
-uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size);
 
-// ---- the hardware lock ------------------------------------------------------------------------
-// The system's Win16 lock: taken for every hardware batch and swap. The argument is not used.
-void EnterHardwareCriticalSection(IcdDrawable* drawable);
-void LeaveHardwareCriticalSection(IcdDrawable* drawable);
 
-// ---- clip rectangles ----------------------------------------------------------------------------
-// Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
-void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);

@@ -8,7 +8,7 @@
 #include "hw_ring.h"
 #include "hw_state.h"
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace {
 

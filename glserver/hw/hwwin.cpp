@@ -9,7 +9,7 @@
 #include "glgenwin.h"
 #include "hw_ring.h"
 #include "hw_state.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "hw_state.h"
 #include "hwmem.h"
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/texture.h"
 #include "texlayout.h"
 #include "texload.h"

@@ -13,7 +13,7 @@
 #include "drawable.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/span.h"
 
 namespace {

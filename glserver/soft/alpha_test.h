@@ -5,7 +5,7 @@
 
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 // Validation: rebuilds the table from alphaFunc and alphaRef (dirty bit 0x1000).
 void __glDDValidateAlphaTest(DDContext* dd);

@@ -11,7 +11,7 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/pixel.h"
 
 void __glsrv_Bitmap(const uint32_t* color, int32_t width, int32_t height, float xorig, float yorig, float xmove,

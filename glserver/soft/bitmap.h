@@ -3,6 +3,7 @@
 #pragma once
 
 #include "icd/icd_context.h"
+#include "drawing.h"
 
 // One Bitmap message's record, alive for the message.
 struct IcdBitmap {
@@ -20,9 +21,6 @@ typedef void (*DDBitmapProc)(DDContext* dd, const uint32_t* color, int32_t width
                              float yOrigin, float xMove, float yMove, const uint8_t* bitmap);
 typedef void (*DDRenderBitmapProc)(DDContext* dd, const IcdBitmap* bitmap, const uint8_t* image);
 
-// Unpacks the client's bits (unpack modes, bit order included) and renders them.
-void __glDDDrawBitmap(DDContext* dd, const uint32_t* color, int32_t width, int32_t height, float xOrigin,
-                      float yOrigin, float xMove, float yMove, const uint8_t* bitmap);
 // A record with the six sizes set; null when there is no memory.
 IcdBitmap* __glDDAllocBitmap(DDContext* dd, int32_t width, int32_t height, float xOrigin, float yOrigin,
                              float xMove, float yMove);

@@ -6,6 +6,7 @@
 #include "icd/gl_enums.h"
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
+#include "drawing.h"
 #include "win32/gdi.h"
 
 struct IcdDrawable;
@@ -63,15 +64,6 @@ uint32_t __glDoLogicOp(uint32_t op, uint32_t source, uint32_t destination);
 // alpha only when the context has alpha bits).
 uint32_t colorToPixel(const DDContext* dd, const IcdColorBuffer* cb, int32_t r, int32_t g, int32_t b, int32_t a);
 
-// ---- memory pixel procedures (the back buffer) ------------------------------------------------
-uint32_t __glDrvDIBReadPixel8(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
-uint32_t __glDrvDIBReadPixel16(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
-uint32_t __glDrvDIBReadPixel24(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
-uint32_t __glDrvDIBReadPixel32(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row);
-void __glDrvDIBWritePixel8(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
-void __glDrvDIBWritePixel16(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
-void __glDrvDIBWritePixel24(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
-void __glDrvDIBWritePixel32(DDContext* dd, IcdColorBuffer* cb, int32_t column, int32_t row, uint32_t value);
 
 // ---- screen pixel procedures (the front buffer: the window on the screen) -----------------------
 // Screen coordinates. The read lands in the context's bitmapBits word (left unchanged

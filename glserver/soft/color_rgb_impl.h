@@ -7,11 +7,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "hw/backend.h"
+#include "backend.h"
 #include "drawable.h"
 #include "glgenwin.h"
 #include "soft/channels.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/color_rgb.h"
 #include "buffers.h"
 #include "surface.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "depth/depth_convert.h"
 #include "icd/gl_enums.h"
 #include "icd/icd_span.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace {
 

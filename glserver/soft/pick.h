@@ -7,9 +7,8 @@
 #pragma once
 
 #include "icd/icd_context.h"
+#include "drawing.h"
 
-// Fills the ten pick slots and `validateProc`.
-void __glDDInitPickProcs(DDContext* dd);
 // The validate procedure: runs the pickers for the dirty bits, then clears them.
 void __glDDGenericPickAllProcs(DDContext* dd);
 

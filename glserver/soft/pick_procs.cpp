@@ -4,7 +4,7 @@
 #include "soft/pick.h"
 
 #include "buffers.h"
-#include "hw/backend.h"
+#include "backend.h"
 #include "soft/alpha_test.h"
 #include "soft/bitmap.h"
 #include "soft/color_rgb.h"

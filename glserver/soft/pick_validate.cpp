@@ -3,7 +3,7 @@
 
 #include "soft/pick.h"
 
-#include "hw/backend.h"
+#include "backend.h"
 #include "ddcontext.h"
 #include "depth/depth.h"
 #include "drawable.h"

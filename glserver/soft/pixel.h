@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "icd/icd_context.h"
+#include "drawing.h"
 
 struct IcdPixel {
     uint32_t kind;           // COLOR_INDEX, STENCIL_INDEX, DEPTH_COMPONENT, RGBA, or 1 (a texture's index)
@@ -33,20 +34,11 @@ int32_t __glElementsPerGroup(uint32_t format);
 float __glBytesPerElement(uint32_t type);
 
 // ---- pixel state and transfer ----------------------------------------------------------------------
-// Defaults: scales and zooms 1, every map one zero entry, alignments 4, the read buffer
-// BACK when double-buffered, else FRONT.
-void __glDDInitPixelState(DDContext* dd);
 // A map of one zero entry; INVALID_ENUM outside the ten maps. When the table cannot be
 // had the map keeps no table (and its size).
 void __glDDInitDefaultPixelMap(DDContext* dd, uint32_t map);
 // The largest table of a pixel map (GL_MAX_PIXEL_MAP_TABLE).
 constexpr int32_t kMaxPixelMapTable = 65536;
-// The entries a replacement of `map` by `mapSize` entries reads: none when it is refused
-// (not a map, a size below 1 or above the largest table, or an index map's size that is
-// not a power of two).
-uint32_t __glPixelMapEntries(uint32_t map, int32_t mapSize);
-// Frees every map table.
-void __glDDFreePixelState(DDContext* dd);
 // The transfer stage of the draw direction (drawing, copying, texture images).
 void __glDDModifyPixel(DDContext* dd, IcdPixel* pixel);
 // The transfer stage of the read direction, into the client's format.
@@ -107,11 +99,6 @@ typedef void (*DDReadPixelsProc)(DDContext* dd, int32_t x, int32_t y, int32_t wi
                                  uint32_t format, uint32_t type, void* image);
 typedef void (*DDCopyPixelsProc)(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height,
                                  uint32_t type);
-void __glDDDoDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
-                        const void* image);
-void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
-                        uint32_t type, void* image);
-void __glDDDoCopyPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t type);
 // The row-by-row members for the common case (pixel_direct.cpp); each hands what it does
 // not take to the general member above.
 void __glDDDirectDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,

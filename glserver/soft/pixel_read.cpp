@@ -4,7 +4,7 @@
 // the buffer's memory is never handed to them: it reads as zero.
 
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/pixel.h"
 
 namespace {

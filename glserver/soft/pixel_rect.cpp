@@ -14,7 +14,7 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/image.h"
 
 namespace {

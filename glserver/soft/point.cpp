@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "icd/icd_span.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/line.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "icd/gl_enums.h"
 #include "soft/span.h"
 

@@ -9,6 +9,7 @@
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
 #include "icd/icd_texture.h"
+#include "drawing.h"
 
 // ---- procedure slots of a texture ------------------------------------------------------------
 // Combines a filtered texel with the fragment's colour (colour-buffer units).
@@ -82,8 +83,6 @@ uint32_t __glDDIsTextureConsistent(DDContext* dd, uint32_t target);
 uint32_t IsTextureConsistent(DDContext* dd, PerTextureMachine* machine);
 void __glDDInitTextureObject(DDContext* dd, TextureObject* object, uint32_t name, uint32_t targetIndex);
 void __glDDInitPerTextureMachine(DDContext* dd, uint32_t targetIndex, PerTextureMachine* machine);
-void __glDDInitTextureState(DDContext* dd);
-void __glDDFreeTextureState(DDContext* dd);
 
 // The last level the mipmap filters may read: the client's maximum level, held inside the
 // chain the consistency test found and inside the level array.

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/line_options.h"
 #include "soft/texture.h"
 #include "soft/texture_rules.h"

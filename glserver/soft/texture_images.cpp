@@ -8,7 +8,7 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "server.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/pixel.h"
 #include "soft/texture.h"
 

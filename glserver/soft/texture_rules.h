@@ -7,7 +7,7 @@
 
 #include "icd/icd_span.h"
 #include "icd/icd_texture.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 
 namespace texrule {
 

@@ -16,7 +16,7 @@
 
 #include "depth/depth_convert.h"
 #include "icd/gl_enums.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/fog.h"
 #include "soft/line.h"
 #include "soft/span.h"

@@ -12,7 +12,7 @@
 
 #include "depth/depth_convert.h"
 #include "soft/channels.h"
-#include "soft/color_convert.h"
+#include "color_convert.h"
 #include "soft/span.h"
 #include "icd/gl_enums.h"
 

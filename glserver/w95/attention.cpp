@@ -1,8 +1,8 @@
 // The batch run of the Windows 95 build: the batch lies in the calling process, which is
 // the server's own; the thread record names it for the query decoders.
 
+#include "backend.h"
 #include "drv/vx4_ring.h"
-#include "hw/backend.h"
 #include "server.h"
 
 uint32_t glsrvsbAttention(const IcdCommandBlock* block) {

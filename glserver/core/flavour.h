@@ -1,0 +1,103 @@
+// The seam between the two builds of the server. The shared folders (core, depth, soft,
+// hw) are compiled once for Windows 95 (glserver/w95) and once for NT (glkernel); each
+// build defines every function below exactly once, in the file of the same concern on
+// its side, and gives the compile-time part of the seam in its own flavour_types.h (the
+// drawable's build-specific fields) and flavour_ring.h (the ring's cursor and room).
+//
+//   concern                    glserver/w95           glkernel
+//   heap                       heap.cpp               nt_heap.cpp
+//   ring                       hw_ring.cpp            nt_ring.cpp
+//   video memory, texture      hwmem.cpp              nt_vidmem.cpp
+//   clip                       hwmem.cpp              nt_clip.cpp
+//   contexts, drawables        drvcx.cpp,             nt_context.cpp
+//                              drawable_w95.cpp
+//   batch                      attention.cpp          nt_batch.cpp
+//   thread record              dllinit.cpp            nt_context.cpp
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "icd/icd_batch.h"
+#include "icd/icd_command.h"
+#include "icd/icd_context.h"
+#include "win32/gdi.h"
+#include "win32/kernel.h"
+
+struct IcdDrawable;
+struct IcdSurface;
+struct IcdWindow;
+struct HwTextureInfo;
+struct IcdThreadRecord;
+
+// ---- heap (the context argument is not used) ---------------------------------------------------
+void* __glDDMalloc(IcdContext* gc, size_t size);
+void* __glDDCalloc(IcdContext* gc, size_t count, size_t size);
+void __glDDFree(IcdContext* gc, void* block);
+void* __glDDRealloc(IcdContext* gc, void* block, size_t oldSize, size_t newSize);
+
+// ---- ring ---------------------------------------------------------------------------------------
+// Hands every packet written since the last kick to the chip.
+void HwDLPKick(IcdDrawable* d);
+// Moves the ring to the next buffer; waits until the chip has left the buffer it reuses.
+void HwDLPNextBuffer(IcdDrawable* d);
+// The reservation's slow road: kicks what is pending, then switches buffers.
+void HwDLPMakeRoom(IcdDrawable* d);
+// Kicks what is pending and waits until the chip has executed the ring and gone idle.
+void HwWaitEngineIdle(IcdDrawable* d);
+// After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
+// and never handed over and clears the drawable's pending marks, leaving the ring record
+// as the chip was last given it.
+void HwRingReset(IcdDrawable* d);
+
+// ---- video memory and the texture cache ---------------------------------------------------------
+// The block's linear address, or 0 (the block is then empty).
+uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size);
+uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
+// Waits for the engine and gives the back and depth blocks back to the display driver.
+void HwFreeBuffers(IcdDrawable* drawable);
+// Waits for the engine and frees every cache slot the drawable owns; gives 0.
+uint32_t HwFreeTextures(IcdDrawable* drawable);
+// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive).
+void TextureCacheLock();
+void TextureCacheUnlock();
+// The cache check and the allocation for one texture (HwCheckTextureCache and
+// HwGetTextureBuffer of the current texture).
+uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t);
+uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size);
+// The hardware lock, taken for every hardware batch and swap: the system's Win16 lock in
+// the Windows 95 build. The argument is not used.
+void EnterHardwareCriticalSection(IcdDrawable* drawable);
+void LeaveHardwareCriticalSection(IcdDrawable* drawable);
+
+// ---- clip ---------------------------------------------------------------------------------------
+// Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
+void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
+
+// ---- contexts and drawables ---------------------------------------------------------------------
+// Creating a record that is still live deletes its old server part first.
+IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
+// Frees the server part of the context.
+void __glDrvDeleteContext(IcdContext* gc);
+// Detaches the context from the calling thread and its drawable.
+void __glDrvReleaseContext(IcdContext* gc);
+// Makes the context current on the calling thread with the window's drawable.
+BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, void* xlate, HDC dc);
+// Brings the current context up to the window before a batch; 0 when the thread has no
+// current context or the context no drawable.
+BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
+// The window's drawable for the pixel format, made on first use.
+IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat);
+// The hardware switches a resize takes: the registry's in the Windows 95 build, the mode
+// record's in the NT build.
+void DrawableSwitches(const IcdDrawable* drawable, uint32_t* hwAccel, uint32_t* hwDlp, uint32_t* hwOptions);
+
+// ---- batch --------------------------------------------------------------------------------------
+// The batch interpreter: runs the client's command block on the current context.
+uint32_t glsrvsbAttention(const IcdCommandBlock* block);
+
+// ---- thread record ------------------------------------------------------------------------------
+// The calling thread's record, read straight from its thread block. A thread that was
+// running before the library loaded got no thread attach; it gets its record here, on
+// first use. Null only when the record cannot be allocated.
+IcdThreadRecord* GetThreadRecord();
