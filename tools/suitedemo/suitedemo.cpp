@@ -145,10 +145,12 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
 
 // The screens the user wrote down, as PNGs with their lines.
 void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
+    // The screen is written at the resident program's first box or dialog; only a message box of its
+    // own (the case of a machine without features) is the picture of what it says at start.
     const fs::path box = root / "sim" / "resident-box.ppm";
-    if (tools::PpmToPng(box.string(), (out / "resident-box.png").string())) {
-        const auto boxes = Seen(root, "box");
-        std::string text = boxes.empty() ? std::string() : boxes.back().back();
+    const auto boxes = Seen(root, "box");
+    if (!boxes.empty() && tools::PpmToPng(box.string(), (out / "resident-box.png").string())) {
+        std::string text = boxes.back().back();
         for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, " ");
         tools::ListPicture(out, out / "resident-box.png", "The resident program starts and says: " + text);
     }
