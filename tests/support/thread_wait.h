@@ -23,7 +23,7 @@ inline bool AwaitBlocked(pid_t tid) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t name = text.rfind(')'); // the state follows the command name
         if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S') return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::yield(); // nothing tells us when it blocks: look again, leaving the CPU to it
     }
     return false;
 }
@@ -38,8 +38,9 @@ public:
       }) {}
     // Waits until the thread runs and then sleeps in the kernel.
     bool AwaitBlocked() {
-        while (!tid_) std::this_thread::yield();
-        return ::AwaitBlocked(tid_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!tid_ && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return tid_ && ::AwaitBlocked(tid_);
     }
     void join() { thread_.join(); }
 
