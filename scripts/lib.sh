@@ -1,6 +1,6 @@
 # Shared by scripts/test and scripts/run.
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 stage_start() { stage_name=$1; stage_t0=$(date +%s); echo "==> $stage_name"; }
 stage_end() { echo "==> $stage_name: $(( $(date +%s) - stage_t0 ))s"; }
