@@ -47,7 +47,6 @@ public:
     NtDisplayDriver& operator=(const NtDisplayDriver&) = delete;
 
     NtDeviceRecord& device() { return *device_; }
-    SURFOBJ* screen() { return screen_; }
     const NtModeRecord& modeRecord() const { return mode_; }
     // IcdSetMode with the record built from the options (again, after changing them).
     void setMode(const NtDriverOptions& options);

@@ -181,7 +181,6 @@ public:
     Board& operator=(const Board&) = delete;
 
     // ---- layout ------------------------------------------------------------------------
-    const BoardConfig& Config() const;
     uint8_t* Memory() const;        // board-memory offset 0
     uintptr_t MemoryBase() const;
     uint32_t MemorySize() const;
@@ -214,7 +213,6 @@ public:
 
     // ---- modes -----------------------------------------------------------------------------
     void SetMode(EngineMode mode);
-    EngineMode Mode() const;
     // Whether 3D draws and 2D lines reach board memory (default on); off, the board keeps
     // only their events, and fills and copies still run.
     void SetRasterise(bool on);
