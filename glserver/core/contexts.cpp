@@ -147,7 +147,7 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
 
     dd->ownerContext = gc;
     dd->pixelFormat = pixelFormat;
-    dd->clearedD60 = 0;
+    dd->zeroFromCreation = 0;
     const bool rgba = pfd.iPixelType == PFD_TYPE_RGBA;
     if (rgba) {
         dd->pixelShift[0] = pfd.cRedShift;
