@@ -5,14 +5,14 @@
 // drawable's build-specific fields) and flavour_ring.h (the ring's cursor and room).
 //
 //   concern                    glserver/w95           glkernel
-//   heap                       heap.cpp               nt_heap.cpp
-//   ring                       hw_ring.cpp            nt_ring.cpp
-//   video memory, texture      hwmem.cpp              nt_vidmem.cpp
-//   clip                       hwmem.cpp              nt_clip.cpp
-//   contexts, drawables        drvcx.cpp,             nt_context.cpp
-//                              drawable_w95.cpp
-//   batch                      attention.cpp          nt_batch.cpp
-//   thread record              dllinit.cpp            nt_context.cpp
+//   heap                       heap.cpp               heap.cpp
+//   ring                       ring.cpp               ring.cpp
+//   video memory, texture      vidmem.cpp             vidmem.cpp
+//   clip                       vidmem.cpp             clip.cpp
+//   contexts, drawables        context.cpp,           context.cpp
+//                              drawable.cpp
+//   batch                      batch.cpp              batch.cpp
+//   thread record              dllinit.cpp            context.cpp
 #pragma once
 
 #include <cstddef>
