@@ -1,7 +1,8 @@
 // The primitive pipeline: the drawing callbacks (execute buffers, DrawPrimitives,
 // DrawOnePrimitive and DrawOneIndexedPrimitive) and SetRenderTarget. Each drawing callback
 // builds one or more batches and runs each through the same steps: the check before the
-// primitives, the render target, the state packets, the emit loop and the fence.
+// primitives and the begin (the render target), in an order each callback states, then the
+// state packets, the emit loop and the fence.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -162,10 +163,21 @@ void WaitForTargetFlip(const HalContext& c) {
     AwaitChip(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
 }
 
+// The steps of a begun batch: the state packets, the emit loop and the fence.
 void RunBatch(const PrimitiveBatch& b) {
     SendBatchState(b);
     EmitBatch(b);
     EndBatch(*b.context);
+}
+
+// The DrawPrimitive callbacks check a batch after its begin and draw it whatever the check
+// answers: they draw in every frame (in a frame the check refuses, its other steps do not
+// run). The render target the check asks for goes out with the next begin: a stream asks
+// for the target itself before its first begin, a single primitive sends it when an earlier
+// call asked.
+void CheckAndRunBatch(PrimitiveBatch& b) {
+    CheckBeforePrimitives(b);
+    RunBatch(b);
 }
 
 // ---- the state step ---------------------------------------------------------------------------------------
@@ -335,6 +347,9 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
         return DDHAL_DRIVER_HANDLED;
     }
     PrimitiveBatch b = ExecuteBatch(*c, *d);
+    // Checked before the begin: a batch the check skips (the frame skip of the scene options)
+    // sends nothing at all, and the render target the check asks for goes out with this
+    // batch's begin.
     if (CheckBeforePrimitives(b)) {
         if (!TextureReady(b)) return Handled(&d->ddrval, DDERR_OUTOFVIDEOMEMORY);
         BeginBatch(*c);
@@ -349,8 +364,7 @@ HRESULT DrawOne(HalContext& c, PrimitiveBatch& b) {
     WaitForTargetFlip(c);
     if (!TextureReady(b)) return DDERR_OUTOFVIDEOMEMORY;
     BeginBatch(c);
-    CheckBeforePrimitives(b);
-    RunBatch(b);
+    CheckAndRunBatch(b);
     RestoreDisplayState(c);
     return DD_OK;
 }
@@ -411,8 +425,7 @@ DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
             begun = true;
             restores = gDD.d3d.destinationRestores;
         }
-        CheckBeforePrimitives(b);
-        RunBatch(b);
+        CheckAndRunBatch(b);
     }
     if (begun) {
         c->flags |= CTX_RESTORE_DISPLAY;
