@@ -172,9 +172,10 @@ void RunBatch(const PrimitiveBatch& b) {
 
 // The DrawPrimitive callbacks check a batch after its begin and draw it whatever the check
 // answers: they draw in every frame (in a frame the check refuses, its other steps do not
-// run). The render target the check asks for goes out with the next begin: a stream asks
-// for the target itself before its first begin, a single primitive sends it when an earlier
-// call asked.
+// run). Their begin sends the render target when something before it asked, as the restore
+// that ended an earlier batch on an off-screen target always does (a stream also asks itself
+// before its first begin); what the check asks for after the begin goes out with the next
+// batch.
 void CheckAndRunBatch(PrimitiveBatch& b) {
     CheckBeforePrimitives(b);
     RunBatch(b);
@@ -328,11 +329,14 @@ void EndBatch(HalContext& c) {
     CmdKick();
 }
 
+// The chip's destination is the screen again after the restore, so the next batch of any
+// callback must send the render target, whichever order its check and begin run in.
 void RestoreDisplayState(HalContext& c) {
     if (c.flags & CTX_RESTORE_DISPLAY) {
         CmdReserve(kStateReserve);
         PutDisplayRestore();
         CmdKick();
+        c.flags |= CTX_SEND_TARGET;
     }
     gDD.displayStateRestored = kRestored;
 }
