@@ -76,14 +76,15 @@ struct PageDefinition {
     // registers once the entry found the page usable; no name: the page has none.
     PageClass ownWindow = {nullptr};
 
-    // ---- the hooks the framework's procedure calls (see PageDialogProc); any may be null --------
+    // ---- the hooks the framework's procedure calls (PageDialogProc) -------------------------------
+    // A null hook leaves its message to the default.
     // WM_INITDIALOG in a sheet, WM_CREATE in the own window: the page makes its window's
     // contents. A page that cannot open destroys its window; its creation then fails.
     void (*create)(HWND page, LPARAM creationParameter) = nullptr;
     void (*command)(HWND page, WPARAM wParam, LPARAM lParam) = nullptr; // WM_COMMAND
     // The sheet's notifications: PSN_APPLY (`closing`: the OK button rather than Apply),
-    // PSN_RESET, PSN_HELP (none: the help service's topic psnHelpTopic), PSN_SETACTIVE,
-    // PSN_KILLACTIVE and PSN_QUERYCANCEL; each answers PSNRET_NOERROR.
+    // PSN_RESET, PSN_HELP (no hook: the help service opens the topic psnHelpTopic),
+    // PSN_SETACTIVE, PSN_KILLACTIVE and PSN_QUERYCANCEL; each answers PSNRET_NOERROR.
     void (*apply)(HWND page, BOOL closing) = nullptr;
     PAGEHOOK reset = nullptr;
     PAGEHOOK help = nullptr;

@@ -110,7 +110,7 @@ INT_PTR CALLBACK PageDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM l
     const Answer a = Dispatch(page, message, wParam, lParam);
     if (!a.handled) return FALSE;
     if (message != WM_NOTIFY) return (INT_PTR)a.value;
-    SetWindowLongA(page, DWL_MSGRESULT, (LONG)a.value);
+    SetWindowLongA(page, DWL_MSGRESULT, a.value);
     return TRUE;
 }
 

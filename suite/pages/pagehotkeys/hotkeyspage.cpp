@@ -138,7 +138,6 @@ void PictureClick(HWND child, LPARAM at) {
     }
 }
 
-// While the page is active every hot key is off, so that a key reaches the controls.
 void SetActive(HWND) {
     DisableFunctionKeys();
     if (g_child) SetDescription(g_child);

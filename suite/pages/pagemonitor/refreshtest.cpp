@@ -184,13 +184,13 @@ INT_PTR CALLBACK TestProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 int RunRefreshTest(HWND window, double rate, double current) {
     HINSTANCE m = PageModule();
-    if (DialogBoxParamA(m, FarEastWindows() ? "WarningRefreshBox_FarEast" : "WarningRefreshBox", window, AskProc, 0) != IDOK)
+    const bool farEast = FarEastWindows();
+    if (DialogBoxParamA(m, farEast ? "WarningRefreshBox_FarEast" : "WarningRefreshBox", window, AskProc, 0) != IDOK)
         return 0;
     SetRefreshNow(rate, false);
     DialogBoxParamA(m, "TestingRefreshBox", window, TestProc, 0);
     SetRefreshNow(current, false);
-    if (DialogBoxParamA(m, FarEastWindows() ? "SatisfiedRefreshBox_FarEast" : "SatisfiedRefreshBox", window, AskProc, 1) !=
-        IDOK)
+    if (DialogBoxParamA(m, farEast ? "SatisfiedRefreshBox_FarEast" : "SatisfiedRefreshBox", window, AskProc, 1) != IDOK)
         return 0;
     SetRefreshNow(rate, true);
     return 1;

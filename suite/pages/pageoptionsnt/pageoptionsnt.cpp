@@ -183,7 +183,7 @@ void Destroy(HWND page) {
     QuitPageHelp(page);
 }
 
-// The page takes no activation of its own window.
+// Activated as a window of its own, the page leaves the focus where it is.
 LRESULT Message(HWND, UINT msg, WPARAM, LPARAM, bool* handled) {
     *handled = msg == WM_ACTIVATE;
     return 0;

@@ -192,6 +192,7 @@ void Reset(HWND page) {
     if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), 2);
 }
 
+// The page has nothing to apply: Apply, and leaving the page, only mark the sheet unchanged.
 void Apply(HWND page, BOOL) { SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0); }
 
 void KillActive(HWND page) {

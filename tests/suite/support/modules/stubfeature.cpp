@@ -5,9 +5,10 @@
 //
 // Initialize answers the page value "Stub Initialize" (1 when missing), and the page can be
 // used while "Stub Usable" is not 0 (1 when missing). The page has one check box
-// (STUB_CHECK_BOX) whose click marks the page changed. Every load, call of an export and
-// notification the page gets is written down in STUB_CALL_LOG (stub_feature.h), so a test
-// sees the calls of every process of the machine. The page's count of applies, "Stub
+// (STUB_CHECK_BOX) whose click marks the page changed; it hooks the sheet's activation,
+// apply and reset, and leaves the other notifications (help among them) to the framework.
+// Every load, call of an export and hooked notification is written down in STUB_CALL_LOG
+// (stub_feature.h), so a test sees the calls of every process of the machine. The page's count of applies, "Stub
 // Applied", is read at process attach and written back at process detach.
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ void LogCall(const char* what) {
 void Create(HWND page, LPARAM param) {
     char what[32] = "InitWindow";
     if (IsSheetPage(param))
-        snprintf(what, sizeof what, "InitPage %#lx", (unsigned long)reinterpret_cast<const PROPSHEETPAGEA*>(param)->dwFlags);
+        snprintf(what, sizeof what, "InitPage %#lx",
+                 (unsigned long)reinterpret_cast<const PROPSHEETPAGEA*>(param)->dwFlags);
     LogCall(what);
     CreateWindowExA(0, "BUTTON", "Stub", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 8, 80, 16, page,
                     (HMENU)STUB_CHECK_BOX, PageModule(), nullptr);
