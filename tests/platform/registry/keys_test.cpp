@@ -338,8 +338,8 @@ TEST_F(KeysTest, EveryCallChecksArgumentsHandleAccessAndKeyInThatOrder) {
          [](HKEY h, bool g) { return RegQueryValueA(h, nullptr, name, g ? (longSize = 16, &longSize) : nullptr); },
          true, KEY_QUERY_VALUE},
         {"RegQueryValueA subkey", [](HKEY h, bool) { return RegQueryValueA(h, "x", nullptr, nullptr); }, false, 0},
-        {"RegSetValueA own key", [](HKEY h, bool g) { return RegSetValueA(h, nullptr, g ? REG_SZ : REG_DWORD, "s", 0); },
-         true, KEY_SET_VALUE},
+        {"RegSetValueA own key",
+         [](HKEY h, bool g) { return RegSetValueA(h, nullptr, g ? REG_SZ : REG_DWORD, "s", 0); }, true, KEY_SET_VALUE},
         {"RegSetValueA subkey", [](HKEY h, bool) { return RegSetValueA(h, "x", REG_SZ, "s", 0); }, false, 0},
         {"RegEnumKeyExA",
          [](HKEY h, bool g) {
