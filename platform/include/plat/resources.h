@@ -74,7 +74,7 @@ struct ResBitmap {
 };
 
 // Icons and cursors: their size and, for an icon, its picture: `height` rows of `width`
-// characters, top row first, each a hexadecimal digit naming a colour of the standard 16-colour
+// characters, top row first, each a digit 0-9 or A-F naming a colour of the standard 16-colour
 // palette (0 black, 1 maroon, 2 green, 3 olive, 4 navy, 5 purple, 6 teal, 7 silver, 8 grey,
 // 9 red, A lime, B yellow, C blue, D fuchsia, E aqua, F white) or '.' where the icon's mask lets
 // what lies under it show. Without a picture the icon is all mask.
