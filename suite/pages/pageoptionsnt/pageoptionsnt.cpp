@@ -54,14 +54,6 @@ const char* DeviceKey(DWORD kind) {
 
 bool KnownBoard(DWORD kind) { return kind == 2 || kind == 3 || kind == 4; }
 
-DWORD ReadDword(HKEY key, const char* name) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return 0;
-    return value;
-}
-
 void ReadNtOptions(NtOptions* s) {
     const char* path = DeviceKey(g_boardKind);
     if (!path ||
@@ -72,7 +64,8 @@ void ReadNtOptions(NtOptions* s) {
     if (g_boardKind != 3 && g_boardKind != 4) return;
     if (s->key) {
         for (int i = 0; i < kValues; ++i) {
-            s->value[i] = ReadDword(s->key, kValueNames[i]);
+            s->value[i] = 0;
+            suite::ReadDword(s->key, kValueNames[i], &s->value[i]);
             s->known[i] = true;
         }
         s->dlpSync = s->value[kBitsA] & 1;

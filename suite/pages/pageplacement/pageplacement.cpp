@@ -55,16 +55,9 @@ struct BlockLock {
 // The stored selection; one that is missing, not a whole REG_DWORD or outside the two choices
 // (a damaged or foreign registry) counts as the default, so one button is always checked.
 DWORD ReadSelection() {
-    DWORD value = IDC_MONITOR_AREA, size = sizeof value, type = 0;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kValueKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        if (RegQueryValueExA(key, "Location Selection", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-                ERROR_SUCCESS ||
-            type != REG_DWORD || size != sizeof value || (value != IDC_MONITOR_AREA && value != IDC_VIRTUAL_AREA))
-            value = IDC_MONITOR_AREA;
-        RegCloseKey(key);
-    }
-    return value;
+    DWORD value = IDC_MONITOR_AREA;
+    suite::ReadMachineDword(kValueKey, KEY_READ, "Location Selection", &value);
+    return value == IDC_VIRTUAL_AREA ? IDC_VIRTUAL_AREA : IDC_MONITOR_AREA;
 }
 
 void WriteSelection(DWORD value) {
