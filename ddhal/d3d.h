@@ -192,6 +192,12 @@ void RestoreDisplayState(HalContext& c);
 void LoadFogTable(HalContext& c);
 
 // ---- the emitters ----------------------------------------------------------------------------------
+// The triangle emitters. The fast ones send x and y unscaled, with the texture coordinates
+// as stored (Plain) or wrap-adjusted in U, V or both; the general one scales x and y and runs
+// the texture-coordinate and draw routines picked for the batch.
+enum class EmitterVariant { Plain, WrapU, WrapV, WrapUV, General };
+// The variant a context flag word picks; CTX_FLAT then picks its flat form.
+EmitterVariant EmitterVariantFor(uint32_t flags);
 void BuildRoutineTables();
 bool PickBatchRoutines(const PrimitiveBatch& b);
 // The emit loop of one batch (the routine state is set up by PickBatchRoutines).

@@ -5,10 +5,10 @@
 //
 // The routines of a batch are picked from five tables, each family generated from one
 // template: fetch (the first primitive) and advance (the next) by kind, cull mode and
-// indexing; the triangle emitters by the context's flags (shading, wrapping, two passes,
-// supersampling); the texture-coordinate and draw routines. No routine checks for room in
-// the ring: the loop keeps 1024 bytes free before each primitive, and the point emitter
-// before each point.
+// indexing; the triangle emitters by the context's flags (shading, texture state,
+// wrapping, two passes, supersampling: EmitterVariantFor); the texture-coordinate and draw
+// routines. No routine checks for room in the ring: the loop keeps 1024 bytes free before
+// each primitive, and the point emitter before each point.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -338,7 +338,7 @@ void DrawTwoPasses(EmitState& s) {
 // coordinates with it (the last one with the draw), the wrapping ones all three slots'
 // after them. The general emitter scales x and y and runs the picked texture-coordinate
 // and draw routines. The flat forms send one colour for all three slots, then W and fog.
-enum class Variant { Plain, WrapU, WrapV, WrapUV, General };
+using Variant = EmitterVariant;
 
 template <Variant Kind, bool Flat>
 void EmitTriangle(EmitState& s) {
@@ -376,9 +376,16 @@ void EmitTriangle(EmitState& s) {
     }
 }
 
-template <Variant Kind>
-void FillEmitters(EmitRoutine* table, uint32_t first, uint32_t end) {
-    for (uint32_t i = first; i < end; ++i) table[i] = (i & CTX_FLAT) ? &EmitTriangle<Kind, true> : &EmitTriangle<Kind, false>;
+template <bool Flat>
+EmitRoutine EmitterOf(Variant kind) {
+    switch (kind) {
+    case Variant::Plain: return &EmitTriangle<Variant::Plain, Flat>;
+    case Variant::WrapU: return &EmitTriangle<Variant::WrapU, Flat>;
+    case Variant::WrapV: return &EmitTriangle<Variant::WrapV, Flat>;
+    case Variant::WrapUV: return &EmitTriangle<Variant::WrapUV, Flat>;
+    case Variant::General: break;
+    }
+    return &EmitTriangle<Variant::General, Flat>;
 }
 
 // ---- the routine tables -------------------------------------------------------------------------------------
@@ -416,6 +423,27 @@ void Refill(EmitState& s) {
 
 } // namespace
 
+// CTX_FLAT picks the flat form of the variant; CTX_ZBUFFER and CTX_FOG_OR_SPECULAR play no
+// part. Supersampled words need x and y scaled and two-pass words need the two-pass draw, so
+// both take the general emitter. With texture state, the wrap bits name the fast emitter that
+// wraps the same coordinates. Without it no texture reads S and T and no second pass runs,
+// so those words could take any emitter; they take the ones below.
+EmitterVariant EmitterVariantFor(uint32_t flags) {
+    using enum EmitterVariant;
+    switch (flags & (CTX_TEXTURE_STATE | CTX_WRAP_U | CTX_WRAP_V | CTX_TWO_PASS | CTX_SUPERSAMPLED)) {
+    case CTX_TEXTURE_STATE: return Plain;
+    case CTX_TEXTURE_STATE | CTX_WRAP_U: return WrapU;
+    case CTX_TEXTURE_STATE | CTX_WRAP_V: return WrapV;
+    case CTX_TEXTURE_STATE | CTX_WRAP_U | CTX_WRAP_V: return WrapUV;
+    // without texture state
+    case 0: return Plain;
+    case CTX_WRAP_V: return WrapU;
+    case CTX_WRAP_U | CTX_WRAP_V: return WrapV;
+    case CTX_TWO_PASS: return WrapUV;
+    default: return General; // CTX_WRAP_U alone, CTX_TWO_PASS with another bit, CTX_SUPERSAMPLED
+    }
+}
+
 void BuildRoutineTables() {
     D3dGlobals& d = gDD.d3d;
     std::fill(std::begin(d.fetchRoutines), std::end(d.fetchRoutines), nullptr);
@@ -423,13 +451,10 @@ void BuildRoutineTables() {
     FillCull<D3DCULL_NONE>(d);
     FillCull<D3DCULL_CW>(d);
     FillCull<D3DCULL_CCW>(d);
-    EmitRoutine* e = d.triangleEmitters;
-    FillEmitters<Variant::Plain>(e, 0, 16);
-    FillEmitters<Variant::General>(e, 16, 24);
-    FillEmitters<Variant::WrapU>(e, 24, 40);
-    FillEmitters<Variant::WrapV>(e, 40, 56);
-    FillEmitters<Variant::WrapUV>(e, 56, 72);
-    FillEmitters<Variant::General>(e, 72, 256);
+    for (uint32_t flags = 0; flags < std::size(d.triangleEmitters); ++flags) {
+        const Variant kind = EmitterVariantFor(flags);
+        d.triangleEmitters[flags] = (flags & CTX_FLAT) ? EmitterOf<true>(kind) : EmitterOf<false>(kind);
+    }
     d.texCoordRoutines[0] = &TexCoords<false, false>;
     d.texCoordRoutines[1] = &TexCoords<true, false>;
     d.texCoordRoutines[2] = &TexCoords<false, true>;

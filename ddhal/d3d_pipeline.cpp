@@ -1,7 +1,8 @@
 // The primitive pipeline: the drawing callbacks (execute buffers, DrawPrimitives,
 // DrawOnePrimitive and DrawOneIndexedPrimitive) and SetRenderTarget. Each drawing callback
 // builds one or more batches and runs each through the same steps: the check before the
-// primitives, the render target, the state packets, the emit loop and the fence.
+// primitives and the begin (the render target), in an order each callback states, then the
+// state packets, the emit loop and the fence.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -162,10 +163,22 @@ void WaitForTargetFlip(const HalContext& c) {
     AwaitChip(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
 }
 
+// The steps of a begun batch: the state packets, the emit loop and the fence.
 void RunBatch(const PrimitiveBatch& b) {
     SendBatchState(b);
     EmitBatch(b);
     EndBatch(*b.context);
+}
+
+// The DrawPrimitive callbacks check a batch after its begin and draw it whatever the check
+// answers: they draw in every frame (in a frame the check refuses, its other steps do not
+// run). Their begin sends the render target when something before it asked, as the restore
+// that ended an earlier batch on an off-screen target always does (a stream also asks itself
+// before its first begin); what the check asks for after the begin goes out with the next
+// batch.
+void CheckAndRunBatch(PrimitiveBatch& b) {
+    CheckBeforePrimitives(b);
+    RunBatch(b);
 }
 
 // ---- the state step ---------------------------------------------------------------------------------------
@@ -316,11 +329,14 @@ void EndBatch(HalContext& c) {
     CmdKick();
 }
 
+// The chip's destination is the screen again after the restore, so the next batch of any
+// callback must send the render target, whichever order its check and begin run in.
 void RestoreDisplayState(HalContext& c) {
     if (c.flags & CTX_RESTORE_DISPLAY) {
         CmdReserve(kStateReserve);
         PutDisplayRestore();
         CmdKick();
+        c.flags |= CTX_SEND_TARGET;
     }
     gDD.displayStateRestored = kRestored;
 }
@@ -335,6 +351,9 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
         return DDHAL_DRIVER_HANDLED;
     }
     PrimitiveBatch b = ExecuteBatch(*c, *d);
+    // Checked before the begin: a batch the check skips (the frame skip of the scene options)
+    // sends nothing at all, and the render target the check asks for goes out with this
+    // batch's begin.
     if (CheckBeforePrimitives(b)) {
         if (!TextureReady(b)) return Handled(&d->ddrval, DDERR_OUTOFVIDEOMEMORY);
         BeginBatch(*c);
@@ -349,8 +368,7 @@ HRESULT DrawOne(HalContext& c, PrimitiveBatch& b) {
     WaitForTargetFlip(c);
     if (!TextureReady(b)) return DDERR_OUTOFVIDEOMEMORY;
     BeginBatch(c);
-    CheckBeforePrimitives(b);
-    RunBatch(b);
+    CheckAndRunBatch(b);
     RestoreDisplayState(c);
     return DD_OK;
 }
@@ -411,8 +429,7 @@ DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
             begun = true;
             restores = gDD.d3d.destinationRestores;
         }
-        CheckBeforePrimitives(b);
-        RunBatch(b);
+        CheckAndRunBatch(b);
     }
     if (begun) {
         c->flags |= CTX_RESTORE_DISPLAY;

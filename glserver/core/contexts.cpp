@@ -141,25 +141,9 @@ static void InitColorRecord(DDContext* dd, IcdColorBuffer* cb, const PIXELFORMAT
         __glDrvInitRGB(dd, cb, &pfd);
 }
 
-// The server part of a context record, built from the pixel format.
-IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORMATDESCRIPTOR& pfd) {
-    DDContext* dd = DDOf(gc);
-
-    dd->ownerContext = gc;
-    dd->pixelFormat = pixelFormat;
-    dd->clearedD60 = 0;
+// The mode record of the pixel format, which the server part keeps a word-for-word copy of.
+static void FillModeRecord(IcdContext* gc, DDContext* dd, const PIXELFORMATDESCRIPTOR& pfd) {
     const bool rgba = pfd.iPixelType == PFD_TYPE_RGBA;
-    if (rgba) {
-        dd->pixelShift[0] = pfd.cRedShift;
-        dd->pixelShift[1] = pfd.cGreenShift;
-        dd->pixelShift[2] = pfd.cBlueShift;
-        dd->pixelShift[3] = pfd.cAlphaShift;
-    }
-
-    IcdSurface* pixel = EngCreateBitmap(1, 1, 4, BMFFromBitCount(pfd.cColorBits), BMF_TOPDOWN, &dd->bitmapBits);
-    if (!pixel) return nullptr;
-    dd->bitmapSurface = pixel;
-
     IcdModeRecord& mode = gc->modeRecord;
     mode.hasAccumBuffer = pfd.cAccumBits != 0;
     mode.auxBuffers = pfd.cAuxBuffers;
@@ -177,7 +161,10 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
     static_assert(offsetof(DDContext, alphaBits) + 4 - offsetof(DDContext, windowWidth) == sizeof(IcdModeRecord),
                   "the mode record is copied word for word");
     memcpy(&dd->windowWidth, &mode, sizeof mode);
+}
 
+// No drawable yet; the buffer pointers name the colour buffers' records and the context's copies.
+static void BindBufferRecords(IcdContext* gc, DDContext* dd) {
     dd->windowBiasX = 0;
     dd->windowBiasY = 0;
     dd->drawable = nullptr;
@@ -187,7 +174,10 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
         gc->backBufferCopyAddr = &gc->backBufferCopy;
         dd->backBuffer = &dd->backColorBuffer;
     }
+}
 
+// The colour buffers, and the shifts and scales of the vertex colours that go with them.
+static void InitColorBuffers(IcdContext* gc, DDContext* dd, const PIXELFORMATDESCRIPTOR& pfd) {
     const int32_t shifts[4] = {16, 8, 0, 24};
     for (int i = 0; i < 4; ++i) {
         dd->vertexColorShift[i] = shifts[i];
@@ -196,7 +186,7 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
 
     InitColorRecord(dd, &dd->frontColorBuffer, pfd);
     memcpy(&gc->frontBufferCopy, &dd->frontColorBuffer, sizeof(IcdColorBuffer));
-    if (rgba && pfd.cColorBits == 16) {
+    if (pfd.iPixelType == PFD_TYPE_RGBA && pfd.cColorBits == 16) {
         // The client converts colours at 8 bits a channel; the server's record keeps the
         // 5-6-5 maxima, and the vertex colours are scaled down to them.
         IcdColorBuffer& copy = gc->frontBufferCopy;
@@ -214,7 +204,11 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
         InitColorRecord(dd, &dd->backColorBuffer, pfd);
         memcpy(&gc->backBufferCopy, &dd->backColorBuffer, sizeof(IcdColorBuffer));
     }
+}
 
+// The accumulation, depth and stencil buffers the pixel format has; without depth, the
+// depth maximum says so.
+static void InitAncillaryBuffers(IcdContext* gc, DDContext* dd, const PIXELFORMATDESCRIPTOR& pfd) {
     if (dd->hasAccumBuffer) {
         __glDDInitAccum64(dd, &dd->accumBuffer);
         memcpy(&gc->accumCopy, &dd->accumBuffer, sizeof(IcdAccumBuffer));
@@ -234,7 +228,28 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
         __glDDInitStencil8(dd, &dd->stencilBuffer);
         memcpy(&gc->stencilCopy, &dd->stencilBuffer, sizeof(IcdStencilBuffer));
     }
+}
 
+// The server part of a context record, built from the pixel format.
+IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORMATDESCRIPTOR& pfd) {
+    DDContext* dd = DDOf(gc);
+    dd->ownerContext = gc;
+    dd->pixelFormat = pixelFormat;
+    dd->clearedD60 = 0;
+    if (pfd.iPixelType == PFD_TYPE_RGBA) {
+        dd->pixelShift[0] = pfd.cRedShift;
+        dd->pixelShift[1] = pfd.cGreenShift;
+        dd->pixelShift[2] = pfd.cBlueShift;
+        dd->pixelShift[3] = pfd.cAlphaShift;
+    }
+    IcdSurface* pixel = EngCreateBitmap(1, 1, 4, BMFFromBitCount(pfd.cColorBits), BMF_TOPDOWN, &dd->bitmapBits);
+    if (!pixel) return nullptr;
+    dd->bitmapSurface = pixel;
+
+    FillModeRecord(gc, dd, pfd);
+    BindBufferRecords(gc, dd);
+    InitColorBuffers(gc, dd, pfd);
+    InitAncillaryBuffers(gc, dd, pfd);
     __glDDResetContext(gc, dd);
     return gc;
 }

@@ -362,47 +362,39 @@ HMODULE AddReference(Loader& l, Module* m, void* dl) {
     return h;
 }
 
-HMODULE Load(Loader& l, const char* path) {
-    std::string linuxPath, winPath;
-    std::string given = path;
-    bool bare = given[0] != '/' && given.find_first_of("\\/") == std::string::npos &&
-                !(given.size() >= 2 && given[1] == ':');
-    if (bare) {
-        if (Module* m = FindByName(l, ModuleFileName(given))) return AddReference(l, m, nullptr);
-    }
-    if (!LocateLibrary(l, given, linuxPath, winPath)) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
+// A name without a folder or drive: it may name a module already loaded.
+bool IsBareName(const std::string& given) {
+    return given[0] != '/' && given.find_first_of("\\/") == std::string::npos &&
+           !(given.size() >= 2 && given[1] == ':');
+}
 
+// dlopen of a located library; nullptr, with the last error set, when it cannot be loaded.
+void* OpenLibrary(Loader& l, const char* path, const std::string& linuxPath) {
     ++l.loading;
     void* dl = dlopen(linuxPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     --l.loading;
-    if (!dl) {
-        const char* why = dlerror();
-        fprintf(stderr, "LoadLibraryA(%s): %s\n", path, why ? why : "cannot load");
-        // A library it needs is missing, or the file itself is no loadable object.
-        bool missing = why && strstr(why, "cannot open shared object file");
-        SetLastError(missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
-        return 0;
-    }
-    link_map* map = nullptr;
-    dlinfo(dl, RTLD_DI_LINKMAP, &map);
+    if (dl) return dl;
+    const char* why = dlerror();
+    fprintf(stderr, "LoadLibraryA(%s): %s\n", path, why ? why : "cannot load");
+    // A library it needs is missing, or the file itself is no loadable object.
+    bool missing = why && strstr(why, "cannot open shared object file");
+    SetLastError(missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+}
 
+// The registration of the module table that the object `map` brought; regs.size() when it
+// registered none.
+size_t RegistrationOf(const Loader& l, const link_map* map) {
     size_t self = l.regs.size();
     for (size_t i = 0; i < l.regs.size(); ++i)
         if (l.regs[i].map == map) self = i;
-    if (self == l.regs.size()) {
-        dlclose(dl); // registered no table: not a module
-        PruneRegistrations(l);
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-        return 0;
-    }
-    if (Module* m = l.Find(l.regs[self].module)) return AddReference(l, m, dl);
+    return self;
+}
 
-    // Dependencies first: they are held by this module, and those not attached yet (new
-    // ones, or linked ones before PlatStartProcess) attach before it.
-    std::vector<HMODULE> deps = DependencyModules(l, map);
+// Dependencies first: the module being loaded holds them all, and those not attached yet
+// (new ones, or linked ones before PlatStartProcess) attach before it. Returns those, each
+// holding its own dependencies by now.
+std::vector<HMODULE> HoldFreshDependencies(Loader& l, const std::vector<HMODULE>& deps) {
     std::vector<HMODULE> fresh;
     for (HMODULE d : deps)
         if (!l.Find(d)->attached) fresh.push_back(d);
@@ -410,20 +402,27 @@ HMODULE Load(Loader& l, const char* path) {
         Module* dm = l.Find(d);
         if (!dm->pinned) Hold(l, dm, DependencyModules(l, dm->map));
     }
+    return fresh;
+}
 
+// The record of a library just loaded, with one reference, its registration pointing at it.
+Module* AddModule(Loader& l, Registration& reg, void* dl, const std::string& linuxPath, const std::string& winPath) {
     auto mod = std::make_unique<Module>();
-    mod->desc = l.regs[self].desc;
+    mod->desc = reg.desc;
     mod->name = BaseName(winPath.empty() ? linuxPath : winPath);
     mod->winPath = winPath;
     mod->linuxPath = linuxPath;
-    mod->map = map;
+    mod->map = reg.map;
     mod->dl = dl;
     mod->refs = 1;
     Module* m = l.Add(std::move(mod));
-    HMODULE h = m->handle;
-    l.regs[self].module = h;
-    Hold(l, m, deps);
+    reg.module = m->handle;
+    return m;
+}
 
+// Attaches the fresh dependencies, then the new module; when one refuses, the module is
+// released again.
+HMODULE AttachNew(Loader& l, HMODULE h, const std::vector<HMODULE>& fresh) {
     bool ok = true;
     for (HMODULE d : fresh)
         if (!(ok = Attach(l, d))) break;
@@ -436,6 +435,35 @@ HMODULE Load(Loader& l, const char* path) {
     }
     ArmExitDetach();
     return h;
+}
+
+HMODULE Load(Loader& l, const char* path) {
+    const std::string given = path;
+    if (IsBareName(given)) {
+        if (Module* m = FindByName(l, ModuleFileName(given))) return AddReference(l, m, nullptr);
+    }
+    std::string linuxPath, winPath;
+    if (!LocateLibrary(l, given, linuxPath, winPath)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    void* dl = OpenLibrary(l, path, linuxPath);
+    if (!dl) return 0;
+    link_map* map = nullptr;
+    dlinfo(dl, RTLD_DI_LINKMAP, &map);
+    const size_t self = RegistrationOf(l, map);
+    if (self == l.regs.size()) {
+        dlclose(dl); // registered no table: not a module
+        PruneRegistrations(l);
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return 0;
+    }
+    if (Module* m = l.Find(l.regs[self].module)) return AddReference(l, m, dl);
+    const std::vector<HMODULE> deps = DependencyModules(l, map);
+    const std::vector<HMODULE> fresh = HoldFreshDependencies(l, deps);
+    Module* m = AddModule(l, l.regs[self], dl, linuxPath, winPath);
+    Hold(l, m, deps);
+    return AttachNew(l, m->handle, fresh);
 }
 
 } // namespace

@@ -238,6 +238,141 @@ bool IsHexContinuation(std::string_view line) {
     return true;
 }
 
+// Reads a file's lines in turn: what its sections and values say goes into the tree, what
+// cannot be read into the report.
+class RegFileReader {
+public:
+    RegFileReader(std::string_view raw, Tree& tree, ParseReport& report)
+        : tree_(tree), report_(report), text_(Decode(raw, report)) {}
+
+    void Run() {
+        std::string_view line;
+        while (NextLine(line)) {
+            line = Trim(line);
+            if (line.empty() || line.front() == ';' || !PastHeader(line)) continue;
+            if (line.front() == '[')
+                ReadSection(line);
+            else
+                ReadValue(line);
+        }
+        if (!header_) {
+            report_.damaged = true;
+            report_.skipped.push_back("no REGEDIT4 header: the file is empty");
+        }
+    }
+
+private:
+    // The next line: the one that ended a hex list when there is one, else the next of the text.
+    bool NextLine(std::string_view& line) {
+        if (pending_) {
+            pending_ = false;
+            line = pendingLine_;
+            return true;
+        }
+        if (pos_ >= text_.size()) return false;
+        size_t nl = text_.find('\n', pos_);
+        if (nl == std::string::npos) nl = text_.size();
+        line = std::string_view(text_).substr(pos_, nl - pos_);
+        pos_ = nl + 1;
+        ++lineNumber_;
+        return true;
+    }
+
+    void Skip(const char* why, std::string_view line) {
+        report_.damaged = true;
+        if (report_.skipped.size() < kMaxSkippedReported)
+            report_.skipped.push_back("line " + std::to_string(lineNumber_) + ": " + why + ": " +
+                                      std::string(Trim(line)));
+    }
+
+    // The first line should be the REGEDIT4 header. False when `line` was a header; a first
+    // line of anything else is reported and then read as itself.
+    bool PastHeader(std::string_view line) {
+        if (header_) return true;
+        header_ = true;
+        if (line == "REGEDIT4") return false;
+        if (NameEquals(line, "REGEDIT4") || NameEquals(line, "Windows Registry Editor Version 5.00")) {
+            Skip("a header of another form", line);
+            return false;
+        }
+        Skip("no REGEDIT4 header before", line);
+        return true;
+    }
+
+    void ReadSection(std::string_view line) {
+        std::string_view name;
+        const bool closed = SectionName(line, name);
+        Key* key = SectionKey(tree_, closed ? name : Trim(line.substr(1)));
+        if (closed) {
+            section_ = key;
+            if (!key) Skip("a section of no known key; its values are skipped", line);
+        } else if (key) {
+            section_ = key;
+            Skip("a section without its closing bracket", line);
+        } else {
+            Skip("no section", line);
+        }
+    }
+
+    // A value line: "name" or @, '=', its data.
+    void ReadValue(std::string_view line) {
+        std::string valueName;
+        std::string_view rest = line;
+        if (rest.front() == '@') {
+            rest.remove_prefix(1);
+        } else if (!ReadQuoted(rest, valueName)) {
+            return Skip("no value", line);
+        }
+        rest = Trim(rest);
+        if (rest.empty() || rest.front() != '=') return Skip("no value", line);
+        rest.remove_prefix(1);
+        rest = Trim(rest);
+        std::string joined;
+        const bool finished = JoinHexList(rest, joined);
+        uint32_t type;
+        std::vector<uint8_t> data;
+        if (!finished)
+            Skip("a hex list that does not go on", line);
+        else if (!section_)
+            Skip("a value outside a readable section", line);
+        else if (valueName.size() > kMaxValueNameLength || !ReadData(rest, type, data))
+            Skip("a value that cannot be read", line);
+        else
+            section_->SetValue(valueName, type, std::move(data));
+    }
+
+    // Hex lists may go on over lines that end with a backslash: `data` becomes the whole list,
+    // joined in `joined`. A line that is no part of a hex list ends the value unfinished
+    // (false) and is read again as itself.
+    bool JoinHexList(std::string_view& data, std::string& joined) {
+        if (data.size() < 3 || !NameEquals(data.substr(0, 3), "hex") || data.back() != '\\') return true;
+        joined.assign(data.substr(0, data.size() - 1));
+        bool unfinished = true;
+        std::string_view more;
+        while (unfinished && NextLine(more)) {
+            const std::string_view part = Trim(more);
+            if (!IsHexContinuation(part)) {
+                pendingLine_ = more;
+                pending_ = true;
+                break;
+            }
+            unfinished = !part.empty() && part.back() == '\\';
+            joined += unfinished ? part.substr(0, part.size() - 1) : part;
+        }
+        data = joined;
+        return !unfinished;
+    }
+
+    Tree& tree_;
+    ParseReport& report_;
+    const std::string text_;
+    size_t pos_ = 0, lineNumber_ = 0;
+    bool header_ = false;
+    Key* section_ = nullptr; // nullptr: outside any readable section (its values are skipped)
+    std::string_view pendingLine_;
+    bool pending_ = false; // pendingLine_ is to be read again
+};
+
 } // namespace
 
 std::string FormatRegFile(const Tree& tree) {
@@ -249,106 +384,7 @@ std::string FormatRegFile(const Tree& tree) {
 void ParseRegFile(std::string_view raw, Tree& tree, ParseReport& report) {
     tree.Clear();
     report = ParseReport{};
-    const std::string text = Decode(raw, report);
-    size_t pos = 0, lineNumber = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= text.size()) return false;
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        line = std::string_view(text).substr(pos, nl - pos);
-        pos = nl + 1;
-        ++lineNumber;
-        return true;
-    };
-    auto skip = [&](const char* why, std::string_view line) {
-        report.damaged = true;
-        if (report.skipped.size() < kMaxSkippedReported)
-            report.skipped.push_back("line " + std::to_string(lineNumber) + ": " + why + ": " +
-                                     std::string(Trim(line)));
-    };
-
-    bool header = false;
-    Key* section = nullptr; // nullptr: outside any readable section (its values are skipped)
-    std::string_view raw_line;
-    bool pending = false; // raw_line holds a line to read again (it ended a continuation)
-    while (pending || nextLine(raw_line)) {
-        pending = false;
-        std::string_view line = Trim(raw_line);
-        if (line.empty() || line.front() == ';') continue;
-        if (!header) {
-            header = true;
-            if (line == "REGEDIT4") continue;
-            if (NameEquals(line, "REGEDIT4") || NameEquals(line, "Windows Registry Editor Version 5.00")) {
-                skip("a header of another form", line);
-                continue;
-            }
-            skip("no REGEDIT4 header before", line);
-        }
-        if (line.front() == '[') {
-            std::string_view name;
-            const bool closed = SectionName(line, name);
-            Key* key = SectionKey(tree, closed ? name : Trim(line.substr(1)));
-            if (closed) {
-                section = key;
-                if (!key) skip("a section of no known key; its values are skipped", line);
-            } else if (key) {
-                section = key;
-                skip("a section without its closing bracket", line);
-            } else {
-                skip("no section", line);
-            }
-            continue;
-        }
-        std::string valueName;
-        std::string_view rest = line;
-        if (rest.front() == '@') {
-            rest.remove_prefix(1);
-        } else if (!ReadQuoted(rest, valueName)) {
-            skip("no value", line);
-            continue;
-        }
-        rest = Trim(rest);
-        if (rest.empty() || rest.front() != '=') {
-            skip("no value", line);
-            continue;
-        }
-        rest.remove_prefix(1);
-        rest = Trim(rest);
-        // Hex lists may go on over lines that end with a backslash; a line that is no part
-        // of a hex list ends the value unfinished and is read as itself.
-        std::string joined;
-        bool unfinished = false;
-        if (rest.size() >= 3 && NameEquals(rest.substr(0, 3), "hex") && rest.back() == '\\') {
-            joined.assign(rest.substr(0, rest.size() - 1));
-            unfinished = true;
-            std::string_view more;
-            while (unfinished && nextLine(more)) {
-                const std::string_view part = Trim(more);
-                if (!IsHexContinuation(part)) {
-                    raw_line = more;
-                    pending = true;
-                    break;
-                }
-                unfinished = !part.empty() && part.back() == '\\';
-                joined += unfinished ? part.substr(0, part.size() - 1) : part;
-            }
-            rest = joined;
-        }
-        uint32_t type;
-        std::vector<uint8_t> data;
-        if (unfinished)
-            skip("a hex list that does not go on", line);
-        else if (!section)
-            skip("a value outside a readable section", line);
-        else if (valueName.size() > kMaxValueNameLength || !ReadData(rest, type, data))
-            skip("a value that cannot be read", line);
-        else
-            section->SetValue(valueName, type, std::move(data));
-    }
-    if (!header) {
-        report.damaged = true;
-        report.skipped.push_back("no REGEDIT4 header: the file is empty");
-    }
+    RegFileReader(raw, tree, report).Run();
 }
 
 } // namespace reg

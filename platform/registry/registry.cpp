@@ -103,27 +103,63 @@ LSTATUS RegistryCall(F&& body) {
     });
 }
 
-// A read-only call: the handle's record, its access, the refreshed tree and its key.
-LONG BeginRead(HKEY h, REGSAM need, KeyRef& rootRef, KeyRef*& ref, Key*& key) {
-    LONG e = LookupHandle(h, rootRef, ref);
-    if (e != ERROR_SUCCESS) return e;
-    if (!Allowed(*ref, need)) return ERROR_ACCESS_DENIED;
-    if ((e = g_store.Refresh()) != ERROR_SUCCESS) return e;
-    key = Resolve(*ref);
-    return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-}
+// ---- the preamble of every call on a key ----------------------------------------------------
 
-// A change to one key: like BeginRead, with the store locked for the change on success.
-LONG BeginWrite(HKEY h, REGSAM need, KeyRef& rootRef, KeyRef*& ref, Key*& key) {
-    LONG e = LookupHandle(h, rootRef, ref);
+// How a call uses its handle's key: closing looks at the handle alone; a read finds the key in
+// the tree as refreshed from the file; a change finds it with the store locked, and ends with
+// g_store.Commit() or g_store.Abort().
+enum class Use { Handle, Read, Change };
+
+// What a call names below its handle's key.
+enum class Names { Nothing, SubKey, Value };
+
+struct KeyCall {
+    HKEY handle;
+    Use use;
+    // What the call needs of the handle's key. A subkey the call names it opens for itself,
+    // so then the handle's access does not count.
+    REGSAM need = 0;
+    Names names = Names::Nothing;
+    LPCSTR name = nullptr;       // the subkey or the value name
+    bool argumentsValid = true; // the call's other arguments
+};
+
+// What the preamble found for the call's body.
+struct CallKey {
+    KeyRef rootRef;      // the record of a predefined root
+    KeyRef* ref = nullptr;
+    Key* key = nullptr;  // none for Use::Handle
+    std::vector<std::string> subKey;
+    std::string_view value;
+};
+
+// Checks a call in the order every call keeps: its arguments and the name it gives, the
+// handle, the access the handle grants, then its key in the tree.
+LONG Preamble(const KeyCall& call, CallKey& k) {
+    if (!call.argumentsValid) return ERROR_INVALID_PARAMETER;
+    LONG e = call.names == Names::SubKey ? SplitSubKey(call.name, k.subKey)
+             : call.names == Names::Value ? CheckValueName(call.name, k.value)
+                                          : ERROR_SUCCESS;
     if (e != ERROR_SUCCESS) return e;
-    if (!Allowed(*ref, need)) return ERROR_ACCESS_DENIED;
-    if ((e = g_store.BeginChange()) != ERROR_SUCCESS) return e;
-    key = Resolve(*ref);
-    if (key) return ERROR_SUCCESS;
-    g_store.Abort();
+    if ((e = LookupHandle(call.handle, k.rootRef, k.ref)) != ERROR_SUCCESS || call.use == Use::Handle) return e;
+    if (!Allowed(*k.ref, k.subKey.empty() ? call.need : 0)) return ERROR_ACCESS_DENIED;
+    if ((e = call.use == Use::Read ? g_store.Refresh() : g_store.BeginChange()) != ERROR_SUCCESS) return e;
+    if ((k.key = Resolve(*k.ref))) return ERROR_SUCCESS;
+    if (call.use == Use::Change) g_store.Abort();
     return ERROR_KEY_DELETED;
 }
+
+// Runs a call on a key: the preamble, then `body(CallKey&)` on what it found.
+template <class Body>
+LSTATUS OnKey(const KeyCall& call, Body&& body) {
+    return RegistryCall([&]() -> LONG {
+        CallKey k;
+        LONG e = Preamble(call, k);
+        return e == ERROR_SUCCESS ? body(k) : e;
+    });
+}
+
+// ---- what calls give back --------------------------------------------------------------------
 
 // Copies a value's data as RegQueryValueExA does: a size query when data is NULL,
 // ERROR_MORE_DATA (with the size needed and nothing copied) when the buffer is short.
@@ -185,83 +221,90 @@ LONG OpenBelow(const KeyRef& parent, Key* key, const std::vector<std::string>& p
     return *result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
-LONG OpenKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result) {
-    if (!result) return ERROR_INVALID_PARAMETER;
-    *result = 0;
-    std::vector<std::string> parts;
-    LONG e = SplitSubKey(subKey, parts);
-    if (e != ERROR_SUCCESS) return e;
-    KeyRef rootRef;
-    KeyRef* ref;
-    Key* key;
-    if ((e = BeginRead(h, 0, rootRef, ref, key)) != ERROR_SUCCESS) return e;
-    bool changed;
-    return OpenBelow(*ref, key, parts, false, access, result, nullptr, changed);
+LSTATUS OpenKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result) {
+    if (result) *result = 0;
+    const KeyCall call{
+        .handle = h, .use = Use::Read, .names = Names::SubKey, .name = subKey, .argumentsValid = result != nullptr};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        bool changed;
+        return OpenBelow(*k.ref, k.key, k.subKey, false, access, result, nullptr, changed);
+    });
 }
 
-LONG CreateKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result, LPDWORD disposition) {
-    if (!result) return ERROR_INVALID_PARAMETER;
-    *result = 0;
-    std::vector<std::string> parts;
-    LONG e = SplitSubKey(subKey, parts);
-    if (e != ERROR_SUCCESS) return e;
-    KeyRef rootRef;
-    KeyRef* ref;
-    Key* key;
-    if ((e = BeginWrite(h, 0, rootRef, ref, key)) != ERROR_SUCCESS) return e;
-    bool changed;
-    e = OpenBelow(*ref, key, parts, true, access, result, disposition, changed);
-    if (!changed) {
-        g_store.Abort();
+LSTATUS CreateKey(HKEY h, LPCSTR subKey, REGSAM access, PHKEY result, LPDWORD disposition) {
+    if (result) *result = 0;
+    const KeyCall call{
+        .handle = h, .use = Use::Change, .names = Names::SubKey, .name = subKey, .argumentsValid = result != nullptr};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        bool changed;
+        LONG e = OpenBelow(*k.ref, k.key, k.subKey, true, access, result, disposition, changed);
+        if (!changed) {
+            g_store.Abort();
+            return e;
+        }
+        if ((e = g_store.Commit()) != ERROR_SUCCESS) {
+            g_keys.Remove(*result, plat::HandleKind::RegistryKey); // the key was not stored
+            *result = 0;
+        }
         return e;
+    });
+}
+
+// Deletes the key `k` names (with RegDeleteKeyA's rules) in the locked store; the path of
+// the deleted key, for the handles still open on it, into `path`.
+LONG DeleteNamedKey(const CallKey& k, std::vector<std::string>& path) {
+    path = k.ref->path;
+    Key* target = k.key;
+    Key* parent = nullptr;
+    if (k.subKey.empty()) {
+        // The handle's own key: its parent is one step up.
+        if (path.empty()) return ERROR_ACCESS_DENIED; // a hive root
+        parent = Resolve(KeyRef{k.ref->hive, std::vector<std::string>(path.begin(), path.end() - 1), 0, false});
+    } else {
+        parent = k.key;
+        for (size_t i = 0; i + 1 < k.subKey.size() && parent; ++i) {
+            parent = parent->FindSubkey(k.subKey[i]);
+            if (parent) path.push_back(parent->name);
+        }
+        target = parent ? parent->FindSubkey(k.subKey.back()) : nullptr;
+        if (!target) return ERROR_FILE_NOT_FOUND;
+        path.push_back(target->name);
     }
-    if ((e = g_store.Commit()) != ERROR_SUCCESS) {
-        g_keys.Remove(*result, plat::HandleKind::RegistryKey); // the key was not stored
-        *result = 0;
-    }
-    return e;
+    if (!target->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    parent->RemoveSubkey(target);
+    return ERROR_SUCCESS;
 }
 
 } // namespace
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
-    return RegistryCall([&] { return OpenKey(key, subKey, access, result); });
+    return OpenKey(key, subKey, access, result);
 }
 
 // The old calls open with full access and give back the handle itself for no subkey.
 LSTATUS WINAPI RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
-    return RegistryCall([&]() -> LONG {
-        if (result && (!subKey || !*subKey)) {
-            KeyRef rootRef;
-            KeyRef* ref;
-            Key* k;
-            *result = 0;
-            LONG e = BeginRead(key, 0, rootRef, ref, k);
-            if (e == ERROR_SUCCESS) *result = key;
-            return e;
-        }
-        return OpenKey(key, subKey, KEY_ALL_ACCESS, result);
+    if (!result || (subKey && *subKey)) return OpenKey(key, subKey, KEY_ALL_ACCESS, result);
+    *result = 0;
+    return OnKey({.handle = key, .use = Use::Read}, [&](CallKey&) -> LONG {
+        *result = key;
+        return ERROR_SUCCESS;
     });
 }
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR className, DWORD options,
                                REGSAM access, void* security, PHKEY result, LPDWORD disposition) {
-    return RegistryCall([&] { return CreateKey(key, subKey, access, result, disposition); });
+    return CreateKey(key, subKey, access, result, disposition);
 }
 
 LSTATUS WINAPI RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
     if (result && (!subKey || !*subKey)) return RegOpenKeyA(key, subKey, result);
-    return RegistryCall([&] { return CreateKey(key, subKey, KEY_ALL_ACCESS, result, nullptr); });
+    return CreateKey(key, subKey, KEY_ALL_ACCESS, result, nullptr);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
-    return RegistryCall([&]() -> LONG {
-        if (reg::HiveOfHandle(key) >= 0) return ERROR_SUCCESS;
-        KeyRef rootRef;
-        KeyRef* ref;
-        LONG e = LookupHandle(key, rootRef, ref);
-        if (e != ERROR_SUCCESS) return e;
-        g_keys.Remove(key, plat::HandleKind::RegistryKey);
+    return OnKey({.handle = key, .use = Use::Handle}, [&](CallKey&) -> LONG {
+        // A predefined root stays open.
+        if (reg::HiveOfHandle(key) < 0) g_keys.Remove(key, plat::HandleKind::RegistryKey);
         return ERROR_SUCCESS;
     });
 }
@@ -270,60 +313,24 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
 // otherwise); NULL or "" deletes the handle's own key. Open handles to the key then fail
 // with ERROR_KEY_DELETED.
 LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    return RegistryCall([&]() -> LONG {
-        std::vector<std::string> parts;
-        LONG e = SplitSubKey(subKey, parts);
-        if (e != ERROR_SUCCESS) return e;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        if ((e = BeginWrite(key, 0, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        std::vector<std::string> path = ref->path;
-        int hive = ref->hive;
-        Key* parent = nullptr;
-        if (parts.empty()) {
-            // The handle's own key: its parent is one step up.
-            if (path.empty()) {
-                g_store.Abort();
-                return ERROR_ACCESS_DENIED; // a hive root
-            }
-            KeyRef up{hive, std::vector<std::string>(path.begin(), path.end() - 1), 0, false};
-            parent = Resolve(up);
-        } else {
-            parent = k;
-            for (size_t i = 0; i + 1 < parts.size() && parent; ++i) {
-                parent = parent->FindSubkey(parts[i]);
-                if (parent) path.push_back(parent->name);
-            }
-            Key* target = parent ? parent->FindSubkey(parts.back()) : nullptr;
-            if (!target) {
-                g_store.Abort();
-                return ERROR_FILE_NOT_FOUND;
-            }
-            path.push_back(target->name);
-            k = target;
-        }
-        if (!k->subkeys.empty()) {
+    return OnKey({.handle = key, .use = Use::Change, .names = Names::SubKey, .name = subKey}, [&](CallKey& k) -> LONG {
+        std::vector<std::string> path;
+        LONG e = DeleteNamedKey(k, path);
+        if (e != ERROR_SUCCESS) {
             g_store.Abort();
-            return ERROR_ACCESS_DENIED;
+            return e;
         }
-        parent->RemoveSubkey(k);
         if ((e = g_store.Commit()) != ERROR_SUCCESS) return e;
-        MarkDeleted(hive, path);
+        MarkDeleted(k.ref->hive, path);
         return ERROR_SUCCESS;
     });
 }
 
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
-    return RegistryCall([&]() -> LONG {
-        std::string_view name;
-        LONG e = CheckValueName(valueName, name);
-        if (e != ERROR_SUCCESS) return e;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        if ((e = BeginWrite(key, KEY_SET_VALUE, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        if (!k->RemoveValue(name)) {
+    const KeyCall call{
+        .handle = key, .use = Use::Change, .need = KEY_SET_VALUE, .names = Names::Value, .name = valueName};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        if (!k.key->RemoveValue(k.value)) {
             g_store.Abort();
             return ERROR_FILE_NOT_FOUND;
         }
@@ -333,16 +340,10 @@ LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
 
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD dataSize) {
-    return RegistryCall([&]() -> LONG {
-        if (reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-        std::string_view name;
-        LONG e = CheckValueName(valueName, name);
-        if (e != ERROR_SUCCESS) return e;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        if ((e = BeginRead(key, KEY_QUERY_VALUE, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        const Value* v = k->FindValue(name);
+    const KeyCall call{.handle = key, .use = Use::Read, .need = KEY_QUERY_VALUE, .names = Names::Value,
+                       .name = valueName, .argumentsValid = !reserved && !(data && !dataSize)};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        const Value* v = k.key->FindValue(k.value);
         if (!v) return ERROR_FILE_NOT_FOUND;
         if (type) *type = v->type;
         return CopyData(v->data, data, dataSize);
@@ -352,17 +353,10 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
 // Data is stored as given, terminators of strings included when the caller counted them.
 LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD dataSize) {
-    return RegistryCall([&]() -> LONG {
-        if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-        std::string_view name;
-        LONG e = CheckValueName(valueName, name);
-        if (e != ERROR_SUCCESS) return e;
-        std::vector<uint8_t> bytes(data, data + (data ? dataSize : 0));
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        if ((e = BeginWrite(key, KEY_SET_VALUE, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        k->SetValue(name, type, std::move(bytes));
+    const KeyCall call{.handle = key, .use = Use::Change, .need = KEY_SET_VALUE, .names = Names::Value,
+                       .name = valueName, .argumentsValid = data || !dataSize};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        k.key->SetValue(k.value, type, std::vector<uint8_t>(data, data + (data ? dataSize : 0)));
         return g_store.Commit();
     });
 }
@@ -370,22 +364,16 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD 
 // The default value of a subkey (NULL or "": of the key itself). A key whose default value
 // was never set reads as an empty string.
 LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LPLONG dataSize) {
-    return RegistryCall([&]() -> LONG {
-        if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-        std::vector<std::string> parts;
-        LONG e = SplitSubKey(subKey, parts);
-        if (e != ERROR_SUCCESS) return e;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        // A subkey is opened for query by the call itself; the key itself must allow it.
-        if ((e = BeginRead(key, parts.empty() ? KEY_QUERY_VALUE : 0, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        for (const auto& p : parts)
-            if (!(k = k->FindSubkey(p))) return ERROR_FILE_NOT_FOUND;
+    const KeyCall call{.handle = key, .use = Use::Read, .need = KEY_QUERY_VALUE, .names = Names::SubKey, .name = subKey,
+                       .argumentsValid = !(data && !dataSize)};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        Key* named = k.key;
+        for (const auto& p : k.subKey)
+            if (!(named = named->FindSubkey(p))) return ERROR_FILE_NOT_FOUND;
         static const std::vector<uint8_t> kEmpty{0};
-        const Value* v = k->FindValue("");
+        const Value* v = named->FindValue("");
         DWORD size = dataSize && *dataSize > 0 ? DWORD(*dataSize) : 0;
-        e = CopyData(v ? v->data : kEmpty, reinterpret_cast<LPBYTE>(data), dataSize ? &size : nullptr);
+        LONG e = CopyData(v ? v->data : kEmpty, reinterpret_cast<LPBYTE>(data), dataSize ? &size : nullptr);
         if (dataSize) *dataSize = LONG(size);
         return e;
     });
@@ -394,43 +382,34 @@ LSTATUS WINAPI RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LPLONG dataSi
 // Sets the default value of a subkey (created when missing; NULL or "": the key itself) to
 // a string. Only REG_SZ is accepted; the length is the string's, whatever dataSize says.
 LSTATUS WINAPI RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD dataSize) {
-    return RegistryCall([&]() -> LONG {
-        if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
-        std::vector<std::string> parts;
-        LONG e = SplitSubKey(subKey, parts);
-        if (e != ERROR_SUCCESS) return e;
-        std::vector<uint8_t> bytes(data, data + std::strlen(data) + 1);
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        if ((e = BeginWrite(key, parts.empty() ? KEY_SET_VALUE : 0, rootRef, ref, k)) != ERROR_SUCCESS) return e;
-        for (const auto& p : parts) {
-            Key* sub = k->FindSubkey(p);
+    const KeyCall call{.handle = key, .use = Use::Change, .need = KEY_SET_VALUE, .names = Names::SubKey, .name = subKey,
+                       .argumentsValid = type == REG_SZ && data};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        Key* named = k.key;
+        for (const auto& p : k.subKey) {
+            Key* sub = named->FindSubkey(p);
             if (!sub) {
-                if (!Allowed(*ref, KEY_CREATE_SUB_KEY)) {
+                if (!Allowed(*k.ref, KEY_CREATE_SUB_KEY)) {
                     g_store.Abort();
                     return ERROR_ACCESS_DENIED;
                 }
-                sub = k->AddSubkey(p);
+                sub = named->AddSubkey(p);
             }
-            k = sub;
+            named = sub;
         }
-        k->SetValue("", REG_SZ, std::move(bytes));
+        named->SetValue("", REG_SZ, std::vector<uint8_t>(data, data + std::strlen(data) + 1));
         return g_store.Commit();
     });
 }
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                              LPSTR className, LPDWORD classSize, void* lastWrite) {
-    return RegistryCall([&]() -> LONG {
-        if (!name || !nameSize || reserved || (className && !classSize)) return ERROR_INVALID_PARAMETER;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        LONG e = BeginRead(key, KEY_ENUMERATE_SUB_KEYS, rootRef, ref, k);
+    const KeyCall call{.handle = key, .use = Use::Read, .need = KEY_ENUMERATE_SUB_KEYS,
+                       .argumentsValid = name && nameSize && !reserved && !(className && !classSize)};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        if (index >= k.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+        LONG e = CopyName(k.key->subkeys[index]->name, name, nameSize);
         if (e != ERROR_SUCCESS) return e;
-        if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-        if ((e = CopyName(k->subkeys[index]->name, name, nameSize)) != ERROR_SUCCESS) return e;
         NoClassNoTime(className, classSize, lastWrite);
         return ERROR_SUCCESS;
     });
@@ -444,16 +423,13 @@ LSTATUS WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
 // ERROR_MORE_DATA with the name, the type and the size needed.
 LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                              LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    return RegistryCall([&]() -> LONG {
-        if (!name || !nameSize || reserved || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        LONG e = BeginRead(key, KEY_QUERY_VALUE, rootRef, ref, k);
+    const KeyCall call{.handle = key, .use = Use::Read, .need = KEY_QUERY_VALUE,
+                       .argumentsValid = name && nameSize && !reserved && !(data && !dataSize)};
+    return OnKey(call, [&](CallKey& k) -> LONG {
+        if (index >= k.key->values.size()) return ERROR_NO_MORE_ITEMS;
+        const Value& v = k.key->values[index];
+        LONG e = CopyName(v.name, name, nameSize);
         if (e != ERROR_SUCCESS) return e;
-        if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-        const Value& v = k->values[index];
-        if ((e = CopyName(v.name, name, nameSize)) != ERROR_SUCCESS) return e;
         if (type) *type = v.type;
         return CopyData(v.data, data, dataSize);
     });
@@ -463,23 +439,19 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LP
                                 LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                                 LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,
                                 void* lastWrite) {
-    return RegistryCall([&]() -> LONG {
-        if (reserved || (className && !classSize)) return ERROR_INVALID_PARAMETER;
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        LONG e = BeginRead(key, KEY_QUERY_VALUE, rootRef, ref, k);
-        if (e != ERROR_SUCCESS) return e;
+    const KeyCall call{.handle = key, .use = Use::Read, .need = KEY_QUERY_VALUE,
+                       .argumentsValid = !reserved && !(className && !classSize)};
+    return OnKey(call, [&](CallKey& k) -> LONG {
         DWORD maxSub = 0, maxName = 0, maxData = 0;
-        for (const auto& s : k->subkeys) maxSub = std::max(maxSub, DWORD(s->name.size()));
-        for (const Value& v : k->values) {
+        for (const auto& s : k.key->subkeys) maxSub = std::max(maxSub, DWORD(s->name.size()));
+        for (const Value& v : k.key->values) {
             maxName = std::max(maxName, DWORD(v.name.size()));
             maxData = std::max(maxData, DWORD(v.data.size()));
         }
-        if (subKeys) *subKeys = DWORD(k->subkeys.size());
+        if (subKeys) *subKeys = DWORD(k.key->subkeys.size());
         if (maxSubKeyLen) *maxSubKeyLen = maxSub;
         if (maxClassLen) *maxClassLen = 0;
-        if (values) *values = DWORD(k->values.size());
+        if (values) *values = DWORD(k.key->values.size());
         if (maxValueNameLen) *maxValueNameLen = maxName;
         if (maxValueLen) *maxValueLen = maxData;
         if (securityDescriptor) *securityDescriptor = 0;
@@ -490,12 +462,7 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR className, LPDWORD classSize, LP
 
 // Every change is on disk when its call returns; flushing only checks the handle.
 LSTATUS WINAPI RegFlushKey(HKEY key) {
-    return RegistryCall([&]() -> LONG {
-        KeyRef rootRef;
-        KeyRef* ref;
-        Key* k;
-        return BeginRead(key, 0, rootRef, ref, k);
-    });
+    return OnKey({.handle = key, .use = Use::Read}, [](CallKey&) -> LONG { return ERROR_SUCCESS; });
 }
 
 // ---- access tokens ----------------------------------------------------------------------------

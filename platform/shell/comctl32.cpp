@@ -4,6 +4,7 @@
 
 #include "plat/module.h"
 #include "plat/user.h"
+#include "sys_paint.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
@@ -36,12 +37,6 @@ LRESULT SetRange(HWND bar, LONG low, LONG high) {
     return old;
 }
 
-// A line of one pixel in a system colour.
-void Line(HDC dc, LONG left, LONG top, LONG right, LONG bottom, int color) {
-    const RECT r{left, top, right, bottom};
-    FillRect(dc, &r, GetSysColorBrush(color));
-}
-
 // The plain Windows 95 bar: a one-pixel sunken edge around the face, and the done share as
 // blocks of the highlight colour, each two thirds as wide as the bar is high, two pixels apart.
 void Paint(HWND bar) {
@@ -50,17 +45,14 @@ void Paint(HWND bar) {
     RECT client;
     GetClientRect(bar, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    Line(dc, client.left, client.top, client.right - 1, client.top + 1, COLOR_BTNSHADOW);
-    Line(dc, client.left, client.top, client.left + 1, client.bottom - 1, COLOR_BTNSHADOW);
-    Line(dc, client.left, client.bottom - 1, client.right, client.bottom, COLOR_BTNHIGHLIGHT);
-    Line(dc, client.right - 1, client.top, client.right, client.bottom, COLOR_BTNHIGHLIGHT);
+    shell::SunkenEdge(dc, client);
     const RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
     LONG low = Get(bar, kLow), high = Get(bar, kHigh), pos = Get(bar, kPos);
     if (high > low && inner.right > inner.left) {
         const LONG end = inner.left + MulDiv(inner.right - inner.left, pos - low, high - low);
         const LONG block = std::max<LONG>(2, (inner.bottom - inner.top) * 2 / 3);
         for (LONG x = inner.left + 1; x < end; x += block + 2)
-            Line(dc, x, inner.top + 1, std::min(x + block, end), inner.bottom - 1, COLOR_HIGHLIGHT);
+            shell::SysLine(dc, x, inner.top + 1, std::min(x + block, end), inner.bottom - 1, COLOR_HIGHLIGHT);
     }
     EndPaint(bar, &ps);
 }

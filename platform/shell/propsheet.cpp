@@ -17,6 +17,7 @@
 #include "plat/guarded.h"
 #include "plat/handles.h"
 #include "plat/user.h"
+#include "sys_paint.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
@@ -241,19 +242,14 @@ RECT DrawnTab(const Sheet& s, int index) {
     return r;
 }
 
-void Line(HDC dc, int left, int top, int right, int bottom, int colour) {
-    const RECT r{left, top, right, bottom};
-    FillRect(dc, &r, GetSysColorBrush(colour));
-}
-
 // A tab: light top and left, dark right side, the title centred; open at the bottom.
 void DrawTab(HDC dc, const Sheet& s, int index) {
     const RECT r = DrawnTab(s, index);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    Line(dc, r.left, r.top + 1, r.left + 1, r.bottom, COLOR_BTNHIGHLIGHT);
-    Line(dc, r.left + 1, r.top, r.right - 1, r.top + 1, COLOR_BTNHIGHLIGHT);
-    Line(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom, COLOR_BTNSHADOW);
-    Line(dc, r.right - 1, r.top + 2, r.right, r.bottom, COLOR_3DDKSHADOW);
+    shell::SysLine(dc, r.left, r.top + 1, r.left + 1, r.bottom, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, r.left + 1, r.top, r.right - 1, r.top + 1, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom, COLOR_BTNSHADOW);
+    shell::SysLine(dc, r.right - 1, r.top + 2, r.right, r.bottom, COLOR_3DDKSHADOW);
     RECT text = s.tabs[index];
     if (index == s.current) OffsetRect(&text, 0, -kRaise / 2);
     const std::string title = PageTitle(s.pages[index]);
@@ -424,10 +420,10 @@ INT_PTR OnPaint(HWND sheet, WPARAM, LPARAM) {
     for (int i = 0; i < (int)s.tabs.size(); ++i)
         if (i != s.current) DrawTab(dc, s, i);
     const RECT& a = s.pageArea;
-    Line(dc, a.left, a.top - 1, a.right, a.top, COLOR_BTNHIGHLIGHT);
-    Line(dc, a.left - 1, a.top - 1, a.left, a.bottom, COLOR_BTNHIGHLIGHT);
-    Line(dc, a.right, a.top - 1, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
-    Line(dc, a.left - 1, a.bottom, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
+    shell::SysLine(dc, a.left, a.top - 1, a.right, a.top, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, a.left - 1, a.top - 1, a.left, a.bottom, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, a.right, a.top - 1, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
+    shell::SysLine(dc, a.left - 1, a.bottom, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
     if (s.current >= 0 && s.current < (int)s.tabs.size()) DrawTab(dc, s, s.current);
     SelectObject(dc, font);
     EndPaint(sheet, &ps);

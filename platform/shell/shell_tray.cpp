@@ -1,7 +1,8 @@
 // SHELL32: the icons of the taskbar's notification area. They belong to the machine, as the
 // one taskbar does: a text file under the root (shell32/tray), read and rewritten under an
-// exclusive flock, holds "pid, window, id, flags, callback message, icon, tip" for each, and
-// icons of processes that have ended are dropped. Without a machine root they are this
+// exclusive flock, holds "pid, window, id, flags, callback message, icon, picture, mask, tip"
+// for each (the picture and the mask in hexadecimal, so that every process can draw the icon),
+// and icons of processes that have ended are dropped. Without a machine root they are this
 // process's own.
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +20,8 @@
 #include "plat/guarded.h"
 #include "plat/locked_file.h"
 #include "plat/machine.h"
-#include "plat/tray.h"
 #include "plat/user.h"
+#include "tray_internal.h"
 #include "win32/shell.h"
 
 namespace {
@@ -34,11 +35,33 @@ std::string Clean(const char* text) {
     return s;
 }
 
+// The picture's pixels are six hexadecimal digits each, the mask's rows four.
+constexpr int kPixelDigits = 6, kMaskDigits = 4;
+
+void PutHex(std::string& out, DWORD value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += "0123456789abcdef"[(value >> shift) & 15];
+}
+
+bool GetHex(const char*& p, int digits, DWORD* value) {
+    *value = 0;
+    for (int k = 0; k < digits; ++k, ++p) {
+        const char c = *p;
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) return false;
+        *value = *value << 4 | (DWORD)v;
+    }
+    return true;
+}
+
 std::string Format(const PlatTrayIcon& i) {
-    char line[160];
-    snprintf(line, sizeof line, "%lu\t%lx\t%u\t%u\t%u\t%lx\t", (unsigned long)i.processId, (unsigned long)i.window,
+    char head[160];
+    snprintf(head, sizeof head, "%lu\t%lx\t%u\t%u\t%u\t%lx\t", (unsigned long)i.processId, (unsigned long)i.window,
              i.id, i.flags, i.callbackMessage, (unsigned long)i.icon);
-    return line + Clean(i.tip);
+    std::string line = head;
+    for (DWORD pixel : i.image) PutHex(line, pixel, kPixelDigits);
+    line += '\t';
+    for (WORD row : i.mask) PutHex(line, row, kMaskDigits);
+    return line + '\t' + Clean(i.tip);
 }
 
 bool Parse(const std::string& line, PlatTrayIcon* i) {
@@ -46,12 +69,22 @@ bool Parse(const std::string& line, PlatTrayIcon* i) {
     int used = 0;
     *i = PlatTrayIcon{};
     if (sscanf(line.c_str(), "%lu\t%lx\t%u\t%u\t%u\t%lx\t%n", &pid, &window, &i->id, &i->flags, &i->callbackMessage,
-               &icon, &used) < 6)
+               &icon, &used) < 6 || used == 0)
         return false;
     i->processId = (DWORD)pid;
     i->window = (HWND)window;
     i->icon = (HICON)icon;
-    lstrcpynA(i->tip, line.c_str() + used, sizeof i->tip);
+    const char* p = line.c_str() + used;
+    for (DWORD& pixel : i->image)
+        if (!GetHex(p, kPixelDigits, &pixel)) return false;
+    if (*p++ != '\t') return false;
+    for (WORD& row : i->mask) {
+        DWORD v;
+        if (!GetHex(p, kMaskDigits, &v)) return false;
+        row = (WORD)v;
+    }
+    if (*p++ != '\t') return false;
+    lstrcpynA(i->tip, p, sizeof i->tip);
     return true;
 }
 
@@ -64,10 +97,9 @@ std::mutex& LocalMutex() {
     return *m;
 }
 
-// Runs `change` on the live icons under the tray's lock and keeps what it leaves when it
-// answers true.
-template <class F>
-bool WithIcons(F change) {
+} // namespace
+
+bool shell::WithTrayIcons(const std::function<bool(std::vector<PlatTrayIcon>&)>& change) {
     const char* root = PlatGetMachineRoot();
     if (!root || !*root) {
         std::lock_guard<std::mutex> lock(LocalMutex());
@@ -92,42 +124,60 @@ bool WithIcons(F change) {
     return ftruncate(file.fd(), 0) == 0 && pwrite(file.fd(), out.data(), out.size(), 0) == (ssize_t)out.size();
 }
 
-void Take(PlatTrayIcon& icon, const NOTIFYICONDATAA& data) {
+namespace {
+
+// What the call gives, the icon's picture (`drawn`) among it.
+void Take(PlatTrayIcon& icon, const NOTIFYICONDATAA& data, const PlatTrayIcon& drawn) {
     icon.flags |= data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
     if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
-    if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
+    if (data.uFlags & NIF_ICON) {
+        icon.icon = data.hIcon;
+        memcpy(icon.image, drawn.image, sizeof icon.image);
+        memcpy(icon.mask, drawn.mask, sizeof icon.mask);
+    }
     if (data.uFlags & NIF_TIP) lstrcpynA(icon.tip, data.szTip, sizeof icon.tip);
 }
 
 } // namespace
 
+// The taskbar shows the icons: it is drawn again after each change.
 BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) try {
     if (!data || data->cbSize < sizeof *data || message > NIM_DELETE) return FALSE;
     const DWORD me = GetCurrentProcessId();
-    return WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+    PlatTrayIcon drawn{};
+    shell::TakeTrayPicture(data->uFlags & NIF_ICON ? data->hIcon : 0, &drawn);
+    const bool changed = shell::WithTrayIcons([&](std::vector<PlatTrayIcon>& icons) {
         auto it = icons.begin();
         while (it != icons.end() && !(it->window == data->hWnd && it->id == data->uID)) ++it;
         if (message == NIM_ADD) {
             if (it != icons.end() || !IsWindow(data->hWnd)) return false;
-            PlatTrayIcon icon{me, data->hWnd, data->uID, 0, 0, 0, ""};
-            Take(icon, *data);
+            PlatTrayIcon icon = drawn; // nothing to show until an icon is given
+            icon.processId = me;
+            icon.window = data->hWnd;
+            icon.id = data->uID;
+            Take(icon, *data, drawn);
             icons.push_back(icon);
         } else if (it == icons.end()) {
             return false;
         } else if (message == NIM_MODIFY) {
-            Take(*it, *data);
+            Take(*it, *data, drawn);
         } else {
             icons.erase(it);
         }
         return true;
     });
+    if (changed) {
+        const RECT bar = shell::TaskbarRect();
+        PlatUserDesktopChanged(&bar);
+    }
+    return changed;
 } catch (...) {
     return plat::CallFailed(FALSE);
 }
 
 UINT PlatTrayIconCount(void) {
     UINT count = 0;
-    WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+    shell::WithTrayIcons([&](std::vector<PlatTrayIcon>& icons) {
         count = (UINT)icons.size();
         return false;
     });
@@ -136,7 +186,7 @@ UINT PlatTrayIconCount(void) {
 
 BOOL PlatGetTrayIcon(UINT index, PlatTrayIcon* icon) {
     bool found = false;
-    WithIcons([&](std::vector<PlatTrayIcon>& icons) {
+    shell::WithTrayIcons([&](std::vector<PlatTrayIcon>& icons) {
         if (icon && index < icons.size()) {
             *icon = icons[index];
             found = true;

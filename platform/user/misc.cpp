@@ -260,6 +260,17 @@ PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
     s.workArea = area ? *area : RECT{0, 0, s.screenW, s.screenH};
 }
 
+PLATUSERAPI void PlatUserSetDesktopPainter(PlatDesktopPainter painter) {
+    Lock lock;
+    UserState().desktopPainter = painter;
+}
+
+PLATUSERAPI void PlatUserDesktopChanged(const RECT* area) try {
+    if (area) PaintOverDesktop(*area);
+} catch (...) {
+    plat::CallFailed();
+}
+
 PLATUSERAPI void PlatUserReset(void) try {
     DestroyThreadWindows(CurrentTid());
     auto me = CurrentQueue();
@@ -272,6 +283,7 @@ PLATUSERAPI void PlatUserReset(void) try {
         s.listeners.clear();
         s.focus = s.active = s.foreground = 0;
         s.defaultPosCount = 0;
+        s.desktopPainter = nullptr;
         me->posted.clear();
         me->input.clear();
         me->quit = false;

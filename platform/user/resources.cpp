@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include <strings.h>
 
@@ -22,7 +24,21 @@ struct Icon {
     int width, height;
     bool cursor;
     bool shared; // loaded from a table: the same handle each time, never destroyed
+    std::vector<std::string> picture; // as the table gives it (ResIcon); empty: all mask
 };
+
+// The standard 16-colour palette the digits of an icon's picture name (0x00RRGGBB).
+constexpr DWORD kIconColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+// The colour a character of a picture names; false for the mask.
+bool PictureColor(char c, DWORD* color) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    *color = kIconColors[digit];
+    return true;
+}
 
 // Guarded by USER's lock.
 plat::HandleTable<Icon>& Icons() {
@@ -85,7 +101,9 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
         auto& shared = SharedIcons();
         auto it = shared.find(key);
         if (it != shared.end()) return it->second;
-        HICON h = Icons().Add(HandleKind::Icon, Icon{table[i].width, table[i].height, cursor, true});
+        Icon icon{table[i].width, table[i].height, cursor, true, {}};
+        for (int row = 0; table[i].picture && row < icon.height; ++row) icon.picture.emplace_back(table[i].picture[row]);
+        HICON h = Icons().Add(HandleKind::Icon, std::move(icon));
         if (!h) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;
@@ -106,6 +124,39 @@ bool IconSize(HICON icon, SIZE* size) {
     if (!i) return false;
     *size = SIZE{i->width, i->height};
     return true;
+}
+
+// A copy of the icon or cursor a handle names (the system's own have no picture); false for
+// a handle that names none.
+bool FindIconLocked(HICON icon, Icon* found) {
+    if (IsSystemIcon(icon)) {
+        *found = Icon{32, 32, icon == SystemCursorHandle(LOWORD(icon)), true, {}};
+        return true;
+    }
+    const Icon* i = Icons().Find(icon, HandleKind::Icon);
+    if (i) *found = *i;
+    return i != nullptr;
+}
+
+// The icon's mask and colour image as new bitmaps; false when GDI could not make them.
+bool MakeIconBitmaps(const Icon& icon, ICONINFO* info) {
+    const int w = icon.width, h = icon.height;
+    const UINT maskStride = (UINT)((w + 31) / 32 * 4);
+    std::vector<BYTE> mask((size_t)maskStride * h, 0);
+    std::vector<DWORD> colors((size_t)w * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool painted = (size_t)y < icon.picture.size() && (size_t)x < icon.picture[y].size() &&
+                                 PictureColor(icon.picture[y][x], &colors[(size_t)y * w + x]);
+            if (!painted) mask[(size_t)y * maskStride + x / 8] |= (BYTE)(0x80 >> (x % 8));
+        }
+    *info = ICONINFO{!icon.cursor, icon.cursor ? 0u : (DWORD)w / 2, icon.cursor ? 0u : (DWORD)h / 2,
+                     PlatCreateBitmap(w, h, 1, mask.data(), maskStride, nullptr, 0),
+                     PlatCreateBitmap(w, h, 32, colors.data(), 0, nullptr, 0)};
+    if (info->hbmMask && info->hbmColor) return true;
+    if (info->hbmMask) PlatDeleteBitmap(info->hbmMask);
+    if (info->hbmColor) PlatDeleteBitmap(info->hbmColor);
+    return false;
 }
 
 void DestroyAllIconsLocked() {
@@ -192,6 +243,22 @@ WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
     }
     if (!i->shared) Icons().Remove(cursor, HandleKind::Icon);
     return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) try {
+    Icon found;
+    {
+        Lock lock;
+        if (!info || !FindIconLocked(icon, &found)) {
+            SetLastError(info ? ERROR_INVALID_ICON_HANDLE : ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    if (MakeIconBitmaps(found, info)) return TRUE;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
 }
 
 PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size) {

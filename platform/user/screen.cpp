@@ -59,14 +59,31 @@ bool HasFrame(const Window* w) {
 void PaintDesktop() {
     std::vector<RECT> dirty;
     HWND desktop;
+    PlatDesktopPainter painter;
     {
         Lock lock;
         dirty.swap(UserState().desktopDirty);
         desktop = UserState().desktop->hwnd;
+        painter = UserState().desktopPainter;
     }
     if (dirty.empty()) return;
     HDC dc = GetDC(desktop);
     for (const RECT& r : dirty) FillRect(dc, &r, (HBRUSH)(COLOR_BACKGROUND + 1));
+    if (painter) painter(dc, dirty.data(), (UINT)dirty.size());
+    ReleaseDC(desktop, dc);
+}
+
+void PaintOverDesktop(const RECT& area) {
+    PlatDesktopPainter painter;
+    HWND desktop;
+    {
+        Lock lock;
+        painter = UserState().desktopPainter;
+        desktop = UserState().desktop->hwnd;
+    }
+    if (!painter) return;
+    HDC dc = GetDC(desktop);
+    painter(dc, &area, 1);
     ReleaseDC(desktop, dc);
 }
 

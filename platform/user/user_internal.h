@@ -218,6 +218,7 @@ struct State {
     // screen
     int screenW = 1024, screenH = 768;
     std::vector<RECT> desktopDirty; // uncovered desktop, painted outside the lock
+    PlatDesktopPainter desktopPainter = nullptr;
     RECT workArea{0, 0, 1024, 768};
     int defaultPosCount = 0;
     // handle serials: hooks, and a block of window serials reserved machine-wide
@@ -483,6 +484,8 @@ bool HasFrame(const Window* w);
 // Paints what the desktop got back, and the frames of the calling thread's windows that
 // were uncovered. Without the lock.
 void PaintDesktop();
+// The desktop painter's drawing over `area` again (PlatUserDesktopChanged).
+void PaintOverDesktop(const RECT& area);
 void PaintPendingFrames();
 // DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
 void PaintNonClient(HWND hwnd);

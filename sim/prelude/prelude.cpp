@@ -18,6 +18,7 @@
 #include "plat/comctl.h"
 #include "plat/gdi.h"
 #include "plat/machine.h"
+#include "plat/tray.h"
 #include "plat/user.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
@@ -345,6 +346,7 @@ struct Prelude {
         machine = std::make_unique<sim::Machine>(config);
         escapes = std::make_unique<sim::SuiteEscapes>(machine->display());
         PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+        PlatShowTaskbar(); // the machine's shell is running
 
         g_script = new Script;
         g_script->log = std::string(root) + "/" SIM_USER_LOG;

@@ -1,8 +1,8 @@
 // The prelude of a program process on the simulated machine (plat/program.h): a library that
 // the program start loads before WinMain when PLAT_ENV_PRELUDE names it. It builds the
 // machine described under the root (sim::Machine::SaveDescription) with the suite's escapes,
-// sets USER's screen to the board's, and plays the user from a script, writing down what
-// the user was shown.
+// sets USER's screen to the board's, shows the shell's taskbar on it (plat/tray.h), and plays
+// the user from a script, writing down what the user was shown.
 //
 // The script, <root>/sim/user.txt, one action a line, used in order:
 //   box <answer>                        the next message box is answered with <answer> (IDOK …)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hookfilter.h"
+#include "suite_helpers.h"
 #include "win32/registry.h"
 #include "zoomlib.h"
 
@@ -25,11 +26,10 @@ void LoadSavedFlags(LevelTable* t, const char* keyPath) {
     HKEY key = 0;
     const bool open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) == ERROR_SUCCESS;
     for (int i = 1; i < t->count; ++i) {
-        DWORD v = 1, size = sizeof v, type = 0;
+        DWORD v = 1; // a level without a saved flag is enabled
         char name[32];
         ValueName(t->rows[i], name, sizeof name);
-        if (!open || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS)
-            v = 1;
+        if (open) suite::ReadDword(key, name, &v);
         t->rows[i].enabled = v != 0;
     }
     t->rows[0].enabled = 1;

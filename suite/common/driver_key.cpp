@@ -1,5 +1,5 @@
-// The display driver's registry key, escapes on the screen, the product directory and
-// fixed-buffer registry and string reads.
+// The display driver's registry key, escapes on the screen, the product directory, registry
+// values (strings into fixed buffers, whole DWORDs) and string resources.
 #include <cstring>
 
 #include "drv/suite_escapes.h"
@@ -73,6 +73,23 @@ BOOL ReadMachineString(const char* key, REGSAM access, const char* name, char* b
     LSTATUS e = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &got);
     RegCloseKey(k);
     return EndRegistryText(e, buffer, got, size);
+}
+
+BOOL ReadDword(HKEY key, const char* name, DWORD* value) {
+    DWORD type = 0, got = 0, size = sizeof got;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&got), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof got)
+        return FALSE;
+    *value = got;
+    return TRUE;
+}
+
+BOOL ReadMachineDword(const char* key, REGSAM access, const char* name, DWORD* value) {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, access, &k) != ERROR_SUCCESS) return FALSE;
+    const BOOL ok = ReadDword(k, name, value);
+    RegCloseKey(k);
+    return ok;
 }
 
 BOOL EndRegistryText(LSTATUS status, char* buffer, DWORD got, DWORD size) {

@@ -3,19 +3,11 @@
 
 #include <cstdio>
 
+#include "suite_helpers.h"
 #include "win32/registry.h"
 #include "win32/user.h"
 
 namespace suite {
-
-namespace {
-
-bool QueryDword(HKEY key, const char* name, DWORD* value) {
-    DWORD size = sizeof *value;
-    return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
-}
-
-} // namespace
 
 DWORD ReadFeatureHotKey(HMODULE module, DWORD* keyContext, DWORD* keyFunction) {
     char title[50] = "";
@@ -29,8 +21,8 @@ DWORD ReadFeatureHotKeyOf(const char* title, DWORD* keyContext, DWORD* keyFuncti
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     DWORD assigned = 0;
-    bool complete = QueryDword(key, "Key Function", keyFunction) && QueryDword(key, "Key Context", keyContext) &&
-                    QueryDword(key, "Assigned to KeyBoard", &assigned);
+    bool complete = ReadDword(key, "Key Function", keyFunction) && ReadDword(key, "Key Context", keyContext) &&
+                    ReadDword(key, "Assigned to KeyBoard", &assigned);
     RegCloseKey(key);
     return complete ? assigned : 0;
 }

@@ -1,6 +1,7 @@
 // Helpers that the suite's libraries carry, each its own copy: the display driver's
-// registry key, the first part of a comma-separated text, the product directory, the text
-// reported when a library cannot be loaded, and the driver escapes asked on the screen.
+// registry key, the first part of a comma-separated text, the product directory, string and
+// DWORD values of the registry, the text reported when a library cannot be loaded, and the
+// driver escapes asked on the screen.
 #pragma once
 
 #include "win32/kernel.h"
@@ -40,6 +41,14 @@ int ProductDirectory(char* buffer, int size);
 // or value, or a value that does not fit with its terminator, counts as missing: FALSE, and
 // the buffer holds an empty text.
 BOOL ReadMachineString(const char* key, REGSAM access, const char* name, char* buffer, DWORD size);
+
+// Reads the DWORD value `name` of `key` into *value. Only a whole REG_DWORD of 4 bytes is
+// taken: a missing value, or one of another type or size (a damaged or foreign registry),
+// counts as missing: FALSE, and *value untouched, so a caller's default stands.
+BOOL ReadDword(HKEY key, const char* name, DWORD* value);
+
+// ReadDword of HKEY_LOCAL_MACHINE\`key`, opened with `access`; FALSE when the key is missing.
+BOOL ReadMachineDword(const char* key, REGSAM access, const char* name, DWORD* value);
 
 // Ends text data that a registry query of `status` put into buffer[size], `got` bytes: data
 // without its terminator is terminated after its last byte. A failed query, or data that

@@ -41,7 +41,42 @@ const ResDialog kDialogs[] = {
      kAboutItems, sizeof kAboutItems / sizeof kAboutItems[0], nullptr},
 };
 
-const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32}};
+// The program's icon: a monitor showing colour bars, on its stand.
+const char* const kIconPicture[] = {
+    "................................",
+    "................................",
+    "..0000000000000000000000000000..",
+    "..0000000000000000000000000000..",
+    "..00FFFFFFFFFFFFFFFFFFFFFF8800..",
+    "..00FFFFFFFFFFFFFFFFFFFFFF8800..",
+    "..00FF000000000000000000008800..",
+    "..00FF000000000000000000008800..",
+    "..00FF00CCCCCCCCCCCCCCCC008800..",
+    "..00FF00CCCCCCCCCCCCCCCC008800..",
+    "..00FF0099FFFFFFAAAAEEEE008800..",
+    "..00FF009999BBBBAAAAEEEE008800..",
+    "..00FF0099F9BBBBAAAAEEEE008800..",
+    "..00FF009999BBBBAAAAEEEE008800..",
+    "..00FF009999BBBBAAAAEEEE008800..",
+    "..00FF009999BBBBAAAAEEEE008800..",
+    "..00FF00CCCCCCCCCCCCCCCC008800..",
+    "..00FF00CCCCCCCCCCCCCCCC008800..",
+    "..00FF000000000000000000008800..",
+    "..00FF000000000000000000008800..",
+    "..0088888888888888888888A8A800..",
+    "..0088888888888888888888888800..",
+    "..0000000000000000000000000000..",
+    "..0000000000000000000000000000..",
+    "............00888800............",
+    "............00888800............",
+    "......00888888888888888800......",
+    "......00888888888888888800......",
+    "......00000000000000000000......",
+    "......00000000000000000000......",
+    "................................",
+    "................................",
+};
+const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32, kIconPicture}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus),
                                     RES_NONE,           RES_LIST(kIcons),   RES_NONE};

@@ -1,8 +1,11 @@
 // The emitters: culling and strip winding, the vertex slots each primitive reuses, the
-// values sent (depth ceiling, wrapped texture coordinates, flat colour), points and lines,
-// and batches that run across ring buffers.
+// triangle emitter each context flag word picks, the values sent (depth ceiling, wrapped
+// texture coordinates, flat colour), points and lines, and batches that run across ring
+// buffers.
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "d3d_fixture.h"
 
@@ -131,6 +134,55 @@ TEST(Slots, ARepeatedIndexedTriangleIsDrawnOnlyByTheGeneralEmitters) {
     EXPECT_EQ(general.Draws(), 2u);
     EXPECT_EQ(Headers(Emitted(general.rig)).back(), 0x140000DCu);
     EXPECT_EQ(Emitted(general.rig).size(), 9u + 3u);
+}
+
+// ---- the triangle emitter a flag word picks -----------------------------------------------------------------
+
+TEST(TriangleEmitters, TheFlagWordPicksTheVariant) {
+    using enum EmitterVariant;
+    constexpr uint32_t T = CTX_TEXTURE_STATE, U = CTX_WRAP_U, V = CTX_WRAP_V, P = CTX_TWO_PASS;
+    // Every combination without CTX_SUPERSAMPLED; with it, each one takes the general emitter.
+    const struct {
+        uint32_t flags;
+        EmitterVariant variant;
+    } cases[] = {
+        // no wrap           wrap U                  wrap V                  wrap U and V
+        {0, Plain},          {U, General},           {V, WrapU},             {U | V, WrapV},
+        {T, Plain},          {T | U, WrapU},         {T | V, WrapV},         {T | U | V, WrapUV},
+        {P, WrapUV},         {P | U, General},       {P | V, General},       {P | U | V, General},
+        {P | T, General},    {P | T | U, General},   {P | T | V, General},   {P | T | U | V, General},
+    };
+    std::set<uint32_t> covered;
+    for (const auto& c : cases) {
+        // CTX_FLAT, CTX_ZBUFFER and CTX_FOG_OR_SPECULAR in every way, and the bits above the index.
+        for (uint32_t low = 0; low < 8; ++low) {
+            const uint32_t i = c.flags | low;
+            EXPECT_EQ(EmitterVariantFor(i), c.variant) << "flags 0x" << std::hex << i;
+            EXPECT_EQ(EmitterVariantFor(i | CTX_SUPERSAMPLED), General) << "flags 0x" << std::hex << i;
+            EXPECT_EQ(EmitterVariantFor(i | CTX_ALWAYS | CTX_SEND_STATE), c.variant) << "flags 0x" << std::hex << i;
+            covered.insert({i, i | CTX_SUPERSAMPLED});
+        }
+    }
+    EXPECT_EQ(covered.size(), 256u) << "every index once";
+}
+
+// The table built at context creation holds, at each index, the routine of the variant its
+// flags pick, in the flat form when CTX_FLAT is set: one routine for each of the ten pairs.
+TEST(TriangleEmitters, TheTableHoldsTheRoutineOfEachIndexsVariant) {
+    D3dRig rig;
+    rig.Context(rig.Target());
+    std::map<std::pair<EmitterVariant, bool>, EmitRoutine> routineOf;
+    std::set<EmitRoutine> routines;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const EmitRoutine r = gDD.d3d.triangleEmitters[i];
+        ASSERT_NE(r, nullptr) << i;
+        const auto [known, added] = routineOf.emplace(std::pair(EmitterVariantFor(i), (i & CTX_FLAT) != 0), r);
+        if (added)
+            EXPECT_TRUE(routines.insert(r).second) << "index " << i << " shares the routine of another variant";
+        else
+            EXPECT_EQ(r, known->second) << "index " << i;
+    }
+    EXPECT_EQ(routines.size(), 10u);
 }
 
 // ---- values -------------------------------------------------------------------------------------------------

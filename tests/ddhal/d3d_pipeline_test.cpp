@@ -229,6 +229,66 @@ TEST(DrawPrimitive, IndicesBeyondTheVerticesAreNotDrawn) {
     EXPECT_TRUE(rig.board().DrawEvents().empty());
 }
 
+// The three DrawPrimitive callbacks, each drawing the facing triangle.
+sim::DdCall DrawOneTriangle(D3dRig& rig, ULONG_PTR h) {
+    return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3);
+}
+sim::DdCall DrawOneIndexedTriangle(D3dRig& rig, ULONG_PTR h) {
+    static const WORD kIndices[] = {0, 1, 2};
+    return rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3, kIndices, 3);
+}
+sim::DdCall DrawTriangleStream(D3dRig& rig, ULONG_PTR h) {
+    sim::DdPrimitiveStream stream;
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
+    stream.End();
+    return rig.rt->DrawPrimitives(h, stream);
+}
+
+// A batch on an off-screen target ends by putting the display driver's destination back:
+// whatever draws next sends the target again and draws into it, call after call. That holds
+// in a frame the frame skip leaves out too (set for every context once one is made on the
+// primary), where the check asks for nothing.
+TEST(DrawPrimitive, EachCallAfterARestoredDestinationDrawsIntoTheTarget) {
+    struct Case {
+        const char* name;
+        void (*before)(D3dRig&, ULONG_PTR);
+        sim::DdCall (*draw)(D3dRig&, ULONG_PTR);
+    };
+    const auto executeBuffer = [](D3dRig& rig, ULONG_PTR h) { ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok()); };
+    const auto intoASkippedFrame = [](D3dRig& rig, ULONG_PTR h) {
+        rig.Context(rig.Primary(0, DDSCAPS_3DDEVICE).at(0));
+        ASSERT_TRUE(gDD.sceneOptions & SCENE_ODD_FRAMES);
+        gDD.d3d.frameCounter = 1;
+        ASSERT_TRUE(DrawOneTriangle(rig, h).Ok());
+        gDD.d3d.frameCounter = 2;
+    };
+    const Case cases[] = {
+        {"an execute buffer, then DrawOnePrimitive", executeBuffer, DrawOneTriangle},
+        {"an execute buffer, then DrawOneIndexedPrimitive", executeBuffer, DrawOneIndexedTriangle},
+        {"an execute buffer, then DrawPrimitives", executeBuffer, DrawTriangleStream},
+        {"DrawOnePrimitive in a skipped frame", intoASkippedFrame, DrawOneTriangle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3dRig rig;
+        sim::DdSurface* target = rig.Target(64, 32);
+        const ULONG_PTR h = rig.Context(target);
+        const uint32_t o = rig.Offset(target);
+        ASSERT_NE(o, 0u) << "the target must lie away from the screen";
+        c.before(rig, h);
+        for (int call = 0; call < 2; ++call) {
+            SCOPED_TRACE(call);
+            rig.board().ClearLogs();
+            ASSERT_TRUE(c.draw(rig, h).Ok());
+            const std::vector<Packet> p = rig.PacketsReceived();
+            ASSERT_FALSE(p.empty());
+            EXPECT_EQ(p.front(), (Packet{0x0C20442C, o, 128, 0xB000000}));
+            ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+            EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, o);
+        }
+    }
+}
+
 // ---- targets and Z buffers ---------------------------------------------------------------------------------
 
 TEST(BeginBatch, TheDepthBufferGoesOutOnlyWhenThereIsOne) {

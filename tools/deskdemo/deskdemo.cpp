@@ -1,6 +1,7 @@
 // A desktop on the simulated machine's screen: a main window with a menu bar and text, and a
 // settings window with the standard controls in front of it, painted by the window manager
-// through GDI into the board's memory, and written as a PNG.
+// through GDI into the board's memory, the shell's taskbar along the bottom, and written as a
+// PNG.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "output.h"
+#include "plat/tray.h"
 #include "plat/user.h"
 #include "png.h"
 #include "win32/gdi.h"
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     sim::Machine machine(config);
     PlatUserReset();
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+    PlatShowTaskbar();
     HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     MainWindow();
     SettingsWindow(font);
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
     }
     printf("Desktop with two windows written to %s\n", png.c_str());
     tools::ListPicture(out, png, "The window manager's desktop: frames, captions, a menu bar and the standard controls "
-                                 "painted through GDI into the board's memory");
+                                 "painted through GDI into the board's memory, and the shell's taskbar along the "
+                                 "bottom");
     PlatUserReset();
     DeleteObject(font);
     return 0;

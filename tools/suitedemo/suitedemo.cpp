@@ -143,6 +143,10 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
         log << "The sheet did not open and close\n";
 }
 
+// What the suite's screens show at their bottom right while the resident program runs.
+constexpr const char* kIconInTray = "; the resident program's icon sits in the taskbar's notification area, at the "
+                                    "bottom right";
+
 // The screens the user wrote down, as PNGs with their lines.
 void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
     // The screen is written at the resident program's first box or dialog; only a message box of its
@@ -163,6 +167,7 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         if (!sheets.empty() && (size_t)n < sheets.back().size())
             caption += " \"" + sheets.back()[0] + "\"; the user clicks the tab \"" + sheets.back()[n] +
                        "\" (page " + std::to_string(n) + ") and its page shows under the raised tab";
+        caption += kIconInTray;
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
@@ -171,7 +176,8 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
     if (!modes.empty() && modes.back().size() == 4 && tools::PpmToPng(modes.back()[0], mode.string())) {
         const auto& m = modes.back();
         const std::string caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] +
-                                    " at " + m[3] + " bits per pixel; the screen as the display driver reports it";
+                                    " at " + m[3] + " bits per pixel; the screen as the display driver reports it" +
+                                    kIconInTray;
         tools::ListPicture(out, mode, caption);
         log << "Screen written to " << mode.string() << ": " << caption << "\n";
     }

@@ -73,12 +73,17 @@ struct ResBitmap {
     UINT paletteCount;
 };
 
-// Icons and cursors: only their size matters here.
+// Icons and cursors: their size and, for an icon, its picture: `height` rows of `width`
+// characters, top row first, each a digit 0-9 or A-F naming a colour of the standard 16-colour
+// palette (0 black, 1 maroon, 2 green, 3 olive, 4 navy, 5 purple, 6 teal, 7 silver, 8 grey,
+// 9 red, A lime, B yellow, C blue, D fuchsia, E aqua, F white) or '.' where the icon's mask lets
+// what lies under it show. Without a picture the icon is all mask.
 struct ResIcon {
     UINT id;
     const char* name;
     int width;
     int height;
+    const char* const* picture;
 };
 
 struct ModuleResources {

@@ -1,10 +1,13 @@
-// SHELL32 for the simulated user: the icons of the taskbar's notification area (those of
-// every live process of the machine) and the user's mouse on them.
+// SHELL32 for the simulated machine and its user: the icons of the taskbar's notification
+// area (those of every live process of the machine), the user's mouse on them, and the
+// taskbar on the screen.
 #pragma once
 
 #include "win32/base.h"
 
 #define PLATSHELLAPI extern "C" __attribute__((visibility("default")))
+
+#define PLAT_TRAY_ICON_SIZE 16
 
 struct PlatTrayIcon {
     DWORD processId;
@@ -14,6 +17,11 @@ struct PlatTrayIcon {
     UINT callbackMessage;
     HICON icon;
     char tip[64];
+    // The icon as the notification area shows it, taken when it was given: its pixels, top
+    // row first, 0x00RRGGBB (black under the mask), and its mask, a row a WORD whose top bit is
+    // the leftmost pixel, set where the taskbar shows through (all set without an icon).
+    DWORD image[PLAT_TRAY_ICON_SIZE * PLAT_TRAY_ICON_SIZE];
+    WORD mask[PLAT_TRAY_ICON_SIZE];
 };
 
 // The icons, oldest first.
@@ -24,3 +32,10 @@ PLATSHELLAPI BOOL PlatGetTrayIcon(UINT index, PlatTrayIcon* icon);
 // posted, so that a window of another process gets it too. FALSE for an icon without a
 // callback message or a gone index.
 PLATSHELLAPI BOOL PlatClickTrayIcon(UINT index, int button, BOOL doubleClick);
+
+// The shell's taskbar along the bottom of this process's screen (until PlatUserReset): a strip
+// of the face colour with a raised top edge and, at its right, the sunken notification area
+// with the icons, oldest first, drawn over the desktop where no window lies. Drawn now, again
+// whenever USER paints the desktop under it, and whenever an icon is added, changed or
+// deleted. The prelude shows it in every program process of a machine.
+PLATSHELLAPI void PlatShowTaskbar(void);

@@ -14,6 +14,15 @@
 PLATUSERAPI void PlatUserSetScreenSize(int width, int height);
 // The work area (SPI_GETWORKAREA), in screen pixels.
 PLATUSERAPI void PlatUserSetWorkArea(const RECT* area);
+// What the desktop shows over its colour (the shell's taskbar): called, outside USER's lock,
+// each time USER paints uncovered parts of the desktop, after filling them, with a DC of the
+// desktop (it draws only where no window lies) and the rectangles just filled. nullptr: the
+// desktop's colour alone, as until set (and after PlatUserReset).
+typedef void (*PlatDesktopPainter)(HDC desktop, const RECT* painted, UINT count);
+PLATUSERAPI void PlatUserSetDesktopPainter(PlatDesktopPainter painter);
+// What the painter draws in `area` (screen pixels) changed: it is called again for that area
+// now (nothing happens without a painter).
+PLATUSERAPI void PlatUserDesktopChanged(const RECT* area);
 
 // ---- the simulated user: keyboard --------------------------------------------------------------
 // Each key event runs, in order: the WH_KEYBOARD hooks (a nonzero answer swallows it), the hot
@@ -109,7 +118,7 @@ PLATUSERAPI UINT PlatUserGetBeep(UINT index);
 
 // Starts a test afresh: destroys the calling thread's windows, removes every hook, timer,
 // hot key of this process, menu, scripted answer, responder and record, releases capture and
-// cursor clipping, clears the key state, and restores the default screen.
+// cursor clipping, clears the key state, and restores the default screen and desktop.
 PLATUSERAPI void PlatUserReset(void);
 
 // ---- window geometry for the DCI window watcher and GDI ----------------------------------------------

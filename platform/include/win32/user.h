@@ -1542,6 +1542,18 @@ WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
 WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon);
 WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor);
+// An icon's AND mask (one bit a pixel: 1 where the screen shows through) and its colour
+// image (black where the mask is set), as new bitmaps the caller deletes.
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+typedef ICONINFO* PICONINFO;
+LAYOUT_ASSERT_I386(sizeof(ICONINFO) == 20, "ICONINFO is 20 bytes");
+WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
 
 // Clipboard (one per process). SetClipboardData takes the global block over; it returns a
 // nonzero value on success.

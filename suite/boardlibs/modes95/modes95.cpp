@@ -27,16 +27,10 @@ bool DriverPath(const char* sub, char* path, size_t size) {
     return true;
 }
 
-bool ReadDword(const char* sub, const char* name, DWORD* value) {
+// A DWORD of the driver's key\<sub>.
+bool ReadDriverDword(const char* sub, const char* name, DWORD* value) {
     char path[400];
-    if (!DriverPath(sub, path, sizeof path)) return false;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-    DWORD size = sizeof *value, type = 0;
-    bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
-              type == REG_DWORD;
-    RegCloseKey(key);
-    return ok;
+    return DriverPath(sub, path, sizeof path) && suite::ReadMachineDword(path, KEY_QUERY_VALUE, name, value);
 }
 
 bool WriteString(HKEY root, const char* path, const char* name, const char* text) {
@@ -51,7 +45,7 @@ bool WriteString(HKEY root, const char* path, const char* name, const char* text
 // counted in whole megabytes, and 50 rows and 64 KB go to the driver.
 bool MemoryHolds(int width, int height, int depth) {
     DWORD bytes = 0;
-    if (!ReadDword("INFO", "VideoMemory", &bytes)) return false;
+    if (!ReadDriverDword("INFO", "VideoMemory", &bytes)) return false;
     const uint64_t megabytes = bytes >> 20;
     if (megabytes == 0) return false;
     const uint64_t needed = (uint64_t)(depth / 8) * (uint64_t)(height + 50) * (uint64_t)width + 65536;
@@ -63,7 +57,7 @@ uint16_t ModeFlags(int width, int height, int depth) {
     char sub[96];
     snprintf(sub, sizeof sub, "MODES\\%d\\%d,%d\\Syncs\\60", depth, width, height);
     DWORD displayFlags = 0;
-    ReadDword(sub, "display_flags", &displayFlags);
+    ReadDriverDword(sub, "display_flags", &displayFlags);
     const DWORD shapes = (displayFlags >> kShapeShift) & 7;
     uint16_t flags = 0;
     if ((shapes & RESOLUTION_DOUBLE_HEIGHT) && MemoryHolds(width, 2 * height, depth)) flags |= RESOLUTION_DOUBLE_HEIGHT;
@@ -114,8 +108,8 @@ WINEXPORT DWORD WINAPI GetResolutions(ResolutionEntry* entries, int capacity, vo
 
 WINEXPORT int WINAPI GetCurrentMonitorResolution(ResolutionEntry* entry) {
     DWORD width, height, depth;
-    if (!entry || !ReadDword("MODES", "MonitorX", &width) || !ReadDword("MODES", "MonitorY", &height) ||
-        !ReadDword("MODES", "BPP", &depth))
+    if (!entry || !ReadDriverDword("MODES", "MonitorX", &width) || !ReadDriverDword("MODES", "MonitorY", &height) ||
+        !ReadDriverDword("MODES", "BPP", &depth))
         return MODELIST_FAILED;
     if (depth == 16 && Layout555()) depth = 15;
     entry->width = (int16_t)width;
@@ -126,7 +120,7 @@ WINEXPORT int WINAPI GetCurrentMonitorResolution(ResolutionEntry* entry) {
 
 WINEXPORT int WINAPI GetCurrentVirtualResolution(VirtualSize* size) {
     DWORD width, height;
-    if (!size || !ReadDword("MODES", "VirtualX", &width) || !ReadDword("MODES", "VirtualY", &height))
+    if (!size || !ReadDriverDword("MODES", "VirtualX", &width) || !ReadDriverDword("MODES", "VirtualY", &height))
         return MODELIST_FAILED;
     size->width = (int16_t)width;
     size->height = (int16_t)height;

@@ -54,12 +54,6 @@ int PickListedRate(HKEY syncs, int current) {
     return n ? rates[n - 1] : 0;
 }
 
-DWORD ReadDword(HKEY key, const char* name) {
-    DWORD v = 0, size = sizeof v, type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS) return 0;
-    return v;
-}
-
 } // namespace
 
 WINEXPORT short WINAPI InitBoardValues(void) { return 0; }
@@ -93,13 +87,14 @@ WINEXPORT double WINAPI CalcHorzRefreshRate(double vertical) {
     char sub[16];
     snprintf(sub, sizeof sub, "%d", picked);
     HKEY timing;
-    uint32_t lines = 0;
+    DWORD active = 0, blank = 0;
     if (RegOpenKeyExA(syncs, sub, 0, KEY_READ, &timing) == ERROR_SUCCESS) {
-        lines = ReadDword(timing, "v_active") + ReadDword(timing, "v_blank");
+        suite::ReadDword(timing, "v_active", &active);
+        suite::ReadDword(timing, "v_blank", &blank);
         RegCloseKey(timing);
     }
     RegCloseKey(syncs);
-    return suite::HorizontalKilohertz(lines, vertical);
+    return suite::HorizontalKilohertz(active + blank, vertical);
 }
 
 DECLARE_MODULE("refresh95.DLL", nullptr, MODULE_EXPORT_FN(1, InitBoardValues), MODULE_EXPORT_FN(2, CleanUpBoard),

@@ -78,14 +78,9 @@ BYTE ReadZoomControl(WORD sel) {
     return ReadByte(sel, kRegZoom);
 }
 
-// A DWORD of HKEY_LOCAL_MACHINE\<path>; false when missing, or 0 where `nonzero` asks.
-bool ReadDword(const char* path, const char* name, DWORD* v, bool nonzero) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    DWORD size = sizeof *v, type = 0;
-    bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(v), &size) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok && (!nonzero || *v != 0);
+// A DWORD of HKEY_LOCAL_MACHINE\<path> that counts only when it is not 0.
+bool ReadNonzero(const char* path, const char* name, DWORD* v) {
+    return suite::ReadMachineDword(path, KEY_READ, name, v) && *v != 0;
 }
 
 bool ReadModeInfo(ModeInfo* m) {
@@ -93,14 +88,15 @@ bool ReadModeInfo(ModeInfo* m) {
     if (!suite::GetDriverRegistryKey(raw, sizeof raw)) return false;
     suite::CopyUpToComma(raw, sizeof driver, driver);
     snprintf(path, sizeof path, "%s\\MODES", driver);
-    if (!ReadDword(path, "BPP", &m->depth, true) || !ReadDword(path, "MonitorX", &m->width, true) ||
-        !ReadDword(path, "MonitorY", &m->height, true) || !ReadDword(path, "Current Refresh Rate", &m->rate, true))
+    if (!ReadNonzero(path, "BPP", &m->depth) || !ReadNonzero(path, "MonitorX", &m->width) ||
+        !ReadNonzero(path, "MonitorY", &m->height) || !ReadNonzero(path, "Current Refresh Rate", &m->rate))
         return false;
     if (m->depth == 15) m->depth = 16;
     snprintf(path, sizeof path, "%s\\MODES\\8\\%lu,%lu\\Syncs\\%lu", driver, (unsigned long)m->width,
              (unsigned long)m->height, (unsigned long)m->rate);
-    return ReadDword(path, "h_active", &m->hActive, false) && ReadDword(path, "h_blank", &m->hBlank, false) &&
-           ReadDword(path, "display_flags", &m->displayFlags, false);
+    return suite::ReadMachineDword(path, KEY_READ, "h_active", &m->hActive) &&
+           suite::ReadMachineDword(path, KEY_READ, "h_blank", &m->hBlank) &&
+           suite::ReadMachineDword(path, KEY_READ, "display_flags", &m->displayFlags);
 }
 
 // A level the board can show: pixels of a row and the horizontal timing must fall on

@@ -132,13 +132,19 @@ void PutProductFolderOnPath() {
 HMODULE PageModule() { return g_pageModule; }
 BOOL PageUsable() { return g_pageUsable; }
 
+// The own window's class lives while the library is attached and its page usable.
 BOOL WINAPI PageDllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    const PageClass& own = g_pageDefinition.ownWindow;
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_pageModule = module;
         g_pageUsable = g_pageDefinition.entry ? g_pageDefinition.entry(module, reason, reserved) : TRUE;
+        if (g_pageUsable && own.name) RegisterPageClass(module, PageWindowProc, own);
         break;
     case DLL_PROCESS_DETACH:
+        if (g_pageDefinition.entry) g_pageDefinition.entry(module, reason, reserved);
+        if (own.name) UnregisterClassA(own.name, module);
+        break;
     case DLL_THREAD_ATTACH:
     case DLL_THREAD_DETACH:
         if (g_pageDefinition.entry) g_pageDefinition.entry(module, reason, reserved);
@@ -169,7 +175,7 @@ HPROPSHEETPAGE WINAPI CreatePage(DWORD fromShell) try {
     page.pResource = PageTemplate();
     if (fromShell) page.pszIcon = MAKEINTRESOURCEA(PAGE_ICON_SHELL);
     page.pszTitle = MAKEINTRESOURCEA(PAGE_STRING_TITLE);
-    page.pfnDlgProc = g_pageDefinition.pageProc;
+    page.pfnDlgProc = PageDialogProc;
     page.pcRefParent = reinterpret_cast<UINT*>(&PageLockCount);
     return CreatePropertySheetPageA(&page);
 } catch (...) {

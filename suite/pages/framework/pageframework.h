@@ -1,12 +1,14 @@
 // The page framework that every feature page library carries besides its own page: the
 // library entry, the in-process COM server for the page's one class id (class factory and
-// shell property-sheet extension), the property-sheet page, and the page's services (help,
-// registry values, the dialog font, two text routines, the language and look libraries).
+// shell property-sheet extension), the property-sheet page, the one procedure of the page's
+// window in a sheet and on its own, and the page's services (help, registry values, the dialog
+// font, two text routines, the language and look libraries).
 //
 // A page library supplies one `PageDefinition` named `g_pageDefinition` (its class id,
-// location text, help topics, value table, procedure, entry function and the differences of
-// its framework build), declares its module with PageDllMain as entry and
-// PAGE_FRAMEWORK_EXPORTS in its export table, and links the static library `pageframework`.
+// location text, help topics, value table, entry function, own window, the hooks the
+// procedure calls and the differences of its framework build), declares its module with
+// PageDllMain as entry and PAGE_FRAMEWORK_EXPORTS in its export table, and links the static
+// library `pageframework`.
 #pragma once
 
 #include "feature_contract.h"
@@ -44,23 +46,69 @@ enum class CommandHelp {
     Any,    // every command opens the command topic
 };
 
+// The background of a window class of the page library.
+enum class PageBrush {
+    None,
+    Window,    // the system colour COLOR_WINDOW
+    LightGrey, // the stock light grey brush
+};
+
+// A window class of the page library: redrawn whole when resized, with the arrow cursor.
+struct PageClass {
+    const char* name;
+    PageBrush background = PageBrush::None;
+    const char* menu = nullptr; // the menu resource of that name
+    bool icon = false;          // the icon PAGE_ICON_WINDOW
+};
+
+// A page's message handler: the result, and whether it handled the message at all.
+typedef LRESULT (*PAGEHANDLER)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// A hook of the page: what it does at one point of its window's life.
+typedef void (*PAGEHOOK)(HWND page);
+
 struct PageDefinition {
     CLSID classId;
     const char* location; // "Display", "Keyboard" or ""
     const HelpIdEntry* helpIds;
-    const PageValue* values; // nullptr: none
-    DLGPROC pageProc;        // the sheet page's dialog procedure (and its own window's)
-    PAGEENTRYPROC entry;
-    // The differences between the framework's builds.
-    bool needsDriverOk;        // DllGetClassObject also needs WORD_DRIVER_OK (pagemonitor)
-    REGSAM languageAccess;     // how GetLanguageName opens the Current Settings
-    CommandHelp commandHelp;
-    UINT commandIds[2];        // with CommandHelp::Listed; 0 where unused
-    UINT commandTopic;
-    UINT psnHelpTopic;         // the topic of the sheet's Help button
-    int helpDirectoryBuffer;   // 120 or 80
-    int helpNameBuffer;        // 40 or 80
-    REGSAM valueWriterAccess;  // 0: the library writes no values
+    const PageValue* values = nullptr;
+    PAGEENTRYPROC entry = nullptr;
+    // The page's own top-level window (the contract's ChangeSettings), whose class the framework
+    // registers once the entry found the page usable; no name: the page has none.
+    PageClass ownWindow = {nullptr};
+
+    // ---- the hooks the framework's procedure calls (PageDialogProc) -------------------------------
+    // A null hook leaves its message to the default.
+    // WM_INITDIALOG in a sheet, WM_CREATE in the own window: the page makes its window's
+    // contents. A page that cannot open destroys its window; its creation then fails.
+    void (*create)(HWND page, LPARAM creationParameter) = nullptr;
+    void (*command)(HWND page, WPARAM wParam, LPARAM lParam) = nullptr; // WM_COMMAND
+    // The sheet's notifications: PSN_APPLY (`closing`: the OK button rather than Apply),
+    // PSN_RESET, PSN_HELP (no hook: the help service opens the topic psnHelpTopic),
+    // PSN_SETACTIVE, PSN_KILLACTIVE and PSN_QUERYCANCEL; each answers PSNRET_NOERROR.
+    void (*apply)(HWND page, BOOL closing) = nullptr;
+    PAGEHOOK reset = nullptr;
+    PAGEHOOK help = nullptr;
+    PAGEHOOK setActive = nullptr;
+    PAGEHOOK killActive = nullptr;
+    PAGEHOOK queryCancel = nullptr;
+    PAGEHOOK close = nullptr;   // WM_CLOSE, before the default closes the window
+    PAGEHOOK destroy = nullptr; // WM_DESTROY
+    // Every message first, before the framework's own handling: what only the page answers
+    // (paint, size, keys, focus); a message it leaves unhandled goes on.
+    PAGEHANDLER message = nullptr;
+    // WM_INITDIALOG asks the dialog manager to focus the first tab stop.
+    bool focusFirstTabStop = true;
+
+    // ---- the differences between the framework's builds -----------------------------------------
+    bool needsDriverOk = false;          // DllGetClassObject also needs WORD_DRIVER_OK (pagemonitor)
+    REGSAM languageAccess = KEY_READ;    // how GetLanguageName opens the Current Settings
+    CommandHelp commandHelp = CommandHelp::None;
+    UINT commandIds[2] = {0, 0};         // with CommandHelp::Listed; 0 where unused
+    UINT commandTopic = 0;
+    UINT psnHelpTopic = 0;               // the topic of the sheet's Help button
+    int helpDirectoryBuffer = 120;       // 120 or 80
+    int helpNameBuffer = 40;             // 40 or 80
+    REGSAM valueWriterAccess = 0;        // 0: the library writes no values
 };
 
 extern const PageDefinition g_pageDefinition;
@@ -73,6 +121,7 @@ extern const PageDefinition g_pageDefinition;
 #define PAGE_STRING_TITLE 16
 #define PAGE_STRING_HELP_FILE 161
 #define PAGE_ICON_SHELL 210
+#define PAGE_ICON_WINDOW 200 // the own window's, where the page has one
 
 // The framework's exports in a page library's export table; `location` is the ordinal of
 // GetCLSIDLocationString (6, or 8 in the language page's library).
@@ -82,6 +131,17 @@ extern const PageDefinition g_pageDefinition;
         MODULE_EXPORT_FN(FEATURE_ORD_CREATEPAGE, CreatePage),                                \
         MODULE_EXPORT_FN(FEATURE_ORD_GETCLSIDTEXTSTRING, GetCLSIDTextString),                \
         MODULE_EXPORT_FN(location, GetCLSIDLocationString)
+// The contract's exports that most page libraries carry, under their usual names.
+#define PAGE_CONTRACT_EXPORTS                                                                \
+    MODULE_EXPORT_FN(FEATURE_ORD_VERSION, FeatureVersion),                                   \
+        MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),                                \
+        MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),                        \
+        MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),                                  \
+        MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds)
+// The page's procedure as a host takes it, FeatureMessageProc at `ordinal`: `proc` is one of
+// the framework's three (PageDialogProc, PageWindowProc, PageMessageProc).
+#define PAGE_MESSAGE_PROC_EXPORT(ordinal, proc) \
+    ModuleExport { (WORD)(ordinal), "FeatureMessageProc", reinterpret_cast<void*>(&proc) }
 
 // ---- the framework's exports ---------------------------------------------------------------------
 WINEXPORT HRESULT WINAPI DllCanUnloadNow(void);
@@ -115,36 +175,41 @@ void WritePageValues(HMODULE module);
 // The page's dialog font: 8 high, "MS Sans Serif", or "System" on Far East Windows.
 HFONT CreatePageFont(void);
 // StripAmpersand and FormatDecimal: text_format.h (suite::).
+// Registers a window class of the page library with `proc`, the class style's bits `style`
+// besides the redraws, and `extraBytes` of window memory.
+void RegisterPageClass(HINSTANCE module, WNDPROC proc, const PageClass& kind, UINT style = 0, int extraBytes = 0);
 // The language resource library as this library opens it (its own key access).
 HMODULE LoadPageLanguageLibrary(void);
 
 // A text of the language resource library, else of the page library, into buffer[size]; its
 // length.
 int PageString(UINT id, char* buffer, int size);
+// Whether the look library found Far East Windows, whose dialogs have templates of their own.
+bool FarEastWindows(void);
+// The page's child dialog of the template `templateId`, or `farEastTemplateId` on Far East
+// Windows; the dialog's procedure is `proc`.
+HWND CreatePageChild(HWND page, UINT templateId, UINT farEastTemplateId, DLGPROC proc);
+// Loads the look library for the page; when it is missing the user is told (string 436) and
+// the page's window destroyed: false then.
+bool LoadPageLook(HWND page);
+// Shows the page's child dialog (normal, redrawn at once); TRUE, as its WM_INITDIALOG answers.
+BOOL ShowPageChild(HWND child);
 // Paints a page window's or child dialog's client area in the look (DrawSurfaceArea, then
 // DrawTopBitmaps with the page kind), inside BeginPaint and EndPaint; `more` draws on top.
 void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc) = nullptr);
 
-// ---- one procedure for the sheet and the own window -----------------------------------------------------
-// A page's message handler: the result, and whether it handled the message at all.
-typedef LRESULT (*PAGEHANDLER)(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
-// The handler as the sheet page's dialog procedure: notifications answer through
-// DWL_MSGRESULT; an unhandled message is FALSE.
-template <PAGEHANDLER Handler>
-INT_PTR CALLBACK PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    const LRESULT r = Handler(window, message, wParam, lParam, &handled);
-    if (!handled) return FALSE;
-    if (message == WM_NOTIFY) SetWindowLongA(window, DWL_MSGRESULT, r);
-    return message == WM_NOTIFY || message == WM_INITDIALOG ? TRUE : (INT_PTR)r;
-}
-// The handler as the own window's procedure: an unhandled message goes to DefWindowProc.
-template <PAGEHANDLER Handler>
-LRESULT CALLBACK PageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    const LRESULT r = Handler(window, message, wParam, lParam, &handled);
-    return handled ? r : DefWindowProcA(window, message, wParam, lParam);
-}
+// ---- the framework's procedure ------------------------------------------------------------------------
+// One procedure runs every page, through the hooks of its definition: the sheet page's dialog
+// procedure, whose notifications answer through DWL_MSGRESULT and whose unhandled messages are
+// FALSE...
+INT_PTR CALLBACK PageDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// ...the own window's procedure, whose unhandled messages go to DefWindowProc...
+LRESULT CALLBACK PageWindowProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// ...and, for the hosts that take the page's procedure for either, the one of the two that fits
+// the page as it was last created.
+INT_PTR CALLBACK PageMessageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// 1 while the page last created runs in a sheet, 0 in its own window (and before any).
+BOOL PageInSheet(void);
 
 // ---- what the pages draw and say alike -----------------------------------------------------------
 // The box a page shows when the look library is missing: string 436, caption string 16.

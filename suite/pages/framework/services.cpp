@@ -146,8 +146,37 @@ void WritePageValues(HMODULE module) {
     RegCloseKey(key);
 }
 
+void RegisterPageClass(HINSTANCE module, WNDPROC proc, const PageClass& kind, UINT style, int extraBytes) {
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW | style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = extraBytes;
+    wc.hInstance = module;
+    if (kind.icon) wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(PAGE_ICON_WINDOW));
+    wc.hCursor = LoadCursorA(0, IDC_ARROW);
+    if (kind.background == PageBrush::Window) wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    if (kind.background == PageBrush::LightGrey) wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
+    wc.lpszMenuName = kind.menu;
+    wc.lpszClassName = kind.name;
+    RegisterClassA(&wc);
+}
+
+bool FarEastWindows(void) { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
+
+HWND CreatePageChild(HWND page, UINT templateId, UINT farEastTemplateId, DLGPROC proc) {
+    const UINT id = FarEastWindows() ? farEastTemplateId : templateId;
+    return CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(id), page, proc, 0);
+}
+
+bool LoadPageLook(HWND page) {
+    if (LoadLookLibrary()) return true;
+    ShowLookLibraryMissing();
+    DestroyWindow(page);
+    return false;
+}
+
 HFONT CreatePageFont(void) {
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    const bool farEast = FarEastWindows();
     return CreateFontA(8, 0, 0, 0, 0, FALSE, FALSE, FALSE, farEast ? DEFAULT_CHARSET : ANSI_CHARSET, 0, 1,
                        PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
 }
@@ -157,6 +186,12 @@ int PageString(UINT id, char* buffer, int size) {
     const int n = suite::LoadSuiteString(language, PageModule(), id, buffer, size);
     suite::FreeLibraryIfLoaded(language);
     return n;
+}
+
+BOOL ShowPageChild(HWND child) {
+    ShowWindow(child, SW_SHOWNORMAL);
+    UpdateWindow(child);
+    return TRUE;
 }
 
 void PaintPageLook(HWND window, UINT pageKind, void (*more)(HWND window, HDC dc)) {

@@ -341,15 +341,14 @@ void RunOptions(HWND owner) {
         Record r;
         if (r) m.invert = r->invert;
     }
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    DialogBoxParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 101 : 20), owner, OptionsProc, (LPARAM)&m);
+    DialogBoxParamA(PageModule(), MAKEINTRESOURCEA(FarEastWindows() ? 101 : 20), owner, OptionsProc, (LPARAM)&m);
     g_options = 0;
 }
 
 // ---- the page ------------------------------------------------------------------------------
 
 void CloseOwn(HWND window) {
-    if (!g_state.inSheet) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (!PageInSheet()) PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
 void RunCommand(HWND window, int id, LPARAM lParam) {
@@ -433,9 +432,8 @@ void Layout(HWND page, int width, int height) {
     MoveWindow(GetDlgItem(page, ID_COLOR_DISPLAY), left, displayTop, workW, std::max(7, top + workH - displayTop), TRUE);
 }
 
-void Create(HWND page, LPARAM creation) {
+void Create(HWND page, LPARAM) {
     g_state.page = page;
-    g_state.inSheet = IsSheetPage(creation);
     if (!LoadLookLibrary()) {
         char caption[64];
         PageText(PAGE_STRING_TITLE, caption, sizeof caption);
@@ -456,37 +454,38 @@ void Create(HWND page, LPARAM creation) {
     Layout(page, rc.right, rc.bottom);
 }
 
-LRESULT OnNotify(HWND page, const NMHDR* n, bool* handled) {
-    *handled = true;
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        SetPageTexts(page);
-        if (g_lastSize.cx) Layout(page, g_lastSize.cx, g_lastSize.cy);
-        return 0;
-    case PSN_APPLY:
-        RunCommand(page, CMD_OK, 0);
-        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
-        return PSNRET_NOERROR;
-    case PSN_RESET: RunCommand(page, CMD_CANCEL, 0); return 0;
-    case PSN_HELP: PostMessageA(page, WM_COMMAND, 304, 0); return 0;
-    }
-    *handled = false;
-    return 0;
+void Command(HWND page, WPARAM wParam, LPARAM lParam) { RunCommand(page, LOWORD(wParam), lParam); }
+
+void SetActive(HWND page) {
+    SetPageTexts(page);
+    if (g_lastSize.cx) Layout(page, g_lastSize.cx, g_lastSize.cy);
 }
 
-LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+void Apply(HWND page, BOOL) {
+    RunCommand(page, CMD_OK, 0);
+    SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
+}
+
+void Reset(HWND page) { RunCommand(page, CMD_CANCEL, 0); }
+
+void Help(HWND page) { PostMessageA(page, WM_COMMAND, 304, 0); }
+
+void Close(HWND page) { CloseOwnWindow(page, &g_state.own, 0); }
+
+void Destroy(HWND page) {
+    HWND parent = GetParent(page);
+    if (parent && IsWindow(parent) && !PageInSheet()) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
+    QuitPageHelp(page);
+    FreeLookLibrary();
+    if (g_state.page == page) g_state.page = 0;
+    if (g_state.own == page) g_state.own = 0;
+}
+
+LRESULT Message(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     switch (msg) {
-    case WM_INITDIALOG: Create(window, lParam); return TRUE;
-    case WM_CREATE:
-        Create(window, (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return 0;
     case WM_PAINT: PaintPageLook(window, PAGE_KIND_COLOR); return 0;
     case WM_SIZE: Layout(window, LOWORD(lParam), HIWORD(lParam)); return 0;
-    case WM_NOTIFY: return OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), handled);
-    case WM_COMMAND: RunCommand(window, LOWORD(wParam), lParam); return 0;
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE || wParam == VK_HOME) RunCommand(window, CMD_RESET, 0);
         return 0;
@@ -496,38 +495,15 @@ LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
                                                                                                             : CMD_REVERT,
                        0);
         break;
-    case WM_CLOSE: CloseOwnWindow(window, &g_state.own, 0); break;
-    case WM_DESTROY: {
-        HWND parent = GetParent(window);
-        if (parent && IsWindow(parent) && !g_state.inSheet)
-            PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        QuitPageHelp(window);
-        FreeLookLibrary();
-        if (g_state.page == window) g_state.page = 0;
-        if (g_state.own == window) g_state.own = 0;
-        return 0;
-    }
     }
     *handled = false;
     return 0;
 }
 
-constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
-
-constexpr WNDPROC OwnWindowProc = PageWindowProc<Dispatch>;
-
 BOOL WINAPI ColorEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         ReadPageValues(module);
         if (!GammaSupported()) return 0;
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = OwnWindowProc;
-        wc.hInstance = module;
-        wc.hCursor = LoadCursorA(0, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-        wc.lpszClassName = kPageClass;
-        RegisterClassA(&wc);
         RegisterGraphClasses(module);
         g_zoomMessage = RegisterWindowMessageA("QX_CHANGE_ZOOM");
         g_state.message = GlobalAlloc(GHND, 256);
@@ -536,7 +512,6 @@ BOOL WINAPI ColorEntry(HINSTANCE module, DWORD reason, LPVOID) {
     }
     if (reason == DLL_PROCESS_DETACH) {
         WritePageValues(module);
-        UnregisterClassA(kPageClass, module);
         UnregisterGraphClasses(module);
         if (g_state.record) GlobalFree(g_state.record);
         if (g_state.message) GlobalFree(g_state.message);
@@ -666,25 +641,18 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND owner) {
     const int width = large ? 640 : 372, height = large ? 480 : 440;
     const int x = GetLumetraWord(WORD_VIEW_X) + std::max(0, (w - width) / 2);
     const int y = GetLumetraWord(WORD_VIEW_Y) + std::max(0, (h - height) / 2);
-    return OpenOwnWindow(&s.own, "QX Chromafit Class", owner, x, y, width, height);
+    return OpenOwnWindow(&s.own, kPageClass, owner, x, y, width, height);
 }
 
 WINEXPORT DWORD WINAPI Activate(void) { return ChangeSettings(0); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(1),
-    "Display",
-    color::kHelpIds,
-    color::kValues,
-    color::PageProc,
-    color::ColorEntry,
-    false,
-    KEY_READ,
-    CommandHelp::Listed,
-    {88, 304},
-    130,
-    130,
-    120,
-    40,
-    KEY_ALL_ACCESS,
+    .classId = PAGE_CLASS_ID(1), .location = "Display", .helpIds = color::kHelpIds, .values = color::kValues,
+    .entry = color::ColorEntry,
+    .ownWindow = {color::kPageClass, PageBrush::LightGrey},
+    .create = color::Create, .command = color::Command, .apply = color::Apply, .reset = color::Reset,
+    .help = color::Help, .setActive = color::SetActive, .close = color::Close, .destroy = color::Destroy,
+    .message = color::Message,
+    .commandHelp = CommandHelp::Listed, .commandIds = {88, 304}, .commandTopic = 130, .psnHelpTopic = 130,
+    .valueWriterAccess = KEY_ALL_ACCESS,
 };

@@ -54,7 +54,6 @@ struct PageState {
     int colourMode = COLOR_MODE_RGB;
     int style = GAMMA_STYLE_CURVE;
     bool modified = false;
-    BOOL inSheet = FALSE;
     HWND page = 0;
     HWND own = 0;
     int graphSize = GRAPH_MAX_SIZE;

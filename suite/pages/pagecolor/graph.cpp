@@ -350,17 +350,6 @@ LRESULT CALLBACK DisplayProc(HWND display, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(display, msg, wParam, lParam);
 }
 
-void Register(HINSTANCE module, const char* name, WNDPROC proc) {
-    WNDCLASSA wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursorA(0, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-    wc.lpszClassName = name;
-    RegisterClassA(&wc);
-}
-
 } // namespace
 
 int ChannelValue(const GammaTable& t, int setting, int level) {
@@ -381,9 +370,9 @@ void RecomputeLineEnds(int setting) {
 }
 
 void RegisterGraphClasses(HINSTANCE module) {
-    Register(module, kGraphClass, GraphProc);
-    Register(module, kAreaClass, AreaProc);
-    Register(module, kDisplayClass, DisplayProc);
+    RegisterPageClass(module, GraphProc, {kGraphClass, PageBrush::LightGrey}, CS_DBLCLKS);
+    RegisterPageClass(module, AreaProc, {kAreaClass, PageBrush::LightGrey}, CS_DBLCLKS);
+    RegisterPageClass(module, DisplayProc, {kDisplayClass, PageBrush::LightGrey}, CS_DBLCLKS);
 }
 
 void UnregisterGraphClasses(HINSTANCE module) {

@@ -84,6 +84,4 @@ const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_
 } // namespace
 
 DECLARE_MODULE_WITH_RESOURCES("pagecolor.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(6),
-                              MODULE_EXPORT_FN(10, FeatureVersion), MODULE_EXPORT_FN(11, Initialize),
-                              MODULE_EXPORT_FN(12, ChangeSettings), MODULE_EXPORT_FN(15, ViewReset),
-                              MODULE_EXPORT_FN(17, GetStringIds), MODULE_EXPORT_FN(20, Activate))
+                              PAGE_CONTRACT_EXPORTS, MODULE_EXPORT_FN(20, Activate))

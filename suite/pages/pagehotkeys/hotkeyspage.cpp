@@ -32,8 +32,6 @@ HWND g_parent = 0, g_page = 0, g_child = 0;
 const HelpIdEntry kHelpIds[] = {{3329, (DWORD)-1}, {1026, (DWORD)-1}, {1027, (DWORD)-1}, {1025, (DWORD)-1},
                                 {500, 404},        {510, 406},        {520, 408},        {0, 0}};
 
-bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
-
 // The feature's key title: string 16 of its library, or, with no library loaded here, the
 // feature's own name (which is the title the library carries).
 void Title(const Feature& f, char* title, int size) {
@@ -140,23 +138,18 @@ void PictureClick(HWND child, LPARAM at) {
     }
 }
 
-LRESULT OnNotify(HWND window, const NMHDR* n, bool* handled) {
-    *handled = true;
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        DisableFunctionKeys();
-        if (g_child) SetDescription(g_child);
-        return 0;
-    case PSN_KILLACTIVE: EnableFunctionKeys(); return 0;
-    case PSN_APPLY: ApplyFeatureHotKeys(); return PSNRET_NOERROR;
-    case PSN_QUERYCANCEL: RestoreFeatureHotKeys(); return 0;
-    case PSN_HELP: ShowPageHelp(window, (UINT)PSN_HELP, 0, nullptr); return 0;
-    }
-    *handled = false;
-    return 0;
+void SetActive(HWND) {
+    DisableFunctionKeys();
+    if (g_child) SetDescription(g_child);
 }
 
-INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
+void KillActive(HWND) { EnableFunctionKeys(); }
+
+void Apply(HWND, BOOL) { ApplyFeatureHotKeys(); }
+
+void QueryCancel(HWND) { RestoreFeatureHotKeys(); }
+
+INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM, LPARAM lParam) {
     switch (msg) {
     case WM_INITDIALOG:
         ShowWindow(child, SW_SHOW);
@@ -166,42 +159,24 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetDescription(child);
         PaintPageLook(child, PAGE_KIND_HOTKEYS);
         return TRUE;
-    case WM_NOTIFY: {
-        bool handled = false;
-        LRESULT r = OnNotify(g_page, reinterpret_cast<const NMHDR*>(lParam), &handled);
-        if (handled) SetWindowLongA(child, DWL_MSGRESULT, r);
-        return handled;
-    }
     case WM_LBUTTONDOWN: PictureClick(child, lParam); return TRUE;
     }
     return FALSE;
 }
 
-INT_PTR CALLBACK PageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG:
-        g_page = window;
-        g_parent = GetParent(window);
-        LoadLookLibrary();
-        g_child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 104 : 101), window, ChildProc, 0);
-        FindFeatureModules();
-        PrepareControls();
-        return TRUE;
-    case WM_NOTIFY: {
-        bool handled = false;
-        LRESULT r = OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), &handled);
-        if (handled) SetWindowLongA(window, DWL_MSGRESULT, r);
-        return handled;
-    }
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_DESTROY:
-        FreeLookLibrary();
-        g_child = 0;
-        g_page = 0;
-        return FALSE;
-    }
-    return FALSE;
+void Create(HWND window, LPARAM) {
+    g_page = window;
+    g_parent = GetParent(window);
+    LoadLookLibrary();
+    g_child = CreatePageChild(window, 101, 104, ChildProc);
+    FindFeatureModules();
+    PrepareControls();
+}
+
+void Destroy(HWND) {
+    FreeLookLibrary();
+    g_child = 0;
+    g_page = 0;
 }
 
 const ResString kStrings[] = {{16, "Lumetra Keys"},
@@ -247,11 +222,11 @@ WINEXPORT void WINAPI ViewReset(void) {}
 WINEXPORT DWORD WINAPI GetStringIds(void) { return MAKELONG(3329, 3328); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(8), "", kHelpIds, nullptr, PageProc, nullptr, false, KEY_READ, CommandHelp::Listed, {304, 0}, 30, 30,
-    120,              40, 0,
+    .classId = PAGE_CLASS_ID(8), .location = "", .helpIds = kHelpIds,
+    .create = Create, .apply = Apply, .setActive = SetActive, .killActive = KillActive, .queryCancel = QueryCancel,
+    .destroy = Destroy,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 30, .psnHelpTopic = 30,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagehotkeys.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(6),
-                              MODULE_EXPORT_FN(10, FeatureVersion), MODULE_EXPORT_FN(11, Initialize),
-                              MODULE_EXPORT_FN(12, ChangeSettings), MODULE_EXPORT_FN(15, ViewReset),
-                              MODULE_EXPORT_FN(17, GetStringIds))
+                              PAGE_CONTRACT_EXPORTS)

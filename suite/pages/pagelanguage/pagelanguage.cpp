@@ -20,6 +20,8 @@ namespace {
 #define STRING_OWN_NAME 165
 #define PAGE_KIND_LANGUAGE 3
 
+constexpr const char kOwnClass[] = "InternationalOptions";
+
 const struct {
     int button;
     const char* name;
@@ -42,7 +44,6 @@ struct LanguagePage {
     HMODULE appliedOutside;
     bool languageWritten; // a choice since then wrote "Language"
     HWND page, parent;
-    BOOL inSheet;
     bool ownOpen;
     // The language library this process loaded and put into the settings block: the only one
     // it may free (another process's module handle means nothing here).
@@ -147,7 +148,7 @@ const char* NameOf(int button) {
 }
 
 void ShowLanguageChoices(HWND dialog) {
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
+    const bool farEast = FarEastWindows();
     for (const auto& l : kLanguages)
         EnableWindow(GetDlgItem(dialog, l.button), l.button == IDC_ENGLISH || l.farEast == farEast);
     suite::GetLanguageName(g_lang.selected, sizeof g_lang.selected, KEY_READ);
@@ -156,8 +157,7 @@ void ShowLanguageChoices(HWND dialog) {
         if (lstrcmpiA(l.name, g_lang.selected) == 0) checked = l.button;
     for (const auto& l : kLanguages) CheckDlgButton(dialog, l.button, l.button == checked ? 1 : 0);
     KeepApplied();
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    UpdateWindow(dialog);
+    ShowPageChild(dialog);
 }
 
 void SwitchLanguage(HWND dialog, int button) {
@@ -181,23 +181,22 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         return TRUE;
     }
     }
-    return g_lang.inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
 }
 
-void CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_lang.page = page;
-    g_lang.inSheet = IsSheetPage(param);
-    OutputDebugStringA(g_lang.inSheet ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
+    OutputDebugStringA(PageInSheet() ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
     g_lang.parent = GetParent(page);
     if (!LoadLookLibrary()) {
         ShowLookLibraryMissing();
         return;
     }
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 102 : 101), page, ChildProc, 0);
+    CreatePageChild(page, 101, 102, ChildProc);
 }
 
-void PageCommand(HWND page, int id) {
+void PageCommand(HWND page, WPARAM wParam, LPARAM) {
+    const int id = LOWORD(wParam);
     SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
     switch (id) {
     case 2: ReturnToApplied(); [[fallthrough]];
@@ -210,38 +209,36 @@ void PageCommand(HWND page, int id) {
     }
 }
 
-BOOL OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_APPLY:
-        KeepApplied();
-        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
-        return TRUE;
-    case PSN_RESET: SendMessageA(page, WM_COMMAND, 2, 0); return TRUE;
-    case PSN_HELP: PostMessageA(page, WM_COMMAND, 304, 0); return TRUE;
-    case PSN_SETACTIVE:
-        if (HWND child = GetWindow(page, GW_CHILD)) SetTexts(child);
-        return TRUE;
-    }
-    return FALSE;
+void Apply(HWND page, BOOL) {
+    KeepApplied();
+    SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
 }
 
-LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+void Reset(HWND page) { SendMessageA(page, WM_COMMAND, 2, 0); }
 
-BOOL WINAPI LanguageEntry(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = OwnWindowProc;
-        wc.hInstance = module;
-        wc.hCursor = LoadCursorA(0, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-        wc.lpszMenuName = "OPTIONS_MENU";
-        wc.lpszClassName = "InternationalOptions";
-        RegisterClassA(&wc);
-    } else if (reason == DLL_PROCESS_DETACH) {
+void Help(HWND page) { PostMessageA(page, WM_COMMAND, 304, 0); }
+
+void SetActive(HWND page) {
+    if (HWND child = GetWindow(page, GW_CHILD)) SetTexts(child);
+}
+
+void Destroy(HWND page) {
+    QuitPageHelp(page);
+    g_lang.ownOpen = false;
+    WriteCurrentLanguage();
+}
+
+LRESULT Message(HWND page, UINT msg, WPARAM, LPARAM, bool* handled) {
+    *handled = msg == WM_SETFOCUS;
+    if (!*handled) return 0;
+    SetFocus(GetDlgItem(page, 1));
+    return TRUE;
+}
+
+BOOL WINAPI LanguageEntry(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) {
         WriteCurrentLanguage();
         FreeLookLibrary();
-        UnregisterClassA("InternationalOptions", module);
     }
     return TRUE;
 }
@@ -281,35 +278,6 @@ const HelpIdEntry kHelpIds[] = {
 
 } // namespace
 
-WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: CreatePageWindow(page, lParam); return TRUE;
-    case WM_CREATE:
-        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return 0;
-    case WM_NOTIFY:
-        if (OnNotify(page, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
-        break;
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_COMMAND: PageCommand(page, LOWORD(wParam)); return g_lang.inSheet ? 0 : 1;
-    case WM_SETFOCUS: SetFocus(GetDlgItem(page, 1)); return TRUE;
-    case WM_DESTROY:
-        QuitPageHelp(page);
-        g_lang.ownOpen = false;
-        WriteCurrentLanguage();
-        break;
-    }
-    return g_lang.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
-}
-
-namespace {
-LRESULT CALLBACK OwnWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) g_lang.inSheet = FALSE;
-    return FeatureMessageProc(window, msg, wParam, lParam);
-}
-} // namespace
-
 // The applet never keeps this library: the page is reached through the shell or its own window.
 WINEXPORT DWORD WINAPI Initialize(DWORD) { return 0; }
 WINEXPORT void WINAPI ViewReset() {}
@@ -321,18 +289,21 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     const bool big = GetLumetraWord(WORD_VIEW_WIDTH) > 600 && GetLumetraWord(WORD_VIEW_HEIGHT) > 460;
     const int w = big ? 600 : 372, h = big ? 460 : 440;
     const POINT at = PlaceInView(600, 460); // the larger size's place, whichever size
-    g_lang.ownOpen = OpenPageWindow("InternationalOptions", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    g_lang.ownOpen = OpenPageWindow(kOwnClass, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                     parent, at.x, at.y, w, h) != 0;
     return 1;
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(4), "", kHelpIds, nullptr, FeatureMessageProc, LanguageEntry, false, KEY_READ, CommandHelp::None,
-    {0, 0}, 0, 120, 80, 80, 0,
+    .classId = PAGE_CLASS_ID(4), .location = "", .helpIds = kHelpIds, .entry = LanguageEntry,
+    .ownWindow = {kOwnClass, PageBrush::LightGrey, "OPTIONS_MENU"},
+    .create = CreatePageWindow, .command = PageCommand, .apply = Apply, .reset = Reset, .help = Help,
+    .setActive = SetActive, .destroy = Destroy, .message = Message,
+    .psnHelpTopic = 120, .helpDirectoryBuffer = 80, .helpNameBuffer = 80,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagelanguage.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(8),
-                              MODULE_EXPORT_FN(7, FeatureMessageProc),
+                              PAGE_MESSAGE_PROC_EXPORT(7, PageMessageProc),
                               MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
                               MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
                               MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),

@@ -23,7 +23,6 @@ constexpr const char kPageClass[] = "QX MonitorSyncClass";
 constexpr const char kButtonClass[] = "Monitor Control Button";
 
 struct PageState {
-    BOOL inSheet = FALSE;
     HWND page = 0, parent = 0, inner = 0, own = 0;
     bool changed = false;
     int lastConfirmation = 0;
@@ -34,8 +33,6 @@ struct PageState {
 const HelpIdEntry kHelpIds[] = {{210, 800}, {200, 801}, {161, (DWORD)-1}, {170, 802}, {124, 802}, {180, 802},
                                 {126, 804}, {165, 804}, {121, 804},       {775, 805}, {776, 806}, {777, 807},
                                 {784, 808}, {785, 809}, {1, 810},         {2, 811},   {304, 812}, {0, 0}};
-
-bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
 
 void Text(UINT id, char* buffer, int size) { PageString(id, buffer, size); }
 
@@ -76,7 +73,7 @@ void Warn(const char* text, UINT type) {
 }
 
 void SendToSheet(UINT message) {
-    if (g_page.inSheet) SendMessageA(GetParent(g_page.page), message, (WPARAM)g_page.page, 0);
+    if (PageInSheet()) SendMessageA(GetParent(g_page.page), message, (WPARAM)g_page.page, 0);
 }
 
 // ---- applying ----------------------------------------------------------------------------------
@@ -106,7 +103,7 @@ void Command(HWND window, int id, int code) {
             ApplySelection(window);
             g_page.changed = false;
         }
-        if (!g_page.inSheet) PostMessageA(g_page.page, WM_CLOSE, 0, 0);
+        if (!PageInSheet()) PostMessageA(g_page.page, WM_CLOSE, 0, 0);
         break;
     case 2: {
         g_page.lastConfirmation = 0;
@@ -114,7 +111,7 @@ void Command(HWND window, int id, int code) {
             ConfigureNewRefresh(g_rates.starting);
             g_rates.current = g_rates.starting;
         }
-        if (!g_page.inSheet) PostMessageA(g_page.page, WM_CLOSE, 0, 0);
+        if (!PageInSheet()) PostMessageA(g_page.page, WM_CLOSE, 0, 0);
         break;
     }
     case 41:
@@ -229,7 +226,7 @@ INT_PTR CALLBACK CustomProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 void RunCustomDialog(HWND owner) {
     HWND list = GetDlgItem(g_page.inner, ID_RATE_LIST);
     g_page.customRate = SelectedRate(list);
-    if (DialogBoxParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 106 : 30), owner, CustomProc, 0) != 1) return;
+    if (DialogBoxParamA(PageModule(), MAKEINTRESOURCEA(FarEastWindows() ? 106 : 30), owner, CustomProc, 0) != 1) return;
     if (g_page.customRate == g_rates.current) return;
     SendToSheet(PSM_CHANGED);
     g_page.changed = true;
@@ -334,9 +331,7 @@ INT_PTR CALLBACK InnerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         UpdateTableFlags();
         FillRefreshList(GetDlgItem(dialog, ID_RATE_LIST), g_rates.current);
         PageTexts(dialog);
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+        return ShowPageChild(dialog);
     case WM_PAINT:
         PageTexts(dialog);
         PaintPageLook(dialog, PAGE_KIND_MONITOR);
@@ -353,9 +348,8 @@ INT_PTR CALLBACK InnerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 // ---- the page ----------------------------------------------------------------------------------------
 
-void Create(HWND page, LPARAM creation) {
-    g_page.inSheet = IsSheetPage(creation);
-    OutputDebugStringA(g_page.inSheet ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
+void Create(HWND page, LPARAM) {
+    OutputDebugStringA(PageInSheet() ? "Running as a Shell Extension\r\n" : "Running as a Control Panel Applet\r\n");
     g_page.parent = GetParent(page);
     if (!LoadLookLibrary()) {
         char text[128];
@@ -376,74 +370,46 @@ void Create(HWND page, LPARAM creation) {
     }
     g_rates.current = g_rates.starting = ReadCurrentRefresh();
     UpdateTableFlags();
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 105 : 104), page, InnerProc, 0);
+    CreatePageChild(page, 104, 105, InnerProc);
 }
 
-LRESULT OnNotify(HWND page, const NMHDR* n, bool* handled) {
-    *handled = true;
-    switch (n->code) {
-    case PSN_HELP: ShowPageHelp(page, (UINT)PSN_HELP, 0, nullptr); return 0;
-    case PSN_RESET: Command(page, 2, 0); return 0;
-    case PSN_APPLY:
-        Command(page, reinterpret_cast<const PSHNOTIFY*>(n)->lParam ? 1 : 785, 0);
-        return PSNRET_NOERROR;
-    case PSN_SETACTIVE:
-        g_rates.current = ReadCurrentRefresh();
-        ReadRefreshRange();
-        UpdateTableFlags();
-        if (g_page.inner) {
-            FillRefreshList(GetDlgItem(g_page.inner, ID_RATE_LIST), g_rates.current);
-            PageTexts(g_page.inner);
-        }
-        return 0;
+void PageCommand(HWND page, WPARAM wParam, LPARAM) { Command(page, LOWORD(wParam), HIWORD(wParam)); }
+
+void Apply(HWND page, BOOL closing) { Command(page, closing ? 1 : 785, 0); }
+
+void Reset(HWND page) { Command(page, 2, 0); }
+
+// The rates as the board has them now, into the list.
+void RefreshRates() {
+    g_rates.current = ReadCurrentRefresh();
+    ReadRefreshRange();
+    UpdateTableFlags();
+    if (g_page.inner) {
+        FillRefreshList(GetDlgItem(g_page.inner, ID_RATE_LIST), g_rates.current);
+        PageTexts(g_page.inner);
     }
-    *handled = false;
-    return 0;
 }
 
-LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+void SetActive(HWND) { RefreshRates(); }
+
+void Close(HWND page) {
+    CleanUpBoard();
+    CloseOwnWindow(page, &g_page.own, g_page.lastConfirmation);
+}
+
+void Destroy(HWND page) {
+    QuitPageHelp(page);
+    UnbindTimingLibrary();
+    FreeLookLibrary();
+    if (g_page.own == page) g_page.own = 0;
+    g_page.page = 0;
+}
+
+// Whichever window of the page had a message last is the page.
+LRESULT Message(HWND window, UINT, WPARAM, LPARAM, bool* handled) {
     g_page.page = window;
-    *handled = true;
-    switch (msg) {
-    case WM_INITDIALOG: Create(window, lParam); return TRUE;
-    case WM_CREATE: Create(window, (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams); return 0;
-    case WM_NOTIFY: return OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), handled);
-    case WM_COMMAND: Command(window, LOWORD(wParam), HIWORD(wParam)); return 0;
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_CLOSE:
-        CleanUpBoard();
-        CloseOwnWindow(window, &g_page.own, g_page.lastConfirmation);
-        *handled = false;
-        return 0;
-    case WM_DESTROY:
-        QuitPageHelp(window);
-        UnbindTimingLibrary();
-        FreeLookLibrary();
-        if (g_page.own == window) g_page.own = 0;
-        g_page.page = 0;
-        return 0;
-    }
     *handled = false;
     return 0;
-}
-
-constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
-
-constexpr WNDPROC OwnWindowProc = PageWindowProc<Dispatch>;
-
-void RegisterClasses(HINSTANCE module) {
-    WNDCLASSA wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = OwnWindowProc;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursorA(0, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-    wc.lpszClassName = kPageClass;
-    RegisterClassA(&wc);
-    wc.lpfnWndProc = ButtonProc;
-    wc.lpszClassName = kButtonClass;
-    RegisterClassA(&wc);
 }
 
 // The attach only probes the board: the page binds the library again when it opens.
@@ -456,7 +422,7 @@ BOOL WINAPI MonitorEntry(HINSTANCE module, DWORD reason, LPVOID) {
         }
         CleanUpBoard();
         UnbindTimingLibrary();
-        RegisterClasses(module);
+        RegisterPageClass(module, ButtonProc, {kButtonClass, PageBrush::LightGrey});
         RegisterWindowMessageA("QX_CHANGE_ZOOM");
         g_page.textInstance = (HMODULE)(ULONG_PTR)GetLumetraLong(LONG_LANGUAGE_MODULE);
         if (!g_page.textInstance) g_page.textInstance = module;
@@ -464,7 +430,6 @@ BOOL WINAPI MonitorEntry(HINSTANCE module, DWORD reason, LPVOID) {
     }
     if (reason == DLL_PROCESS_DETACH) {
         UnbindTimingLibrary();
-        UnregisterClassA(kPageClass, module);
         UnregisterClassA(kButtonClass, module);
     }
     return 1;
@@ -487,7 +452,7 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND owner) {
     }
     char title[64] = "";
     LoadStringA(PageModule(), PAGE_STRING_TITLE, title, sizeof title);
-    g_page.own = CreateWindowExA(WS_EX_CONTEXTHELP, "QX MonitorSyncClass", title,
+    g_page.own = CreateWindowExA(WS_EX_CONTEXTHELP, kPageClass, title,
                                  WS_POPUPWINDOW | WS_CAPTION | WS_MINIMIZEBOX | WS_VISIBLE, 0, 0, 520, 460, owner, 0,
                                  PageModule(), nullptr);
     if (g_page.own) {
@@ -500,13 +465,7 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND owner) {
 WINEXPORT DWORD WINAPI Activate(void) { return ChangeSettings(0); }
 
 WINEXPORT DWORD WINAPI UpdateMsyncForZoom(void) {
-    g_rates.current = ReadCurrentRefresh();
-    ReadRefreshRange();
-    UpdateTableFlags();
-    if (g_page.inner) {
-        FillRefreshList(GetDlgItem(g_page.inner, ID_RATE_LIST), g_rates.current);
-        PageTexts(g_page.inner);
-    }
+    RefreshRates();
     return 1;
 }
 
@@ -519,19 +478,9 @@ WINEXPORT DWORD WINAPI ViewReset(void) {
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(2),
-    "Display",
-    kHelpIds,
-    nullptr,
-    PageProc,
-    MonitorEntry,
-    true,
-    KEY_READ,
-    CommandHelp::Any,
-    {0, 0},
-    80,
-    80,
-    120,
-    40,
-    0,
+    .classId = PAGE_CLASS_ID(2), .location = "Display", .helpIds = kHelpIds, .entry = MonitorEntry,
+    .ownWindow = {kPageClass, PageBrush::LightGrey},
+    .create = Create, .command = PageCommand, .apply = Apply, .reset = Reset, .setActive = SetActive, .close = Close,
+    .destroy = Destroy, .message = Message,
+    .needsDriverOk = true, .commandHelp = CommandHelp::Any, .commandTopic = 80, .psnHelpTopic = 80,
 };

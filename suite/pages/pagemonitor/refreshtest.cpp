@@ -17,8 +17,6 @@ namespace {
 
 constexpr UINT kTimer = 113;
 
-bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
-
 void Join(HWND dialog, int item, UINT first, UINT last) {
     char text[1024] = "", part[256];
     for (UINT id = first; id <= last; ++id) {
@@ -186,13 +184,13 @@ INT_PTR CALLBACK TestProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 
 int RunRefreshTest(HWND window, double rate, double current) {
     HINSTANCE m = PageModule();
-    if (DialogBoxParamA(m, FarEast() ? "WarningRefreshBox_FarEast" : "WarningRefreshBox", window, AskProc, 0) != IDOK)
+    const bool farEast = FarEastWindows();
+    if (DialogBoxParamA(m, farEast ? "WarningRefreshBox_FarEast" : "WarningRefreshBox", window, AskProc, 0) != IDOK)
         return 0;
     SetRefreshNow(rate, false);
     DialogBoxParamA(m, "TestingRefreshBox", window, TestProc, 0);
     SetRefreshNow(current, false);
-    if (DialogBoxParamA(m, FarEast() ? "SatisfiedRefreshBox_FarEast" : "SatisfiedRefreshBox", window, AskProc, 1) !=
-        IDOK)
+    if (DialogBoxParamA(m, farEast ? "SatisfiedRefreshBox_FarEast" : "SatisfiedRefreshBox", window, AskProc, 1) != IDOK)
         return 0;
     SetRefreshNow(rate, true);
     return 1;

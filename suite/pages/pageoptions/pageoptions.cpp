@@ -21,11 +21,11 @@ namespace {
 #define IDC_RESTART_CURSOR 770
 #define PAGE_KIND_OPTIONS 10
 
+constexpr const char kOwnClass[] = "QXOptionsInfo";
 constexpr const char* kOpenGLDrivers = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\OpenGLDrivers";
 
 struct OptionsPage {
     HWND page;
-    BOOL inSheet;
     bool shown;
     int width, height; // the last layout's client size
     char openGLName[32]; // "VX4", "VX4_disabled" or "" (no box)
@@ -124,18 +124,12 @@ void CreateControls(HWND page) {
     }
 }
 
-LRESULT CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_page.page = page;
-    g_page.inSheet = IsSheetPage(param);
     g_page.shown = true;
-    if (!LoadLookLibrary()) {
-        ShowLookLibraryMissing();
-        DestroyWindow(page);
-        return 1;
-    }
+    if (!LoadPageLook(page)) return;
     CreateControls(page);
     SetTexts(page);
-    return 0;
 }
 
 // The OpenGL driver's entry moves to its other name: written under the new name first, so
@@ -224,64 +218,54 @@ void ApplyOptions(HWND page) {
     }
 }
 
-LRESULT OptionsCommand(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+void OptionsCommand(HWND page, WPARAM wParam, LPARAM) {
     const int id = LOWORD(wParam);
     if (id == IDC_OPENGL || (id >= IDC_OPTION_FIRST && id < IDC_OPTION_FIRST + OPTION_SLOTS)) {
         CheckDlgButton(page, id, IsDlgButtonChecked(page, id) ? 0 : 1);
         SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
-        return 1;
+        return;
     }
     if (id == 1) ApplyOptions(page);
     if (id == 1 || id == 2) {
-        if (!g_page.inSheet) PostMessageA(page, WM_CLOSE, 0, 0);
+        if (!PageInSheet()) PostMessageA(page, WM_CLOSE, 0, 0);
         HWND parent = GetParent(page);
         if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), id == 1 ? 1 : 2);
-        return 1;
     }
-    return DefWindowProcA(page, msg, wParam, lParam);
 }
 
-LRESULT OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_HELP: MessageBoxA(0, "Advanced Corvane Options", "Lumetra IV", MB_OK); return 1;
-    case PSN_RESET: OptionsCommand(page, WM_COMMAND, 2, 0); return 1;
-    case PSN_APPLY:
-        OptionsCommand(page, WM_COMMAND, 1, 0);
-        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
-        return 1;
-    case PSN_SETACTIVE: {
-        SetTexts(page);
-        RECT rc;
-        GetClientRect(page, &rc);
-        Layout(page, rc.right, rc.bottom);
-        return 1;
-    }
-    }
-    return g_page.inSheet ? 0 : DefWindowProcA(page, WM_NOTIFY, 0, (LPARAM)n);
+void Help(HWND) { MessageBoxA(0, "Advanced Corvane Options", "Lumetra IV", MB_OK); }
+
+void Reset(HWND page) { OptionsCommand(page, 2, 0); }
+
+void Apply(HWND page, BOOL) {
+    OptionsCommand(page, 1, 0);
+    SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
 }
 
-INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+void SetActive(HWND page) {
+    SetTexts(page);
+    RECT rc;
+    GetClientRect(page, &rc);
+    Layout(page, rc.right, rc.bottom);
+}
+
+void Destroy(HWND page) {
+    g_page.shown = false;
+    HWND parent = GetParent(page);
+    if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
+    WinHelpA(page, "LUMETRA.HLP", HELP_QUIT, 0);
+}
+
+// Minimizing or closing the own window cancels it.
+LRESULT Message(HWND page, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+    *handled = true;
     if (g_page.initText && msg == g_page.initText) {
         SetTexts(page);
         return 0;
     }
     switch (msg) {
-    case WM_INITDIALOG: return CreatePageWindow(page, lParam);
-    case WM_CREATE:
-        return CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams) ? -1 : 0;
-    case WM_DESTROY: {
-        g_page.shown = false;
-        HWND parent = GetParent(page);
-        if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        WinHelpA(page, "LUMETRA.HLP", HELP_QUIT, 0);
-        return g_page.inSheet;
-    }
     case WM_SIZE: Layout(page, LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_PAINT: PaintPageLook(page, PAGE_KIND_OPTIONS); return 0;
-    case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_COMMAND: return OptionsCommand(page, msg, wParam, lParam);
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_CLOSE) {
             PostMessageA(page, WM_COMMAND, 2, 0);
@@ -289,33 +273,19 @@ INT_PTR CALLBACK OptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         }
         break;
     }
-    return g_page.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+    *handled = false;
+    return 0;
 }
 
-LRESULT CALLBACK OptionsWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return OptionsPageProc(window, msg, wParam, lParam);
-}
-
-BOOL WINAPI OptionsEntry(HINSTANCE module, DWORD reason, LPVOID) {
+BOOL WINAPI OptionsEntry(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_DETACH) {
         FreeLookLibrary();
-        UnregisterClassA("QXOptionsInfo", module);
         return TRUE;
     }
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     if (CountShownOptions(OptionsRoot) == 0) return FALSE;
     g_page.initText = RegisterWindowMessageA("QX_INIT_INTL_TEXT");
     RegisterWindowMessageA("QX_CHANGE_ZOOM");
-    WNDCLASSA wc{};
-    wc.style = CS_VREDRAW | CS_HREDRAW;
-    wc.lpfnWndProc = OptionsWindowProc;
-    wc.hInstance = module;
-    wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(200));
-    wc.hCursor = LoadCursorA(0, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszMenuName = "OPTIONS_MENU";
-    wc.lpszClassName = "QXOptionsInfo";
-    RegisterClassA(&wc);
     return TRUE;
 }
 
@@ -355,21 +325,19 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() {
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_page.shown) return 1;
-    g_page.inSheet = FALSE;
-    OpenInformationWindow("QXOptionsInfo", parent);
+    OpenInformationWindow(kOwnClass, parent);
     return 1;
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(6), "", kHelpIds, nullptr, OptionsPageProc, OptionsEntry, false, KEY_ALL_ACCESS, CommandHelp::None,
-    {0, 0}, 0, 30, 80, 80, 0,
+    .classId = PAGE_CLASS_ID(6), .location = "", .helpIds = kHelpIds, .entry = OptionsEntry,
+    .ownWindow = {kOwnClass, PageBrush::Window, "OPTIONS_MENU", true},
+    .create = CreatePageWindow, .command = OptionsCommand, .apply = Apply, .reset = Reset, .help = Help,
+    .setActive = SetActive, .destroy = Destroy, .message = Message, .focusFirstTabStop = false,
+    .languageAccess = KEY_ALL_ACCESS, .psnHelpTopic = 30, .helpDirectoryBuffer = 80, .helpNameBuffer = 80,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pageoptions.DLL", PageDllMain, &kResources,
                               PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
-                              MODULE_EXPORT_FN(FEATURE_ORD_VERSION, FeatureVersion),
-                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
-                              MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
-                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
-                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
+                              PAGE_CONTRACT_EXPORTS,
                               MODULE_EXPORT_FN(FEATURE_ORD_UPDATESTATUSFORZOOM, UpdateStatusForZoom))

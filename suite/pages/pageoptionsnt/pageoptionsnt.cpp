@@ -33,7 +33,6 @@ struct NtOptions {
 NtOptions g_state;
 DWORD g_boardKind;
 HWND g_page, g_child;
-BOOL g_inSheet;
 
 int SendNtOptionEscape(int escape, DWORD input, int outSize, DWORD* output) {
     HDC dc = CreateDCA("display", nullptr, nullptr, nullptr);
@@ -55,14 +54,6 @@ const char* DeviceKey(DWORD kind) {
 
 bool KnownBoard(DWORD kind) { return kind == 2 || kind == 3 || kind == 4; }
 
-DWORD ReadDword(HKEY key, const char* name) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return 0;
-    return value;
-}
-
 void ReadNtOptions(NtOptions* s) {
     const char* path = DeviceKey(g_boardKind);
     if (!path ||
@@ -73,7 +64,8 @@ void ReadNtOptions(NtOptions* s) {
     if (g_boardKind != 3 && g_boardKind != 4) return;
     if (s->key) {
         for (int i = 0; i < kValues; ++i) {
-            s->value[i] = ReadDword(s->key, kValueNames[i]);
+            s->value[i] = 0;
+            suite::ReadDword(s->key, kValueNames[i], &s->value[i]);
             s->known[i] = true;
         }
         s->dlpSync = s->value[kBitsA] & 1;
@@ -153,40 +145,41 @@ void ChildCommand(HWND dialog, int id) {
 
 INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
-    case WM_INITDIALOG:
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+    case WM_INITDIALOG: return ShowPageChild(dialog);
     case WM_PAINT: PaintPageLook(dialog, PAGE_KIND_OPTIONS); return TRUE;
     case WM_COMMAND: ChildCommand(dialog, LOWORD(wParam)); return TRUE;
     }
-    return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
 }
 
-INT_PTR CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_page = page;
-    g_inSheet = IsSheetPage(param);
     DWORD kind = 0;
     g_boardKind = SendNtOptionEscape(ESC_GET_BOARD_KIND, 0, 4, &kind) ? kind : 0;
     LoadLookLibrary();
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    g_child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 140 : 101), page, ChildProc, 0);
+    g_child = CreatePageChild(page, 101, 140, ChildProc);
     g_state = NtOptions{};
     ReadNtOptions(&g_state);
     ShowNtOptions(&g_state, g_child);
-    return 0;
 }
 
-INT_PTR OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_HELP: HelpTopic(page); return TRUE;
-    case PSN_RESET: return TRUE;
-    case PSN_APPLY:
-        ApplyNtOptions(&g_state);
-        SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
-        return TRUE;
-    }
-    return g_inSheet ? 0 : DefWindowProcA(page, WM_NOTIFY, 0, (LPARAM)n);
+void Apply(HWND page, BOOL) {
+    ApplyNtOptions(&g_state);
+    SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0);
+}
+
+void Close(HWND page) { CloseOwnWindow(page, nullptr, 0); }
+
+void Destroy(HWND page) {
+    if (g_state.key) RegCloseKey(g_state.key);
+    g_state.key = 0;
+    QuitPageHelp(page);
+}
+
+// Activated as a window of its own, the page leaves the focus where it is.
+LRESULT Message(HWND, UINT msg, WPARAM, LPARAM, bool* handled) {
+    *handled = msg == WM_ACTIVATE;
+    return 0;
 }
 
 BOOL WINAPI NtOptionsEntry(HINSTANCE, DWORD reason, LPVOID) {
@@ -227,45 +220,21 @@ const HelpIdEntry kHelpIds[] = {{210, 300}, {200, 302}, {0, 0}};
 
 } // namespace
 
-// The page's procedure, exported for hosts that make it their window's.
-WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: return CreatePageWindow(page, lParam);
-    case WM_CREATE:
-        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return 0;
-    case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_DESTROY:
-        if (g_state.key) RegCloseKey(g_state.key);
-        g_state.key = 0;
-        QuitPageHelp(page);
-        return g_inSheet;
-    case WM_CLOSE: {
-        QuitPageHelp(page);
-        HWND parent = GetParent(page);
-        if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        break;
-    }
-    case WM_ACTIVATE: return 0;
-    }
-    return g_inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
-}
-
 WINEXPORT WORD WINAPI NtOptionDialogVersion() { return 144; }
 WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
 WINEXPORT void WINAPI ViewReset() {}
 WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1057, 1056); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(3), "Keyboard", kHelpIds, nullptr, FeatureMessageProc, NtOptionsEntry, false, KEY_READ,
-    CommandHelp::Listed, {304, 0}, 70, 30, 120, 40, 0,
+    .classId = PAGE_CLASS_ID(3), .location = "Keyboard", .helpIds = kHelpIds, .entry = NtOptionsEntry,
+    .create = CreatePageWindow, .apply = Apply, .help = HelpTopic, .close = Close, .destroy = Destroy,
+    .message = Message, .focusFirstTabStop = false,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 70, .psnHelpTopic = 30,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pageoptionsnt.DLL", PageDllMain, &kResources,
                               PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
-                              MODULE_EXPORT_FN(7, FeatureMessageProc),
+                              PAGE_MESSAGE_PROC_EXPORT(7, PageMessageProc),
                               MODULE_EXPORT_FN(FEATURE_ORD_VERSION, NtOptionDialogVersion),
                               MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
                               MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),

@@ -37,7 +37,6 @@ PlacementBlock* g_block;
 DWORD g_applied = IDC_MONITOR_AREA; // this process's
 WORD g_pending = IDC_MONITOR_AREA;
 HWND g_parent;
-BOOL g_inSheet;
 
 void FreshBlock(void* block, void*) {
     auto* b = static_cast<PlacementBlock*>(block);
@@ -56,16 +55,9 @@ struct BlockLock {
 // The stored selection; one that is missing, not a whole REG_DWORD or outside the two choices
 // (a damaged or foreign registry) counts as the default, so one button is always checked.
 DWORD ReadSelection() {
-    DWORD value = IDC_MONITOR_AREA, size = sizeof value, type = 0;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kValueKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        if (RegQueryValueExA(key, "Location Selection", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-                ERROR_SUCCESS ||
-            type != REG_DWORD || size != sizeof value || (value != IDC_MONITOR_AREA && value != IDC_VIRTUAL_AREA))
-            value = IDC_MONITOR_AREA;
-        RegCloseKey(key);
-    }
-    return value;
+    DWORD value = IDC_MONITOR_AREA;
+    suite::ReadMachineDword(kValueKey, KEY_READ, "Location Selection", &value);
+    return value == IDC_VIRTUAL_AREA ? IDC_VIRTUAL_AREA : IDC_MONITOR_AREA;
 }
 
 void WriteSelection(DWORD value) {
@@ -141,7 +133,7 @@ BOOL PageCommand(HWND window, int id) {
         if (id == g_pending) return 1;
         CheckRadioButton(window, IDC_MONITOR_AREA, IDC_VIRTUAL_AREA, id);
         g_pending = (WORD)id;
-        if (g_inSheet) {
+        if (PageInSheet()) {
             SendMessageA(g_parent, PSM_CHANGED, (WPARAM)GetParent(window), 0);
             HDC dc = GetDC(window);
             DrawAreaPicture(window, dc);
@@ -152,7 +144,7 @@ BOOL PageCommand(HWND window, int id) {
     case 2:
         DecideHook(g_applied);
         WriteSelection(g_applied);
-        if (!g_inSheet) {
+        if (!PageInSheet()) {
             PostMessageA(window, WM_CLOSE, 0, 0);
             if (IsWindow(g_parent)) PostMessageA(g_parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
         }
@@ -168,38 +160,41 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         g_pending = (WORD)g_applied;
         CheckRadioButton(dialog, IDC_MONITOR_AREA, IDC_VIRTUAL_AREA, g_pending);
         if (g_block) g_block->pageOpen = 1;
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+        return ShowPageChild(dialog);
     case WM_PAINT: {
         SetTexts(dialog);
         ShowAssignedHotKey(dialog);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT rc;
-        GetClientRect(dialog, &rc);
-        if (g_look.DrawSurfaceArea) g_look.DrawSurfaceArea(dc, &rc);
-        if (g_look.DrawTopBitmaps) g_look.DrawTopBitmaps(dc, &rc, PAGE_KIND_PLACEMENT, 1);
-        DrawAreaPicture(dialog, dc);
-        EndPaint(dialog, &ps);
+        PaintPageLook(dialog, PAGE_KIND_PLACEMENT, DrawAreaPicture);
         return TRUE;
     }
     case WM_COMMAND: return PageCommand(dialog, LOWORD(wParam));
     }
-    return g_inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, 0);
 }
 
-INT_PTR CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_parent = GetParent(page);
-    g_inSheet = IsSheetPage(param);
-    if (!LoadLookLibrary()) {
-        ShowLookLibraryMissing();
-        DestroyWindow(page);
-        return 1;
-    }
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 106 : 102), page, ChildProc, 0);
-    return 0;
+    if (LoadPageLook(page)) CreatePageChild(page, 102, 106, ChildProc);
+}
+
+// The page's commands are its child dialog's.
+HWND Child(HWND page) { return GetWindow(page, GW_CHILD); }
+
+void Apply(HWND page, BOOL) {
+    PageCommand(Child(page), 1);
+    SendMessageA(g_parent, PSM_UNCHANGED, (WPARAM)page, 0);
+}
+
+void Reset(HWND page) { PageCommand(Child(page), 2); }
+
+void SetActive(HWND page) {
+    ShowAssignedHotKey(Child(page));
+    SetTexts(Child(page));
+}
+
+void Destroy(HWND page) {
+    QuitPageHelp(page);
+    if (g_block) g_block->pageOpen = 0;
 }
 
 const ResString kStrings[] = {
@@ -275,38 +270,6 @@ WINEXPORT BOOL WINAPI LibMain(HINSTANCE module, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: return CreatePageWindow(page, lParam) ? FALSE : TRUE;
-    case WM_CREATE:
-        return CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams) ? -1 : 0;
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        HWND child = GetWindow(page, GW_CHILD);
-        switch (n->code) {
-        case PSN_APPLY:
-            PageCommand(child, 1);
-            SendMessageA(g_parent, PSM_UNCHANGED, (WPARAM)page, 0);
-            return TRUE;
-        case PSN_RESET: PageCommand(child, 2); return TRUE;
-        case PSN_SETACTIVE:
-            ShowAssignedHotKey(child);
-            SetTexts(child);
-            return TRUE;
-        case PSN_HELP: return ShowPageHelp(page, (UINT)PSN_HELP, 0, nullptr);
-        }
-        break;
-    }
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_DESTROY:
-        QuitPageHelp(page);
-        if (g_block) g_block->pageOpen = 0;
-        break;
-    }
-    return g_inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
-}
-
 WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
 WINEXPORT BOOL WINAPI ViewReset() { return DecideHook(g_applied); }
 WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1041, 1040); }
@@ -337,8 +300,9 @@ BOOL WINAPI PlacementEntry(HINSTANCE module, DWORD reason, LPVOID reserved) {
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(0xA), "", kHelpIds, nullptr, FeatureMessageProc, PlacementEntry, false, KEY_ALL_ACCESS,
-    CommandHelp::None, {0, 0}, 0, 50, 80, 80, 0,
+    .classId = PAGE_CLASS_ID(0xA), .location = "", .helpIds = kHelpIds, .entry = PlacementEntry,
+    .create = CreatePageWindow, .apply = Apply, .reset = Reset, .setActive = SetActive, .destroy = Destroy,
+    .languageAccess = KEY_ALL_ACCESS, .psnHelpTopic = 50, .helpDirectoryBuffer = 80, .helpNameBuffer = 80,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pageplacement.DLL", PageDllMain, &kResources,
@@ -348,4 +312,4 @@ DECLARE_MODULE_WITH_RESOURCES("pageplacement.DLL", PageDllMain, &kResources,
                               MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
                               MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
                               MODULE_EXPORT_FN(FEATURE_ORD_ACTIVATE, Activate),
-                              MODULE_EXPORT_FN(102, FeatureMessageProc))
+                              PAGE_MESSAGE_PROC_EXPORT(102, PageMessageProc))

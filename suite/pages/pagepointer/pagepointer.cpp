@@ -47,7 +47,6 @@ struct PointerPage {
     DWORD size, appliedSize;
     WORD textFlag;
     HWND page, sheet, child;
-    BOOL inSheet;
 };
 PointerPage g_pointer;
 
@@ -198,9 +197,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
             SetScrollRange(GetDlgItem(dialog, kBars[i]), SB_CTL, 0, 255, FALSE);
             ShowComponent(dialog, i);
         }
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+        return ShowPageChild(dialog);
     case WM_PAINT: {
         SetTexts(dialog);
         PaintPageLook(dialog, PAGE_KIND_POINTER);
@@ -209,13 +206,12 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_HSCROLL: Scroll(dialog, (HWND)lParam, LOWORD(wParam), (short)HIWORD(wParam)); return TRUE;
     case WM_DRAWITEM: DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     }
-    return g_pointer.inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
 }
 
-void CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_pointer.page = page;
     g_pointer.sheet = GetParent(page);
-    g_pointer.inSheet = IsSheetPage(param);
     LoadLookLibrary();
     LoadAndApplyPointer(PageModule());
     HDC dc = GetDC(0);
@@ -227,12 +223,11 @@ void CreatePageWindow(HWND page, LPARAM param) {
     g_pointer.appliedColour = g_pointer.colour;
     g_pointer.appliedSize = g_pointer.size;
     const bool rgb = info.rgbCapability != 0 || bits > 8;
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    const int dialog = farEast ? (rgb ? 140 : 141) : (rgb ? 101 : 100);
-    g_pointer.child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(dialog), page, ChildProc, 0);
+    g_pointer.child = CreatePageChild(page, rgb ? 101 : 100, rgb ? 140 : 141, ChildProc);
 }
 
-void PageCommand(HWND page, int id) {
+void PageCommand(HWND page, WPARAM wParam, LPARAM) {
+    const int id = LOWORD(wParam);
     for (const auto& p : kPalette)
         if (p.id == id) {
             Changed();
@@ -254,21 +249,30 @@ void PageCommand(HWND page, int id) {
     }
 }
 
-INT_PTR OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_APPLY:
-        g_pointer.appliedColour = g_pointer.colour;
-        g_pointer.appliedSize = g_pointer.size;
-        StorePointerValues(g_pointer.colour, g_pointer.size);
-        SendMessageA(g_pointer.sheet, PSM_UNCHANGED, (WPARAM)page, 0);
-        return TRUE;
-    case PSN_RESET: PageCommand(page, 2); return TRUE;
-    case PSN_HELP: PostMessageA(page, WM_COMMAND, 304, 0); return TRUE;
-    case PSN_SETACTIVE:
-        if (g_pointer.child) SetTexts(g_pointer.child);
-        return TRUE;
-    }
-    return FALSE;
+void Apply(HWND page, BOOL) {
+    g_pointer.appliedColour = g_pointer.colour;
+    g_pointer.appliedSize = g_pointer.size;
+    StorePointerValues(g_pointer.colour, g_pointer.size);
+    SendMessageA(g_pointer.sheet, PSM_UNCHANGED, (WPARAM)page, 0);
+}
+
+void Reset(HWND page) { PageCommand(page, 2, 0); }
+
+void Help(HWND page) { PostMessageA(page, WM_COMMAND, 304, 0); }
+
+void SetActive(HWND) {
+    if (g_pointer.child) SetTexts(g_pointer.child);
+}
+
+void Close(HWND page) { CloseOwnWindow(page, nullptr, 0); }
+
+// Leaving the window keeps the colour and size; the focus goes to its first button.
+LRESULT Message(HWND page, UINT msg, WPARAM wParam, LPARAM, bool* handled) {
+    *handled = msg == WM_SETFOCUS;
+    if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) StorePointerValues(g_pointer.colour, g_pointer.size);
+    if (!*handled) return 0;
+    SetFocus(GetDlgItem(page, 1));
+    return TRUE;
 }
 
 BOOL WINAPI PointerEntry(HINSTANCE module, DWORD reason, LPVOID) {
@@ -354,46 +358,22 @@ const HelpIdEntry kHelpIds[] = {{210, 300},  {1029, 300}, {200, 302},  {1011, (D
 
 } // namespace
 
-WINEXPORT INT_PTR CALLBACK FeatureMessageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: CreatePageWindow(page, lParam); return TRUE;
-    case WM_CREATE:
-        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return 0;
-    case WM_NOTIFY:
-        if (OnNotify(page, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
-        break;
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) StorePointerValues(g_pointer.colour, g_pointer.size);
-        break;
-    case WM_SETFOCUS: SetFocus(GetDlgItem(page, 1)); return TRUE;
-    case WM_CLOSE: {
-        QuitPageHelp(page);
-        HWND parent = GetParent(page);
-        if (IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        break;
-    }
-    case WM_DESTROY: QuitPageHelp(page); break;
-    case WM_COMMAND: PageCommand(page, LOWORD(wParam)); break;
-    }
-    return g_pointer.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
-}
-
 WINEXPORT WORD WINAPI CcDialogVersion() { return 289; }
 WINEXPORT DWORD WINAPI Initialize(DWORD) { return GetLumetraWord(WORD_DRIVER_OK); }
 WINEXPORT void WINAPI ViewReset() {}
 WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(1057, 1056); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(3), "Keyboard", kHelpIds, kValues, FeatureMessageProc, PointerEntry, false, KEY_READ,
-    CommandHelp::Listed, {304, 0}, 70, 30, 120, 40, KEY_SET_VALUE,
+    .classId = PAGE_CLASS_ID(3), .location = "Keyboard", .helpIds = kHelpIds, .values = kValues, .entry = PointerEntry,
+    .create = CreatePageWindow, .command = PageCommand, .apply = Apply, .reset = Reset, .help = Help,
+    .setActive = SetActive, .close = Close, .destroy = QuitPageHelp, .message = Message,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 70, .psnHelpTopic = 30,
+    .valueWriterAccess = KEY_SET_VALUE,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagepointer.DLL", PageDllMain, &kResources,
                               PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
-                              MODULE_EXPORT_FN(7, FeatureMessageProc),
+                              PAGE_MESSAGE_PROC_EXPORT(7, PageMessageProc),
                               MODULE_EXPORT_FN(FEATURE_ORD_VERSION, CcDialogVersion),
                               MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
                               MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),

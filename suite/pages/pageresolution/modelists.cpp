@@ -9,6 +9,7 @@
 #include "win32/gdi.h"
 
 ResolutionPage g_res;
+const char kResolutionClass[] = "ResolutionSelection";
 
 namespace {
 
@@ -170,9 +171,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         g_res.child = dialog;
         RefreshModeLists(dialog, 1);
         g_res.dialogShown = true;
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+        return ShowPageChild(dialog);
     case WM_PAINT: PaintChild(dialog); return TRUE;
     case WM_DRAWITEM: DrawListItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_COMPAREITEM: {
@@ -187,41 +186,7 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         return (INT_PTR)g_res.brush;
     case WM_COMMAND: PageCommand(dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     }
-    return g_res.inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
-}
-
-INT_PTR CreatePageWindow(HWND page, LPARAM param) {
-    g_res.page = page;
-    g_res.brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    g_res.inSheet = IsSheetPage(param);
-    g_res.sheet = GetParent(page);
-    if (!LoadLookLibrary()) {
-        ShowLookLibraryMissing();
-        DestroyWindow(page);
-        return g_res.inSheet;
-    }
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 117 : 116), page, ChildProc, 0);
-    return g_res.inSheet;
-}
-
-BOOL OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        if (g_res.child) {
-            RefreshModeLists(g_res.child, 0);
-            InvalidateRect(g_res.child, nullptr, TRUE);
-        }
-        return TRUE;
-    case PSN_APPLY: {
-        HWND settings = FindWindowExA(GetParent(page), 0, "ResolutionSelection", "Settings");
-        if (!(settings && IsWindowVisible(settings)) && g_res.child) PageCommand(g_res.child, 1, 0);
-        return TRUE;
-    }
-    case PSN_RESET: PageCommand(page, 2, 0); return TRUE;
-    case PSN_HELP: return ShowPageHelp(page, (UINT)PSN_HELP, 0, nullptr);
-    }
-    return FALSE;
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
 }
 
 } // namespace
@@ -405,62 +370,47 @@ void RestoreAppliedSelection(HWND dialog, WORD appliedMode, WORD appliedSlot) {
     MarkDepth(dialog, DepthKey(applied.depth));
 }
 
-// ---- the page's procedure and the library's exports --------------------------------------------------------
+// ---- the page's hooks and the library's exports ------------------------------------------------------
 
-INT_PTR CALLBACK ResolutionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: return CreatePageWindow(page, lParam);
-    case WM_CREATE:
-        CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
-        return 0;
-    case WM_DESTROY:
-        if (g_res.brush) DeleteObject(g_res.brush);
-        g_res.brush = 0;
-        QuitPageHelp(page);
-        g_res.dialogShown = false;
-        g_res.page = 0;
-        g_res.child = 0;
-        return g_res.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
-    case WM_NOTIFY:
-        if (OnNotify(page, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
-        break;
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    }
-    return g_res.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+void ResolutionCreate(HWND page, LPARAM) {
+    g_res.page = page;
+    g_res.brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    g_res.sheet = GetParent(page);
+    if (LoadPageLook(page)) CreatePageChild(page, 116, 117, ChildProc);
 }
 
-static LRESULT CALLBACK ResolutionWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) g_res.inSheet = FALSE;
-    return ResolutionPageProc(window, msg, wParam, lParam);
+void ResolutionSetActive(HWND) {
+    if (g_res.child) {
+        RefreshModeLists(g_res.child, 0);
+        InvalidateRect(g_res.child, nullptr, TRUE);
+    }
+}
+
+void ResolutionApply(HWND page, BOOL) {
+    HWND settings = FindWindowExA(GetParent(page), 0, kResolutionClass, "Settings");
+    if (!(settings && IsWindowVisible(settings)) && g_res.child) PageCommand(g_res.child, 1, 0);
+}
+
+void ResolutionReset(HWND page) { PageCommand(page, 2, 0); }
+
+void ResolutionDestroy(HWND page) {
+    if (g_res.brush) DeleteObject(g_res.brush);
+    g_res.brush = 0;
+    QuitPageHelp(page);
+    g_res.dialogShown = false;
+    g_res.page = 0;
+    g_res.child = 0;
 }
 
 BOOL WINAPI ResolutionEntryProc(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_DETACH) {
         FreeLookLibrary();
-        UnregisterClassA("ResolutionSelection", module);
         UnregisterClassA(kPreviewClass, module);
         return TRUE;
     }
     if (reason != DLL_PROCESS_ATTACH) return TRUE;
     if (LOWORD(GetLumetraWord(WORD_DRIVER_OK)) == 0) return FALSE;
-    WNDCLASSA preview{};
-    preview.style = CS_VREDRAW | CS_HREDRAW;
-    preview.lpfnWndProc = PreviewProc;
-    preview.hInstance = module;
-    preview.hCursor = LoadCursorA(0, IDC_ARROW);
-    preview.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    preview.lpszClassName = kPreviewClass;
-    RegisterClassA(&preview);
-    WNDCLASSA page{};
-    page.style = CS_VREDRAW | CS_HREDRAW;
-    page.lpfnWndProc = ResolutionWindowProc;
-    page.hInstance = module;
-    page.hIcon = LoadIconA(module, MAKEINTRESOURCEA(200));
-    page.hCursor = LoadCursorA(0, IDC_ARROW);
-    page.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
-    page.lpszClassName = "ResolutionSelection";
-    RegisterClassA(&page);
+    RegisterPageClass(module, PreviewProc, {kPreviewClass, PageBrush::Window});
     HMODULE library = LoadModeListLibrary(module);
     if (!library) return FALSE;
     FreeLibrary(library);
@@ -476,13 +426,13 @@ WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     FreeLibrary(library);
     const int size = GetLumetraWord(WORD_VIEW_WIDTH) > 560 && GetLumetraWord(WORD_VIEW_HEIGHT) > 560 ? 560 : 440;
     const POINT at = PlaceInView(size, size);
-    OpenPageWindow("ResolutionSelection", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+    OpenPageWindow(kResolutionClass, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                    parent, at.x, at.y, size, size);
     return 1;
 }
 
 WINEXPORT void WINAPI ViewReset() {
-    HWND window = g_res.page ? g_res.page : FindWindowExA(0, 0, "ResolutionSelection", nullptr);
+    HWND window = g_res.page ? g_res.page : FindWindowExA(0, 0, kResolutionClass, nullptr);
     if (window && !g_res.applying && g_res.child) RefreshModeLists(g_res.child, 1);
 }
 

@@ -41,13 +41,22 @@ struct ResolutionPage {
     HWND page;
     HWND child;
     HWND sheet;
-    BOOL inSheet;
     bool dialogShown;
     HBRUSH brush;
 };
 extern ResolutionPage g_res;
+// The class of the page's own window.
+extern const char kResolutionClass[];
 // The virtual slots of the selected mode; slot 0 is always 0, 0.
 extern VirtualSize g_slots[4];
+
+// ---- the page's hooks and entry ----------------------------------------------------------------------
+void ResolutionCreate(HWND page, LPARAM creationParameter);
+void ResolutionSetActive(HWND page);
+void ResolutionApply(HWND page, BOOL closing);
+void ResolutionReset(HWND page);
+void ResolutionDestroy(HWND page);
+BOOL WINAPI ResolutionEntryProc(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 // ---- mode lists ---------------------------------------------------------------------------------------
 // The mode-list library, or 0 after telling the user why not.

@@ -3,8 +3,6 @@
 #include "plat/resources.h"
 #include "resolution.h"
 
-INT_PTR CALLBACK ResolutionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI ResolutionEntryProc(HINSTANCE module, DWORD reason, LPVOID reserved);
 WINEXPORT DWORD WINAPI Initialize(DWORD);
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent);
 WINEXPORT void WINAPI ViewReset();
@@ -129,21 +127,11 @@ const HelpIdEntry kHelpIds[] = {{356, (DWORD)-1}, {260, 516}, {263, 514}, {768, 
 } // namespace
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(5),
-    "Display",
-    kHelpIds,
-    nullptr,
-    ResolutionPageProc,
-    ResolutionEntryProc,
-    false,
-    KEY_READ,
-    CommandHelp::None,
-    {0, 0},
-    0,
-    40,
-    80,
-    80,
-    0,
+    .classId = PAGE_CLASS_ID(5), .location = "Display", .helpIds = kHelpIds, .entry = ResolutionEntryProc,
+    .ownWindow = {kResolutionClass, PageBrush::LightGrey, nullptr, true},
+    .create = ResolutionCreate, .apply = ResolutionApply, .reset = ResolutionReset, .setActive = ResolutionSetActive,
+    .destroy = ResolutionDestroy,
+    .psnHelpTopic = 40, .helpDirectoryBuffer = 80, .helpNameBuffer = 80,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pageresolution.DLL", PageDllMain, &kResources,

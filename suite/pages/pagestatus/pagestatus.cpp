@@ -18,9 +18,10 @@
 
 namespace {
 
+constexpr const char kOwnClass[] = "QXStatusInfo";
+
 struct StatusPage {
     HWND page, child;
-    BOOL inSheet;
     bool shown;
     DWORD instance;
     HHOOK hook;
@@ -183,32 +184,31 @@ void SetPageTexts(HWND page) {
     (void)page;
 }
 
-INT_PTR OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_HELP: PostMessageA(g_status.child, WM_COMMAND, 304, 0); return TRUE;
-    case PSN_RESET:
-        SetClipboardKeyHook(false);
-        if (!g_status.inSheet) PostMessageA(page, WM_CLOSE, 0, 0);
-        if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), 2);
-        return TRUE;
-    case PSN_KILLACTIVE: SetClipboardKeyHook(false); [[fallthrough]];
-    case PSN_APPLY: SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0); return TRUE;
-    case PSN_SETACTIVE:
-        SetPageTexts(page);
-        SetClipboardKeyHook(true);
-        return TRUE;
-    }
-    return g_status.inSheet ? 0 : DefWindowProcA(page, WM_NOTIFY, 0, (LPARAM)n);
+void Help(HWND) { PostMessageA(g_status.child, WM_COMMAND, 304, 0); }
+
+void Reset(HWND page) {
+    SetClipboardKeyHook(false);
+    if (!PageInSheet()) PostMessageA(page, WM_CLOSE, 0, 0);
+    if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), 2);
+}
+
+// The page has nothing to apply: Apply, and leaving the page, only mark the sheet unchanged.
+void Apply(HWND page, BOOL) { SendMessageA(GetParent(page), PSM_UNCHANGED, (WPARAM)page, 0); }
+
+void KillActive(HWND page) {
+    SetClipboardKeyHook(false);
+    Apply(page, FALSE);
+}
+
+void SetActive(HWND page) {
+    SetPageTexts(page);
+    SetClipboardKeyHook(true);
 }
 
 INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_INITDIALOG:
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        UpdateWindow(dialog);
-        return TRUE;
+    case WM_INITDIALOG: return ShowPageChild(dialog);
     case WM_PAINT: PaintPageLook(dialog, PAGE_KIND_STATUS); return TRUE;
-    case WM_NOTIFY: return OnNotify(g_status.page, reinterpret_cast<const NMHDR*>(lParam));
     case WM_COMMAND:
         if (LOWORD(wParam) == 304) {
             OpenPageHelp(dialog, HELP_CONTEXT, 90);
@@ -216,12 +216,11 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         break;
     }
-    return g_status.inSheet ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
+    return PageInSheet() ? 0 : DefWindowProcA(dialog, msg, wParam, lParam);
 }
 
-INT_PTR CreatePageWindow(HWND page, LPARAM param) {
+void CreatePageWindow(HWND page, LPARAM) {
     g_status.page = page;
-    g_status.inSheet = IsSheetPage(param);
     HMODULE language = LoadPageLanguageLibrary();
     char error[300];
     HMODULE library = LoadBoardInfoLibrary(PageModule(), language ? language : PageModule(), error, sizeof error);
@@ -229,60 +228,28 @@ INT_PTR CreatePageWindow(HWND page, LPARAM param) {
     if (!library) {
         ErrorBox(error);
         DestroyWindow(page);
-        return 1;
+        return;
     }
     FreeLibrary(library);
     g_status.shown = true;
-    if (!LoadLookLibrary()) {
-        ShowLookLibraryMissing();
-        DestroyWindow(page);
-        return 1;
-    }
-    const bool farEast = g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected();
-    g_status.child = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(farEast ? 102 : 101), page, ChildProc, 0);
+    if (!LoadPageLook(page)) return;
+    g_status.child = CreatePageChild(page, 101, 102, ChildProc);
     // The own window gets no PSN_SETACTIVE: it shows its tree at once.
-    if (!g_status.inSheet) SetPageTexts(page);
-    return 0;
+    if (!PageInSheet()) SetPageTexts(page);
 }
 
-INT_PTR CALLBACK StatusPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG: return CreatePageWindow(page, lParam) ? FALSE : TRUE;
-    case WM_CREATE:
-        return CreatePageWindow(page, (LPARAM) reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams) ? -1 : 0;
-    case WM_DESTROY:
-        g_status.shown = false;
-        g_status.child = 0;
-        SetClipboardKeyHook(false);
-        if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        WinHelpA(page, "LUMETRA.HLP", HELP_QUIT, 0);
-        break;
-    case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    }
-    return g_status.inSheet ? 0 : DefWindowProcA(page, msg, wParam, lParam);
+void Destroy(HWND page) {
+    g_status.shown = false;
+    g_status.child = 0;
+    SetClipboardKeyHook(false);
+    if (IsWindow(GetParent(page))) PostMessageA(GetParent(page), WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
+    WinHelpA(page, "LUMETRA.HLP", HELP_QUIT, 0);
 }
 
-LRESULT CALLBACK StatusWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CREATE) g_status.inSheet = FALSE;
-    return StatusPageProc(window, msg, wParam, lParam);
-}
-
-BOOL WINAPI StatusEntry(HINSTANCE module, DWORD reason, LPVOID) {
+BOOL WINAPI StatusEntry(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_status.instance = OpenInstanceFile();
         RegisterWindowMessageA("QX_CHANGE_ZOOM");
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW;
-        wc.lpfnWndProc = StatusWindowProc;
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(200));
-        wc.hCursor = LoadCursorA(0, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszMenuName = "OPTIONS_MENU";
-        wc.lpszClassName = "QXStatusInfo";
-        RegisterClassA(&wc);
     } else if (reason == DLL_PROCESS_DETACH) {
         if (g_status.instance == 0) {
             char path[160];
@@ -290,7 +257,6 @@ BOOL WINAPI StatusEntry(HINSTANCE module, DWORD reason, LPVOID) {
             DeleteFileA(path);
         }
         FreeLookLibrary();
-        UnregisterClassA("QXStatusInfo", module);
     }
     return TRUE;
 }
@@ -400,20 +366,19 @@ WINEXPORT DWORD WINAPI UpdateStatusForZoom() { return 1; }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
     if (g_status.shown) return 1;
-    OpenInformationWindow("QXStatusInfo", parent);
+    OpenInformationWindow(kOwnClass, parent);
     return 1;
 }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(6), "", kHelpIds, nullptr, StatusPageProc, StatusEntry, false, KEY_ALL_ACCESS, CommandHelp::None,
-    {0, 0}, 0, 30, 80, 80, 0,
+    .classId = PAGE_CLASS_ID(6), .location = "", .helpIds = kHelpIds, .entry = StatusEntry,
+    .ownWindow = {kOwnClass, PageBrush::Window, "OPTIONS_MENU", true},
+    .create = CreatePageWindow, .apply = Apply, .reset = Reset, .help = Help, .setActive = SetActive,
+    .killActive = KillActive, .destroy = Destroy,
+    .languageAccess = KEY_ALL_ACCESS, .psnHelpTopic = 30, .helpDirectoryBuffer = 80, .helpNameBuffer = 80,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagestatus.DLL", PageDllMain, &kResources,
                               PAGE_FRAMEWORK_EXPORTS(FEATURE_ORD_GETCLSIDLOCATIONSTRING),
-                              MODULE_EXPORT_FN(FEATURE_ORD_VERSION, FeatureVersion),
-                              MODULE_EXPORT_FN(FEATURE_ORD_INITIALIZE, Initialize),
-                              MODULE_EXPORT_FN(FEATURE_ORD_CHANGESETTINGS, ChangeSettings),
-                              MODULE_EXPORT_FN(FEATURE_ORD_VIEWRESET, ViewReset),
-                              MODULE_EXPORT_FN(FEATURE_ORD_GETSTRINGIDS, GetStringIds),
+                              PAGE_CONTRACT_EXPORTS,
                               MODULE_EXPORT_FN(FEATURE_ORD_UPDATESTATUSFORZOOM, UpdateStatusForZoom))

@@ -41,7 +41,6 @@ struct StopState {
     COLORREF pendingColour = kColours[1];
     HWND bars[4] = {0, 0, 0, 0};
     HWND parent = 0, page = 0, child = 0, own = 0;
-    BOOL inSheet = FALSE;
 } g_stop;
 
 COLORREF Colour(DWORD border) { return kColours[border - kBorderFirst]; }
@@ -144,7 +143,6 @@ void ApplyStopBox() {
 
 // ---- the page ------------------------------------------------------------------------------------
 
-bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
 
 void Text(UINT id, char* buffer, int size) { PageString(id, buffer, size); }
 
@@ -200,22 +198,21 @@ void RedrawPicture() {
 }
 
 void CloseAndReport(HWND window, int id) {
-    if (!g_stop.inSheet) PostMessageA(window, WM_CLOSE, 0, 0);
+    if (!PageInSheet()) PostMessageA(window, WM_CLOSE, 0, 0);
     HWND parent = GetParent(window);
-    if (!g_stop.inSheet && parent && IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
+    if (!PageInSheet() && parent && IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), id);
 }
 
-LRESULT Command(HWND window, UINT id, UINT code, bool* handled) {
-    *handled = true;
+void Command(HWND window, UINT id, UINT code) {
     switch (id) {
     case 785:
     case 788: {
         if (code != CBN_SELCHANGE) break;
         SendMessageA(g_stop.parent, PSM_CHANGED, (WPARAM)g_stop.page, 0);
         const int sel = (int)SendDlgItemMessageA(g_stop.child, id, CB_GETCURSEL, 0, 0);
-        if (id == 785 && sel >= 0 && sel <= 2) Command(window, kHaltFirst + sel, 0, handled);
-        if (id == 788 && sel >= 0 && sel <= 3) Command(window, kBorderFirst + sel, 0, handled);
-        return 0;
+        if (id == 785 && sel >= 0 && sel <= 2) Command(window, kHaltFirst + sel, 0);
+        if (id == 788 && sel >= 0 && sel <= 3) Command(window, kBorderFirst + sel, 0);
+        return;
     }
     case 1:
         g_stop.appliedColour = g_stop.pendingColour;
@@ -227,15 +224,15 @@ LRESULT Command(HWND window, UINT id, UINT code, bool* handled) {
         ApplyStopBox();
         StoreValues();
         CloseAndReport(window, 1);
-        return 0;
+        return;
     case 2:
         g_stop.stopX = g_stop.appliedHalt & 1;
         g_stop.stopY = (g_stop.appliedHalt & 2) != 0;
         g_stop.barsWanted = g_stop.appliedBorder != kBorderNone;
         CloseAndReport(window, 2);
-        return 0;
+        return;
     case 288:
-    case 304: ShowPageHelp(window, WM_COMMAND, id, nullptr); return 0;
+    case 304: ShowPageHelp(window, WM_COMMAND, id, nullptr); return;
     }
     if (id >= kBorderFirst && id <= kBorderNone) {
         if (id != g_stop.pendingBorder) {
@@ -250,8 +247,6 @@ LRESULT Command(HWND window, UINT id, UINT code, bool* handled) {
             RedrawPicture();
         }
     }
-    *handled = false;
-    return 0;
 }
 
 void DrawColourItem(const DRAWITEMSTRUCT* d) {
@@ -301,11 +296,7 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
         return TRUE;
     case WM_DRAWITEM: DrawColourItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
-    case WM_COMMAND: {
-        bool handled = false;
-        Command(g_stop.page, LOWORD(wParam), HIWORD(wParam), &handled);
-        return TRUE;
-    }
+    case WM_COMMAND: Command(g_stop.page, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     case WM_DESTROY:
         if (g_stop.child == child) g_stop.child = 0;
         return FALSE;
@@ -313,100 +304,52 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-void Create(HWND window, LPARAM creation) {
+void Create(HWND window, LPARAM) {
     g_stop.page = window;
     g_stop.parent = GetParent(window);
-    g_stop.inSheet = IsSheetPage(creation);
-    if (!LoadLookLibrary()) {
-        char caption[64] = "", text[128];
-        LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, sizeof caption);
-        Text(436, text, sizeof text);
-        MessageBoxA(0, text, caption, MB_OK);
-        DestroyWindow(window);
-        return;
-    }
+    if (!LoadPageLook(window)) return;
     LoadValues();
     g_stop.pendingBorder = g_stop.appliedBorder;
     g_stop.pendingHalt = g_stop.appliedHalt;
     g_stop.pendingColour = g_stop.appliedColour;
     g_stop.pageOpen = true;
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 115 : 101), window, ChildProc, 0);
+    CreatePageChild(window, 101, 115, ChildProc);
 }
 
-LRESULT OnNotify(HWND window, const NMHDR* n, bool* handled) {
-    *handled = true;
-    bool ignored = false;
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        if (g_stop.child) {
-            suite::ShowAssignedHotKey(g_stop.child, PageModule());
-            SetTexts(g_stop.child);
-        }
-        return 0;
-    case PSN_APPLY:
-        Command(window, 1, 0, &ignored);
-        SendMessageA(g_stop.parent, PSM_UNCHANGED, (WPARAM)window, 0);
-        return PSNRET_NOERROR;
-    case PSN_RESET: Command(window, 2, 0, &ignored); return 0;
-    case PSN_HELP: ShowPageHelp(window, (UINT)PSN_HELP, 0, nullptr); return 0;
+void PageCommand(HWND window, WPARAM wParam, LPARAM) { Command(window, LOWORD(wParam), HIWORD(wParam)); }
+
+void SetActive(HWND) {
+    if (g_stop.child) {
+        suite::ShowAssignedHotKey(g_stop.child, PageModule());
+        SetTexts(g_stop.child);
     }
-    *handled = false;
-    return 0;
 }
 
-LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
-    *handled = true;
-    switch (msg) {
-    case WM_INITDIALOG: Create(window, lParam); return TRUE;
-    case WM_CREATE: Create(window, (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams); return 0;
-    case WM_NOTIFY: return OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), handled);
-    case WM_COMMAND: return Command(window, LOWORD(wParam), HIWORD(wParam), handled);
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_DESTROY:
-        QuitPageHelp(window);
-        RecolourBars();
-        g_stop.pageOpen = false;
-        FreeLookLibrary();
-        if (g_stop.own == window) g_stop.own = 0;
-        if (g_stop.page == window) g_stop.page = 0;
-        return 0;
-    }
-    *handled = false;
-    return 0;
+void Apply(HWND window, BOOL) {
+    Command(window, 1, 0);
+    SendMessageA(g_stop.parent, PSM_UNCHANGED, (WPARAM)window, 0);
 }
 
-constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
+void Reset(HWND window) { Command(window, 2, 0); }
 
-constexpr WNDPROC OwnProc = PageWindowProc<Dispatch>;
+void Destroy(HWND window) {
+    QuitPageHelp(window);
+    RecolourBars();
+    g_stop.pageOpen = false;
+    FreeLookLibrary();
+    if (g_stop.own == window) g_stop.own = 0;
+    if (g_stop.page == window) g_stop.page = 0;
+}
 
 BOOL WINAPI StopEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = OwnProc;
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(200));
-        wc.hCursor = LoadCursorA(0, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszMenuName = "OPTIONS_MENU";
-        wc.lpszClassName = kOwnClass;
-        RegisterClassA(&wc);
-        WNDCLASSA bar{};
-        bar.style = CS_HREDRAW | CS_VREDRAW;
-        bar.lpfnWndProc = BarProc;
-        bar.cbWndExtra = 4;
-        bar.hInstance = module;
-        bar.hCursor = LoadCursorA(0, IDC_ARROW);
-        bar.lpszClassName = kBarClass;
-        RegisterClassA(&bar);
+        RegisterPageClass(module, BarProc, {kBarClass}, 0, 4);
         LoadValues();
         return 1;
     }
     if (reason == DLL_PROCESS_DETACH) {
         StoreValues();
         DestroyBars();
-        UnregisterClassA(kOwnClass, module);
         UnregisterClassA(kBarClass, module);
     }
     return 1;
@@ -450,10 +393,6 @@ WINEXPORT DWORD WINAPI StopBoxScroll(int, int) {
     }
     if (held.x != p.x || held.y != p.y) SetCursorPos(held.x, held.y);
     return (DWORD)((g_stop.stopX ? 0 : 1) << 16 | (g_stop.stopY ? 0 : 1));
-}
-
-WINEXPORT LRESULT WINAPI FeatureMessageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return OwnProc(window, msg, wParam, lParam);
 }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
@@ -542,12 +481,14 @@ const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_
 } // namespace
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(7), "", kHelpIds, kValues, PageProc, StopEntry, false, KEY_READ, CommandHelp::Listed, {304, 0}, 60,
-    60,               120, 40, KEY_ALL_ACCESS,
+    .classId = PAGE_CLASS_ID(7), .location = "", .helpIds = kHelpIds, .values = kValues, .entry = StopEntry,
+    .ownWindow = {kOwnClass, PageBrush::Window, "OPTIONS_MENU", true},
+    .create = Create, .command = PageCommand, .apply = Apply, .reset = Reset, .setActive = SetActive,
+    .destroy = Destroy,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 60, .psnHelpTopic = 60,
+    .valueWriterAccess = KEY_ALL_ACCESS,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagestop.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(6),
-                              MODULE_EXPORT_FN(10, FeatureVersion), MODULE_EXPORT_FN(11, Initialize),
-                              MODULE_EXPORT_FN(12, ChangeSettings), MODULE_EXPORT_FN(15, ViewReset),
-                              MODULE_EXPORT_FN(17, GetStringIds), MODULE_EXPORT_FN(20, Activate),
-                              MODULE_EXPORT_FN(31, StopBoxScroll), MODULE_EXPORT_FN(35, FeatureMessageProc))
+                              PAGE_CONTRACT_EXPORTS, MODULE_EXPORT_FN(20, Activate),
+                              MODULE_EXPORT_FN(31, StopBoxScroll), PAGE_MESSAGE_PROC_EXPORT(35, PageWindowProc))

@@ -39,7 +39,6 @@ struct ZoomState {
     bool ownOpen = false;
     UINT changeMessage = 0;
     HWND own = 0, parent = 0, page = 0, child = 0;
-    BOOL inSheet = FALSE;
 } g_zoom;
 
 const HelpIdEntry kHelpIds[] = {{769, (DWORD)-1}, {1009, 906}, {770, 906}, {784, 906}, {785, 906},
@@ -191,12 +190,9 @@ INT_PTR CALLBACK ChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-bool FarEast() { return g_look.FarEastWindowsDetected && g_look.FarEastWindowsDetected(); }
-
-void Create(HWND window, LPARAM creation) {
+void Create(HWND window, LPARAM) {
     g_zoom.page = window;
     g_zoom.parent = GetParent(window);
-    g_zoom.inSheet = IsSheetPage(creation);
     if (!LoadLookLibrary()) {
         char caption[64], text[128];
         Text(PAGE_STRING_TITLE, caption, sizeof caption);
@@ -205,61 +201,39 @@ void Create(HWND window, LPARAM creation) {
         DestroyWindow(window);
         return;
     }
-    CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(FarEast() ? 102 : 101), window, ChildProc, 0);
+    CreatePageChild(window, 101, 102, ChildProc);
 }
 
-LRESULT OnNotify(HWND window, const NMHDR* n, bool* handled) {
-    *handled = true;
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        if (g_zoom.child) {
-            suite::ShowAssignedHotKey(g_zoom.child, PageModule());
-            TextsAndBoxes(g_zoom.child);
-        }
-        return 0;
-    case PSN_APPLY:
-        ApplyFlags();
-        SendMessageA(g_zoom.parent, PSM_UNCHANGED, (WPARAM)window, 0);
-        return PSNRET_NOERROR;
-    case PSN_RESET: CancelFlags(); return 0;
-    case PSN_HELP: ShowPageHelp(window, (UINT)PSN_HELP, 0, nullptr); return 0;
-    }
-    *handled = false;
-    return 0;
+// OK and Cancel close the own window.
+void PageCommand(HWND window, WPARAM wParam, LPARAM) {
+    const int id = LOWORD(wParam);
+    Command(window, id);
+    if (!PageInSheet() && (id == 1 || id == 2)) PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-LRESULT Dispatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
-    *handled = true;
-    switch (msg) {
-    case WM_INITDIALOG: Create(window, lParam); return TRUE;
-    case WM_CREATE: Create(window, (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams); return 0;
-    case WM_NOTIFY: return OnNotify(window, reinterpret_cast<const NMHDR*>(lParam), handled);
-    case WM_COMMAND:
-        if (!g_zoom.inSheet && (LOWORD(wParam) == 1 || LOWORD(wParam) == 2)) {
-            Command(window, LOWORD(wParam));
-            PostMessageA(window, WM_CLOSE, 0, 0);
-            return 0;
-        }
-        return Command(window, LOWORD(wParam));
-    case WM_HELP:
-    case WM_CONTEXTMENU: return ShowPageHelp(window, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    case WM_DESTROY: {
-        g_zoom.ownOpen = false;
-        HWND parent = GetParent(window);
-        if (!g_zoom.inSheet && parent && IsWindow(parent))
-            PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
-        QuitPageHelp(window);
-        FreeLookLibrary();
-        if (g_zoom.own == window) g_zoom.own = 0;
-        if (g_zoom.page == window) g_zoom.page = 0;
-        return 0;
+void SetActive(HWND) {
+    if (g_zoom.child) {
+        suite::ShowAssignedHotKey(g_zoom.child, PageModule());
+        TextsAndBoxes(g_zoom.child);
     }
-    }
-    *handled = false;
-    return 0;
 }
 
-constexpr WNDPROC OwnProc = PageWindowProc<Dispatch>;
+void Apply(HWND window, BOOL) {
+    ApplyFlags();
+    SendMessageA(g_zoom.parent, PSM_UNCHANGED, (WPARAM)window, 0);
+}
+
+void Reset(HWND) { CancelFlags(); }
+
+void Destroy(HWND window) {
+    g_zoom.ownOpen = false;
+    HWND parent = GetParent(window);
+    if (!PageInSheet() && parent && IsWindow(parent)) PostMessageA(parent, WM_PAGE_CLOSED, (WPARAM)PageModule(), 0);
+    QuitPageHelp(window);
+    FreeLookLibrary();
+    if (g_zoom.own == window) g_zoom.own = 0;
+    if (g_zoom.page == window) g_zoom.page = 0;
+}
 
 BOOL WINAPI ZoomEntry(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -267,16 +241,6 @@ BOOL WINAPI ZoomEntry(HINSTANCE module, DWORD reason, LPVOID) {
         BindZoomLibrary();
         if (g_lib.module) QueryLevels();
         if (g_zoom.count == 0) return 0;
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = OwnProc;
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(200));
-        wc.hCursor = LoadCursorA(0, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszMenuName = "OPTIONS_MENU";
-        wc.lpszClassName = kOwnClass;
-        RegisterClassA(&wc);
         g_zoom.changeMessage = RegisterWindowMessageA("QX_CHANGE_ZOOM");
         return GetLumetraWord(WORD_DRIVER_OK);
     }
@@ -288,12 +252,9 @@ BOOL WINAPI ZoomEntry(HINSTANCE module, DWORD reason, LPVOID) {
             ShowCursor(TRUE);
         }
         Unbind();
-        UnregisterClassA(kOwnClass, module);
     }
     return 1;
 }
-
-constexpr DLGPROC PageProc = PageDialogProc<Dispatch>;
 
 } // namespace
 
@@ -333,10 +294,6 @@ WINEXPORT DWORD WINAPI ZoomReset(void) {
         ShowCursor(TRUE);
     }
     return 1;
-}
-
-WINEXPORT LRESULT WINAPI FeatureMessageProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PageProc(window, msg, wParam, lParam);
 }
 
 WINEXPORT DWORD WINAPI ChangeSettings(HWND parent) {
@@ -402,26 +359,14 @@ const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_
 } // namespace
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(9),
-    "",
-    kHelpIds,
-    nullptr,
-    PageProc,
-    ZoomEntry,
-    false,
-    KEY_READ,
-    CommandHelp::Listed,
-    {304, 0},
-    110,
-    110,
-    120,
-    40,
-    0,
+    .classId = PAGE_CLASS_ID(9), .location = "", .helpIds = kHelpIds, .entry = ZoomEntry,
+    .ownWindow = {kOwnClass, PageBrush::Window, "OPTIONS_MENU", true},
+    .create = Create, .command = PageCommand, .apply = Apply, .reset = Reset, .setActive = SetActive,
+    .destroy = Destroy,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 110, .psnHelpTopic = 110,
 };
 
 DECLARE_MODULE_WITH_RESOURCES("pagezoom.DLL", PageDllMain, &kResources, PAGE_FRAMEWORK_EXPORTS(6),
-                              MODULE_EXPORT_FN(10, FeatureVersion), MODULE_EXPORT_FN(11, Initialize),
-                              MODULE_EXPORT_FN(12, ChangeSettings), MODULE_EXPORT_FN(15, ViewReset),
-                              MODULE_EXPORT_FN(17, GetStringIds), MODULE_EXPORT_FN(20, Activate),
+                              PAGE_CONTRACT_EXPORTS, MODULE_EXPORT_FN(20, Activate),
                               MODULE_EXPORT_FN(21, HotKeyFunction), MODULE_EXPORT_FN(24, ReInitZoomData),
-                              MODULE_EXPORT_FN(102, FeatureMessageProc), MODULE_EXPORT_FN(104, ZoomReset))
+                              PAGE_MESSAGE_PROC_EXPORT(102, PageDialogProc), MODULE_EXPORT_FN(104, ZoomReset))

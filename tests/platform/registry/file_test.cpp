@@ -226,6 +226,38 @@ TEST_F(FileTest, ADamagedFileKeepsItsGoodKeysAndIsKeptBesideTheNewOne) {
     }
 }
 
+// What a damaged file loses is reported line by line, by the number of the line that made
+// it so: a hex list cut short is reported at the line that cut it, which is then read as itself.
+TEST_F(FileTest, EachSkippedLineIsReportedByItsNumber) {
+    ReplaceFile("REGEDIT4\n"
+                "\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\n"
+                "\"Table\"=hex:01,\\\n"
+                "  02,\\\n"
+                "\"Next\"=\"n\"\n"
+                "junk\n"
+                "[HKEY_NOWHERE]\n"
+                "\"Lost\"=\"x\"\n"
+                "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n"
+                "\"Bad\"=dword:xyz\n"
+                "\"Kept\"=\"k\"\n");
+    PlatClearDebugOutput();
+    HKEY k = Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\A", KEY_READ);
+    EXPECT_EQ((std::vector<std::string>{"Next", "Kept"}), ValueNames(k));
+    std::string log(PlatGetDebugOutput(nullptr, 0), '\0');
+    PlatGetDebugOutput(log.data(), log.size() + 1);
+    const std::string from = "what was not read:\n", to = "The next change";
+    const size_t begin = log.find(from), end = log.find(to);
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << log;
+    EXPECT_EQ("  line 3: a section without its closing bracket: [HKEY_LOCAL_MACHINE\\SOFTWARE\\A\n"
+              "  line 6: a hex list that does not go on: \"Table\"=hex:01,\\\n"
+              "  line 7: no value: junk\n"
+              "  line 8: a section of no known key; its values are skipped: [HKEY_NOWHERE]\n"
+              "  line 9: a value outside a readable section: \"Lost\"=\"x\"\n"
+              "  line 11: a value that cannot be read: \"Bad\"=dword:xyz\n",
+              log.substr(begin + from.size(), end - begin - from.size()));
+}
+
 // A damaged original already kept is not replaced: the next one gets a name of its own.
 TEST_F(FileTest, EveryDamagedOriginalIsKept) {
     for (const char* text : {"regedit4\n", "REGEDIT4\n[ junk\n"}) {

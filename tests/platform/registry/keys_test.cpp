@@ -298,6 +298,87 @@ TEST_F(KeysTest, HandlesToADeletedKeyReportKeyDeleted) {
     EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(k));
 }
 
+// Every call checks in one order: its own arguments, then the handle, then the access the
+// handle grants, then whether its key still exists; closing looks at the handle alone.
+TEST_F(KeysTest, EveryCallChecksArgumentsHandleAccessAndKeyInThatOrder) {
+    // Each call with good arguments, or with bad ones where it has any (`good` false).
+    using Call = LONG (*)(HKEY, bool good);
+    static char name[16];
+    static DWORD size, n, disp, reserved;
+    static LONG longSize;
+    static HKEY out;
+    static const DWORD v = 1;
+    struct Case {
+        const char* call;
+        Call run;
+        bool hasBadArguments;
+        REGSAM need; // of the handle's key
+        LONG onDeletedKey = ERROR_KEY_DELETED;
+    } cases[] = {
+        {"RegOpenKeyExA", [](HKEY h, bool g) { return RegOpenKeyExA(h, "x", 0, KEY_READ, g ? &out : nullptr); }, true,
+         0},
+        {"RegOpenKeyA own key", [](HKEY h, bool g) { return RegOpenKeyA(h, nullptr, g ? &out : nullptr); }, true, 0},
+        {"RegOpenKeyA", [](HKEY h, bool g) { return RegOpenKeyA(h, "x", g ? &out : nullptr); }, true, 0},
+        {"RegCreateKeyExA",
+         [](HKEY h, bool g) {
+             return RegCreateKeyExA(h, "x", 0, nullptr, 0, KEY_READ, nullptr, g ? &out : nullptr, &disp);
+         },
+         true, 0},
+        {"RegCreateKeyA", [](HKEY h, bool g) { return RegCreateKeyA(h, "x", g ? &out : nullptr); }, true, 0},
+        {"RegDeleteKeyA", [](HKEY h, bool g) { return RegDeleteKeyA(h, g ? "x" : "a\\\\b"); }, true, 0},
+        {"RegDeleteValueA", [](HKEY h, bool g) { return RegDeleteValueA(h, g ? "v" : "line\nbreak"); }, true,
+         KEY_SET_VALUE},
+        {"RegQueryValueExA",
+         [](HKEY h, bool g) { return RegQueryValueExA(h, "v", g ? nullptr : &reserved, nullptr, nullptr, nullptr); },
+         true, KEY_QUERY_VALUE},
+        {"RegSetValueExA",
+         [](HKEY h, bool g) { return RegSetValueExA(h, "v", 0, REG_DWORD, g ? (const BYTE*)&v : nullptr, 4); }, true,
+         KEY_SET_VALUE},
+        {"RegQueryValueA own key",
+         [](HKEY h, bool g) { return RegQueryValueA(h, nullptr, name, g ? (longSize = 16, &longSize) : nullptr); },
+         true, KEY_QUERY_VALUE},
+        {"RegQueryValueA subkey", [](HKEY h, bool) { return RegQueryValueA(h, "x", nullptr, nullptr); }, false, 0},
+        {"RegSetValueA own key",
+         [](HKEY h, bool g) { return RegSetValueA(h, nullptr, g ? REG_SZ : REG_DWORD, "s", 0); }, true, KEY_SET_VALUE},
+        {"RegSetValueA subkey", [](HKEY h, bool) { return RegSetValueA(h, "x", REG_SZ, "s", 0); }, false, 0},
+        {"RegEnumKeyExA",
+         [](HKEY h, bool g) {
+             size = sizeof name;
+             return RegEnumKeyExA(h, 0, g ? name : nullptr, &size, nullptr, nullptr, nullptr, nullptr);
+         },
+         true, KEY_ENUMERATE_SUB_KEYS},
+        {"RegEnumKeyA", [](HKEY h, bool g) { return RegEnumKeyA(h, 0, g ? name : nullptr, sizeof name); }, true,
+         KEY_ENUMERATE_SUB_KEYS},
+        {"RegEnumValueA",
+         [](HKEY h, bool g) {
+             size = sizeof name;
+             return RegEnumValueA(h, 0, g ? name : nullptr, &size, nullptr, nullptr, nullptr, nullptr);
+         },
+         true, KEY_QUERY_VALUE},
+        {"RegQueryInfoKeyA",
+         [](HKEY h, bool g) {
+             return RegQueryInfoKeyA(h, nullptr, nullptr, g ? nullptr : &reserved, &n, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
+         },
+         true, KEY_QUERY_VALUE},
+        {"RegFlushKey", [](HKEY h, bool) { return RegFlushKey(h); }, false, 0},
+        {"RegCloseKey", [](HKEY h, bool) { return RegCloseKey(h); }, false, 0, ERROR_SUCCESS},
+    };
+    const HKEY bad = 0x12345678u;
+    for (const Case& c : cases) {
+        if (c.hasBadArguments) {
+            EXPECT_EQ(ERROR_INVALID_PARAMETER, c.run(bad, false)) << c.call;
+        }
+        EXPECT_EQ(ERROR_INVALID_HANDLE, c.run(bad, true)) << c.call;
+        HKEY full = Create(HKEY_LOCAL_MACHINE, "Doomed");
+        HKEY none = Open(HKEY_LOCAL_MACHINE, "Doomed", 0);
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Doomed"));
+        EXPECT_EQ(c.need ? ERROR_ACCESS_DENIED : c.onDeletedKey, c.run(none, true)) << c.call;
+        EXPECT_EQ(c.onDeletedKey, c.run(full, true)) << c.call;
+        EXPECT_TRUE(SubkeyNames(HKEY_LOCAL_MACHINE).empty()) << c.call;
+    }
+}
+
 TEST_F(KeysTest, SubkeysEnumerateInInsertionOrder) {
     HKEY k = Create(HKEY_LOCAL_MACHINE, "Order");
     for (const char* n : {"Zeta", "alpha", "Mid", "beta"}) Create(k, n);

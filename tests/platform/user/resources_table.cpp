@@ -58,7 +58,10 @@ const ResBitmap kBitmaps[] = {
     {res::kBitmapSmall, nullptr, 4, 3, 8, kSmallPixels, kPalette, 9},
 };
 
-const ResIcon kIcons[] = {{res::kIconApp, nullptr, 32, 32}, {0, "SMALLICON", 16, 16}};
+// Ten pixels a row: the mask's second byte holds the last two.
+const char* const kPictured[] = {"9.C.F0A.7D", ".EB8.....1"};
+const ResIcon kIcons[] = {
+    {res::kIconApp, nullptr, 32, 32}, {0, "SMALLICON", 16, 16}, {0, "PICTURED", 10, 2, kPictured}};
 const ResIcon kCursors[] = {{res::kCursorHand, nullptr, 32, 32}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus),

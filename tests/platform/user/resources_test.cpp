@@ -6,6 +6,7 @@
 
 #include "plat/bitmap.h"
 #include "user_fixture.h"
+#include "win32/gdi.h"
 
 using ::testing::ElementsAre;
 
@@ -60,6 +61,69 @@ TEST_F(ResourcesTest, IconsAndCursorsFromTheModuleAndTheSystem) {
     EXPECT_EQ(0u, LoadCursorA(0, MAKEINTRESOURCEA(1)));
     EXPECT_TRUE(DestroyIcon(app)); // shared: stays
     EXPECT_TRUE(PlatUserGetIconSize(app, &size));
+}
+
+// Each digit of the picture is a colour of the standard 16-colour palette under a clear mask
+// bit; '.' is mask over black. Icons without a picture are all mask.
+TEST_F(ResourcesTest, AnIconsPictureIsItsColourImageUnderItsMask) {
+    constexpr COLORREF kMasked = CLR_INVALID;
+    const COLORREF rows[2][10] = {
+        {RGB(255, 0, 0), kMasked, RGB(0, 0, 255), kMasked, RGB(255, 255, 255), RGB(0, 0, 0), RGB(0, 255, 0), kMasked,
+         RGB(192, 192, 192), RGB(255, 0, 255)},
+        {kMasked, RGB(0, 255, 255), RGB(255, 255, 0), RGB(128, 128, 128), kMasked, kMasked, kMasked, kMasked, kMasked,
+         RGB(128, 0, 0)},
+    };
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(LoadIconA(instance_, "PICTURED"), &info));
+    EXPECT_TRUE(info.fIcon);
+    EXPECT_EQ(5u, info.xHotspot);
+    EXPECT_EQ(1u, info.yHotspot);
+    BITMAP mask{}, color{};
+    GetObjectA(info.hbmMask, sizeof mask, &mask);
+    GetObjectA(info.hbmColor, sizeof color, &color);
+    EXPECT_EQ(1, mask.bmBitsPixel);
+    EXPECT_EQ(10, color.bmWidth);
+    EXPECT_EQ(2, color.bmHeight);
+    HDC dc = CreateCompatibleDC(0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool masked = rows[y][x] == kMasked;
+            SelectObject(dc, info.hbmMask);
+            EXPECT_EQ(masked ? RGB(255, 255, 255) : RGB(0, 0, 0), GetPixel(dc, x, y)) << x << "," << y;
+            SelectObject(dc, info.hbmColor);
+            EXPECT_EQ(masked ? RGB(0, 0, 0) : rows[y][x], GetPixel(dc, x, y)) << x << "," << y;
+        }
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(info.hbmMask));
+    EXPECT_TRUE(DeleteObject(info.hbmColor));
+
+    const struct {
+        HICON icon;
+        bool known;
+        BOOL isIcon;
+    } others[] = {
+        {LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)), true, TRUE},
+        {LoadIconA(0, IDI_HAND), true, TRUE},
+        {LoadCursorA(0, IDC_WAIT), true, FALSE},
+        {(HICON)0x40000001, false, FALSE},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.icon);
+        ASSERT_EQ(o.known, GetIconInfo(o.icon, &info) != 0);
+        if (!o.known) {
+            EXPECT_EQ((DWORD)ERROR_INVALID_ICON_HANDLE, GetLastError());
+            continue;
+        }
+        EXPECT_EQ(o.isIcon, info.fIcon);
+        dc = CreateCompatibleDC(0);
+        SelectObject(dc, info.hbmMask);
+        EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 0, 0));
+        EXPECT_EQ(RGB(255, 255, 255), GetPixel(dc, 31, 31));
+        DeleteDC(dc);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    EXPECT_FALSE(GetIconInfo(LoadIconA(instance_, "PICTURED"), nullptr));
 }
 
 TEST_F(ResourcesTest, BitmapsAreSharedObjectsWithTheirPixels) {

@@ -286,6 +286,51 @@ TEST_P(FocusRectTest, TheFocusRectangleInvertsEveryOtherPixelAndASecondOneTakesI
 
 INSTANTIATE_TEST_SUITE_P(TrueColour, FocusRectTest, ::testing::Values(4u));
 
+// What the desktop painter was asked to paint over; it draws a blue strip along the bottom.
+std::vector<RECT> g_paintedOver;
+constexpr RECT kStrip{0, 470, 640, 480};
+
+void PaintStrip(HDC dc, const RECT* painted, UINT count) {
+    g_paintedOver.insert(g_paintedOver.end(), painted, painted + count);
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    FillRect(dc, &kStrip, blue);
+    DeleteObject(blue);
+}
+
+class DesktopPainterTest : public ScreenTest {};
+
+// The painter draws over the desktop, after its colour, where no window lies: when told its
+// drawing changed, and when the desktop is painted again; PlatUserReset takes it away.
+TEST_P(DesktopPainterTest, DrawsOverTheDesktopWhereNoWindowLies) {
+    g_paintedOver.clear();
+    HWND w = Painted("Over the strip", 100, 400, 200, 80);
+    Pump();
+    PlatUserSetDesktopPainter(PaintStrip);
+    EXPECT_EQ(Take().Count(kStrip, kBlue), 0) << "drawn only when asked";
+    PlatUserDesktopChanged(&kStrip);
+    ASSERT_EQ(g_paintedOver.size(), 1u);
+    EXPECT_TRUE(EqualRect(&g_paintedOver[0], &kStrip));
+    const RECT under{100, 470, 300, 480};
+    Shot s = Take();
+    EXPECT_EQ(s.Count(kStrip, kBlue), 440 * 10) << "all of the strip but what the window covers";
+    EXPECT_EQ(s.Count(under, kBlue), 0);
+
+    DestroyWindow(w);
+    Pump();
+    s = Take();
+    EXPECT_EQ(s.Count(kStrip, kBlue), 640 * 10) << "the strip where the window was";
+    EXPECT_EQ(s.At(150, 420), kTeal) << "the desktop's colour under the painter's drawing";
+    const RECT place{100, 400, 300, 480};
+    ASSERT_EQ(g_paintedOver.size(), 2u);
+    EXPECT_TRUE(EqualRect(&g_paintedOver[1], &place)) << "the window's place, painted afresh";
+
+    PlatUserReset();
+    PlatUserDesktopChanged(&kStrip);
+    EXPECT_EQ(g_paintedOver.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueColour, DesktopPainterTest, ::testing::Values(4u));
+
 // A display mode change: only a mode the driver lists, only one the board's screen memory
 // holds; the board, GDI and USER take the new size and depth and the windows are told.
 TEST_F(UserTest, DisplayModeChangesSwitchTheBoardsScreen) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,49 @@ TEST_F(ResidentRun, ItRunsFromAProductFolderOfAnyLength) {
         EXPECT_EQ(ExitCode(p), 0u);
         EXPECT_EQ(Seen("box"), std::vector<std::vector<std::string>>{});
     }
+}
+
+// ---- on the screen -------------------------------------------------------------------------------
+
+// The programs draw to this process's screen: 1024 x 768 at 16 bits per pixel.
+class ResidentScreen : public ResidentRun {
+protected:
+    void SetUp() override {
+        sharedScreen_ = true;
+        ResidentRun::SetUp();
+    }
+};
+
+// The icon in the taskbar's notification area at the screen's bottom right, as 5-6-5 pixels:
+// the program's monitor with colour bars, at half its size, the taskbar's face around it.
+TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
+    const char* const shown[16] = {
+        "................", ".00000000000000.", ".0FFFFFFFFFFF80.", ".0F000000000080.",
+        ".0F0CCCCCCCC080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.",
+        ".0F0CCCCCCCC080.", ".0F000000000080.", ".08888888888880.", ".00000000000000.",
+        "......0880......", "...0888888880...", "...0000000000...", "................",
+    };
+    const std::map<char, uint32_t> pixel = {{'.', 0xC618}, {'0', 0x0000}, {'8', 0x8410}, {'F', 0xFFFF}, {'C', 0x001F},
+                                            {'9', 0xF800}, {'B', 0xFFE0}, {'A', 0x07E0}, {'E', 0x07FF}};
+    constexpr int kLeft = 1002, kTop = 747;
+    // The first pixel that is not what the screen should show, or "".
+    auto mismatch = [&](bool iconShown) -> std::string {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint32_t want = pixel.at(iconShown ? shown[y][x] : '.');
+                const uint32_t seen = machine().board().ScreenPixel(kLeft + x, kTop + y);
+                if (seen != want)
+                    return "(" + std::to_string(kLeft + x) + ", " + std::to_string(kTop + y) + ") shows " +
+                           std::to_string(seen) + ", not " + std::to_string(want);
+            }
+        return "";
+    };
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE);
+    HWND window = WaitForResident();
+    EXPECT_TRUE(WaitFor([&] { return mismatch(true).empty(); })) << mismatch(true);
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+    EXPECT_EQ(mismatch(false), "") << "the icon went with the program";
 }
 
 // ---- installed by setup -------------------------------------------------------------------------

@@ -198,6 +198,66 @@ TEST_F(PageFramework, ThePageRunsInASheetAndAppliesItsValues) {
     EXPECT_EQ(applied, 7u);
 }
 
+// The page's dialog procedure as the sheet calls it: each notification runs the stub's hook
+// for it and answers TRUE with PSNRET_NOERROR as the result; the Help button with no hook
+// opens the help service's topic; a notification the page has no hook for is left to the
+// default (FALSE, the result untouched).
+TEST_F(PageFramework, EachNotificationRunsItsHookAndAnswersThroughTheResult) {
+    LoadAlpha();
+    HPROPSHEETPAGE applet = page_.CreatePage(0);
+    ASSERT_NE(applet, 0u);
+    constexpr LONG_PTR kUntouched = 7;
+    const struct Case {
+        UINT code;
+        std::vector<std::string> calls;
+        INT_PTR answer;
+        size_t helps;
+    } cases[] = {
+        {PSN_SETACTIVE, {"Stub Alpha SetActive"}, TRUE, 0},
+        {PSN_APPLY, {"Stub Alpha Apply"}, TRUE, 0},
+        {PSN_RESET, {"Stub Alpha Reset"}, TRUE, 0},
+        {PSN_HELP, {}, TRUE, 1},
+        {PSN_KILLACTIVE, {}, FALSE, 0},
+        {PSN_QUERYCANCEL, {}, FALSE, 0},
+    };
+    struct Seen {
+        std::vector<std::string> calls;
+        INT_PTR answer;
+        LONG_PTR result;
+        size_t helps;
+    };
+    std::vector<Seen> seen;
+    SheetDriver driver;
+    driver.Run({applet}, {
+        [&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            auto proc = reinterpret_cast<DLGPROC>(GetWindowLongA(page, DWL_DLGPROC));
+            for (const Case& c : cases) {
+                const size_t calls = Calls().size(), helps = PlatUserWinHelpCount();
+                SetWindowLongA(page, DWL_MSGRESULT, kUntouched);
+                PSHNOTIFY n{{sheet, 0, c.code}, 0};
+                const INT_PTR answer = proc(page, WM_NOTIFY, 0, (LPARAM)&n);
+                const std::vector<std::string> now = Calls();
+                seen.push_back({std::vector<std::string>(now.begin() + (long)calls, now.end()), answer,
+                                GetWindowLongA(page, DWL_MSGRESULT), PlatUserWinHelpCount() - helps});
+            }
+        },
+        [](HWND sheet) { SheetDriver::Press(sheet, PSBTN_CANCEL); },
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(seen[i].calls, c.calls) << "notification " << (int)c.code;
+        EXPECT_EQ(seen[i].answer, c.answer) << "notification " << (int)c.code;
+        EXPECT_EQ(seen[i].result, c.answer ? PSNRET_NOERROR : kUntouched) << "notification " << (int)c.code;
+        EXPECT_EQ(seen[i].helps, c.helps) << "notification " << (int)c.code;
+    }
+    PlatWinHelpRecord help;
+    ASSERT_TRUE(PlatUserGetWinHelp(0, &help));
+    EXPECT_EQ(help.command, (UINT)HELP_CONTEXT);
+    EXPECT_EQ(help.data, 30u);
+}
+
 TEST_F(PageFramework, AValueThatDoesNotFitKeepsItsDefault) {
     SetString(kAlphaKey, "Stub Initialize", "a text longer than a double word");
     LoadAlpha();

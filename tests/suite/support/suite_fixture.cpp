@@ -21,6 +21,7 @@ sim::BoardConfig SuiteMachine::DefaultBoard() {
 void SuiteMachine::SetUp() {
     sim::MachineConfig cfg;
     cfg.board = boardConfig_;
+    cfg.sharedScreen = sharedScreen_;
     machine_ = std::make_unique<sim::Machine>(cfg);
     escapes_ = std::make_unique<sim::SuiteEscapes>(machine_->display());
     PlatUserReset();

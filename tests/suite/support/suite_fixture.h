@@ -65,8 +65,10 @@ protected:
     // its closing backslash included.
     static std::string ProductFolder(size_t length);
 
-    // The board of the next SetUp.
+    // The board of the next SetUp, and whether its memory is kept under the root, so that the
+    // programs started on the machine draw to this process's screen.
     sim::BoardConfig boardConfig_ = DefaultBoard();
+    bool sharedScreen_ = false;
     static sim::BoardConfig DefaultBoard();
 
     std::unique_ptr<sim::Machine> machine_;

@@ -5,9 +5,10 @@
 //
 // Initialize answers the page value "Stub Initialize" (1 when missing), and the page can be
 // used while "Stub Usable" is not 0 (1 when missing). The page has one check box
-// (STUB_CHECK_BOX) whose click marks the page changed. Every load, call of an export and
-// notification the page gets is written down in STUB_CALL_LOG (stub_feature.h), so a test
-// sees the calls of every process of the machine. The page's count of applies, "Stub
+// (STUB_CHECK_BOX) whose click marks the page changed; it hooks the sheet's activation,
+// apply and reset, and leaves the other notifications (help among them) to the framework.
+// Every load, call of an export and hooked notification is written down in STUB_CALL_LOG
+// (stub_feature.h), so a test sees the calls of every process of the machine. The page's count of applies, "Stub
 // Applied", is read at process attach and written back at process detach.
 #include <cstdio>
 #include <cstring>
@@ -45,52 +46,31 @@ void LogCall(const char* what) {
     CloseHandle(file);
 }
 
-BOOL OnNotify(HWND page, const NMHDR* n) {
-    switch (n->code) {
-    case PSN_SETACTIVE: LogCall("SetActive"); return TRUE;
-    case PSN_APPLY:
-        LogCall("Apply");
-        ++g_applied;
-        return TRUE;
-    case PSN_RESET: LogCall("Reset"); return TRUE;
-    case PSN_HELP: return ShowPageHelp(page, (UINT)PSN_HELP, 0, nullptr);
-    }
-    return FALSE;
+// The page's window, in a sheet and as its own window.
+void Create(HWND page, LPARAM param) {
+    char what[32] = "InitWindow";
+    if (IsSheetPage(param))
+        snprintf(what, sizeof what, "InitPage %#lx",
+                 (unsigned long)reinterpret_cast<const PROPSHEETPAGEA*>(param)->dwFlags);
+    LogCall(what);
+    CreateWindowExA(0, "BUTTON", "Stub", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 8, 80, 16, page,
+                    (HMENU)STUB_CHECK_BOX, PageModule(), nullptr);
 }
 
-// The page's procedure, in a sheet (a dialog procedure) and as its own window.
-INT_PTR CALLBACK StubPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_INITDIALOG:
-    case WM_CREATE: {
-        const LPARAM param = msg == WM_CREATE ? (LPARAM)reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams
-                                              : lParam;
-        char what[32] = "InitWindow";
-        if (IsSheetPage(param))
-            snprintf(what, sizeof what, "InitPage %#lx",
-                     (unsigned long)reinterpret_cast<const PROPSHEETPAGEA*>(param)->dwFlags);
-        LogCall(what);
-        CreateWindowExA(0, "BUTTON", "Stub", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 8, 80, 16, page,
-                        (HMENU)STUB_CHECK_BOX, PageModule(), nullptr);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == STUB_CHECK_BOX) SendMessageA(GetParent(page), PSM_CHANGED, page, 0);
-        return TRUE;
-    case WM_NOTIFY: return OnNotify(page, reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP: return ShowPageHelp(page, msg, wParam, reinterpret_cast<const HELPINFO*>(lParam));
-    }
-    return FALSE;
+void Command(HWND page, WPARAM wParam, LPARAM) {
+    if (LOWORD(wParam) == STUB_CHECK_BOX) SendMessageA(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
 }
 
-LRESULT CALLBACK StubWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_CLOSE) CloseOwnWindow(window, &g_ownWindow, 0);
-    if (msg == WM_CREATE) {
-        StubPageProc(window, msg, wParam, lParam);
-        return 0;
-    }
-    return DefWindowProcA(window, msg, wParam, lParam);
+void SetActive(HWND) { LogCall("SetActive"); }
+
+void Apply(HWND, BOOL) {
+    LogCall("Apply");
+    ++g_applied;
 }
+
+void Reset(HWND) { LogCall("Reset"); }
+
+void Close(HWND window) { CloseOwnWindow(window, &g_ownWindow, 0); }
 
 const char kWindowClass[] = "StubPage " STUB_TITLE;
 
@@ -100,14 +80,8 @@ BOOL WINAPI StubEntry(HINSTANCE module, DWORD reason, LPVOID) {
         snprintf(attach, sizeof attach, "Attach %lx", (unsigned long)module);
         LogCall(attach);
         ReadPageValues(module);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = StubWindowProc;
-        wc.hInstance = module;
-        wc.lpszClassName = kWindowClass;
-        RegisterClassA(&wc);
     } else if (reason == DLL_PROCESS_DETACH) {
         WritePageValues(module);
-        UnregisterClassA(kWindowClass, module);
     }
     return reason != DLL_PROCESS_ATTACH || g_usable;
 }
@@ -133,21 +107,12 @@ static DWORD WINAPI StubAction() {
 WINEXPORT DWORD WINAPI GetStringIds() { return MAKELONG(STUB_CLASS_DIGIT * 2 + 1, STUB_CLASS_DIGIT * 2); }
 
 const PageDefinition g_pageDefinition = {
-    PAGE_CLASS_ID(STUB_CLASS_DIGIT),
-    "Display",
-    kHelpIds,
-    kValues,
-    StubPageProc,
-    StubEntry,
-    false,
-    KEY_READ,
-    CommandHelp::Listed,
-    {304, 0},
-    70,
-    30,
-    120,
-    40,
-    KEY_ALL_ACCESS,
+    .classId = PAGE_CLASS_ID(STUB_CLASS_DIGIT), .location = "Display", .helpIds = kHelpIds, .values = kValues,
+    .entry = StubEntry,
+    .ownWindow = {kWindowClass},
+    .create = Create, .command = Command, .apply = Apply, .reset = Reset, .setActive = SetActive, .close = Close,
+    .commandHelp = CommandHelp::Listed, .commandIds = {304, 0}, .commandTopic = 70, .psnHelpTopic = 30,
+    .valueWriterAccess = KEY_ALL_ACCESS,
 };
 
 #ifdef STUB_WITHOUT_CLSID_TEXT

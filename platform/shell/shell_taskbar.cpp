@@ -1,0 +1,136 @@
+// SHELL32: the taskbar along the bottom of the screen, in the plain Windows 95 look: a strip of
+// the face colour with a raised top edge and, at its right, the sunken notification area with
+// the machine's icons, oldest first. USER calls it over the desktop it paints, so the bar
+// shows where no window lies and every process of the machine draws it alike, from the icons
+// they share.
+#include <cstring>
+#include <vector>
+
+#include "plat/bitmap.h"
+#include "plat/guarded.h"
+#include "plat/user.h"
+#include "sys_paint.h"
+#include "tray_internal.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
+
+namespace {
+
+constexpr int kIcon = PLAT_TRAY_ICON_SIZE;
+constexpr LONG kBarHeight = 28;
+// The notification area's box: 22 pixels high, 2 in from the bar's right and bottom ends,
+// inside its one-pixel edge a pixel to spare on either side, and a slot 20 pixels wide for
+// each icon, the icon centred in it.
+constexpr LONG kBoxHeight = 22, kBoxMargin = 2, kBoxInset = 2, kSlot = 20;
+
+RECT NotificationArea(const RECT& bar, size_t icons) {
+    const LONG width = 2 * kBoxInset + kSlot * (LONG)icons;
+    return RECT{bar.right - kBoxMargin - width, bar.bottom - kBoxMargin - kBoxHeight, bar.right - kBoxMargin,
+                bar.bottom - kBoxMargin};
+}
+
+// Drawn as USER draws an icon: its mask ANDed into the screen, then its image XORed on.
+void DrawTrayIcon(HDC dc, int x, int y, const PlatTrayIcon& icon) {
+    constexpr UINT kMaskStride = 4;
+    BYTE maskBits[kIcon * kMaskStride] = {};
+    for (int row = 0; row < kIcon; ++row) {
+        maskBits[row * kMaskStride] = HIBYTE(icon.mask[row]);
+        maskBits[row * kMaskStride + 1] = LOBYTE(icon.mask[row]);
+    }
+    HBITMAP mask = PlatCreateBitmap(kIcon, kIcon, 1, maskBits, kMaskStride, nullptr, 0);
+    HBITMAP image = PlatCreateBitmap(kIcon, kIcon, 32, icon.image, 0, nullptr, 0);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, mask);
+    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0)), back = SetBkColor(dc, RGB(255, 255, 255));
+    BitBlt(dc, x, y, kIcon, kIcon, memory, 0, 0, SRCAND);
+    SelectObject(memory, image);
+    BitBlt(dc, x, y, kIcon, kIcon, memory, 0, 0, SRCINVERT);
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(mask);
+    DeleteObject(image);
+}
+
+// Without icons the notification area is not shown.
+void DrawTaskbar(HDC dc, const std::vector<PlatTrayIcon>& icons) {
+    const RECT bar = shell::TaskbarRect();
+    FillRect(dc, &bar, GetSysColorBrush(COLOR_3DFACE));
+    shell::SysLine(dc, bar.left, bar.top, bar.right, bar.top + 1, COLOR_3DLIGHT);
+    shell::SysLine(dc, bar.left, bar.top + 1, bar.right, bar.top + 2, COLOR_BTNHIGHLIGHT);
+    if (icons.empty()) return;
+    const RECT box = NotificationArea(bar, icons.size());
+    shell::SunkenEdge(dc, box);
+    for (size_t i = 0; i < icons.size(); ++i)
+        DrawTrayIcon(dc, (int)(box.left + kBoxInset + kSlot * (LONG)i + (kSlot - kIcon) / 2),
+                     (int)(box.top + (kBoxHeight - kIcon) / 2), icons[i]);
+}
+
+// USER's desktop painter: the bar is drawn whole when the desktop was painted under any of it.
+void PaintTaskbar(HDC dc, const RECT* painted, UINT count) {
+    const RECT bar = shell::TaskbarRect();
+    RECT common;
+    bool under = false;
+    for (UINT i = 0; i < count && !under; ++i) under = IntersectRect(&common, &painted[i], &bar) != 0;
+    if (!under) return;
+    // Drawn under the tray's lock: the last change of the icons is what the screen shows last.
+    shell::WithTrayIcons([&](std::vector<PlatTrayIcon>& icons) {
+        DrawTaskbar(dc, icons);
+        return false;
+    });
+}
+
+// The bitmap drawn at the notification area's size, as an icon is drawn smaller than it is,
+// into a new bitmap of `bitsPerPixel`; `read` gets its pixels.
+template <class F>
+void AtTraySize(HBITMAP from, int bitsPerPixel, F read) {
+    BITMAP size{};
+    HBITMAP to = PlatCreateBitmap(kIcon, kIcon, bitsPerPixel, nullptr, 0, nullptr, 0);
+    if (!to || !GetObjectA(from, sizeof size, &size)) {
+        if (to) DeleteObject(to);
+        return;
+    }
+    HDC source = CreateCompatibleDC(0), target = CreateCompatibleDC(0);
+    HGDIOBJ oldSource = SelectObject(source, from), oldTarget = SelectObject(target, to);
+    SetStretchBltMode(target, COLORONCOLOR);
+    StretchBlt(target, 0, 0, kIcon, kIcon, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    PlatBitmapInfo bits;
+    if (PlatGetBitmap(to, &bits)) read(bits);
+    DeleteObject(to);
+}
+
+} // namespace
+
+RECT shell::TaskbarRect() {
+    const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    return RECT{0, height - kBarHeight, width, height};
+}
+
+void shell::TakeTrayPicture(HICON source, PlatTrayIcon* icon) {
+    memset(icon->image, 0, sizeof icon->image);
+    for (WORD& row : icon->mask) row = 0xFFFF;
+    ICONINFO info;
+    if (!source || !GetIconInfo(source, &info)) return;
+    AtTraySize(info.hbmMask, 1, [&](const PlatBitmapInfo& mask) {
+        for (int row = 0; row < kIcon; ++row)
+            icon->mask[row] = (WORD)(mask.bits[row * mask.stride] << 8 | mask.bits[row * mask.stride + 1]);
+    });
+    AtTraySize(info.hbmColor, 32, [&](const PlatBitmapInfo& image) {
+        for (int row = 0; row < kIcon; ++row) memcpy(&icon->image[row * kIcon], image.bits + row * image.stride, kIcon * 4);
+    });
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+}
+
+PLATSHELLAPI void PlatShowTaskbar(void) try {
+    PlatUserSetDesktopPainter(PaintTaskbar);
+    const RECT bar = shell::TaskbarRect();
+    PlatUserDesktopChanged(&bar);
+} catch (...) {
+    plat::CallFailed();
+}
