@@ -231,15 +231,15 @@ TEST(DrawPrimitive, IndicesBeyondTheVerticesAreNotDrawn) {
 
 // The three DrawPrimitive callbacks, each drawing the facing triangle.
 sim::DdCall DrawOneTriangle(D3dRig& rig, ULONG_PTR h) {
-    return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3);
+    return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3);
 }
 sim::DdCall DrawOneIndexedTriangle(D3dRig& rig, ULONG_PTR h) {
     static const WORD kIndices[] = {0, 1, 2};
-    return rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3, kIndices, 3);
+    return rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3, kIndices, 3);
 }
 sim::DdCall DrawTriangleStream(D3dRig& rig, ULONG_PTR h) {
     sim::DdPrimitiveStream stream;
-    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacingTriangle);
     stream.End();
     return rig.rt->DrawPrimitives(h, stream);
 }
