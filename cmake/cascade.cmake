@@ -21,6 +21,17 @@ function(cascade_test name)
   # Mapping the 100 MB header image costs each compile more system time than parsing the
   # framework would, but saves more user time than that: the image stays.
   target_precompile_headers(${name} REUSE_FROM testpch)
+  # Each test source costs a compile of the test framework's headers and instantiations
+  # (seconds even with the precompiled header), so a program's test files are compiled
+  # eight to a unit: names local to a test file must not clash within its program.
+  # Product files a test program compiles itself stay units of their own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(src ${T_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(NOT abs MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "CASCADE_BUILD=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -35,7 +35,7 @@ constexpr uint32_t ColorFog(uint32_t k, uint32_t third) {
     return DlpHeader(REG_VERTEX(k) + VS_ARGB, REG_VERTEX(k) + VS_FOG, third);
 }
 // Slot k's fog, then two more registers.
-constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_NONE, uint32_t third = REG_NONE) {
+constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_EMPTY_SLOT, uint32_t third = REG_EMPTY_SLOT) {
     return DlpHeader(REG_VERTEX(k) + VS_FOG, second, third);
 }
 
@@ -70,7 +70,7 @@ struct FogZGouraudStrip : FogGouraud<true, false> {
         PutXYZ(k, 1, r[0]);
         k.Put(ColorFog(1, REG_ALPHA_REF), r[0].argb, r[0].fog, k.Alpha(r[0]));
         PutXYZ(k, 2, r[1]);
-        k.Put(ColorFog(2, REG_NONE), r[1].argb, r[1].fog);
+        k.Put(ColorFog(2, REG_EMPTY_SLOT), r[1].argb, r[1].fog);
     }
     static void Chunk(Call& k, const EngineVertex& a, const EngineVertex& b, const EngineVertex& c) {
         Tail(k, 0, a);
@@ -144,7 +144,7 @@ struct FogGouraudFan : FogGouraud<false, false> {
     }
 };
 
-static_assert(ColorFog(1, REG_ALPHA_REF) == 0x7028B0AC && ColorFog(2, REG_NONE) == 0x300CD0CC);
+static_assert(ColorFog(1, REG_ALPHA_REF) == 0x7028B0AC && ColorFog(2, REG_EMPTY_SLOT) == 0x300CD0CC);
 static_assert(ColorFog(0, REG_DRAW) == 0x70DC908C && Fog(0, REG_ALPHA_REF, REG_DRAW) == 0x70DC2890);
 static_assert(Fog(1, REG_DRAW) == 0x300CDCB0 && Fog(1) == 0x100C0CB0);
 

@@ -29,10 +29,10 @@ struct Textured {
 };
 
 // Slot k's colour, then two more registers; slot k's fog, then two more.
-constexpr uint32_t Color(uint32_t k, uint32_t second, uint32_t third = REG_NONE) {
+constexpr uint32_t Color(uint32_t k, uint32_t second, uint32_t third = REG_EMPTY_SLOT) {
     return DlpHeader(REG_VERTEX(k) + VS_ARGB, second, third);
 }
-constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_NONE, uint32_t third = REG_NONE) {
+constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_EMPTY_SLOT, uint32_t third = REG_EMPTY_SLOT) {
     return DlpHeader(REG_VERTEX(k) + VS_FOG, second, third);
 }
 constexpr uint32_t ST(uint32_t k) { return DlpHeader(REG_VERTEX(k) + VS_S, REG_VERTEX(k) + VS_T); }

@@ -112,13 +112,14 @@ inline constexpr uint32_t ALPHA_REF_SHIFT = 16;
 
 // ---- display-list packets ----------------------------------------------------------------------
 // The server's headers leave the count field 0 (all three slots); a slot that carries nothing
-// names REG_NONE and its data word is left unwritten.
-inline constexpr uint32_t REG_NONE = REG_BUSY_COUNT; // index 0x0C, page 0x4000: an empty slot
+// names REG_EMPTY_SLOT and its data word is left unwritten. (Not REG_NONE: the registry's
+// header defines that name as a macro, and a file may include both.)
+inline constexpr uint32_t REG_EMPTY_SLOT = REG_BUSY_COUNT; // index 0x0C, page 0x4000: an empty slot
 inline constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu; // the display driver's swap marker
 inline constexpr uint32_t DLP_MARKER_HEADER_NT = 0x000C0C0Cu; // the NT build's form of it
 
 // The header of a packet writing r0, r1 and r2 in that order.
-inline constexpr uint32_t DlpHeader(uint32_t r0, uint32_t r1 = REG_NONE, uint32_t r2 = REG_NONE) {
+inline constexpr uint32_t DlpHeader(uint32_t r0, uint32_t r1 = REG_EMPTY_SLOT, uint32_t r2 = REG_EMPTY_SLOT) {
     return DlpSlot(r0, 0) | DlpSlot(r1, 1) | DlpSlot(r2, 2);
 }
 static_assert(DlpHeader(REG_V0_X, REG_V0_Y, REG_V0_Z) == 0x7084807C);

@@ -55,7 +55,7 @@ inline uint8_t* DlpCursor(const IcdDrawable* d) { return FlavourRing::Cursor(d);
 // After packets were stored at the cursor directly: moves past them.
 inline void DlpAdvance(IcdDrawable* d, uint32_t packets) { FlavourRing::Advance(d, packets); }
 // One packet at the cursor. Slots past the values given are empty (the header names
-// REG_NONE there) and their data words are left as they were.
+// REG_EMPTY_SLOT there) and their data words are left as they were.
 inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a) {
     const uint32_t words[2] = {header, a};
     std::memcpy(DlpCursor(d), words, sizeof words);
@@ -98,7 +98,7 @@ public:
         value_[count_] = value;
         if (++count_ == 3) EndPacket();
     }
-    // The registers put since the last packet become one; its empty slots name REG_NONE.
+    // The registers put since the last packet become one; its empty slots name REG_EMPTY_SLOT.
     void EndPacket() {
         switch (count_) {
         case 1: DlpPut(d_, DlpHeader(reg_[0]), value_[0]); break;

@@ -6,13 +6,13 @@
 namespace {
 
 // Vertices of a triangle that faces the viewer (counter-clockwise culling keeps it).
-const std::vector<D3DTLVERTEX> kFacing = {Vertex(10, 10, 0.5f, 0.25f, 0), Vertex(20, 10, 0.25f, 0.5f, 0),
-                                          Vertex(10, 20, 0.75f, 0.75f, 0, 0xFF0000FF, 0x40000000)};
+const std::vector<D3DTLVERTEX> kFacingTriangle = {Vertex(10, 10, 0.5f, 0.25f, 0), Vertex(20, 10, 0.25f, 0.5f, 0),
+                                                  Vertex(10, 20, 0.75f, 0.75f, 0, 0xFF0000FF, 0x40000000)};
 
 sim::DdExecuteBuffer OneTriangle(std::vector<D3DSTATE> states = {}) {
     sim::DdExecuteBuffer e;
     if (!states.empty()) e.States(states);
-    e.vertices = kFacing;
+    e.vertices = kFacingTriangle;
     e.Triangles({{0, 1, 2, 0}});
     e.Exit();
     return e;
@@ -29,7 +29,7 @@ TEST(RenderPrimitive, OneTriangleOnAnOffscreenTargetWordForWord) {
     DWORD status = 0;
     ASSERT_TRUE(rig.rt->Execute(h, OneTriangle(), &status).Ok());
     const uint32_t o = rig.Offset(target);
-    const D3DTLVERTEX &a = kFacing[0], &b = kFacing[1], &c = kFacing[2];
+    const D3DTLVERTEX &a = kFacingTriangle[0], &b = kFacingTriangle[1], &c = kFacingTriangle[2];
     ExpectPackets(rig.PacketsReceived(),
                   {
                       {0x0C20442C, o, 128, 0xB000000},   // the render target
@@ -91,7 +91,7 @@ TEST(RenderPrimitive, OtherOpcodesAndOtherFillModesSendTheBatchButDrawNothing) {
     };
     rig.board().ClearLogs();
     const std::vector<uint8_t> exe(8, 0);
-    ASSERT_TRUE(RenderPrimitive(rig, h, D3DOP_SPAN, exe, 1, kFacing).Ok());
+    ASSERT_TRUE(RenderPrimitive(rig, h, D3DOP_SPAN, exe, 1, kFacingTriangle).Ok());
     ExpectPackets(rig.PacketsReceived(), around, "span");
 
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME)}).Ok());
@@ -120,7 +120,7 @@ TEST(RenderPrimitive, RecordsAndVerticesBeyondTheBuffersAreNotRead) {
         const std::vector<uint8_t> exe(reinterpret_cast<const uint8_t*>(c.records.data()),
                                        reinterpret_cast<const uint8_t*>(c.records.data() + c.records.size()));
         rig.board().ClearLogs();
-        ASSERT_TRUE(RenderPrimitive(rig, h, c.opcode, exe, c.count, kFacing).Ok()) << c.name;
+        ASSERT_TRUE(RenderPrimitive(rig, h, c.opcode, exe, c.count, kFacingTriangle).Ok()) << c.name;
         EXPECT_EQ(rig.board().DrawEvents().size(), c.draws) << c.name;
     }
 }
@@ -136,7 +136,7 @@ TEST(RenderPrimitive, APrimaryTargetDrawsExecuteBuffersInOddFramesOnly) {
         ASSERT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
         const size_t executed = rig.board().DrawEvents().size() - draws;
         EXPECT_EQ(executed, frame % 2 ? 1u : 0u) << frame;
-        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).Ok());
         EXPECT_EQ(rig.board().DrawEvents().size() - draws - executed, 1u) << "DrawPrimitive draws every frame";
         draws = rig.board().DrawEvents().size();
         ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
@@ -170,15 +170,16 @@ TEST(RenderPrimitive, OnThePrimaryTheTargetAndStatesGoOutOnlyWhenSomethingChange
 TEST(DrawPrimitive, NothingHappensWithoutAnEngineAndABadContextIsReported) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
-    EXPECT_EQ(rig.rt->DrawOnePrimitive(h + 1, D3DPT_TRIANGLELIST, kFacing.data(), 3).result, D3DHAL_CONTEXT_BAD);
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h + 1, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).result,
+              D3DHAL_CONTEXT_BAD);
     EXPECT_EQ(rig.rt->Execute(h + 1, OneTriangle()).result, D3DHAL_CONTEXT_BAD);
     rig.board().SetNoEngine(true);
     rig.board().ClearLogs();
     sim::DdPrimitiveStream stream;
-    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, kFacingTriangle);
     stream.End();
     EXPECT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
-    EXPECT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    EXPECT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).Ok());
     EXPECT_TRUE(rig.rt->Execute(h, OneTriangle()).Ok());
     EXPECT_TRUE(rig.board().Writes().empty());
     EXPECT_EQ(rig.Ctx(h).cullMode, 3u) << "no state is processed";
@@ -189,8 +190,8 @@ TEST(DrawPrimitive, AStreamBeginsOnceRunsEachBatchAndRestoresAtTheEnd) {
     sim::DdSurface* target = rig.Target();
     const ULONG_PTR h = rig.Context(target);
     sim::DdPrimitiveStream stream;
-    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
-    stream.Add(D3DPT_TRIANGLEFAN, {State(D3DRENDERSTATE_FOGCOLOR, 0x123456)}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacingTriangle);
+    stream.Add(D3DPT_TRIANGLEFAN, {State(D3DRENDERSTATE_FOGCOLOR, 0x123456)}, kFacingTriangle);
     stream.End({State(D3DRENDERSTATE_CULLMODE, D3DCULL_CW)}); // applied, though nothing follows
     rig.board().ClearLogs();
     ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
@@ -218,27 +219,27 @@ TEST(DrawPrimitive, IndicesBeyondTheVerticesAreNotDrawn) {
     const WORD indices[] = {0, 1, 2, 2, 1, 0, 0, 1, 7, 0, 1, 2};
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}).Ok());
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3, indices, 12).Ok());
+    ASSERT_TRUE(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3, indices, 12).Ok());
     EXPECT_EQ(rig.board().DrawEvents().size(), 2u) << "the two triangles before the bad index";
     // Kinds and cull modes the routines do not know draw nothing.
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, 7, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, 7, kFacingTriangle.data(), 3).Ok());
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_CULLMODE, 4)}).Ok());
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).Ok());
     EXPECT_TRUE(rig.board().DrawEvents().empty());
 }
 
 // The three DrawPrimitive callbacks, each drawing the facing triangle.
 sim::DdCall DrawOneTriangle(D3dRig& rig, ULONG_PTR h) {
-    return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3);
+    return rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3);
 }
 sim::DdCall DrawOneIndexedTriangle(D3dRig& rig, ULONG_PTR h) {
     static const WORD kIndices[] = {0, 1, 2};
-    return rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3, kIndices, 3);
+    return rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3, kIndices, 3);
 }
 sim::DdCall DrawTriangleStream(D3dRig& rig, ULONG_PTR h) {
     sim::DdPrimitiveStream stream;
-    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacingTriangle);
     stream.End();
     return rig.rt->DrawPrimitives(h, stream);
 }
@@ -397,7 +398,7 @@ TEST(TwoPass, RunsOnlyWithPassWordsOfThisBatch) {
     HalContext& x = rig.Ctx(h);
     ASSERT_TRUE(x.flags & CTX_TWO_PASS);
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).Ok());
     const uint32_t tm = x.textureModeWord, rm = x.renderModeWord, fo = x.fragmentOpsWord | 0x1000000; // no alpha
     std::vector<Packet> p = rig.PacketsReceived();
     ASSERT_GE(p.size(), 6u);
@@ -412,7 +413,7 @@ TEST(TwoPass, RunsOnlyWithPassWordsOfThisBatch) {
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, 0)}).Ok());
     ASSERT_TRUE(x.flags & CTX_TWO_PASS);
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3).Ok());
     p = rig.PacketsReceived();
     EXPECT_EQ(p[p.size() - 4].header, 0x140000DCu);
     EXPECT_EQ(rig.board().DrawEvents().size(), 1u);
@@ -432,8 +433,8 @@ TEST(DrawPrimitive, ATextureMadeByTheChipMidStreamSendsTheTargetAgain) {
     f.dwRGBAlphaBitMask = 0x8000;
     const DWORD t = rig.TextureOf(h, rig.Texture(8, 8, &f).at(0));
     sim::DdPrimitiveStream stream;
-    stream.Add(D3DPT_TRIANGLELIST, {}, kFacing);
-    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}, kFacing);
+    stream.Add(D3DPT_TRIANGLELIST, {}, kFacingTriangle);
+    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}, kFacingTriangle);
     stream.End();
     rig.board().ClearLogs();
     ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());

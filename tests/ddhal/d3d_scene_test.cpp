@@ -9,7 +9,8 @@ namespace {
 
 constexpr DdSetup kBig{.memorySize = 16u << 20};
 
-const std::vector<D3DTLVERTEX> kFacing = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
+// A triangle that faces the viewer, in the default depth and colours.
+const std::vector<D3DTLVERTEX> kPlainTriangle = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
 
 uint32_t BlockSize(uintptr_t address) {
     std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
@@ -35,7 +36,7 @@ TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(x.ssDepthAddress)[size - 1], 0xFF);
 
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
     const uint32_t ss = (uint32_t)(x.ssColorAddress - rig.data().boardBase);
     EXPECT_EQ(rig.PacketsReceived()[0], (Packet{0x0C20442C, ss, 2560, 0xB000000}));
     EXPECT_EQ(rig.PacketsReceived()[1], (Packet{0x18003C00, (uint32_t)(x.ssDepthAddress - rig.data().boardBase), 2560, 0}));
@@ -136,7 +137,7 @@ TEST(Supersampling, WithoutBothBuffersTheSceneIsDrawnStraightIntoTheTarget) {
     EXPECT_NE(colour, 0u);
     EXPECT_EQ(x.ssDepthAddress, 0u);
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
     EXPECT_EQ(rig.PacketsReceived()[0].a, rig.Offset(target));
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
     EXPECT_EQ(rig.board().DrawEvents().size(), 1u) << "no down-filter";
@@ -150,7 +151,7 @@ TEST(Supersampling, WithoutBothBuffersTheSceneIsDrawnStraightIntoTheTarget) {
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
     EXPECT_FALSE(x.flags & CTX_SUPERSAMPLED);
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).Ok());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
     EXPECT_EQ(rig.PacketsReceived()[0], (Packet{0x0C20442C, rig.Offset(target), 128, 0xB000000}));
 }
 
@@ -232,7 +233,7 @@ TEST(SceneCapture, ASurfaceLeftWithoutMemoryByAModeChangeIsLost) {
     EXPECT_EQ(rig.Rop(target, Rect(0, 0, 8, 8), screen[0], Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
     EXPECT_EQ(rig.Rop(screen[0], Rect(0, 0, 8, 8), target, Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
     EXPECT_EQ(rig.Rop(screen[0], Rect(0, 0, 16, 16), target, Rect(0, 0, 8, 8)).result, DDERR_SURFACELOST);
-    EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFacing.data(), 3).result, DDERR_SURFACELOST);
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).result, DDERR_SURFACELOST);
     EXPECT_EQ(rig.rt->Flip(screen).result, DDERR_SURFACELOST);
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
     EXPECT_TRUE(rig.board().Writes().empty());

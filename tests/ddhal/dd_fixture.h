@@ -39,6 +39,13 @@ inline sim::MachineConfig DdMachine(const DdSetup& s) {
     return m;
 }
 
+// A runtime that leaves the driver room for two hidden flip buffers.
+inline DdSetup HiddenBuffers() {
+    DdSetup s;
+    s.runtime.driverFreeBytes = 16u << 20;
+    return s;
+}
+
 class DdRig {
 public:
     explicit DdRig(DdSetup s = {}) : machine(DdMachine(s)) {

@@ -6,12 +6,6 @@
 
 namespace {
 
-DdSetup HiddenBuffers() {
-    DdSetup s;
-    s.runtime.driverFreeBytes = 16u << 20;
-    return s;
-}
-
 uint32_t Lag() { return (gDD.flipSequence - (gDD.seenStart >> FLIP_SEQUENCE_SHIFT)) & 0x7F; }
 
 TEST(Flip, WithoutHiddenBuffersTheDisplayStartMovesAtOnce) {

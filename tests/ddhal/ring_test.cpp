@@ -241,12 +241,6 @@ private:
     IcdContext* gc_ = nullptr;
 };
 
-DdSetup HiddenBuffers() {
-    DdSetup s;
-    s.runtime.driverFreeBytes = 16u << 20; // room for two hidden flip buffers
-    return s;
-}
-
 // The OpenGL server writes 0 into the flip queue register with every 2D set-up and swap. A
 // flip this driver queued and the chip reached is then read back as 0: the driver shows its
 // queued start (not board offset 0) and does not wait for a value that cannot come.

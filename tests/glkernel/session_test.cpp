@@ -898,8 +898,6 @@ TEST(BothBuilds, TheTorusFramesAreTheSame) {
     EXPECT_EQ(differ, 0u);
 }
 
-} // namespace
-
 // ---- the batch on the chip ------------------------------------------------------------------------------
 
 class NtHardwareSession : public NtSession {
@@ -985,8 +983,6 @@ TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
     EXPECT_GT(std::count_if(frame.begin(), frame.end(), [&](uint32_t v) { return v != frame[0]; }), 1000);
     EXPECT_EQ(driver_.device().drainWord, 0u);
 }
-
-namespace {
 
 // The board variant chooses at every batch set-up how a partial colour mask is drawn:
 // variant 1 on the chip through the destination's mask bits, variant 2 in software, any

@@ -13,7 +13,7 @@ namespace chip = sim::chip;
 
 namespace {
 
-constexpr uint32_t W = 64, H = 48;
+constexpr uint32_t kDrawWidth = 64, kDrawHeight = 48; // the screen the tests draw on
 
 struct Vtx {
     float x, y;
@@ -29,8 +29,8 @@ protected:
 
     static sim::BoardConfig Config(uint32_t bpp) {
         sim::BoardConfig c;
-        c.width = W;
-        c.height = H;
+        c.width = kDrawWidth;
+        c.height = kDrawHeight;
         c.bytesPerPixel = bpp;
         c.memorySize = 1u << 20;
         c.ringBufferSize = 0x1000;
@@ -52,7 +52,7 @@ protected:
         Reg(REG_DEST_OFFSET, board().ScreenOffset());
         Reg(REG_DEST_PITCH, board().ScreenPitch());
         Reg(REG_DEPTH_OFFSET, DepthOffset());
-        Reg(REG_DEPTH_PITCH, W * (Bpp() == 4 ? 4 : 2));
+        Reg(REG_DEPTH_PITCH, kDrawWidth * (Bpp() == 4 ? 4 : 2));
         Reg(sim::reg::PLANE_MASK, 0xFFFFFFFF);
         Reg(REG_FRAGMENT_OPS, 0);
         Reg(REG_TEXTURE_MODE, 0);
@@ -85,10 +85,12 @@ protected:
     }
 
     uint32_t Px(uint32_t x, uint32_t y) { return board().ScreenPixel(x, y); }
-    void Fill(uint32_t value) { board().FillRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, W, H, value); }
+    void Fill(uint32_t value) {
+        board().FillRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, kDrawWidth, kDrawHeight, value);
+    }
     uint32_t Depth(uint32_t x, uint32_t y) {
         uint32_t v = 0;
-        std::memcpy(&v, board().Memory() + DepthOffset() + y * W * 4 + x * 4, 4);
+        std::memcpy(&v, board().Memory() + DepthOffset() + y * kDrawWidth * 4 + x * 4, 4);
         return v;
     }
     void PutTexels(uint32_t offset, const std::vector<uint32_t>& texels, uint32_t bytes) {
@@ -97,8 +99,8 @@ protected:
     // The set of screen pixels whose value is not `background`.
     std::set<std::pair<int, int>> Covered(uint32_t background) {
         std::set<std::pair<int, int>> out;
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x)
+        for (uint32_t y = 0; y < kDrawHeight; ++y)
+            for (uint32_t x = 0; x < kDrawWidth; ++x)
                 if (Px(x, y) != background) out.insert({(int)x, (int)y});
         return out;
     }
@@ -132,8 +134,8 @@ TEST_F(Drawing, TrianglesSharingAnEdgeCoverTheirPixelsOnceByTheTopLeftRule) {
             Draw(tl, tr, bl);
             Draw(tr, br, bl);
         }
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x) {
+        for (uint32_t y = 0; y < kDrawHeight; ++y)
+            for (uint32_t x = 0; x < kDrawWidth; ++x) {
                 const bool in = (int)x >= c.firstX && (int)x <= c.lastX && (int)y >= c.firstY && (int)y <= c.lastY;
                 ASSERT_EQ(Px(x, y), in ? 0x40404040u : 0u) << c.x0 << "," << c.y0 << " pixel " << x << "," << y;
             }
@@ -152,8 +154,8 @@ TEST_F(Drawing, AFanLeavesNoHoleAndNoPixelTwice) {
         rim.push_back({30.3f + 17.1f * std::cos(k * 1.0471976f + 0.2f), 20.7f + 15.3f * std::sin(k * 1.0471976f + 0.2f)});
     for (int k = 0; k < 6; ++k) Draw(centre, rim[k], rim[(k + 1) % 6]);
     size_t covered = 0;
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
+    for (uint32_t y = 0; y < kDrawHeight; ++y)
+        for (uint32_t x = 0; x < kDrawWidth; ++x) {
             ASSERT_NE(Px(x, y), 0x80808080u) << "drawn twice: " << x << "," << y;
             // Well inside every rim edge: must be covered.
             bool inside = true;
@@ -212,7 +214,8 @@ TEST_F(Drawing, DepthTestComparesAndWritesAsTheRenderModeSays) {
     };
     for (const auto& c : cases) {
         Fill(0);
-        for (uint32_t i = 0; i < W * 8; ++i) std::memcpy(board().Memory() + DepthOffset() + 4 * i, "\xE8\x03\0\0", 4);
+        for (uint32_t i = 0; i < kDrawWidth * 8; ++i)
+            std::memcpy(board().Memory() + DepthOffset() + 4 * i, "\xE8\x03\0\0", 4);
         const uint32_t render = (c.test ? chip::RENDER_DEPTH_TEST : 0) | (c.writesOff ? chip::RENDER_DEPTH_WRITES_OFF : 0) |
                                 (uint32_t)c.func << chip::RENDER_DEPTH_FUNC_SHIFT;
         Vtx a{0, 0}, b{8, 0}, d{0, 8};

@@ -7,7 +7,7 @@ namespace reg = sim::reg;
 
 namespace {
 
-constexpr uint32_t W = 64, H = 48;
+constexpr uint32_t kScreenWidth = 64, kScreenHeight = 48; // every pixel of it is checked
 
 uint32_t XY(uint32_t x, uint32_t y) { return (x << 16) + y; }
 
@@ -17,15 +17,15 @@ protected:
         bpp = GetParam();
         mask = bpp == 4 ? 0xFFFFFFFFu : 0xFFFFu;
         sim::BoardConfig c;
-        c.width = W;
-        c.height = H;
+        c.width = kScreenWidth;
+        c.height = kScreenHeight;
         c.bytesPerPixel = bpp;
-        c.pitch = W * bpp + 32; // rows wider than the screen: the pitch must be used
+        c.pitch = kScreenWidth * bpp + 32; // rows wider than the screen: the pitch must be used
         c.memorySize = 1u << 20;
         c.ringBufferSize = 0x1000;
         Boot(c);
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x) board().SetScreenPixel(x, y, Pattern(x, y));
+        for (uint32_t y = 0; y < kScreenHeight; ++y)
+            for (uint32_t x = 0; x < kScreenWidth; ++x) board().SetScreenPixel(x, y, Pattern(x, y));
     }
 
     uint32_t Pattern(uint32_t x, uint32_t y) const { return ((x * 0x9E3779B1u) ^ (y * 0x85EBCA77u) ^ 0x5A5A5A5Au) & mask; }
@@ -58,8 +58,8 @@ protected:
     // Every screen pixel against a model of the expected result.
     void ExpectScreen(const std::function<uint32_t(uint32_t, uint32_t)>& expected) {
         int bad = 0;
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x)
+        for (uint32_t y = 0; y < kScreenHeight; ++y)
+            for (uint32_t x = 0; x < kScreenWidth; ++x)
                 if (board().ScreenPixel(x, y) != expected(x, y) && ++bad <= 5)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << board().ScreenPixel(x, y)
                                   << ", expected 0x" << expected(x, y);
@@ -89,7 +89,7 @@ TEST_P(Engine2D, PlaneMaskKeepsUnmaskedBits) {
     Op op = ToScreen();
     op.fg = 0x12345678;
     op.planeMask = planeMask;
-    op.size = XY(W, 2);
+    op.size = XY(kScreenWidth, 2);
     op.dstXY = XY(0, 3);
     Start(op);
     // A masked copy of the two filled rows further down.
@@ -157,7 +157,7 @@ TEST_P(Engine2D, DefaultStateOperationChangesNothing) {
     Op op = ToScreen();
     op.cmd = 0x10A01;
     op.fg = 0x12345678;
-    op.size = XY(W, H);
+    op.size = XY(kScreenWidth, kScreenHeight);
     Start(op);
     ExpectScreen([&](uint32_t x, uint32_t y) { return Pattern(x, y); });
 }

@@ -9,17 +9,6 @@ namespace {
 
 using namespace hwtest;
 
-constexpr uint32_t kBackground = 0x5A5A5A5A;
-
-struct Form {
-    uint32_t bytesPerPixel;
-    bool dlp;
-};
-
-std::string FormName(const ::testing::TestParamInfo<Form>& i) {
-    return std::to_string(i.param.bytesPerPixel * 8) + (i.param.dlp ? "bppList" : "bppDirect");
-}
-
 class Clear : public ::testing::TestWithParam<Form> {
 protected:
     RigConfig Config() const {
@@ -173,8 +162,6 @@ TEST(ClearDirect, RestoresTheBorrowedRegisters) {
 }
 
 // ---- the streams, at 16 bits per pixel ------------------------------------------------------------
-constexpr uint32_t kScreen = 0x20000, kPitch = 1280;
-
 TEST(ClearStream, DisplayListPacketsOfTheTables) {
     RigConfig c;
     c.dlp = true;

@@ -284,4 +284,20 @@ public:
     std::vector<uint8_t> region;
 };
 
+// ---- what the pixel and stream tests share ---------------------------------------------------------
+// What the screen and the blocks hold before a test draws.
+inline constexpr uint32_t kBackground = 0x5A5A5A5A;
+// The default rig's screen (16 bits per pixel): its board offset and its pitch in bytes.
+inline constexpr uint32_t kScreen = 0x20000, kPitch = 1280;
+
+// The colour depth and the form (direct registers or display list) a test runs in.
+struct Form {
+    uint32_t bytesPerPixel;
+    bool dlp;
+};
+
+inline std::string FormName(const ::testing::TestParamInfo<Form>& i) {
+    return std::to_string(i.param.bytesPerPixel * 8) + (i.param.dlp ? "bppList" : "bppDirect");
+}
+
 } // namespace hwtest

@@ -15,33 +15,30 @@
 
 namespace {
 
+using tritest::EngineX;
+using tritest::EngineY;
 using tritest::Groups;
 using tritest::Rig;
 using tritest::SourceVertex;
 
-// What the engine receives for a vertex: window height 100, no window bias, back buffer;
-// the undepthed display-list polylines' x bias is a tenth of a pixel more.
-uint32_t EngineX(const SourceVertex& v, double xExtra) { return FloatWord(v.x + (float)(-0.4995 + xExtra)); }
-uint32_t EngineY(const SourceVertex& v) { return FloatWord((float)(99.0 + 0.5002) - v.y); }
-
 // ---- lines and polylines --------------------------------------------------------------------------
-enum class Kind { Separate, Polyline };
+enum class LineKind { Separate, Polyline };
 
 struct LineMember {
     const char* name;
     DDRenderProc dlp, direct;
-    Kind kind;
+    LineKind kind;
     bool z;
     double dlpXExtra;        // the display-list member's extra x bias
     bool dlpConstantIn2D;    // the display-list member draws constant-colour groups with the 2D engine
 };
 
 const LineMember kLineMembers[] = {
-    {"Lines", HwDLPRenderLines, HwRenderLines, Kind::Separate, false, 0.0, false},
-    {"ZLines", HwDLPRenderZLines, HwRenderZLines, Kind::Separate, true, 0.0, false},
-    {"Polyline", HwDLPRenderPolyline, HwRenderPolyline, Kind::Polyline, false, 0.1, true},
-    {"PolylineAA", HwDLPRenderPolylineAA, HwRenderPolyline, Kind::Polyline, false, 0.1, true},
-    {"ZPolyline", HwDLPRenderZPolyline, HwRenderZPolyline, Kind::Polyline, true, 0.0, false},
+    {"Lines", HwDLPRenderLines, HwRenderLines, LineKind::Separate, false, 0.0, false},
+    {"ZLines", HwDLPRenderZLines, HwRenderZLines, LineKind::Separate, true, 0.0, false},
+    {"Polyline", HwDLPRenderPolyline, HwRenderPolyline, LineKind::Polyline, false, 0.1, true},
+    {"PolylineAA", HwDLPRenderPolylineAA, HwRenderPolyline, LineKind::Polyline, false, 0.1, true},
+    {"ZPolyline", HwDLPRenderZPolyline, HwRenderZPolyline, LineKind::Polyline, true, 0.0, false},
 };
 
 struct GroupShape {
@@ -51,8 +48,8 @@ struct GroupShape {
 
 // Per-vertex and constant-colour groups, surplus records, groups too short to draw, and
 // long ones that need several buffers of the smallest rings.
-std::vector<GroupShape> LineGroupsFor(Kind kind) {
-    if (kind == Kind::Separate)
+std::vector<GroupShape> LineGroupsFor(LineKind kind) {
+    if (kind == LineKind::Separate)
         return {{6, false}, {5, true}, {0, false}, {1, false}, {80, false}, {2, true}, {3, false}, {61, true}};
     return {{5, false}, {2, true}, {1, false}, {0, true}, {61, false}, {6, true}, {2, false}, {40, true}};
 }
@@ -67,7 +64,7 @@ std::vector<Segment> ExpectedSegments(const LineMember& m, const std::vector<std
     std::vector<Segment> out;
     for (auto [shape, f] : groups) {
         const bool inList = !(shape.constant && m.dlpConstantIn2D);
-        if (m.kind == Kind::Separate) {
+        if (m.kind == LineKind::Separate) {
             for (int k = 0; k < shape.count / 2; ++k) out.push_back({f + 2 * k, f + 2 * k + 1, true, false});
         } else {
             for (int i = 1; i < shape.count; ++i) out.push_back({f + i - 1, f + i, inList, (i & 1) != 0});
@@ -76,19 +73,19 @@ std::vector<Segment> ExpectedSegments(const LineMember& m, const std::vector<std
     return out;
 }
 
-struct Drawn {
+struct DrawnLines {
     std::vector<sim::DrawEvent> events;
     std::vector<SourceVertex> vertices;
     std::vector<std::pair<GroupShape, size_t>> groups;
 };
 
 // Runs one form on a fresh rig; the ring was handed over whole and ran inside its buffers.
-Drawn DrawGroups(DDRenderProc emit, bool displayList, uint32_t ringBytes, uint32_t bytesPerPixel, bool depth,
-                 const std::vector<GroupShape>& shapes, uint32_t constantColor) {
+DrawnLines DrawGroups(DDRenderProc emit, bool displayList, uint32_t ringBytes, uint32_t bytesPerPixel, bool depth,
+                      const std::vector<GroupShape>& shapes, uint32_t constantColor) {
     Rig rig(ringBytes, bytesPerPixel);
     rig.Drawable().HWDlp = displayList ? 1 : 0;
     Groups groups(depth);
-    Drawn out;
+    DrawnLines out;
     for (const GroupShape& s : shapes)
         out.groups.push_back({s, s.constant ? groups.AddConstant(s.count, constantColor) : groups.Add(s.count)});
     emit(rig.DD(), groups.Count(), 0, groups.Data());
@@ -127,11 +124,11 @@ TEST_P(LineEmitterTest, BothFormsDrawTheSegmentsOfTheGroups) {
     const uint32_t ringBytes = std::get<1>(GetParam()), bpp = std::get<2>(GetParam());
     const uint32_t constant = 0x80C06040u;
     const std::vector<GroupShape> shapes = LineGroupsFor(m.kind);
-    const Drawn dlp = DrawGroups(m.dlp, true, ringBytes, bpp, m.z, shapes, constant);
-    const Drawn direct = DrawGroups(m.direct, false, ringBytes, bpp, m.z, shapes, constant);
+    const DrawnLines dlp = DrawGroups(m.dlp, true, ringBytes, bpp, m.z, shapes, constant);
+    const DrawnLines direct = DrawGroups(m.direct, false, ringBytes, bpp, m.z, shapes, constant);
     const std::vector<Segment> all = ExpectedSegments(m, dlp.groups);
 
-    for (const Drawn* d : {&dlp, &direct}) {
+    for (const DrawnLines* d : {&dlp, &direct}) {
         const bool isDlp = d == &dlp;
         SCOPED_TRACE(isDlp ? "display list" : "direct");
         std::vector<Segment> want;

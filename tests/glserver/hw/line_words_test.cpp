@@ -16,29 +16,27 @@
 
 namespace {
 
+using tritest::DirectStores;
 using tritest::Groups;
 using tritest::kAlphaRefWord;
 using tritest::kPlaneMaskWord;
 using tritest::kPrimCmdWord;
 using tritest::kRenderModeWord;
+using tritest::kUnwritten;
+using tritest::Packet;
 using tritest::Rig;
 using tritest::SourceVertex;
+using tritest::Store;
 
-constexpr uint32_t kUnwritten = 0xA5A5A5A5u; // what the ring held before
 constexpr uint32_t kFragmentOpsWord = 0x415;  // blending on
 // The constant colour of the groups: flat colour 0xFC08 at 16 bits per pixel, alpha 0x80.
 constexpr uint32_t kConstant = 0x80FF8040u;
 constexpr uint32_t kOpaque = 0xFFC08040u; // the antialiased polyline's, alpha 0xFF
 
-struct Packet {
-    uint32_t header;
-    std::vector<uint32_t> data;
-};
-
 // The words of the vertices of one call (window height 100, no bias, back buffer).
-class Words {
+class LineWords {
 public:
-    Words(const std::vector<SourceVertex>& v, double xExtra = 0.0) : v_(v), xExtra_(xExtra) {}
+    LineWords(const std::vector<SourceVertex>& v, double xExtra = 0.0) : v_(v), xExtra_(xExtra) {}
     float XF(int i) const { return v_[i].x + (float)(-0.4995 + xExtra_); }
     float YF(int i) const { return (float)99.5002 - v_[i].y; }
     uint32_t X(int i) const { return FloatWord(XF(i)); }
@@ -84,7 +82,7 @@ void ExpectPackets(DDRenderProc emit, Rig& rig, uint32_t groupCount, void* group
     }
 }
 
-struct MemberWords {
+struct LineMemberWords {
     const char* name;
     DDRenderProc emit;
     bool z;
@@ -92,51 +90,51 @@ struct MemberWords {
     std::vector<int16_t> perVertex; // group counts: per-vertex colour, then constant colour
     std::vector<int16_t> constant;
     double xExtra;
-    std::function<std::vector<Packet>(const Words&)> packets;
+    std::function<std::vector<Packet>(const LineWords&)> packets;
 };
 
-const MemberWords kLineWords[] = {
+const LineMemberWords kLineWords[] = {
     // Separate lines: the head, then 2, 3 or 3 packets a line.
     {"Lines per-vertex 16 bpp", HwDLPRenderLines, false, 2, {4}, {}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, {0x100C0C28, {w.A(0)}},
                  w.XYC(0x70ACA09C, 0), w.XYC(0x70CCC0BC, 1), {0x100C0CDC, {0}},
                  w.XYC(0x70ACA09C, 2), w.XYC(0x70CCC0BC, 3), {0x100C0CDC, {0}}};
      }},
     {"Lines constant 32 bpp", HwDLPRenderLines, false, 4, {}, {2}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, {0x300CCCAC, {kConstant, kConstant}},
                  {0x70BCA09C, {w.X(0), w.Y(0), w.X(1)}}, {0x300CDCC0, {w.Y(1), 0}}};
      }},
     {"Lines constant 16 bpp", HwDLPRenderLines, false, 2, {}, {2}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, {0x70CCAC28, {w.A(0), kConstant, kConstant}},
                  {0x70BCA09C, {w.X(0), w.Y(0), w.X(1)}}, {0x300CDCC0, {w.Y(1), 0}}};
      }},
     {"ZLines per-vertex 32 bpp", HwDLPRenderZLines, true, 4, {2}, {}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, w.XYZ(0x70A4A09C, 0), {0x70C0BCAC, {w.C(0), w.X(1), w.Y(1)}},
                  {0x70DCCCC4, {w.Z(1), w.C(1), 0}}};
      }},
     {"ZLines constant 16 bpp", HwDLPRenderZLines, true, 2, {}, {2}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, {0x70CCAC28, {w.A(0), kConstant, kConstant}},
                  w.XYZ(0x70A4A09C, 0), w.XYZ(0x70C4C0BC, 1), {0x100C0CDC, {0}}};
      }},
     // Polylines through the line engine: record 0 into slot 2, then slots 1, 2, 1 ….
     {"ZPolyline constant 32 bpp", HwDLPRenderZPolyline, true, 4, {}, {3}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, {0x300CCCAC, {kConstant, kConstant}}, w.XYZ(0x70C4C0BC, 0),
                  w.XYZ(0x70A4A09C, 1), {0x100C0CDC, {0}}, w.XYZ(0x70C4C0BC, 2), {0x100C0CDC, {0}}};
      }},
     {"ZPolyline per-vertex 16 bpp", HwDLPRenderZPolyline, true, 2, {3}, {}, 0.0,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(true), kPlaneMask, {0x100C0C28, {w.A(0)}}, w.XYZ(0x70C4C0BC, 0), {0x100C0CCC, {w.C(0)}},
                  w.XYZ(0x70A4A09C, 1), {0x300CDCAC, {w.C(1), 0}}, w.XYZ(0x70C4C0BC, 2), {0x300CDCCC, {w.C(2), 0}}};
      }},
     // One pair and the last record left over; x a tenth of a pixel further right.
     {"Polyline per-vertex 32 bpp", HwDLPRenderPolyline, false, 4, {4}, {}, 0.1,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask, w.XYC(0x70CCC0BC, 0), w.XYC(0x70ACA09C, 1),
                  {0x70C0BCDC, {0, w.X(2), w.Y(2)}}, {0x300CDCCC, {w.C(2), 0}}, w.XYC(0x70ACA09C, 3),
                  {0x100C0CDC, {0}}};
@@ -144,28 +142,28 @@ const MemberWords kLineWords[] = {
     // Constant colour through the 2D engine: two records are the colour packet and the
     // first segment; six add a triple and a single.
     {"Polyline constant 32 bpp", HwDLPRenderPolyline, false, 4, {}, {2, 6}, 0.1,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(false), kPlaneMask,
                  {0x000C4868, {kConstant, 0x10C02}}, {0x00488C88, {w.P(0), w.P(1), 0x10C05}},
                  {0x000C4868, {kConstant, 0x10C02}}, {0x00488C88, {w.P(2), w.P(3), 0x10C05}},
                  {0x008C8C8C, {w.P(4), w.P(5), w.P(6)}}, {0x000C0C8C, {w.P(7)}}};
      }},
     {"Polyline constant 16 bpp", HwDLPRenderPolyline, false, 2, {}, {4}, 0.1,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const LineWords& w) -> std::vector<Packet> {
          return {LineSetUp(true), kPlaneMask, {0x10486828, {kAlphaRefWord | 0x80, 0xFC08, 0x10C02}},
                  {0x00488C88, {w.P(0), w.P(1), 0x10C05}}, {0x000C8C8C, {w.P(2), w.P(3)}}};
      }},
 };
 
 TEST(LineWords, EveryMemberSendsThePacketsOfItsTable) {
-    for (const MemberWords& m : kLineWords) {
+    for (const LineMemberWords& m : kLineWords) {
         SCOPED_TRACE(m.name);
         Rig rig(0x10000, m.bytesPerPixel);
         rig.DD()->hw.fragmentOpsWord = kFragmentOpsWord;
         Groups groups(m.z);
         for (int16_t n : m.perVertex) groups.Add(n);
         for (int16_t n : m.constant) groups.AddConstant(n, kConstant);
-        ExpectPackets(m.emit, rig, groups.Count(), groups.Data(), m.packets(Words(groups.Vertices(), m.xExtra)));
+        ExpectPackets(m.emit, rig, groups.Count(), groups.Data(), m.packets(LineWords(groups.Vertices(), m.xExtra)));
     }
 }
 
@@ -186,7 +184,7 @@ TEST(LineWords, AntialiasedPolylineDrawsThreeLinesPerSegment) {
         for (int i = 0; i < 4; ++i) memcpy(r + 8 * i, xy[i], 8);
         std::vector<SourceVertex> v = groups.Vertices();
         for (int i = 0; i < 4; ++i) v[i].x = xy[i][0], v[i].y = xy[i][1];
-        const Words w(v, 0.1);
+        const LineWords w(v, 0.1);
         const uint32_t alongX = 0x10000, alongY = 1; // one pixel across a y-major, an x-major segment
         std::vector<Packet> want = {LineSetUp(bpp == 2), kPlaneMask};
         // At 16 bits per pixel the alphas go into REG_ALPHA_REF, above into the colours.
@@ -482,19 +480,6 @@ TEST(PointWords, AGroupOfThreeReservesFivePacketsAPoint) {
 }
 
 // ---- direct stores ------------------------------------------------------------------------------
-struct Store {
-    uint32_t reg, value;
-    bool operator==(const Store&) const = default;
-};
-void PrintTo(const Store& s, std::ostream* os) { *os << std::hex << "{0x" << s.reg << ", 0x" << s.value << "}"; }
-
-std::vector<Store> DirectStores(const sim::Board& board) {
-    std::vector<Store> out;
-    for (const sim::RegisterWrite& w : board.Writes())
-        if (w.source == sim::WriteSource::Direct) out.push_back({w.reg, w.value});
-    return out;
-}
-
 TEST(DirectLineWords, StoresFollowTheOrderOfEachMember) {
     const std::vector<Store> lineSetUp = {{REG_PRIM_CMD, kPrimCmdWord | 0x8000C08},
                                           {REG_RENDER_MODE, kRenderModeWord | 0x1000000},

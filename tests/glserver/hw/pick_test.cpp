@@ -96,6 +96,8 @@ TEST(TrianglePicker, FamilyTable) {
         {"smooth, alpha test, dither, scissor", 0x1300, kSmooth, kFogExp, FAMILY(FillGouraud), FAMILY(FillZGouraud),
          DLP_FAMILY(FillGouraud), DLP_FAMILY(FillZGouraud)},
     };
+#undef DLP_FAMILY
+#undef FAMILY
     for (const Row& r : rows) {
         for (uint32_t dlp : {0u, 1u}) {
             for (bool depth : {false, true}) {

@@ -9,7 +9,6 @@ using namespace hwtest;
 
 // The rig's window: client (37, 20), 48 × 32, at 16 bits per pixel on a 1280-byte pitch;
 // the destination is aligned down to x = 32.
-constexpr uint32_t kPitch = 1280;
 constexpr uint32_t kMin = 0x50000, kMax = 0x34001F; // the clip box, corners included
 
 uint32_t FrontOffset(Rig& rig) { return 32 * 2 + 20 * kPitch + rig.ScreenOffset(); }

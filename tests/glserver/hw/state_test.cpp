@@ -138,20 +138,14 @@ TEST(StateWords, DepthLoadsTheDepthBlock) {
 }
 
 // ---- the texture mode word ----------------------------------------------------------------------
-constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601, kNearestMipmapNearest = 0x2700;
-constexpr uint32_t kRepeat = 0x2901, kClamp = 0x2900;
-constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kRGBA = 0x1908, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
-constexpr uint32_t kIntensity = 0x8049;
-constexpr uint32_t kModulate = 0x2100, kDecal = 0x2101, kBlend = 0x0BE2, kReplace = 0x1E01;
-
-HwTextureInfo Texture(int32_t w, int32_t h, uint32_t format, uint32_t minFilter = kLinear, int32_t maxLevel = 0) {
+HwTextureInfo TextureInfo(int32_t w, int32_t h, uint32_t format, uint32_t minFilter = GL_LINEAR, int32_t maxLevel = 0) {
     HwTextureInfo t{};
     t.width = w;
     t.height = h;
     t.baseFormat = format;
     t.minFilter = minFilter;
-    t.magFilter = kLinear;
-    t.wrapS = t.wrapT = kRepeat;
+    t.magFilter = GL_LINEAR;
+    t.wrapS = t.wrapT = GL_REPEAT;
     t.maxLevel = maxLevel;
     t.dimension = 2;
     return t;
@@ -165,35 +159,38 @@ TEST(StateWords, TextureModeWord) {
         uint32_t mode, fragment, render;
         bool border, envColor;
     };
-    HwTextureInfo mip = Texture(256, 256, kRGBA, kNearestMipmapNearest, 8);
-    mip.magFilter = kNearest;
-    HwTextureInfo clamped = Texture(64, 32, kRGBA);
-    clamped.wrapS = clamped.wrapT = kClamp;
+    HwTextureInfo mip = TextureInfo(256, 256, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 8);
+    mip.magFilter = GL_NEAREST;
+    HwTextureInfo clamped = TextureInfo(64, 32, GL_RGBA);
+    clamped.wrapS = clamped.wrapT = GL_CLAMP;
     clamped.border = 1;
-    HwTextureInfo oneD = Texture(64, 1, kRGBA);
+    HwTextureInfo oneD = TextureInfo(64, 1, GL_RGBA);
     oneD.dimension = 1;
     const Case cases[] = {
-        {"256 x 64 RGBA, linear, repeat", Texture(256, 64, kRGBA), kReplace, 0, 32, 0, 0xD4680000, 0, 0, false, false},
-        {"the same, MODULATE", Texture(256, 64, kRGBA), kModulate, 0, 32, 0, 0xD4680020, 0x2000000, 0, false, false},
-        {"640 wide", Texture(640, 64, kRGBA), kReplace, 0, 32, 0, 0xD4600000, 0, 0, false, false},
-        {"mipmapped to level 8, nearest", mip, kReplace, 0, 32, 0, 0xD4888016, 0, 0, false, false},
-        {"clamped, with border", clamped, kReplace, 0, 32, 0, 0xD4560380, 0, 0, true, false},
-        {"one-dimensional", oneD, kReplace, 0, 32, 0, 0xD4660000, 0, 0, false, false},
-        {"sizes above 64 with TxCompress", Texture(256, 128, kRGBA), kReplace, 0, 32, 1, 0xD4660000, 0, 0, false,
+        {"256 x 64 RGBA, linear, repeat", TextureInfo(256, 64, GL_RGBA), GL_REPLACE, 0, 32, 0, 0xD4680000, 0, 0, false,
          false},
-        {"RGB at 16 bpp", Texture(8, 8, kRGB), kReplace, 0, 16, 0, 0xD2330000, 0, 0, false, false},
-        {"RGB at 32 bpp", Texture(8, 8, kRGB), kReplace, 0, 32, 0, 0xD4330000, 0, 0, false, false},
-        {"RGB, 5-6-5 forced", Texture(8, 8, kRGB), kReplace, 8, 32, 0, 0xD2330000, 0, 0, false, false},
-        {"RGB, 32-bit forced", Texture(8, 8, kRGB), kReplace, 4, 16, 0, 0xD4330000, 0, 0, false, false},
-        {"ALPHA, BLEND", Texture(8, 8, kAlpha), kBlend, 0, 16, 0, 0xE1330000, 0, 0x40000, false, true},
-        {"INTENSITY, BLEND", Texture(8, 8, kIntensity), kBlend, 0, 16, 0, 0xED330000, 0, 0x60000, false, true},
-        {"LUMINANCE, BLEND", Texture(8, 8, kLuminance), kBlend, 0, 16, 0, 0xE5330000, 0x1000000, 0x40000, false, true},
-        {"LUMINANCE_ALPHA, MODULATE", Texture(8, 8, kLuminanceAlpha), kModulate, 0, 16, 0, 0xEA330020, 0x2000000, 0,
+        {"the same, MODULATE", TextureInfo(256, 64, GL_RGBA), GL_MODULATE, 0, 32, 0, 0xD4680020, 0x2000000, 0, false,
+         false},
+        {"640 wide", TextureInfo(640, 64, GL_RGBA), GL_REPLACE, 0, 32, 0, 0xD4600000, 0, 0, false, false},
+        {"mipmapped to level 8, nearest", mip, GL_REPLACE, 0, 32, 0, 0xD4888016, 0, 0, false, false},
+        {"clamped, with border", clamped, GL_REPLACE, 0, 32, 0, 0xD4560380, 0, 0, true, false},
+        {"one-dimensional", oneD, GL_REPLACE, 0, 32, 0, 0xD4660000, 0, 0, false, false},
+        {"sizes above 64 with TxCompress", TextureInfo(256, 128, GL_RGBA), GL_REPLACE, 0, 32, 1, 0xD4660000, 0, 0,
          false, false},
-        {"LUMINANCE, MODULATE", Texture(8, 8, kLuminance), kModulate, 0, 16, 0, 0xE5330020, 0x1000000, 0, false,
+        {"RGB at 16 bpp", TextureInfo(8, 8, GL_RGB), GL_REPLACE, 0, 16, 0, 0xD2330000, 0, 0, false, false},
+        {"RGB at 32 bpp", TextureInfo(8, 8, GL_RGB), GL_REPLACE, 0, 32, 0, 0xD4330000, 0, 0, false, false},
+        {"RGB, 5-6-5 forced", TextureInfo(8, 8, GL_RGB), GL_REPLACE, 8, 32, 0, 0xD2330000, 0, 0, false, false},
+        {"RGB, 32-bit forced", TextureInfo(8, 8, GL_RGB), GL_REPLACE, 4, 16, 0, 0xD4330000, 0, 0, false, false},
+        {"ALPHA, BLEND", TextureInfo(8, 8, GL_ALPHA), GL_BLEND, 0, 16, 0, 0xE1330000, 0, 0x40000, false, true},
+        {"INTENSITY, BLEND", TextureInfo(8, 8, GL_INTENSITY), GL_BLEND, 0, 16, 0, 0xED330000, 0, 0x60000, false, true},
+        {"LUMINANCE, BLEND", TextureInfo(8, 8, GL_LUMINANCE), GL_BLEND, 0, 16, 0, 0xE5330000, 0x1000000, 0x40000, false,
+         true},
+        {"LUMINANCE_ALPHA, MODULATE", TextureInfo(8, 8, GL_LUMINANCE_ALPHA), GL_MODULATE, 0, 16, 0, 0xEA330020,
+         0x2000000, 0, false, false},
+        {"LUMINANCE, MODULATE", TextureInfo(8, 8, GL_LUMINANCE), GL_MODULATE, 0, 16, 0, 0xE5330020, 0x1000000, 0, false,
          false},
-        {"RGBA, DECAL", Texture(8, 8, kRGBA), kDecal, 0, 32, 0, 0xD4330000, 0x5000000, 0, false, false},
-        {"RGB, DECAL", Texture(8, 8, kRGB), kDecal, 0, 32, 0, 0xD4330000, 0x1000000, 0, false, false},
+        {"RGBA, DECAL", TextureInfo(8, 8, GL_RGBA), GL_DECAL, 0, 32, 0, 0xD4330000, 0x5000000, 0, false, false},
+        {"RGB, DECAL", TextureInfo(8, 8, GL_RGB), GL_DECAL, 0, 32, 0, 0xD4330000, 0x1000000, 0, false, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

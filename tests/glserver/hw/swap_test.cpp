@@ -7,14 +7,7 @@ namespace {
 
 using namespace hwtest;
 
-constexpr uint32_t kBackground = 0x5A5A5A5A;
-
 uint32_t Pattern(uint32_t x, uint32_t y) { return 0x10203 + x * 0x0101 + y * 0x1003; }
-
-struct Form {
-    uint32_t bytesPerPixel;
-    bool dlp;
-};
 
 class Swap : public ::testing::TestWithParam<Form> {
 protected:
@@ -142,13 +135,10 @@ TEST_P(Swap, RefusesWithoutTheEngineOrForAnUnknownClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Swap,
-                         ::testing::Values(Form{2, false}, Form{2, true}, Form{4, false}, Form{4, true}),
-                         [](const ::testing::TestParamInfo<Form>& i) {
-                             return std::to_string(i.param.bytesPerPixel * 8) + (i.param.dlp ? "bppList" : "bppDirect");
-                         });
+                         ::testing::Values(Form{2, false}, Form{2, true}, Form{4, false}, Form{4, true}), FormName);
 
 // ---- the streams, at 16 bits per pixel: screen at 0x20000, pitch 1280; back pitch 128 ----------
-constexpr uint32_t kScreen = 0x20000, kPitch = 1280, kBackPitch = 128;
+constexpr uint32_t kBackPitch = 128;
 
 std::vector<Packet> Prologue() {
     return {{0x1028706C, {0, 0xFFFFFFFF, kScreen}},

@@ -12,31 +12,28 @@ namespace {
 
 using namespace hwtest;
 
-constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601, kNearestMipmapNearest = 0x2700;
-constexpr uint32_t kAlpha = 0x1906, kRGB = 0x1907, kRGBA = 0x1908, kLuminance = 0x1909, kLuminanceAlpha = 0x190A;
-
-// A texture and the two words of its level-0 record.
-struct Texture {
+// A texture as the cache sees it: its information and the two words of its level-0 record.
+struct CacheTexture {
     int32_t slot = 0;
     uint32_t serial = 0;
     HwTextureInfo info{};
-    Texture(int32_t w, int32_t h, uint32_t format, uint32_t minFilter = kLinear, int32_t maxLevel = 0) {
+    CacheTexture(int32_t w, int32_t h, uint32_t format, uint32_t minFilter = GL_LINEAR, int32_t maxLevel = 0) {
         info.width = w;
         info.height = h;
         info.baseFormat = format;
         info.minFilter = minFilter;
-        info.magFilter = kLinear;
+        info.magFilter = GL_LINEAR;
         info.maxLevel = maxLevel;
         info.dimension = 2;
         info.cacheSlot = &slot;
         info.downloadSerial = &serial;
     }
-    Texture(const Texture&) = delete;
+    CacheTexture(const CacheTexture&) = delete;
 };
 
 uint32_t RequestSize(int32_t w, int32_t h, uint32_t format, uint32_t minFilter, int32_t maxLevel,
                      uint32_t colorBits = 32, uint32_t hwOptions = 0) {
-    Texture t(w, h, format, minFilter, maxLevel);
+    CacheTexture t(w, h, format, minFilter, maxLevel);
     return HwTextureRequestSize(t.info, HwTexelShift(format, hwOptions, colorBits));
 }
 
@@ -48,17 +45,17 @@ TEST(TextureSize, AsTheSizeRuleGivesIt) {
         int32_t maxLevel;
         uint32_t colorBits, bytes;
     } cases[] = {
-        {"256 x 256 RGBA, mipmapped", 256, 256, kRGBA, kNearestMipmapNearest, 8, 32, 349552},
-        {"512 x 512 RGBA, mipmapped", 512, 512, kRGBA, kNearestMipmapNearest, 9, 32, 1398128},
-        {"64 x 64 RGBA", 64, 64, kRGBA, kLinear, 0, 32, 16384},
-        {"16 x 16 LUMINANCE", 16, 16, kLuminance, kNearest, 0, 32, 256},
-        {"256 x 64 RGBA, mipmapped", 256, 64, kRGBA, kNearestMipmapNearest, 8, 32, 87408},
-        {"64 x 256 RGBA, mipmapped", 64, 256, kRGBA, kNearestMipmapNearest, 8, 32, 87536},
-        {"32 x 32 RGB at 16 bpp", 32, 32, kRGB, kLinear, 0, 16, 2048},
-        {"32 x 32 RGB at 32 bpp", 32, 32, kRGB, kLinear, 0, 32, 4096},
-        {"16 x 16 LUMINANCE_ALPHA", 16, 16, kLuminanceAlpha, kLinear, 0, 32, 512},
-        {"square chains take the table whatever the texel", 16, 16, kAlpha, kNearestMipmapNearest, 4, 32, 1392},
-        {"1024 x 1024 to level 10: the general rule", 1024, 1024, kRGBA, kNearestMipmapNearest, 10, 32, 5592432},
+        {"256 x 256 RGBA, mipmapped", 256, 256, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 8, 32, 349552},
+        {"512 x 512 RGBA, mipmapped", 512, 512, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 9, 32, 1398128},
+        {"64 x 64 RGBA", 64, 64, GL_RGBA, GL_LINEAR, 0, 32, 16384},
+        {"16 x 16 LUMINANCE", 16, 16, GL_LUMINANCE, GL_NEAREST, 0, 32, 256},
+        {"256 x 64 RGBA, mipmapped", 256, 64, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 8, 32, 87408},
+        {"64 x 256 RGBA, mipmapped", 64, 256, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 8, 32, 87536},
+        {"32 x 32 RGB at 16 bpp", 32, 32, GL_RGB, GL_LINEAR, 0, 16, 2048},
+        {"32 x 32 RGB at 32 bpp", 32, 32, GL_RGB, GL_LINEAR, 0, 32, 4096},
+        {"16 x 16 LUMINANCE_ALPHA", 16, 16, GL_LUMINANCE_ALPHA, GL_LINEAR, 0, 32, 512},
+        {"square chains take the table whatever the texel", 16, 16, GL_ALPHA, GL_NEAREST_MIPMAP_NEAREST, 4, 32, 1392},
+        {"1024 x 1024 to level 10: the general rule", 1024, 1024, GL_RGBA, GL_NEAREST_MIPMAP_NEAREST, 10, 32, 5592432},
     };
     for (const Case& k : cases)
         EXPECT_EQ(RequestSize(k.w, k.h, k.format, k.minFilter, k.maxLevel, k.colorBits), k.bytes) << k.what;
@@ -75,11 +72,12 @@ TEST(TextureSize, NeverLessThanTheDownloadWrites) {
         int32_t maxLevel;
         uint32_t bytes;
     } cases[] = {
-        {"64 x 1 RGBA: 64 rows of 256 bytes", 64, 1, kRGBA, kLinear, 0, 16384},
-        {"8 x 1 LUMINANCE: 8 rows of 16 bytes", 8, 1, kLuminance, kLinear, 0, 128},
-        {"2 x 2 RGBA: rows of 16 bytes", 2, 2, kRGBA, kNearest, 0, 32},
-        {"4 x 4 LUMINANCE: rows of 16 bytes", 4, 4, kLuminance, kNearest, 0, 64},
-        {"8 x 4 LUMINANCE, mipmapped: 16-byte rows at every level", 8, 4, kLuminance, kNearestMipmapNearest, 3, 128},
+        {"64 x 1 RGBA: 64 rows of 256 bytes", 64, 1, GL_RGBA, GL_LINEAR, 0, 16384},
+        {"8 x 1 LUMINANCE: 8 rows of 16 bytes", 8, 1, GL_LUMINANCE, GL_LINEAR, 0, 128},
+        {"2 x 2 RGBA: rows of 16 bytes", 2, 2, GL_RGBA, GL_NEAREST, 0, 32},
+        {"4 x 4 LUMINANCE: rows of 16 bytes", 4, 4, GL_LUMINANCE, GL_NEAREST, 0, 64},
+        {"8 x 4 LUMINANCE, mipmapped: 16-byte rows at every level", 8, 4, GL_LUMINANCE, GL_NEAREST_MIPMAP_NEAREST, 3,
+         128},
     };
     for (const Case& k : cases) EXPECT_EQ(RequestSize(k.w, k.h, k.format, k.minFilter, k.maxLevel), k.bytes) << k.what;
 }
@@ -99,10 +97,10 @@ std::vector<int32_t> Frees(Rig& rig) {
 
 TEST(TextureCache, Allocation513EvictsSlot1AndFreesItsBlock) {
     Rig rig;
-    std::vector<std::unique_ptr<Texture>> textures;
+    std::vector<std::unique_ptr<CacheTexture>> textures;
     for (int i = 0; i < TX_SLOTS; ++i) {
-        textures.push_back(std::make_unique<Texture>(2, 2, kRGBA));
-        Texture& t = *textures.back();
+        textures.push_back(std::make_unique<CacheTexture>(2, 2, GL_RGBA));
+        CacheTexture& t = *textures.back();
         ASSERT_NE(HwGetTextureBufferFor(&rig.d, t.info, 32), 0u) << i;
         EXPECT_EQ(t.slot, i + 1);
         EXPECT_EQ(t.serial, (uint32_t)i + 1);
@@ -110,7 +108,7 @@ TEST(TextureCache, Allocation513EvictsSlot1AndFreesItsBlock) {
     const int32_t firstHandle = Tx[1].handle;
     EXPECT_TRUE(Frees(rig).empty());
 
-    Texture last(2, 2, kRGBA);
+    CacheTexture last(2, 2, GL_RGBA);
     const uintptr_t address = HwGetTextureBufferFor(&rig.d, last.info, 32);
     ASSERT_NE(address, 0u);
     EXPECT_EQ(last.slot, 1);
@@ -131,7 +129,7 @@ TEST(TextureCache, Allocation513EvictsSlot1AndFreesItsBlock) {
 
 TEST(TextureCache, AFailedAllocationFreesTheDrawablesTexturesAndRetriesOnce) {
     Rig rig;
-    Texture a(4, 4, kRGBA), b(4, 4, kRGBA), c(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA), b(4, 4, GL_RGBA), c(4, 4, GL_RGBA);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, b.info, 64), 0u);
     const int32_t ha = Tx[1].handle, hb = Tx[2].handle;
@@ -152,7 +150,7 @@ TEST(TextureCache, AFailedAllocationFreesTheDrawablesTexturesAndRetriesOnce) {
 
 TEST(TextureCache, ASecondFailureGivesNothing) {
     Rig rig;
-    Texture a(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA);
     rig.machine.display().SetEscapeHandler(ESC_ICD_ALLOC_OFFSCREEN, [](const sim::EscapeCall& call) {
         IcdOffscreenBlock b;
         memcpy(&b, call.in, sizeof b);
@@ -172,11 +170,11 @@ TEST(TextureCache, ASecondFailureGivesNothing) {
 // The slot number comes from the client's record: outside 1..512 it names no slot.
 TEST(TextureCache, SlotNumbersOutsideTheCacheMiss) {
     Rig rig;
-    Texture a(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     for (int32_t slot : {0, -1, 513, 0x7FFFFFFF, INT32_MIN}) {
         SCOPED_TRACE(slot);
-        Texture t(4, 4, kRGBA);
+        CacheTexture t(4, 4, GL_RGBA);
         t.slot = slot;
         t.serial = a.serial;
         rig.d.textureBlock = IcdOffscreenBlock{64, 9, 0x100};
@@ -190,7 +188,7 @@ TEST(TextureCache, SlotNumbersOutsideTheCacheMiss) {
 
 TEST(TextureCache, AHitFromAnotherDrawableTakesTheSlotOver) {
     Rig rig;
-    Texture a(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     IcdDrawable other{};
     EXPECT_EQ(HwCheckTextureCacheFor(&other, a.info), 1u);
@@ -209,7 +207,7 @@ TEST(TextureCache, SerialsSkipZeroAndAllOnes) {
     for (const Case& k : cases) {
         Rig rig;
         CurrentTexId = k.next;
-        Texture a(4, 4, kRGBA);
+        CacheTexture a(4, 4, GL_RGBA);
         ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
         EXPECT_EQ(a.serial, k.serial);
         EXPECT_EQ(Tx[a.slot].serial, k.serial);
@@ -219,7 +217,7 @@ TEST(TextureCache, SerialsSkipZeroAndAllOnes) {
 
 TEST(TextureCache, FreeingTakesTheDrawablesSlotsOnly) {
     Rig rig;
-    Texture a(4, 4, kRGBA), b(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA), b(4, 4, GL_RGBA);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, b.info, 64), 0u);
     IcdDrawable other{};
@@ -236,7 +234,7 @@ TEST(TextureCache, FreeingTakesTheDrawablesSlotsOnly) {
 // waits for it.
 TEST(TextureCache, FreesWaitForTheCacheLock) {
     Rig rig;
-    Texture a(4, 4, kRGBA);
+    CacheTexture a(4, 4, GL_RGBA);
     ASSERT_NE(HwGetTextureBufferFor(&rig.d, a.info, 64), 0u);
     TextureCacheLock();
     std::atomic<bool> done{false};

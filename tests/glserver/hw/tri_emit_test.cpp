@@ -18,40 +18,42 @@
 
 namespace {
 
+using tritest::EngineX;
+using tritest::EngineY;
 using tritest::Groups;
 using tritest::Rig;
 using tritest::SourceVertex;
 
-enum class Kind { Triangles, Strip, Fan };
+enum class TriangleKind { Triangles, Strip, Fan };
 
 struct Member {
     const char* name;
     DDRenderProc dlp, direct;
-    Kind kind;
+    TriangleKind kind;
     bool z, gouraud, textured = false, fogged = false;
 };
 #define TEXTURED_MEMBERS(F, Z, Fog)                                                                           \
-    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, Kind::Triangles, Z, true, true, Fog},             \
-        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, Kind::Strip, Z, true, true, Fog},                         \
-        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, Kind::Fan, Z, true, true, Fog}
+    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, TriangleKind::Triangles, Z, true, true, Fog},     \
+        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, TriangleKind::Strip, Z, true, true, Fog},                 \
+        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, TriangleKind::Fan, Z, true, true, Fog}
 #define FOGGED_MEMBERS(F, Z)                                                                                  \
-    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, Kind::Triangles, Z, true, false, true},           \
-        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, Kind::Strip, Z, true, false, true},                       \
-        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, Kind::Fan, Z, true, false, true}
+    {#F "Triangles", HwDLP##F##Triangles, Hw##F##Triangles, TriangleKind::Triangles, Z, true, false, true},   \
+        {#F "Strip", HwDLP##F##Strip, Hw##F##Strip, TriangleKind::Strip, Z, true, false, true},               \
+        {#F "Fan", HwDLP##F##Fan, Hw##F##Fan, TriangleKind::Fan, Z, true, false, true}
 
 const Member kMembers[] = {
-    {"ZGouraudTriangles", HwDLPFillZGouraudTriangles, HwFillZGouraudTriangles, Kind::Triangles, true, true},
-    {"GouraudTriangles", HwDLPFillGouraudTriangles, HwFillGouraudTriangles, Kind::Triangles, false, true},
-    {"ZFlatTriangles", HwDLPFillZFlatTriangles, HwFillZFlatTriangles, Kind::Triangles, true, false},
-    {"FlatTriangles", HwDLPFillFlatTriangles, HwFillFlatTriangles, Kind::Triangles, false, false},
-    {"ZGouraudStrip", HwDLPFillZGouraudStrip, HwFillZGouraudStrip, Kind::Strip, true, true},
-    {"GouraudStrip", HwDLPFillGouraudStrip, HwFillGouraudStrip, Kind::Strip, false, true},
-    {"ZFlatStrip", HwDLPFillZFlatStrip, HwFillZFlatStrip, Kind::Strip, true, false},
-    {"FlatStrip", HwDLPFillFlatStrip, HwFillFlatStrip, Kind::Strip, false, false},
-    {"ZGouraudFan", HwDLPFillZGouraudFan, HwFillZGouraudFan, Kind::Fan, true, true},
-    {"GouraudFan", HwDLPFillGouraudFan, HwFillGouraudFan, Kind::Fan, false, true},
-    {"ZFlatFan", HwDLPFillZFlatFan, HwFillZFlatFan, Kind::Fan, true, false},
-    {"FlatFan", HwDLPFillFlatFan, HwFillFlatFan, Kind::Fan, false, false},
+    {"ZGouraudTriangles", HwDLPFillZGouraudTriangles, HwFillZGouraudTriangles, TriangleKind::Triangles, true, true},
+    {"GouraudTriangles", HwDLPFillGouraudTriangles, HwFillGouraudTriangles, TriangleKind::Triangles, false, true},
+    {"ZFlatTriangles", HwDLPFillZFlatTriangles, HwFillZFlatTriangles, TriangleKind::Triangles, true, false},
+    {"FlatTriangles", HwDLPFillFlatTriangles, HwFillFlatTriangles, TriangleKind::Triangles, false, false},
+    {"ZGouraudStrip", HwDLPFillZGouraudStrip, HwFillZGouraudStrip, TriangleKind::Strip, true, true},
+    {"GouraudStrip", HwDLPFillGouraudStrip, HwFillGouraudStrip, TriangleKind::Strip, false, true},
+    {"ZFlatStrip", HwDLPFillZFlatStrip, HwFillZFlatStrip, TriangleKind::Strip, true, false},
+    {"FlatStrip", HwDLPFillFlatStrip, HwFillFlatStrip, TriangleKind::Strip, false, false},
+    {"ZGouraudFan", HwDLPFillZGouraudFan, HwFillZGouraudFan, TriangleKind::Fan, true, true},
+    {"GouraudFan", HwDLPFillGouraudFan, HwFillGouraudFan, TriangleKind::Fan, false, true},
+    {"ZFlatFan", HwDLPFillZFlatFan, HwFillZFlatFan, TriangleKind::Fan, true, false},
+    {"FlatFan", HwDLPFillFlatFan, HwFillFlatFan, TriangleKind::Fan, false, false},
     FOGGED_MEMBERS(FogZGouraud, true),
     FOGGED_MEMBERS(FogGouraud, false),
     TEXTURED_MEMBERS(FillZTextured, true, false),
@@ -70,11 +72,6 @@ uint32_t RingBytes(const Member& m, int index) {
     return (m.fogged || m.textured ? other : plain)[index];
 }
 
-// What the engine should receive for a vertex: x moved by the bias, y flipped from the
-// window's top row (window height 100, no window bias, back buffer).
-uint32_t Word(float f) { return FloatWord(f); }
-uint32_t EngineX(const SourceVertex& v) { return Word(v.x + (float)-0.4995); }
-uint32_t EngineY(const SourceVertex& v) { return Word((float)(99.0 + 0.5002) - v.y); }
 // The fog word of a fog input under the rig's linear fog from 0 to 20.
 uint32_t FogWord(float input) {
     const float z = std::fabs(input), f = z >= 20.0f ? 0.0f : (20.0f - z) * (1.0f / 20.0f);
@@ -91,14 +88,14 @@ struct Triangle {
 
 // The triangles of the groups as the client means them; surplus records of a
 // separate-triangles group draw nothing.
-std::vector<Triangle> Expected(Kind kind, const std::vector<std::pair<int16_t, size_t>>& groups) {
+std::vector<Triangle> Expected(TriangleKind kind, const std::vector<std::pair<int16_t, size_t>>& groups) {
     std::vector<Triangle> out;
     for (auto [count, f] : groups) {
-        if (kind == Kind::Triangles) {
+        if (kind == TriangleKind::Triangles) {
             for (int t = 0; t < count / 3; ++t) out.push_back({{f + 3 * t, f + 3 * t + 1, f + 3 * t + 2}, f + 3 * t});
         } else {
             for (int i = 0; i + 2 < count; ++i) {
-                std::array<size_t, 3> v = {kind == Kind::Strip ? f + i : f, f + i + 1, f + i + 2};
+                std::array<size_t, 3> v = {kind == TriangleKind::Strip ? f + i : f, f + i + 1, f + i + 2};
                 std::sort(v.begin(), v.end());
                 out.push_back({v, f + i + 2});
             }
@@ -109,18 +106,18 @@ std::vector<Triangle> Expected(Kind kind, const std::vector<std::pair<int16_t, s
 
 // Group counts: whole primitives, surplus records, groups too short to draw, and one
 // group long enough to need several ring buffers of the smallest rings.
-std::vector<int16_t> CountsFor(Kind kind) {
-    if (kind == Kind::Triangles) return {3, 6, 4, 5, 9, 0, 2, 60, 3, 1};
+std::vector<int16_t> CountsFor(TriangleKind kind) {
+    if (kind == TriangleKind::Triangles) return {3, 6, 4, 5, 9, 0, 2, 60, 3, 1};
     return {3, 2, 4, 5, 6, 7, 8, 1, 0, 61, 3};
 }
 
-struct Drawn {
+struct DrawnTriangles {
     std::vector<sim::DrawEvent> events;
     std::vector<SourceVertex> vertices;
 };
 
-Drawn Draw(const Member& m, bool displayList, uint32_t ringBytes, uint32_t bytesPerPixel,
-           std::vector<std::pair<int16_t, size_t>>* groupsOut = nullptr) {
+DrawnTriangles Draw(const Member& m, bool displayList, uint32_t ringBytes, uint32_t bytesPerPixel,
+                    std::vector<std::pair<int16_t, size_t>>* groupsOut = nullptr) {
     Rig rig(ringBytes, bytesPerPixel);
     rig.Drawable().HWDlp = displayList ? 1 : 0;
     Groups groups(m.z, m.textured, m.fogged);
@@ -155,15 +152,15 @@ TEST_P(EmitterTest, DisplayListAndDirectFormsDrawTheTrianglesOfTheGroups) {
     const Member& m = kMembers[std::get<0>(GetParam())];
     const uint32_t ringBytes = RingBytes(m, std::get<1>(GetParam())), bpp = std::get<2>(GetParam());
     std::vector<std::pair<int16_t, size_t>> groups;
-    const Drawn dlp = Draw(m, true, ringBytes, bpp, &groups);
-    const Drawn direct = Draw(m, false, ringBytes, bpp);
+    const DrawnTriangles dlp = Draw(m, true, ringBytes, bpp, &groups);
+    const DrawnTriangles direct = Draw(m, false, ringBytes, bpp);
     const std::vector<Triangle> want = Expected(m.kind, groups);
 
     std::map<std::pair<uint32_t, uint32_t>, size_t> byPosition;
     for (size_t i = 0; i < dlp.vertices.size(); ++i)
         byPosition[{EngineX(dlp.vertices[i]), EngineY(dlp.vertices[i])}] = i;
 
-    for (const Drawn* d : {&dlp, &direct}) {
+    for (const DrawnTriangles* d : {&dlp, &direct}) {
         const bool isDlp = d == &dlp;
         SCOPED_TRACE(isDlp ? "display list" : "direct");
         ASSERT_EQ(d->events.size(), want.size());
@@ -237,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 // triangles; the next group starts after all its records, not at its first surplus one.
 TEST(SeparateTriangles, SurplusRecordsAreSteppedOver) {
     for (const Member& m : kMembers) {
-        if (m.kind != Kind::Triangles) continue;
+        if (m.kind != TriangleKind::Triangles) continue;
         for (bool displayList : {true, false}) {
             SCOPED_TRACE(std::string(m.name) + (displayList ? " display list" : " direct"));
             Rig rig;

@@ -131,6 +131,13 @@ struct SourceVertex {
     float w, s, t, fog; // textured and fogged layouts
 };
 
+// What the engine should receive for a vertex (window height 100, no window bias, back
+// buffer): x moved by the bias and by any extra an emitter adds, y flipped from the top row.
+inline uint32_t EngineX(const SourceVertex& v, double xExtra = 0.0) {
+    return FloatWord(v.x + (float)(-0.4995 + xExtra));
+}
+inline uint32_t EngineY(const SourceVertex& v) { return FloatWord((float)(99.0 + 0.5002) - v.y); }
+
 // Vertex groups in the emitters' layouts: x, y, then z (depth), the packed colour, w, s, t,
 // q (textured) and the fog input (fogged); constant-colour groups (0x200) leave the colour
 // out. Vertices are numbered across all groups.
@@ -207,6 +214,31 @@ inline IcdVertex LineVertex(float x, float y, uint32_t z, float r, float g, floa
     v.color[2] = b;
     v.color[3] = a;
     return v;
+}
+
+// ---- the words the emitters send ---------------------------------------------------------------
+inline constexpr uint32_t kUnwritten = 0xA5A5A5A5u; // what the ring held before
+
+// One packet: its header and the data words of the slots that carry something; the words
+// of empty slots must be left as they were.
+struct Packet {
+    uint32_t header;
+    std::vector<uint32_t> data;
+};
+
+// One register store of a direct member.
+struct Store {
+    uint32_t reg, value;
+    bool operator==(const Store&) const = default;
+};
+inline void PrintTo(const Store& s, std::ostream* os) { *os << std::hex << "{0x" << s.reg << ", 0x" << s.value << "}"; }
+
+// The stores the system made directly since the board's logs were last cleared.
+inline std::vector<Store> DirectStores(const sim::Board& board) {
+    std::vector<Store> out;
+    for (const sim::RegisterWrite& w : board.Writes())
+        if (w.source == sim::WriteSource::Direct) out.push_back({w.reg, w.value});
+    return out;
 }
 
 } // namespace tritest

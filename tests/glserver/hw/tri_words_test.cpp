@@ -13,27 +13,22 @@
 
 namespace {
 
+using tritest::DirectStores;
 using tritest::Groups;
 using tritest::kAlphaRefWord;
 using tritest::kPlaneMaskWord;
 using tritest::kPrimCmdWord;
 using tritest::kRenderModeWord;
+using tritest::kUnwritten;
+using tritest::Packet;
 using tritest::Rig;
 using tritest::SourceVertex;
-
-constexpr uint32_t kUnwritten = 0xA5A5A5A5u; // what the ring held before
-
-// One packet: its header and the data words of the slots that carry something; the words
-// of empty slots must be left as they were.
-struct Packet {
-    uint32_t header;
-    std::vector<uint32_t> data;
-};
+using tritest::Store;
 
 // The words of the vertices of one group (window height 100, no bias, back buffer).
-class Words {
+class TriangleWords {
 public:
-    Words(const std::vector<SourceVertex>& v, bool sixteen) : v_(v), sixteen_(sixteen) {}
+    TriangleWords(const std::vector<SourceVertex>& v, bool sixteen) : v_(v), sixteen_(sixteen) {}
     uint32_t X(int i) const { return FloatWord(v_[i].x + (float)-0.4995); }
     uint32_t Y(int i) const { return FloatWord((float)99.5002 - v_[i].y); }
     uint32_t Z(int i) const { return v_[i].z; }
@@ -56,38 +51,38 @@ private:
 const Packet kGouraudSetUp{0x30707068, {kPrimCmdWord | 0xC09, kRenderModeWord | 0x1000000, kPlaneMaskWord}};
 const Packet kFlatSetUp{0x30707068, {kPrimCmdWord | 0x10C09, kRenderModeWord & ~0x1000000u, kPlaneMaskWord}};
 
-struct MemberWords {
+struct TriangleMemberWords {
     const char* name;
     DDRenderProc emit;
     bool z;
     int16_t count;
-    std::function<std::vector<Packet>(const Words&)> packets;
+    std::function<std::vector<Packet>(const TriangleWords&)> packets;
 };
 
 // Separate triangles: one triangle. Strips: 7 records, so the prologue, one chunk and both
 // tails. Fans: 7 records, so the prologue, two pairs and the odd tail.
-const MemberWords kMemberWords[] = {
+const TriangleMemberWords kMemberWords[] = {
     {"ZGouraudTriangles", HwDLPFillZGouraudTriangles, true, 3,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kGouraudSetUp, w.XYZ(0x7084807C, 0), w.XYZ(0x70A4A09C, 1), w.XYZ(0x70C4C0BC, 2),
                  {0x70CCAC8C, {w.C(0), w.C(1), w.C(2)}}, {0x300CDC28, {w.A(0), 0}}};
      }},
     {"GouraudTriangles", HwDLPFillGouraudTriangles, false, 3,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kGouraudSetUp, w.XYC(0x708C807C, 0), w.XYC(0x70ACA09C, 1), w.XYC(0x70CCC0BC, 2),
                  {0x300CDC28, {w.A(0), 0}}};
      }},
     {"ZFlatTriangles", HwDLPFillZFlatTriangles, true, 3,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kFlatSetUp, w.XYZ(0x7084807C, 0), w.XYZ(0x70A4A09C, 1), w.XYZ(0x70C4C0BC, 2), w.FAD(0)};
      }},
     {"FlatTriangles", HwDLPFillFlatTriangles, false, 3,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kFlatSetUp, {0x7028807C, {w.X(0), w.Y(0), w.A(0)}}, {0x3068A09C, {w.X(1), w.Y(1), w.F(0)}},
                  {0x70DCC0BC, {w.X(2), w.Y(2), 0}}};
      }},
     {"ZGouraudStrip", HwDLPFillZGouraudStrip, true, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kGouraudSetUp,
                  w.XYZ(0x70A4A09C, 0), {0x7028CCAC, {w.C(0), w.C(1), w.A(0)}}, w.XYZ(0x70C4C0BC, 1),
                  w.XYZ(0x7084807C, 2), {0x70ACDC8C, {w.C(2), 0, w.C(3)}}, w.XYZ(0x70A4A09C, 3),
@@ -96,7 +91,7 @@ const MemberWords kMemberWords[] = {
                  w.XYZ(0x70A4A09C, 6), {0x300CDCAC, {w.C(6), 0}}};
      }},
     {"GouraudStrip", HwDLPFillGouraudStrip, false, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kGouraudSetUp,
                  w.XYC(0x70ACA09C, 0), {0x300C28CC, {w.C(1), w.A(0)}}, w.XY(0x300CC0BC, 1),
                  w.XYC(0x708C807C, 2), {0x300CACDC, {0, w.C(3)}}, {0x70DCA09C, {w.X(3), w.Y(3), 0}},
@@ -105,14 +100,14 @@ const MemberWords kMemberWords[] = {
                  w.XYC(0x70ACA09C, 6), {0x100C0CDC, {0}}};
      }},
     {"ZFlatStrip", HwDLPFillZFlatStrip, true, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          return {kFlatSetUp,
                  w.XYZ(0x70A4A09C, 0), w.XYZ(0x70C4C0BC, 1),
                  w.XYZ(0x7084807C, 2), w.FAD(2), w.XYZ(0x70A4A09C, 3), w.FAD(3), w.XYZ(0x70C4C0BC, 4), w.FAD(4),
                  w.XYZ(0x7084807C, 5), w.FAD(5), w.XYZ(0x70A4A09C, 6), w.FAD(6)};
      }},
     {"FlatStrip", HwDLPFillFlatStrip, false, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          std::vector<Packet> p = {kFlatSetUp, w.XY(0x300CA09C, 0), w.XY(0x300CC0BC, 1)};
          const uint32_t headers[] = {0x3068807C, 0x3068A09C, 0x3068C0BC, 0x3068807C, 0x3068A09C};
          for (int i = 2; i < 7; ++i) {
@@ -122,7 +117,7 @@ const MemberWords kMemberWords[] = {
          return p;
      }},
     {"ZGouraudFan", HwDLPFillZGouraudFan, true, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          std::vector<Packet> p = {kGouraudSetUp, w.XYZ(0x7084807C, 0), w.XYZ(0x70A4A09C, 1),
                                   {0x300CAC8C, {w.C(0), w.C(1)}}};
          for (int a = 2; a < 6; a += 2) {
@@ -136,7 +131,7 @@ const MemberWords kMemberWords[] = {
          return p;
      }},
     {"GouraudFan", HwDLPFillGouraudFan, false, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          std::vector<Packet> p = {kGouraudSetUp, w.XYC(0x708C807C, 0), {0x100C0C28, {w.A(0)}}, w.XYC(0x70ACA09C, 1)};
          for (int a = 2; a < 6; a += 2) {
              p.push_back(w.XYC(0x70CCC0BC, a));
@@ -148,7 +143,7 @@ const MemberWords kMemberWords[] = {
          return p;
      }},
     {"ZFlatFan", HwDLPFillZFlatFan, true, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          std::vector<Packet> p = {kFlatSetUp, w.XYZ(0x7084807C, 0), w.XYZ(0x70A4A09C, 1)};
          for (int a = 2; a < 6; a += 2) {
              p.push_back(w.XYZ(0x70C4C0BC, a));
@@ -161,7 +156,7 @@ const MemberWords kMemberWords[] = {
          return p;
      }},
     {"FlatFan", HwDLPFillFlatFan, false, 7,
-     [](const Words& w) -> std::vector<Packet> {
+     [](const TriangleWords& w) -> std::vector<Packet> {
          std::vector<Packet> p = {kFlatSetUp, w.XY(0x300C807C, 0), w.XY(0x300CA09C, 1)};
          for (int a = 2; a < 6; a += 2) {
              p.push_back(w.XY(0x300CC0BC, a));
@@ -176,7 +171,7 @@ const MemberWords kMemberWords[] = {
 };
 
 TEST(DisplayListWords, EveryMemberSendsThePacketsOfItsTable) {
-    for (const MemberWords& m : kMemberWords) {
+    for (const TriangleMemberWords& m : kMemberWords) {
         SCOPED_TRACE(m.name);
         Rig rig(0x10000, 2);
         // Mark the ring so that words left unwritten show.
@@ -186,7 +181,7 @@ TEST(DisplayListWords, EveryMemberSendsThePacketsOfItsTable) {
         groups.Add(m.count);
         m.emit(rig.DD(), groups.Count(), 0, groups.Data());
 
-        const std::vector<Packet> want = m.packets(Words(groups.Vertices(), true));
+        const std::vector<Packet> want = m.packets(TriangleWords(groups.Vertices(), true));
         const std::vector<sim::PacketRecord> got = rig.Board().Packets();
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i) {
@@ -202,7 +197,7 @@ TEST(DisplayListWords, EveryMemberSendsThePacketsOfItsTable) {
 // A strip or fan group of two records writes its prologue (3 packets with Gouraud
 // shading, 2 flat) and draws nothing.
 TEST(DisplayListWords, TwoRecordGroupsWriteOnlyTheirPrologue) {
-    for (const MemberWords& m : kMemberWords) {
+    for (const TriangleMemberWords& m : kMemberWords) {
         if (m.count != 7) continue;
         SCOPED_TRACE(m.name);
         const size_t prologue = std::string(m.name).find("Gouraud") != std::string::npos ? 3 : 2;
@@ -215,26 +210,12 @@ TEST(DisplayListWords, TwoRecordGroupsWriteOnlyTheirPrologue) {
         ASSERT_EQ(got.size(), 1 + prologue);
         Groups seven(m.z); // the table's headers, from a group that has all its records
         seven.Add(7);
-        const std::vector<Packet> table = m.packets(Words(seven.Vertices(), false));
+        const std::vector<Packet> table = m.packets(TriangleWords(seven.Vertices(), false));
         for (size_t i = 0; i <= prologue; ++i) EXPECT_EQ(got[i].header, table[i].header) << i;
     }
 }
 
 // ---- direct stores ------------------------------------------------------------------------------
-struct Store {
-    uint32_t reg, value;
-    bool operator==(const Store&) const = default;
-};
-
-std::vector<Store> DirectStores(sim::Board& board) {
-    std::vector<Store> out;
-    for (const sim::RegisterWrite& w : board.Writes())
-        if (w.source == sim::WriteSource::Direct) out.push_back({w.reg, w.value});
-    return out;
-}
-
-void PrintTo(const Store& s, std::ostream* os) { *os << std::hex << "{0x" << s.reg << ", 0x" << s.value << "}"; }
-
 // Direct primitive alpha: the top five bits of the alpha byte in bits 3-7.
 uint32_t DirectAlpha(const SourceVertex& v) { return kAlphaRefWord | ((v.argb >> 24) & 0xF8); }
 
@@ -245,9 +226,9 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
         bool z;
         int16_t count;
         uint32_t bytesPerPixel;
-        std::function<std::vector<Store>(const Words&, const std::vector<SourceVertex>&)> stores;
+        std::function<std::vector<Store>(const TriangleWords&, const std::vector<SourceVertex>&)> stores;
     };
-    auto load = [](std::vector<Store>& s, const Words& w, int slot, int i, bool z, bool colour) {
+    auto load = [](std::vector<Store>& s, const TriangleWords& w, int slot, int i, bool z, bool colour) {
         const uint32_t base = REG_VERTEX(slot);
         s.push_back({base + VS_X, w.X(i)});
         s.push_back({base + VS_Y, w.Y(i)});
@@ -263,7 +244,7 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
     const Case cases[] = {
         // Strip of 5: slots 1, 2, then 0, 1, 2 with a draw after each; alpha once, at 16 bpp.
         {"ZGouraudStrip 16 bpp", HwFillZGouraudStrip, true, 5, 2,
-         [&](const Words& w, const std::vector<SourceVertex>& v) {
+         [&](const TriangleWords& w, const std::vector<SourceVertex>& v) {
              std::vector<Store> s(std::begin(gouraudSetUp), std::end(gouraudSetUp));
              s.push_back({REG_ALPHA_REF, DirectAlpha(v[0])});
              load(s, w, 1, 0, true, true);
@@ -277,7 +258,7 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
         // Fan of 5: slots 0, 1, then 2, 1, 2; the flat colour after the coordinates; no
         // alpha at 32 bpp.
         {"FlatFan 32 bpp", HwFillFlatFan, false, 5, 4,
-         [&](const Words& w, const std::vector<SourceVertex>&) {
+         [&](const TriangleWords& w, const std::vector<SourceVertex>&) {
              std::vector<Store> s(std::begin(flatSetUp), std::end(flatSetUp));
              load(s, w, 0, 0, false, false);
              load(s, w, 1, 1, false, false);
@@ -291,7 +272,7 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
          }},
         // Separate flat triangles: colour and alpha of a before the vertices.
         {"ZFlatTriangles 16 bpp", HwFillZFlatTriangles, true, 3, 2,
-         [&](const Words& w, const std::vector<SourceVertex>& v) {
+         [&](const TriangleWords& w, const std::vector<SourceVertex>& v) {
              std::vector<Store> s(std::begin(flatSetUp), std::end(flatSetUp));
              s.push_back({REG_FG_COLOR, w.F(0)});
              s.push_back({REG_ALPHA_REF, DirectAlpha(v[0])});
@@ -300,7 +281,7 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
              return s;
          }},
         {"GouraudTriangles 32 bpp", HwFillGouraudTriangles, false, 3, 4,
-         [&](const Words& w, const std::vector<SourceVertex>&) {
+         [&](const TriangleWords& w, const std::vector<SourceVertex>&) {
              std::vector<Store> s(std::begin(gouraudSetUp), std::end(gouraudSetUp));
              for (int i = 0; i < 3; ++i) load(s, w, i, i, false, true);
              s.push_back({REG_DRAW, 0});
@@ -315,7 +296,7 @@ TEST(DirectWords, StoresFollowTheSlotRotationAndTheDepth) {
         groups.Add(c.count);
         c.emit(rig.DD(), groups.Count(), 0, groups.Data());
         EXPECT_EQ(DirectStores(rig.Board()),
-                  c.stores(Words(groups.Vertices(), c.bytesPerPixel == 2), groups.Vertices()));
+                  c.stores(TriangleWords(groups.Vertices(), c.bytesPerPixel == 2), groups.Vertices()));
     }
 }
 

@@ -266,21 +266,21 @@ struct SlowLog {
     std::vector<float> fog;
 };
 SlowLog gSlow;
-float Rho(DDContext*, IcdShade*, float s, float, float) { return s * 10.0f; }
-void Texture(DDContext*, IcdFragment* frag, float s, float t, float rho) {
+float SlowRho(DDContext*, IcdShade*, float s, float, float) { return s * 10.0f; }
+void SlowTexture(DDContext*, IcdFragment* frag, float s, float t, float rho) {
     gSlow.texture.push_back({s, t, rho});
     frag->color[3] = 200.0f + s; // the texture's alpha
 }
-void Fog(DDContext*, IcdFragment* frag, float fog) {
+void SlowFog(DDContext*, IcdFragment* frag, float fog) {
     gSlow.fog.push_back(fog);
     frag->color[0] = fog;
 }
 
 TEST_F(SpanTest, SlowSpansTextureAndFogEveryPixel) {
     gSlow = {};
-    dd_->polygonRhoProc = Rho;
-    dd_->textureFragmentProc = Texture;
-    dd_->fogFragmentProc = Fog;
+    dd_->polygonRhoProc = SlowRho;
+    dd_->textureFragmentProc = SlowTexture;
+    dd_->fogFragmentProc = SlowFog;
     Interpolated(12, 9);
     span_.s = 2.0f;
     span_.t = 1.0f;
@@ -311,8 +311,8 @@ TEST_F(SpanTest, TextureAlphaSpansStoreOnlyPixelsWhoseAlphaPasses) {
     std::vector<uint8_t> table(256, 0);
     for (int i = 128; i < 256; ++i) table[i] = 1;
     dd_->frontColorBuffer.alphaTestTable = table.data();
-    dd_->polygonRhoProc = Rho;
-    dd_->textureFragmentProc = Texture;
+    dd_->polygonRhoProc = SlowRho;
+    dd_->textureFragmentProc = SlowTexture;
     dd_->texturing = 1;
     Interpolated(12, 9);
     shade_.fogged = 0;

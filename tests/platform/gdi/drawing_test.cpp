@@ -6,15 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "gdi_colors.h"
 #include "plat/bitmap.h"
 #include "plat/gdi.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
 
 // Every test starts and ends with no GDI objects alive: a leak inside GDI, or in a test, shows.
 class Drawing : public ::testing::Test {

@@ -7,13 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "gdi_colors.h"
 #include "machine/machine.h"
 #include "plat/gdi.h"
 #include "win32/gdi.h"
 
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
 
 class ScreenDc : public ::testing::Test {
 protected:

@@ -32,9 +32,9 @@ struct FilterExports {
         return all;
     }
 };
+#undef FILTER_EXPORTS
 FilterExports F;
 
-constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
 constexpr const char* kAlphaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Alpha";
 constexpr const char* kBetaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Beta";
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
-constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
-
 // The stand-in resident window: 40024 asks the applet for the sheet, as the resident does.
 struct StandIn {
     static std::vector<BOOL>& Results() {

@@ -30,8 +30,6 @@
 namespace {
 
 constexpr const char* kResident = "C:\\WINDOWS\\CORVANE\\residentnt.EXE";
-constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
-constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features";
 constexpr const char* kAlphaKey = "SOFTWARE\\Corvane\\Lumetra\\Stub Alpha";
 
 // The settings block as every process sees it (the system's layout).

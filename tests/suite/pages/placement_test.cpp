@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\Corvane\\Lumetra\\Place Windows";
+constexpr const char* kPlaceWindowsKey = "SOFTWARE\\Corvane\\Lumetra\\Place Windows";
 constexpr int kMonitorArea = 1281, kVirtualArea = 1282;
 
 class PlacementPage : public SuiteMachine {
@@ -79,7 +79,7 @@ TEST_F(PlacementPage, TheHookFollowsTheSettingAndTheView) {
     } cases[] = {{0, true, true}, {kMonitorArea, false, false}, {kVirtualArea, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.selection) + (c.panned ? " panned" : ""));
-        if (c.selection) SetDword(kKey, "Location Selection", c.selection);
+        if (c.selection) SetDword(kPlaceWindowsKey, "Location Selection", c.selection);
         if (c.panned) SetView(200, 100, 640, 480);
         else SetView(0, 0, 1024, 768);
         Load();
@@ -87,7 +87,7 @@ TEST_F(PlacementPage, TheHookFollowsTheSettingAndTheView) {
         page_.Free();
         EXPECT_FALSE(HookOn());
     }
-    SetDword(kKey, "Location Selection", kMonitorArea);
+    SetDword(kPlaceWindowsKey, "Location Selection", kMonitorArea);
     SetView(0, 0, 1024, 768);
     Load();
     SetView(200, 100, 640, 480); // panned: the view reset switches it on
@@ -120,7 +120,7 @@ TEST_F(PlacementPage, ApplyAndCancel) {
          }});
     EXPECT_FALSE(afterApply);
     EXPECT_FALSE(HookOn());
-    EXPECT_EQ(GetDword(kKey, "Location Selection"), (DWORD)kVirtualArea);
+    EXPECT_EQ(GetDword(kPlaceWindowsKey, "Location Selection"), (DWORD)kVirtualArea);
     EXPECT_GT(colours, 2u);
 }
 
@@ -138,7 +138,7 @@ TEST_F(PlacementPage, AStoredSelectionOutsideTheChoicesIsTheDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.bytes.size());
-        SetValue(kKey, "Location Selection", c.stored);
+        SetValue(kPlaceWindowsKey, "Location Selection", c.stored);
         Load();
         std::vector<int> checked;
         Run({[&](HWND sheet) {

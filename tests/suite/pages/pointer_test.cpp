@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\Corvane\\Lumetra\\Tintel Cursor";
+constexpr const char* kCursorKey = "SOFTWARE\\Corvane\\Lumetra\\Tintel Cursor";
 constexpr int kRed = 1020;
 
 using Bytes = std::vector<uint8_t>;
@@ -65,7 +65,7 @@ TEST_F(PointerPage, AFreshLoadSetsAWhiteCursorOfSizeZero) {
 
 // Each scroll code moves the red component, within 0..255; the driver gets it sign-extended.
 TEST_F(PointerPage, TheScrollBarsChangeTheCursorAtOnce) {
-    SetDword(kKey, "Red Component", 100);
+    SetDword(kCursorKey, "Red Component", 100);
     Load();
     struct Step {
         int code, thumb;
@@ -100,7 +100,7 @@ TEST_F(PointerPage, ApplyStoresAndCancelRestores) {
          [&](HWND sheet) {
              UpdateWindow(Child(sheet));
              colours = ScreenColours(machine().board(), Child(sheet));
-             EXPECT_EQ(GetDword(kKey, "Red Component"), 200u);
+             EXPECT_EQ(GetDword(kCursorKey, "Red Component"), 200u);
              ScrollRed(sheet, SB_LEFT);
              SendMessageA(SheetDriver::CurrentPage(sheet), WM_COMMAND, 1053, 0); // red from the palette
              display().ClearEscapeLog();
@@ -108,9 +108,9 @@ TEST_F(PointerPage, ApplyStoresAndCancelRestores) {
          }});
     EXPECT_EQ(Sent(91), (std::vector<Bytes>{{0xC8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
     EXPECT_EQ(Sent(108), (std::vector<Bytes>{{0, 0, 0, 0}}));
-    EXPECT_EQ(GetDword(kKey, "Red Component"), 200u);
-    EXPECT_EQ(GetDword(kKey, "Green Component"), 255u);
-    EXPECT_EQ(GetDword(kKey, "Cursor Size"), 0u);
+    EXPECT_EQ(GetDword(kCursorKey, "Red Component"), 200u);
+    EXPECT_EQ(GetDword(kCursorKey, "Green Component"), 255u);
+    EXPECT_EQ(GetDword(kCursorKey, "Cursor Size"), 0u);
     EXPECT_GT(colours, 2u);
 }
 

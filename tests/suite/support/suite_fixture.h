@@ -97,6 +97,8 @@ protected:
 constexpr DWORD kMissingDword = 0xDEADDEAD;
 constexpr const char* kCurrentSettings = "SOFTWARE\\Corvane\\Current Settings";
 constexpr const char* kProductDir = "C:\\WINDOWS\\CORVANE";
+constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";         // the control-panel applet
+constexpr const char* kFeatures = "SOFTWARE\\Corvane\\Cascade\\Features"; // the Cascade board's feature libraries
 
 // An export of a loaded library, bound by name as the suite binds them.
 template <class F>
