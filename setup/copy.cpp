@@ -101,6 +101,10 @@ bool ExpandedName(const char* compressed, const char* destination, char (&expand
     return strcasecmp(expanded, compressed) != 0;
 }
 
+// A file LZOpenFileA opened for writing: LZ handles are only made for reading, so the INT
+// it gave is OpenFile's HFILE, which is the file's own handle, and the file calls take it.
+HANDLE HandleOfWrittenFile(INT opened) { return (HANDLE)(INT_PTR)opened; }
+
 // Writes the expanded file (or, when that file is in use, its temporary name for the next
 // start) with the copy's time; nothing partial is left.
 Expansion WriteExpanded(INT source, const char* expanded, const FILETIME& time) {
@@ -114,7 +118,7 @@ Expansion WriteExpanded(INT source, const char* expanded, const FILETIME& time) 
     }
     if (destination < 0) return Expansion::NoDestination;
     LONG copied = LZCopy(source, destination);
-    if (copied >= 0) SetFileTime((HANDLE)destination, &time, &time, &time);
+    if (copied >= 0) SetFileTime(HandleOfWrittenFile(destination), &time, &time, &time);
     LZClose(destination);
     if (copied < 0) {
         DeleteFileA(target);

@@ -22,7 +22,7 @@ struct DrawableFlavour {
 };
 
 // Texture levels and colour tables are the kernel's own copies, made while the client's
-// memory was probed (nt_batch.cpp); a texture gives each back when it lets it go.
+// memory was probed (batch.cpp); a texture gives each back when it lets it go.
 void ReleaseTextureLevel(TextureImage* level);
 void ReleaseTexturePalette(const uint32_t* palette);
 

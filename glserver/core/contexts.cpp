@@ -235,7 +235,7 @@ IcdContext* BuildServerPart(IcdContext* gc, int32_t pixelFormat, const PIXELFORM
     DDContext* dd = DDOf(gc);
     dd->ownerContext = gc;
     dd->pixelFormat = pixelFormat;
-    dd->clearedD60 = 0;
+    dd->zeroFromCreation = 0;
     if (pfd.iPixelType == PFD_TYPE_RGBA) {
         dd->pixelShift[0] = pfd.cRedShift;
         dd->pixelShift[1] = pfd.cGreenShift;

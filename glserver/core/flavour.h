@@ -1,18 +1,19 @@
 // The seam between the two builds of the server. The shared folders (core, depth, soft,
 // hw) are compiled once for Windows 95 (glserver/w95) and once for NT (glkernel); each
-// build defines every function below exactly once, in the file of the same concern on
-// its side, and gives the compile-time part of the seam in its own flavour_types.h (the
-// drawable's build-specific fields) and flavour_ring.h (the ring's cursor and room).
+// build defines every function below exactly once, in the file of its concern, named the
+// same on both sides, and gives the compile-time part of the seam in its own
+// flavour_types.h (the drawable's build-specific fields) and flavour_ring.h (the ring's
+// cursor and room).
 //
 //   concern                    glserver/w95           glkernel
-//   heap                       heap.cpp               nt_heap.cpp
-//   ring                       hw_ring.cpp            nt_ring.cpp
-//   video memory, texture      hwmem.cpp              nt_vidmem.cpp
-//   clip                       hwmem.cpp              nt_clip.cpp
-//   contexts, drawables        drvcx.cpp,             nt_context.cpp
-//                              drawable_w95.cpp
-//   batch                      attention.cpp          nt_batch.cpp
-//   thread record              dllinit.cpp            nt_context.cpp
+//   heap                       heap.cpp               heap.cpp
+//   ring                       ring.cpp               ring.cpp
+//   video memory, texture      vidmem.cpp             vidmem.cpp
+//   clip                       clip.cpp               clip.cpp
+//   contexts                   context.cpp            context.cpp
+//   drawables                  drawable.cpp           drawable.cpp
+//   batch                      batch.cpp              batch.cpp
+//   thread record              thread.cpp             thread.cpp
 #pragma once
 
 #include <cstddef>
@@ -74,7 +75,7 @@ void LeaveHardwareCriticalSection(IcdDrawable* drawable);
 // Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
 
-// ---- contexts and drawables ---------------------------------------------------------------------
+// ---- contexts -----------------------------------------------------------------------------------
 // Creating a record that is still live deletes its old server part first.
 IcdContext* __glDrvCreateContext(IcdContext* gc, void* unused, int32_t pixelFormat);
 // Frees the server part of the context.
@@ -86,6 +87,8 @@ BOOL __glDrvSetContext(IcdContext* gc, IcdSurface* surface, IcdWindow* window, v
 // Brings the current context up to the window before a batch; 0 when the thread has no
 // current context or the context no drawable.
 BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate);
+
+// ---- drawables ----------------------------------------------------------------------------------
 // The window's drawable for the pixel format, made on first use.
 IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat);
 // The hardware switches a resize takes: the registry's in the Windows 95 build, the mode

@@ -1,4 +1,5 @@
-// Library entry: process-wide and per-thread state.
+// Library entry: process-wide state, and the thread records made and freed at thread
+// attach and detach (thread.cpp).
 
 #include "plat/threadblock.h"
 #include "server.h"
@@ -25,18 +26,6 @@ void NotifyDisplayDriver(int escape) {
     if (!dc) return;
     ExtEscape(dc, escape, 0, nullptr, 0, nullptr);
     ReleaseDC(0, dc);
-}
-
-IcdThreadRecord* NewThreadRecord() {
-    auto* record = static_cast<IcdThreadRecord*>(LocalAlloc(LMEM_FIXED, sizeof(IcdThreadRecord)));
-    if (!record) return nullptr;
-    record->currentBatch = nullptr;
-    record->procTable = nullptr;
-    record->reserved[0] = 0;
-    record->reserved[1] = 0;
-    record->currentContext = nullptr;
-    record->unused = 0;
-    return record;
 }
 
 // The last detach gives back what outlives the calls: the server parts of the contexts
@@ -73,30 +62,6 @@ void GLUnInitializeProcess() {
     }
     DeleteCriticalSection(&gEscapeLock);
     GLUnInitializeWindowList();
-}
-
-BOOL GLInitializeThread() {
-    IcdThreadRecord* record = NewThreadRecord();
-    if (!record) return FALSE;
-    return TlsSetValue(dwTlsIndex, record);
-}
-
-void GLUnInitializeThread() {
-    if (dwTlsIndex >= TLS_MINIMUM_AVAILABLE) return;
-    if (auto* record = static_cast<IcdThreadRecord*>(TlsGetValue(dwTlsIndex))) LocalFree(record);
-    TlsSetValue(dwTlsIndex, nullptr);
-}
-
-IcdThreadRecord* GetThreadRecord() {
-    if (dwTlsIndex >= TLS_MINIMUM_AVAILABLE) return nullptr;
-    auto* record = static_cast<IcdThreadRecord*>(ReadThreadBlockSlot(dwTlsOffset));
-    if (record) return record;
-    record = NewThreadRecord();
-    if (record && !TlsSetValue(dwTlsIndex, record)) {
-        LocalFree(record);
-        record = nullptr;
-    }
-    return record;
 }
 
 WINEXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID reserved) {

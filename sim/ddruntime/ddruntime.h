@@ -151,8 +151,6 @@ public:
     bool Loaded() const { return loaded_; }
     DriverSharedData* Data() const { return data_; }
     LPDDRAWI_DIRECTDRAW_GBL Object() { return &object_; }
-    DWORD SegmentedAddress() const { return segment_; }
-    DdMemorySizeRecord* MemoryRecord() { return &memoryRecord_; }
 
     // ---- processes ----------------------------------------------------------------------------
     // The first client process is the one that made the runtime (its real id).

@@ -159,7 +159,6 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     // What the screen's memory held was laid out for the old mode: the new one starts black.
     board_.FillRect(board_.ScreenOffset(), board_.ScreenPitch(), 0, 0, board_.Width(), board_.Height(), 0);
     cfg_.bitsPerPixel = 0;
-    ++modeChanges_;
     return true;
 }
 

@@ -90,7 +90,6 @@ public:
     // Switches the board's screen to the mode (ChangeDisplaySettings); false when the
     // board cannot show it.
     bool SetMode(const PlatDisplayMode& mode);
-    unsigned ModeChanges() const { return modeChanges_; }
 
     // ---- escape table ----------------------------------------------------------------
     // Installs (or replaces) the handler of an escape and marks it supported.
@@ -151,7 +150,6 @@ private:
     std::map<uint32_t, OffscreenAllocation> blocks_; // by offset
     std::set<int32_t> freedHandles_;
     int32_t nextHandle_ = 0x101;
-    unsigned modeChanges_ = 0;
 };
 
 } // namespace sim

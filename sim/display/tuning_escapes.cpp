@@ -27,15 +27,6 @@ int PutValue(const EscapeCall& c, const T& value) {
 
 } // namespace
 
-const std::vector<int>& TuningEscapes::Codes() {
-    static const std::vector<int> codes = {
-        ESC_SET_ZOOM_DISPLAY_FLAG, ESC_SET_GAMMA_RAMP, ESC_PREPARE_GAMMA,        ESC_QUERY_GAMMA,
-        ESC_GET_REGISTER_WINDOW,   ESC_GET_ZOOM_LEVEL_COUNT, ESC_SET_ZOOM_LEVEL, ESC_SET_PAN_STOP,
-        ESC_GET_VERTICAL_REFRESH,  ESC_SELECT_REFRESH, ESC_SET_REFRESH,           ESC_GET_VERTICAL_TOTAL,
-        ESC_REAPPLY_MODE};
-    return codes;
-}
-
 TuningEscapes::TuningEscapes(DisplayDriver& driver) : state_(std::make_shared<TuningDescription>()) {
     std::shared_ptr<TuningDescription> s = state_;
     s->registerSelector = PlatRegisterSegment(s->registerWindow.data(), (DWORD)s->registerWindow.size()) >> 16;

@@ -54,8 +54,6 @@ public:
     uint32_t RegisterWord(size_t offset) const;
     void SetRegisterWord(size_t offset, uint32_t value);
 
-    static const std::vector<int>& Codes();
-
 private:
     std::shared_ptr<TuningDescription> state_;
 };

@@ -95,15 +95,15 @@ uint32_t NtDisplayDriver::escape(uint32_t code, uint32_t inSize, const void* in,
     return icd_.escape(screen_, code, inSize, in, outSize, out);
 }
 
-uint32_t NtDisplayDriver::command(HWND window, uint32_t subcommand, uintptr_t op16, uintptr_t op20, int32_t op24,
-                                  uintptr_t* output) {
+uint32_t NtDisplayDriver::command(HWND window, uint32_t subcommand, uintptr_t target, uintptr_t context,
+                                  int32_t pixelFormat, uintptr_t* output) {
     IcdNtCommand cmd{};
     cmd.head.command = subcommand;
     cmd.head.pwo = PlatNtWindowObject(window);
     cmd.head.pxo = xlate_;
-    cmd.operand16 = op16;
-    cmd.operand20 = op20;
-    cmd.operand24 = op24;
+    cmd.target = target;
+    cmd.context = context;
+    cmd.pixelFormat = pixelFormat;
     uintptr_t made = 0;
     const uint32_t result = escape(0x1100, sizeof cmd, &cmd, sizeof made, &made);
     if (output) *output = made;

@@ -47,7 +47,6 @@ public:
     NtDisplayDriver& operator=(const NtDisplayDriver&) = delete;
 
     NtDeviceRecord& device() { return *device_; }
-    SURFOBJ* screen() { return screen_; }
     const NtModeRecord& modeRecord() const { return mode_; }
     // IcdSetMode with the record built from the options (again, after changing them).
     void setMode(const NtDriverOptions& options);
@@ -55,7 +54,7 @@ public:
     // Forwarded entries.
     uint32_t escape(uint32_t code, uint32_t inSize, const void* in, uint32_t outSize, void* out);
     // OPENGL_CMD for a window: the platform's header (window object, translation) first.
-    uint32_t command(HWND window, uint32_t subcommand, uintptr_t op16, uintptr_t op20, int32_t op24 = 0,
+    uint32_t command(HWND window, uint32_t subcommand, uintptr_t target, uintptr_t context, int32_t pixelFormat = 0,
                      uintptr_t* output = nullptr);
     int32_t describePixelFormat(int32_t index, uint32_t size, PIXELFORMATDESCRIPTOR* pfd);
     BOOL setPixelFormat(HWND window, int32_t index);

@@ -107,7 +107,6 @@ Board::~Board() {
     munmap(impl_->mem, impl_->memMapped);
 }
 
-const BoardConfig& Board::Config() const { return impl_->cfg; }
 uint8_t* Board::Memory() const { return impl_->mem; }
 uintptr_t Board::MemoryBase() const { return reinterpret_cast<uintptr_t>(impl_->mem); }
 uint32_t Board::MemorySize() const { return impl_->cfg.memorySize; }
@@ -479,11 +478,6 @@ void Board::SetMode(EngineMode mode) {
     impl_->mode = mode;
     if (mode == EngineMode::Immediate) impl_->Run();
     if (mode == EngineMode::Behind) impl_->CatchUp();
-}
-
-EngineMode Board::Mode() const {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
-    return impl_->mode;
 }
 
 void Board::SetRasterise(bool on) {

@@ -14,74 +14,79 @@
 #include <string>
 #include <vector>
 
+#include "drv/vx4_regs.h"
 #include "plat/mmio.h"
 #include "vx4/sim_api.h"
 
 namespace sim {
 
-// Register offsets from the register block, as the chip decodes them.
+// Register offsets from the register block, as the chip decodes them. The registers both
+// products program are the engine interface's (drv/vx4_regs.h), which the model takes as
+// they stand under its own short names. A register only one product programs is named in
+// that product's private header, which the simulated machine does not include (it reaches
+// the products through their published interfaces only): the model keeps its own reading
+// of each such offset below, and that product's tests, which see both headers, assert that
+// the two readings agree.
 namespace reg {
-// The display controller.
+// The display controller (only the DirectDraw driver programs it).
 constexpr uint32_t DISPLAY_START = 0x28; // write: board offset shown from the next vertical blank
 constexpr uint32_t SCAN_BASE = 0x44;
 constexpr uint32_t SCAN_COUNT = 0x50;    // SCAN_BASE + the raster line
 constexpr uint32_t YUV_CONTROL = 0x2000; // bit 8: takes a new value
-constexpr uint32_t YUV_EXTRA = 0x2024;
 // The engine.
-constexpr uint32_t STATUS = 0x4008;     // busy while any of bits 0x13 (read only)
-constexpr uint32_t BUSY_COUNT = 0x400C; // outstanding work, 0 idle, all ones without engine
-constexpr uint32_t DEST_FORMAT = 0x4020;
-constexpr uint32_t SRC_OFFSET = 0x4028;
-constexpr uint32_t DEST_OFFSET = 0x402C;
-constexpr uint32_t TEX_PITCH = 0x4038;
-constexpr uint32_t DEPTH_PITCH = 0x403C;
-constexpr uint32_t SRC_PITCH = 0x4040;
-constexpr uint32_t DEST_PITCH = 0x4044;
-constexpr uint32_t CMD_2D = 0x4048;
-constexpr uint32_t FG_COLOR = 0x4068;
-constexpr uint32_t PLANE_MASK = 0x4070;
-constexpr uint32_t COLOR_KEY = 0x4074;
-constexpr uint32_t BATCH_WORD = 0x4078;
-constexpr uint32_t CLIP_MIN = 0x4080;
-constexpr uint32_t CLIP_MAX = 0x4084;
-constexpr uint32_t SRC_XY_2D = 0x4088;
-constexpr uint32_t DST_XY_2D = 0x408C;  // a write starts the 2D operation
-constexpr uint32_t SIZE_2D = 0x4090;
-constexpr uint32_t DIRECTION_2D = 0x4094; // bit 0 bottom to top, bit 1 right to left
-constexpr uint32_t FLIP_QUEUE = 0x4098;   // a plain register the flip packets of DirectDraw write
-constexpr uint32_t TEX_LEVEL0 = 0x40D0;
-constexpr uint32_t DLP_START = 0x40F8;   // bit 30: the last start written is not taken yet
+constexpr uint32_t STATUS = REG_STATUS;         // busy while any of STATUS_BUSY_BITS (read only)
+constexpr uint32_t BUSY_COUNT = REG_BUSY_COUNT; // outstanding work, 0 idle, all ones without engine
+constexpr uint32_t DEST_FORMAT = REG_DEST_FORMAT;
+constexpr uint32_t SRC_OFFSET = REG_SRC_OFFSET;
+constexpr uint32_t DEST_OFFSET = REG_DEST_OFFSET;
+constexpr uint32_t TEX_PITCH = REG_TEX_PITCH;
+constexpr uint32_t DEPTH_PITCH = REG_DEPTH_PITCH;
+constexpr uint32_t SRC_PITCH = REG_SRC_PITCH;
+constexpr uint32_t DEST_PITCH = REG_DEST_PITCH;
+constexpr uint32_t CMD_2D = REG_CMD_2D;
+constexpr uint32_t FG_COLOR = REG_FG_COLOR;
+constexpr uint32_t PLANE_MASK = 0x4070;  // the OpenGL server's alone
+constexpr uint32_t COLOR_KEY = 0x4074;   // the DirectDraw driver's alone
+constexpr uint32_t CLIP_MIN = REG_CLIP_MIN;
+constexpr uint32_t CLIP_MAX = REG_CLIP_MAX;
+constexpr uint32_t SRC_XY_2D = REG_2D_SRC_XY;
+constexpr uint32_t DST_XY_2D = REG_2D_DST_XY; // a write starts the 2D operation
+constexpr uint32_t SIZE_2D = REG_2D_SIZE;
+constexpr uint32_t DIRECTION_2D = REG_2D_DIRECTION; // bit 0 bottom to top, bit 1 right to left
+constexpr uint32_t FLIP_QUEUE = REG_FLIP_QUEUE;     // a plain register the flip packets of DirectDraw write
+constexpr uint32_t TEX_LEVEL0 = REG_TEX_LEVEL0;
+constexpr uint32_t DLP_START = REG_DLP_START; // bit 30: the last start written is not taken yet
 // Write: the end offset. Read: the processor's read position (the ring offset of the next
 // packet it runs) and bit 31 once it has reached the last end written.
-constexpr uint32_t DLP_END = 0x40FC;
-constexpr uint32_t DEPTH_OFFSET = 0x4100;
-constexpr uint32_t FOG_COLOR = 0x4124;
-constexpr uint32_t ALPHA_REF = 0x4128;
-constexpr uint32_t TEX_EXTRA = 0x412C;
-constexpr uint32_t PRIM_CMD = 0x4168;
-constexpr uint32_t FRAGMENT_OPS = 0x416C;
-constexpr uint32_t RENDER_MODE = 0x4170;
-constexpr uint32_t TEXTURE_MODE = 0x4174;
-constexpr uint32_t VERTEX0 = 0x417C;      // group k at VERTEX0 + 0x20 × k: X Y Z W ARGB fog S T
-constexpr uint32_t DRAW = 0x41DC;         // a write draws the primitive in the vertex groups
-constexpr uint32_t TEX_ENV_COLOR = 0x41E0;
-// The bus master: copies from system memory (a bus address) into board memory.
+constexpr uint32_t DLP_END = REG_DLP_END;
+constexpr uint32_t DEPTH_OFFSET = REG_DEPTH_OFFSET;
+constexpr uint32_t FOG_COLOR = REG_FOG_COLOR;
+constexpr uint32_t ALPHA_REF = REG_ALPHA_REF;
+constexpr uint32_t TEX_EXTRA = REG_TEX_EXTRA;
+constexpr uint32_t PRIM_CMD = 0x4168;      // the OpenGL server's alone
+constexpr uint32_t FRAGMENT_OPS = REG_FRAGMENT_OPS;
+constexpr uint32_t RENDER_MODE = REG_RENDER_MODE;
+constexpr uint32_t TEXTURE_MODE = REG_TEXTURE_MODE;
+constexpr uint32_t VERTEX0 = REG_VERTEX0;  // group k at VERTEX0 + 0x20 × k: X Y Z W ARGB fog S T
+constexpr uint32_t DRAW = REG_DRAW;        // a write draws the primitive in the vertex groups
+constexpr uint32_t TEX_ENV_COLOR = 0x41E0; // the OpenGL server's alone
+// The bus master (only the DirectDraw driver programs it): copies from system memory (a bus
+// address) into board memory.
 constexpr uint32_t BM_SOURCE = 0x80D0;  // bus address of the source
 constexpr uint32_t BM_DEST = 0x80D4;    // board offset of the destination
 constexpr uint32_t BM_CONTROL = 0x80D8; // write (bytes / 8) + BM_START; read BM_BUSY, BM_DONE
 } // namespace reg
 
-constexpr uint32_t STATUS_BUSY_BITS = 0x13;
-constexpr uint32_t DLP_START_BUSY = 0x40000000u;
-constexpr uint32_t DLP_END_REACHED = 0x80000000u;
+// The words of the shared registers are the engine interface's too.
+using ::DLP_END_REACHED;
+using ::DLP_START_BUSY;
+using ::STATUS_BUSY_BITS;
+// The words of the registers only one product programs, as the model reads them.
 constexpr uint32_t DLP_MARKER_HEADER = 0x800C0C0Cu;
 constexpr uint32_t DISPLAY_START_OFFSET_MASK = 0x1FFFFFF; // write: the board offset (bits 0-24)
 constexpr uint32_t DISPLAY_START_PENDING = 0x80;   // read: a written start is not shown yet
 constexpr uint32_t DISPLAY_ACTIVE = 0x20000000u;   // read: clear during the vertical blank
 constexpr uint32_t YUV_CONTROL_READY = 0x100;
-constexpr uint32_t KEY_MODE_MASK = 0x7;            // REG_DEST_FORMAT bits 0-2
-constexpr uint32_t KEY_MODE_SOURCE = 0x4;          // source pixels equal to the key are not written
-constexpr uint32_t KEY_MODE_DEST = 0x7;            // only destination pixels equal to the key are written
 constexpr uint32_t BM_START = 0x1000000;
 constexpr uint32_t BM_COUNT_MASK = 0xFFFFFF;       // 8-byte units
 constexpr uint32_t BM_BUSY = 0x10000000;
@@ -181,7 +186,6 @@ public:
     Board& operator=(const Board&) = delete;
 
     // ---- layout ------------------------------------------------------------------------
-    const BoardConfig& Config() const;
     uint8_t* Memory() const;        // board-memory offset 0
     uintptr_t MemoryBase() const;
     uint32_t MemorySize() const;
@@ -214,7 +218,6 @@ public:
 
     // ---- modes -----------------------------------------------------------------------------
     void SetMode(EngineMode mode);
-    EngineMode Mode() const;
     // Whether 3D draws and 2D lines reach board memory (default on); off, the board keeps
     // only their events, and fills and copies still run.
     void SetRasterise(bool on);

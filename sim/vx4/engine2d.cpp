@@ -50,7 +50,7 @@ void Board::Impl::FillOrCopy(const Blit2D& b) {
     const bool bottomToTop = (b.direction & 1) != 0; // Y is the bottom edge
     const int64_t dx = b.dstXY >> 16, dy = b.dstXY & 0xFFFF;
     const int64_t sx = b.srcXY >> 16, sy = b.srcXY & 0xFFFF;
-    const uint32_t keyMode = b.destFormat & KEY_MODE_MASK;
+    const uint32_t keyMode = b.destFormat & DEST_FORMAT_KEY_MASK;
     const uint32_t key = b.colorKey & pixMask;
 
     bool outside = false;
@@ -75,7 +75,9 @@ void Board::Impl::FillOrCopy(const Blit2D& b) {
                 s = Load(mem + sa, bpp);
             }
             uint32_t d = Load(mem + da, bpp);
-            if ((keyMode == KEY_MODE_SOURCE && s == key) || (keyMode == KEY_MODE_DEST && d != key)) continue;
+            if ((keyMode == DEST_FORMAT_KEY_SOURCE && s == key) ||
+                (keyMode == DEST_FORMAT_KEY_DEST && d != key))
+                continue;
             uint32_t result = raster::ApplyRop(rop, s, d); // bits 8-11 of the command
             Store(mem + da, bpp, (d & ~mask) | (result & mask));
         }

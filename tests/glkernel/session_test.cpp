@@ -132,8 +132,8 @@ TEST_F(NtSession, ContextCallsRefuseRecordsTheServerDidNotCreate) {
     // Creation into a 3-byte output creates nothing.
     IcdNtCommand cmd{};
     cmd.head.command = ICDCMD_CREATECONTEXT;
-    cmd.operand20 = other;
-    cmd.operand24 = format_;
+    cmd.context = other;
+    cmd.pixelFormat = format_;
     uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     const size_t objects = PlatNtDriverObjects();
     EXPECT_EQ(driver_.escape(0x1100, sizeof cmd, &cmd, 3, out), 0u);

@@ -89,6 +89,8 @@ TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
         fs::remove_all(f.C("WINDOWS/CORVANE"));
         fs::remove_all(f.D(""));
         f.Write(f.D(c.diskName), c.disk);
+        const auto diskTime = fs::last_write_time(f.D(c.diskName)) - std::chrono::hours(24 * 400);
+        fs::last_write_time(f.D(c.diskName), diskTime);
         ParseScript(S().script, ("[Dirs]\r\n1=LUMETRA\r\n[Files]\r\nNotes," + std::string(c.file) + ",1,1,N\r\n").c_str());
         const UINT boxes = PlatUserMessageBoxCount();
         if (c.box) {
@@ -103,6 +105,9 @@ TEST_F(Pieces, CompressedFilesAreInstalledWholeOrNamedAsDamaged) {
             EXPECT_TRUE(completed);
             EXPECT_EQ(left, std::vector<std::string>{c.file});
             EXPECT_EQ(RootFiles::Read(f.C(std::string("WINDOWS/CORVANE/") + c.file)), contents);
+            // The installed file carries the disk copy's time (to 100 nanoseconds).
+            auto difference = fs::last_write_time(f.C(std::string("WINDOWS/CORVANE/") + c.file)) - diskTime;
+            EXPECT_LT(std::chrono::abs(difference), std::chrono::nanoseconds(100));
             EXPECT_FALSE(PlatUserGetMessageBox(boxes, &box)) << box.text;
         } else {
             EXPECT_FALSE(completed);

@@ -317,7 +317,7 @@ struct DDContext {
     void* bitmapBits;                // 0xB5C
     uint8_t translateVector[256];    // 0xB60
     uint8_t inverseTranslateVector[256]; // 0xC60
-    uint8_t clearedD60;
+    uint8_t zeroFromCreation;        // 0xD60: cleared when the server part is built, never read
     uint8_t padD61[3];
     uint32_t pixelShift[4];          // 0xD64
     uint32_t colorWriteMask;         // 0xD74
@@ -582,7 +582,7 @@ ICD_CHECK_OFFSET(DDContext, bitmapSurface, 0xB58);
 ICD_CHECK_OFFSET(DDContext, bitmapBits, 0xB5C);
 ICD_CHECK_OFFSET(DDContext, translateVector, 0xB60);
 ICD_CHECK_OFFSET(DDContext, inverseTranslateVector, 0xC60);
-ICD_CHECK_OFFSET(DDContext, clearedD60, 0xD60);
+ICD_CHECK_OFFSET(DDContext, zeroFromCreation, 0xD60);
 ICD_CHECK_OFFSET(DDContext, pixelShift, 0xD64);
 ICD_CHECK_OFFSET(DDContext, colorWriteMask, 0xD74);
 ICD_CHECK_OFFSET(DDContext, colorKeepMask, 0xD78);

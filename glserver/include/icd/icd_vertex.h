@@ -77,12 +77,6 @@ inline uint32_t IcdGroupBytes(IcdPrimitiveKind kind, const IcdVertexGroup* group
     return bytes;
 }
 
-// The group after `group`.
-inline const IcdVertexGroup* IcdNextGroup(IcdPrimitiveKind kind, const IcdVertexGroup* group) {
-    return reinterpret_cast<const IcdVertexGroup*>(reinterpret_cast<const uint8_t*>(group) +
-                                                   IcdGroupBytes(kind, group));
-}
-
 // One vertex as a producer has it; IcdWriteVertex lays out the fields the flags name.
 struct IcdVertexData {
     float x = 0, y = 0;

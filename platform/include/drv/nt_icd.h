@@ -91,17 +91,20 @@ struct OPENGLCMD {
 };
 struct IcdNtCommand {
     OPENGLCMD head;
-    uintptr_t operand16;  // attention: batch header; delete, release: context
-    uintptr_t operand20;  // make current, attention, create: context
-    int32_t operand24;    // create: pixel format
+    uintptr_t target;     // attention: the batch header; delete, release: the client context
+    uintptr_t context;    // make current, attention, create: the client context
+    int32_t pixelFormat;  // create: the pixel format index
 };
+LAYOUT_ASSERT_I386(offsetof(IcdNtCommand, target) == 16, "OPENGL_CMD input");
+LAYOUT_ASSERT_I386(offsetof(IcdNtCommand, context) == 20, "OPENGL_CMD input");
+LAYOUT_ASSERT_I386(offsetof(IcdNtCommand, pixelFormat) == 24, "OPENGL_CMD input");
 LAYOUT_ASSERT_I386(sizeof(IcdNtCommand) == 28, "OPENGL_CMD input");
 
 // The smallest input each subcommand reads, and the header alone.
 constexpr uint32_t kNtCmdHeadBytes = sizeof(OPENGLCMD);
-constexpr uint32_t kNtCmdThrough16 = offsetof(IcdNtCommand, operand16) + sizeof(uintptr_t);
-constexpr uint32_t kNtCmdThrough20 = offsetof(IcdNtCommand, operand20) + sizeof(uintptr_t);
-constexpr uint32_t kNtCmdThrough24 = offsetof(IcdNtCommand, operand24) + sizeof(int32_t);
+constexpr uint32_t kNtCmdThroughTarget = offsetof(IcdNtCommand, target) + sizeof(uintptr_t);
+constexpr uint32_t kNtCmdThroughContext = offsetof(IcdNtCommand, context) + sizeof(uintptr_t);
+constexpr uint32_t kNtCmdThroughPixelFormat = offsetof(IcdNtCommand, pixelFormat) + sizeof(int32_t);
 
 
 constexpr uint32_t ESC_QUERYESCSUPPORT = 8; // the codes of OPENGL_CMD and OPENGL_GETINFO: icd/icd_command.h

@@ -1,4 +1,4 @@
-// Contexts and drawables of the NT build. Each client context has a record of the
+// Contexts of the NT build. Each client context has a record of the
 // kernel's own (the live contexts): the shared code runs on it, and the client's memory is
 // only probed, secured, read value by value and written back, never taken as a pointer,
 // procedure or index.
@@ -19,8 +19,6 @@ IcdBatchHeader* gpvBatchInfo = nullptr;
 namespace {
 
 std::map<const IcdContext*, NtContext*> gContexts;
-// One caller at a time (the display driver serialises them): one record serves every call.
-IcdThreadRecord gCaller;
 
 void ProbeClientContext(IcdContext* client) { EngProbeForReadAndWrite(client, sizeof(IcdContext), 4); }
 
@@ -66,8 +64,6 @@ NtWindow* BindWindow(IcdDrawable* d, WNDOBJ* wo, SURFOBJ* surface) {
 }
 
 } // namespace
-
-IcdThreadRecord* GetThreadRecord() { return &gCaller; }
 
 NtContext* NtFindContext(const IcdContext* client) {
     auto it = gContexts.find(client);
@@ -198,48 +194,4 @@ BOOL __glDrvAttention(SURFOBJ* surface, WNDOBJ* wo, XLATEOBJ* xlate) {
     if (d->pfd.cColorBits < 16) ComputeInverseTranslationVector(gc);
     __glDrvDrawableChanged(d);
     return TRUE;
-}
-
-// ---- drawables ------------------------------------------------------------------------------------
-
-IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window, int32_t pixelFormat) {
-    auto* d = static_cast<IcdDrawable*>(__glDDCalloc(nullptr, 1, sizeof(IcdDrawable)));
-    if (!d) return nullptr;
-    d->window = window;
-    d->screenSurface = screenSurface;
-    auto* device = reinterpret_cast<NtDeviceRecord*>(screenSurface->dhpdev);
-    const int32_t count = IcdDescribePixelFormat(device, pixelFormat, sizeof d->pfd, &d->pfd);
-    if (pixelFormat < 1 || pixelFormat > count) {
-        __glDDFree(nullptr, d);
-        return nullptr;
-    }
-    d->screenPitch = DrvData.screenPitch;
-    d->boardWord1 = DrvData.boardWord1;
-    d->bytesPerPixel = DrvData.bitsPerPixel >> 3;
-    d->memoryBase = DrvData.frameBuffer;
-    d->registerBase = DrvData.registers;
-    d->screenBase = DrvData.displayListMemory;
-    d->boardVariant = DrvData.boardVariant;
-    d->dlpControl = device;
-    d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);
-    NtAddDrawable(d);
-    return d;
-}
-
-void DrawableSwitches(const IcdDrawable*, uint32_t* hwAccel, uint32_t* hwDlp, uint32_t* hwOptions) {
-    *hwAccel = DrvData.hwAccel;
-    *hwDlp = DrvData.displayList ? 1 : 0;
-    *hwOptions = DrvData.options;
-}
-
-// The bindings are cleared in the kernel's records; the client's contexts are not touched
-// from the display engine's callback.
-void __glDrvDrawableGone(WNDOBJ* wo) {
-    auto* d = static_cast<IcdDrawable*>(wo->pvConsumer);
-    if (d) {
-        NtRemoveDrawable(d);
-        __glDrvFreeDrawable(d);
-        WNDOBJ_vSetConsumer(wo, nullptr);
-    }
-    NtForgetWindow(wo);
 }

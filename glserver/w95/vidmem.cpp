@@ -5,11 +5,9 @@
 #include "hw/hwmem.h"
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "glgenwin.h"
 #include "drv/vx4_ring.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
@@ -216,18 +214,4 @@ void EnterHardwareCriticalSection(IcdDrawable*) {
 
 void LeaveHardwareCriticalSection(IcdDrawable*) {
     if (auto leave = reinterpret_cast<SysLevelProc>(Kernel32Ordinal(98))) leave(gWin16Lock.load());
-}
-
-// ---- clip rectangles ----------------------------------------------------------------------------
-
-void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) {
-    const RGNDATA* region = window->clipList;
-    if (!region) return;
-    // The rectangles follow the 32-byte header.
-    const char* rects = region->Buffer;
-    for (uint32_t i = 0; i < region->rdh.nCount; ++i) {
-        RECT r;
-        memcpy(&r, rects + i * sizeof r, sizeof r);
-        HwBltSwapRegion(drawable, window, &r);
-    }
 }

@@ -422,8 +422,8 @@ const GlsrvDecoder* glSrvSbProcTableNT() {
 }
 
 uint32_t glsrvsbAttention(SURFOBJ* surface, const IcdNtCommand* input) {
-    gpvCurrentContext = reinterpret_cast<IcdContext*>(input->operand20);
-    gpvBatchInfo = reinterpret_cast<IcdBatchHeader*>(input->operand16);
+    gpvCurrentContext = reinterpret_cast<IcdContext*>(input->context);
+    gpvBatchInfo = reinterpret_cast<IcdBatchHeader*>(input->target);
     uint32_t result = 1;
     DDContext* setUp = nullptr;
     std::optional<SecuredClientMemory> batchLock, contextLock;

@@ -33,24 +33,24 @@ uint32_t OpenGlCommand(SURFOBJ* surface, uint32_t inSize, const void* in, uint32
     if (inSize < kNtCmdHeadBytes) return 0;
     IcdNtCommand cmd{};
     memcpy(&cmd, in, inSize < sizeof cmd ? inSize : sizeof cmd);
-    auto context = [](uintptr_t a) { return reinterpret_cast<IcdContext*>(a); };
+    auto clientContext = [](uintptr_t a) { return reinterpret_cast<IcdContext*>(a); };
     switch (cmd.head.command) {
     case ICDCMD_SETCONTEXT:
-        if (inSize < kNtCmdThrough20) return 0;
-        return __glDrvSetContext(context(cmd.operand20), surface, cmd.head.pwo, cmd.head.pxo);
+        if (inSize < kNtCmdThroughContext) return 0;
+        return __glDrvSetContext(clientContext(cmd.context), surface, cmd.head.pwo, cmd.head.pxo);
     case ICDCMD_ATTENTION:
-        if (inSize < kNtCmdThrough20) return 0;
+        if (inSize < kNtCmdThroughContext) return 0;
         return glsrvsbAttention(surface, &cmd);
     case ICDCMD_CREATECONTEXT: {
-        if (inSize < kNtCmdThrough24 || outSize < sizeof(uintptr_t) || !out) return 0;
+        if (inSize < kNtCmdThroughPixelFormat || outSize < sizeof(uintptr_t) || !out) return 0;
         const uintptr_t made = reinterpret_cast<uintptr_t>(
-            __glDrvCreateContext(context(cmd.operand20), surface, cmd.operand24));
+            __glDrvCreateContext(clientContext(cmd.context), surface, cmd.pixelFormat));
         memcpy(out, &made, sizeof made);
         return made ? 1 : 0;
     }
     case ICDCMD_DELETECONTEXT: {
-        if (inSize < kNtCmdThrough16) return 0;
-        IcdContext* client = context(cmd.operand16);
+        if (inSize < kNtCmdThroughTarget) return 0;
+        IcdContext* client = clientContext(cmd.target);
         return Guarded<uint32_t>(0, [&]() -> uint32_t {
             EngProbeForReadAndWrite(client, sizeof(IcdContext), 4);
             // Only a live context, and only through the driver object made for it.
@@ -65,8 +65,8 @@ uint32_t OpenGlCommand(SURFOBJ* surface, uint32_t inSize, const void* in, uint32
         });
     }
     case ICDCMD_RELEASECONTEXT:
-        if (inSize < kNtCmdThrough16) return 0;
-        __glDrvReleaseContext(context(cmd.operand16));
+        if (inSize < kNtCmdThroughTarget) return 0;
+        __glDrvReleaseContext(clientContext(cmd.target));
         return 1;
     default:
         return 0;
