@@ -18,13 +18,11 @@ function(cascade_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock)
-  # Mapping the 100 MB header image costs each compile more system time than parsing the
-  # framework would, but saves more user time than that: the image stays.
-  target_precompile_headers(${name} REUSE_FROM testpch)
   # Each test source costs a compile of the test framework's headers and instantiations
-  # (seconds even with the precompiled header), so a program's test files are compiled
-  # eight to a unit: names local to a test file must not clash within its program.
-  # Product files a test program compiles itself stay units of their own.
+  # (seconds a file), so a program's test files are compiled eight to a unit: names local
+  # to a test file must not clash within its program. Product files a test program compiles
+  # itself stay units of their own. With units this size a precompiled header of the
+  # framework no longer pays: mapping its 100 MB image costs a unit what parsing saves.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   foreach(src ${T_SOURCES})
     get_filename_component(abs ${src} ABSOLUTE)

@@ -1,1 +1,0 @@
-// Gives the shared precompiled header of the test programs a target to live in.
