@@ -85,6 +85,15 @@ protected:
         SendMessageA(resident_, WM_COMMAND, ID_OPEN_SHEET, 0);
         return StandIn::Results().empty() ? -1 : StandIn::Results().back();
     }
+    // The titles of the sheet's pages, read as it opens; the user then cancels.
+    std::vector<std::string> OpenedPageTitles() {
+        std::vector<std::string> titles;
+        OpenSheet({[&](HWND sheet) {
+            titles = SheetDriver::PageTitles(sheet);
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        }});
+        return titles;
+    }
     std::vector<std::string> Calls() { return StubCallNames(C("STUBCALLS.LOG")); }
 
     HMODULE filter_ = 0;
@@ -173,11 +182,7 @@ TEST_F(Applet, AFeaturePathTooLongIsPassedOverNotTheEndOfTheList) {
     Feature("Alpha", longName.c_str());
     StartResident();
     LoadApplet();
-    std::vector<std::string> titles;
-    OpenSheet({[&](HWND sheet) {
-        titles = SheetDriver::PageTitles(sheet);
-        SheetDriver::Press(sheet, PSBTN_CANCEL);
-    }});
+    const std::vector<std::string> titles = OpenedPageTitles();
     EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Stub Alpha"}));
 }
 
@@ -394,11 +399,7 @@ TEST_P(LongProductFolder, EveryPageThatPassesItsProbeIsInTheSheet) {
     SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
     StartResident();
     LoadApplet();
-    std::vector<std::string> titles;
-    OpenSheet({[&](HWND sheet) {
-        titles = SheetDriver::PageTitles(sheet);
-        SheetDriver::Press(sheet, PSBTN_CANCEL);
-    }});
+    const std::vector<std::string> titles = OpenedPageTitles();
     // Every page but the language page, whose Initialize answers 0.
     EXPECT_EQ(titles, (std::vector<std::string>{"Information", "Chromafit", "Monitor Adjustment", "Modeshift",
                                                 "Options", "Status", "Tintel Cursor", "Stop Box", "Lumetra Keys",
