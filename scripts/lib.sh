@@ -30,8 +30,23 @@ ensure_packages() {
   fi
 }
 
+# The compilers' memory in huge pages (see scripts/hugepages.c), with glibc's malloc doing
+# the same for its own arenas. Built once a tree; a machine where it does not build simply
+# compiles without it.
+build_env=()
+prepare_build_env() {
+  local so="$top/build/tools/libhugepages.so"
+  if [ ! -f "$so" ] || [ "$top/scripts/hugepages.c" -nt "$so" ]; then
+    mkdir -p "$top/build/tools"
+    cc -O2 -shared -fPIC -o "$so" "$top/scripts/hugepages.c" -ldl 2>/dev/null || rm -f "$so"
+  fi
+  build_env=(GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+  [ -f "$so" ] && build_env+=(LD_PRELOAD="$so")
+}
+
 configure_build() { # dir, extra cmake args...
   local dir=$1; shift
+  [ ${#build_env[@]} -gt 0 ] || prepare_build_env
   cmake -S "$top" -B "$top/build/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$top/build/$dir" -j "$jobs"
+  env "${build_env[@]}" cmake --build "$top/build/$dir" -j "$jobs"
 }
