@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ddcontext.h"
 #include "depth/depth_convert.h"
 #include "icd/gl_enums.h"
 #include "icd/icd_span.h"

@@ -5,6 +5,7 @@
 
 #include "buffers.h"
 #include "backend.h"
+#include "ddcontext.h"
 #include "soft/alpha_test.h"
 #include "soft/bitmap.h"
 #include "soft/color_rgb.h"
