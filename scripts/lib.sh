@@ -2,8 +2,20 @@
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-stage_start() { stage_name=$1; stage_t0=$(date +%s); echo "==> $stage_name"; }
-stage_end() { echo "==> $stage_name: $(( $(date +%s) - stage_t0 ))s"; }
+# CPU seconds of the commands this shell has waited for, from `times`, into cpu_user and
+# cpu_system (run in this shell itself: a subshell counts only its own children).
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+read_cpu() {
+  times > "$cpu_file"
+  read -r cpu_user cpu_system < <(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); printf "%.1f ", t[1] * 60 + t[2] } }' "$cpu_file")
+}
+
+stage_start() { stage_name=$1; stage_t0=$(date +%s); read_cpu; stage_u0=$cpu_user; stage_s0=$cpu_system; echo "==> $stage_name"; }
+stage_end() {
+  read_cpu
+  echo "==> $stage_name: $(( $(date +%s) - stage_t0 ))s (cpu: $(awk -v u="$cpu_user" -v s="$cpu_system" -v u0="$stage_u0" -v s0="$stage_s0" 'BEGIN { printf "%.0fs user, %.0fs system", u - u0, s - s0 }'))"
+}
 
 # Installs the Debian packages the builds need when any is missing.
 ensure_packages() {

@@ -133,6 +133,9 @@ private:
     IcdContext* contexts_[2] = {};
     int currentWindow_ = 0;
     std::string step_;
+    // Board memory as it was before the call being checked; kept from call to call, so a
+    // call costs a copy, not a fresh megabyte of memory.
+    std::vector<uint8_t> before_;
 };
 
 RECT Session::VisibleRect(HWND hwnd) const {
@@ -186,7 +189,8 @@ template <typename Call>
 int32_t Session::Checked(const std::string& what, Call call) {
     const uint8_t* memory = board_.Memory();
     const uint32_t size = board_.MemorySize();
-    const std::vector<uint8_t> before(memory, memory + size);
+    before_.assign(memory, memory + size);
+    const std::vector<uint8_t>& before = before_;
     std::vector<Span> blocks = Blocks();
     const std::vector<RECT> rects = WindowRects();
     step_ = what;

@@ -50,11 +50,15 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char lostChar) {
     out.bytes = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', (uint8_t)lostChar,
                  (uint8_t)size, (uint8_t)(size >> 8), (uint8_t)(size >> 16), (uint8_t)(size >> 24)};
 
-    std::vector<int64_t> head(1u << kHashBits, -1), prev(buf.size(), -1);
+    // A position's link to the previous one of its hash lives in a ring of one window: no
+    // match reaches farther back than the window, so a link is only read while its slot
+    // still holds it (chains of a whole buffer cost eight bytes a byte of input).
+    std::vector<int64_t> head(1u << kHashBits, -1), prev(kWindow, -1);
+    auto link = [&](size_t k) -> int64_t& { return prev[k & (kWindow - 1)]; };
     auto insert = [&](size_t k) {
         if (k + kMinMatch > buf.size()) return;
         unsigned h = Hash(&buf[k]);
-        prev[k] = head[h];
+        link(k) = head[h];
         head[h] = (int64_t)k;
     };
     for (size_t k = 0; k < kWindow; ++k) insert(k);
@@ -65,7 +69,7 @@ std::vector<uint8_t> Compress(const uint8_t* data, size_t size, char lostChar) {
         if (room >= kMinMatch) {
             int chain = 0;
             for (int64_t k = head[Hash(&buf[j])]; k >= 0 && j - (size_t)k <= kMaxDistance && chain < kChainLimit;
-                 k = prev[(size_t)k], ++chain) {
+                 k = link((size_t)k), ++chain) {
                 size_t n = 0;
                 while (n < room && buf[(size_t)k + n] == buf[j + n]) ++n;
                 if (n > best) {
