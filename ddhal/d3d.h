@@ -107,6 +107,13 @@ inline constexpr uint32_t kDraw = DdHeader(REG_DRAW);
 static_assert(kDestination == 0x0C20442C && kFragmentOps == 0x1400006C && kDraw == 0x140000DC);
 static_assert(kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
 
+// ---- register word fields more than one step sets or tests ------------------------------------------
+inline constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_COLOR_KEY_BITS = 0xC000, RM_FOG = 0x8000000; // REG_RENDER_MODE
+inline constexpr uint32_t FO_BLEND = 0x400;                                                  // REG_FRAGMENT_OPS
+inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                                // REG_TEXTURE_MODE
+inline constexpr uint32_t CMD_TRIANGLES = 9;
+inline constexpr uint32_t CMD_TEXTURE_STATE = 10; // REG_CMD_2D before texture state
+
 // The packets that give the display driver its destination and 2D fragment operations back.
 void PutDisplayRestore();
 
@@ -135,6 +142,8 @@ void FillD3dDriverData(DDHALINFO& info);
 void Restore2DRegisters();
 
 // ---- textures (and their residency) ----------------------------------------------------------------
+inline constexpr uint32_t kPaletteBytes = 1024; // 256 entries: blue, green, red, 255
+inline constexpr uint32_t kMinRowBytes = 16;    // rows of 16 bytes or less take 16
 // log2 of a texture side (a side of 1 gives 0), as the size fields of REG_TEXTURE_MODE take it.
 inline uint32_t Log2Size(uint32_t size) {
     uint32_t n = 0;

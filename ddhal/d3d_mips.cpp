@@ -13,7 +13,6 @@ constexpr uint32_t kMipReserve = 2000;
 constexpr uint32_t kMipRenderMode = 0x960;
 constexpr uint32_t kCmdTextureState = 10; // REG_CMD_2D before texture state
 constexpr uint32_t kCmdMipDraw = 0xC09;
-constexpr uint32_t kMinRowBytes = 16;
 constexpr uint32_t kLevelBits = 0xF000; // the level-count field of the control word
 
 // The destination format and the texture word of one engine-made format.

@@ -34,15 +34,12 @@ static_assert(Levels(1) == 0x0CDCD8D4 && Levels(4) == 0x0CE8E4E0 && Levels(7) ==
 static_assert(kPointLineCommand == 0x08004878 && kTriangleCommand == 0x04000048 && kFence == 0x1400001C);
 
 // Register words.
-constexpr uint32_t CMD_TEXTURE_STATE = 10;   // REG_CMD_2D before texture state
 constexpr uint32_t CMD_LOAD_PALETTE = 11;
-constexpr uint32_t CMD_TRIANGLES = 9;
 constexpr uint32_t CMD_POINTS = 0x8000008;
 constexpr uint32_t CMD_LINES = 0xC000008;
 constexpr uint32_t PATTERN_ALL = 0xFFFFFFFF;
-constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_FOG = 0x8000000, RM_COLOR_KEY_BITS = 0xC000;
-constexpr uint32_t FO_BLEND = 0x400, FO_NO_TEXTURE_ALPHA = 0x1000000, FO_SECOND_PASS = 0x411;
-constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2, TM_FIRST_PASS = 0x8, TM_SECOND_PASS = 0x400;
+constexpr uint32_t FO_NO_TEXTURE_ALPHA = 0x1000000, FO_SECOND_PASS = 0x411;
+constexpr uint32_t TM_FIRST_PASS = 0x8, TM_SECOND_PASS = 0x400;
 constexpr uint32_t TM_FORCED_MIP_NEAREST = 0x12;
 constexpr uint32_t RM_FIRST_PASS = 0x2;
 constexpr uint32_t DEST_FORMAT_FOG_TABLE = 0x20000000; // opens the fog-table memory to the processor

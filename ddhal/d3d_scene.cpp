@@ -15,10 +15,8 @@ namespace {
 
 constexpr uint32_t kTileSpan = 512;
 constexpr uint32_t kSurfacePadding = 128; // surfaces placed again after a mode change
-constexpr uint32_t kPaletteBytes = 1024;
 constexpr uint32_t kFilterRenderMode = 0x960;
 constexpr uint32_t kFilterCommandMask = 0xF6;
-constexpr uint32_t CMD_TEXTURE_STATE = 10, CMD_TRIANGLES = 9;
 constexpr uint32_t kFilterFixedBytes = 48 + 32, kFilterTileBytes = 208, kFilterMinReserve = 2048;
 
 constexpr uint32_t kFilterModes = DdHeader(REG_TEXTURE_MODE, REG_RENDER_MODE, REG_FRAGMENT_OPS);

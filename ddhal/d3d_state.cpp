@@ -58,15 +58,14 @@ const RenderStateTables kRenderStateTablesImage = {
 namespace {
 
 // ---- handler families ------------------------------------------------------------------------------
-using Word = uint32_t HalContext::*;
+using ContextWord = uint32_t HalContext::*;
 template <size_t N>
 using PairTable = StatePair (RenderStateTables::*)[N];
 
-constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_NO_DEPTH_WRITE = 0x2, RM_ZFUNC = 0xE0, RM_COLOR_KEY = 0x8000;
-constexpr uint32_t RM_COLOR_KEY_BITS = 0xC000, RM_COLOR_KEY_CLEAR = 0x4000, RM_DITHER = 0x10000;
-constexpr uint32_t RM_SPECULAR = 0x2000000, RM_FOG = 0x8000000;
-constexpr uint32_t FO_BLEND = 0x400, FO_BLEND_BITS = 0x700, FO_ALPHA_TEST = 0x80000, FO_ALPHA_FUNC = 0x70000;
-constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2, TM_TWO_PASS_BIT = 0x8, TM_PERSPECTIVE = 0x40;
+constexpr uint32_t RM_NO_DEPTH_WRITE = 0x2, RM_ZFUNC = 0xE0, RM_COLOR_KEY = 0x8000;
+constexpr uint32_t RM_COLOR_KEY_CLEAR = 0x4000, RM_DITHER = 0x10000, RM_SPECULAR = 0x2000000;
+constexpr uint32_t FO_BLEND_BITS = 0x700, FO_ALPHA_TEST = 0x80000, FO_ALPHA_FUNC = 0x70000;
+constexpr uint32_t TM_TWO_PASS_BIT = 0x8, TM_PERSPECTIVE = 0x40;
 constexpr uint32_t TM_KEEP_ON_BIND = 0xC0000FFF, TM_BOUND = 0x80000001;
 constexpr uint32_t CMD_LAST_PIXEL_OFF = 0x4000000;
 constexpr uint32_t ALPHA_REF_SHIFT = 16, ALPHA_REF_BITS = 0xFF0000;
@@ -77,7 +76,7 @@ inline void ApplyPair(uint32_t& word, const StatePair& p) { word = (word & p.and
 inline const RenderStateTables& Tables() { return gDD.d3d.tables; }
 
 // A row of a sub-table on one context word; values beyond the table change nothing.
-template <Word W, size_t N, PairTable<N> Table, bool Marks>
+template <ContextWord W, size_t N, PairTable<N> Table, bool Marks>
 void PairRow(HalContext& c, uint32_t v) {
     if (v >= N) return;
     if (Marks) Mark(c);
@@ -85,13 +84,13 @@ void PairRow(HalContext& c, uint32_t v) {
 }
 
 // Bit `Bit` of a context word follows the value (set when nonzero, or when zero).
-template <Word W, uint32_t Bit, bool Marks, bool SetWhenZero = false>
+template <ContextWord W, uint32_t Bit, bool Marks, bool SetWhenZero = false>
 void BitState(HalContext& c, uint32_t v) {
     if (Marks) Mark(c);
     SetBit(c.*W, Bit, (v != 0) != SetWhenZero);
 }
 
-template <Word W, bool Marks>
+template <ContextWord W, bool Marks>
 void Store(HalContext& c, uint32_t v) {
     if (Marks) Mark(c);
     c.*W = v;

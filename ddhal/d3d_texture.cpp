@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kPaletteBytes = 1024; // 256 entries: blue, green, red, 255
 constexpr uint32_t kMaxLevels = 10;
-constexpr uint32_t kMinRowBytes = 16;    // rows of 16 bytes or less take 16
 
 struct TexelFormat {
     uint32_t code; // TEXFMT_*, 0: none the chip reads

@@ -8,7 +8,7 @@ cpu_file=$(mktemp)
 trap 'rm -f "$cpu_file"' EXIT
 read_cpu() {
   times > "$cpu_file"
-  read -r cpu_user cpu_system < <(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); printf "%.1f ", t[1] * 60 + t[2] } }' "$cpu_file")
+  read -r cpu_user cpu_system < <(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); printf "%.1f ", t[1] * 60 + t[2] } print "" }' "$cpu_file")
 }
 
 stage_start() { stage_name=$1; stage_t0=$(date +%s); read_cpu; stage_u0=$cpu_user; stage_s0=$cpu_system; echo "==> $stage_name"; }

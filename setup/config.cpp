@@ -61,10 +61,8 @@ void WithBackslash(char* folder, size_t size) {
 
 // "Lumetra Directory" of the board's key: at most 144 bytes; a longer value counts as missing.
 bool ProductFolderFromRegistry(char* out, size_t size) {
-    char key[128];
-    snprintf(key, sizeof key, "SOFTWARE\\Corvane\\%s", S().config.boardName);
     HKEY k;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, BoardKey().c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
     char value[144];
     DWORD type = 0, bytes = sizeof value;
     LSTATUS e = RegQueryValueExA(k, "Lumetra Directory", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);

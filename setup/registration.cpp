@@ -42,8 +42,6 @@ void SetProductPath(HKEY key, const char* name, const char* file) {
     SetString(key, name, path.c_str());
 }
 
-std::string BoardKey() { return std::string("SOFTWARE\\Corvane\\") + S().config.boardName; }
-
 // Only a class id of the registry's own form {8-4-4-4-12 hexadecimal digits} names a class
 // registration; anything else (an empty value above all) would name CLSID itself or a key
 // that is not a class.
@@ -136,6 +134,8 @@ void CreateGroupEntry(int entry, const std::string& group) {
 }
 
 } // namespace
+
+std::string BoardKey() { return std::string("SOFTWARE\\Corvane\\") + S().config.boardName; }
 
 bool CreateProgramGroup() {
     State& s = S();

@@ -1,6 +1,8 @@
 // The installer: its string and control ids, its state, and the steps its files share.
 #pragma once
 
+#include <string>
+
 #include "script.h"
 #include "win32/kernel.h"
 #include "win32/user.h"
@@ -208,6 +210,8 @@ bool EnoughFreeSpace(UINT neededKb, ULONGLONG* neededBytes);
 bool IsFarEastLocale();
 
 // ---- registration (registration.cpp) ----
+// The board's key under HKEY_LOCAL_MACHINE: SOFTWARE\Corvane\<board name>.
+std::string BoardKey();
 bool CreateProgramGroup();
 void WriteRegistry();
 void RemoveOldHandlers();

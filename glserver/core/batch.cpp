@@ -572,6 +572,7 @@ static_assert(IcdEveryCodeInOrder(kCodes), "one decoder per code from 0x04 to 0x
 #define GLSRV_DECODER(code, decoder) decoder,
 const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS] = {nullptr, GLSRV_DECODERS(GLSRV_DECODER) nullptr};
 #undef GLSRV_DECODER
+#undef GLSRV_DECODERS
 
 uint8_t* glsrvRunMessages(const GlsrvDecoder* table, uint8_t* msg, uint8_t* end, bool* cut) {
     gBatchEnd = end;

@@ -10,13 +10,6 @@
 
 namespace {
 
-uint8_t* AlignUp(uint8_t* p, uint32_t alignment) {
-    if (alignment <= 1) return p;
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    uintptr_t r = a % alignment;
-    return r ? p + (alignment - r) : p;
-}
-
 // Frees memory a record obtained itself; memory bound from the drawable (no size of the
 // record's own) is the drawable's.
 void FreeOwnMemory(IcdBufferHead* head) {

@@ -31,6 +31,8 @@ void __glDDInitRasterState(DDContext* dd);
 
 // The draw and read buffer of a new context: BACK when double-buffered, else FRONT.
 inline uint32_t DefaultBufferMode(const DDContext* dd) { return dd->doubleBuffered ? GL_BACK : GL_FRONT; }
+// Whether any of the ENABLE_* `bits` is on.
+inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 
 // Empty procedures.
 void __glDDNop();

@@ -16,12 +16,6 @@
 
 namespace {
 
-uint8_t* AlignUp(uint8_t* p, uint32_t alignment) {
-    uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    uintptr_t r = alignment ? a % alignment : 0;
-    return r ? p + (alignment - r) : p;
-}
-
 // Bytes for pitch × height elements; 0 when that does not fit a word.
 uint32_t BytesFor(const IcdBufferMemory* m, int32_t pitch, int32_t height) {
     const int64_t bytes = (int64_t)height * m->elementSize * pitch;

@@ -12,6 +12,14 @@
 struct IcdWindow;
 struct IcdSurface;
 
+// `p` rounded up to a multiple of `alignment` (0 and 1: `p` itself).
+inline uint8_t* AlignUp(uint8_t* p, uint32_t alignment) {
+    if (alignment <= 1) return p;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    uintptr_t r = a % alignment;
+    return r ? p + (alignment - r) : p;
+}
+
 // One buffer's memory.
 struct IcdBufferMemory {
     uint32_t size;        // bytes obtained

@@ -28,6 +28,8 @@ LAYOUT_ASSERT_I386(sizeof(IcdThreadRecord) == 24, "IcdThreadRecord is 24 bytes")
 extern DWORD dwTlsIndex;  // 64 and above: no slot held
 extern DWORD dwTlsOffset; // 0x88 + 4 × dwTlsIndex
 extern IcdContext* __gl;  // the current context of the process
+// The current context's DDContext; 0 with none.
+inline DDContext* Current() { return DDOf(__gl); }
 extern const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS];
 
 // Escape calls are serialised: __gl is one word for the process and the drawables are

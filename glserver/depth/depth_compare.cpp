@@ -215,6 +215,9 @@ inline uint32_t Compare(T* depth, T* zp, float offset, uint32_t maximum, int32_t
     DEPTH_STIPPLE(StippleCompare16Offset##F, uint16_t, F, true, true)                 \
     DEPTH_STIPPLE(StippleCompare16Offset##F##_W, uint16_t, F, false, true)
 DEPTH_FUNCTIONS(DEPTH_MEMBERS)
+#undef DEPTH_MEMBERS
+#undef DEPTH_STIPPLE
+#undef DEPTH_PLAIN
 
 // ---- the tables: tests without writing, writing, and the same two with the offset ----------------
 #define DEPTH_SLOTS(PREFIX)                                                         \
@@ -228,3 +231,4 @@ const StippleDepthCompare32Proc stippleCompare32Procs[32] = {DEPTH_SLOTS(Stipple
 const DepthCompare16Proc compare16Procs[32] = {DEPTH_SLOTS(Compare16), DEPTH_SLOTS(Compare16Offset)};
 const StippleDepthCompare16Proc stippleCompare16Procs[32] = {DEPTH_SLOTS(StippleCompare16),
                                                              DEPTH_SLOTS(StippleCompare16Offset)};
+#undef DEPTH_SLOTS

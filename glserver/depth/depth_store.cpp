@@ -40,6 +40,9 @@ inline uint8_t StoreFragment(DDContext* dd, IcdDepthBuffer* db, int32_t x, int32
     DEPTH_STORE(Store16##F##_W, uint16_t, F, false)
 DEPTH_FUNCTIONS(DEPTH_STORE_WRITING)
 DEPTH_TESTING_FUNCTIONS(DEPTH_STORE_TESTING)
+#undef DEPTH_STORE_TESTING
+#undef DEPTH_STORE_WRITING
+#undef DEPTH_STORE
 
 // Writing members first, then NEVER again and the members that test without writing.
 #define DEPTH_STORE_SLOTS(PREFIX)                                                                    \
@@ -49,3 +52,4 @@ DEPTH_TESTING_FUNCTIONS(DEPTH_STORE_TESTING)
 
 const DBStoreProc Store32Procs[16] = {DEPTH_STORE_SLOTS(Store)};
 const DBStoreProc Store16Procs[16] = {DEPTH_STORE_SLOTS(Store16)};
+#undef DEPTH_STORE_SLOTS

@@ -120,6 +120,10 @@ constexpr uint32_t XYW(uint32_t k) { return Fields(k, VS_X, VS_Y, VS_W); }
 constexpr uint32_t WST(uint32_t k) { return Fields(k, VS_W, VS_S, VS_T); }
 constexpr uint32_t STC(uint32_t k) { return Fields(k, VS_S, VS_T, VS_ARGB); }
 constexpr uint32_t XY(uint32_t k) { return DlpHeader(VSlot(k, VS_X), VSlot(k, VS_Y)); }
+// Slot k's fog, then two more registers.
+constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_EMPTY_SLOT, uint32_t third = REG_EMPTY_SLOT) {
+    return DlpHeader(REG_VERTEX(k) + VS_FOG, second, third);
+}
 // One field of each slot: colours, fog words, depths.
 constexpr uint32_t kColors = DlpHeader(REG_V0_ARGB, REG_V1_ARGB, REG_V2_ARGB);
 constexpr uint32_t kFogs = DlpHeader(REG_V0_FOG, REG_V1_FOG, REG_V2_FOG);

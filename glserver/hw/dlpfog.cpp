@@ -7,6 +7,7 @@
 #include "fogline.h"
 
 namespace {
+namespace dlpfog {
 
 using namespace dlpemit;
 
@@ -33,10 +34,6 @@ struct FogGouraud {
 // Slot k's colour and fog, then a third register.
 constexpr uint32_t ColorFog(uint32_t k, uint32_t third) {
     return DlpHeader(REG_VERTEX(k) + VS_ARGB, REG_VERTEX(k) + VS_FOG, third);
-}
-// Slot k's fog, then two more registers.
-constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_EMPTY_SLOT, uint32_t third = REG_EMPTY_SLOT) {
-    return DlpHeader(REG_VERTEX(k) + VS_FOG, second, third);
 }
 
 // ---- separate triangles ------------------------------------------------------------------------------
@@ -148,10 +145,11 @@ static_assert(ColorFog(1, REG_ALPHA_REF) == 0x7028B0AC && ColorFog(2, REG_EMPTY_
 static_assert(ColorFog(0, REG_DRAW) == 0x70DC908C && Fog(0, REG_ALPHA_REF, REG_DRAW) == 0x70DC2890);
 static_assert(Fog(1, REG_DRAW) == 0x300CDCB0 && Fog(1) == 0x100C0CB0);
 
+} // namespace dlpfog
 } // namespace
 
-DLP_TRIANGLE_FAMILY(FogZGouraud, FogZGouraudTriangles, FogZGouraudStrip, FogZGouraudFan)
-DLP_TRIANGLE_FAMILY(FogGouraud, FogGouraudTriangles, FogGouraudStrip, FogGouraudFan)
+DLP_TRIANGLE_FAMILY(FogZGouraud, dlpfog::FogZGouraudTriangles, dlpfog::FogZGouraudStrip, dlpfog::FogZGouraudFan)
+DLP_TRIANGLE_FAMILY(FogGouraud, dlpfog::FogGouraudTriangles, dlpfog::FogGouraudStrip, dlpfog::FogGouraudFan)
 
 // ---- the fogged line ---------------------------------------------------------------------------------------
 
@@ -160,7 +158,7 @@ void HwDLPFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     d->dlpUsed = 1;
     d->engineBusy = 1;
     const hwtri::FogLine line(dd, u, v);
-    Call k(dd, d);
+    dlpemit::Call k(dd, d);
     k.Reserve(2);
     k.Put(DlpHeader(REG_ALPHA_REF, REG_PRIM_CMD, REG_FRAGMENT_OPS), line.alphaRef, line.primCmd, line.fragmentOps);
     k.Put(DlpHeader(REG_RENDER_MODE, REG_TEXTURE_MODE, REG_PLANE_MASK), line.renderMode, line.textureMode,
@@ -170,13 +168,13 @@ void HwDLPFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
         k.Put(DlpHeader(REG_ALPHA_REF), line.endAlphaRef);
     }
     k.Reserve(5);
-    k.Put(XYC(1), line.end[0].x, line.end[0].y, line.end[0].argb);
-    k.Put(Fog(1), line.end[0].fog);
-    k.Put(XYC(2), line.end[1].x, line.end[1].y, line.end[1].argb);
-    k.Put(Fog(2), line.end[1].fog);
+    k.Put(dlpemit::XYC(1), line.end[0].x, line.end[0].y, line.end[0].argb);
+    k.Put(dlpemit::Fog(1), line.end[0].fog);
+    k.Put(dlpemit::XYC(2), line.end[1].x, line.end[1].y, line.end[1].argb);
+    k.Put(dlpemit::Fog(2), line.end[1].fog);
     if (dd->enableFlags & ENABLE_DEPTH_TEST)
         k.Put(DlpHeader(REG_V1_Z, REG_V2_Z, REG_DRAW), u->z, v->z, 0);
     else
-        k.Put(kDraw, 0);
+        k.Put(dlpemit::kDraw, 0);
     k.Kick();
 }

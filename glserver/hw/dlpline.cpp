@@ -14,6 +14,7 @@
 #include "hwline.h"
 
 namespace {
+namespace dlpline {
 
 using dlpemit::kAlpha;
 using dlpemit::kDepths;
@@ -347,18 +348,19 @@ void Polylines(DDContext* dd, uint32_t groupCount, void* firstGroup, double xExt
 // The undepthed polylines' x bias is a tenth of a pixel further right.
 constexpr double kPolylineXExtra = 0.1;
 
+} // namespace dlpline
 } // namespace
 
-void HwDLPRenderLines(DDContext* dd, uint32_t n, int32_t, void* g) { Lines<false>(dd, n, g); }
-void HwDLPRenderZLines(DDContext* dd, uint32_t n, int32_t, void* g) { Lines<true>(dd, n, g); }
+void HwDLPRenderLines(DDContext* dd, uint32_t n, int32_t, void* g) { dlpline::Lines<false>(dd, n, g); }
+void HwDLPRenderZLines(DDContext* dd, uint32_t n, int32_t, void* g) { dlpline::Lines<true>(dd, n, g); }
 void HwDLPRenderZPolyline(DDContext* dd, uint32_t n, int32_t, void* g) {
-    Polylines<true>(dd, n, g, 0.0, ZPolylineGroup);
+    dlpline::Polylines<true>(dd, n, g, 0.0, dlpline::ZPolylineGroup);
 }
 void HwDLPRenderPolyline(DDContext* dd, uint32_t n, int32_t, void* g) {
-    Polylines<false>(dd, n, g, kPolylineXExtra, Polyline2DGroup);
+    dlpline::Polylines<false>(dd, n, g, dlpline::kPolylineXExtra, dlpline::Polyline2DGroup);
 }
 void HwDLPRenderPolylineAA(DDContext* dd, uint32_t n, int32_t, void* g) {
-    Polylines<false>(dd, n, g, kPolylineXExtra, PolylineAA2DGroup, 1);
+    dlpline::Polylines<false>(dd, n, g, dlpline::kPolylineXExtra, dlpline::PolylineAA2DGroup, 1);
 }
 
 // A narrow triangle: apex at u, its base 1.4 pixels wide across v; an axis-parallel line
@@ -370,9 +372,10 @@ void HwDLPRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     const bool depth = (dd->enableFlags & ENABLE_DEPTH_TEST) != 0;
     const uint32_t cu = hwline::SoftwareColor(u), cv = hwline::SoftwareColor(v);
     w.Reserve(depth ? 10 : 9);
-    w.Put(kTexturedSetup, dd->hw.primCmdWord | PRIM_CMD_TRIANGLE, dd->hw.renderModeWord | RENDER_GOURAUD,
+    w.Put(dlpline::kTexturedSetup, dd->hw.primCmdWord | PRIM_CMD_TRIANGLE, dd->hw.renderModeWord | RENDER_GOURAUD,
           dd->hw.textureModeWord | TEXMODE_EMITTER);
-    w.Put(kTexturedState, dd->hw.alphaRefWord | ((cv >> 24) & 0xF8), dd->hw.fragmentOpsWord, dd->hw.planeMaskWord);
+    w.Put(dlpline::kTexturedState, dd->hw.alphaRefWord | ((cv >> 24) & 0xF8), dd->hw.fragmentOpsWord,
+          dd->hw.planeMaskWord);
 
     const hwline::LineConverter conv(dd);
     float X0 = conv.X(u->x), Y0 = hwtri::ClampRow(conv.Y(u->y));
@@ -400,13 +403,13 @@ void HwDLPRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
         c2x = X1 + kHalfBase;
         c2y = Y1 + kHalfBase;
     }
-    w.Put(XYC(0), FloatWord(X0), FloatWord(Y0), cu);
-    w.Put(XYC(1), FloatWord(c1x), FloatWord(c1y), cv);
-    w.Put(XYC(2), FloatWord(c2x), FloatWord(c2y), cv);
-    w.Put(WST(0), FloatWord(u->w), FloatWord(u->s), FloatWord(u->t));
-    w.Put(WST(1), FloatWord(v->w), FloatWord(v->s), FloatWord(v->t));
-    w.Put(WST(2), FloatWord(v->w), FloatWord(v->s), FloatWord(v->t));
-    if (depth) w.Put(kDepths, u->z, v->z, v->z);
-    w.Put(kDraw, 0);
+    w.Put(dlpemit::XYC(0), FloatWord(X0), FloatWord(Y0), cu);
+    w.Put(dlpemit::XYC(1), FloatWord(c1x), FloatWord(c1y), cv);
+    w.Put(dlpemit::XYC(2), FloatWord(c2x), FloatWord(c2y), cv);
+    w.Put(dlpemit::WST(0), FloatWord(u->w), FloatWord(u->s), FloatWord(u->t));
+    w.Put(dlpemit::WST(1), FloatWord(v->w), FloatWord(v->s), FloatWord(v->t));
+    w.Put(dlpemit::WST(2), FloatWord(v->w), FloatWord(v->s), FloatWord(v->t));
+    if (depth) w.Put(dlpemit::kDepths, u->z, v->z, v->z);
+    w.Put(dlpemit::kDraw, 0);
     w.Kick();
 }

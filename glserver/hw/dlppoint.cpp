@@ -7,6 +7,7 @@
 #include "hwline.h"
 
 namespace {
+namespace dlppoint {
 
 using dlpemit::kAlpha;
 using dlpemit::kColors;
@@ -123,7 +124,8 @@ void Points(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     w.End();
 }
 
+} // namespace dlppoint
 } // namespace
 
-void HwDLPRenderPoints(DDContext* dd, uint32_t n, int32_t, void* g) { Points<false>(dd, n, g); }
-void HwDLPRenderZPoints(DDContext* dd, uint32_t n, int32_t, void* g) { Points<true>(dd, n, g); }
+void HwDLPRenderPoints(DDContext* dd, uint32_t n, int32_t, void* g) { dlppoint::Points<false>(dd, n, g); }
+void HwDLPRenderZPoints(DDContext* dd, uint32_t n, int32_t, void* g) { dlppoint::Points<true>(dd, n, g); }

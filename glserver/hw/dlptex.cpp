@@ -7,6 +7,7 @@
 #include "dlp_emit.h"
 
 namespace {
+namespace dlptex {
 
 using namespace dlpemit;
 
@@ -28,12 +29,9 @@ struct Textured {
     }
 };
 
-// Slot k's colour, then two more registers; slot k's fog, then two more.
+// Slot k's colour, then two more registers.
 constexpr uint32_t Color(uint32_t k, uint32_t second, uint32_t third = REG_EMPTY_SLOT) {
     return DlpHeader(REG_VERTEX(k) + VS_ARGB, second, third);
-}
-constexpr uint32_t Fog(uint32_t k, uint32_t second = REG_EMPTY_SLOT, uint32_t third = REG_EMPTY_SLOT) {
-    return DlpHeader(REG_VERTEX(k) + VS_FOG, second, third);
 }
 constexpr uint32_t ST(uint32_t k) { return DlpHeader(REG_VERTEX(k) + VS_S, REG_VERTEX(k) + VS_T); }
 static_assert(Color(0, REG_ALPHA_REF, REG_DRAW) == 0x70DC288C && Color(1, REG_DRAW) == 0x300CDCAC);
@@ -250,9 +248,10 @@ using FillTexturedTriangles = TexturedTriangles<false, false>;
 using FogZTexturedTriangles = TexturedTriangles<true, true>;
 using FogTexturedTriangles = TexturedTriangles<false, true>;
 
+} // namespace dlptex
 } // namespace
 
-DLP_TRIANGLE_FAMILY(FillZTextured, FillZTexturedTriangles, FillZTexturedStrip, FillZTexturedFan)
-DLP_TRIANGLE_FAMILY(FillTextured, FillTexturedTriangles, FillTexturedStrip, FillTexturedFan)
-DLP_TRIANGLE_FAMILY(FogZTextured, FogZTexturedTriangles, FogZTexturedStrip, FogZTexturedFan)
-DLP_TRIANGLE_FAMILY(FogTextured, FogTexturedTriangles, FogTexturedStrip, FogTexturedFan)
+DLP_TRIANGLE_FAMILY(FillZTextured, dlptex::FillZTexturedTriangles, dlptex::FillZTexturedStrip, dlptex::FillZTexturedFan)
+DLP_TRIANGLE_FAMILY(FillTextured, dlptex::FillTexturedTriangles, dlptex::FillTexturedStrip, dlptex::FillTexturedFan)
+DLP_TRIANGLE_FAMILY(FogZTextured, dlptex::FogZTexturedTriangles, dlptex::FogZTexturedStrip, dlptex::FogZTexturedFan)
+DLP_TRIANGLE_FAMILY(FogTextured, dlptex::FogTexturedTriangles, dlptex::FogTexturedStrip, dlptex::FogTexturedFan)

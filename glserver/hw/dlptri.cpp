@@ -9,6 +9,7 @@
 #include "dlp_emit.h"
 
 namespace {
+namespace dlptri {
 
 using namespace dlpemit;
 
@@ -230,9 +231,10 @@ struct FlatFan : Untextured<false, false> {
     }
 };
 
+} // namespace dlptri
 } // namespace
 
-DLP_TRIANGLE_FAMILY(FillZGouraud, ZGouraudTriangles, ZGouraudStrip, ZGouraudFan)
-DLP_TRIANGLE_FAMILY(FillGouraud, GouraudTriangles, GouraudStrip, GouraudFan)
-DLP_TRIANGLE_FAMILY(FillZFlat, ZFlatTriangles, ZFlatStrip, ZFlatFan)
-DLP_TRIANGLE_FAMILY(FillFlat, FlatTriangles, FlatStrip, FlatFan)
+DLP_TRIANGLE_FAMILY(FillZGouraud, dlptri::ZGouraudTriangles, dlptri::ZGouraudStrip, dlptri::ZGouraudFan)
+DLP_TRIANGLE_FAMILY(FillGouraud, dlptri::GouraudTriangles, dlptri::GouraudStrip, dlptri::GouraudFan)
+DLP_TRIANGLE_FAMILY(FillZFlat, dlptri::ZFlatTriangles, dlptri::ZFlatStrip, dlptri::ZFlatFan)
+DLP_TRIANGLE_FAMILY(FillFlat, dlptri::FlatTriangles, dlptri::FlatStrip, dlptri::FlatFan)

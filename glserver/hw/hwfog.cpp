@@ -6,6 +6,7 @@
 #include "hwline.h"
 
 namespace {
+namespace directfog {
 
 using directemit::Kind;
 using directemit::Registers;
@@ -28,10 +29,11 @@ struct FogGouraud {
 using FogZGouraud = FogGouraud<true>;
 using FogGouraudNoZ = FogGouraud<false>;
 
+} // namespace directfog
 } // namespace
 
-DIRECT_TRIANGLE_FAMILY(FogZGouraud, FogZGouraud)
-DIRECT_TRIANGLE_FAMILY(FogGouraud, FogGouraudNoZ)
+DIRECT_TRIANGLE_FAMILY(FogZGouraud, directfog::FogZGouraud)
+DIRECT_TRIANGLE_FAMILY(FogGouraud, directfog::FogGouraudNoZ)
 
 void HwFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     IcdDrawable* d = dd->drawable;
@@ -41,7 +43,7 @@ void HwFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     }
     d->engineBusy = 1;
     const hwtri::FogLine line(dd, u, v);
-    const Registers r(dd->hw.regBlock);
+    const directemit::Registers r(dd->hw.regBlock);
     r.Write(REG_ALPHA_REF, line.alphaRef);
     r.Write(REG_PRIM_CMD, line.primCmd);
     r.Write(REG_FRAGMENT_OPS, line.fragmentOps);

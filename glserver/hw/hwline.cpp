@@ -14,11 +14,13 @@
 
 namespace {
 
-using hwline::EngineVertex;
-using hwline::WindowVertex;
-
 // Where HwReadPixel's first read goes, so that it is made.
 volatile uint32_t gDroppedRead;
+
+namespace directline {
+
+using hwline::EngineVertex;
+using hwline::WindowVertex;
 
 // What one call works with: the register block, the conversion of its vertices (rows
 // above the window's top clamped) and the alpha it sends at 16 bits per pixel.
@@ -182,18 +184,19 @@ void Points(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     }
 }
 
+} // namespace directline
 } // namespace
 
-void HwRenderLines(DDContext* dd, uint32_t n, int32_t, void* g) { Lines<false, true>(dd, n, g); }
-void HwRenderZLines(DDContext* dd, uint32_t n, int32_t, void* g) { Lines<true, false>(dd, n, g); }
-void HwRenderPolyline(DDContext* dd, uint32_t n, int32_t, void* g) { Polylines<false>(dd, n, g); }
-void HwRenderZPolyline(DDContext* dd, uint32_t n, int32_t, void* g) { Polylines<true>(dd, n, g); }
-void HwRenderPoints(DDContext* dd, uint32_t n, int32_t, void* g) { Points<false>(dd, n, g); }
-void HwRenderZPoints(DDContext* dd, uint32_t n, int32_t, void* g) { Points<true>(dd, n, g); }
+void HwRenderLines(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Lines<false, true>(dd, n, g); }
+void HwRenderZLines(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Lines<true, false>(dd, n, g); }
+void HwRenderPolyline(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Polylines<false>(dd, n, g); }
+void HwRenderZPolyline(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Polylines<true>(dd, n, g); }
+void HwRenderPoints(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Points<false>(dd, n, g); }
+void HwRenderZPoints(DDContext* dd, uint32_t n, int32_t, void* g) { directline::Points<true>(dd, n, g); }
 
 // The line command with the texture coordinates and perspective weight at each end.
 void HwRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
-    const Direct e(dd);
+    const directline::Direct e(dd);
     e.LineSetup(dd);
     const bool depth = (dd->enableFlags & ENABLE_DEPTH_TEST) != 0;
     const uint32_t cu = hwline::SoftwareColor(u);

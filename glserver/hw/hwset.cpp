@@ -3,6 +3,7 @@
 // HwRestoreAfterBuffer, under the hardware lock; HwPickTimeSetup loads the state at the
 // set-up and after every hardware validation.
 
+#include "ddcontext.h"
 #include "glgenwin.h"
 #include "drv/vx4_ring.h"
 #include "hw_ring.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline uint32_t BytesPerPixel(const DDContext* dd) { return dd->colorBits / 8; }
 
 // The log2 code of a texture side: 2 → 1 … 512 → 9, anything else 0.

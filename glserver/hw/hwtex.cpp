@@ -5,6 +5,7 @@
 #include "direct_emit.h"
 
 namespace {
+namespace directtex {
 
 using directemit::Kind;
 using directemit::Registers;
@@ -26,9 +27,10 @@ using FillTextured = Textured<false, false>;
 using FogZTextured = Textured<true, true>;
 using FogTextured = Textured<false, true>;
 
+} // namespace directtex
 } // namespace
 
-DIRECT_TRIANGLE_FAMILY(FillZTextured, FillZTextured)
-DIRECT_TRIANGLE_FAMILY(FillTextured, FillTextured)
-DIRECT_TRIANGLE_FAMILY(FogZTextured, FogZTextured)
-DIRECT_TRIANGLE_FAMILY(FogTextured, FogTextured)
+DIRECT_TRIANGLE_FAMILY(FillZTextured, directtex::FillZTextured)
+DIRECT_TRIANGLE_FAMILY(FillTextured, directtex::FillTextured)
+DIRECT_TRIANGLE_FAMILY(FogZTextured, directtex::FogZTextured)
+DIRECT_TRIANGLE_FAMILY(FogTextured, directtex::FogTextured)

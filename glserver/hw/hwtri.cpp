@@ -7,6 +7,7 @@
 #include "direct_emit.h"
 
 namespace {
+namespace directtri {
 
 using directemit::Kind;
 using directemit::Registers;
@@ -32,9 +33,10 @@ using Gouraud = Untextured<false, true>;
 using ZFlat = Untextured<true, false>;
 using Flat = Untextured<false, false>;
 
+} // namespace directtri
 } // namespace
 
-DIRECT_TRIANGLE_FAMILY(FillZGouraud, ZGouraud)
-DIRECT_TRIANGLE_FAMILY(FillGouraud, Gouraud)
-DIRECT_TRIANGLE_FAMILY(FillZFlat, ZFlat)
-DIRECT_TRIANGLE_FAMILY(FillFlat, Flat)
+DIRECT_TRIANGLE_FAMILY(FillZGouraud, directtri::ZGouraud)
+DIRECT_TRIANGLE_FAMILY(FillGouraud, directtri::Gouraud)
+DIRECT_TRIANGLE_FAMILY(FillZFlat, directtri::ZFlat)
+DIRECT_TRIANGLE_FAMILY(FillFlat, directtri::Flat)

@@ -5,6 +5,7 @@
 
 #include "pick.h"
 
+#include "ddcontext.h"
 #include "emitters.h"
 #include "glgenwin.h"
 #include "hw_ring.h"
@@ -52,7 +53,6 @@ const TriangleEmitters kTriangleEmitters[5][2][2] = {
 #undef TRIANGLES
 
 // ---- the conditions -----------------------------------------------------------------------------
-inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline bool Is16Bit(const DDContext* dd) { return dd->colorBits == 16; }
 inline bool DepthTest(const DDContext* dd) { return Enabled(dd, ENABLE_DEPTH_TEST); }
 inline int Form(const DDContext* dd) { return dd->drawable->HWDlp != 0 ? 1 : 0; }

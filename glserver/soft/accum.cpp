@@ -18,8 +18,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 // 16-bit wrap-around without a narrowing that could be undefined.
 inline int16_t Wrap16(int32_t v) { return (int16_t)(uint16_t)(uint32_t)v; }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ddcontext.h"
 #include "depth/depth_convert.h"
 #include "icd/gl_enums.h"
 #include "icd/icd_span.h"
@@ -28,8 +29,6 @@ constexpr unsigned LINE_TEXTURE = 8;
 constexpr unsigned LINE_FOG = 16;
 constexpr unsigned LINE_COVERAGE = 32; // line smooth: coverage scales alpha or goes into the index
 constexpr unsigned LINE_KINDS = 64;
-
-inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 
 unsigned KindOf(const DDContext* dd) {
     unsigned kind = 0;

@@ -5,6 +5,7 @@
 
 #include "buffers.h"
 #include "backend.h"
+#include "ddcontext.h"
 #include "soft/alpha_test.h"
 #include "soft/bitmap.h"
 #include "soft/color_rgb.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kNotFastRGBA =
     ENABLE_FOG | ENABLE_STENCIL_TEST | ENABLE_ALPHA_TEST | ENABLE_BLEND | ENABLE_INDEX_LOGIC_OP;
 static_assert(kNotFastRGBA == 0x26A0);
 
-inline bool Enabled(const DDContext* dd, uint32_t bits) { return (dd->enableFlags & bits) != 0; }
 inline bool DepthTest(const DDContext* dd) { return Enabled(dd, ENABLE_DEPTH_TEST); }
 
 // A colour buffer record for a buffer mode; `none` when the mode draws into no buffer

@@ -296,6 +296,7 @@ SCALAR_LOOKUPS void ReadRow565(const ReadTables& t, const uint16_t* in, uint8_t*
         memcpy(out + 4 * (size_t)i, &v, 4);
     }
 }
+#undef SCALAR_LOOKUPS
 
 // Whether the tables read RGBA bytes (slot s, channel s) from 5-6-5 pixels without alpha.
 bool Is565(const ReadTables& t, int32_t n) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 inline void Validate(DDContext* dd) {
     if (dd->dirtyFlags) dd->validateProc(dd);
 }

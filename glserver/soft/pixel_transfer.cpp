@@ -16,8 +16,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 enum PixelMap { I_TO_I, S_TO_S, I_TO_R, I_TO_G, I_TO_B, I_TO_A, R_TO_R, G_TO_G, B_TO_B, A_TO_A, kMapCount };
 static_assert(GL_PIXEL_MAP_A_TO_A - GL_PIXEL_MAP_I_TO_I + 1 == kMapCount);
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 // What a raster state message can change: alpha test (table and span chain), blending,
 // logic operation and colour masks (the colour records' picks), and the draw buffer
 // (buffer, fragment store and span pickers).

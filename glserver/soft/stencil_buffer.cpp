@@ -126,8 +126,6 @@ void BuildTestTable(uint8_t* table, uint32_t func, uint32_t ref) {
     }
 }
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 } // namespace
 
 // ---- set-up and validation ---------------------------------------------------------------------------

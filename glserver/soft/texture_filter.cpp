@@ -214,7 +214,7 @@ constexpr std::array<std::array<TextureEnvProc, kBaseFormats>, kEnvModes> kEnvir
 inline int WrapIndex(uint32_t wrapS, uint32_t wrapT) { return (wrapS == GL_REPEAT ? 1 : 0) | (wrapT == GL_REPEAT ? 2 : 0); }
 inline int DimIndex(int32_t dimension) { return dimension == 1 ? 0 : 1; }
 
-inline PerTextureMachine* Current(DDContext* dd) { return dd->currentTexture; }
+inline PerTextureMachine* CurrentTexture(DDContext* dd) { return dd->currentTexture; }
 
 } // namespace
 
@@ -279,14 +279,14 @@ void __glDDLMNFilter(DDContext* dd, const PerTextureMachine* texture, float lamb
 // ---- texture fragments -------------------------------------------------------------------------------------
 
 void __glDDFastTextureFragment(DDContext* dd, IcdFragment* fragment, float s, float t, float) {
-    const PerTextureMachine* texture = Current(dd);
+    const PerTextureMachine* texture = CurrentTexture(dd);
     Texel texel;
     texture->magFilterProc(dd, texture, 0.0f, fragment, s, t, &texel);
     texture->envProc(dd, fragment, &texel);
 }
 
 void __glDDTextureFragment(DDContext* dd, IcdFragment* fragment, float s, float t, float rho) {
-    const PerTextureMachine* texture = Current(dd);
+    const PerTextureMachine* texture = CurrentTexture(dd);
     Texel texel;
     const TextureFilterProc filter = rho > texture->minMagSwitch ? texture->minFilterProc : texture->magFilterProc;
     filter(dd, texture, 0.0f, fragment, s, t, &texel);
@@ -294,7 +294,7 @@ void __glDDTextureFragment(DDContext* dd, IcdFragment* fragment, float s, float 
 }
 
 void __glDDMipMapFragment(DDContext* dd, IcdFragment* fragment, float s, float t, float rho) {
-    const PerTextureMachine* texture = Current(dd);
+    const PerTextureMachine* texture = CurrentTexture(dd);
     Texel texel;
     if (rho > texture->minMagSwitch) {
         texture->minFilterProc(dd, texture, texrule::LambdaOf(rho), fragment, s, t, &texel);
@@ -307,7 +307,7 @@ void __glDDMipMapFragment(DDContext* dd, IcdFragment* fragment, float s, float t
 // ---- level of detail ----------------------------------------------------------------------------------------
 
 float __glDDComputePolygonRho(DDContext* dd, IcdShade* shade, float s, float t, float q) {
-    return texrule::PolygonRho(Current(dd)->images[0], shade, s, t, texrule::ReciprocalsAt(shade, q));
+    return texrule::PolygonRho(CurrentTexture(dd)->images[0], shade, s, t, texrule::ReciprocalsAt(shade, q));
 }
 
 float __glDDNopPolygonRho(DDContext*, IcdShade*, float, float, float) { return 0.0f; }
@@ -318,7 +318,7 @@ float __glDDComputeLineRho(DDContext* dd, LineOptions* line, float s, float t, f
     const IcdVertex *v0 = line->v0, *v1 = line->v1;
     const float dx = v1->x - v0->x, dy = v1->y - v0->y, length2 = dx * dx + dy * dy;
     if (length2 == 0.0f || q == 0.0f) return 0.0f;
-    const TextureImage* image = Current(dd)->images[0];
+    const TextureImage* image = CurrentTexture(dd)->images[0];
     const float dw = v1->w - v0->w;
     const float A = ((v1->s * v1->w - v0->s * v0->w) - dw * s) / q;
     const float B = ((v1->t * v1->w - v0->t * v0->w) - dw * t) / q;

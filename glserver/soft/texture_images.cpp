@@ -14,8 +14,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
-
 // ---- texel extraction ------------------------------------------------------------------------------
 // The texel layouts, in the order of the extract table.
 enum TexelKind { kL, kLA, kRGB, kRGBA, kA, kI, kPalette, kTexelKinds };

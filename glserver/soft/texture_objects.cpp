@@ -13,7 +13,6 @@
 
 namespace {
 
-inline DDContext* Current() { return DDOf(__gl); }
 inline IcdContext* Owner(DDContext* dd) { return dd->ownerContext; }
 inline bool HasState(const DDContext* dd) { return dd->defaultTextures != nullptr; }
 

@@ -138,11 +138,9 @@ using namespace gdi;
 
 namespace {
 
-using Drawing = DrawingCall;
-
 bool Fill(HDC dc, RECT logical, HBRUSH brush, UINT op) {
     if (!EnsureState(dc)) return false;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return false;
     COLORREF color;
     if (!BrushColor(brush, &color)) {
@@ -172,7 +170,7 @@ enum class Shape { Rectangle, Ellipse };
 
 BOOL DrawShape(HDC dc, int left, int top, int right, int bottom, Shape shape) {
     if (!EnsureState(dc)) return FALSE;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return FALSE;
     COLORREF pen = CLR_INVALID, brush = SelectedBrush(*d.s);
     int width = 1;
@@ -223,7 +221,7 @@ BOOL DrawShape(HDC dc, int left, int top, int right, int bottom, Shape shape) {
 }
 
 // One line in device coordinates, recorded and rendered with the DC's pen.
-void DeviceLine(Drawing& d, POINT a, POINT b) {
+void DeviceLine(DrawingCall& d, POINT a, POINT b) {
     PenInk ink{CLR_INVALID};
     int style = PS_SOLID;
     PenOf(d.s->pen, &ink.color, &ink.width, &style);
@@ -262,7 +260,7 @@ WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD
         return FALSE;
     }
     if (!EnsureState(dc)) return FALSE;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return FALSE;
     const COLORREF brush = SelectedBrush(*d.s);
     RECT r = Normalized(DeviceRect(*d.s, x, y, x + width, y + height));
@@ -312,7 +310,7 @@ WINBASEAPI BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT position) {
 
 WINBASEAPI BOOL WINAPI LineTo(HDC dc, int x, int y) try {
     if (!EnsureState(dc)) return FALSE;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return FALSE;
     DeviceLine(d, ToDevice(*d.s, d.s->position), ToDevice(*d.s, POINT{x, y}));
     d.s->position = POINT{x, y};
@@ -327,7 +325,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) try {
         return FALSE;
     }
     if (!EnsureState(dc)) return FALSE;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return FALSE;
     for (int i = 1; i < count; ++i) DeviceLine(d, ToDevice(*d.s, points[i - 1]), ToDevice(*d.s, points[i]));
     return TRUE;
@@ -337,7 +335,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) try {
 
 WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) try {
     if (!EnsureState(dc)) return CLR_INVALID;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s) return CLR_INVALID;
     const POINT p = ToDevice(*d.s, POINT{x, y});
     color &= 0x00FFFFFF;
@@ -356,7 +354,7 @@ WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) try {
 
 WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     if (!EnsureState(dc)) return CLR_INVALID;
-    Drawing d(dc);
+    DrawingCall d(dc);
     if (!d.s || !d.render) return CLR_INVALID;
     const POINT p = ToDevice(*d.s, POINT{x, y});
     return d.target.Inside(p.x, p.y) ? d.target.Get(p.x, p.y) : CLR_INVALID;
@@ -368,7 +366,7 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     const bool withSource = UsesSource(rop3);
     if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
     const Placement sourcePlace = withSource ? PlaceDc(src) : Placement{};
-    Drawing d(dst);
+    DrawingCall d(dst);
     DcState* ss = withSource ? StateLocked(src) : nullptr;
     if (!d.s || (withSource && !ss)) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -20,11 +20,9 @@
 
 namespace {
 
-bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR); }
-
 DWORD AttributesOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-    return FILE_ATTRIBUTE_ARCHIVE | (IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
+    return FILE_ATTRIBUTE_ARCHIVE | (kern::IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
 }
 
 // Maps `path` and stats it; false with the error set when it cannot be mapped or is missing.
@@ -52,7 +50,7 @@ bool Fail(DWORD error) {
 
 // Whether a file may be replaced or removed: not read-only, not in use.
 bool MayChange(const std::string& linuxPath, const struct stat& st) {
-    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(st.st_mode) || kern::IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
     if (kern::FileInUse(linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
     return true;
 }

@@ -32,8 +32,6 @@ std::shared_ptr<FileObject> FileOf(HANDLE h) {
     return f;
 }
 
-bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR); }
-
 FILETIME ToFileTime(const struct timespec& ts) {
     uint64_t t = kern::FileTimeFromUnix(ts.tv_sec, ts.tv_nsec);
     return FILETIME{(DWORD)t, (DWORD)(t >> 32)};
@@ -70,6 +68,8 @@ std::string SearchFile(const std::string& name) {
 } // namespace
 
 namespace kern {
+
+bool IsReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
 uint64_t FileTimeFromUnix(int64_t seconds, long nanoseconds) {
     const int64_t kUnixEpoch = 116444736000000000ll; // 1970-01-01 in 100 ns ticks since 1601
@@ -109,7 +109,7 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
     if (exists) {
         if (S_ISDIR(st.st_mode)) error = ERROR_ACCESS_DENIED;
         else if (disposition == CREATE_NEW) error = ERROR_FILE_EXISTS;
-        else if ((wantWrite || truncate) && IsReadOnly(st)) error = ERROR_ACCESS_DENIED;
+        else if ((wantWrite || truncate) && kern::IsReadOnly(st)) error = ERROR_ACCESS_DENIED;
         else if ((wantWrite || truncate) && kern::FileInUse(linuxPath)) error = ERROR_SHARING_VIOLATION;
         else error = ERROR_SUCCESS;
     } else {

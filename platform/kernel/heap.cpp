@@ -71,6 +71,9 @@ void DeleteBlock(BlockHeader* h) {
     free(h);
 }
 
+#undef HEAP_POISON
+#undef HEAP_UNPOISON
+
 } // namespace
 
 WINBASEAPI HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "plat/handles.h"
 #include "plat/machine.h"
 #include "win32/kernel.h"
@@ -88,6 +90,8 @@ bool IsWindowsNT();
 UINT DriveType(char letter);
 // Marked as in use by a running program (plat/machine.h).
 bool FileInUse(const std::string& linuxPath);
+// A regular file its owner may not write: FILE_ATTRIBUTE_READONLY (files.cpp).
+bool IsReadOnly(const struct stat& st);
 // Appends "key=value" to `section` of a profile file even when the key is there already
 // (WININIT.INI's [rename] holds a key such as NUL many times).
 bool AppendProfileLine(const std::string& winFile, const std::string& section, const std::string& key,

@@ -41,7 +41,7 @@ struct PoolState {
     uint64_t probes = 0;
     uint64_t failedProbes = 0;
 };
-PoolState& State() {
+PoolState& ThePool() {
     static PoolState state;
     return state;
 }
@@ -50,7 +50,7 @@ PoolState& State() {
 // `access`. The end is computed in 64 bits and checked for wrapping, so a length that
 // reaches round the address space is refused, not folded onto low memory.
 bool InClientMemory(uintptr_t address, uint64_t length, PlatNtAccess access) {
-    const auto& ranges = State().client;
+    const auto& ranges = ThePool().client;
     if (length > UINTPTR_MAX - address) return false;
     const uint64_t end = (uint64_t)address + length;
     auto it = ranges.upper_bound(address);
@@ -66,9 +66,9 @@ void Probe(PVOID address, SIZE_T length, ULONG alignment, PlatNtAccess access) {
     if (length == 0) return;
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
     const bool ok = Locked(false, [&] {
-        ++State().probes;
+        ++ThePool().probes;
         const bool inside = (alignment == 0 || a % alignment == 0) && InClientMemory(a, length, access);
-        if (!inside) ++State().failedProbes;
+        if (!inside) ++ThePool().failedProbes;
         return inside;
     });
     if (!ok) throw EngProbeFault{a, (uint64_t)length};
@@ -78,7 +78,7 @@ void Probe(PVOID address, SIZE_T length, ULONG alignment, PlatNtAccess access) {
 
 void ResetPool() {
     std::lock_guard<std::mutex> hold(Lock());
-    PoolState& s = State();
+    PoolState& s = ThePool();
     for (auto& [p, b] : s.blocks) free(p);
     s = PoolState{};
 }
@@ -86,18 +86,18 @@ void ResetPool() {
 } // namespace nteng
 
 using nteng::Lock;
-using nteng::State;
+using nteng::ThePool;
 
 // The block is the caller's only once the pool has counted it: a failed count gives it back.
 WINBASEAPI PVOID WINAPI EngAllocMem(FLONG fl, ULONG cj, ULONG tag) {
     if (cj == 0) return nullptr;
     return nteng::Locked<PVOID>(nullptr, [&]() -> PVOID {
-        if (State().failAllocations) {
-            --State().failAllocations;
+        if (ThePool().failAllocations) {
+            --ThePool().failAllocations;
             return nullptr;
         }
         std::unique_ptr<void, void (*)(void*)> block((fl & FL_ZERO_MEMORY) ? calloc(1, cj) : malloc(cj), free);
-        if (block) State().blocks[block.get()] = {cj, tag};
+        if (block) ThePool().blocks[block.get()] = {cj, tag};
         return block.release();
     });
 }
@@ -105,8 +105,8 @@ WINBASEAPI PVOID WINAPI EngAllocMem(FLONG fl, ULONG cj, ULONG tag) {
 WINBASEAPI VOID WINAPI EngFreeMem(PVOID pv) {
     if (!pv) return;
     nteng::Locked([&] {
-        if (State().blocks.erase(pv)) free(pv);
-        else ++State().badFrees;
+        if (ThePool().blocks.erase(pv)) free(pv);
+        else ++ThePool().badFrees;
     });
 }
 
@@ -119,7 +119,7 @@ WINBASEAPI VOID WINAPI EngProbeForReadAndWrite(PVOID address, SIZE_T length, ULO
 
 WINBASEAPI HANDLE WINAPI EngSecureMem(PVOID address, ULONG length) {
     return nteng::Locked<HANDLE>(0, [&]() -> HANDLE {
-        auto& s = State();
+        auto& s = ThePool();
         if (s.failSecure) {
             --s.failSecure;
             return 0;
@@ -131,51 +131,51 @@ WINBASEAPI HANDLE WINAPI EngSecureMem(PVOID address, ULONG length) {
 }
 
 WINBASEAPI VOID WINAPI EngUnsecureMem(HANDLE secure) {
-    nteng::Locked([&] { State().secured.Remove(secure, plat::HandleKind::EngSecuredRange); });
+    nteng::Locked([&] { ThePool().secured.Remove(secure, plat::HandleKind::EngSecuredRange); });
 }
 
 WINBASEAPI void PlatNtAddClientRange(const void* base, size_t length, PlatNtAccess access) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(base);
-    nteng::Locked([&] { State().client[a] = {a + length, access}; });
+    nteng::Locked([&] { ThePool().client[a] = {a + length, access}; });
 }
 WINBASEAPI void PlatNtRemoveClientRange(const void* base) {
-    nteng::Locked([&] { State().client.erase(reinterpret_cast<uintptr_t>(base)); });
+    nteng::Locked([&] { ThePool().client.erase(reinterpret_cast<uintptr_t>(base)); });
 }
 WINBASEAPI void PlatNtClearClientRanges() {
-    nteng::Locked([] { State().client.clear(); });
+    nteng::Locked([] { ThePool().client.clear(); });
 }
 WINBASEAPI void PlatNtFailSecure(uint32_t count) {
-    nteng::Locked([&] { State().failSecure = count; });
+    nteng::Locked([&] { ThePool().failSecure = count; });
 }
 WINBASEAPI size_t PlatNtSecuredRanges() {
-    return nteng::Locked<size_t>(0, [] { return State().secured.Size(); });
+    return nteng::Locked<size_t>(0, [] { return ThePool().secured.Size(); });
 }
 WINBASEAPI uint64_t PlatNtProbeCount() {
-    return nteng::Locked<uint64_t>(0, [] { return State().probes; });
+    return nteng::Locked<uint64_t>(0, [] { return ThePool().probes; });
 }
 WINBASEAPI uint64_t PlatNtFailedProbes() {
-    return nteng::Locked<uint64_t>(0, [] { return State().failedProbes; });
+    return nteng::Locked<uint64_t>(0, [] { return ThePool().failedProbes; });
 }
 WINBASEAPI size_t PlatNtPoolBlocks(ULONG tag) {
     return nteng::Locked<size_t>(0, [&] {
         size_t n = 0;
-        for (const auto& [p, b] : State().blocks) n += b.tag == tag;
+        for (const auto& [p, b] : ThePool().blocks) n += b.tag == tag;
         return n;
     });
 }
 WINBASEAPI size_t PlatNtPoolBytes(ULONG tag) {
     return nteng::Locked<size_t>(0, [&] {
         size_t n = 0;
-        for (const auto& [p, b] : State().blocks)
+        for (const auto& [p, b] : ThePool().blocks)
             if (b.tag == tag) n += b.bytes;
         return n;
     });
 }
 WINBASEAPI size_t PlatNtBadFrees() {
-    return nteng::Locked<size_t>(0, [] { return State().badFrees; });
+    return nteng::Locked<size_t>(0, [] { return ThePool().badFrees; });
 }
 WINBASEAPI void PlatNtFailPoolAllocations(uint32_t count) {
-    nteng::Locked([&] { State().failAllocations = count; });
+    nteng::Locked([&] { ThePool().failAllocations = count; });
 }
 
 WINBASEAPI void PlatNtReset() {

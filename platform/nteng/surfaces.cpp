@@ -20,7 +20,7 @@ struct Surface {
 struct SurfaceState {
     plat::HandleTable<std::unique_ptr<Surface>> surfaces;
 };
-SurfaceState& State() {
+SurfaceState& TheSurfaces() {
     static SurfaceState state;
     return state;
 }
@@ -37,13 +37,13 @@ ULONG BytesPerPixel(ULONG format) {
 
 HSURF AddSurface(std::unique_ptr<Surface> s) {
     Surface* raw = s.get();
-    HSURF h = State().surfaces.Add(plat::HandleKind::EngSurface, std::move(s));
+    HSURF h = TheSurfaces().surfaces.Add(plat::HandleKind::EngSurface, std::move(s));
     raw->so.hsurf = h;
     return h;
 }
 
 Surface* Find(HSURF h) {
-    auto* s = State().surfaces.Find(h, plat::HandleKind::EngSurface);
+    auto* s = TheSurfaces().surfaces.Find(h, plat::HandleKind::EngSurface);
     return s ? s->get() : nullptr;
 }
 
@@ -77,7 +77,7 @@ void CopyRect(const SURFOBJ& dst, const SURFOBJ& src, RECTL r, LONG dx, LONG dy,
 
 void ResetSurfaces() {
     std::lock_guard<std::mutex> hold(Lock());
-    State().surfaces.Clear();
+    TheSurfaces().surfaces.Clear();
 }
 
 } // namespace nteng
@@ -128,7 +128,7 @@ WINBASEAPI HSURF PlatNtCreateDeviceSurface(DHPDEV device, LONG width, LONG heigh
 }
 
 WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF surface) {
-    return Locked<BOOL>(FALSE, [&] { return State().surfaces.Remove(surface, plat::HandleKind::EngSurface); });
+    return Locked<BOOL>(FALSE, [&] { return TheSurfaces().surfaces.Remove(surface, plat::HandleKind::EngSurface); });
 }
 
 WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF surface) {
@@ -149,13 +149,13 @@ WINBASEAPI VOID WINAPI EngUnlockSurface(SURFOBJ* surface) {
 WINBASEAPI size_t PlatNtLockedSurfaces() {
     return Locked<size_t>(0, [] {
         size_t n = 0;
-        for (auto& [h, s] : State().surfaces) n += s->locks > 0;
+        for (auto& [h, s] : TheSurfaces().surfaces) n += s->locks > 0;
         return n;
     });
 }
 
 WINBASEAPI size_t PlatNtSurfaces() {
-    return Locked<size_t>(0, [] { return State().surfaces.Size(); });
+    return Locked<size_t>(0, [] { return TheSurfaces().surfaces.Size(); });
 }
 
 // Copies only (raster operation 0xCCCC) between surfaces of one format, through no

@@ -39,13 +39,13 @@ struct WindowState {
     plat::HandleTable<std::unique_ptr<DriverObject>> driverObjects;
     std::map<const XLATEOBJ*, std::unique_ptr<Xlate>> xlates;
 };
-WindowState& State() {
+WindowState& TheWindows() {
     static WindowState state;
     return state;
 }
 
 Window* FindWindowObject(const void* address) {
-    for (auto& [h, w] : State().windows)
+    for (auto& [h, w] : TheWindows().windows)
         if (static_cast<const void*>(w.get()) == address) return w.get();
     return nullptr;
 }
@@ -76,8 +76,8 @@ void Notify(HWND window, FLONG flags) {
     WNDOBJ* wo = nullptr;
     WNDOBJCHANGEPROC proc = nullptr;
     Locked([&] {
-        auto it = State().windows.find(window);
-        if (it == State().windows.end()) return;
+        auto it = TheWindows().windows.find(window);
+        if (it == TheWindows().windows.end()) return;
         wo = &it->second->wo;
         proc = it->second->changeProc;
     });
@@ -99,10 +99,10 @@ std::vector<RECTL> ClipRectangles(const CLIPOBJ* clip) {
 
 void ResetWindows() {
     std::lock_guard<std::mutex> hold(Lock());
-    State().geometry.clear();
-    State().windows.clear();
-    State().driverObjects.Clear();
-    State().xlates.clear();
+    TheWindows().geometry.clear();
+    TheWindows().windows.clear();
+    TheWindows().driverObjects.Clear();
+    TheWindows().xlates.clear();
 }
 
 } // namespace nteng
@@ -113,13 +113,13 @@ WINBASEAPI WNDOBJ* WINAPI EngCreateWnd(SURFOBJ* surface, HWND window, WNDOBJCHAN
                                        int pixelFormat) {
     if (!surface || !window) return nullptr;
     return Locked<WNDOBJ*>(nullptr, [&]() -> WNDOBJ* {
-        auto& windows = State().windows;
+        auto& windows = TheWindows().windows;
         if (windows.count(window)) return reinterpret_cast<WNDOBJ*>(intptr_t{-1});
         auto w = std::make_unique<Window>();
         w->hwnd = window;
         w->changeProc = changeProc;
         w->wo.psoOwner = surface;
-        Apply(*w, State().geometry[window]);
+        Apply(*w, TheWindows().geometry[window]);
         WNDOBJ* wo = &w->wo;
         windows.emplace(window, std::move(w));
         return wo;
@@ -156,10 +156,10 @@ WINBASEAPI BOOL WINAPI WNDOBJ_bEnum(WNDOBJ* pwo, ULONG size, ULONG* buffer) {
 
 WINBASEAPI void PlatNtSetWindowClip(HWND window, const RECTL& client, const std::vector<RECTL>& visible) {
     const bool known = Locked(false, [&] {
-        Geometry& g = State().geometry[window];
+        Geometry& g = TheWindows().geometry[window];
         g = {client, visible};
-        auto it = State().windows.find(window);
-        if (it == State().windows.end()) return false;
+        auto it = TheWindows().windows.find(window);
+        if (it == TheWindows().windows.end()) return false;
         Apply(*it->second, g);
         return true;
     });
@@ -171,27 +171,27 @@ WINBASEAPI void PlatNtNotifyWindow(HWND window, FLONG flags) { Notify(window, fl
 WINBASEAPI void PlatNtDestroyWindow(HWND window) {
     Notify(window, WOC_DELETE);
     Locked([&] {
-        State().windows.erase(window);
-        State().geometry.erase(window);
+        TheWindows().windows.erase(window);
+        TheWindows().geometry.erase(window);
     });
 }
 
 WINBASEAPI WNDOBJ* PlatNtWindowObject(HWND window) {
     return Locked<WNDOBJ*>(nullptr, [&]() -> WNDOBJ* {
-        auto it = State().windows.find(window);
-        return it == State().windows.end() ? nullptr : &it->second->wo;
+        auto it = TheWindows().windows.find(window);
+        return it == TheWindows().windows.end() ? nullptr : &it->second->wo;
     });
 }
 
 WINBASEAPI size_t PlatNtWindowObjects() {
-    return Locked<size_t>(0, [] { return State().windows.size(); });
+    return Locked<size_t>(0, [] { return TheWindows().windows.size(); });
 }
 
 WINBASEAPI HDRVOBJ WINAPI EngCreateDriverObj(PVOID object, FREEOBJPROC freeProc, HDEV device) {
     return Locked<HDRVOBJ>(0, [&] {
         auto d = std::make_unique<DriverObject>();
         d->obj = {object, freeProc, device, nullptr};
-        return State().driverObjects.Add(plat::HandleKind::EngDriverObject, std::move(d));
+        return TheWindows().driverObjects.Add(plat::HandleKind::EngDriverObject, std::move(d));
     });
 }
 
@@ -200,7 +200,7 @@ WINBASEAPI HDRVOBJ WINAPI EngCreateDriverObj(PVOID object, FREEOBJPROC freeProc,
 WINBASEAPI BOOL WINAPI EngDeleteDriverObj(HDRVOBJ object, BOOL callBack, BOOL locked) {
     DRIVEROBJ copy;
     const bool deletable = Locked(false, [&] {
-        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        auto* d = TheWindows().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
         if (!d || ((*d)->locks > 0 && !locked)) return false;
         copy = (*d)->obj;
         return true;
@@ -208,12 +208,13 @@ WINBASEAPI BOOL WINAPI EngDeleteDriverObj(HDRVOBJ object, BOOL callBack, BOOL lo
     if (!deletable) return FALSE;
     if (callBack && copy.pFreeObjProc && !plat::Guarded<BOOL>(FALSE, [&] { return copy.pFreeObjProc(&copy); }))
         return FALSE;
-    return Locked<BOOL>(FALSE, [&] { return State().driverObjects.Remove(object, plat::HandleKind::EngDriverObject); });
+    return Locked<BOOL>(FALSE,
+                        [&] { return TheWindows().driverObjects.Remove(object, plat::HandleKind::EngDriverObject); });
 }
 
 WINBASEAPI DRIVEROBJ* WINAPI EngLockDriverObj(HDRVOBJ object) {
     return Locked<DRIVEROBJ*>(nullptr, [&]() -> DRIVEROBJ* {
-        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        auto* d = TheWindows().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
         if (!d) return nullptr;
         ++(*d)->locks;
         return &(*d)->obj;
@@ -222,7 +223,7 @@ WINBASEAPI DRIVEROBJ* WINAPI EngLockDriverObj(HDRVOBJ object) {
 
 WINBASEAPI BOOL WINAPI EngUnlockDriverObj(HDRVOBJ object) {
     return Locked<BOOL>(FALSE, [&]() -> BOOL {
-        auto* d = State().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
+        auto* d = TheWindows().driverObjects.Find(object, plat::HandleKind::EngDriverObject);
         if (!d || (*d)->locks == 0) return FALSE;
         --(*d)->locks;
         return TRUE;
@@ -232,25 +233,25 @@ WINBASEAPI BOOL WINAPI EngUnlockDriverObj(HDRVOBJ object) {
 WINBASEAPI void PlatNtEndProcess() {
     std::vector<HDRVOBJ> handles;
     Locked([&] {
-        for (auto& [h, d] : State().driverObjects) handles.push_back(h);
+        for (auto& [h, d] : TheWindows().driverObjects) handles.push_back(h);
     });
     for (HDRVOBJ h : handles) {
         if (EngDeleteDriverObj(h, TRUE, TRUE)) continue;
         // The process is gone whatever its free procedure answered.
-        Locked([&] { State().driverObjects.Remove(h, plat::HandleKind::EngDriverObject); });
+        Locked([&] { TheWindows().driverObjects.Remove(h, plat::HandleKind::EngDriverObject); });
     }
 }
 
 WINBASEAPI size_t PlatNtDriverObjects() {
-    return Locked<size_t>(0, [] { return State().driverObjects.Size(); });
+    return Locked<size_t>(0, [] { return TheWindows().driverObjects.Size(); });
 }
 
 WINBASEAPI ULONG* WINAPI XLATEOBJ_piVector(XLATEOBJ* xlate) {
     if (!xlate) return nullptr;
     if (xlate->pulXlate) return xlate->pulXlate;
     return Locked<ULONG*>(nullptr, [&]() -> ULONG* {
-        auto it = State().xlates.find(xlate);
-        if (it == State().xlates.end() || !(xlate->iSrcType & PAL_INDEXED)) return nullptr;
+        auto it = TheWindows().xlates.find(xlate);
+        if (it == TheWindows().xlates.end() || !(xlate->iSrcType & PAL_INDEXED)) return nullptr;
         return it->second->vector.data();
     });
 }
@@ -262,11 +263,11 @@ WINBASEAPI XLATEOBJ* PlatNtCreateIndexedXlate(const std::vector<ULONG>& vector) 
         x->xo.iSrcType = PAL_INDEXED;
         x->xo.cEntries = (ULONG)vector.size();
         XLATEOBJ* xo = &x->xo;
-        State().xlates.emplace(xo, std::move(x));
+        TheWindows().xlates.emplace(xo, std::move(x));
         return xo;
     });
 }
 
 WINBASEAPI void PlatNtDeleteXlate(XLATEOBJ* xlate) {
-    Locked([&] { State().xlates.erase(xlate); });
+    Locked([&] { TheWindows().xlates.erase(xlate); });
 }

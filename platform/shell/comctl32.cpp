@@ -12,6 +12,7 @@ void RegisterHotKeyClass();   // hotkey_control.cpp
 void RegisterTreeViewClass(); // treeview.cpp
 
 namespace {
+namespace progress_bar {
 
 // The bar's state lives in its window's extra bytes.
 enum Slot { kLow = 0, kHigh = 4, kPos = 8, kStep = 12, kExtraBytes = 16 };
@@ -82,14 +83,16 @@ LRESULT CALLBACK ProgressProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
 }
 
+} // namespace progress_bar
+
 void RegisterClasses() {
     static bool registered = false;
     if (registered) return;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = ProgressProc;
-    wc.cbWndExtra = kExtraBytes;
+    wc.lpfnWndProc = progress_bar::ProgressProc;
+    wc.cbWndExtra = progress_bar::kExtraBytes;
     wc.hCursor = LoadCursorA(0, IDC_ARROW);
     wc.lpszClassName = PROGRESS_CLASSA;
     registered = PlatUserRegisterSystemClass(&wc) != 0;

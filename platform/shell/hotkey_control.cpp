@@ -9,6 +9,7 @@
 #include "win32/gdi.h"
 
 namespace {
+namespace hotkey_control {
 
 enum Slot { kKey = 0, kInvalid = 4, kReplacement = 8, kExtraBytes = 12 };
 
@@ -100,14 +101,15 @@ LRESULT CALLBACK HotKeyProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+} // namespace hotkey_control
 } // namespace
 
 void RegisterHotKeyClass() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = HotKeyProc;
-    wc.cbWndExtra = kExtraBytes;
+    wc.lpfnWndProc = hotkey_control::HotKeyProc;
+    wc.cbWndExtra = hotkey_control::kExtraBytes;
     wc.hCursor = LoadCursorA(0, IDC_ARROW);
     wc.lpszClassName = HOTKEY_CLASSA;
     PlatUserRegisterSystemClass(&wc);

@@ -12,6 +12,7 @@
 #include "win32/gdi.h"
 
 namespace {
+namespace treeview {
 
 struct Item {
     uintptr_t id;
@@ -160,13 +161,14 @@ LRESULT CALLBACK TreeProc(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(tree, msg, wParam, lParam);
 }
 
+} // namespace treeview
 } // namespace
 
 void RegisterTreeViewClass() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = TreeProc;
+    wc.lpfnWndProc = treeview::TreeProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hCursor = LoadCursorA(0, IDC_ARROW);
     wc.lpszClassName = WC_TREEVIEWA;

@@ -34,7 +34,7 @@ struct MenuScript {
     std::deque<UINT> answers;
     std::vector<PlatMenuTrackRecord> tracks;
 };
-MenuScript& Script() {
+MenuScript& TheMenuScript() {
     static auto* s = new MenuScript;
     return *s;
 }
@@ -131,8 +131,8 @@ bool EnabledCommand(HMENU h, UINT id) {
 
 void DestroyAllMenusLocked() {
     Menus().Clear();
-    Script().answers.clear();
-    Script().tracks.clear();
+    TheMenuScript().answers.clear();
+    TheMenuScript().tracks.clear();
 }
 
 } // namespace user
@@ -389,7 +389,7 @@ WINBASEAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int 
             rec.items[i].state = (it.flags & (kStateMask | MF_SEPARATOR)) | (it.sub ? MF_POPUP : 0);
             strncpy(rec.items[i].text, it.text.c_str(), sizeof rec.items[i].text - 1);
         }
-        MenuScript& sc = Script();
+        MenuScript& sc = TheMenuScript();
         if (!sc.answers.empty()) {
             answer = sc.answers.front();
             sc.answers.pop_front();
@@ -408,19 +408,19 @@ WINBASEAPI BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int 
 
 PLATUSERAPI void PlatUserPushMenuAnswer(UINT id) try {
     Lock lock;
-    Script().answers.push_back(id);
+    TheMenuScript().answers.push_back(id);
 } catch (...) {
     plat::CallFailed();
 }
 
 PLATUSERAPI UINT PlatUserMenuTrackCount(void) {
     Lock lock;
-    return (UINT)Script().tracks.size();
+    return (UINT)TheMenuScript().tracks.size();
 }
 
 PLATUSERAPI BOOL PlatUserGetMenuTrack(UINT index, PlatMenuTrackRecord* record) {
     Lock lock;
-    auto& t = Script().tracks;
+    auto& t = TheMenuScript().tracks;
     if (index >= t.size() || !record) return FALSE;
     *record = t[index];
     return TRUE;

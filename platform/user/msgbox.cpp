@@ -23,7 +23,7 @@ struct BoxScript {
     std::vector<PlatMessageBoxRecord> records;
 };
 
-BoxScript& Script() {
+BoxScript& TheBoxScript() {
     static auto* s = new BoxScript;
     return *s;
 }
@@ -89,7 +89,7 @@ INT_PTR AskUser(HWND hwnd, Box* box) {
     PlatMessageBoxRecord rec{};
     {
         Lock lock;
-        BoxScript& s = Script();
+        BoxScript& s = TheBoxScript();
         responder = s.responder;
         ctx = s.context;
         if (box->record < s.records.size()) rec = s.records[box->record];
@@ -209,7 +209,7 @@ DialogLayout BoxLayout(const Box& box, const std::string& text, const char* capt
 } // namespace
 
 void ClearMessageBoxScript() {
-    BoxScript& s = Script();
+    BoxScript& s = TheBoxScript();
     s.answers.clear();
     s.responder = nullptr;
     s.context = nullptr;
@@ -234,15 +234,15 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
         rec.type = type;
         strncpy(rec.caption, caption ? caption : "Error", sizeof rec.caption - 1);
         strncpy(rec.text, text ? text : "", sizeof rec.text - 1);
-        box.record = Script().records.size();
-        Script().records.push_back(rec);
+        box.record = TheBoxScript().records.size();
+        TheBoxScript().records.push_back(rec);
     }
     DialogLayout layout = BoxLayout(box, text ? text : "", caption, type);
     HWND boxWindow = CreateDialogFromLayout(0, layout, box.owner, BoxProc, (LPARAM)&box, true);
     if (!boxWindow) return 0;
     int result = (int)RunModalDialog(boxWindow, box.owner);
     Lock lock;
-    auto& recs = Script().records;
+    auto& recs = TheBoxScript().records;
     if (box.record < recs.size()) recs[box.record].answer = result;
     return result;
 } catch (...) {
@@ -251,25 +251,25 @@ WINBASEAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
 
 PLATUSERAPI void PlatUserPushMessageBoxAnswer(int answer) try {
     Lock lock;
-    Script().answers.push_back(answer);
+    TheBoxScript().answers.push_back(answer);
 } catch (...) {
     plat::CallFailed();
 }
 
 PLATUSERAPI void PlatUserSetMessageBoxResponder(PlatMessageBoxResponder responder, void* context) {
     Lock lock;
-    Script().responder = responder;
-    Script().context = context;
+    TheBoxScript().responder = responder;
+    TheBoxScript().context = context;
 }
 
 PLATUSERAPI UINT PlatUserMessageBoxCount(void) {
     Lock lock;
-    return (UINT)Script().records.size();
+    return (UINT)TheBoxScript().records.size();
 }
 
 PLATUSERAPI BOOL PlatUserGetMessageBox(UINT index, PlatMessageBoxRecord* record) {
     Lock lock;
-    auto& r = Script().records;
+    auto& r = TheBoxScript().records;
     if (index >= r.size() || !record) return FALSE;
     *record = r[index];
     return TRUE;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,14 @@ struct EscapeCall {
     void* out;
 };
 using EscapeHandler = std::function<int(const EscapeCall& call)>;
+
+// An escape's answer of one value: copied out when the caller's buffer holds it (1), else 0.
+template <typename T>
+int PutValue(const EscapeCall& c, const T& value) {
+    if (!c.out || (c.outSize >= 0 && size_t(c.outSize) < sizeof value)) return 0;
+    std::memcpy(c.out, &value, sizeof value);
+    return 1;
+}
 
 struct OffscreenAllocation {
     int32_t handle;

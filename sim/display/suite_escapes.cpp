@@ -28,13 +28,6 @@ int PutText(const EscapeCall& c, const std::string& text, bool terminate) {
     return 1;
 }
 
-template <typename T>
-int PutValue(const EscapeCall& c, T value) {
-    if (!c.out || (c.outSize >= 0 && size_t(c.outSize) < sizeof value)) return 0;
-    std::memcpy(c.out, &value, sizeof value);
-    return 1;
-}
-
 // The Device0 key of the board kind's display service; empty for a kind without one.
 std::string ServiceKey(uint32_t boardKind) {
     switch (boardKind) {

@@ -18,13 +18,6 @@ bool TakeValue(const EscapeCall& c, T* value) {
     return true;
 }
 
-template <typename T>
-int PutValue(const EscapeCall& c, const T& value) {
-    if (!c.out || (c.outSize >= 0 && size_t(c.outSize) < sizeof value)) return 0;
-    std::memcpy(c.out, &value, sizeof value);
-    return 1;
-}
-
 } // namespace
 
 TuningEscapes::TuningEscapes(DisplayDriver& driver) : state_(std::make_shared<TuningDescription>()) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrames = 2;
+constexpr int kD3dFrames = 2;
 constexpr int kGrid = 8; // floor cells across and deep
 
 D3DTLVERTEX Tl(float x, float y, float z, float rhw, uint32_t colour, uint8_t fog, float u, float v) {
@@ -224,7 +224,7 @@ bool Direct3DSession(uint32_t bytesPerPixel, const std::string& root, const fs::
     log << "  Execute render states -> " << Answer(rt.Execute(context, setup)) << "\n";
     machine.board().ClearLogs();
 
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < kD3dFrames; ++frame) {
         DDBLTFX fx{};
         fx.dwFillColor = Colour(bytesPerPixel, 160, 176, 192);
         log << "  Blt clear -> " << Answer(rt.Blt(chain[1], RECT{0, 0, 640, 480}, nullptr, nullptr, DDBLT_COLORFILL, fx))

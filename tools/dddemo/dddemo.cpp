@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFrames = 4;
+constexpr int kFlipFrames = 4;
 
 // The application writes its pattern through the address a lock gives it.
 void PaintPattern(sim::DdRuntime& rt, sim::DdSurface* s, uint32_t bytesPerPixel, std::ostream& log) {
@@ -77,7 +77,7 @@ bool Session(uint32_t bytesPerPixel, const std::string& root, const fs::path& ou
     machine.board().ClearLogs();
 
     const RECT whole{0, 0, 128, 96};
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < kFlipFrames; ++frame) {
         sim::DdSurface* back = chain[1];
         DDBLTFX fx{};
         fx.dwFillColor = Colour(bytesPerPixel, 20, (uint8_t)(60 + 40 * frame), 120);

@@ -10,6 +10,7 @@
 namespace user {
 
 namespace {
+namespace button_control {
 
 struct Button {
     UINT check = BST_UNCHECKED;
@@ -275,10 +276,11 @@ const ControlHandler<Button> kButtonMessages[] = {
     {WM_GETFONT, OnGetFont<Button>},
 };
 
+} // namespace button_control
 } // namespace
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kButtonMessages, 0, hwnd, msg, wParam, lParam);
+    return ControlProc(button_control::kButtonMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

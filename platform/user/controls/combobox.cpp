@@ -15,6 +15,7 @@
 namespace user {
 
 namespace {
+namespace combobox_control {
 
 struct Combo {
     ItemList list;
@@ -396,10 +397,11 @@ const ControlHandler<Combo> kComboBoxMessages[] = {
     {WM_GETFONT, OnGetFont<Combo>},
 };
 
+} // namespace combobox_control
 } // namespace
 
 LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kComboBoxMessages, CB_ERRSPACE, hwnd, msg, wParam, lParam);
+    return ControlProc(combobox_control::kComboBoxMessages, CB_ERRSPACE, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

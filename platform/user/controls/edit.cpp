@@ -11,6 +11,7 @@
 namespace user {
 
 namespace {
+namespace edit_control {
 
 constexpr UINT kDefaultLimit = 32767;
 
@@ -258,10 +259,11 @@ const ControlHandler<Edit> kEditMessages[] = {
     {WM_GETFONT, OnGetFont<Edit>},
 };
 
+} // namespace edit_control
 } // namespace
 
 LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kEditMessages, 0, hwnd, msg, wParam, lParam);
+    return ControlProc(edit_control::kEditMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

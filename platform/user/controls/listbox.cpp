@@ -11,6 +11,7 @@
 namespace user {
 
 namespace {
+namespace listbox_control {
 
 struct ListBox {
     ItemList list;
@@ -477,10 +478,11 @@ const ControlHandler<ListBox> kListBoxMessages[] = {
     {WM_GETFONT, OnGetFont<ListBox>},
 };
 
+} // namespace listbox_control
 } // namespace
 
 LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kListBoxMessages, LB_ERRSPACE, hwnd, msg, wParam, lParam);
+    return ControlProc(listbox_control::kListBoxMessages, LB_ERRSPACE, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

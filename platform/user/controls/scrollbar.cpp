@@ -12,6 +12,7 @@
 namespace user {
 
 namespace {
+namespace scrollbar_control {
 
 struct ScrollBar {
     ScrollState s;
@@ -72,6 +73,7 @@ ScrollState* OwnBar(Window* w, int bar, bool create) {
     return nullptr;
 }
 
+} // namespace scrollbar_control
 } // namespace
 
 void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
@@ -81,7 +83,7 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
         Lock lock;
         Window* w = LiveWindow(hwnd);
         if (!w) return;
-        ScrollState* p = OwnBar(w, bar, false);
+        ScrollState* p = scrollbar_control::OwnBar(w, bar, false);
         if (!p) return;
         s = *p;
         c = ScreenClientRect(w);
@@ -91,11 +93,12 @@ void WindowScrollBarClick(HWND hwnd, int bar, POINT pt) {
     ScrollPart part = HitScroll(g, v ? pt.y - c.top : pt.x - c.left);
     if (part == ScrollPart::None || part == ScrollPart::Thumb) return;
     UINT msg = v ? WM_VSCROLL : WM_HSCROLL;
-    SendMessageA(hwnd, msg, CodeOf(part), 0);
+    SendMessageA(hwnd, msg, scrollbar_control::CodeOf(part), 0);
     SendMessageA(hwnd, msg, SB_ENDSCROLL, 0);
 }
 
 namespace {
+namespace scrollbar_control {
 
 // ---- the "SCROLLBAR" control's messages ----------------------------------------------------------------
 
@@ -261,10 +264,11 @@ const ControlHandler<ScrollBar> kScrollBarMessages[] = {
     {WM_PAINT, OnPaint},
 };
 
+} // namespace scrollbar_control
 } // namespace
 
 LRESULT CALLBACK ScrollBarWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kScrollBarMessages, 0, hwnd, msg, wParam, lParam);
+    return ControlProc(scrollbar_control::kScrollBarMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user
@@ -290,9 +294,9 @@ WINBASEAPI int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL r
     Lock lock;
     Window* w = CheckedWindow(hwnd);
     if (!w) return 0;
-    ScrollState* s = OwnBar(w, bar, true);
+    ScrollState* s = scrollbar_control::OwnBar(w, bar, true);
     if (!s) return 0;
-    return SetInfo(*s, si);
+    return scrollbar_control::SetInfo(*s, si);
 }
 
 WINBASEAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si) {
@@ -304,12 +308,12 @@ WINBASEAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si) {
     Lock lock;
     Window* w = CheckedWindow(hwnd);
     if (!w) return FALSE;
-    ScrollState* s = OwnBar(w, bar, false);
+    ScrollState* s = scrollbar_control::OwnBar(w, bar, false);
     if (!s) {
         SetLastError(ERROR_NO_SCROLLBARS);
         return FALSE;
     }
-    GetInfo(*s, si);
+    scrollbar_control::GetInfo(*s, si);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 namespace user {
 
 namespace {
+namespace static_control {
 
 struct Static {
     HANDLE image = 0;
@@ -136,10 +137,11 @@ const ControlHandler<Static> kStaticMessages[] = {
     {WM_GETFONT, OnGetFont<Static>},
 };
 
+} // namespace static_control
 } // namespace
 
 LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ControlProc(kStaticMessages, 0, hwnd, msg, wParam, lParam);
+    return ControlProc(static_control::kStaticMessages, 0, hwnd, msg, wParam, lParam);
 }
 
 } // namespace user

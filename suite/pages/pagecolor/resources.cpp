@@ -71,6 +71,7 @@ const ResString kStrings[] = {
         {"BUTTON", 2, "Cancel", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 160, 120, 50, 14, 0}
 
 const ResDialogItem kOptionItems[] = {OPTION_ITEMS(0)};
+#undef OPTION_ITEMS
 
 const ResDialog kDialogs[] = {
     {20, nullptr, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 20, 20, 218, 140, "Chromafit",

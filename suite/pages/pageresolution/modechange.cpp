@@ -91,11 +91,6 @@ INT_PTR SwitchDialog(HWND owner, const char* name, DLGPROC proc) {
     return DialogBoxParamA(PageModule(), full, owner, proc, 0);
 }
 
-template <class F>
-F Bind(HMODULE library, const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(library, name));
-}
-
 void Caption(char* caption, int size) { LoadStringA(PageModule(), PAGE_STRING_TITLE, caption, size); }
 
 void ShowLibraryError(HWND window, HMODULE library) {

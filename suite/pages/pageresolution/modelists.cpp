@@ -22,11 +22,6 @@ int DepthButton(int depth) {
     return 0;
 }
 
-template <class F>
-F Bind(HMODULE library, const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(library, name));
-}
-
 void ShowError(HWND owner, HINSTANCE captionModule, const char* text) {
     char caption[64] = "";
     LoadStringA(captionModule, PAGE_STRING_TITLE, caption, sizeof caption);

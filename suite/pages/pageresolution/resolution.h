@@ -47,6 +47,11 @@ struct ResolutionPage {
 extern ResolutionPage g_res;
 // The class of the page's own window.
 extern const char kResolutionClass[];
+// An export of the mode-list library by name, as the type it is called through.
+template <class F>
+F Bind(HMODULE library, const char* name) {
+    return reinterpret_cast<F>(GetProcAddress(library, name));
+}
 // The virtual slots of the selected mode; slot 0 is always 0, 0.
 extern VirtualSize g_slots[4];
 

@@ -100,20 +100,20 @@ struct Picture {
             for (int x = 0; x < W; ++x) px[y * W + x] = (x == 0 || y == 0 || x == W - 1 || y == H - 1) ? Frame : Fill;
     }
 };
-constexpr Picture<96, 72, 0x00008080, 0x00000000> kFlat;      // 107
-constexpr Picture<96, 144, 0x00008080, 0x00000000> kSkyline;  // 115
-constexpr Picture<192, 72, 0x00008080, 0x00000000> kPanorama; // 113
-constexpr Picture<160, 160, 0x00008080, 0x00000000> kGrand;   // 106
-constexpr Picture<100, 76, 0x00000000, 0x00C0C0C0> kMonitor;  // 109 (painted in)
-constexpr Picture<100, 76, 0x00FFFFFF, 0x00FFFFFF> kMask;     // 108 (kept)
+constexpr Picture<96, 72, 0x00008080, 0x00000000> kFlatPicture;      // 107
+constexpr Picture<96, 144, 0x00008080, 0x00000000> kSkylinePicture;  // 115
+constexpr Picture<192, 72, 0x00008080, 0x00000000> kPanoramaPicture; // 113
+constexpr Picture<160, 160, 0x00008080, 0x00000000> kGrandPicture;   // 106
+constexpr Picture<100, 76, 0x00000000, 0x00C0C0C0> kMonitorPicture;  // 109 (painted in)
+constexpr Picture<100, 76, 0x00FFFFFF, 0x00FFFFFF> kMaskPicture;     // 108 (kept)
 
 const ResBitmap kBitmaps[] = {
-    {106, nullptr, 160, 160, 32, kGrand.px, nullptr, 0},
-    {107, nullptr, 96, 72, 32, kFlat.px, nullptr, 0},
-    {108, nullptr, 100, 76, 32, kMask.px, nullptr, 0},
-    {109, nullptr, 100, 76, 32, kMonitor.px, nullptr, 0},
-    {113, nullptr, 192, 72, 32, kPanorama.px, nullptr, 0},
-    {115, nullptr, 96, 144, 32, kSkyline.px, nullptr, 0},
+    {106, nullptr, 160, 160, 32, kGrandPicture.px, nullptr, 0},
+    {107, nullptr, 96, 72, 32, kFlatPicture.px, nullptr, 0},
+    {108, nullptr, 100, 76, 32, kMaskPicture.px, nullptr, 0},
+    {109, nullptr, 100, 76, 32, kMonitorPicture.px, nullptr, 0},
+    {113, nullptr, 192, 72, 32, kPanoramaPicture.px, nullptr, 0},
+    {115, nullptr, 96, 144, 32, kSkylinePicture.px, nullptr, 0},
 };
 const ResIcon kIcons[] = {{200, nullptr, 32, 32}, {PAGE_ICON_SHELL, nullptr, 32, 32}};
 

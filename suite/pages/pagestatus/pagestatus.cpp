@@ -69,11 +69,6 @@ void ErrorBox(const char* text) {
     MessageBoxA(0, text, caption, MB_OK);
 }
 
-template <class F>
-F Ordinal(HMODULE library, WORD ordinal) {
-    return reinterpret_cast<F>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)));
-}
-
 HTREEITEM Insert(HWND tree, HTREEITEM parent, HTREEITEM after, const char* text) {
     TVINSERTSTRUCTA in{};
     in.hParent = parent;

@@ -17,6 +17,11 @@ struct InfoFamily {
     WORD total, label, string;
 };
 extern const InfoFamily kInfoFamilies[3];
+// An export of the board-information library by its ordinal, as the type it is called through.
+template <class F>
+F Ordinal(HMODULE library, WORD ordinal) {
+    return reinterpret_cast<F>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)));
+}
 
 // The board-information library after its checks, or 0 with `error` (300 bytes) filled.
 HMODULE LoadBoardInfoLibrary(HMODULE pageModule, HMODULE textInstance, char* error, int size);

@@ -18,11 +18,6 @@ const InfoFamily kInfoFamilies[3] = {
 
 namespace {
 
-template <class F>
-F Ordinal(HMODULE library, WORD ordinal) {
-    return reinterpret_cast<F>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal)));
-}
-
 // Appends a line (and CR LF) when it fits with the terminator; false otherwise.
 bool Append(std::string* text, const std::string& line, int size) {
     if ((int)(text->size() + line.size() + 2) >= size) return false;
