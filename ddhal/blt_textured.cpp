@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kCmdTextureState = 10;      // REG_CMD_2D (and REG_2D_DST_XY) before texture state
 constexpr uint32_t kCmdTexturedDraw = 0x400009; // REG_CMD_2D of a textured draw, the ROP in bits 8-15
 constexpr uint32_t kYuvRenderBit = 0x10000;     // YUV sources at 16 bits per pixel
 constexpr uint32_t kTileStepBefore = 10, kTileStepAfter = 9;
@@ -123,7 +122,7 @@ void TexturedBltSetup(BltJob& j) {
     if (yuv) texture = (texture & ~TEXMODE_FORMAT_MASK) | (TEXFMT_ARGB8888 << TEXMODE_FORMAT_SHIFT);
     const BltRect& d = j.dst;
     CmdReserve(kSetupBytes);
-    CmdPut(DdHeader(REG_CMD_2D, REG_2D_DST_XY), kCmdTextureState, kCmdTextureState);
+    CmdPut(DdHeader(REG_CMD_2D, REG_2D_DST_XY), CMD_TEXTURE_STATE, CMD_TEXTURE_STATE);
     CmdPut(DdHeader(REG_CMD_2D, REG_CLIP_MIN, REG_CLIP_MAX), kCmdTexturedDraw | j.chipRop, Pack2D(d.left, d.top),
            Pack2D(d.left + d.width - 1, d.top + d.height - 1));
     CmdPut(DdHeader(REG_DEST_FORMAT, REG_COLOR_KEY, REG_TEX_LEVEL0), KeyedFormat(j), j.colorKey, j.textureOffset);

@@ -107,13 +107,6 @@ inline constexpr uint32_t kDraw = DdHeader(REG_DRAW);
 static_assert(kDestination == 0x0C20442C && kFragmentOps == 0x1400006C && kDraw == 0x140000DC);
 static_assert(kS3 == 0x7CD4B494 && kT3 == 0x7CD8B898);
 
-// ---- register word fields more than one step sets or tests ------------------------------------------
-inline constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_COLOR_KEY_BITS = 0xC000, RM_FOG = 0x8000000; // REG_RENDER_MODE
-inline constexpr uint32_t FO_BLEND = 0x400;                                                  // REG_FRAGMENT_OPS
-inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                                // REG_TEXTURE_MODE
-inline constexpr uint32_t CMD_TRIANGLES = 9;
-inline constexpr uint32_t CMD_TEXTURE_STATE = 10; // REG_CMD_2D before texture state
-
 // The packets that give the display driver its destination and 2D fragment operations back.
 void PutDisplayRestore();
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr uint32_t kMipReserve = 2000;
 constexpr uint32_t kMipRenderMode = 0x960;
-constexpr uint32_t kCmdTextureState = 10; // REG_CMD_2D before texture state
 constexpr uint32_t kCmdMipDraw = 0xC09;
 constexpr uint32_t kLevelBits = 0xF000; // the level-count field of the control word
 
@@ -51,7 +50,7 @@ struct Level {
 void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const Level& prev) {
     const float w = float(prev.width), h = float(prev.height);
     const float u = 0.5f / w, v = 0.5f / h, right = w * 0.5f, bottom = h * 0.5f;
-    CmdPut(kMipClear, kCmdTextureState, 0, kCmdMipDraw);
+    CmdPut(kMipClear, CMD_TEXTURE_STATE, 0, kCmdMipDraw);
     CmdPut(kMipSource, (Log2Size(prev.height) << 20) + (Log2Size(prev.width) << 16) + f.textureWord, t.levelOffset[i - 1],
            std::max(prev.pitch, kMinRowBytes));
     CmdPut(kMipDest, t.levelOffset[i], std::max(prev.pitch / 2, kMinRowBytes));

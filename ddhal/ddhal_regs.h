@@ -37,6 +37,15 @@ inline constexpr uint32_t BM_START = 0x1000000;
 inline constexpr uint32_t BM_BUSY = 0x10000000;
 inline constexpr uint32_t BM_DONE = 0x20000000;
 
+// Fields of the 3D words that more than one file of the driver sets or tests.
+inline constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_COLOR_KEY_BITS = 0xC000, RM_FOG = 0x8000000; // REG_RENDER_MODE
+inline constexpr uint32_t FO_BLEND = 0x400;                                                  // REG_FRAGMENT_OPS
+inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                                // REG_TEXTURE_MODE
+// REG_CMD_2D commands: triangles, and the texture state that precedes an engine-made pass
+// (written to REG_2D_DST_XY too by the textured blits).
+inline constexpr uint32_t CMD_TRIANGLES = 9;
+inline constexpr uint32_t CMD_TEXTURE_STATE = 10;
+
 // The queued display start that a flip packet writes to REG_FLIP_QUEUE: the board offset
 // and a 7-bit sequence number.
 inline constexpr uint32_t FLIP_OFFSET_MASK = 0x1FFFFFF;
