@@ -2,20 +2,24 @@
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# CPU seconds of the commands this shell has waited for, from `times`, into cpu_user and
-# cpu_system (run in this shell itself: a subshell counts only its own children).
-cpu_file=$(mktemp)
-trap 'rm -f "$cpu_file"' EXIT
+# CPU ticks of the commands this shell has waited for, user and system, into cpu_user and
+# cpu_system: fields 16 and 17 of the kernel's record of this shell (/proc/PID/stat).
+hz=$(getconf CLK_TCK)
 read_cpu() {
-  times > "$cpu_file"
-  read -r cpu_user cpu_system < <(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); printf "%.1f ", t[1] * 60 + t[2] } print "" }' "$cpu_file")
+  local stat fields
+  read -r stat < "/proc/$$/stat"
+  read -r -a fields <<< "${stat##*) }" # from the field after the command name: field 3
+  cpu_user=${fields[13]} cpu_system=${fields[14]}
+}
+
+# "==> name: Ns (cpu: Us user, Ss system)" since a start: seconds, user ticks, system ticks.
+report_since() { # name t0 user0 system0
+  read_cpu
+  echo "==> $1: $(( $(date +%s) - $2 ))s (cpu: $(( (cpu_user - $3) / hz ))s user, $(( (cpu_system - $4) / hz ))s system)"
 }
 
 stage_start() { stage_name=$1; stage_t0=$(date +%s); read_cpu; stage_u0=$cpu_user; stage_s0=$cpu_system; echo "==> $stage_name"; }
-stage_end() {
-  read_cpu
-  echo "==> $stage_name: $(( $(date +%s) - stage_t0 ))s (cpu: $(awk -v u="$cpu_user" -v s="$cpu_system" -v u0="$stage_u0" -v s0="$stage_s0" 'BEGIN { printf "%.0fs user, %.0fs system", u - u0, s - s0 }'))"
-}
+stage_end() { report_since "$stage_name" "$stage_t0" "$stage_u0" "$stage_s0"; }
 
 # Installs the Debian packages the builds need when any is missing.
 ensure_packages() {
@@ -45,20 +49,18 @@ ensure_packages() {
 # The compilers' memory in huge pages (see scripts/hugepages.c), with glibc's malloc doing
 # the same for its own arenas. Built once a tree; a machine where it does not build simply
 # compiles without it.
-build_env=()
-prepare_build_env() {
-  local so="$top/build/tools/libhugepages.so"
+build_tree() { # cmake --build arguments...
+  local so="$top/build/tools/libhugepages.so" env=(GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
   if [ ! -f "$so" ] || [ "$top/scripts/hugepages.c" -nt "$so" ]; then
     mkdir -p "$top/build/tools"
     cc -O2 -shared -fPIC -o "$so" "$top/scripts/hugepages.c" -ldl 2>/dev/null || rm -f "$so"
   fi
-  build_env=(GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
-  [ -f "$so" ] && build_env+=(LD_PRELOAD="$so")
+  [ -f "$so" ] && env+=(LD_PRELOAD="$so")
+  env "${env[@]}" cmake --build "$@"
 }
 
 configure_build() { # dir, extra cmake args...
   local dir=$1; shift
-  [ ${#build_env[@]} -gt 0 ] || prepare_build_env
   cmake -S "$top" -B "$top/build/$dir" -G Ninja "$@" >/dev/null
-  env "${build_env[@]}" cmake --build "$top/build/$dir" -j "$jobs"
+  build_tree "$top/build/$dir" -j "$jobs"
 }
