@@ -4,10 +4,12 @@ set(CASCADE_DIST ${CMAKE_BINARY_DIR}/dist)
 
 # cascade_dist(<target> <folder under the install image> <Windows file name>)
 # Lays the built file out in build/<cfg>/dist under the system's own name.
+# The image's file is a hard link to the built one (every reader copies it out of the image),
+# made by ln: two processes of cmake a file cost more kernel time than the link itself.
 function(cascade_dist target folder winname)
+  file(MAKE_DIRECTORY ${CASCADE_DIST}/${folder})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CASCADE_DIST}/${folder}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${CASCADE_DIST}/${folder}/${winname}
+    COMMAND ln -f $<TARGET_FILE:${target}> ${CASCADE_DIST}/${folder}/${winname}
     VERBATIM)
   set_property(TARGET ${target} PROPERTY CASCADE_WINNAME ${winname})
   set_property(GLOBAL APPEND PROPERTY CASCADE_DIST_TARGETS ${target})
