@@ -9,6 +9,8 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 
@@ -26,3 +28,25 @@ void *mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset)
 }
 
 void *mmap64(void *, size_t, int, int, int, off_t) __attribute__((alias("mmap")));
+
+/* malloc's own memory (GLIBC_TUNABLES=glibc.malloc.hugetlb=1): this machine's C library
+ * decides at its first allocation whether the kernel gives huge pages, comparing the text of
+ * /sys/kernel/mm/transparent_hugepage/enabled, read into a stack buffer one byte longer than
+ * the text and never terminated, with strcmp: the byte left on the stack decides, and with
+ * the stack's randomised contents a quarter of the assemblers ran without huge pages (a
+ * large unit's assembly then took 75,000 faults instead of 10,000). The first allocation is
+ * made here, on a stack cleared below this frame, unless a library made it already. */
+static __attribute__((noinline)) void clear_stack_below(void) {
+  char pad[1 << 14];
+  explicit_bzero(pad, sizeof pad);
+}
+
+static __attribute__((noinline)) void first_allocation(void) {
+  void *volatile p = malloc(1);
+  free(p);
+}
+
+__attribute__((constructor)) static void settle_malloc(void) {
+  clear_stack_below();
+  first_allocation();
+}
