@@ -14,7 +14,6 @@
 // Entries of processes that no longer exist are ignored and dropped at the next rewrite.
 // Without a machine root, atoms and hot keys are this process's own and nothing is shared.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,9 +85,16 @@ AtomCache& Atoms() {
 }
 
 // ---- the mailbox ----
+// The listening thread sleeps in poll until a record comes or its stop pipe is written: a
+// mailbox that moves to another folder stops its thread and joins it before the next one
+// starts, so no thread of an old mailbox is still ending when this process forks (a thread
+// that ends hands its allocator caches back under the allocator's locks, which a child forked
+// at that moment would inherit held).
 struct Mailbox {
-    std::string dir;     // the folder it listens in
-    std::atomic<int> generation{0};
+    std::string dir;                 // the folder it listens in
+    std::thread* listener = nullptr; // owned; only let go in a forked child
+    int socket = -1;                 // the datagram socket mb.<pid>
+    int stop[2] = {-1, -1};          // the listener's stop pipe
 };
 Mailbox& Box() {
     static Mailbox* m = new Mailbox;
@@ -119,34 +125,64 @@ void PostLocalOnly(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (win && win->queue && win->queue->alive) PostLocked(win->queue.get(), MakeMsg(hwnd, msg, w, l), false);
 }
 
-void Listen(int fd, int generation) {
-    while (Box().generation.load() == generation) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
+void Listen(int fd, int stop) {
+    for (;;) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents) return;
+        if (!(p[0].revents & POLLIN)) continue;
         MailRecord r;
-        ssize_t n = recv(fd, &r, sizeof r, 0);
-        if (n != (ssize_t)sizeof r) continue;
-        PostLocalOnly((HWND)r.hwnd, r.msg, (WPARAM)r.wParam, (LPARAM)r.lParam);
+        ssize_t n = recv(fd, &r, sizeof r, MSG_DONTWAIT);
+        if (n == (ssize_t)sizeof r) PostLocalOnly((HWND)r.hwnd, r.msg, (WPARAM)r.wParam, (LPARAM)r.lParam);
     }
-    close(fd);
+}
+
+void CloseMailboxFiles(Mailbox& b) {
+    for (int* fd : {&b.socket, &b.stop[0], &b.stop[1]}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+// Stops this process's listener, if it has one, and waits until its thread has ended.
+void StopMailbox(Mailbox& b) {
+    AssertUnlocked("StopMailbox"); // the listener may be waiting for USER's lock to post
+    b.dir.clear();
+    if (b.listener) {
+        char c = 0;
+        while (write(b.stop[1], &c, 1) < 0 && errno == EINTR) {
+        }
+        b.listener->join();
+        delete b.listener;
+        b.listener = nullptr;
+    }
+    CloseMailboxFiles(b);
 }
 
 // Starts this process's mailbox in `dir` unless it runs there already.
 void EnsureMailbox(const std::string& dir) {
     Mailbox& b = Box();
     if (b.dir == dir) return;
-    int generation = ++b.generation;
+    StopMailbox(b);
     b.dir = dir;
     sockaddr_un addr;
     if (!SocketAddress(dir, getpid(), &addr)) return;
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    b.socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (b.socket < 0) return;
     unlink(addr.sun_path);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
+    if (bind(b.socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || pipe2(b.stop, O_CLOEXEC) != 0) {
+        CloseMailboxFiles(b);
         return;
     }
-    std::thread(Listen, fd, generation).detach();
+    try {
+        b.listener = new std::thread(Listen, b.socket, b.stop[0]);
+    } catch (...) {
+        StopMailbox(b);
+        throw;
+    }
 }
 
 bool SendMail(const std::string& dir, long pid, HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
@@ -442,9 +478,13 @@ bool ReserveWindowSerials(uint32_t minimum, uint32_t* first, uint32_t* count) {
     return ok;
 }
 
+// The parent's listener has no thread in the child: its object is let go without a join and
+// the child's copies of its descriptors are closed.
 void ForgetMailboxAfterFork() {
-    Box().dir.clear();
-    ++Box().generation;
+    Mailbox& b = Box();
+    b.dir.clear();
+    b.listener = nullptr;
+    CloseMailboxFiles(b);
 }
 
 } // namespace user

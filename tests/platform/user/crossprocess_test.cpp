@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "user_fixture.h"
 
 namespace {
@@ -38,13 +40,12 @@ protected:
     static void Send(int fd, uint32_t v) { ASSERT_EQ((ssize_t)sizeof v, write(fd, &v, sizeof v)); }
     static uint32_t Receive(int fd) {
         uint32_t v = 0;
-        EXPECT_EQ((ssize_t)sizeof v, read(fd, &v, sizeof v));
+        EXPECT_TRUE(ReadWithin(fd, &v, sizeof v));
         return v;
     }
     static int Finish(Child& c) {
         close(c.toChild);
-        int status = 0;
-        waitpid(c.pid, &status, 0);
+        const int status = AwaitChild(c.pid);
         close(c.toParent);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -123,6 +124,25 @@ TEST_F(CrossProcessTest, AnotherProcessFindsAndPostsToTopLevelWindows) {
     EXPECT_EQ(5u, hot[0].wParam);
     DestroyWindow(resident);
     UnregisterClassA("LumetraClass", instance_);
+}
+
+// The threads of this process, as the kernel lists them.
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A mailbox that moves to another machine root has ended its old listener when the move
+// returns: a thread still ending while this process forks could leave the child a lock held.
+TEST_F(CrossProcessTest, AMailboxThatMovesLeavesNoListenerBehind) {
+    ASSERT_NE(0u, Create(WS_OVERLAPPED, 0, 0, 10, 10));
+    const size_t listening = ThreadCount();
+    TempMachineRoot other;
+    PlatSetMachineRoot(other.path().c_str());
+    ASSERT_NE(0u, Create(WS_OVERLAPPED, 0, 0, 10, 10));
+    EXPECT_EQ(listening, ThreadCount());
+    PlatSetMachineRoot(root_.path().c_str());
 }
 
 } // namespace
