@@ -1,17 +1,63 @@
 // Cross-process tests: a helper that runs code in a forked process, and a pipe that lets two
 // processes wait for each other's word.
+//
+// Every wait here has a limit, generous on a loaded machine: a process that never speaks or
+// never ends (a deadlock in the child, a lost word) fails the test instead of hanging it.
 #pragma once
 
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+constexpr int kChildWaitMs = 60'000;
+
+// Reads `size` bytes from `fd`, waiting up to the limit for them; false when they did not
+// all come (the writer ended or the limit passed).
+inline bool ReadWithin(int fd, void* buffer, size_t size, int limitMs = kChildWaitMs) {
+    char* at = static_cast<char*>(buffer);
+    while (size > 0) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, limitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = read(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// Waits for child `pid` to end and returns its wait status. A child still running at the
+// limit is killed: its status then says so.
+inline int AwaitChild(pid_t pid, int limitMs = kChildWaitMs) {
+    const int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        int ready;
+        while ((ready = poll(&p, 1, limitMs)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0) kill(pid, SIGKILL);
+        close(pidfd);
+    }
+    int status = -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 // Runs `child` in a forked process and returns its exit status (100 when it did not exit).
 template <class F>
 int InChild(F child) {
     pid_t pid = fork();
     if (pid == 0) _exit(child());
-    int status = -1;
-    waitpid(pid, &status, 0);
+    const int status = AwaitChild(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
@@ -34,8 +80,8 @@ struct Pipe {
     }
     bool Send(char c = 'x') { return write(fd[1], &c, 1) == 1; }
     bool Receive(char* got = nullptr) {
-        char c;
-        bool ok = read(fd[0], &c, 1) == 1;
+        char c = 0;
+        bool ok = ReadWithin(fd[0], &c, 1);
         if (got) *got = c;
         return ok;
     }

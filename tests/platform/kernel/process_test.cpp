@@ -234,7 +234,7 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     EXPECT_TRUE(ReleaseMutex(m));
     ASSERT_TRUE(released.Send());
     int status = -1;
-    waitpid(pid, &status, 0);
+    status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
@@ -269,7 +269,7 @@ TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
     ASSERT_TRUE(timedOut.Receive()) << "the wait did not end at its time-out";
     EXPECT_TRUE(ReleaseMutex(m));
     int status = -1;
-    waitpid(pid, &status, 0);
+    status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0) << "the other process let go";

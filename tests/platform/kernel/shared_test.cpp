@@ -92,7 +92,7 @@ TEST_F(SharedSection, ProcessesMappingAtOnceRunTheFirstAttachOnlyOnce) {
     leave.Close(1);
     for (pid_t pid : children) {
         int status = -1;
-        waitpid(pid, &status, 0);
+        status = AwaitChild(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }
@@ -117,7 +117,7 @@ TEST_F(SharedSection, WritesOfOneProcessAreSeenByAnother) {
     ASSERT_TRUE(go.Send());
     ASSERT_TRUE(back.Receive());
     int status = -1;
-    waitpid(pid, &status, 0);
+    status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(b->value, 5678);
@@ -177,7 +177,7 @@ TEST_F(SharedSection, AttachCountsFromTwoProcessesUnderTheLockLoseNothing) {
     ASSERT_TRUE(go.Send());
     for (pid_t pid : {a, c}) {
         int status = -1;
-        waitpid(pid, &status, 0);
+        status = AwaitChild(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(b->attaches, 2 * kEach);

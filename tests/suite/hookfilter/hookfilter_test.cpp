@@ -220,7 +220,7 @@ TEST_F(FilterTest, ASecondProcessOnlyCountsAndSharesTheBlock) {
     f_.setWord(WORD_STOP_X, 1);
     proceed.Send();
     int status = -1;
-    waitpid(pid, &status, 0);
+    status = AwaitChild(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(RawAttachCount(), 1);
     EXPECT_EQ(f_.hardwareOk(), 1); // the first process's detach did not undo the block
@@ -251,7 +251,7 @@ TEST_F(FilterTest, ProcessesAttachingAtOnceRunTheFirstAttachOnce) {
     int firstAttaches = 0;
     for (pid_t pid : children) {
         int status = -1;
-        waitpid(pid, &status, 0);
+        status = AwaitChild(pid);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 2);
         firstAttaches += WEXITSTATUS(status);
@@ -292,7 +292,7 @@ TEST_F(FilterTest, ModuleHandlesOfAnotherProcessAreNeverUsed) {
     HMODULE mine = LoadProduct("LM95FRA.DLL");
     ASSERT_NE(mine, 0u);
     ASSERT_TRUE(detached.Receive());
-    waitpid(pid, nullptr, 0);
+    AwaitChild(pid);
     // This process's detach is the last one, and its program is the owner's, but it made no
     // first attach: the block's modules are not its to free.
     Unload();

@@ -216,7 +216,7 @@ TEST_F(PlacementPage, TheHookStaysWhileAnotherProcessHoldsTheLibrary) {
     }
     release.Send();
     int status = 0;
-    waitpid(pid, &status, 0);
+    status = AwaitChild(pid);
     EXPECT_EQ(filterOn, 1);
     EXPECT_EQ(attaches, 1);
 }
