@@ -2,6 +2,7 @@
 // time-outs in tests are exact and cost no real time.
 #include <atomic>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include "kernel_internal.h"
@@ -16,6 +17,19 @@ std::mutex& WaitMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
 }
+} // namespace kern
+
+namespace {
+// A process forked while another thread holds the wait lock (moving the clock, ending a
+// program's wait) would start with it held and no thread to let it go: the fork takes it
+// first. Registered when the library loads, before USER's handler, so that a fork takes
+// USER's lock and then this one, the order in which USER moves the clock.
+void LockForFork() { kern::WaitMutex().lock(); }
+void UnlockAfterFork() { kern::WaitMutex().unlock(); }
+const int g_waitLockForFork = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork);
+} // namespace
+
+namespace kern {
 std::condition_variable& WaitCondition() {
     static std::condition_variable* c = new std::condition_variable;
     return *c;
