@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kMipReserve = 2000;
-constexpr uint32_t kMipRenderMode = 0x960;
 constexpr uint32_t kCmdMipDraw = 0xC09;
 constexpr uint32_t kLevelBits = 0xF000; // the level-count field of the control word
 
@@ -65,7 +64,7 @@ void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const L
 
 void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
     CmdReserve(kMipReserve);
-    CmdPut(kMipSetup, kMipRenderMode, 0, f.destFormat);
+    CmdPut(kMipSetup, RM_ENGINE_DRAW, 0, f.destFormat);
     Level prev{t.width, t.height, t.pitch};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) PutMipLevel(f, t, i, prev);
     PutDisplayRestore();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kTileSpan = 512;
 constexpr uint32_t kSurfacePadding = 128; // surfaces placed again after a mode change
-constexpr uint32_t kFilterRenderMode = 0x960;
 constexpr uint32_t kFilterCommandMask = 0xF6;
 constexpr uint32_t kFilterFixedBytes = 48 + 32, kFilterTileBytes = 208, kFilterMinReserve = 2048;
 
@@ -170,7 +169,7 @@ bool DownFilterScene(HalContext& c) {
     const uint32_t tiles = ((2 * width + kTileSpan - 1) / kTileSpan) * ((2 * height + kTileSpan - 1) / kTileSpan);
     const uint32_t total = std::max(kFilterFixedBytes + kFilterTileBytes * tiles, kFilterMinReserve);
     CmdReserve(std::min(total, Ring().bufferSize - kRingSlack));
-    CmdPut(kFilterModes, f->textureWord, kFilterRenderMode, 0);
+    CmdPut(kFilterModes, f->textureWord, RM_ENGINE_DRAW, 0);
     CmdPut(kFilterTarget, c.destFormatWord, 2 * pitch, pitch);
     CmdPut(kFilterOffset, BoardOffset(SurfaceMemory(c.renderTarget)));
     for (uint32_t w = 0, a = 0; w < 2 * height;) {
