@@ -39,11 +39,11 @@ inline constexpr uint32_t BM_DONE = 0x20000000;
 
 // Fields of the 3D words that more than one file of the driver sets or tests.
 inline constexpr uint32_t RM_DEPTH_TEST = 0x1, RM_COLOR_KEY_BITS = 0xC000, RM_FOG = 0x8000000; // REG_RENDER_MODE
+inline constexpr uint32_t FO_BLEND = 0x400;                                                  // REG_FRAGMENT_OPS
+inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                                // REG_TEXTURE_MODE
 // REG_RENDER_MODE of the driver's own textured draws into a surface (automatic mip levels, the
 // filter of a supersampled scene).
 inline constexpr uint32_t RM_ENGINE_DRAW = 0x960;
-inline constexpr uint32_t FO_BLEND = 0x400;                                                  // REG_FRAGMENT_OPS
-inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                                // REG_TEXTURE_MODE
 // REG_CMD_2D commands: triangles, and the texture state that precedes an engine-made pass
 // (written to REG_2D_DST_XY too by the textured blits).
 inline constexpr uint32_t CMD_TRIANGLES = 9;

@@ -233,8 +233,7 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     ASSERT_TRUE(asked.Receive());
     EXPECT_TRUE(ReleaseMutex(m));
     ASSERT_TRUE(released.Send());
-    int status = -1;
-    status = AwaitChild(pid);
+    const int status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
@@ -291,8 +290,7 @@ TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
     timedOut.Close(1);
     ASSERT_TRUE(timedOut.Receive()) << "the wait did not end at its time-out";
     EXPECT_TRUE(ReleaseMutex(m));
-    int status = -1;
-    status = AwaitChild(pid);
+    const int status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0) << "the other process let go";

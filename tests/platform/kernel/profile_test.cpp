@@ -214,8 +214,7 @@ TEST_F(Profile, ChangesFromTwoProcessesAreAllKept) {
     ASSERT_TRUE(go.Send());
     ASSERT_TRUE(go.Send());
     for (pid_t pid : {a, b}) {
-        int status = -1;
-        status = AwaitChild(pid);
+        const int status = AwaitChild(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     std::string buf(4096, '\0');

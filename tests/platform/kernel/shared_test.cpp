@@ -91,8 +91,7 @@ TEST_F(SharedSection, ProcessesMappingAtOnceRunTheFirstAttachOnlyOnce) {
 
     leave.Close(1);
     for (pid_t pid : children) {
-        int status = -1;
-        status = AwaitChild(pid);
+        const int status = AwaitChild(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }
@@ -116,8 +115,7 @@ TEST_F(SharedSection, WritesOfOneProcessAreSeenByAnother) {
     b->value = 1234;
     ASSERT_TRUE(go.Send());
     ASSERT_TRUE(back.Receive());
-    int status = -1;
-    status = AwaitChild(pid);
+    const int status = AwaitChild(pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(b->value, 5678);
@@ -176,8 +174,7 @@ TEST_F(SharedSection, AttachCountsFromTwoProcessesUnderTheLockLoseNothing) {
     ASSERT_TRUE(go.Send());
     ASSERT_TRUE(go.Send());
     for (pid_t pid : {a, c}) {
-        int status = -1;
-        status = AwaitChild(pid);
+        const int status = AwaitChild(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(b->attaches, 2 * kEach);

@@ -403,8 +403,7 @@ TEST_F(FileTest, TwoProcessesWritingAtOnceLoseNothing) {
     }
     ASSERT_EQ(1, write(go[1], "g", 1));
     int parentResult = writeValues("parent");
-    int status = -1;
-    status = AwaitChild(pid);
+    const int status = AwaitChild(pid);
     close(go[0]);
     close(go[1]);
     ASSERT_EQ(0, parentResult);

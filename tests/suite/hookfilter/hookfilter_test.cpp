@@ -219,8 +219,7 @@ TEST_F(FilterTest, ASecondProcessOnlyCountsAndSharesTheBlock) {
     EXPECT_EQ(GetModuleHandleA("boardinfont.DLL"), 0u); // and it loaded nothing
     f_.setWord(WORD_STOP_X, 1);
     proceed.Send();
-    int status = -1;
-    status = AwaitChild(pid);
+    const int status = AwaitChild(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(RawAttachCount(), 1);
     EXPECT_EQ(f_.hardwareOk(), 1); // the first process's detach did not undo the block
@@ -250,8 +249,7 @@ TEST_F(FilterTest, ProcessesAttachingAtOnceRunTheFirstAttachOnce) {
     for (int i = 0; i < kProcesses; ++i) leave.Send();
     int firstAttaches = 0;
     for (pid_t pid : children) {
-        int status = -1;
-        status = AwaitChild(pid);
+        const int status = AwaitChild(pid);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_NE(WEXITSTATUS(status), 2);
         firstAttaches += WEXITSTATUS(status);

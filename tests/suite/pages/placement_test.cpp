@@ -215,8 +215,7 @@ TEST_F(PlacementPage, TheHookStaysWhileAnotherProcessHoldsTheLibrary) {
         std::fclose(f);
     }
     release.Send();
-    int status = 0;
-    status = AwaitChild(pid);
+    AwaitChild(pid);
     EXPECT_EQ(filterOn, 1);
     EXPECT_EQ(attaches, 1);
 }
