@@ -9,12 +9,12 @@
 // task (with what it holds) is destroyed by the start that hands that thread its next task.
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <pthread.h>
 
 #include "kernel_internal.h"
+#include "plat/started_thread.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ void RunInBackground(std::function<void()> task) {
     auto t = std::make_unique<BackgroundThread>();
     t->task = std::move(task);
     t->due = true;
-    std::thread(Serve, all, t.get()).detach();
+    BackgroundThread* self = t.get();
+    plat::StartedThread([all, self] { Serve(all, self); }).detach();
     all->threads.push_back(t.release());
 }
 
