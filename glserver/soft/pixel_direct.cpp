@@ -298,6 +298,40 @@ SCALAR_LOOKUPS void ReadRow565(const ReadTables& t, const uint16_t* in, uint8_t*
 }
 #undef SCALAR_LOOKUPS
 
+// Large 5-6-5 reads go through one word for every pixel value (256 KB), made from the three
+// channel tables and kept by the thread while they stay the same: a row then costs one
+// lookup a pixel instead of three.
+class Words565 {
+public:
+    static constexpr int32_t kWorthPixels = 1 << 16; // what making the words costs, in pixels
+    const uint32_t* For(const ReadTables& t) {
+        uint32_t key[kKeyWords];
+        memcpy(key, t.words[0], 32 * 4);
+        memcpy(key + 32, t.words[1], 64 * 4);
+        memcpy(key + 96, t.words[2], 32 * 4);
+        key[128] = t.words[3][0];
+        if (words_.empty() || memcmp(key, key_, sizeof key) != 0) {
+            memcpy(key_, key, sizeof key);
+            words_.resize(1u << 16);
+            for (uint32_t redGreen = 0; redGreen < 2048; ++redGreen) {
+                const uint32_t high = key[redGreen >> 6] | key[32 + (redGreen & 63)] | key[128];
+                uint32_t* out = &words_[redGreen << 5];
+                for (uint32_t blue = 0; blue < 32; ++blue) out[blue] = high | key[96 + blue];
+            }
+        }
+        return words_.data();
+    }
+
+private:
+    static constexpr size_t kKeyWords = 32 + 64 + 32 + 1;
+    uint32_t key_[kKeyWords] = {};
+    std::vector<uint32_t> words_;
+};
+
+void ReadRowWords565(const uint32_t* words, const uint16_t* in, uint8_t* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) memcpy(out + 4 * (size_t)i, &words[in[i]], 4);
+}
+
 // Whether the tables read RGBA bytes (slot s, channel s) from 5-6-5 pixels without alpha.
 bool Is565(const ReadTables& t, int32_t n) {
     const uint32_t shift[3] = {11, 5, 0}, mask[4] = {31, 63, 31, 0};
@@ -343,12 +377,19 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     const ptrdiff_t pitch = cb->head.outerWidth;
     const int32_t bx = x + dd->windowBiasX;
     const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
+    const uint32_t* words = nullptr;
+    if (is565 && (int64_t)width * height >= Words565::kWorthPixels) {
+        thread_local Words565 kept;
+        words = kept.For(t);
+    }
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
         if (moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
+        else if (words)
+            ReadRowWords565(words, reinterpret_cast<const uint16_t*>(in), out, width);
         else if (is565)
             ReadRow565(t, reinterpret_cast<const uint16_t*>(in), out, width);
         else if (n == 4)

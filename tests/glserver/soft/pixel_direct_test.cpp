@@ -37,7 +37,8 @@ void SetRaster(DDContext* dd, float x, float y) {
 
 class PixelDirectTest : public ::testing::TestWithParam<Format> {
 protected:
-    PixelDirectTest() : b_(GetParam(), kWidth, kHeight) {}
+    explicit PixelDirectTest(int32_t width = kWidth, int32_t height = kHeight)
+        : b_(GetParam(), width, height), width_(width), height_(height) {}
 
     void SetUp() override {
         dd_ = b_.dd;
@@ -76,8 +77,7 @@ protected:
         std::vector<uint8_t> image((size_t)w * h * 4);
         for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
         auto draw = [&] {
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x) b_.SetBack(x, y, (uint32_t)x * 0x01030507u + (uint32_t)y * 0x0B0D1113u);
+            PaintBack();
             __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image.data());
             return BackBytes();
         };
@@ -91,8 +91,7 @@ protected:
 
     // The image a read through the slot as picked gives, and the general member's.
     void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what) {
-        for (int32_t py = 0; py < kHeight; ++py)
-            for (int32_t px = 0; px < kWidth; ++px) b_.SetBack(px, py, (uint32_t)px * 0x01030507u + (uint32_t)py * 0x0B0D1113u);
+        PaintBack();
         auto read = [&] {
             std::vector<uint8_t> image((size_t)w * h * 4, 0xCC);
             __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, image.data());
@@ -106,10 +105,15 @@ protected:
         EXPECT_EQ(picked, general) << what << " format 0x" << std::hex << format;
     }
 
+    void PaintBack() {
+        for (int32_t y = 0; y < height_; ++y)
+            for (int32_t x = 0; x < width_; ++x) b_.SetBack(x, y, (uint32_t)x * 0x01030507u + (uint32_t)y * 0x0B0D1113u);
+    }
+
     std::vector<uint8_t> BackBytes() const {
         std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x) {
+        for (int32_t y = 0; y < height_; ++y)
+            for (int32_t x = 0; x < width_; ++x) {
                 const uint32_t v = b_.Back(x, y);
                 bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v),
                              reinterpret_cast<const uint8_t*>(&v) + b_.Bytes());
@@ -118,6 +122,7 @@ protected:
     }
 
     Buffers b_;
+    const int32_t width_, height_;
     DDContext* dd_ = nullptr;
 };
 
@@ -216,6 +221,29 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
         }
     }
 }
+
+// Reads of 65,536 pixels and more from a 5-6-5 buffer go through one word for every pixel
+// value, which a thread keeps while the state stays: a state that changes the channels'
+// bytes between reads (and back) must read as the general path does each time.
+class PixelDirectLargeTest : public PixelDirectTest {
+protected:
+    PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
+};
+
+TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetweenReads) {
+    for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
+        SCOPED_TRACE(c->name);
+        Reset();
+        c->set(dd_);
+        Validate();
+        ASSERT_TRUE(ReadDirect());
+        ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
+        ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectTest,
                          ::testing::Values(colortest::k565, colortest::kRGB32, colortest::kARGB32),
