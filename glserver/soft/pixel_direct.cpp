@@ -22,6 +22,9 @@
 
 using namespace rgb;
 
+// Rows load a group of four elements as one word, its first element in the low byte.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "groups are read as little-endian words");
+
 namespace {
 
 // Elements of a group for the formats taken here, 0 for any other.
@@ -134,8 +137,15 @@ SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int3
             t2 = slot[2];
             t3 = slot[3];
         }
-        uint32_t w = t0[in[0]] | t1[in[1]] | t2[in[2]];
-        if (Fourth) w |= t3[in[3]];
+        uint32_t w;
+        if (N == 4) {
+            uint32_t g; // the group in one load, bytes in memory order
+            memcpy(&g, in, 4);
+            w = t0[g & 0xFF] | t1[g >> 8 & 0xFF] | t2[g >> 16 & 0xFF];
+            if (Fourth) w |= t3[g >> 24];
+        } else {
+            w = t0[in[0]] | t1[in[1]] | t2[in[2]];
+        }
         out[i] = (Px)w;
     }
 }
@@ -186,8 +196,15 @@ template <int32_t N>
 void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
     const uint32_t s0 = p.shift[0], s1 = p.shift[1], s2 = p.shift[2], s3 = N == 4 ? p.shift[3] : 0, fixed = p.fixed;
     for (int32_t i = 0; i < n; ++i, in += N) {
-        uint32_t w = fixed | (uint32_t)in[0] << s0 | (uint32_t)in[1] << s1 | (uint32_t)in[2] << s2;
-        if (N == 4) w |= (uint32_t)in[3] << s3;
+        uint32_t w;
+        if (N == 4) {
+            // A group as one word (bytes in memory order): the loop maps words to words.
+            uint32_t g;
+            memcpy(&g, in, 4);
+            w = fixed | (g & 0xFF) << s0 | (g >> 8 & 0xFF) << s1 | (g >> 16 & 0xFF) << s2 | (g >> 24) << s3;
+        } else {
+            w = fixed | (uint32_t)in[0] << s0 | (uint32_t)in[1] << s1 | (uint32_t)in[2] << s2;
+        }
         out[i] = w;
     }
 }
