@@ -161,6 +161,12 @@ void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL*
 // A non-local texture is read by the chip from its copy in board memory, which it may not
 // have (none could be had, or another texture's copy took its memory).
 inline bool LacksBoardCopy(const HalTexture& t) { return t.kind == TEXKIND_NONLOCAL && !t.copyAddress; }
+// The bound texture when the chip can read it. A texture in system memory has no levels in
+// board memory (the chip cannot reach system memory): it is drawn as no texture.
+inline HalTexture* SampledTexture(const HalContext& c) {
+    HalTexture* t = BoundTexture(c);
+    return t && t->kind != TEXKIND_SYSTEM ? t : nullptr;
+}
 int PrepareTexture(HalContext& c, HalTexture& t);
 int MakeTextureResident(HalContext& c, HalTexture& t);
 int EvictTexture(HalTexture& t);

@@ -141,7 +141,7 @@ HalContext* Enter(ULONG_PTR handle, HRESULT* result) {
 // Whether the batch's primitives are drawn with the bound texture.
 bool ReadsTexture(const PrimitiveBatch& b) {
     const HalContext& c = *b.context;
-    return BoundTexture(c) && b.kind >= D3DPT_TRIANGLELIST && c.fillMode == D3DFILL_SOLID &&
+    return SampledTexture(c) && b.kind >= D3DPT_TRIANGLELIST && c.fillMode == D3DFILL_SOLID &&
            (c.textureModeWord & TM_ENABLE);
 }
 
@@ -292,7 +292,7 @@ void SendBatchState(const PrimitiveBatch& b) {
     w.alphaRef = c.alphaRefWord;
     w.textureMode = c.textureModeWord;
     w.fogColor = c.fogColorWord;
-    const HalTexture* t = BoundTexture(c);
+    const HalTexture* t = SampledTexture(c);
     if (t) {
         if (!t->hasAlpha) w.fragmentOps |= FO_NO_TEXTURE_ALPHA;
         if (!c.textureHasColorKey) w.renderMode &= ~RM_COLOR_KEY_BITS;
