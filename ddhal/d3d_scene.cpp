@@ -9,6 +9,7 @@
 
 #include "cmdbuf.h"
 #include "d3d.h"
+#include "pools.h"
 #include "surface.h"
 
 namespace {
@@ -94,6 +95,22 @@ void PlaceInBlock(const DDRAWI_DDRAWSURFACE_LCL* s, uintptr_t address) {
     }
 }
 
+// The hidden buffers behind a back buffer went with the old memory too: each takes new
+// memory of the back buffer's size when the back buffer got some. A buffer that cannot be
+// had leaves the set; without any, the set goes and flips show the back buffer at once.
+void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint32_t bytes) {
+    auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
+    if (!set) return;
+    FlipBufferSet fresh{};
+    const uint32_t wanted = s->lpGbl->fpVidMem ? set->count : 0;
+    for (uint32_t k = 0; k < wanted; ++k)
+        if (const NewMemory m = TakeMemory(c, bytes); m.block) AddFlipBuffer(fresh, m.handle, m.address);
+    *set = fresh;
+    if (fresh.count) return;
+    SharedFree(set);
+    s->dwReserved1 = 0;
+}
+
 int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     auto* r = static_cast<SurfaceRecord*>(record);
     const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
@@ -111,6 +128,7 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
         r->memory = m.block;
         r->memoryHandle = m.handle;
         PlaceInBlock(s, m.address);
+        ReplaceHiddenBuffers(c, s, bytes);
     }
     return kVisitContinue;
 }

@@ -1,5 +1,7 @@
 // Scenes: supersampled frames drawn into the 2× buffers and filtered down by the chip in
 // tiles, the frame count, the buffers' life, and the catching up after a mode change.
+#include <set>
+
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
 #include "pools.h"
@@ -327,6 +329,39 @@ TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
     ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
     ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
     EXPECT_EQ(rig.board().DrawEvents()[0].texLevel0, rig.Offset(s));
+}
+
+// The hidden buffers that rotate behind a back buffer lose their memory in a mode change as
+// the back buffer does, and take new memory with it: the chain's flips then take turns among
+// the screen, the new back buffer and the new hidden buffers, never showing or drawing into
+// memory the mode change took, nor the screen from two places.
+TEST(SceneCapture, AModeChangeGivesTheHiddenFlipBuffersNewMemory) {
+    D3dRig rig(HiddenBuffers());
+    std::vector<sim::DdSurface*> chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+    const auto* set = reinterpret_cast<const FlipBufferSet*>(chain[1]->lcl.dwReserved1);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 2u);
+    const ULONG_PTR h = rig.Context(chain[1]);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+    const std::set<uintptr_t> old = {chain[0]->Address(), chain[1]->Address(), set->address1, set->address2};
+    ASSERT_EQ(old.size(), 4u);
+
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    const uintptr_t screen = rig.data().primaryAddress;
+    ASSERT_EQ(chain[0]->Address(), screen);
+    ASSERT_EQ(set->count, 2u);
+    const std::set<uintptr_t> fresh = {screen, chain[1]->Address(), set->address1, set->address2};
+    EXPECT_EQ(fresh.size(), 4u);
+    for (uintptr_t m : {chain[1]->Address(), set->address1, set->address2}) EXPECT_EQ(old.count(m), 0u) << m;
+
+    std::set<uintptr_t> shown;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << i;
+        EXPECT_NE(chain[0]->Address(), chain[1]->Address()) << i;
+        shown.insert(chain[0]->Address());
+    }
+    EXPECT_EQ(shown, fresh);
 }
 
 } // namespace
