@@ -55,11 +55,6 @@ bool MayChange(const std::string& linuxPath, const struct stat& st) {
     return true;
 }
 
-std::string LastComponent(const std::string& winPath) {
-    size_t cut = winPath.find_last_of("\\/:");
-    return cut == std::string::npos ? winPath : winPath.substr(cut + 1);
-}
-
 std::string LinuxParent(const std::string& linuxPath) {
     size_t cut = linuxPath.find_last_of('/');
     return cut == std::string::npos ? std::string(".") : linuxPath.substr(0, cut);
@@ -76,7 +71,7 @@ bool Move(LPCSTR existing, LPCSTR newName, bool replace) {
     if (stat(to.c_str(), &dst) == 0) {
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
             // The same file under another spelling: only the spelling changes.
-            to = LinuxParent(to) + "/" + LastComponent(fullTo);
+            to = LinuxParent(to) + "/" + kern::LastComponent(fullTo);
         } else {
             if (!replace) return Fail(ERROR_ALREADY_EXISTS);
             if (S_ISDIR(src.st_mode)) return Fail(ERROR_ACCESS_DENIED);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,12 @@ std::condition_variable& WaitCondition();
 // clock (INFINITE: no limit, 0: no wait); returns ready().
 template <typename Ready>
 bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready);
+
+// Runs `task` on one of the kernel's background threads, which outlive their tasks and
+// never touch the allocator themselves (background.cpp says why). A task waits for
+// something outside the process and must not allocate either; it is destroyed by a later
+// call, on the caller's thread.
+void RunInBackground(std::function<void()> task);
 
 // ---- kernel objects other than threads and modules ----------------------------------------------
 // Files, processes, mutexes, events and searches live in one handle table. A handle holds a
@@ -71,6 +78,8 @@ bool MapPath(const std::string& winPath, std::string& linuxPath, DWORD& error);
 DWORD MissingError(const std::string& linuxPath);
 // The Windows error for an errno of a file operation on `linuxPath`.
 DWORD ErrorFromErrno(int err, const std::string& linuxPath);
+// The last component of a Windows path (after the last '\\', '/' or ':').
+std::string LastComponent(const std::string& winPath);
 // The drive letter (upper case) of a full Windows path.
 inline char DriveOf(const std::string& full) { return full.size() >= 2 && full[1] == ':' ? (char)(full[0] & ~0x20) : 'C'; }
 void ResetCurrentDirectories();

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,7 +111,7 @@ struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObjec
     // clock's time-out. With WaitMutex() held.
     void Claim() {
         claiming = true;
-        std::thread([self = shared_from_this()] {
+        kern::RunInBackground([self = shared_from_this()]() mutable {
             int rc;
             while ((rc = flock(self->ownFd, LOCK_EX)) != 0 && errno == EINTR) {
             }
@@ -124,7 +123,8 @@ struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObjec
                 else flock(self->ownFd, LOCK_UN); // every waiter gave up meanwhile
             }
             kern::WaitCondition().notify_all();
-        }).detach();
+            self.reset(); // the last handle may be gone: the descriptors close now, not at the next claim
+        });
     }
 
     // The last release by the owning thread: lets other processes in.

@@ -165,6 +165,11 @@ void ResetCurrentDirectories() {
     c.dirs.clear();
 }
 
+std::string LastComponent(const std::string& winPath) {
+    size_t cut = winPath.find_last_of("\\/:");
+    return cut == std::string::npos ? winPath : winPath.substr(cut + 1);
+}
+
 bool FullPath(const std::string& path, std::string& full) {
     std::string p = path;
     for (char& ch : p)

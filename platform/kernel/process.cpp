@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -117,11 +116,6 @@ std::vector<std::string> RecordLines() {
 
 // ---- finding the program -------------------------------------------------------------------------
 
-std::string LastComponent(const std::string& winPath) {
-    size_t cut = winPath.find_last_of("\\/:");
-    return cut == std::string::npos ? winPath : winPath.substr(cut + 1);
-}
-
 bool IsFile(const std::string& winPath, std::string& full, std::string& linuxPath, DWORD& error) {
     if (!kern::FullPath(winPath, full)) {
         error = ERROR_PATH_NOT_FOUND;
@@ -143,7 +137,7 @@ bool IsFile(const std::string& winPath, std::string& full, std::string& linuxPat
 bool ResolveProgram(const std::string& name, bool addExtension, std::string& full, std::string& linuxPath,
                     DWORD& error) {
     std::string file = name;
-    if (addExtension && LastComponent(file).find('.') == std::string::npos) file += ".EXE";
+    if (addExtension && kern::LastComponent(file).find('.') == std::string::npos) file += ".EXE";
     if (file.find_first_of("\\/:") != std::string::npos) return IsFile(file, full, linuxPath, error);
     std::vector<std::string> dirs;
     char own[MAX_PATH];
@@ -213,6 +207,11 @@ struct ProcessObject : kern::KernelObject {
 
 std::atomic<DWORD> g_processSerial{0};
 
+// In a forked program: the pipe that hands its exit code to its parent. A program it starts
+// in turn must not keep it open, or a parent waiting for the end of a program that died
+// without a word (killed, or ended through ExitProcess) would wait for the grandchild too.
+int g_exitCodePipe = -1;
+
 void Finish(ProcessState& s, DWORD code) {
     {
         std::lock_guard<std::mutex> lock(kern::WaitMutex());
@@ -225,7 +224,7 @@ void Finish(ProcessState& s, DWORD code) {
 // Starts a found program; false with the error set when it cannot.
 bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
            DWORD startedBy, std::shared_ptr<ProcessState>& state, DWORD& processId) {
-    Handler h = HandlerFor(LastComponent(program));
+    Handler h = HandlerFor(kern::LastComponent(program));
     if (!h.proc && kern::IsNativeProgram(linuxPath)) h = Handler{kern::RunNativeProgram, nullptr, PLAT_PROGRAM_FORKED};
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
@@ -245,6 +244,8 @@ bool Start(const std::string& commandLine, const std::string& program, const std
         }
         if (pid == 0) {
             close(pipeFds[0]);
+            if (g_exitCodePipe >= 0) close(g_exitCodePipe);
+            g_exitCodePipe = pipeFds[1];
             PlatSetProcessCommandLine(commandLine.c_str(), show);
             s.processId = (DWORD)getpid();
             DWORD code = h.proc(&s, h.context);
@@ -257,7 +258,7 @@ bool Start(const std::string& commandLine, const std::string& program, const std
         state->child = pid;
         s.processId = (DWORD)pid;
         Record(s, startedBy);
-        std::thread([state, pid, fd = pipeFds[0]] {
+        kern::RunInBackground([state, pid, fd = pipeFds[0]] {
             DWORD code = 0;
             bool told = read(fd, &code, sizeof code) == (ssize_t)sizeof code;
             close(fd);
@@ -266,7 +267,7 @@ bool Start(const std::string& commandLine, const std::string& program, const std
             }
             if (!told) code = WIFEXITED(status) ? (DWORD)WEXITSTATUS(status) : 1;
             Finish(*state, code);
-        }).detach();
+        });
     } else {
         // Ids of programs that never become processes lie above every Linux process id.
         s.processId = 0x00F00000u + g_processSerial.fetch_add(1);

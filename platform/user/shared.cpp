@@ -33,6 +33,7 @@
 #include "plat/guarded.h"
 #include "plat/machine.h"
 #include "plat/locked_file.h"
+#include "plat/started_thread.h"
 #include "user_internal.h"
 
 namespace user {
@@ -178,7 +179,8 @@ void EnsureMailbox(const std::string& dir) {
         return;
     }
     try {
-        b.listener = new std::thread(Listen, b.socket, b.stop[0]);
+        const int socket = b.socket, stop = b.stop[0];
+        b.listener = new std::thread(plat::StartedThread([socket, stop] { Listen(socket, stop); }));
     } catch (...) {
         StopMailbox(b);
         throw;

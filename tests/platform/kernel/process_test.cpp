@@ -1,9 +1,15 @@
 // Program start and its record, process handles, named mutexes across processes, events.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "child_process.h"
@@ -185,6 +191,94 @@ TEST_F(Programs, TerminateEndsARunningProgram) {
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 77u);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+PROCESS_INFORMATION StartProgram(const char* path) {
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    memset(&pi, 0, sizeof pi);
+    EXPECT_TRUE(CreateProcessA(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    return pi;
+}
+
+void EndProgram(const PROCESS_INFORMATION& pi) {
+    EXPECT_TRUE(TerminateProcess(pi.hProcess, 1));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
+std::set<std::string> ThreadsOfThisProcess() {
+    std::set<std::string> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ids.insert(e->d_name);
+        closedir(d);
+    }
+    return ids;
+}
+
+// The threads that wait for programs stay for the next program instead of ending: a thread
+// that ends while another thread forks can leave the child with the allocator locked.
+TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
+    Pipe never;
+    g_blockFd = never.fd[0];
+    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
+    const PROCESS_INFORMATION first = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    const PROCESS_INFORMATION second = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    EndProgram(first);
+    EndProgram(second);
+    const std::set<std::string> before = ThreadsOfThisProcess();
+    const PROCESS_INFORMATION third = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "a thread of its own waits for the third program";
+    EndProgram(third);
+}
+
+int g_toolIdFd = -1;
+
+// Starts TOOL.EXE, says its process id and ends without handing back an exit code.
+DWORD StartsToolAndExits(const PlatProgramStart*, void*) {
+    const PROCESS_INFORMATION tool = StartProgram("C:\\Program Files\\Corvane\\Tool.exe");
+    if (write(g_toolIdFd, &tool.dwProcessId, sizeof tool.dwProcessId) != (ssize_t)sizeof tool.dwProcessId) return 1;
+    ExitProcess(5);
+    return 5;
+}
+
+// A program that ends through ExitProcess is seen to end even though a program it started
+// still runs.
+TEST_F(Programs, AProgramEndsWhileAProgramItStartedRuns) {
+    Pipe never, toolId;
+    g_blockFd = never.fd[0];
+    g_toolIdFd = toolId.fd[1];
+    PlatSetProgramHandler("TOOL.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
+    PlatSetProgramHandler("CFGBUILD.EXE", StartsToolAndExits, nullptr, PLAT_PROGRAM_FORKED);
+    const PROCESS_INFORMATION pi = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    DWORD tool = 0;
+    ASSERT_TRUE(ReadWithin(toolId.fd[0], &tool, sizeof tool));
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+    std::thread waiter([&] {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+        cv.notify_all();
+    });
+    bool endedFirst;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        endedFirst = cv.wait_for(lock, std::chrono::milliseconds(kChildWaitMs), [&] { return ended; });
+    }
+    kill((pid_t)tool, SIGKILL);
+    waiter.join();
+    EXPECT_TRUE(endedFirst) << "the end was seen only when the program it started ended";
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 5u);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
 }
