@@ -161,6 +161,21 @@ void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL*
 // A non-local texture is read by the chip from its copy in board memory, which it may not
 // have (none could be had, or another texture's copy took its memory).
 inline bool LacksBoardCopy(const HalTexture& t) { return t.kind == TEXKIND_NONLOCAL && !t.copyAddress; }
+// A board texture reads its surface's memory, which a mode change may have left it without:
+// it is lost with its surface (its offsets are 0, the screen's) until the surface has memory.
+inline bool TextureSurfaceLost(const HalTexture& t) {
+    return t.kind == TEXKIND_BOARD && t.surface && IsLost(Local(t.surface));
+}
+// After a mode change: a board texture's levels lie where its surface's memory is now, laid
+// out as TextureCreate lays them. The texels were not copied, so the levels the driver
+// generates are marked to be made again. True when the levels moved.
+bool FollowSurfaceMemory(HalTexture& t);
+// The bound texture when the chip can read it. A texture in system memory has no levels in
+// board memory (the chip cannot reach system memory): it is drawn as no texture.
+inline HalTexture* SampledTexture(const HalContext& c) {
+    HalTexture* t = BoundTexture(c);
+    return t && t->kind != TEXKIND_SYSTEM ? t : nullptr;
+}
 int PrepareTexture(HalContext& c, HalTexture& t);
 int MakeTextureResident(HalContext& c, HalTexture& t);
 int EvictTexture(HalTexture& t);
@@ -172,6 +187,8 @@ int ProcessRenderStates(HalContext& c, uint32_t count, const D3DSTATE* pairs);
 // Binds the context's texture again, as setting its handle would (its residency, mip levels,
 // palette and key); nothing without a bound texture.
 void RebindTexture(HalContext& c);
+// The bound texture's pitch and level offsets, as the context hands them to the chip.
+void LoadTextureLevels(HalContext& c, const HalTexture& t);
 void BuildFogTable(HalContext& c);
 
 // ---- the primitive pipeline ------------------------------------------------------------------------

@@ -105,8 +105,9 @@ void ProcessorMipmaps(const HalTexture& t) {
 void GenerateMipmaps(HalTexture& t) {
     if (t.autoMipCount == 0) return;
     // Levels are written in board memory: a non-local texture's are made once it has its
-    // copy there, a system-memory texture has none.
-    if (t.kind == TEXKIND_SYSTEM || (t.kind == TEXKIND_NONLOCAL && !t.copyAddress)) return;
+    // copy there, a board texture's once its surface has memory; a system-memory texture has
+    // none.
+    if (t.kind == TEXKIND_SYSTEM || LacksBoardCopy(t) || TextureSurfaceLost(t)) return;
     const uint32_t format = (t.controlWord & TEXMODE_FORMAT_MASK) >> TEXMODE_FORMAT_SHIFT;
     const EngineFormat* engine = nullptr;
     for (const EngineFormat& f : kEngineFormats)

@@ -141,18 +141,21 @@ HalContext* Enter(ULONG_PTR handle, HRESULT* result) {
 // Whether the batch's primitives are drawn with the bound texture.
 bool ReadsTexture(const PrimitiveBatch& b) {
     const HalContext& c = *b.context;
-    return BoundTexture(c) && b.kind >= D3DPT_TRIANGLELIST && c.fillMode == D3DFILL_SOLID &&
+    return SampledTexture(c) && b.kind >= D3DPT_TRIANGLELIST && c.fillMode == D3DFILL_SOLID &&
            (c.textureModeWord & TM_ENABLE);
 }
 
 // A batch drawn with a non-local texture that lacks its board copy binds the texture again,
 // which makes the copy (evicting others as binding does). Without memory for it the batch
-// is not drawn: the chip would read the stale offsets, or the screen at offset 0.
-bool TextureReady(const PrimitiveBatch& b) {
-    if (!ReadsTexture(b) || !LacksBoardCopy(*BoundTexture(*b.context))) return true;
+// is not drawn: the chip would read the stale offsets, or the screen at offset 0. Nor is a
+// batch drawn with a board texture that is lost with its surface.
+HRESULT TextureReady(const PrimitiveBatch& b) {
+    if (!ReadsTexture(b)) return DD_OK;
+    if (TextureSurfaceLost(*BoundTexture(*b.context))) return DDERR_SURFACELOST;
+    if (!LacksBoardCopy(*BoundTexture(*b.context))) return DD_OK;
     RebindTexture(*b.context);
     const HalTexture* t = BoundTexture(*b.context);
-    return t && !LacksBoardCopy(*t);
+    return t && !LacksBoardCopy(*t) ? DD_OK : DDERR_OUTOFVIDEOMEMORY;
 }
 
 void WaitForTargetFlip(const HalContext& c) {
@@ -292,7 +295,7 @@ void SendBatchState(const PrimitiveBatch& b) {
     w.alphaRef = c.alphaRefWord;
     w.textureMode = c.textureModeWord;
     w.fogColor = c.fogColorWord;
-    const HalTexture* t = BoundTexture(c);
+    const HalTexture* t = SampledTexture(c);
     if (t) {
         if (!t->hasAlpha) w.fragmentOps |= FO_NO_TEXTURE_ALPHA;
         if (!c.textureHasColorKey) w.renderMode &= ~RM_COLOR_KEY_BITS;
@@ -352,7 +355,7 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
     // sends nothing at all, and the render target the check asks for goes out with this
     // batch's begin.
     if (CheckBeforePrimitives(b)) {
-        if (!TextureReady(b)) return Handled(&d->ddrval, DDERR_OUTOFVIDEOMEMORY);
+        if (const HRESULT ready = TextureReady(b); ready != DD_OK) return Handled(&d->ddrval, ready);
         BeginBatch(*c);
         RunBatch(b);
         RestoreDisplayState(*c);
@@ -363,7 +366,7 @@ DWORD WINAPI D3dRenderPrimitive(D3DHAL_RENDERPRIMITIVEDATA* d) {
 namespace {
 HRESULT DrawOne(HalContext& c, PrimitiveBatch& b) {
     WaitForTargetFlip(c);
-    if (!TextureReady(b)) return DDERR_OUTOFVIDEOMEMORY;
+    if (const HRESULT ready = TextureReady(b); ready != DD_OK) return ready;
     BeginBatch(c);
     CheckAndRunBatch(b);
     RestoreDisplayState(c);
@@ -414,8 +417,8 @@ DWORD WINAPI D3dDrawPrimitives(D3DHAL_DRAWPRIMITIVESDATA* d) {
         PrimitiveBatch b{c, p, nullptr, h.wPrimitiveType, PrimitiveCount(h.wPrimitiveType, h.wNumVertices), 0, 0};
         p += size_t(h.wNumVertices) * sizeof(D3DTLVERTEX);
         // A batch that cannot be drawn is left out; the stream's others are drawn.
-        if (!TextureReady(b)) {
-            d->ddrval = DDERR_OUTOFVIDEOMEMORY;
+        if (const HRESULT ready = TextureReady(b); ready != DD_OK) {
+            d->ddrval = ready;
             continue;
         }
         // A state change that had the chip make mip levels put the destination back to the

@@ -9,6 +9,7 @@
 
 #include "cmdbuf.h"
 #include "d3d.h"
+#include "pools.h"
 #include "surface.h"
 
 namespace {
@@ -51,6 +52,65 @@ struct ModeChange {
     HalContext* context;
 };
 
+// Board memory taken after a mode change: the allocator's block and handle, and the address
+// aligned inside it; all 0 when there is none.
+struct NewMemory {
+    uintptr_t block;
+    uint32_t handle;
+    uintptr_t address;
+};
+
+NewMemory TakeMemory(const HalContext& c, uint32_t bytes) {
+    NewMemory m{};
+    m.block = BoardMemAlloc(c.ddObject, bytes + kSurfacePadding, &m.handle);
+    if (!m.block) return NewMemory{};
+    m.address = (m.block + kSurfacePadding) & ~uintptr_t(kSurfacePadding - 1);
+    return m;
+}
+
+// The next surface in a surface's block: the levels of a mip chain lie one after another.
+const DDRAWI_DDRAWSURFACE_LCL* NextInBlock(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    return (s->ddsCaps.dwCaps & DDSCAPS_MIPMAP) ? NextMipLevel(s) : nullptr;
+}
+
+uint32_t BlockBytes(const DDRAWI_DDRAWSURFACE_GBL* g) { return g->dwBlockSizeX * g->dwBlockSizeY; }
+
+// The bytes a surface's memory holds. A texture's block holds all its levels, the mip
+// chain's surfaces or the levels the driver generates behind level 0, which the chip reads
+// from there.
+uint32_t MemoryBytes(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    const uint32_t rows = (uint32_t)s->lpGbl->lPitch * s->lpGbl->wHeight;
+    if (!(s->ddsCaps.dwCaps & DDSCAPS_TEXTURE)) return rows;
+    uint32_t block = 0;
+    for (const DDRAWI_DDRAWSURFACE_LCL* level = s; level; level = NextInBlock(level)) block += BlockBytes(level->lpGbl);
+    return std::max(rows, block);
+}
+
+// The surfaces of the block take their places in the new memory (none has an address
+// without it).
+void PlaceInBlock(const DDRAWI_DDRAWSURFACE_LCL* s, uintptr_t address) {
+    for (const DDRAWI_DDRAWSURFACE_LCL* level = s; level; level = NextInBlock(level)) {
+        level->lpGbl->fpVidMem = address;
+        if (address) address += BlockBytes(level->lpGbl);
+    }
+}
+
+// The hidden buffers behind a back buffer went with the old memory too: each takes new
+// memory of the back buffer's size when the back buffer got some. A buffer that cannot be
+// had leaves the set; without any, the set goes and flips show the back buffer at once.
+void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint32_t bytes) {
+    auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
+    if (!set) return;
+    FlipBufferSet fresh{};
+    const uint32_t wanted = s->lpGbl->fpVidMem ? set->count : 0;
+    for (uint32_t k = 0; k < wanted; ++k)
+        if (const NewMemory m = TakeMemory(c, bytes); m.block) AddFlipBuffer(fresh, m.handle, m.address);
+    *set = fresh;
+    if (fresh.count) return;
+    SharedFree(set);
+    s->dwReserved1 = 0;
+}
+
 int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     auto* r = static_cast<SurfaceRecord*>(record);
     const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
@@ -63,17 +123,25 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
         r->memoryHandle = 0;
     } else if (caps & DDSCAPS_LOCALVIDMEM) {
         // The mode change took the old memory with it; the contents are not copied.
-        uint32_t handle = 0;
-        const uintptr_t memory =
-            BoardMemAlloc(c.ddObject, (uint32_t)g->lPitch * g->wHeight + kSurfacePadding, &handle);
-        r->memory = memory;
-        r->memoryHandle = memory ? handle : 0;
-        g->fpVidMem = memory ? (memory + kSurfacePadding) & ~uintptr_t(kSurfacePadding - 1) : 0;
+        const uint32_t bytes = MemoryBytes(s);
+        const NewMemory m = TakeMemory(c, bytes);
+        r->memory = m.block;
+        r->memoryHandle = m.handle;
+        PlaceInBlock(s, m.address);
+        ReplaceHiddenBuffers(c, s, bytes);
     }
     return kVisitContinue;
 }
 
-int InvalidateTexture(void* record, uint32_t, uintptr_t) {
+// A context drawing with the texture takes its levels from where they are now.
+void ReloadBoundLevels(const HalTexture& t, uint32_t handle) {
+    HalContext* owner = LookupContext(t.contextHandle);
+    if (!owner || owner->texture != handle) return;
+    LoadTextureLevels(*owner, t);
+    owner->flags |= CTX_SEND_TEXTURE;
+}
+
+int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
     auto* t = static_cast<HalTexture*>(record);
     if (t->kind == TEXKIND_NONLOCAL) {
         // The copy went with the old mode: forgotten, not freed.
@@ -82,6 +150,8 @@ int InvalidateTexture(void* record, uint32_t, uintptr_t) {
         t->copyHandle = 0;
         t->state |= TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD;
         if (t->autoMipCount) t->state |= TEXSTATE_GENERATE_MIPS;
+    } else if (FollowSurfaceMemory(*t)) {
+        ReloadBoundLevels(*t, handle);
     }
     if (t->palettised && t->paletteAddress) {
         t->paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t->paletteHandle);

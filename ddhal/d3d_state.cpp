@@ -231,9 +231,7 @@ void BindTexture(HalContext& c, HalTexture& t, uint32_t handle) {
     if (t.kind == TEXKIND_NONLOCAL && (t.state & (TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD))) PrepareTexture(c, t);
     if (t.state & TEXSTATE_GENERATE_MIPS) GenerateMipmaps(t);
     t.lastUse = c.batchNumber++;
-    c.texturePitch = t.pitch;
-    const uint32_t levels = std::min<uint32_t>(t.autoMipCount ? t.autoMipCount : t.levelCount, 10);
-    std::copy(t.levelOffset, t.levelOffset + levels, c.levelOffsets);
+    LoadTextureLevels(c, t);
     c.textureModeWord = (c.textureModeWord & TM_KEEP_ON_BIND) | t.controlWord | TM_BOUND;
     c.texture = handle;
     UploadTexturePalette(c, t);
@@ -303,6 +301,12 @@ void BuildRenderStateHandlers() {
 }
 
 } // namespace
+
+void LoadTextureLevels(HalContext& c, const HalTexture& t) {
+    c.texturePitch = t.pitch;
+    const uint32_t levels = std::min<uint32_t>(t.autoMipCount ? t.autoMipCount : t.levelCount, 10);
+    std::copy(t.levelOffset, t.levelOffset + levels, c.levelOffsets);
+}
 
 void RebindTexture(HalContext& c) {
     if (c.texture) TextureHandle(c, c.texture);

@@ -70,7 +70,7 @@ void ChainLevels(HalTexture& t, const DDRAWI_DDRAWSURFACE_LCL* first) {
         total += t.levelSize[n];
         pitch /= 2;
         height /= 2;
-        s = s->lpAttachList ? s->lpAttachList->lpAttached : nullptr;
+        s = NextMipLevel(s);
     }
     t.levelCount = std::max(n, 1u);
     t.copySize = t.uploadSize = total;
@@ -95,10 +95,25 @@ void SingleLevel(HalTexture& t, uintptr_t address, uint32_t autoMips) {
     }
 }
 
+// The levels' linear addresses in the surface's memory: the mip chain's surfaces, or level 0
+// and the `autoMips` levels the driver generates behind it.
+void LayLevels(HalTexture& t, const DDRAWI_DDRAWSURFACE_LCL* s, uint32_t autoMips) {
+    if (s->ddsCaps.dwCaps & DDSCAPS_MIPMAP)
+        ChainLevels(t, s);
+    else
+        SingleLevel(t, s->lpGbl->fpVidMem, autoMips);
+}
+
+// A board texture's levels as the board offsets the chip reads.
+void LevelsToBoardOffsets(HalTexture& t) {
+    const uint32_t levels = std::max(t.levelCount, t.autoMipCount);
+    for (uint32_t i = 0; i < levels; ++i) t.levelOffset[i] = BoardOffset(t.levelAddress[i]);
+    std::fill(std::begin(t.levelAddress), std::end(t.levelAddress), 0);
+}
+
 // Where the levels lie: system memory, non-local memory (drawn from a copy in board memory,
 // made at first use) or board memory (board offsets).
 void PlaceLevels(HalTexture& t, DWORD caps) {
-    const uint32_t levels = std::max(t.levelCount, t.autoMipCount);
     if (caps & DDSCAPS_SYSTEMMEMORY) {
         t.kind = TEXKIND_SYSTEM;
         std::fill(std::begin(t.levelAddress), std::end(t.levelAddress), 0);
@@ -107,8 +122,7 @@ void PlaceLevels(HalTexture& t, DWORD caps) {
         t.state = TEXSTATE_NEEDS_COPY | TEXSTATE_UPLOAD;
     } else {
         t.kind = TEXKIND_BOARD;
-        for (uint32_t i = 0; i < levels; ++i) t.levelOffset[i] = BoardOffset(t.levelAddress[i]);
-        std::fill(std::begin(t.levelAddress), std::end(t.levelAddress), 0);
+        LevelsToBoardOffsets(t);
     }
     if (t.autoMipCount) t.state |= TEXSTATE_GENERATE_MIPS;
 }
@@ -137,10 +151,7 @@ bool DescribeTexture(HalTexture& t, LPDDRAWI_DDRAWSURFACE_INT surface, const Sur
     t.pitch = (uint32_t)g->lPitch;
     t.width = g->wWidth;
     t.height = g->wHeight;
-    if (s->ddsCaps.dwCaps & DDSCAPS_MIPMAP)
-        ChainLevels(t, s);
-    else
-        SingleLevel(t, g->fpVidMem, record ? record->autoMipCount : 0);
+    LayLevels(t, s, record ? record->autoMipCount : 0);
     PlaceLevels(t, s->ddsCaps.dwCaps);
     t.controlWord = ControlWord(t, f.code);
     return true;
@@ -192,6 +203,21 @@ int FreeTextureRecord(void* record, uint32_t handle, uintptr_t) {
 void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL* surface) {
     HalTexture* t = LookupTexture(textureHandle);
     if (t && Local(t->surface) == surface) t->surface = nullptr;
+}
+
+bool FollowSurfaceMemory(HalTexture& t) {
+    const DDRAWI_DDRAWSURFACE_LCL* s = Local(t.surface);
+    if (t.kind != TEXKIND_BOARD || !s) return false;
+    const uint32_t before = t.levelOffset[0];
+    if (IsLost(s)) {
+        std::fill(std::begin(t.levelOffset), std::end(t.levelOffset), 0);
+    } else {
+        LayLevels(t, s, t.autoMipCount);
+        LevelsToBoardOffsets(t);
+    }
+    if (t.levelOffset[0] == before) return false;
+    if (t.autoMipCount) t.state |= TEXSTATE_GENERATE_MIPS;
+    return true;
 }
 
 void FreeTexturesOfProcess(uint32_t processId) {

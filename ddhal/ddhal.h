@@ -37,6 +37,12 @@ struct FlipBufferSet {
     uintptr_t address2;
 };
 LAYOUT_ASSERT_I386(sizeof(FlipBufferSet) == 20, "FlipBufferSet is 20 bytes");
+// Adds a buffer (the allocator's handle and its linear address) to a set of fewer than two.
+inline void AddFlipBuffer(FlipBufferSet& set, uint32_t handle, uintptr_t address) {
+    (set.count == 0 ? set.handle1 : set.handle2) = handle;
+    (set.count == 0 ? set.address1 : set.address2) = address;
+    ++set.count;
+}
 
 // A Direct3D texture (texture pool): a view of a surface the driver placed.
 struct HalTexture {

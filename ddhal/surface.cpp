@@ -227,9 +227,7 @@ void AddHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s
         uint32_t handle = 0;
         const uintptr_t memory = BoardMemAlloc(dd, p.size, &handle);
         if (!memory) continue; // a buffer that cannot be had is not added
-        (set->count == 0 ? set->handle1 : set->handle2) = handle;
-        (set->count == 0 ? set->address1 : set->address2) = PlaceBuffer(memory, p);
-        ++set->count;
+        AddFlipBuffer(*set, handle, PlaceBuffer(memory, p));
     }
     if (set->count == 0) {
         SharedFree(set);

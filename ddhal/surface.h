@@ -33,6 +33,10 @@ inline bool IsNonLocal(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dw
 inline bool IsLost(const DDRAWI_DDRAWSURFACE_LCL* s) {
     return s->lpGbl->fpVidMem == 0 && !(s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
 }
+// The next level of a mip chain (the surface its first attachment names), or null.
+inline const DDRAWI_DDRAWSURFACE_LCL* NextMipLevel(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    return s->lpAttachList ? s->lpAttachList->lpAttached : nullptr;
+}
 inline bool IsYuvFormat(const DDPIXELFORMAT& pf) {
     return (pf.dwFlags & DDPF_FOURCC) && (pf.dwFourCC == FOURCC_UYVY || pf.dwFourCC == FOURCC_YUY2);
 }

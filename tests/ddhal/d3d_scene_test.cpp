@@ -1,5 +1,7 @@
 // Scenes: supersampled frames drawn into the 2× buffers and filtered down by the chip in
 // tiles, the frame count, the buffers' life, and the catching up after a mode change.
+#include <set>
+
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
 #include "pools.h"
@@ -239,6 +241,127 @@ TEST(SceneCapture, ASurfaceLeftWithoutMemoryByAModeChangeIsLost) {
     EXPECT_TRUE(rig.board().Writes().empty());
     EXPECT_TRUE(rig.board().DrawEvents().empty());
     EXPECT_TRUE(rig.board().Faults().empty());
+}
+
+// A texture in board memory reads its surface's memory. When a mode change gives the surface
+// new memory, every level moves with it to where TextureCreate lays it out (the mip chain's
+// surfaces, or the levels the driver generates behind level 0) inside the new block, the
+// context it is bound to draws from there, and generated levels are made there again at the
+// next binding.
+TEST(SceneCapture, ABoardTexturesLevelsFollowItsSurfaceIntoItsNewMemory) {
+    struct Case {
+        const char* name;
+        DWORD chain;      // surfaces of a mip chain; 0: one surface
+        uint16_t autoMips;
+        uint32_t levels;
+    } cases[] = {{"one level", 0, 0, 1}, {"mip chain", 4, 0, 4}, {"generated levels", 0, 1, 5}};
+    for (const Case& k : cases) {
+        D3dRig rig({.runtime = {.autoMipOption = k.autoMips}});
+        const ULONG_PTR h = rig.Context(rig.Target());
+        std::vector<sim::DdSurface*> levels = rig.Texture(32, 16, nullptr, k.chain);
+        const DWORD t = rig.TextureOf(h, levels[0]);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << k.name;
+        const HalTexture& x = rig.Tex(t);
+        ASSERT_EQ(x.kind, (uint32_t)TEXKIND_BOARD) << k.name;
+        ASSERT_EQ(x.state, 0u) << k.name;
+        const uint32_t before = x.levelOffset[0];
+
+        rig.data().revalidate = 1;
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << k.name;
+        const SurfaceRecord* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(levels[0]));
+        ASSERT_NE(levels[0]->Address(), 0u) << k.name;
+        EXPECT_NE(x.levelOffset[0], before) << k.name;
+        uint32_t offset = rig.Offset(levels[0]);
+        for (uint32_t i = 0; i < k.levels; ++i) {
+            if (k.chain) {
+                EXPECT_EQ(rig.Offset(levels[i]), offset) << k.name << " surface " << i;
+            }
+            EXPECT_EQ(x.levelOffset[i], offset) << k.name << " level " << i;
+            EXPECT_EQ(rig.Ctx(h).levelOffsets[i], offset) << k.name << " bound level " << i;
+            offset += x.levelSize[i];
+        }
+        EXPECT_LE(offset, r->memory - rig.data().boardBase + BlockSize(r->memory)) << k.name << ": inside the block";
+        EXPECT_EQ(x.state, k.autoMips ? (uint32_t)TEXSTATE_GENERATE_MIPS : 0u) << k.name;
+
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u) << k.name;
+        EXPECT_EQ(rig.board().DrawEvents()[0].texLevel0, rig.Offset(levels[0])) << k.name;
+
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << k.name;
+        std::vector<uint32_t> made; // the destination of each generated level
+        for (const Packet& p : rig.PacketsReceived())
+            if (p.header == 0x0800442C) made.push_back(p.a);
+        EXPECT_EQ(made, std::vector<uint32_t>(x.levelOffset + 1, x.levelOffset + (k.autoMips ? k.levels : 1))) << k.name;
+        EXPECT_EQ(x.state, 0u) << k.name;
+    }
+}
+
+// A texture whose surface a mode change left without memory is lost with it: a draw with it
+// says so and draws nothing, binding it makes no levels at offset 0 (the screen), and a later
+// mode change that finds memory gives it its levels back.
+TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
+    D3dRig rig({.runtime = {.autoMipOption = 1}});
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    sim::DdSurface* s = rig.Texture(32, 16).at(0);
+    const DWORD t = rig.TextureOf(h, s);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    rig.data().revalidate = 1;
+    PlatCardHeapFailAllocations(1, 1); // the texture's, after the target's
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    PlatCardHeapFailAllocations(-1, 0);
+    ASSERT_NE(target->Address(), 0u);
+    ASSERT_EQ(s->Address(), 0u);
+
+    rig.board().ClearLogs();
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).result, DDERR_SURFACELOST);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).result, DDERR_SURFACELOST);
+    EXPECT_TRUE(rig.board().Packets().empty());
+    EXPECT_TRUE(rig.board().Faults().empty());
+
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    ASSERT_NE(s->Address(), 0u);
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+    EXPECT_EQ(rig.board().DrawEvents()[0].texLevel0, rig.Offset(s));
+}
+
+// The hidden buffers that rotate behind a back buffer lose their memory in a mode change as
+// the back buffer does, and take new memory with it: the chain's flips then take turns among
+// the screen, the new back buffer and the new hidden buffers, never showing or drawing into
+// memory the mode change took, nor the screen from two places.
+TEST(SceneCapture, AModeChangeGivesTheHiddenFlipBuffersNewMemory) {
+    D3dRig rig(HiddenBuffers());
+    std::vector<sim::DdSurface*> chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+    const auto* set = reinterpret_cast<const FlipBufferSet*>(chain[1]->lcl.dwReserved1);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count, 2u);
+    const ULONG_PTR h = rig.Context(chain[1]);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+    const std::set<uintptr_t> old = {chain[0]->Address(), chain[1]->Address(), set->address1, set->address2};
+    ASSERT_EQ(old.size(), 4u);
+
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    const uintptr_t screen = rig.data().primaryAddress;
+    ASSERT_EQ(chain[0]->Address(), screen);
+    ASSERT_EQ(set->count, 2u);
+    const std::set<uintptr_t> fresh = {screen, chain[1]->Address(), set->address1, set->address2};
+    EXPECT_EQ(fresh.size(), 4u);
+    for (uintptr_t m : {chain[1]->Address(), set->address1, set->address2}) EXPECT_EQ(old.count(m), 0u) << m;
+
+    std::set<uintptr_t> shown;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << i;
+        EXPECT_NE(chain[0]->Address(), chain[1]->Address()) << i;
+        shown.insert(chain[0]->Address());
+    }
+    EXPECT_EQ(shown, fresh);
 }
 
 } // namespace

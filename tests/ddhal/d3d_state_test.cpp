@@ -198,6 +198,38 @@ TEST(TextureHandle, OnlyThisContextsLiveTexturesAreBound) {
     }
 }
 
+// The chip reads textures only from board memory. A texture made from a system-memory surface
+// has no levels there (its offsets are 0, the screen's), so a draw with it bound is drawn as
+// with no texture bound, with the same mode words, while the binding itself stays.
+TEST(TextureHandle, ASystemMemoryTextureIsDrawnAsNoTexture) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    sim::DdSurface* s = rig.Texture(16, 16).at(0);
+    s->lcl.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+    s->lcl.dwFlags |= DDRAWISURF_HASCKEYSRCBLT; // a key and no alpha: both change the words of a textured draw
+    s->lcl.ddckCKSrcBlt.dwColorSpaceLowValue = 0x1F;
+    const DWORD t = rig.TextureOf(h, s);
+    ASSERT_EQ(rig.Tex(t).kind, (uint32_t)TEXKIND_SYSTEM);
+    ASSERT_FALSE(rig.Tex(t).hasAlpha);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_COLORKEYENABLE, 1)}).Ok());
+    const std::vector<D3DTLVERTEX> triangle = {Vertex(10, 10, 0.5f, 0, 0), Vertex(20, 10, 0.5f, 1, 0),
+                                               Vertex(10, 20, 0.5f, 0, 1)};
+    auto drawWith = [&](DWORD handle) {
+        if (!rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, handle)}).Ok()) throw std::runtime_error("bind");
+        rig.board().ClearLogs();
+        if (!rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, triangle.data(), 3).Ok()) throw std::runtime_error("draw");
+        return rig.board().DrawEvents().at(0);
+    };
+    const sim::DrawEvent with = drawWith(t);
+    EXPECT_EQ(rig.Ctx(h).texture, t) << "still bound";
+    EXPECT_EQ(rig.Ctx(h).textureModeWord & TM_ENABLE, TM_ENABLE);
+    const sim::DrawEvent none = drawWith(0);
+    EXPECT_EQ(with.textureMode & TM_ENABLE, 0u);
+    EXPECT_EQ(with.textureMode, none.textureMode);
+    EXPECT_EQ(with.renderMode, none.renderMode);
+    EXPECT_EQ(with.fragmentOps, none.fragmentOps);
+}
+
 // ---- fog tables -------------------------------------------------------------------------------------------
 
 std::vector<uint8_t> FogTable(uint32_t mode, float density, float start, float end) {
