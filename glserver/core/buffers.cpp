@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "ddcontext.h"
 #include "drawable.h"
 #include "drawing.h"
@@ -28,10 +30,29 @@ void FreeTable(uint8_t*& table) {
 
 void ClearColor(DDContext* dd, IcdColorBuffer* cb) { cb->clear(dd, cb); }
 
+// A row of a buffer, up to a few kilobytes: aligned 16-byte stores, four to a loop. The C
+// library's fills (and the string store) take about two thirds longer over rows of this
+// size, one call a row, than over the same bytes at once.
+constexpr size_t kRowFill = 16384;
+void FillRow(uint8_t* p, size_t n, uint32_t word) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
+    for (; n && (reinterpret_cast<uintptr_t>(p) & 15); --n, ++p) *p = bytes[reinterpret_cast<uintptr_t>(p) & 3];
+    const __m128i v = _mm_set1_epi32((int)word);
+    for (; n >= 64; n -= 64, p += 64) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 16), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 32), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(p + 48), v);
+    }
+    for (; n >= 16; n -= 16, p += 16) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+    for (; n; --n, ++p) *p = bytes[reinterpret_cast<uintptr_t>(p) & 3];
+}
+
 // `n` bytes of the 4-byte pattern `word`, whose byte k lands at an address ≡ k (mod 4)
-// (the caller starts it so), at memset's speed: by memset when its bytes are equal, else
-// by the string store, which the processor runs as memset's large fills.
+// (the caller starts it so), at memset's speed: row by row, or by memset when its bytes are
+// equal, else by the string store, which the processor runs as memset's large fills.
 void FillPattern(uint8_t* p, size_t n, uint32_t word) {
+    if (n <= kRowFill) return FillRow(p, n, word);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&word);
     if (word == 0x01010101u * (word & 0xFFu)) {
         memset(p, (int)(word & 0xFFu), n);
