@@ -119,7 +119,11 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const DWORD caps = s->ddsCaps.dwCaps;
     if (caps & DDSCAPS_PRIMARYSURFACE) {
-        r->memory = g->fpVidMem = Shared().primaryAddress;
+        // The screen is the display driver's: the record owns no memory, as when it was made.
+        // Flips carry records round the chain, so a back buffer may be destroyed with this one,
+        // and an address here would be freed as a board block that never was one.
+        g->fpVidMem = Shared().primaryAddress;
+        r->memory = 0;
         r->memoryHandle = 0;
     } else if (caps & DDSCAPS_LOCALVIDMEM) {
         // The mode change took the old memory with it; the contents are not copied.

@@ -14,12 +14,23 @@ constexpr DdSetup kBig{.memorySize = 16u << 20};
 // A triangle that faces the viewer, in the default depth and colours.
 const std::vector<D3DTLVERTEX> kPlainTriangle = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
 
-uint32_t BlockSize(uintptr_t address) {
+std::vector<PlatCardHeapBlock> Blocks() {
     std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
     PlatCardHeapBlocks(b.data(), b.size());
-    for (const PlatCardHeapBlock& k : b)
+    return b;
+}
+
+uint32_t BlockSize(uintptr_t address) {
+    for (const PlatCardHeapBlock& k : Blocks())
         if (k.offset + gDD.shared->boardBase == address) return k.size;
     return 0;
+}
+
+// The handles of the allocator's live blocks.
+std::set<WORD> LiveBlocks() {
+    std::set<WORD> handles;
+    for (const PlatCardHeapBlock& k : Blocks()) handles.insert(k.handle);
+    return handles;
 }
 
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
@@ -362,6 +373,41 @@ TEST(SceneCapture, AModeChangeGivesTheHiddenFlipBuffersNewMemory) {
         shown.insert(chain[0]->Address());
     }
     EXPECT_EQ(shown, fresh);
+}
+
+// Flips hand the global objects round the chain, so the back buffer may carry the primary's
+// record when the mode changes or when the chain goes. Whatever the flips did before and
+// after, the front shows the screen and destroying the chain gives back every block the mode
+// change took, once, and frees nothing the driver did not take (the screen lies at board
+// offset 0 here, where a handle that names no block seems to lie too). The allocator here
+// keeps the blocks the mode change forgot, so those stay.
+TEST(SceneCapture, AfterFlipsAndAModeChangeDestroyingTheChainFreesExactlyTheNewBlocks) {
+    struct Case {
+        int before, after; // flips
+        bool hidden;       // hidden flip buffers behind the back buffer
+    } cases[] = {{0, 0, false}, {1, 0, false}, {1, 1, false}, {0, 1, false}, {1, 0, true}, {1, 1, true}};
+    for (const Case& k : cases) {
+        const std::string name = std::to_string(k.before) + " + " + std::to_string(k.after) +
+                                 (k.hidden ? " flips, hidden buffers" : " flips");
+        D3dRig rig(k.hidden ? HiddenBuffers() : DdSetup{});
+        std::vector<sim::DdSurface*> chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+        ASSERT_EQ(chain[1]->lcl.dwReserved1 != 0, k.hidden) << name;
+        const ULONG_PTR h = rig.Context(chain[1]);
+        for (int i = 0; i < k.before; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
+        const std::set<WORD> forgotten = LiveBlocks();
+
+        rig.data().revalidate = 1;
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << name;
+        EXPECT_EQ(chain[0]->Address(), rig.data().primaryAddress) << name;
+        ASSERT_GT(LiveBlocks().size(), forgotten.size()) << name;
+        for (int i = 0; i < k.after; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
+
+        ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok()) << name;
+        rig.rt->DestroySurfaces(chain);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u) << name;
+        EXPECT_EQ(LiveBlocks(), forgotten) << name;
+        EXPECT_FALSE(HandleFirst(gDD.surfacePool, nullptr)) << name;
+    }
 }
 
 } // namespace
