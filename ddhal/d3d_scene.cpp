@@ -137,11 +137,30 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     return kVisitContinue;
 }
 
+// The context drawing with the texture, or null.
+HalContext* BoundContext(const HalTexture& t, uint32_t handle) {
+    HalContext* owner = LookupContext(t.contextHandle);
+    return owner && owner->texture == handle ? owner : nullptr;
+}
+
 // A context drawing with the texture takes its levels from where they are now.
 void ReloadBoundLevels(const HalTexture& t, uint32_t handle) {
-    HalContext* owner = LookupContext(t.contextHandle);
-    if (!owner || owner->texture != handle) return;
+    HalContext* owner = BoundContext(t, handle);
+    if (!owner) return;
     LoadTextureLevels(*owner, t);
+    owner->flags |= CTX_SEND_TEXTURE;
+}
+
+// The palette buffer went with the old mode too: the texture takes a new one. A context
+// drawing with it copies the palette into the new buffer and loads it from there before its
+// next draw, as binding does; without a buffer it loads none, never the old one.
+void ReplacePaletteBuffer(HalTexture& t, uint32_t handle) {
+    t.paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t.paletteHandle);
+    if (!t.paletteAddress) t.paletteHandle = 0;
+    t.paletteStamp = 0;
+    HalContext* owner = BoundContext(t, handle);
+    if (!owner) return;
+    UploadTexturePalette(*owner, t);
     owner->flags |= CTX_SEND_TEXTURE;
 }
 
@@ -157,11 +176,7 @@ int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
     } else if (FollowSurfaceMemory(*t)) {
         ReloadBoundLevels(*t, handle);
     }
-    if (t->palettised && t->paletteAddress) {
-        t->paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t->paletteHandle);
-        if (!t->paletteAddress) t->paletteHandle = 0;
-        t->paletteStamp = 0;
-    }
+    if (t->palettised && t->paletteAddress) ReplacePaletteBuffer(*t, handle);
     return kVisitContinue;
 }
 

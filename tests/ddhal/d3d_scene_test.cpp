@@ -342,6 +342,58 @@ TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
     EXPECT_EQ(rig.board().DrawEvents()[0].texLevel0, rig.Offset(s));
 }
 
+// A palettised texture's palette buffer goes with the old mode too. The context it is bound to
+// loads its palette from the new buffer before its next draw, with the palette copied into it
+// again, whether or not it had loaded the old one yet; without a new buffer it loads none,
+// never the old one's.
+TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
+    struct Case {
+        const char* name;
+        bool drawnBefore; // the old palette loaded before the mode change
+        bool buffer;      // a new palette buffer can be had
+    } cases[] = {{"loaded", true, true}, {"not loaded yet", false, true}, {"no new buffer", false, false}};
+    DDPIXELFORMAT indexed{};
+    indexed.dwSize = sizeof indexed;
+    indexed.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    indexed.dwRGBBitCount = 8;
+    for (const Case& k : cases) {
+        D3dRig rig;
+        const ULONG_PTR h = rig.Context(rig.Target());
+        sim::DdSurface* s = rig.Texture(16, 16, &indexed).at(0);
+        sim::DdPalette pal;
+        pal.Set(0, {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}});
+        pal.AttachTo(s);
+        const DWORD t = rig.TextureOf(h, s);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << k.name;
+        if (k.drawnBefore) {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
+        }
+        const uintptr_t old = rig.Tex(t).paletteAddress;
+
+        rig.data().revalidate = 1;
+        if (!k.buffer) PlatCardHeapFailAllocations(2, 1); // after the target's and the texture's memory
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << k.name;
+        PlatCardHeapFailAllocations(-1, 0);
+        const uintptr_t fresh = rig.Tex(t).paletteAddress;
+        ASSERT_EQ(fresh != 0, k.buffer) << k.name;
+        ASSERT_NE(fresh, old) << k.name;
+
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
+        std::vector<Packet> loads;
+        for (const Packet& p : rig.PacketsReceived())
+            if (p.header == 0x1C8C4818) loads.push_back(p);
+        if (!k.buffer) {
+            EXPECT_TRUE(loads.empty()) << k.name;
+            continue;
+        }
+        EXPECT_EQ(loads, (std::vector<Packet>{{0x1C8C4818, (uint32_t)(fresh - rig.data().boardBase), 11, 0}})) << k.name;
+        const auto* entries = reinterpret_cast<const uint8_t*>(fresh);
+        EXPECT_EQ(std::vector<uint8_t>(entries, entries + 8),
+                  (std::vector<uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 255})) << k.name;
+    }
+}
+
 // The hidden buffers that rotate behind a back buffer lose their memory in a mode change as
 // the back buffer does, and take new memory with it: the chain's flips then take turns among
 // the screen, the new back buffer and the new hidden buffers, never showing or drawing into
