@@ -7,6 +7,7 @@
 // go (not every allocator locks itself around fork). So these threads never end and never
 // allocate or free: a thread that finished its task waits for the next one, and the finished
 // task (with what it holds) is destroyed by the start that hands that thread its next task.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,10 +29,21 @@ struct BackgroundThreads {
     std::mutex mutex;
     std::vector<BackgroundThread*> threads;
     std::vector<BackgroundThread*> idle; // room for every thread, made by the start that adds one
-    BackgroundThreads* parents = nullptr; // kept reachable in a forked child, never used
+    BackgroundThreads* older = nullptr; // the next set a forked process left behind
 };
 
-BackgroundThreads* g_background = new BackgroundThreads;
+// This process's set, made at its first task.
+std::atomic<BackgroundThreads*> g_background{nullptr};
+// The sets of the processes this one was forked from, kept reachable and never used.
+BackgroundThreads* g_leftBehind = nullptr;
+
+BackgroundThreads& OwnSet() {
+    BackgroundThreads* all = g_background.load(std::memory_order_acquire);
+    if (all) return *all;
+    auto made = std::make_unique<BackgroundThreads>();
+    if (g_background.compare_exchange_strong(all, made.get(), std::memory_order_acq_rel)) return *made.release();
+    return *all; // another thread made it first
+}
 
 void Serve(BackgroundThreads* all, BackgroundThread* self) {
     std::unique_lock<std::mutex> lock(all->mutex);
@@ -45,11 +57,13 @@ void Serve(BackgroundThreads* all, BackgroundThread* self) {
     }
 }
 
-// The parent's threads are not the child's; its set may even be locked by one of them.
+// The parent's threads are not the child's; its set may even be locked by one of them. The
+// child makes its own at its first task: the handler itself must not allocate.
 void ForgetParentsThreads() {
-    auto* own = new BackgroundThreads;
-    own->parents = g_background;
-    g_background = own;
+    if (BackgroundThreads* parents = g_background.exchange(nullptr)) {
+        parents->older = g_leftBehind;
+        g_leftBehind = parents;
+    }
 }
 const int g_backgroundForFork = pthread_atfork(nullptr, nullptr, ForgetParentsThreads);
 
@@ -58,7 +72,7 @@ const int g_backgroundForFork = pthread_atfork(nullptr, nullptr, ForgetParentsTh
 namespace kern {
 
 void RunInBackground(std::function<void()> task) {
-    BackgroundThreads* all = g_background;
+    BackgroundThreads* all = &OwnSet();
     std::function<void()> finished; // destroyed here, after the lock, not on the thread
     std::unique_lock<std::mutex> lock(all->mutex);
     if (!all->idle.empty()) {
