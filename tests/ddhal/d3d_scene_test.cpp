@@ -352,18 +352,12 @@ TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
         bool drawnBefore; // the old palette loaded before the mode change
         bool buffer;      // a new palette buffer can be had
     } cases[] = {{"loaded", true, true}, {"not loaded yet", false, true}, {"no new buffer", false, false}};
-    DDPIXELFORMAT indexed{};
-    indexed.dwSize = sizeof indexed;
-    indexed.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-    indexed.dwRGBBitCount = 8;
     for (const Case& k : cases) {
         D3dRig rig;
         const ULONG_PTR h = rig.Context(rig.Target());
-        sim::DdSurface* s = rig.Texture(16, 16, &indexed).at(0);
         sim::DdPalette pal;
         pal.Set(0, {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}});
-        pal.AttachTo(s);
-        const DWORD t = rig.TextureOf(h, s);
+        const DWORD t = rig.IndexedTexture(h, pal);
         ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << k.name;
         if (k.drawnBefore) {
             ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
