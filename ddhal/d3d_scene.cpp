@@ -119,7 +119,11 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const DWORD caps = s->ddsCaps.dwCaps;
     if (caps & DDSCAPS_PRIMARYSURFACE) {
-        r->memory = g->fpVidMem = Shared().primaryAddress;
+        // The screen is the display driver's: the record owns no memory, as when it was made.
+        // Flips carry records round the chain, so a back buffer may be destroyed with this one,
+        // and an address here would be freed as a board block that never was one.
+        g->fpVidMem = Shared().primaryAddress;
+        r->memory = 0;
         r->memoryHandle = 0;
     } else if (caps & DDSCAPS_LOCALVIDMEM) {
         // The mode change took the old memory with it; the contents are not copied.
@@ -133,11 +137,30 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     return kVisitContinue;
 }
 
+// The context drawing with the texture, or null.
+HalContext* BoundContext(const HalTexture& t, uint32_t handle) {
+    HalContext* owner = LookupContext(t.contextHandle);
+    return owner && owner->texture == handle ? owner : nullptr;
+}
+
 // A context drawing with the texture takes its levels from where they are now.
 void ReloadBoundLevels(const HalTexture& t, uint32_t handle) {
-    HalContext* owner = LookupContext(t.contextHandle);
-    if (!owner || owner->texture != handle) return;
+    HalContext* owner = BoundContext(t, handle);
+    if (!owner) return;
     LoadTextureLevels(*owner, t);
+    owner->flags |= CTX_SEND_TEXTURE;
+}
+
+// The palette buffer went with the old mode too: the texture takes a new one. A context
+// drawing with it copies the palette into the new buffer and loads it from there before its
+// next draw, as binding does; without a buffer it loads none, never the old one.
+void ReplacePaletteBuffer(HalTexture& t, uint32_t handle) {
+    t.paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t.paletteHandle);
+    if (!t.paletteAddress) t.paletteHandle = 0;
+    t.paletteStamp = 0;
+    HalContext* owner = BoundContext(t, handle);
+    if (!owner) return;
+    UploadTexturePalette(*owner, t);
     owner->flags |= CTX_SEND_TEXTURE;
 }
 
@@ -153,11 +176,7 @@ int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
     } else if (FollowSurfaceMemory(*t)) {
         ReloadBoundLevels(*t, handle);
     }
-    if (t->palettised && t->paletteAddress) {
-        t->paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t->paletteHandle);
-        if (!t->paletteAddress) t->paletteHandle = 0;
-        t->paletteStamp = 0;
-    }
+    if (t->palettised && t->paletteAddress) ReplacePaletteBuffer(*t, handle);
     return kVisitContinue;
 }
 

@@ -33,6 +33,15 @@ inline D3DTLVERTEX Vertex(float x, float y, float z = 0.5f, float u = 0, float v
     return D3DTLVERTEX{x, y, z, 1.0f, colour, specular, u, v};
 }
 
+// 8-bit palette indices.
+inline const DDPIXELFORMAT kPal8 = [] {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+    f.dwRGBBitCount = 8;
+    return f;
+}();
+
 inline D3DSTATE State(DWORD type, DWORD value) { return D3DSTATE{type, value}; }
 inline D3DSTATE FloatState(DWORD type, float value) { return D3DSTATE{type, Bits(value)}; }
 
@@ -73,6 +82,13 @@ public:
         return h;
     }
     static HalTexture& Tex(DWORD h) { return *LookupTexture(h); }
+    // A 16 × 16 texture of 8-bit palette indices showing `palette`, made for the context.
+    DWORD IndexedTexture(ULONG_PTR context, sim::DdPalette& palette, sim::DdSurface** surface = nullptr) {
+        sim::DdSurface* s = Texture(16, 16, &kPal8).at(0);
+        palette.AttachTo(s);
+        if (surface) *surface = s;
+        return TextureOf(context, s);
+    }
 
     // Render states through an execute buffer.
     sim::DdCall States(ULONG_PTR context, std::initializer_list<D3DSTATE> states) {

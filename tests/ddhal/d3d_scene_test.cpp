@@ -14,12 +14,23 @@ constexpr DdSetup kBig{.memorySize = 16u << 20};
 // A triangle that faces the viewer, in the default depth and colours.
 const std::vector<D3DTLVERTEX> kPlainTriangle = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
 
-uint32_t BlockSize(uintptr_t address) {
+std::vector<PlatCardHeapBlock> Blocks() {
     std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
     PlatCardHeapBlocks(b.data(), b.size());
-    for (const PlatCardHeapBlock& k : b)
+    return b;
+}
+
+uint32_t BlockSize(uintptr_t address) {
+    for (const PlatCardHeapBlock& k : Blocks())
         if (k.offset + gDD.shared->boardBase == address) return k.size;
     return 0;
+}
+
+// The handles of the allocator's live blocks.
+std::set<WORD> LiveBlocks() {
+    std::set<WORD> handles;
+    for (const PlatCardHeapBlock& k : Blocks()) handles.insert(k.handle);
+    return handles;
 }
 
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
@@ -331,6 +342,52 @@ TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
     EXPECT_EQ(rig.board().DrawEvents()[0].texLevel0, rig.Offset(s));
 }
 
+// A palettised texture's palette buffer goes with the old mode too. The context it is bound to
+// loads its palette from the new buffer before its next draw, with the palette copied into it
+// again, whether or not it had loaded the old one yet; without a new buffer it loads none,
+// never the old one's.
+TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
+    struct Case {
+        const char* name;
+        bool drawnBefore; // the old palette loaded before the mode change
+        bool buffer;      // a new palette buffer can be had
+    } cases[] = {{"loaded", true, true}, {"not loaded yet", false, true}, {"no new buffer", false, false}};
+    for (const Case& k : cases) {
+        D3dRig rig;
+        const ULONG_PTR h = rig.Context(rig.Target());
+        sim::DdPalette pal;
+        pal.Set(0, {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}});
+        const DWORD t = rig.IndexedTexture(h, pal);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << k.name;
+        if (k.drawnBefore) {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
+        }
+        const uintptr_t old = rig.Tex(t).paletteAddress;
+
+        rig.data().revalidate = 1;
+        if (!k.buffer) PlatCardHeapFailAllocations(2, 1); // after the target's and the texture's memory
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << k.name;
+        PlatCardHeapFailAllocations(-1, 0);
+        const uintptr_t fresh = rig.Tex(t).paletteAddress;
+        ASSERT_EQ(fresh != 0, k.buffer) << k.name;
+        ASSERT_NE(fresh, old) << k.name;
+
+        rig.board().ClearLogs();
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok()) << k.name;
+        std::vector<Packet> loads;
+        for (const Packet& p : rig.PacketsReceived())
+            if (p.header == 0x1C8C4818) loads.push_back(p);
+        if (!k.buffer) {
+            EXPECT_TRUE(loads.empty()) << k.name;
+            continue;
+        }
+        EXPECT_EQ(loads, (std::vector<Packet>{{0x1C8C4818, (uint32_t)(fresh - rig.data().boardBase), 11, 0}})) << k.name;
+        const auto* entries = reinterpret_cast<const uint8_t*>(fresh);
+        EXPECT_EQ(std::vector<uint8_t>(entries, entries + 8),
+                  (std::vector<uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 255})) << k.name;
+    }
+}
+
 // The hidden buffers that rotate behind a back buffer lose their memory in a mode change as
 // the back buffer does, and take new memory with it: the chain's flips then take turns among
 // the screen, the new back buffer and the new hidden buffers, never showing or drawing into
@@ -362,6 +419,41 @@ TEST(SceneCapture, AModeChangeGivesTheHiddenFlipBuffersNewMemory) {
         shown.insert(chain[0]->Address());
     }
     EXPECT_EQ(shown, fresh);
+}
+
+// Flips hand the global objects round the chain, so the back buffer may carry the primary's
+// record when the mode changes or when the chain goes. Whatever the flips did before and
+// after, the front shows the screen and destroying the chain gives back every block the mode
+// change took, once, and frees nothing the driver did not take (the screen lies at board
+// offset 0 here, where a handle that names no block seems to lie too). The allocator here
+// keeps the blocks the mode change forgot, so those stay.
+TEST(SceneCapture, AfterFlipsAndAModeChangeDestroyingTheChainFreesExactlyTheNewBlocks) {
+    struct Case {
+        int before, after; // flips
+        bool hidden;       // hidden flip buffers behind the back buffer
+    } cases[] = {{0, 0, false}, {1, 0, false}, {1, 1, false}, {0, 1, false}, {1, 0, true}, {1, 1, true}};
+    for (const Case& k : cases) {
+        const std::string name = std::to_string(k.before) + " + " + std::to_string(k.after) +
+                                 (k.hidden ? " flips, hidden buffers" : " flips");
+        D3dRig rig(k.hidden ? HiddenBuffers() : DdSetup{});
+        std::vector<sim::DdSurface*> chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+        ASSERT_EQ(chain[1]->lcl.dwReserved1 != 0, k.hidden) << name;
+        const ULONG_PTR h = rig.Context(chain[1]);
+        for (int i = 0; i < k.before; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
+        const std::set<WORD> forgotten = LiveBlocks();
+
+        rig.data().revalidate = 1;
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << name;
+        EXPECT_EQ(chain[0]->Address(), rig.data().primaryAddress) << name;
+        ASSERT_GT(LiveBlocks().size(), forgotten.size()) << name;
+        for (int i = 0; i < k.after; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
+
+        ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok()) << name;
+        rig.rt->DestroySurfaces(chain);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u) << name;
+        EXPECT_EQ(LiveBlocks(), forgotten) << name;
+        EXPECT_FALSE(HandleFirst(gDD.surfacePool, nullptr)) << name;
+    }
 }
 
 } // namespace

@@ -24,7 +24,6 @@ const DDPIXELFORMAT kRgb565 = Pf(DDPF_RGB, 16, 0xF800, 0x7E0, 0x1F, 0);
 const DDPIXELFORMAT kArgb1555 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x3E0, 0x1F, 0x8000);
 const DDPIXELFORMAT kArgb4444 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0xF00, 0xF0, 0xF, 0xF000);
 const DDPIXELFORMAT kArgb8332 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0xE0, 0x1C, 0x3, 0xFF00);
-const DDPIXELFORMAT kPal8 = Pf(DDPF_RGB | DDPF_PALETTEINDEXED8, 8, 0, 0, 0, 0);
 const DDPIXELFORMAT kRgb8A1 = Pf(DDPF_RGB, 8, 0x60, 0x1C, 0x3, 0x80);
 const DDPIXELFORMAT kRgb332 = Pf(DDPF_RGB, 8, 0xE0, 0x1C, 0x3, 0);
 const DDPIXELFORMAT kRgb555 = Pf(DDPF_RGB, 16, 0x7C00, 0x3E0, 0x1F, 0);
@@ -291,11 +290,10 @@ TEST(TextureDestroy, ASurfaceThatGoesFirstIsForgottenByItsTexture) {
 TEST(TexturePalette, BindingCopiesAChangedPaletteAsBlueGreenRedAndFull) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
-    sim::DdSurface* s = rig.Texture(16, 16, &kPal8).at(0);
     sim::DdPalette pal;
     pal.Set(0, {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}});
-    pal.AttachTo(s);
-    const DWORD t = rig.TextureOf(h, s);
+    sim::DdSurface* s = nullptr;
+    const DWORD t = rig.IndexedTexture(h, pal, &s);
     HalContext& x = rig.Ctx(h);
     auto* buffer = reinterpret_cast<uint8_t*>(rig.Tex(t).paletteAddress);
     auto bind = [&] { ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()); };
