@@ -9,7 +9,8 @@
 // the general path makes of an element depends on the element's value, its place in the
 // group and (dithered) the pixel's place in the 4 × 4 pattern alone. The tables below are
 // filled by running the general path's own pieces over every byte value once a call, and
-// the rows then go through them: the result is the general path's, bit for bit.
+// the rows then go through them (large rectangles through tables of two values at once,
+// made from them): the result is the general path's, bit for bit.
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +63,31 @@ bool UnitCells(float raster, int32_t count, int32_t* first) {
     }
     return true;
 }
+
+// ---- tables kept by the thread -------------------------------------------------------------------
+// A table of every value of two bytes (or more), made from the small per-byte tables and kept
+// while they stay the same: large rectangles then take fewer lookups a pixel. Making one
+// costs about what a rectangle of kWorthKeptTable pixels saves.
+constexpr int64_t kWorthKeptTable = 1 << 16;
+
+template <typename Word>
+class KeptTable {
+public:
+    // The table made by `make` from the `keyBytes` bytes at `key`, of `size` words.
+    template <typename Make>
+    const Word* For(const void* key, size_t keyBytes, size_t size, Make make) {
+        if (words_.size() != size || key_.size() != keyBytes || memcmp(key_.data(), key, keyBytes) != 0) {
+            key_.assign(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(key) + keyBytes);
+            words_.resize(size);
+            make(words_.data());
+        }
+        return words_.data();
+    }
+
+private:
+    std::vector<uint8_t> key_;
+    std::vector<Word> words_;
+};
 
 // ---- drawing --------------------------------------------------------------------------------------
 // Pixel words by dither position, element slot and element value; each word holds the
@@ -209,6 +235,30 @@ void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t
     }
 }
 
+// Large undithered draws into a 16-bit buffer look the first two elements of a group up at
+// once: one word for every pair of their values (128 KB), made from their two tables.
+const uint16_t* Pairs16(const DrawTables& t) {
+    uint32_t key[2 * 256];
+    memcpy(key, t.Of(0, 0), 256 * 4);
+    memcpy(key + 256, t.Of(0, 1), 256 * 4);
+    thread_local KeptTable<uint16_t> kept;
+    return kept.For(key, sizeof key, 1u << 16, [&key](uint16_t* pairs) {
+        for (uint32_t second = 0; second < 256; ++second)
+            for (uint32_t first = 0; first < 256; ++first)
+                pairs[second << 8 | first] = (uint16_t)(key[first] | key[256 + second]);
+    });
+}
+
+template <int32_t N>
+SCALAR_LOOKUPS void DrawRowPairs(const uint16_t* pairs, const uint32_t* third, const uint8_t* in, uint16_t* out,
+                                 int32_t n) {
+    for (int32_t i = 0; i < n; ++i, in += N) {
+        uint16_t two; // the first two elements, the first in the low byte
+        memcpy(&two, in, 2);
+        out[i] = (uint16_t)(pairs[two] | third[in[2]]);
+    }
+}
+
 template <typename Px>
 void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n, const uint8_t* image,
               int32_t width, int32_t height, int32_t x0, int32_t y0) {
@@ -217,16 +267,24 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
     if (xa >= xb) return;
     WaitForEngineIfBusy(dd->drawable);
     const ptrdiff_t pitch = cb->head.outerWidth;
-    Placement placement;
+    Placement placement{};
     const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
     const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
+    const uint16_t* pairs = sizeof(Px) == 2 && t.positions == 1 && !fourth &&
+                                    (int64_t)(xb - xa) * height >= kWorthKeptTable
+                                ? Pairs16(t)
+                                : nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t y = y0 + r;
         if (y < clip[1] || y >= clip[3]) continue;
         const uint8_t* in = image + ((size_t)r * width + (size_t)(xa - x0)) * n;
         Px* out = reinterpret_cast<Px*>(cb->head.base) + MemoryRow(dd, y) * pitch + MemoryColumn(dd, xa);
         const RowTables tables(t, y);
-        if (placed && n == 4)
+        if (pairs && n == 4)
+            DrawRowPairs<4>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
+        else if (pairs)
+            DrawRowPairs<3>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
+        else if (placed && n == 4)
             DrawRowPlaced<4>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
         else if (placed)
             DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
@@ -316,34 +374,22 @@ SCALAR_LOOKUPS void ReadRow565(const ReadTables& t, const uint16_t* in, uint8_t*
 #undef SCALAR_LOOKUPS
 
 // Large 5-6-5 reads go through one word for every pixel value (256 KB), made from the three
-// channel tables and kept by the thread while they stay the same: a row then costs one
-// lookup a pixel instead of three.
-class Words565 {
-public:
-    static constexpr int32_t kWorthPixels = 1 << 16; // what making the words costs, in pixels
-    const uint32_t* For(const ReadTables& t) {
-        uint32_t key[kKeyWords];
-        memcpy(key, t.words[0], 32 * 4);
-        memcpy(key + 32, t.words[1], 64 * 4);
-        memcpy(key + 96, t.words[2], 32 * 4);
-        key[128] = t.words[3][0];
-        if (words_.empty() || memcmp(key, key_, sizeof key) != 0) {
-            memcpy(key_, key, sizeof key);
-            words_.resize(1u << 16);
-            for (uint32_t redGreen = 0; redGreen < 2048; ++redGreen) {
-                const uint32_t high = key[redGreen >> 6] | key[32 + (redGreen & 63)] | key[128];
-                uint32_t* out = &words_[redGreen << 5];
-                for (uint32_t blue = 0; blue < 32; ++blue) out[blue] = high | key[96 + blue];
-            }
+// channel tables: a row then costs one lookup a pixel instead of three.
+const uint32_t* Words565(const ReadTables& t) {
+    uint32_t key[32 + 64 + 32 + 1];
+    memcpy(key, t.words[0], 32 * 4);
+    memcpy(key + 32, t.words[1], 64 * 4);
+    memcpy(key + 96, t.words[2], 32 * 4);
+    key[128] = t.words[3][0];
+    thread_local KeptTable<uint32_t> kept;
+    return kept.For(key, sizeof key, 1u << 16, [&key](uint32_t* words) {
+        for (uint32_t redGreen = 0; redGreen < 2048; ++redGreen) {
+            const uint32_t high = key[redGreen >> 6] | key[32 + (redGreen & 63)] | key[128];
+            uint32_t* out = &words[redGreen << 5];
+            for (uint32_t blue = 0; blue < 32; ++blue) out[blue] = high | key[96 + blue];
         }
-        return words_.data();
-    }
-
-private:
-    static constexpr size_t kKeyWords = 32 + 64 + 32 + 1;
-    uint32_t key_[kKeyWords] = {};
-    std::vector<uint32_t> words_;
-};
+    });
+}
 
 void ReadRowWords565(const uint32_t* words, const uint16_t* in, uint8_t* out, int32_t n) {
     for (int32_t i = 0; i < n; ++i) memcpy(out + 4 * (size_t)i, &words[in[i]], 4);
@@ -395,10 +441,7 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     const int32_t bx = x + dd->windowBiasX;
     const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
     const uint32_t* words = nullptr;
-    if (is565 && (int64_t)width * height >= Words565::kWorthPixels) {
-        thread_local Words565 kept;
-        words = kept.For(t);
-    }
+    if (is565 && (int64_t)width * height >= kWorthKeptTable) words = Words565(t);
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);

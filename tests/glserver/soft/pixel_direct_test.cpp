@@ -223,8 +223,9 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
 }
 
 // Reads of 65,536 pixels and more from a 5-6-5 buffer go through one word for every pixel
-// value, which a thread keeps while the state stays: a state that changes the channels'
-// bytes between reads (and back) must read as the general path does each time.
+// value, and undithered draws into it through one word for every pair of element values,
+// which a thread keeps while the state stays: a state that changes the channels' bytes
+// between calls (and back) must read and draw as the general path does each time.
 class PixelDirectLargeTest : public PixelDirectTest {
 protected:
     PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
@@ -239,6 +240,17 @@ TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetween
         ASSERT_TRUE(ReadDirect());
         ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
         ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
+    }
+}
+
+TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetweenDraws) {
+    for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
+        SCOPED_TRACE(c->name);
+        Reset();
+        c->set(dd_);
+        Validate();
+        ASSERT_TRUE(DrawDirect());
+        for (uint32_t format : {GL_RGBA, GL_RGB}) ExpectDrawnAlike(width_, height_, format, c->name);
     }
 }
 
