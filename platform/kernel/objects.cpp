@@ -123,7 +123,9 @@ struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObjec
                 else flock(self->ownFd, LOCK_UN); // every waiter gave up meanwhile
             }
             kern::WaitCondition().notify_all();
-            self.reset(); // the last handle may be gone: the descriptors close now, not at the next claim
+            // The last handle may have gone meanwhile: the descriptors close now, not at the next
+            // claim (the one free a background task may make).
+            self.reset();
         });
     }
 

@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "machine_test.h"
+#include "thread_wait.h"
 #include "win32/kernel.h"
 #include "plat/process.h"
 
@@ -232,7 +233,10 @@ TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
     const PROCESS_INFORMATION second = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
     EndProgram(first);
     EndProgram(second);
+    // Each thread that waited is back to waiting for work once it sleeps.
     const std::set<std::string> before = ThreadsOfThisProcess();
+    for (const std::string& tid : before)
+        if (std::stoi(tid) != LinuxThreadId()) ASSERT_TRUE(AwaitBlocked(std::stoi(tid))) << "thread " << tid;
     const PROCESS_INFORMATION third = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
     EXPECT_EQ(ThreadsOfThisProcess(), before) << "a thread of its own waits for the third program";
     EndProgram(third);
