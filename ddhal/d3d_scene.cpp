@@ -176,7 +176,9 @@ int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
     } else if (FollowSurfaceMemory(*t)) {
         ReloadBoundLevels(*t, handle);
     }
-    if (t->palettised && t->paletteAddress) ReplacePaletteBuffer(*t, handle);
+    // Every palettised texture had a buffer when it was made: one without lost it to a mode
+    // change that could not give it another, and tries again here.
+    if (t->palettised) ReplacePaletteBuffer(*t, handle);
     return kVisitContinue;
 }
 

@@ -345,7 +345,7 @@ TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
 // A palettised texture's palette buffer goes with the old mode too. The context it is bound to
 // loads its palette from the new buffer before its next draw, with the palette copied into it
 // again, whether or not it had loaded the old one yet; without a new buffer it loads none,
-// never the old one's.
+// never the old one's, and the next mode change gives it one.
 TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
     struct Case {
         const char* name;
@@ -379,6 +379,9 @@ TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
             if (p.header == 0x1C8C4818) loads.push_back(p);
         if (!k.buffer) {
             EXPECT_TRUE(loads.empty()) << k.name;
+            rig.data().revalidate = 1;
+            ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << k.name;
+            EXPECT_NE(rig.Tex(t).paletteAddress, 0u) << k.name << ": the next mode change";
             continue;
         }
         EXPECT_EQ(loads, (std::vector<Packet>{{0x1C8C4818, (uint32_t)(fresh - rig.data().boardBase), 11, 0}})) << k.name;
