@@ -165,7 +165,9 @@ TEST_F(Drawing, AFanLeavesNoHoleAndNoPixelTwice) {
                 const float length = std::hypot(b.x - a.x, b.y - a.y);
                 inside = inside && cross / length > 0.01f;
             }
-            if (inside) EXPECT_EQ(Px(x, y), 0x40404040u) << "hole at " << x << "," << y;
+            if (inside) {
+                EXPECT_EQ(Px(x, y), 0x40404040u) << "hole at " << x << "," << y;
+            }
             covered += Px(x, y) != 0;
         }
     EXPECT_GT(covered, 500u);

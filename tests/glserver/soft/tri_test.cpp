@@ -384,7 +384,9 @@ TEST_F(AATriTest, CoverageCountsTheSamplesInsideInSixteenthsOrSixtyFourths) {
                     auto it = covered_.find({x, y});
                     const float got = it == covered_.end() ? 0.0f : it->second.sum;
                     ASSERT_EQ(got, want) << x << "," << y << " grid " << n;
-                    if (it != covered_.end()) EXPECT_EQ(it->second.count, 1);
+                    if (it != covered_.end()) {
+                        EXPECT_EQ(it->second.count, 1);
+                    }
                 }
         }
     }

@@ -222,7 +222,9 @@ TEST_F(FileTest, ADamagedFileKeepsItsGoodKeysAndIsKeptBesideTheNewOne) {
         EXPECT_EQ(ERROR_SUCCESS, Query(HKEY_LOCAL_MACHINE, "Written", d)) << c.what;
         EXPECT_EQ(0u, FileText().find("REGEDIT4\n")) << c.what;
         EXPECT_EQ(fs::exists(bad), c.damaged) << c.what;
-        if (c.damaged) EXPECT_EQ(c.text, Read(bad)) << c.what << ": the original is kept as it was";
+        if (c.damaged) {
+            EXPECT_EQ(c.text, Read(bad)) << c.what << ": the original is kept as it was";
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST_F(NtOptionsOnDriver, TheInstalledDriversServiceKey) {
     for (bool installed : {true, false}) {
         SCOPED_TRACE(installed);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kCascade4);
-        if (installed) ASSERT_TRUE(escapes().WriteServiceKey());
+        if (installed) {
+            ASSERT_TRUE(escapes().WriteServiceKey());
+        }
         board().icdHwAccel = 1;
         const UINT boxesBefore = PlatUserMessageBoxCount();
         UINT accel = 9, icd = 9;
