@@ -13,6 +13,7 @@
 // made from them): the result is the general path's, bit for bit.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -421,6 +422,40 @@ void ReadRowMoved(const ReadTables& t, const uint32_t* in, uint8_t* out, int32_t
     }
 }
 
+// A move of bytes within words as at most three terms: the bytes that go down by one
+// distance, those that go up by one distance and those that stay (the common layouts:
+// red and blue swapped, or nothing moved). False for any other move.
+struct ByteMove {
+    uint32_t down, downMask, up, upMask, stayMask, fixed;
+};
+bool AsByteMove(const ReadTables& t, ByteMove* m) {
+    *m = ByteMove{};
+    for (int32_t s = 0; s < 4; ++s) {
+        if (!t.mask[s]) {
+            m->fixed |= (uint32_t)t.bytes[s][0] << (8 * s);
+            continue;
+        }
+        const int32_t d = (int32_t)t.shift[s] - 8 * s;
+        const uint32_t byte = 0xFFu << (8 * s);
+        uint32_t& distance = d > 0 ? m->down : m->up;
+        uint32_t& mask = d > 0 ? m->downMask : d < 0 ? m->upMask : m->stayMask;
+        if (d != 0 && mask && distance != (uint32_t)std::abs(d)) return false;
+        if (d != 0) distance = (uint32_t)std::abs(d);
+        mask |= byte;
+    }
+    return true;
+}
+
+void ReadRowByteMove(const ByteMove& m, const uint32_t* in, uint8_t* out, int32_t n) {
+    const uint32_t down = m.down, downMask = m.downMask, up = m.up, upMask = m.upMask, stay = m.stayMask,
+                   fixed = m.fixed;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t w = in[i];
+        const uint32_t v = (w >> down & downMask) | (w << up & upMask) | (w & stay) | fixed;
+        memcpy(out + 4 * (size_t)i, &v, 4);
+    }
+}
+
 // Whether each of four slots reads its byte unchanged from an 8-bit channel or is constant.
 bool BytesMove(const ReadTables& t, int32_t n) {
     if (n != 4) return false;
@@ -440,13 +475,17 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     const ptrdiff_t pitch = cb->head.outerWidth;
     const int32_t bx = x + dd->windowBiasX;
     const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
+    ByteMove byteMove;
+    const bool simple = moved && AsByteMove(t, &byteMove);
     const uint32_t* words = nullptr;
     if (is565 && (int64_t)width * height >= kWorthKeptTable) words = Words565(t);
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
-        if (moved)
+        if (simple)
+            ReadRowByteMove(byteMove, reinterpret_cast<const uint32_t*>(in), out, width);
+        else if (moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
         else if (words)
             ReadRowWords565(words, reinterpret_cast<const uint16_t*>(in), out, width);
