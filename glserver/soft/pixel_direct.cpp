@@ -24,10 +24,17 @@
 
 using namespace rgb;
 
-// Rows load a group of four elements as one word, its first element in the low byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "groups are read as little-endian words");
 
 namespace {
+
+// The first `sizeof(Word)` elements of a group in one load, the first element in the low byte.
+template <typename Word>
+Word GroupWord(const uint8_t* in) {
+    Word w;
+    memcpy(&w, in, sizeof w);
+    return w;
+}
 
 // Elements of a group for the formats taken here, 0 for any other.
 int32_t DirectGroupSize(uint32_t format, uint32_t type) {
@@ -166,8 +173,7 @@ SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int3
         }
         uint32_t w;
         if (N == 4) {
-            uint32_t g; // the group in one load, bytes in memory order
-            memcpy(&g, in, 4);
+            const uint32_t g = GroupWord<uint32_t>(in);
             w = t0[g & 0xFF] | t1[g >> 8 & 0xFF] | t2[g >> 16 & 0xFF];
             if (Fourth) w |= t3[g >> 24];
         } else {
@@ -225,9 +231,7 @@ void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t
     for (int32_t i = 0; i < n; ++i, in += N) {
         uint32_t w;
         if (N == 4) {
-            // A group as one word (bytes in memory order): the loop maps words to words.
-            uint32_t g;
-            memcpy(&g, in, 4);
+            const uint32_t g = GroupWord<uint32_t>(in); // the loop maps words to words
             w = fixed | (g & 0xFF) << s0 | (g >> 8 & 0xFF) << s1 | (g >> 16 & 0xFF) << s2 | (g >> 24) << s3;
         } else {
             w = fixed | (uint32_t)in[0] << s0 | (uint32_t)in[1] << s1 | (uint32_t)in[2] << s2;
@@ -254,9 +258,7 @@ template <int32_t N>
 SCALAR_LOOKUPS void DrawRowPairs(const uint16_t* pairs, const uint32_t* third, const uint8_t* in, uint16_t* out,
                                  int32_t n) {
     for (int32_t i = 0; i < n; ++i, in += N) {
-        uint16_t two; // the first two elements, the first in the low byte
-        memcpy(&two, in, 2);
-        out[i] = (uint16_t)(pairs[two] | third[in[2]]);
+        out[i] = (uint16_t)(pairs[GroupWord<uint16_t>(in)] | third[in[2]]);
     }
 }
 

@@ -4,15 +4,29 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 // The calling thread's Linux id.
 inline pid_t LinuxThreadId() { return (pid_t)syscall(SYS_gettid); }
+
+// The Linux ids of this process's threads, as the kernel lists them.
+inline std::set<pid_t> ThreadsOfThisProcess() {
+    std::set<pid_t> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ids.insert((pid_t)std::atoi(e->d_name));
+        closedir(d);
+    }
+    return ids;
+}
 
 // Waits (up to a minute) until thread `tid` sleeps in the kernel; false when it never did.
 inline bool AwaitBlocked(pid_t tid) {

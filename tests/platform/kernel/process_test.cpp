@@ -5,11 +5,9 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "child_process.h"
@@ -213,16 +211,6 @@ void EndProgram(const PROCESS_INFORMATION& pi) {
     CloseHandle(pi.hThread);
 }
 
-std::set<std::string> ThreadsOfThisProcess() {
-    std::set<std::string> ids;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') ids.insert(e->d_name);
-        closedir(d);
-    }
-    return ids;
-}
-
 // The threads that wait for programs stay for the next program instead of ending: a thread
 // that ends while another thread forks can leave the child with the allocator locked.
 TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
@@ -234,9 +222,12 @@ TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
     EndProgram(first);
     EndProgram(second);
     // Each thread that waited is back to waiting for work once it sleeps.
-    const std::set<std::string> before = ThreadsOfThisProcess();
-    for (const std::string& tid : before)
-        if (std::stoi(tid) != LinuxThreadId()) ASSERT_TRUE(AwaitBlocked(std::stoi(tid))) << "thread " << tid;
+    const std::set<pid_t> before = ThreadsOfThisProcess();
+    for (pid_t tid : before) {
+        if (tid != LinuxThreadId()) {
+            ASSERT_TRUE(AwaitBlocked(tid)) << "thread " << tid;
+        }
+    }
     const PROCESS_INFORMATION third = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
     EXPECT_EQ(ThreadsOfThisProcess(), before) << "a thread of its own waits for the third program";
     EndProgram(third);

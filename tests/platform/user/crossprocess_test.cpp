@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "child_process.h"
+#include "thread_wait.h"
 #include "user_fixture.h"
 
 namespace {
@@ -126,22 +126,15 @@ TEST_F(CrossProcessTest, AnotherProcessFindsAndPostsToTopLevelWindows) {
     UnregisterClassA("LumetraClass", instance_);
 }
 
-// The threads of this process, as the kernel lists them.
-size_t ThreadCount() {
-    size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
 // A mailbox that moves to another machine root has ended its old listener when the move
 // returns: a thread still ending while this process forks could leave the child a lock held.
 TEST_F(CrossProcessTest, AMailboxThatMovesLeavesNoListenerBehind) {
     ASSERT_NE(0u, Create(WS_OVERLAPPED, 0, 0, 10, 10));
-    const size_t listening = ThreadCount();
+    const size_t listening = ThreadsOfThisProcess().size();
     TempMachineRoot other;
     PlatSetMachineRoot(other.path().c_str());
     ASSERT_NE(0u, Create(WS_OVERLAPPED, 0, 0, 10, 10));
-    EXPECT_EQ(listening, ThreadCount());
+    EXPECT_EQ(listening, ThreadsOfThisProcess().size());
     PlatSetMachineRoot(root_.path().c_str());
 }
 
