@@ -61,7 +61,8 @@ void InstallIcdOptionEscapes(DisplayDriver& driver, const std::shared_ptr<SuiteB
 // The zoom levels the NT driver offers, each halving the view: beyond them it does not zoom.
 MonitorView MonitorOf(const SuiteBoardDescription& d, const TuningDescription& t, const Board& hw) {
     const uint32_t screenWidth = hw.Width(), screenHeight = hw.Height();
-    MonitorView v{d.panX, d.panY, d.viewWidth ? d.viewWidth : screenWidth, d.viewHeight ? d.viewHeight : screenHeight, 1};
+    MonitorView v{d.panX, d.panY, d.viewWidth ? d.viewWidth : screenWidth,
+                  d.viewHeight ? d.viewHeight : screenHeight, 1};
     constexpr int32_t kDeepest = 9;
     if (t.zoomLevel <= 0 || t.zoomLevel >= t.zoomLevelCount || t.zoomLevel > kDeepest) return v;
     v.magnification = 1u << t.zoomLevel;

@@ -131,7 +131,8 @@ void WriteScreen(const std::string& file) {
     if (!PlatGdiReadScreen(&width, &height, nullptr, 0)) return;
     std::string rgb((size_t)width * (size_t)height * 3, '\0');
     if (!PlatGdiReadScreen(&width, &height, reinterpret_cast<BYTE*>(rgb.data()), rgb.size())) return;
-    const sim::MonitorView view = g_escapes ? g_escapes->Monitor() : sim::MonitorView{0, 0, (uint32_t)width, (uint32_t)height, 1};
+    const sim::MonitorView view =
+        g_escapes ? g_escapes->Monitor() : sim::MonitorView{0, 0, (uint32_t)width, (uint32_t)height, 1};
     if (view.x != 0 || view.y != 0 || view.width != (uint32_t)width || view.height != (uint32_t)height)
         rgb = MonitorPixels(rgb, width, height, view, &width, &height);
     std::ofstream(file, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << rgb;
@@ -189,7 +190,8 @@ void ProgressMoved(HWND bar) {
     GetClassNameA(bar, name, sizeof name);
     if (strcasecmp(name, PROGRESS_CLASSA) != 0) return;
     const LONG position = (LONG)SendMessageA(bar, PBM_GETPOS, 0, 0);
-    const LONG low = (LONG)SendMessageA(bar, PBM_GETRANGE, TRUE, 0), high = (LONG)SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
+    const LONG low = (LONG)SendMessageA(bar, PBM_GETRANGE, TRUE, 0);
+    const LONG high = (LONG)SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
     if (high <= low || (int64_t)(position - low) * 100 < (int64_t)g_script->awaited.percent * (high - low)) return;
     const HWND window = g_script->waiting;
     g_script->waiting = 0;

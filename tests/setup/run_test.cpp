@@ -358,8 +358,9 @@ TEST_F(SetupRun, TheUserWritesDownTheScreenOfEachDialogOnTheSharedScreen) {
 // tells where the bar stood and what the dialog said. The finish takes the next line.
 TEST_F(SetupRun, TheCopyingScreenWaitsUntilTheBarHasComeToItsMark) {
     const std::string copying = machine_->root() + "/sim/copying.ppm", finish = machine_->root() + "/sim/finish.ppm";
-    ASSERT_EQ(RunSetup("screen SETUP.EXE /nowhere/welcome.ppm\nscreen SETUP.EXE /nowhere/summary.ppm\nprogress SETUP.EXE "
-                       "50 " + copying + "\nscreen SETUP.EXE " + finish + "\ndialog 502 1\ndialog 111 1\n"),
+    ASSERT_EQ(RunSetup("screen SETUP.EXE /nowhere/welcome.ppm\nscreen SETUP.EXE /nowhere/summary.ppm\n"
+                       "progress SETUP.EXE 50 " + copying + "\nscreen SETUP.EXE " + finish +
+                       "\ndialog 502 1\ndialog 111 1\n"),
               0u);
     std::vector<std::vector<std::string>> seen;
     for (const auto& event : UserLog())
@@ -376,7 +377,8 @@ TEST_F(SetupRun, TheCopyingScreenWaitsUntilTheBarHasComeToItsMark) {
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("104=", 0) == 0; }))
         << "the file line names the file just copied";
     const std::string header = "P6\n1024 768\n255\n";
-    for (const std::string& file : {copying, finish}) EXPECT_EQ(RootFiles::Read(file).substr(0, header.size()), header) << file;
+    for (const std::string& file : {copying, finish})
+        EXPECT_EQ(RootFiles::Read(file).substr(0, header.size()), header) << file;
 }
 
 class LauncherRun : public ProgramRun {};

@@ -107,8 +107,9 @@ std::string ProgressSeen(const std::string& record, const std::string& file) {
         if (f.size() < 5 || f[0] != "progress" || f[1] != file) continue;
         std::string seen = ": the screen once " + f[2] + " of the " + f[4] + " files are copied, the bar " +
                            std::to_string(std::stoi(f[2]) * 100 / std::max(1, std::stoi(f[4]))) + "% full";
+        const std::string fileLine = std::string(kFileLine) + "=";
         for (size_t i = 5; i < f.size(); ++i)
-            if (f[i].rfind(std::string(kFileLine) + "=", 0) == 0) seen += ", the file line naming \"" + f[i].substr(4) + "\"";
+            if (f[i].rfind(fileLine, 0) == 0) seen += ", the file line naming \"" + f[i].substr(fileLine.size()) + "\"";
         return seen;
     }
     return "";

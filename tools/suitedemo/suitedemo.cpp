@@ -134,7 +134,8 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
     WaitFor([&] { return FindHotKey(&vk, &modifiers) || Ended(process) || !Seen(root, "box").empty(); }, 3);
     if (Ended(process) || !Seen(root, "box").empty()) return;
     if (FindHotKey(&vk, &modifiers))
-        log << "A feature holds the hot key 0x" << std::hex << vk << " with modifiers 0x" << modifiers << std::dec << "\n";
+        log << "A feature holds the hot key 0x" << std::hex << vk << " with modifiers 0x" << modifiers << std::dec
+            << "\n";
     else
         log << "No feature has a hot key yet (the installation assigns none)\n";
     sim::ControlPanel panel;
@@ -185,12 +186,12 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         std::string caption;
         if (name == "hotkey-zoom")
             caption = "On the \"Lumetra Keys\" page the user clicks into Zoom's key field, presses " +
-                      std::string(kZoomKeyName) + " and applies; on the \"Zoom\" page, which now shows that key, the user " +
-                      "presses it: the resident program runs the zoom page's step, and the display driver zooms in to " +
-                      m[8] + "X around the cursor, so the monitor shows the " + m[6] + "\u00d7" + m[7] +
-                      " part of the desktop at (" + m[4] + ", " + m[5] + ") magnified " + m[8] +
-                      " times. Then the user presses the key until the display is back at 1X and sets Zoom's key back " +
-                      "to None";
+                      std::string(kZoomKeyName) + " and applies; on the \"Zoom\" page, which now shows that key, " +
+                      "the user presses it: the resident program runs the zoom page's step, and the display driver " +
+                      "zooms in to " + m[8] + "X around the cursor, so the monitor shows the " + m[6] + "\u00d7" +
+                      m[7] + " part of the desktop at (" + m[4] + ", " + m[5] + ") magnified " + m[8] +
+                      " times. Then the user presses the key until the display is back at 1X and sets Zoom's key " +
+                      "back to None";
         else if (name == "mode-change")
             caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] + " at " + m[3] +
                       " bits per pixel; the screen as the display driver reports it" + kIconInTray;

@@ -316,17 +316,18 @@ TEST_F(ResidentRun, AHotKeyTheUserAssignsZoomsWhatTheMonitorShows) {
     const std::string sim = machine_->root() + "/sim/", before = sim + "before.ppm", zoomed = sim + "zoomed.ppm",
                       back = sim + "back.ppm";
     const std::string ctrlZ = std::to_string('Z') + " " + std::to_string(MOD_CONTROL) + "\n";
+    const std::string press = "sheet press 0 " + ctrlZ;
     HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE,
-                     "sheet\nsheet tab 1\nsheet press 500 " + ctrlZ + "sheet apply\nsheet tab 2\nsheet screen " + before +
-                         "\nsheet press 0 " + ctrlZ + "sheet screen " + zoomed + "\nsheet press 0 " + ctrlZ +
-                         "sheet press 0 " + ctrlZ + "sheet press 0 " + ctrlZ + "sheet screen " + back +
-                         "\nsheet cancel\n");
+                     "sheet\nsheet tab 1\nsheet press 500 " + ctrlZ + "sheet apply\nsheet tab 2\nsheet screen " +
+                         before + "\n" + press + "sheet screen " + zoomed + "\n" + press + press + press +
+                         "sheet screen " + back + "\nsheet cancel\n");
     HWND window = WaitForResident();
     PostMessageA(window, WM_COMMAND, ID_OPEN_SHEET, 0);
     EXPECT_TRUE(WaitFor([&] { return Seen("sheet").size() == 1 && !FindWindowA(nullptr, "Lumetra IV"); })) << UserLog();
     ShutDown(window);
     EXPECT_EQ(ExitCode(p), 0u);
-    ASSERT_EQ(Seen("sheet"), (std::vector<std::vector<std::string>>{{"Lumetra IV", "Information", "Lumetra Keys", "Zoom"}}));
+    ASSERT_EQ(Seen("sheet"),
+              (std::vector<std::vector<std::string>>{{"Lumetra IV", "Information", "Lumetra Keys", "Zoom"}}));
     // Each screen line: the file, the screen's size and depth, the view and its magnification.
     const auto screens = Seen("screen");
     ASSERT_EQ(screens.size(), 3u) << UserLog();
