@@ -498,6 +498,8 @@ void PaintOverDesktop(const RECT& area);
 void PaintPendingFrames();
 // DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
 void PaintNonClient(HWND hwnd);
+// The frame of a visible window with one, painted again now.
+void RepaintFrame(HWND hwnd);
 
 // ---- records ----------------------------------------------------------------------------------------------------
 void ClearRecords();
