@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "plat/machine.h"
 #include "plat/tray.h"
 #include "plat/user.h"
+#include "screen_machine.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 #include "win32/shell.h"
@@ -223,11 +225,7 @@ void ClickAndSettle(const RECT& r) {
 // On the machine's screen the tab row shows the pages' titles with the current tab raised
 // (its top edge above the others'), and a click on a tab shows its page.
 TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
-    sim::MachineConfig config;
-    config.root = root_.path();
-    config.board.bytesPerPixel = 4;
-    sim::Machine machine(config);
-    PlatUserSetScreenSize(640, 480);
+    const auto machine = ScreenMachine(root_.path());
     bool secondShown = false, firstShown = false;
     RECT before[2]{}, after[2]{};
     HWND page = 0;
@@ -236,15 +234,15 @@ TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
         [&](HWND sheet) {
             UpdateWindow(sheet);
             for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &before[i]));
-            secondShown = TitleShown(machine.board(), sheet, before[1], "Second");
+            secondShown = TitleShown(machine->board(), sheet, before[1], "Second");
             ClickAndSettle(before[1]);
             page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
         },
         [&](HWND sheet) {
             UpdateWindow(sheet);
             for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &after[i]));
-            firstShown = TitleShown(machine.board(), sheet, after[0], "First");
-            raisedEdge = machine.board().ScreenPixel(after[1].left + 4, after[1].top);
+            firstShown = TitleShown(machine->board(), sheet, after[0], "First");
+            raisedEdge = machine->board().ScreenPixel(after[1].left + 4, after[1].top);
             Press(sheet, PSBTN_CANCEL);
         },
     };
@@ -317,21 +315,17 @@ void ExpectCurrentRowAtThePage(const TabRows& t, int current) {
 // Nine tabs in three rows: the row of the current tab moves next to the page, the rows after it
 // going up from there, and each row is stretched to the full width.
 TEST_F(PropertySheet, TheCurrentTabsRowLiesNextToThePage) {
-    sim::MachineConfig config;
-    config.root = root_.path();
-    config.board.bytesPerPixel = 4;
-    sim::Machine machine(config);
-    PlatUserSetScreenSize(640, 480);
+    const auto machine = ScreenMachine(root_.path());
     TabRows first, second;
     g_steps = {
         [&](HWND sheet) {
             UpdateWindow(sheet);
-            first = ReadTabRows(machine.board(), sheet);
+            first = ReadTabRows(machine->board(), sheet);
             ClickAndSettle(first.tabs[7]);
         },
         [&](HWND sheet) {
             UpdateWindow(sheet);
-            second = ReadTabRows(machine.board(), sheet);
+            second = ReadTabRows(machine->board(), sheet);
             Press(sheet, PSBTN_CANCEL);
         },
     };

@@ -13,6 +13,7 @@
 #include "machine_root.h"
 #include "plat/machine.h"
 #include "plat/user.h"
+#include "screen_machine.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
@@ -25,11 +26,7 @@ protected:
     void SetUp() override {
         PlatSetMachineRoot(root_.path().c_str());
         PlatUserReset();
-        sim::MachineConfig config;
-        config.root = root_.path();
-        config.board.bytesPerPixel = 4;
-        machine_ = std::make_unique<sim::Machine>(config);
-        PlatUserSetScreenSize(640, 480);
+        machine_ = ScreenMachine(root_.path());
         InitCommonControls();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
