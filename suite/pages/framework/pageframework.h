@@ -174,6 +174,10 @@ void ReadPageValues(HMODULE module);
 void WritePageValues(HMODULE module);
 // The page's dialog font: 8 high, "MS Sans Serif", or "System" on Far East Windows.
 HFONT CreatePageFont(void);
+// The page font the page's texts share: made by CreatePageFont at its first use, deleted when
+// the library unloads (FreePageFont).
+HFONT PageFont(void);
+void FreePageFont(void);
 // StripAmpersand and FormatDecimal: text_format.h (suite::).
 // Registers a window class of the page library with `proc`, the class style's bits `style`
 // besides the redraws, and `extraBytes` of window memory.

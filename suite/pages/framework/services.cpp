@@ -14,6 +14,7 @@
 namespace {
 
 HWND g_pageChild = 0; // the page's child dialog, where it has one
+HFONT g_pageFont = 0;
 
 // <product directory>\<help file name> into path[size], each part read into the buffer
 // size of this library's build.
@@ -200,6 +201,16 @@ HFONT CreatePageFont(void) {
     const bool farEast = FarEastWindows();
     return CreateFontA(8, 0, 0, 0, 0, FALSE, FALSE, FALSE, farEast ? DEFAULT_CHARSET : ANSI_CHARSET, 0, 1,
                        PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
+}
+
+HFONT PageFont(void) {
+    if (!g_pageFont) g_pageFont = CreatePageFont();
+    return g_pageFont;
+}
+
+void FreePageFont(void) {
+    if (g_pageFont) DeleteObject(g_pageFont);
+    g_pageFont = 0;
 }
 
 int PageString(UINT id, char* buffer, int size) {
