@@ -16,16 +16,22 @@ namespace user {
 
 namespace {
 
-// An icon's pixels: its colour image, 0x00RRGGBB a pixel, top row first, black under the mask,
-// and its mask, 1 where what lies under the icon shows.
-struct Icon {
+// A picture of an icon: its colour image, 0x00RRGGBB a pixel, top row first, black under the
+// mask, and its mask, 1 where what lies under the icon shows.
+struct Picture {
     int width = 0, height = 0;
+    std::vector<DWORD> colors;
+    std::vector<BYTE> clear;
+};
+
+struct Icon {
+    Picture picture;
     bool cursor = false;
     bool shared = false; // loaded from a table: the same handle each time, never destroyed
     POINT hotspot{};
-    std::vector<DWORD> colors;
-    std::vector<BYTE> clear;
-    const ResIcon* resource = nullptr; // the table entry it was made from, if any
+    // The pictures of the resource it was loaded from, kept with it since the module may go
+    // first: a copy made from the resource takes the one nearest its size.
+    std::vector<Picture> resource;
 };
 
 constexpr int kSmallPictureSide = 16;
@@ -63,48 +69,43 @@ bool IsSystemIcon(HICON h) {
     return h == SystemCursorHandle(id) ? IsSystemCursorId(id) : h == SystemIconHandle(id) && SystemIconResource(id);
 }
 
-// The picture of a resource nearest w x h (the first one on a tie), and its size.
-const char* const* NearestPicture(const ResIcon& r, int w, int h, SIZE* size) {
-    const auto distance = [&](int pw, int ph) { return std::abs(pw - w) + std::abs(ph - h); };
-    if (r.smallPicture && distance(kSmallPictureSide, kSmallPictureSide) < distance(r.width, r.height)) {
-        *size = SIZE{kSmallPictureSide, kSmallPictureSide};
-        return r.smallPicture;
-    }
-    *size = SIZE{r.width, r.height};
-    return r.picture;
+// A picture of the table's rows (ResIcon). A row shorter than the picture is wide is mask
+// past its end; without rows the picture is all mask.
+Picture FromRows(const char* const* rows, int w, int h) {
+    Picture p{w, h, std::vector<DWORD>((size_t)w * h, 0), std::vector<BYTE>((size_t)w * h, 1)};
+    for (int y = 0; rows && y < h; ++y)
+        for (int x = 0; rows[y] && x < w && rows[y][x]; ++x) {
+            const size_t i = (size_t)y * w + x;
+            if (PictureColor(rows[y][x], &p.colors[i])) p.clear[i] = 0;
+        }
+    return p;
 }
 
-// The icon a resource makes from its picture nearest w x h, at that picture's size. A row
-// shorter than the picture is wide is mask past its end.
-Icon FromResource(const ResIcon& r, bool cursor, int w, int h) {
-    SIZE size;
-    const char* const* picture = NearestPicture(r, w, h, &size);
+// The picture nearest w x h (the first one on a tie).
+const Picture& Nearest(const std::vector<Picture>& pictures, int w, int h) {
+    const Picture* best = &pictures.front();
+    const auto distance = [&](const Picture& p) { return std::abs(p.width - w) + std::abs(p.height - h); };
+    for (const Picture& p : pictures)
+        if (distance(p) < distance(*best)) best = &p;
+    return *best;
+}
+
+// The icon a resource makes, its picture the one nearest `side` x `side`.
+Icon FromResource(const ResIcon& r, bool cursor, int side) {
     Icon icon;
-    icon.width = size.cx;
-    icon.height = size.cy;
+    icon.resource.push_back(FromRows(r.picture, r.width, r.height));
+    if (r.smallPicture) icon.resource.push_back(FromRows(r.smallPicture, kSmallPictureSide, kSmallPictureSide));
+    icon.picture = Nearest(icon.resource, side, side);
     icon.cursor = cursor;
     icon.shared = true;
-    icon.hotspot = cursor ? POINT{r.hotX, r.hotY} : POINT{size.cx / 2, size.cy / 2};
-    icon.resource = &r;
-    icon.colors.assign((size_t)size.cx * size.cy, 0);
-    icon.clear.assign((size_t)size.cx * size.cy, 1);
-    for (int y = 0; picture && y < size.cy; ++y)
-        for (int x = 0; picture[y] && x < size.cx && picture[y][x]; ++x) {
-            const size_t i = (size_t)y * size.cx + x;
-            if (PictureColor(picture[y][x], &icon.colors[i])) icon.clear[i] = 0;
-        }
+    icon.hotspot = cursor ? POINT{r.hotX, r.hotY} : POINT{icon.picture.width / 2, icon.picture.height / 2};
     return icon;
 }
 
-// The icon at w x h, each pixel the one under its centre.
-Icon Resized(const Icon& from, int w, int h) {
+// The picture at w x h, each pixel the one under its centre.
+Picture Resized(const Picture& from, int w, int h) {
     if (w == from.width && h == from.height) return from;
-    Icon to = from;
-    to.width = w;
-    to.height = h;
-    to.hotspot = POINT{from.hotspot.x * w / from.width, from.hotspot.y * h / from.height};
-    to.colors.resize((size_t)w * h);
-    to.clear.resize((size_t)w * h);
+    Picture to{w, h, std::vector<DWORD>((size_t)w * h), std::vector<BYTE>((size_t)w * h)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t i = (size_t)y * w + x;
@@ -117,8 +118,8 @@ Icon Resized(const Icon& from, int w, int h) {
 
 // The size cx x cy asks for: 0 means the icon's own, or with `systemSize` the system's
 // icon or cursor size (`systemSide`).
-SIZE AskedSize(const Icon& icon, int cx, int cy, bool systemSize, int systemSide) {
-    return SIZE{cx > 0 ? cx : systemSize ? systemSide : icon.width, cy > 0 ? cy : systemSize ? systemSide : icon.height};
+SIZE AskedSize(const Picture& p, int cx, int cy, bool systemSize, int systemSide) {
+    return SIZE{cx > 0 ? cx : systemSize ? systemSide : p.width, cy > 0 ? cy : systemSize ? systemSide : p.height};
 }
 
 // A copy of the icon or cursor a handle names; false for a handle that names none.
@@ -127,7 +128,7 @@ bool FindIconLocked(HICON handle, Icon* found) {
         static const ResIcon kBlankCursor{0, nullptr, 32, 32};
         const UINT id = LOWORD(handle);
         const bool cursor = handle == SystemCursorHandle(id);
-        *found = FromResource(cursor ? kBlankCursor : *SystemIconResource(id), cursor, 32, 32);
+        *found = FromResource(cursor ? kBlankCursor : *SystemIconResource(id), cursor, 32);
         return true;
     }
     const Icon* i = Icons().Find(handle, HandleKind::Icon);
@@ -150,17 +151,17 @@ HICON AddIconLocked(Icon icon) {
     return h;
 }
 
-// The icon's mask and colour image as new bitmaps; false when GDI could not make them.
-bool MakeIconBitmaps(const Icon& icon, ICONINFO* info) {
-    const int w = icon.width, h = icon.height;
-    const UINT maskStride = (UINT)((w + 31) / 32 * 4);
-    std::vector<BYTE> mask((size_t)maskStride * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (icon.clear[(size_t)y * w + x]) mask[(size_t)y * maskStride + x / 8] |= (BYTE)(0x80 >> (x % 8));
-    *info = ICONINFO{!icon.cursor, (DWORD)icon.hotspot.x, (DWORD)icon.hotspot.y,
-                     PlatCreateBitmap(w, h, 1, mask.data(), maskStride, nullptr, 0),
-                     PlatCreateBitmap(w, h, 32, icon.colors.data(), 0, nullptr, 0)};
+// The picture's mask and colour image as new bitmaps, with the icon's kind and hot spot;
+// false when GDI could not make them.
+bool MakeIconBitmaps(const Picture& p, bool cursor, POINT hotspot, ICONINFO* info) {
+    const UINT maskStride = (UINT)((p.width + 31) / 32 * 4);
+    std::vector<BYTE> mask((size_t)maskStride * p.height, 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.clear[(size_t)y * p.width + x]) mask[(size_t)y * maskStride + x / 8] |= (BYTE)(0x80 >> (x % 8));
+    *info = ICONINFO{!cursor, (DWORD)hotspot.x, (DWORD)hotspot.y,
+                     PlatCreateBitmap(p.width, p.height, 1, mask.data(), maskStride, nullptr, 0),
+                     PlatCreateBitmap(p.width, p.height, 32, p.colors.data(), 0, nullptr, 0)};
     if (info->hbmMask && info->hbmColor) return true;
     if (info->hbmMask) PlatDeleteBitmap(info->hbmMask);
     if (info->hbmColor) PlatDeleteBitmap(info->hbmColor);
@@ -238,7 +239,7 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
         auto& shared = SharedIcons();
         auto it = shared.find(key);
         if (it != shared.end()) return it->second;
-        HICON h = AddIconLocked(FromResource(table[i], cursor, side, side));
+        HICON h = AddIconLocked(FromResource(table[i], cursor, side));
         if (h) shared[key] = h;
         return h;
     }
@@ -249,7 +250,7 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
 bool IconSize(HICON icon, SIZE* size) {
     Icon found;
     if (!FindIconLocked(icon, &found)) return false;
-    *size = SIZE{found.width, found.height};
+    *size = SIZE{found.picture.width, found.picture.height};
     return true;
 }
 
@@ -305,7 +306,7 @@ WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) try {
         return FALSE;
     }
     if (!CopyOfIcon(icon, &found)) return FALSE;
-    if (MakeIconBitmaps(found, info)) return TRUE;
+    if (MakeIconBitmaps(found.picture, found.cursor, found.hotspot, info)) return TRUE;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
 } catch (...) {
@@ -319,17 +320,17 @@ WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info) try {
         return 0;
     }
     Icon icon;
-    icon.width = color.width;
-    icon.height = color.height;
+    icon.picture.width = color.width;
+    icon.picture.height = color.height;
     icon.cursor = !info->fIcon;
-    icon.hotspot = icon.cursor ? POINT{(LONG)info->xHotspot, (LONG)info->yHotspot} : POINT{icon.width / 2, icon.height / 2};
-    icon.colors = ReadPixels(info->hbmColor, icon.width, icon.height);
-    const std::vector<DWORD> mask = ReadPixels(info->hbmMask, icon.width, icon.height);
-    if (icon.colors.empty() || mask.empty()) {
+    icon.hotspot = icon.cursor ? POINT{(LONG)info->xHotspot, (LONG)info->yHotspot} : POINT{color.width / 2, color.height / 2};
+    icon.picture.colors = ReadPixels(info->hbmColor, color.width, color.height);
+    const std::vector<DWORD> mask = ReadPixels(info->hbmMask, color.width, color.height);
+    if (icon.picture.colors.empty() || mask.empty()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    for (DWORD m : mask) icon.clear.push_back(m != 0);
+    for (DWORD m : mask) icon.picture.clear.push_back(m != 0);
     Lock lock;
     return AddIconLocked(std::move(icon));
 } catch (...) {
@@ -345,9 +346,9 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, in
     Icon icon;
     if (!CopyOfIcon(handle, &icon)) return FALSE;
     const int side = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon.cursor ? SM_CXCURSOR : SM_CXICON) : 0;
-    const SIZE size = AskedSize(icon, cx, cy, side != 0, side);
+    const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
     ICONINFO info;
-    if (!MakeIconBitmaps(Resized(icon, size.cx, size.cy), &info)) {
+    if (!MakeIconBitmaps(Resized(icon.picture, size.cx, size.cy), icon.cursor, icon.hotspot, &info)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
@@ -379,9 +380,13 @@ WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT
         SetLastError(ERROR_INVALID_ICON_HANDLE);
         return 0;
     }
-    const SIZE size = AskedSize(icon, cx, cy, side != 0, side);
-    if ((flags & LR_COPYFROMRESOURCE) && icon.resource) icon = FromResource(*icon.resource, icon.cursor, size.cx, size.cy);
-    Icon copy = Resized(icon, size.cx, size.cy);
+    const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
+    const Picture& from = (flags & LR_COPYFROMRESOURCE) && !icon.resource.empty()
+                              ? Nearest(icon.resource, size.cx, size.cy)
+                              : icon.picture;
+    Icon copy = icon;
+    copy.picture = Resized(from, size.cx, size.cy);
+    copy.hotspot = POINT{icon.hotspot.x * size.cx / icon.picture.width, icon.hotspot.y * size.cy / icon.picture.height};
     copy.shared = false;
     copy.cursor = type == IMAGE_CURSOR;
     return AddIconLocked(std::move(copy));

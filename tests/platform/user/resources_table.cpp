@@ -92,8 +92,12 @@ int WINAPI UserTestEntry() { return 1; }
 
 } // namespace
 
-// The corners and the diagonal show what lies under the icon.
-int res::AppIconAt(int x, int y) { return x == y || x == 31 - y ? -1 : (x / 4 + 3 * (y / 4)) % 16; }
+// The corners and the diagonals show what lies under the icon. No red: the screen tests look
+// for red where a window shows through.
+int res::AppIconAt(int x, int y) {
+    const int color = (x / 4 + 3 * (y / 4)) % 15;
+    return x == y || x == 31 - y ? -1 : color < 9 ? color : color + 1;
+}
 int res::SmallAppIconAt(int x, int y) { return x + y == 15 ? -1 : (x + 2 * y) % 16; }
 
 DECLARE_MODULE_WITH_RESOURCES("USERTEST.EXE", nullptr, &kResources, MODULE_EXPORT_FN(1, UserTestEntry))
