@@ -29,7 +29,7 @@ RECT NotificationArea(const RECT& bar, size_t icons) {
                 bar.bottom - kBoxMargin};
 }
 
-// Drawn as USER draws an icon: its mask ANDed into the screen, then its image XORed on.
+// The icon as it was given, drawn as USER draws icons.
 void DrawTrayIcon(HDC dc, int x, int y, const PlatTrayIcon& icon) {
     constexpr UINT kMaskStride = 4;
     BYTE maskBits[kIcon * kMaskStride] = {};
@@ -37,20 +37,14 @@ void DrawTrayIcon(HDC dc, int x, int y, const PlatTrayIcon& icon) {
         maskBits[row * kMaskStride] = HIBYTE(icon.mask[row]);
         maskBits[row * kMaskStride + 1] = LOBYTE(icon.mask[row]);
     }
-    HBITMAP mask = PlatCreateBitmap(kIcon, kIcon, 1, maskBits, kMaskStride, nullptr, 0);
-    HBITMAP image = PlatCreateBitmap(kIcon, kIcon, 32, icon.image, 0, nullptr, 0);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, mask);
-    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0)), back = SetBkColor(dc, RGB(255, 255, 255));
-    BitBlt(dc, x, y, kIcon, kIcon, memory, 0, 0, SRCAND);
-    SelectObject(memory, image);
-    BitBlt(dc, x, y, kIcon, kIcon, memory, 0, 0, SRCINVERT);
-    SetTextColor(dc, text);
-    SetBkColor(dc, back);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    DeleteObject(mask);
-    DeleteObject(image);
+    ICONINFO info{TRUE, 0, 0, PlatCreateBitmap(kIcon, kIcon, 1, maskBits, kMaskStride, nullptr, 0),
+                  PlatCreateBitmap(kIcon, kIcon, 32, icon.image, 0, nullptr, 0)};
+    if (HICON drawn = CreateIconIndirect(&info)) {
+        DrawIconEx(dc, x, y, drawn, 0, 0, 0, 0, DI_NORMAL);
+        DestroyIcon(drawn);
+    }
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
 }
 
 // Without icons the notification area is not shown.
@@ -81,29 +75,6 @@ void PaintTaskbar(HDC dc, const RECT* painted, UINT count) {
     });
 }
 
-// The bitmap drawn at the notification area's size, as an icon is drawn smaller than it is,
-// into a new bitmap of `bitsPerPixel`; `read` gets its pixels.
-template <class F>
-void AtTraySize(HBITMAP from, int bitsPerPixel, F read) {
-    BITMAP size{};
-    HBITMAP to = PlatCreateBitmap(kIcon, kIcon, bitsPerPixel, nullptr, 0, nullptr, 0);
-    if (!to || !GetObjectA(from, sizeof size, &size)) {
-        if (to) DeleteObject(to);
-        return;
-    }
-    HDC source = CreateCompatibleDC(0), target = CreateCompatibleDC(0);
-    HGDIOBJ oldSource = SelectObject(source, from), oldTarget = SelectObject(target, to);
-    SetStretchBltMode(target, COLORONCOLOR);
-    StretchBlt(target, 0, 0, kIcon, kIcon, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
-    SelectObject(source, oldSource);
-    SelectObject(target, oldTarget);
-    DeleteDC(source);
-    DeleteDC(target);
-    PlatBitmapInfo bits;
-    if (PlatGetBitmap(to, &bits)) read(bits);
-    DeleteObject(to);
-}
-
 } // namespace
 
 RECT shell::TaskbarRect() {
@@ -111,20 +82,25 @@ RECT shell::TaskbarRect() {
     return RECT{0, height - kBarHeight, width, height};
 }
 
+// The icon's small picture when it was loaded from a resource that has one (as the shell
+// takes small icons), else the icon shrunk to the notification area's size.
 void shell::TakeTrayPicture(HICON source, PlatTrayIcon* icon) {
     memset(icon->image, 0, sizeof icon->image);
     for (WORD& row : icon->mask) row = 0xFFFF;
+    HICON shrunk = source ? (HICON)CopyImage(source, IMAGE_ICON, kIcon, kIcon, LR_COPYFROMRESOURCE) : 0;
     ICONINFO info;
-    if (!source || !GetIconInfo(source, &info)) return;
-    AtTraySize(info.hbmMask, 1, [&](const PlatBitmapInfo& mask) {
-        for (int row = 0; row < kIcon; ++row)
-            icon->mask[row] = (WORD)(mask.bits[row * mask.stride] << 8 | mask.bits[row * mask.stride + 1]);
-    });
-    AtTraySize(info.hbmColor, 32, [&](const PlatBitmapInfo& image) {
-        for (int row = 0; row < kIcon; ++row) memcpy(&icon->image[row * kIcon], image.bits + row * image.stride, kIcon * 4);
-    });
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
+    if (!shrunk) return;
+    if (GetIconInfo(shrunk, &info)) {
+        PlatBitmapInfo mask, image;
+        if (PlatGetBitmap(info.hbmMask, &mask) && PlatGetBitmap(info.hbmColor, &image))
+            for (int row = 0; row < kIcon; ++row) {
+                icon->mask[row] = (WORD)(mask.bits[row * mask.stride] << 8 | mask.bits[row * mask.stride + 1]);
+                memcpy(&icon->image[row * kIcon], image.bits + row * image.stride, kIcon * 4);
+            }
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    DestroyIcon(shrunk);
 }
 
 PLATSHELLAPI void PlatShowTaskbar(void) try {

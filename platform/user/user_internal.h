@@ -446,9 +446,13 @@ void DestroyAllMenusLocked();
 // ---- resources --------------------------------------------------------------------------------------------
 const struct ModuleResources* ResourcesOf(HINSTANCE instance, bool* badModule);
 bool ResourceNameMatches(UINT id, const char* name, LPCSTR key);
+// ---- icons and cursors ----------------------------------------------------------------------------------
 HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor);
+// Under USER's lock.
 bool IconSize(HICON icon, SIZE* size);
 void DestroyAllIconsLocked();
+// The system's icon IDI_* `id` with its pictures (system_icons.cpp); nullptr for another id.
+const struct ResIcon* SystemIconResource(UINT id);
 
 // ---- cross-process services under the machine root -------------------------------------------------------------
 // The folder "<root>/user32" (created), or "" when no machine root is set.

@@ -76,7 +76,28 @@ const char* const kIconPicture[] = {
     "................................",
     "................................",
 };
-const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32, kIconPicture}};
+
+// The same at 16 x 16, for the notification area.
+const char* const kSmallIconPicture[] = {
+    "................",
+    ".00000000000000.",
+    ".0FFFFFFFFFFF80.",
+    ".0F000000000080.",
+    ".0F0CCCCCCCC080.",
+    ".0F099BBAAEE080.",
+    ".0F099BBAAEE080.",
+    ".0F099BBAAEE080.",
+    ".0F0CCCCCCCC080.",
+    ".0F000000000080.",
+    ".08888888888A80.",
+    ".00000000000000.",
+    "......0880......",
+    "...0888888880...",
+    "...0000000000...",
+    "................",
+};
+
+const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32, kIconPicture, kSmallIconPicture}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus),
                                     RES_NONE,           RES_LIST(kIcons),   RES_NONE};

@@ -1,6 +1,6 @@
 // A module's resources, declared in code next to the module and handed to the loader with
 // DECLARE_MODULE_WITH_RESOURCES. USER32 reads them: LoadStringA, DialogBoxParamA and
-// CreateDialogParamA, LoadMenuA, LoadBitmapA, LoadIconA, LoadCursorA.
+// CreateDialogParamA, LoadMenuA, LoadBitmapA, LoadIconA, LoadCursorA, CopyImage.
 //
 // Every entry is named either by number (`name` nullptr) or by name (compared ignoring
 // case). A caller's MAKEINTRESOURCE(n) or "#n" finds the numbered entry n.
@@ -73,17 +73,23 @@ struct ResBitmap {
     UINT paletteCount;
 };
 
-// Icons and cursors: their size and, for an icon, its picture: `height` rows of `width`
-// characters, top row first, each a digit 0-9 or A-F naming a colour of the standard 16-colour
-// palette (0 black, 1 maroon, 2 green, 3 olive, 4 navy, 5 purple, 6 teal, 7 silver, 8 grey,
-// 9 red, A lime, B yellow, C blue, D fuchsia, E aqua, F white) or '.' where the icon's mask lets
-// what lies under it show. Without a picture the icon is all mask.
+// Icons and cursors: their size and their picture: `height` rows of `width` characters, top
+// row first, each a digit 0-9 or A-F naming a colour of the standard 16-colour palette (0 black,
+// 1 maroon, 2 green, 3 olive, 4 navy, 5 purple, 6 teal, 7 silver, 8 grey, 9 red, A lime, B yellow,
+// C blue, D fuchsia, E aqua, F white) or '.' where the mask lets what lies under it show.
+// Without a picture the icon is all mask. An icon may also have a small picture of 16 x 16
+// rows: as on Windows, LoadIconA takes the picture nearest the system's icon size and a copy
+// made from the resource at another size (CopyImage with LR_COPYFROMRESOURCE, as the
+// notification area takes its small icons) the one nearest that size. A cursor's hot spot is
+// the pixel (hotX, hotY) of its picture.
 struct ResIcon {
     UINT id;
     const char* name;
     int width;
     int height;
     const char* const* picture;
+    const char* const* smallPicture;
+    int hotX, hotY;
 };
 
 struct ModuleResources {

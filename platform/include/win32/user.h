@@ -1554,6 +1554,29 @@ struct ICONINFO {
 typedef ICONINFO* PICONINFO;
 LAYOUT_ASSERT_I386(sizeof(ICONINFO) == 20, "ICONINFO is 20 bytes");
 WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
+// A new icon (or cursor, fIcon FALSE) from copies of a mask and a colour image of one size,
+// which stay the caller's; an icon without a colour image is not made.
+WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info);
+// An icon (or cursor) drawn with its top left corner at x, y: its mask ANDed with what lies
+// under it, then its image XORed on. DrawIconEx draws it cx by cy (0: its own size, or the
+// system's icon size with DI_DEFAULTSIZE), after filling that place with `brush` when one is
+// given; DI_MASK or DI_IMAGE alone copies that part. DrawIcon draws it at the system's icon
+// size. `step` (of an animated cursor) means nothing here.
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_DEFAULTSIZE 0x0008
+WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
+WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
+                                  UINT flags);
+// A copy of an icon or cursor, as `type` (IMAGE_ICON, IMAGE_CURSOR) asks, cx by cy (0: its own
+// size, or the system's icon size with LR_DEFAULTSIZE). With LR_COPYFROMRESOURCE one loaded
+// from a resource is made afresh from the resource's picture nearest that size, as the shell
+// takes a small icon; a picture of another size is stretched, each pixel taken from the one
+// under its centre. Bitmaps are not copied.
+#define LR_DEFAULTSIZE 0x0040
+#define LR_COPYFROMRESOURCE 0x4000
+WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags);
 
 // Clipboard (one per process). SetClipboardData takes the global block over; it returns a
 // nonzero value on success.

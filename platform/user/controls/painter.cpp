@@ -144,6 +144,17 @@ void ArrowButton(HDC dc, const RECT& r, const look::Glyph& glyph, bool enabled) 
     look::DrawGlyphIn(dc, look::DrawEdge(dc, r, look::Edge::Button), glyph, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
 }
 
+// ---- statics ------------------------------------------------------------------------------------
+
+// An icon at the static's top left corner at its own size, or in the middle with SS_CENTERIMAGE.
+void PaintStaticIcon(HDC dc, const RECT& rc, HANDLE image, UINT imageType, bool centred) {
+    SIZE size{};
+    if (!image || imageType == IMAGE_BITMAP || !PlatUserGetIconSize((HICON)image, &size)) return;
+    const int x = centred ? (rc.left + rc.right - size.cx) / 2 : rc.left;
+    const int y = centred ? (rc.top + rc.bottom - size.cy) / 2 : rc.top;
+    DrawIconEx(dc, x, y, (HICON)image, 0, 0, 0, 0, DI_NORMAL);
+}
+
 } // namespace
 
 HBRUSH ControlColors(HWND control, HDC dc, UINT msg) {
@@ -232,7 +243,10 @@ void PaintStatic(HWND hwnd, HDC dc, HANDLE image, UINT imageType) {
         DeleteDC(memory);
         return;
     }
-    if ((style & SS_TYPEMASK) == SS_ICON) return;
+    if ((style & SS_TYPEMASK) == SS_ICON) {
+        PaintStaticIcon(dc, rc, image, imageType, (style & SS_CENTERIMAGE) != 0);
+        return;
+    }
     UINT format = DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0);
     switch (style & SS_TYPEMASK) {
     case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;

@@ -241,6 +241,8 @@ struct ButtonRecord {
     int command;
     const char* selected;
     const char* unselected;
+    HICON selectedIcon;
+    HICON unselectedIcon;
 };
 ButtonRecord g_buttons[] = {{775, 0, 775, "UpIconSel", "UpIconUnSel"}, {776, 0, 776, "DownIconSel", "DownIconUnSel"}};
 HWND g_held = 0;
@@ -259,22 +261,12 @@ void ReleaseButton(HWND button) {
     InvalidateRect(button, nullptr, TRUE);
 }
 
+// The held button shows its selected icon, the others their unselected one.
 void PaintButton(HWND button) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(button, &ps);
-    RECT rc;
-    GetClientRect(button, &rc);
-    FillRect(dc, &rc, GetSysColorBrush(g_held == button ? COLOR_BTNSHADOW : COLOR_BTNFACE));
-    const ButtonRecord* b = FindButton(button);
-    const bool up = b && b->id == 775;
-    const int cx = rc.right / 2, h = rc.bottom;
-    // An arrow of stacked lines, narrowing toward its point.
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    for (int i = 0; i <= h / 4; ++i) {
-        const int y = up ? h / 4 + i : 3 * h / 4 - i;
-        MoveToEx(dc, cx - i, y, nullptr);
-        LineTo(dc, cx + i + 1, y);
-    }
+    if (const ButtonRecord* b = FindButton(button))
+        DrawIcon(dc, 0, 0, g_held == button ? b->selectedIcon : b->unselectedIcon);
     EndPaint(button, &ps);
 }
 
@@ -282,7 +274,10 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam)
     ButtonRecord* b = FindButton(button);
     switch (msg) {
     case WM_CREATE:
-        if (b) b->window = button;
+        if (!b) return 0;
+        b->window = button;
+        b->selectedIcon = LoadIconA(PageModule(), b->selected);
+        b->unselectedIcon = LoadIconA(PageModule(), b->unselected);
         return 0;
     case WM_PAINT: PaintButton(button); return 0;
     case WM_LBUTTONDOWN:
@@ -314,7 +309,11 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam)
         if (b) SendMessageA(GetParent(button), WM_COMMAND, b->command, 0);
         return 0;
     case WM_DESTROY:
-        if (b) b->window = 0;
+        if (!b) return 0;
+        b->window = 0;
+        DestroyIcon(b->selectedIcon);
+        DestroyIcon(b->unselectedIcon);
+        b->selectedIcon = b->unselectedIcon = 0;
         return 0;
     }
     return DefWindowProcA(button, msg, wParam, lParam);

@@ -475,7 +475,62 @@ const Picture kPictures[12] = {
 #define PICTURE(i) {102 + (i), nullptr, kPictureW, kPictureH, 8, kPictures[i].pixels, kPicturePalette, 6}
 const ResBitmap kBitmaps[] = {PICTURE(0), PICTURE(1), PICTURE(2), PICTURE(3), PICTURE(4),  PICTURE(5),
                               PICTURE(6), PICTURE(7), PICTURE(8), PICTURE(9), PICTURE(10), PICTURE(11)};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32}, {210, nullptr, 32, 32}};
+
+// The page's icon: a stop sign, the stop box holding the view.
+const char* const kStopSign32[] = {
+    "................................",
+    "................................",
+    "..........000000000000..........",
+    ".........0FFFFFFFFFFFF0.........",
+    "........0FF9999999999FF0........",
+    ".......0FF999999999999FF0.......",
+    "......0FF99999999999999FF0......",
+    ".....0FF9999999999999999FF0.....",
+    "....0FF999999999999999999FF0....",
+    "...0FF99999999999999999999FF0...",
+    "..0FF9999999999999999999999FF0..",
+    "..0F999999999999999999999999F0..",
+    "..0F999999999999999999999999F0..",
+    "..0F999999999999999999999999F0..",
+    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
+    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
+    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
+    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
+    "..0F999999999999999999999999F0..",
+    "..0F999999999999999999999999F0..",
+    "..0F999999999999999999999999F0..",
+    "..0FF9999999999999999999999FF0..",
+    "...0FF99999999999999999999FF0...",
+    "....0FF999999999999999999FF0....",
+    ".....0FF9999999999999999FF0.....",
+    "......0FF99999999999999FF0......",
+    ".......0FF999999999999FF0.......",
+    "........0FF9999999999FF0........",
+    ".........0FFFFFFFFFFFF0.........",
+    "..........000000000000..........",
+    "................................",
+    "................................",
+};
+const char* const kStopSign16[] = {
+    "................",
+    "....00000000....",
+    "...0F999999F0...",
+    "..0F99999999F0..",
+    ".0F9999999999F0.",
+    ".09999999999990.",
+    ".09999999999990.",
+    ".099FFFFFFFF990.",
+    ".099FFFFFFFF990.",
+    ".09999999999990.",
+    ".09999999999990.",
+    ".0F9999999999F0.",
+    "..0F99999999F0..",
+    "...0F999999F0...",
+    "....00000000....",
+    "................",
+};
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kStopSign32, kStopSign16},
+                          {210, nullptr, 32, 32, kStopSign32, kStopSign16}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
                                     RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
 

@@ -21,9 +21,10 @@
 
 namespace {
 
-// The test program's icons, each picture made from a rule: a 16 x 16 one and a 32 x 32 one,
-// of which the notification area shows every other pixel of every other row, starting with the
-// second. A rule gives the standard palette's colour at a pixel, or -1 for the mask.
+// The test program's icons, each picture made from a rule: a 16 x 16 one, a 32 x 32 one, of
+// which the notification area shows every other pixel of every other row, starting with the
+// second, and one with both, of which it shows the small one. A rule gives the standard
+// palette's colour at a pixel, or -1 for the mask.
 int SmallAt(int x, int y) { return (x * y) % 7 == 3 ? -1 : (x + y) % 16; }
 int LargeAt(int x, int y) { return (x + y) % 5 == 0 ? -1 : (3 * x + y) % 16; }
 
@@ -45,7 +46,9 @@ void MakePictures() {
     }
 }
 
-const ResIcon kIcons[] = {{1, "SMALL", 16, 16, g_smallRows}, {2, "LARGE", 32, 32, g_largeRows}};
+const ResIcon kIcons[] = {{1, "SMALL", 16, 16, g_smallRows},
+                          {2, "LARGE", 32, 32, g_largeRows},
+                          {3, "BOTH", 32, 32, g_largeRows, g_smallRows}};
 const ModuleResources kResources = {RES_NONE, RES_NONE, RES_NONE, RES_NONE, RES_LIST(kIcons), RES_NONE};
 int WINAPI ShellTestEntry() { return 1; }
 
@@ -166,8 +169,9 @@ TEST_P(Taskbar, ShowsTheIconsInTheOrderAddedAndFollowsEveryChange) {
         {"the first icon", [&] { return Notify(NIM_ADD, 1, "SMALL"); }, {small}},
         {"a second, shown at half its size", [&] { return Notify(NIM_ADD, 2, "LARGE"); }, {small, large}},
         {"the first given another icon", [&] { return Notify(NIM_MODIFY, 1, "LARGE"); }, {large, large}},
-        {"a third without an icon", [&] { return Notify(NIM_ADD, 3, nullptr); }, {large, large, nothing}},
-        {"the first deleted", [&] { return Notify(NIM_DELETE, 1, nullptr); }, {large, nothing}},
+        {"the second given one with a small picture", [&] { return Notify(NIM_MODIFY, 2, "BOTH"); }, {large, small}},
+        {"a third without an icon", [&] { return Notify(NIM_ADD, 3, nullptr); }, {large, small, nothing}},
+        {"the first deleted", [&] { return Notify(NIM_DELETE, 1, nullptr); }, {small, nothing}},
         {"the others deleted", [&] { return Notify(NIM_DELETE, 2, nullptr) && Notify(NIM_DELETE, 3, nullptr); }, {}},
     };
     for (const auto& s : steps) {

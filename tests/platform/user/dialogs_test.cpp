@@ -268,13 +268,6 @@ TEST_F(DialogsTest, QuitEndsTheModalLoopAndReachesTheProgramLoop) {
     EXPECT_EQ(4u, m.wParam);
 }
 
-struct Responder {
-    std::function<int(HWND, const PlatMessageBoxRecord*)> fn;
-    static int Call(void* ctx, HWND box, const PlatMessageBoxRecord* rec) {
-        return static_cast<Responder*>(ctx)->fn(box, rec);
-    }
-};
-
 TEST_F(DialogsTest, NestedModalLoopsEndInTurn) {
     HWND owner = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
     std::vector<std::string> events;

@@ -60,9 +60,30 @@ const ResBitmap kBitmaps[] = {
 
 // Ten pixels a row: the mask's second byte holds the last two.
 const char* const kPictured[] = {"9.C.F0A.7D", ".EB8.....1"};
-const ResIcon kIcons[] = {
-    {res::kIconApp, nullptr, 32, 32}, {0, "SMALLICON", 16, 16}, {0, "PICTURED", 10, 2, kPictured}};
-const ResIcon kCursors[] = {{res::kCursorHand, nullptr, 32, 32}};
+
+// A picture of `side` rows made by a rule (res::AppIconAt ...).
+template <int side>
+struct RulePicture {
+    char rows[side][side + 1] = {};
+    const char* pointers[side] = {};
+    explicit RulePicture(int (*rule)(int, int)) {
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) rows[y][x] = rule(x, y) < 0 ? '.' : "0123456789ABCDEF"[rule(x, y)];
+            pointers[y] = rows[y];
+        }
+    }
+};
+const RulePicture<32> kAppLarge(res::AppIconAt);
+const RulePicture<16> kAppSmall(res::SmallAppIconAt);
+// A cursor of two pixels of white by its hot spot.
+int HandAt(int x, int y) { return y == res::kCursorHandHotspot.y && (x == 5 || x == 6) ? 15 : -1; }
+const RulePicture<32> kHand(HandAt);
+
+const ResIcon kIcons[] = {{res::kIconApp, nullptr, 32, 32, kAppLarge.pointers, kAppSmall.pointers},
+                          {0, "SMALLICON", 16, 16},
+                          {0, "PICTURED", 10, 2, kPictured}};
+const ResIcon kCursors[] = {
+    {res::kCursorHand, nullptr, 32, 32, kHand.pointers, nullptr, res::kCursorHandHotspot.x, res::kCursorHandHotspot.y}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus),
                                     RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_LIST(kCursors)};
@@ -70,5 +91,13 @@ const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_
 int WINAPI UserTestEntry() { return 1; }
 
 } // namespace
+
+// The corners and the diagonals show what lies under the icon. No red: the screen tests look
+// for red where a window shows through.
+int res::AppIconAt(int x, int y) {
+    const int color = (x / 4 + 3 * (y / 4)) % 15;
+    return x == y || x == 31 - y ? -1 : color < 9 ? color : color + 1;
+}
+int res::SmallAppIconAt(int x, int y) { return x + y == 15 ? -1 : (x + 2 * y) % 16; }
 
 DECLARE_MODULE_WITH_RESOURCES("USERTEST.EXE", nullptr, &kResources, MODULE_EXPORT_FN(1, UserTestEntry))

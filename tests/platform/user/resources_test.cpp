@@ -2,7 +2,11 @@
 // and the calls that only leave a record.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "plat/bitmap.h"
 #include "user_fixture.h"
@@ -13,6 +17,67 @@ using ::testing::ElementsAre;
 namespace {
 
 class ResourcesTest : public UserTest {};
+
+// What an icon picture shows at a pixel: a colour, or kMaskShows where the mask lets what lies
+// under the icon show.
+constexpr COLORREF kMaskShows = CLR_INVALID;
+using IconRule = std::function<COLORREF(int x, int y)>;
+
+// The picture of icon 200 by its rule, the large one (or the small one) at its own size.
+COLORREF AppAt(int x, int y) { return res::AppIconAt(x, y) < 0 ? kMaskShows : kStandardColors[res::AppIconAt(x, y)]; }
+COLORREF SmallAppAt(int x, int y) {
+    return res::SmallAppIconAt(x, y) < 0 ? kMaskShows : kStandardColors[res::SmallAppIconAt(x, y)];
+}
+// `rule`, a picture of side `from`, at side `to`: each pixel the one under its centre.
+IconRule Sized(COLORREF (*rule)(int, int), int from, int to) {
+    return [=](int x, int y) { return rule((2 * x + 1) * from / (2 * to), (2 * y + 1) * from / (2 * to)); };
+}
+
+// An icon's picture as GetIconInfo gives it: each pixel its colour, or kMaskShows. The colour
+// image must be black under the mask.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    bool blackUnderMask = true;
+    COLORREF At(int x, int y) const { return pixels[(size_t)(y * width + x)]; }
+    int Count(COLORREF c) const { return (int)std::count(pixels.begin(), pixels.end(), c); }
+};
+
+Picture PictureOf(HICON icon) {
+    Picture p;
+    ICONINFO info;
+    if (!GetIconInfo(icon, &info)) return p;
+    BITMAP size{};
+    GetObjectA(info.hbmColor, sizeof size, &size);
+    p.width = size.bmWidth;
+    p.height = size.bmHeight;
+    HDC mask = CreateCompatibleDC(0), color = CreateCompatibleDC(0);
+    SelectObject(mask, info.hbmMask);
+    SelectObject(color, info.hbmColor);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool clear = GetPixel(mask, x, y) == RGB(255, 255, 255);
+            p.pixels.push_back(clear ? kMaskShows : GetPixel(color, x, y));
+            if (clear && GetPixel(color, x, y) != RGB(0, 0, 0)) p.blackUnderMask = false;
+        }
+    DeleteDC(mask);
+    DeleteDC(color);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return p;
+}
+
+// "" when the icon is `width` x `height` with every pixel as `want` says, else what differs first.
+std::string IconMismatch(HICON icon, int width, int height, const IconRule& want) {
+    const Picture p = PictureOf(icon);
+    if (p.width != width || p.height != height)
+        return "size " + std::to_string(p.width) + " x " + std::to_string(p.height);
+    if (!p.blackUnderMask) return "colour under the mask";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (p.At(x, y) != want(x, y)) return "pixel " + std::to_string(x) + ", " + std::to_string(y);
+    return "";
+}
 
 TEST_F(ResourcesTest, LoadStringCutsToTheBufferAndFailsCleanly) {
     struct Case {
@@ -124,6 +189,170 @@ TEST_F(ResourcesTest, AnIconsPictureIsItsColourImageUnderItsMask) {
         DeleteObject(info.hbmColor);
     }
     EXPECT_FALSE(GetIconInfo(LoadIconA(instance_, "PICTURED"), nullptr));
+}
+
+// LoadIconA takes the picture nearest the system's icon size; a copy made from the resource
+// the one nearest its own size, stretched to it; any other copy stretches the icon it copies.
+TEST_F(ResourcesTest, EachCopyOfAnIconTakesThePictureNearestItsSize) {
+    HICON app = LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp));
+    EXPECT_EQ(IconMismatch(app, 32, 32, AppAt), "");
+    const struct {
+        int cx, cy;
+        UINT flags;
+        int side;
+        IconRule want;
+    } cases[] = {
+        {16, 16, LR_COPYFROMRESOURCE, 16, SmallAppAt},
+        {20, 20, LR_COPYFROMRESOURCE, 20, Sized(SmallAppAt, 16, 20)},
+        {28, 28, LR_COPYFROMRESOURCE, 28, Sized(AppAt, 32, 28)},
+        {16, 16, 0, 16, Sized(AppAt, 32, 16)},
+        {0, 0, 0, 32, AppAt},
+        {0, 0, LR_DEFAULTSIZE | LR_COPYFROMRESOURCE, 32, AppAt},
+        {64, 64, 0, 64, Sized(AppAt, 32, 64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cx) + " flags " + std::to_string(c.flags));
+        HICON copy = (HICON)CopyImage(app, IMAGE_ICON, c.cx, c.cy, c.flags);
+        ASSERT_NE(copy, 0u);
+        EXPECT_NE(copy, app);
+        EXPECT_EQ(IconMismatch(copy, c.side, c.side, c.want), "");
+        EXPECT_TRUE(DestroyIcon(copy));
+        EXPECT_FALSE(DestroyIcon(copy)) << "a copy is the caller's to destroy, once";
+    }
+    // A copy of a copy made smaller still comes from the resource's pictures.
+    HICON shrunk = (HICON)CopyImage(app, IMAGE_ICON, 16, 16, 0);
+    HICON again = (HICON)CopyImage(shrunk, IMAGE_ICON, 32, 32, LR_COPYFROMRESOURCE);
+    EXPECT_EQ(IconMismatch(again, 32, 32, AppAt), "");
+    DestroyIcon(shrunk);
+    DestroyIcon(again);
+
+    EXPECT_EQ(CopyImage((HANDLE)0x40000001, IMAGE_ICON, 16, 16, 0), (HANDLE)0);
+    EXPECT_EQ((DWORD)ERROR_INVALID_ICON_HANDLE, GetLastError());
+    EXPECT_EQ(CopyImage(app, IMAGE_BITMAP, 16, 16, 0), (HANDLE)0);
+}
+
+// A cursor keeps its hot spot; an icon made from bitmaps keeps their pixels, and one made
+// without a colour image is refused.
+TEST_F(ResourcesTest, CursorsAndIconsMadeFromBitmaps) {
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(LoadCursorA(instance_, MAKEINTRESOURCEA(res::kCursorHand)), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, (DWORD)res::kCursorHandHotspot.x);
+    EXPECT_EQ(info.yHotspot, (DWORD)res::kCursorHandHotspot.y);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+
+    ASSERT_TRUE(GetIconInfo(LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)), &info));
+    HICON made = CreateIconIndirect(&info);
+    EXPECT_EQ(IconMismatch(made, 32, 32, AppAt), "");
+    EXPECT_TRUE(DestroyIcon(made));
+    info.fIcon = FALSE;
+    info.xHotspot = 7;
+    HCURSOR cursor = CreateIconIndirect(&info);
+    ICONINFO back;
+    ASSERT_TRUE(GetIconInfo(cursor, &back));
+    EXPECT_FALSE(back.fIcon);
+    EXPECT_EQ(back.xHotspot, 7u);
+    DeleteObject(back.hbmMask);
+    DeleteObject(back.hbmColor);
+    EXPECT_TRUE(DestroyCursor(cursor));
+    HBITMAP color = info.hbmColor;
+    info.hbmColor = 0;
+    EXPECT_EQ(CreateIconIndirect(&info), 0u);
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    DeleteObject(info.hbmMask);
+    DeleteObject(color);
+}
+
+// Drawn as the mask ANDed with what lies under it, then the image XORed on, at the size asked
+// (DrawIcon: the system's icon size); a brush fills the place first; DI_MASK or DI_IMAGE alone
+// copies that part.
+TEST_F(ResourcesTest, IconsAreDrawnAsTheirMaskThenTheirImage) {
+    constexpr COLORREF kUnder = RGB(10, 200, 30), kBrush = RGB(255, 0, 0);
+    HICON app = LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp));
+    HICON pictured = LoadIconA(instance_, "PICTURED");
+    HBRUSH brush = CreateSolidBrush(kBrush);
+    const auto over = [](IconRule rule, int side, COLORREF under) -> IconRule {
+        return [=](int x, int y) {
+            const COLORREF c = x < side && y < side ? rule(x, y) : kMaskShows;
+            return c == kMaskShows ? under : c;
+        };
+    };
+    const IconRule pictureRule = [](int x, int y) {
+        static const char* const kRows[] = {"9.C.F0A.7D", ".EB8.....1"};
+        const char c = kRows[(2 * y + 1) * 2 / 64][(2 * x + 1) * 10 / 64];
+        return c == '.' ? kMaskShows : kStandardColors[c <= '9' ? c - '0' : c - 'A' + 10];
+    };
+    const struct {
+        const char* what;
+        std::function<BOOL(HDC)> draw;
+        IconRule want;
+        BOOL drawn = TRUE;
+    } cases[] = {
+        {"DrawIcon", [&](HDC dc) { return DrawIcon(dc, 0, 0, app); }, over(AppAt, 32, kUnder)},
+        {"smaller", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 16, 16, 0, 0, DI_NORMAL); },
+         over(Sized(AppAt, 32, 16), 16, kUnder)},
+        {"a brush under it", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 0, 0, 0, brush, DI_NORMAL); },
+         [&](int x, int y) { return x < 32 && y < 32 ? over(AppAt, 32, kBrush)(x, y) : kUnder; }},
+        {"the image alone", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 0, 0, 0, 0, DI_IMAGE); },
+         over([](int x, int y) { return AppAt(x, y) == kMaskShows ? RGB(0, 0, 0) : AppAt(x, y); }, 32, kUnder)},
+        {"the mask alone", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 0, 0, 0, 0, DI_MASK); },
+         over([](int x, int y) { return AppAt(x, y) == kMaskShows ? RGB(255, 255, 255) : RGB(0, 0, 0); }, 32, kUnder)},
+        {"a 10 x 2 icon at the system's size", [&](HDC dc) { return DrawIcon(dc, 0, 0, pictured); },
+         over(pictureRule, 32, kUnder)},
+        {"neither part", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 0, 0, 0, 0, 0); }, over(AppAt, 0, kUnder),
+         FALSE},
+    };
+    HBITMAP target = PlatCreateBitmap(40, 40, 32, nullptr, 0, nullptr, 0);
+    HDC dc = CreateCompatibleDC(0);
+    SelectObject(dc, target);
+    HBRUSH under = CreateSolidBrush(kUnder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RECT all{0, 0, 40, 40};
+        FillRect(dc, &all, under);
+        EXPECT_EQ(c.draw(dc), c.drawn);
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (GetPixel(dc, x, y) != c.want(x, y) && wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+    }
+    EXPECT_FALSE(DrawIcon(dc, 0, 0, (HICON)0x40000001));
+    DeleteObject(under);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    DeleteObject(target);
+}
+
+// The system's icons each have pictures of their own at 32 x 32 and at 16 x 16 (not the large
+// one shrunk), in the colour that tells them apart.
+TEST_F(ResourcesTest, TheSystemIconsHaveTheirOwnPicturesAtBothSizes) {
+    const struct {
+        LPCSTR id;
+        COLORREF color;
+    } icons[] = {
+        {IDI_APPLICATION, RGB(0, 0, 128)},   {IDI_HAND, RGB(255, 0, 0)},      {IDI_QUESTION, RGB(0, 0, 255)},
+        {IDI_EXCLAMATION, RGB(255, 255, 0)}, {IDI_ASTERISK, RGB(0, 0, 255)}, {IDI_WINLOGO, RGB(0, 255, 0)},
+    };
+    std::vector<std::vector<COLORREF>> large;
+    for (const auto& i : icons) {
+        SCOPED_TRACE(LOWORD(i.id));
+        HICON icon = LoadIconA(0, i.id);
+        EXPECT_EQ(icon, LoadIconA(0, i.id)) << "one handle, the same in every process";
+        HICON small = (HICON)CopyImage(icon, IMAGE_ICON, 16, 16, LR_COPYFROMRESOURCE);
+        HICON shrunk = (HICON)CopyImage(icon, IMAGE_ICON, 16, 16, 0);
+        const Picture p = PictureOf(icon), s = PictureOf(small);
+        EXPECT_EQ(p.width, 32);
+        EXPECT_GT(p.Count(i.color), 20);
+        EXPECT_GT(s.Count(i.color), 5);
+        EXPECT_NE(s.pixels, PictureOf(shrunk).pixels);
+        for (const auto& other : large) EXPECT_NE(p.pixels, other);
+        large.push_back(p.pixels);
+        DestroyIcon(small);
+        DestroyIcon(shrunk);
+    }
 }
 
 TEST_F(ResourcesTest, BitmapsAreSharedObjectsWithTheirPixels) {

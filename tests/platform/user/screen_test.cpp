@@ -103,8 +103,84 @@ protected:
         return r;
     }
 
+    // "" when the screen shows `icon` with its top left corner at `at`, each pixel the icon's
+    // colour or `under` where its mask lets what lies under it show; else the first pixel that
+    // differs.
+    std::string IconMismatch(const Shot& s, POINT at, HICON icon, COLORREF under) const {
+        ICONINFO info;
+        if (!GetIconInfo(icon, &info)) return "no icon";
+        HDC mask = CreateCompatibleDC(0), color = CreateCompatibleDC(0);
+        SelectObject(mask, info.hbmMask);
+        SelectObject(color, info.hbmColor);
+        std::string found;
+        for (int y = 0; y < 32 && found.empty(); ++y)
+            for (int x = 0; x < 32 && found.empty(); ++x) {
+                const COLORREF want = GetPixel(mask, x, y) == kWhite ? under : GetPixel(color, x, y);
+                if (s.At(at.x + x, at.y + y) != Shown(want)) found = std::to_string(x) + ", " + std::to_string(y);
+            }
+        DeleteDC(mask);
+        DeleteDC(color);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+        return found;
+    }
+
     std::unique_ptr<sim::Machine> machine_;
 };
+
+BOOL CALLBACK FindIconStatic(HWND child, LPARAM found) {
+    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// A static of the dialog template names icon 200 of the program: it shows the icon's picture
+// at its own size, the dialog's face where the mask lets it show.
+TEST_P(ScreenTest, AnIconStaticShowsItsPicture) {
+    HWND dialog = MainDialog();
+    Pump();
+    const RECT r = WindowRect(GetDlgItem(dialog, res::kIconStatic));
+    EXPECT_EQ(r.right - r.left, 32);
+    EXPECT_EQ(r.bottom - r.top, 32);
+    const Shot s = Take();
+    EXPECT_EQ(IconMismatch(s, POINT{r.left, r.top}, LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)), kSilver), "");
+    EXPECT_EQ(s.At(r.left + 1, r.top), Shown(kStandardColors[res::AppIconAt(1, 0)])) << "the picture itself";
+}
+
+// A message box with an icon shows the system's icon of that kind left of its text.
+TEST_P(ScreenTest, AMessageBoxShowsTheIconOfItsKind) {
+    const struct {
+        UINT type;
+        LPCSTR icon;
+        COLORREF color;
+    } boxes[] = {
+        {MB_ICONINFORMATION, IDI_INFORMATION, kBlue},
+        {MB_ICONERROR, IDI_ERROR, kRed},
+        {MB_ICONWARNING, IDI_WARNING, RGB(255, 255, 0)},
+        {MB_ICONQUESTION, IDI_QUESTION, kBlue},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.type);
+        std::string mismatch = "not shown";
+        int inColor = 0;
+        Responder r{[&](HWND box, const PlatMessageBoxRecord*) {
+            HWND icon = 0;
+            EnumChildWindows(box, FindIconStatic, (LPARAM)&icon);
+            UpdateWindow(box);
+            UpdateWindow(icon);
+            const RECT place = WindowRect(icon);
+            const Shot s = Take();
+            mismatch = icon ? IconMismatch(s, POINT{place.left, place.top}, LoadIconA(0, b.icon), kSilver) : "no icon";
+            inColor = s.Count(place, Shown(b.color));
+            return IDOK;
+        }};
+        PlatUserSetMessageBoxResponder(Responder::Call, &r);
+        EXPECT_EQ(MessageBoxA(0, "The installation is complete.", "Setup", MB_OK | b.type), IDOK);
+        EXPECT_EQ(mismatch, "");
+        EXPECT_GT(inColor, 20);
+    }
+    PlatUserSetMessageBoxResponder(nullptr, nullptr);
+}
 
 TEST_P(ScreenTest, CaptionsFramesAndControlsLandWhereTheirWindowsLie) {
     HWND plain = Painted("Plain", 200, 120, 240, 160);

@@ -26,7 +26,26 @@ constexpr UINT kCmdOpen = 40024, kCmdShutDown = 40025, kCmdAbout = 272, kCmdDeep
 constexpr UINT kIconApp = 200;
 constexpr UINT kCursorHand = 120;
 constexpr UINT kBitmapSmall = 111;
+// The pictures of icon 200, 32 x 32 with a 16 x 16 one, each pixel by a rule: an index into
+// kStandardColors, or -1 for the mask. The hand cursor's picture is 32 x 32 too.
+int AppIconAt(int x, int y);
+int SmallAppIconAt(int x, int y);
+constexpr POINT kCursorHandHotspot{5, 2};
 } // namespace res
+
+// The standard 16-colour palette of icon pictures (plat/resources.h).
+constexpr COLORREF kStandardColors[16] = {
+    RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0), RGB(0, 0, 128),   RGB(128, 0, 128),
+    RGB(0, 128, 128), RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0),
+    RGB(0, 0, 255),   RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+
+// Calls `fn` for each message box as the box's responder (PlatUserSetMessageBoxResponder).
+struct Responder {
+    std::function<int(HWND, const PlatMessageBoxRecord*)> fn;
+    static int Call(void* ctx, HWND box, const PlatMessageBoxRecord* rec) {
+        return static_cast<Responder*>(ctx)->fn(box, rec);
+    }
+};
 
 struct LoggedMessage {
     HWND hwnd;

@@ -412,12 +412,12 @@ protected:
 };
 
 // The icon in the taskbar's notification area at the screen's bottom right, as 5-6-5 pixels:
-// the program's monitor with colour bars, at half its size, the taskbar's face around it.
+// the small picture of the program's monitor with colour bars, the taskbar's face around it.
 TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
     const char* const shown[16] = {
         "................", ".00000000000000.", ".0FFFFFFFFFFF80.", ".0F000000000080.",
         ".0F0CCCCCCCC080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.",
-        ".0F0CCCCCCCC080.", ".0F000000000080.", ".08888888888880.", ".00000000000000.",
+        ".0F0CCCCCCCC080.", ".0F000000000080.", ".08888888888A80.", ".00000000000000.",
         "......0880......", "...0888888880...", "...0000000000...", "................",
     };
     const std::map<char, uint32_t> pixel = {{'.', 0xC618}, {'0', 0x0000}, {'8', 0x8410}, {'F', 0xFFFF}, {'C', 0x001F},

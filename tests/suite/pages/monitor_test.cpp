@@ -12,6 +12,7 @@
 #include "plat/user.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
+#include "win32/gdi.h"
 #include "win32/registry.h"
 
 namespace {
@@ -260,6 +261,51 @@ TEST_F(MonitorPage, ADriverListThatCannotBeReadWholeIsLeftAlone) {
             EXPECT_EQ(GetString(ModeKey(depth), "Initial"), "<missing>") << depth;
         }
     }
+}
+
+// The custom-rate dialog's up and down buttons show the page library's icons, the held one
+// its selected icon until it is let go.
+TEST_F(MonitorPage, TheRateButtonsShowTheirIconsTheHeldOneItsSelectedIcon) {
+    Load();
+    // "" when the button's client area shows the icon as DrawIcon draws it over the button's
+    // light grey, in the screen's 5-6-5 pixels; else the first pixel that differs.
+    const auto shown = [](COLORREF c) {
+        const BYTE r = GetRValue(c) >> 3, g = GetGValue(c) >> 2, b = GetBValue(c) >> 3;
+        return RGB(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
+    };
+    const auto mismatch = [&](HWND button, const char* iconName) -> std::string {
+        UpdateWindow(button);
+        RECT rc;
+        GetClientRect(button, &rc);
+        HDC screen = GetDC(button), drawn = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+        SelectObject(drawn, bitmap);
+        FillRect(drawn, &rc, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
+        std::string found = DrawIcon(drawn, 0, 0, LoadIconA(page_.module, iconName)) ? "" : "no icon";
+        if (GetDeviceCaps(screen, BITSPIXEL) != 16) found = "not a 16-bit screen";
+        for (int y = 0; y < rc.bottom && found.empty(); ++y)
+            for (int x = 0; x < rc.right && found.empty(); ++x)
+                if (GetPixel(screen, x, y) != shown(GetPixel(drawn, x, y)))
+                    found = std::to_string(x) + ", " + std::to_string(y);
+        ReleaseDC(button, screen);
+        DeleteDC(drawn);
+        DeleteObject(bitmap);
+        return found;
+    };
+    std::vector<std::string> seen;
+    RunSheet([&](HWND sheet) {
+        DialogAnswers user({[&](HWND d) {
+            HWND up = GetDlgItem(d, 775), down = GetDlgItem(d, 776);
+            seen.push_back(mismatch(up, "UpIconUnSel") + "|" + mismatch(down, "DownIconUnSel"));
+            SendMessageA(up, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            seen.push_back(mismatch(up, "UpIconSel") + "|" + mismatch(down, "DownIconUnSel"));
+            SendMessageA(up, WM_LBUTTONUP, 0, 0);
+            seen.push_back(mismatch(up, "UpIconUnSel"));
+            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        }});
+        SendMessageA(GetParent(List(sheet)), WM_COMMAND, 126, 0);
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"|", "|", ""}));
 }
 
 // A custom rate typed as "nan" is refused, through OK and through the up button: the rate

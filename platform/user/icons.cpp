@@ -1,0 +1,401 @@
+// Icons and cursors: those of the modules' tables, the system's own (module 0: the IDI_*
+// icons with the pictures of system_icons.cpp; the IDC_* cursors have none, since nothing here
+// draws the pointer), copies at other sizes, icons made from bitmaps, and drawing them.
+#include <cstdlib>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "plat/bitmap.h"
+#include "plat/guarded.h"
+#include "plat/resources.h"
+#include "user_internal.h"
+#include "win32/gdi.h"
+
+namespace user {
+
+namespace {
+
+// A picture of an icon: its colour image, 0x00RRGGBB a pixel, top row first, black under the
+// mask, and its mask, 1 where what lies under the icon shows.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<DWORD> colors;
+    std::vector<BYTE> clear;
+};
+
+struct Icon {
+    Picture picture;
+    bool cursor = false;
+    bool shared = false; // loaded from a table: the same handle each time, never destroyed
+    POINT hotspot{};
+    // The pictures of the resource it was loaded from, kept with it since the module may go
+    // first: a copy made from the resource takes the one nearest its size.
+    std::vector<Picture> resource;
+};
+
+constexpr int kSmallPictureSide = 16;
+
+// The standard 16-colour palette the digits of an icon's picture name (0x00RRGGBB).
+constexpr DWORD kIconColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+// The colour a character of a picture names; false for the mask.
+bool PictureColor(char c, DWORD* color) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    *color = kIconColors[digit];
+    return true;
+}
+
+// Guarded by USER's lock.
+plat::HandleTable<Icon>& Icons() {
+    static auto* m = new plat::HandleTable<Icon>;
+    return *m;
+}
+std::map<std::tuple<const void*, size_t, bool>, HICON>& SharedIcons() {
+    static auto* m = new std::map<std::tuple<const void*, size_t, bool>, HICON>;
+    return *m;
+}
+
+bool IsSystemCursorId(UINT id) {
+    return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32646) || id == 32648 || id == 32650 || id == 32651;
+}
+
+bool IsSystemIcon(HICON h) {
+    if (!plat::IsHandleOf(h, HandleKind::Icon) || plat::SerialOf(h) < plat::kFixedHandleSerials) return false;
+    const UINT id = LOWORD(h);
+    return h == SystemCursorHandle(id) ? IsSystemCursorId(id) : h == SystemIconHandle(id) && SystemIconResource(id);
+}
+
+// A picture of the table's rows (ResIcon). A row shorter than the picture is wide is mask
+// past its end; without rows the picture is all mask.
+Picture FromRows(const char* const* rows, int w, int h) {
+    Picture p{w, h, std::vector<DWORD>((size_t)w * h, 0), std::vector<BYTE>((size_t)w * h, 1)};
+    for (int y = 0; rows && y < h; ++y)
+        for (int x = 0; rows[y] && x < w && rows[y][x]; ++x) {
+            const size_t i = (size_t)y * w + x;
+            if (PictureColor(rows[y][x], &p.colors[i])) p.clear[i] = 0;
+        }
+    return p;
+}
+
+// The picture nearest w x h (the first one on a tie).
+const Picture& Nearest(const std::vector<Picture>& pictures, int w, int h) {
+    const Picture* best = &pictures.front();
+    const auto distance = [&](const Picture& p) { return std::abs(p.width - w) + std::abs(p.height - h); };
+    for (const Picture& p : pictures)
+        if (distance(p) < distance(*best)) best = &p;
+    return *best;
+}
+
+// The icon a resource makes, its picture the one nearest `side` x `side`.
+Icon FromResource(const ResIcon& r, bool cursor, int side) {
+    Icon icon;
+    icon.resource.push_back(FromRows(r.picture, r.width, r.height));
+    if (r.smallPicture) icon.resource.push_back(FromRows(r.smallPicture, kSmallPictureSide, kSmallPictureSide));
+    icon.picture = Nearest(icon.resource, side, side);
+    icon.cursor = cursor;
+    icon.shared = true;
+    icon.hotspot = cursor ? POINT{r.hotX, r.hotY} : POINT{icon.picture.width / 2, icon.picture.height / 2};
+    return icon;
+}
+
+// The picture at w x h, each pixel the one under its centre.
+Picture Resized(const Picture& from, int w, int h) {
+    if (w == from.width && h == from.height) return from;
+    Picture to{w, h, std::vector<DWORD>((size_t)w * h), std::vector<BYTE>((size_t)w * h)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = (size_t)y * w + x;
+            const size_t j = (size_t)((2 * y + 1) * from.height / (2 * h)) * from.width + (2 * x + 1) * from.width / (2 * w);
+            to.colors[i] = from.colors[j];
+            to.clear[i] = from.clear[j];
+        }
+    return to;
+}
+
+// The size cx x cy asks for: 0 means the icon's own, or with `systemSize` the system's
+// icon or cursor size (`systemSide`).
+SIZE AskedSize(const Picture& p, int cx, int cy, bool systemSize, int systemSide) {
+    return SIZE{cx > 0 ? cx : systemSize ? systemSide : p.width, cy > 0 ? cy : systemSize ? systemSide : p.height};
+}
+
+// A copy of the icon or cursor a handle names; false for a handle that names none.
+bool FindIconLocked(HICON handle, Icon* found) {
+    if (IsSystemIcon(handle)) {
+        static const ResIcon kBlankCursor{0, nullptr, 32, 32};
+        const UINT id = LOWORD(handle);
+        const bool cursor = handle == SystemCursorHandle(id);
+        *found = FromResource(cursor ? kBlankCursor : *SystemIconResource(id), cursor, 32);
+        return true;
+    }
+    const Icon* i = Icons().Find(handle, HandleKind::Icon);
+    if (i) *found = *i;
+    return i != nullptr;
+}
+
+// A copy of the icon `handle` names, taken under USER's lock; false, with the last error set,
+// for a handle that names none.
+bool CopyOfIcon(HICON handle, Icon* found) {
+    Lock lock;
+    if (FindIconLocked(handle, found)) return true;
+    SetLastError(ERROR_INVALID_ICON_HANDLE);
+    return false;
+}
+
+HICON AddIconLocked(Icon icon) {
+    HICON h = Icons().Add(HandleKind::Icon, std::move(icon));
+    if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+// The picture's mask and colour image as new bitmaps, with the icon's kind and hot spot;
+// false when GDI could not make them.
+bool MakeIconBitmaps(const Picture& p, bool cursor, POINT hotspot, ICONINFO* info) {
+    const UINT maskStride = (UINT)((p.width + 31) / 32 * 4);
+    std::vector<BYTE> mask((size_t)maskStride * p.height, 0);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.clear[(size_t)y * p.width + x]) mask[(size_t)y * maskStride + x / 8] |= (BYTE)(0x80 >> (x % 8));
+    *info = ICONINFO{!cursor, (DWORD)hotspot.x, (DWORD)hotspot.y,
+                     PlatCreateBitmap(p.width, p.height, 1, mask.data(), maskStride, nullptr, 0),
+                     PlatCreateBitmap(p.width, p.height, 32, p.colors.data(), 0, nullptr, 0)};
+    if (info->hbmMask && info->hbmColor) return true;
+    if (info->hbmMask) PlatDeleteBitmap(info->hbmMask);
+    if (info->hbmColor) PlatDeleteBitmap(info->hbmColor);
+    return false;
+}
+
+// A bitmap's pixels, 0x00RRGGBB top row first, copied through GDI so that every depth reads
+// alike (a monochrome bitmap's set bits white); empty when GDI could not copy them.
+std::vector<DWORD> ReadPixels(HBITMAP from, int w, int h) {
+    std::vector<DWORD> pixels;
+    HBITMAP to = PlatCreateBitmap(w, h, 32, nullptr, 0, nullptr, 0);
+    HDC source = CreateCompatibleDC(0), target = CreateCompatibleDC(0);
+    PlatBitmapInfo bits;
+    if (to && source && target) {
+        HGDIOBJ oldSource = SelectObject(source, from), oldTarget = SelectObject(target, to);
+        SetTextColor(target, RGB(0, 0, 0));
+        SetBkColor(target, RGB(255, 255, 255));
+        const bool copied = BitBlt(target, 0, 0, w, h, source, 0, 0, SRCCOPY);
+        SelectObject(source, oldSource);
+        SelectObject(target, oldTarget);
+        if (copied && PlatGetBitmap(to, &bits)) {
+            pixels.resize((size_t)w * h);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = reinterpret_cast<const DWORD*>(bits.bits + (size_t)y * bits.stride);
+                for (int x = 0; x < w; ++x) pixels[(size_t)y * w + x] = row[x] & 0xFFFFFF;
+            }
+        }
+    }
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    if (to) DeleteObject(to);
+    return pixels;
+}
+
+// Its mask ANDed with what lies under it, then its image XORed on (or the part `flags` names
+// alone, copied).
+bool DrawIconBitmaps(HDC dc, int x, int y, SIZE size, const ICONINFO& info, UINT flags) {
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return false;
+    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0)), back = SetBkColor(dc, RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(memory, info.hbmMask);
+    bool drawn = true;
+    if (flags & DI_MASK) drawn = BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, (flags & DI_IMAGE) ? SRCAND : SRCCOPY);
+    SelectObject(memory, info.hbmColor);
+    if (flags & DI_IMAGE)
+        drawn = BitBlt(dc, x, y, size.cx, size.cy, memory, 0, 0, (flags & DI_MASK) ? SRCINVERT : SRCCOPY) && drawn;
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return drawn;
+}
+
+} // namespace
+
+HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
+    if (!instance && IS_INTRESOURCE(name)) {
+        HICON h = cursor ? SystemCursorHandle(LOWORD(name)) : SystemIconHandle(LOWORD(name));
+        if (IsSystemIcon(h)) return h;
+        // A program's own icons are found with module 0 too, as long as it has a table.
+    }
+    const int side = GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON);
+    bool bad = false;
+    const ModuleResources* res = ResourcesOf(instance, &bad);
+    if (bad) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const ResIcon* table = res ? (cursor ? res->cursors : res->icons) : nullptr;
+    size_t count = res ? (cursor ? res->cursorCount : res->iconCount) : 0;
+    for (size_t i = 0; table && i < count; ++i) {
+        if (!ResourceNameMatches(table[i].id, table[i].name, name)) continue;
+        Lock lock;
+        auto key = std::make_tuple(static_cast<const void*>(table), i, cursor);
+        auto& shared = SharedIcons();
+        auto it = shared.find(key);
+        if (it != shared.end()) return it->second;
+        HICON h = AddIconLocked(FromResource(table[i], cursor, side));
+        if (h) shared[key] = h;
+        return h;
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+bool IconSize(HICON icon, SIZE* size) {
+    Icon found;
+    if (!FindIconLocked(icon, &found)) return false;
+    *size = SIZE{found.picture.width, found.picture.height};
+    return true;
+}
+
+void DestroyAllIconsLocked() {
+    Icons().Clear();
+    SharedIcons().clear();
+}
+
+} // namespace user
+
+using namespace user;
+
+WINBASEAPI HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) try {
+    return LoadIconInternal(instance, name, false);
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
+WINBASEAPI HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) try {
+    return LoadIconInternal(instance, name, true);
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
+    Lock lock;
+    if (IsSystemIcon(icon)) return TRUE;
+    const Icon* i = Icons().Find(icon, HandleKind::Icon);
+    if (!i || i->cursor) {
+        SetLastError(ERROR_INVALID_ICON_HANDLE);
+        return FALSE;
+    }
+    if (!i->shared) Icons().Remove(icon, HandleKind::Icon);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
+    Lock lock;
+    if (IsSystemIcon(cursor)) return TRUE;
+    const Icon* i = Icons().Find(cursor, HandleKind::Icon);
+    if (!i || !i->cursor) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
+    if (!i->shared) Icons().Remove(cursor, HandleKind::Icon);
+    return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) try {
+    Icon found;
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!CopyOfIcon(icon, &found)) return FALSE;
+    if (MakeIconBitmaps(found.picture, found.cursor, found.hotspot, info)) return TRUE;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+} catch (...) {
+    return plat::CallFailed(FALSE);
+}
+
+WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info) try {
+    PlatBitmapInfo color;
+    if (!info || !info->hbmMask || !info->hbmColor || !PlatGetBitmap(info->hbmColor, &color)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Icon icon;
+    icon.picture.width = color.width;
+    icon.picture.height = color.height;
+    icon.cursor = !info->fIcon;
+    icon.hotspot = icon.cursor ? POINT{(LONG)info->xHotspot, (LONG)info->yHotspot} : POINT{color.width / 2, color.height / 2};
+    icon.picture.colors = ReadPixels(info->hbmColor, color.width, color.height);
+    const std::vector<DWORD> mask = ReadPixels(info->hbmMask, color.width, color.height);
+    if (icon.picture.colors.empty() || mask.empty()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    for (DWORD m : mask) icon.picture.clear.push_back(m != 0);
+    Lock lock;
+    return AddIconLocked(std::move(icon));
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
+WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, int cy, UINT step, HBRUSH brush,
+                                  UINT flags) try {
+    if (!(flags & DI_NORMAL)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Icon icon;
+    if (!CopyOfIcon(handle, &icon)) return FALSE;
+    const int side = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon.cursor ? SM_CXCURSOR : SM_CXICON) : 0;
+    const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
+    ICONINFO info;
+    if (!MakeIconBitmaps(Resized(icon.picture, size.cx, size.cy), icon.cursor, icon.hotspot, &info)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    if (brush) {
+        const RECT place{x, y, x + size.cx, y + size.cy};
+        FillRect(dc, &place, brush);
+    }
+    const bool drawn = DrawIconBitmaps(dc, x, y, size, info, flags);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return drawn;
+} catch (...) {
+    return plat::CallFailed(FALSE);
+}
+
+WINBASEAPI BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon) {
+    return DrawIconEx(dc, x, y, icon, 0, 0, 0, 0, DI_NORMAL | DI_DEFAULTSIZE);
+}
+
+WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) try {
+    if (type != IMAGE_ICON && type != IMAGE_CURSOR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int side = (flags & LR_DEFAULTSIZE) ? GetSystemMetrics(type == IMAGE_CURSOR ? SM_CXCURSOR : SM_CXICON) : 0;
+    Lock lock;
+    Icon icon;
+    if (!FindIconLocked(image, &icon)) {
+        SetLastError(ERROR_INVALID_ICON_HANDLE);
+        return 0;
+    }
+    const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
+    const Picture& from = (flags & LR_COPYFROMRESOURCE) && !icon.resource.empty()
+                              ? Nearest(icon.resource, size.cx, size.cy)
+                              : icon.picture;
+    Icon copy = icon;
+    copy.picture = Resized(from, size.cx, size.cy);
+    copy.hotspot = POINT{icon.hotspot.x * size.cx / icon.picture.width, icon.hotspot.y * size.cy / icon.picture.height};
+    copy.shared = false;
+    copy.cursor = type == IMAGE_CURSOR;
+    return AddIconLocked(std::move(copy));
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
+PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size) {
+    if (!size) return FALSE;
+    Lock lock;
+    return IconSize(icon, size);
+}
