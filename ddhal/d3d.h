@@ -93,6 +93,13 @@ inline DDRAWI_DDRAWSURFACE_GBL* Global(LPDDRAWI_DDRAWSURFACE_INT s) { return s->
 inline uintptr_t SurfaceMemory(LPDDRAWI_DDRAWSURFACE_INT s) { return Global(s)->fpVidMem; }
 inline uint32_t SurfacePitch(LPDDRAWI_DDRAWSURFACE_INT s) { return (uint32_t)Global(s)->lPitch; }
 inline DWORD SurfaceCaps(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->ddsCaps.dwCaps; }
+// This scene draws into the 2× buffers, of twice the target's width and height.
+inline bool DrawsSupersampled(const HalContext& c) { return (c.flags & CTX_SUPERSAMPLED) && c.ssColorAddress; }
+// A surface with pixels the 3D engine cannot address: refused as a render target, a Z
+// buffer or a texture.
+inline bool BeyondEngine(LPDDRAWI_DDRAWSURFACE_INT s) {
+    return s && (Global(s)->wWidth > ENGINE_SPAN || Global(s)->wHeight > ENGINE_SPAN);
+}
 // The render target or its Z buffer lost its memory in a mode change: nothing is drawn.
 inline bool TargetLost(const HalContext& c) {
     return IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));

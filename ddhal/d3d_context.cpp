@@ -232,6 +232,7 @@ void Restore2DRegisters() {
 DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d) {
     const uint32_t bits = DisplayBits();
     if (bits != 16 && bits != 32) return Handled(&d->ddrval, D3DHAL_OUTOFCONTEXTS);
+    if (BeyondEngine(d->lpDDS) || BeyondEngine(d->lpDDSZ)) return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     gDD.d3d.fpuContext = gDD.fpuDefault & kContextFpuMask;
     BuildRoutineTables();
     uint32_t handle = 0;

@@ -233,6 +233,7 @@ void FreeTexturesOfContext(uint32_t contextHandle) {
 DWORD WINAPI D3dTextureCreate(D3DHAL_TEXTURECREATEDATA* d) {
     const HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
+    if (BeyondEngine(d->lpDDS)) return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     uint32_t handle = 0;
     if (!HandleAlloc(gDD.texturePool, &handle)) return Handled(&d->ddrval, E_OUTOFMEMORY);
     HalTexture* t = LookupTexture(handle);

@@ -136,6 +136,33 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
     EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32);
 }
 
+// The 2× buffers of a target wider or taller than 2048 pixels would lie beyond the engine's
+// coordinates: its scenes are drawn straight into it. Those of a smaller one are clipped to
+// the 2× buffers: a vertex far beyond them changes no byte beside them.
+TEST(Supersampling, OnlyBuffersTheEngineCanAddressAreDrawnInto) {
+    struct Case {
+        DWORD width, height;
+        bool supersampled;
+    } cases[] = {{2048, 4, true}, {2049, 4, false}, {4, 2049, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+        D3dRig rig;
+        sim::DdSurface* target = rig.Target(k.width, k.height);
+        const ULONG_PTR h = rig.Context(target);
+        const HalContext& x = rig.Ctx(h);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_EQ((x.flags & CTX_SUPERSAMPLED) != 0, k.supersampled);
+        const DdRig::Span colour{uint32_t(x.ssColorAddress - rig.data().boardBase), x.ssBufferSize};
+        const DdRig::Span depth{uint32_t(x.ssDepthAddress - rig.data().boardBase), x.ssBufferSize};
+        const std::vector<uint8_t> before = rig.MemoryNow();
+        const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
+        EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {rig.SpanOf(target), colour, depth}), 0u);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 TEST(Supersampling, WithoutBothBuffersTheSceneIsDrawnStraightIntoTheTarget) {
     D3dRig rig;
     sim::DdSurface* target = rig.Target();
