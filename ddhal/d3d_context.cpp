@@ -255,10 +255,13 @@ DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d) {
 DWORD WINAPI D3dContextDestroy(D3DHAL_CONTEXTDESTROYDATA* d) {
     HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
-    WaitEngineIdle();
-    c->fogTableAddress = 0;
-    ReleaseContext(*c, (uint32_t)d->dwhContext);
-    CountContextsGone(1);
+    // The runtime forgets the context whatever this answers: it goes even when the wait for
+    // the engine runs out.
+    AfterWait(&WaitEngineIdle, [c, d] {
+        c->fogTableAddress = 0;
+        ReleaseContext(*c, (uint32_t)d->dwhContext);
+        CountContextsGone(1);
+    });
     if (gDD.d3d.liveContexts == 0) Restore2DRegisters();
     return Handled(&d->ddrval, DD_OK);
 }

@@ -185,8 +185,9 @@ int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
 void AfterModeChange(HalContext& c) {
     DriverSharedData& s = Shared();
     if (!s.revalidate) return;
-    s.revalidate = 0;
+    // A wait that runs out leaves the mode change to the next scene begin.
     WaitEngineIdle();
+    s.revalidate = 0;
     ModeChange m{&c};
     HandleEnumerate(gDD.surfacePool, &ReplaceSurfaceMemory, reinterpret_cast<uintptr_t>(&m));
     c.flags |= CTX_SEND_TARGET | CTX_WITH_Z;

@@ -203,6 +203,18 @@ public:
     }
 };
 
+// The board-memory allocator's live blocks, by offset, and their handles.
+inline std::vector<PlatCardHeapBlock> Blocks() {
+    std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
+    PlatCardHeapBlocks(b.data(), b.size());
+    return b;
+}
+inline std::set<WORD> LiveBlocks() {
+    std::set<WORD> handles;
+    for (const PlatCardHeapBlock& k : Blocks()) handles.insert(k.handle);
+    return handles;
+}
+
 inline RECT Rect(LONG left, LONG top, LONG width, LONG height) { return RECT{left, top, left + width, top + height}; }
 
 inline float AsFloat(uint32_t w) {
