@@ -42,15 +42,11 @@ constexpr uint32_t kAlignedFormatBit = 0x800000; // cleared for offsets off a 12
 constexpr uint32_t kInitialRenderMode = 0x10000000;
 constexpr uint32_t kInitialTextureMode = 0x00990001; // a 512 × 512 texture
 
-// A blit may touch a surface that has memory, through a rectangle that covers at least one
-// pixel and lies wholly inside it. The edges are compared with each other, never subtracted,
-// so no edge value can overflow; the chip is given nothing before this holds.
+// A blit may touch a surface that has memory, through a rectangle inside it; the chip is
+// given nothing before this holds.
 HRESULT CheckBltRect(const DDRAWI_DDRAWSURFACE_LCL* s, const RECTL& r) {
     if (IsLost(s)) return DDERR_SURFACELOST;
-    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    const bool inside = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-                        r.right <= LONG(g->wWidth) && r.bottom <= LONG(g->wHeight);
-    return inside ? DD_OK : DDERR_INVALIDRECT;
+    return RectInside(s->lpGbl, r) ? DD_OK : DDERR_INVALIDRECT;
 }
 
 // Of a rectangle CheckBltRect accepted.

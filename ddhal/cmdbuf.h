@@ -60,6 +60,20 @@ DWORD WINAPI ChipGuarded(decltype(CallbackRecord(Callback)) d) {
     }
 }
 
+// Runs `wait`, a wait on the chip, then `then`. What a callback destroys the runtime frees
+// whatever the callback answers, so `then`, which forgets it, runs too when the wait runs
+// out, before the ChipTimeout goes on to the callback's guard.
+template <class Wait, class Then>
+void AfterWait(Wait&& wait, Then&& then) {
+    try {
+        wait();
+    } catch (const ChipTimeout&) {
+        then();
+        throw;
+    }
+    then();
+}
+
 // REG_BUSY_COUNT reads all ones: no engine answers, and nothing waits for it.
 bool NoEngine();
 // 1 while the engine has work (never without an engine).

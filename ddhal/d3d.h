@@ -93,6 +93,13 @@ inline DDRAWI_DDRAWSURFACE_GBL* Global(LPDDRAWI_DDRAWSURFACE_INT s) { return s->
 inline uintptr_t SurfaceMemory(LPDDRAWI_DDRAWSURFACE_INT s) { return Global(s)->fpVidMem; }
 inline uint32_t SurfacePitch(LPDDRAWI_DDRAWSURFACE_INT s) { return (uint32_t)Global(s)->lPitch; }
 inline DWORD SurfaceCaps(LPDDRAWI_DDRAWSURFACE_INT s) { return s->lpLcl->ddsCaps.dwCaps; }
+// This scene draws into the 2× buffers, of twice the target's width and height.
+inline bool DrawsSupersampled(const HalContext& c) { return (c.flags & CTX_SUPERSAMPLED) && c.ssColorAddress; }
+// A surface with pixels the 3D engine cannot address: refused as a render target, a Z
+// buffer or a texture.
+inline bool BeyondEngine(LPDDRAWI_DDRAWSURFACE_INT s) {
+    return s && (Global(s)->wWidth > ENGINE_SPAN || Global(s)->wHeight > ENGINE_SPAN);
+}
 // The render target or its Z buffer lost its memory in a mode change: nothing is drawn.
 inline bool TargetLost(const HalContext& c) {
     return IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));
@@ -155,8 +162,9 @@ struct KeyRange {
 KeyRange ColorKeyToTexelRange(const HalTexture& t, uint32_t key);
 // Gives the palette buffer back.
 void FreeTexturePalette(HalTexture& t);
-// The surface a texture views is going: the texture forgets it.
-void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL* surface);
+// A surface is going: every texture made from it forgets it, with the levels and the copy it
+// had of its memory, and is drawn and bound no more.
+void ForgetTextureSurface(const DDRAWI_DDRAWSURFACE_LCL* surface);
 
 // A non-local texture is read by the chip from its copy in board memory, which it may not
 // have (none could be had, or another texture's copy took its memory).
@@ -171,10 +179,11 @@ inline bool TextureSurfaceLost(const HalTexture& t) {
 // generates are marked to be made again. True when the levels moved.
 bool FollowSurfaceMemory(HalTexture& t);
 // The bound texture when the chip can read it. A texture in system memory has no levels in
-// board memory (the chip cannot reach system memory): it is drawn as no texture.
+// board memory (the chip cannot reach system memory), nor has one whose surface went: each
+// is drawn as no texture.
 inline HalTexture* SampledTexture(const HalContext& c) {
     HalTexture* t = BoundTexture(c);
-    return t && t->kind != TEXKIND_SYSTEM ? t : nullptr;
+    return t && t->surface && t->kind != TEXKIND_SYSTEM ? t : nullptr;
 }
 int PrepareTexture(HalContext& c, HalTexture& t);
 int MakeTextureResident(HalContext& c, HalTexture& t);
@@ -187,6 +196,9 @@ int ProcessRenderStates(HalContext& c, uint32_t count, const D3DSTATE* pairs);
 // Binds the context's texture again, as setting its handle would (its residency, mip levels,
 // palette and key); nothing without a bound texture.
 void RebindTexture(HalContext& c);
+// The context draws with no texture: it keeps neither the handle nor the levels of the one it
+// had.
+void UnbindTexture(HalContext& c);
 // The bound texture's pitch and level offsets, as the context hands them to the chip.
 void LoadTextureLevels(HalContext& c, const HalTexture& t);
 void BuildFogTable(HalContext& c);

@@ -232,6 +232,7 @@ void Restore2DRegisters() {
 DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d) {
     const uint32_t bits = DisplayBits();
     if (bits != 16 && bits != 32) return Handled(&d->ddrval, D3DHAL_OUTOFCONTEXTS);
+    if (BeyondEngine(d->lpDDS) || BeyondEngine(d->lpDDSZ)) return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     gDD.d3d.fpuContext = gDD.fpuDefault & kContextFpuMask;
     BuildRoutineTables();
     uint32_t handle = 0;
@@ -254,10 +255,13 @@ DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d) {
 DWORD WINAPI D3dContextDestroy(D3DHAL_CONTEXTDESTROYDATA* d) {
     HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
-    WaitEngineIdle();
-    c->fogTableAddress = 0;
-    ReleaseContext(*c, (uint32_t)d->dwhContext);
-    CountContextsGone(1);
+    // The runtime forgets the context whatever this answers: it goes even when the wait for
+    // the engine runs out.
+    AfterWait(&WaitEngineIdle, [c, d] {
+        c->fogTableAddress = 0;
+        ReleaseContext(*c, (uint32_t)d->dwhContext);
+        CountContextsGone(1);
+    });
     if (gDD.d3d.liveContexts == 0) Restore2DRegisters();
     return Handled(&d->ddrval, DD_OK);
 }

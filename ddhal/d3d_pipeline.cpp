@@ -28,10 +28,12 @@ constexpr uint32_t Levels(uint32_t first) {
 constexpr uint32_t kPointLineCommand = DdHeader(REG_PATTERN_MASK, REG_CMD_2D);
 constexpr uint32_t kTriangleCommand = DdHeader(REG_CMD_2D);
 constexpr uint32_t kFence = DdHeader(REG_FENCE);
+constexpr uint32_t kClip = DdHeader(REG_CLIP_MIN, REG_CLIP_MAX);
 static_assert(kDepth == 0x18003C00 && kModes == 0x7C246C70 && kKeys == 0x7C646028);
 static_assert(kTextureSetup == 0x4C2C8C48 && kTexture == 0x1CD03874 && kPalette == 0x1C8C4818);
 static_assert(Levels(1) == 0x0CDCD8D4 && Levels(4) == 0x0CE8E4E0 && Levels(7) == 0x0CF4F0EC);
 static_assert(kPointLineCommand == 0x08004878 && kTriangleCommand == 0x04000048 && kFence == 0x1400001C);
+static_assert(kClip == 0x08008480);
 
 // Register words.
 constexpr uint32_t CMD_LOAD_PALETTE = 11;
@@ -209,9 +211,26 @@ void PutTexturePackets(HalContext& c, const BatchWords& w) {
     c.flags &= ~CTX_SEND_TEXTURE;
 }
 
+// Vertices outside the viewport are the application's error, but the chip never draws
+// outside what it draws into, nor touches depth outside the Z buffer it tests against: the
+// clip rectangle is every batch's, since the textured blits set it to their own rectangles.
+void PutClip(const HalContext& c) {
+    const DDRAWI_DDRAWSURFACE_GBL* t = Global(c.renderTarget);
+    uint32_t width = t->wWidth, height = t->wHeight;
+    if (DrawsSupersampled(c)) {
+        width *= 2;
+        height *= 2;
+    } else if (c.zBuffer && (c.renderModeWord & RM_DEPTH_TEST)) {
+        width = std::min<uint32_t>(width, Global(c.zBuffer)->wWidth);
+        height = std::min<uint32_t>(height, Global(c.zBuffer)->wHeight);
+    }
+    CmdPut(kClip, Pack2D(0, 0), Pack2D(int32_t(width) - 1, int32_t(height) - 1));
+}
+
 void PutCommand(const PrimitiveBatch& b) {
     const HalContext& c = *b.context;
-    const uint32_t base = LowByteCleared(c.commandWord);
+    PutClip(c);
+    const uint32_t base = LowByteCleared(c.commandWord) | CMD_CLIP;
     if (b.kind == D3DPT_POINTLIST)
         CmdPut(kPointLineCommand, PATTERN_ALL, base | CMD_POINTS, 0);
     else if (b.kind >= D3DPT_TRIANGLELIST && b.kind <= D3DPT_TRIANGLEFAN && c.fillMode == D3DFILL_SOLID)
@@ -270,7 +289,7 @@ void BeginBatch(HalContext& c) {
     CmdReserve(kStateReserve);
     if (c.flags & CTX_SEND_TARGET) {
         const DriverSharedData& s = Shared();
-        const bool supersampled = (c.flags & CTX_SUPERSAMPLED) && c.ssColorAddress;
+        const bool supersampled = DrawsSupersampled(c);
         const uint32_t pitch = SurfacePitch(c.renderTarget);
         const uintptr_t colour = supersampled ? c.ssColorAddress : SurfaceMemory(c.renderTarget);
         gDD.d3d.tables.supersampleScale = supersampled ? 2.0f : 1.0f;
@@ -442,9 +461,9 @@ DWORD WINAPI D3dSetRenderTarget(D3DHAL_SETRENDERTARGETDATA* d) {
     HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
     // Nothing changes unless both surfaces can be drawn into by the chip.
-    if (!d->lpDDS || (SurfaceCaps(d->lpDDS) & DDSCAPS_SYSTEMMEMORY))
+    if (!d->lpDDS || (SurfaceCaps(d->lpDDS) & DDSCAPS_SYSTEMMEMORY) || BeyondEngine(d->lpDDS))
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
-    if (d->lpDDSZ && (SurfaceCaps(d->lpDDSZ) & DDSCAPS_SYSTEMMEMORY))
+    if (d->lpDDSZ && ((SurfaceCaps(d->lpDDSZ) & DDSCAPS_SYSTEMMEMORY) || BeyondEngine(d->lpDDSZ)))
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     c->renderTarget = d->lpDDS;
     c->zBuffer = d->lpDDSZ;

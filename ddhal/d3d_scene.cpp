@@ -185,8 +185,9 @@ int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
 void AfterModeChange(HalContext& c) {
     DriverSharedData& s = Shared();
     if (!s.revalidate) return;
-    s.revalidate = 0;
+    // A wait that runs out leaves the mode change to the next scene begin.
     WaitEngineIdle();
+    s.revalidate = 0;
     ModeChange m{&c};
     HandleEnumerate(gDD.surfacePool, &ReplaceSurfaceMemory, reinterpret_cast<uintptr_t>(&m));
     c.flags |= CTX_SEND_TARGET | CTX_WITH_Z;
@@ -204,6 +205,9 @@ void FreeBuffer(uint32_t& handle, uintptr_t& address) {
 // Both buffers at the size the target needs now: buffers made for a smaller target are
 // given back and made again.
 bool AllocateSupersampleBuffers(HalContext& c) {
+    // The 3D engine could not address a buffer of more than its coordinates reach.
+    const DDRAWI_DDRAWSURFACE_GBL* t = Global(c.renderTarget);
+    if (2 * t->wWidth > ENGINE_SPAN || 2 * t->wHeight > ENGINE_SPAN) return false;
     const uint32_t size = BufferSize(c);
     if (c.ssBufferSize < size) FreeSupersampleBuffers(c);
     c.ssBufferSize = size;

@@ -211,18 +211,11 @@ void BorderColor(HalContext& c, uint32_t v) {
     c.flags |= CTX_TEXTURE_STATE;
 }
 
-void Unbind(HalContext& c) {
-    c.texture = 0;
-    c.textureHandle = 0;
-    c.textureModeWord &= ~TM_ENABLE;
-    c.flags &= ~(CTX_SEND_TEXTURE | CTX_TEXTURE_STATE);
-}
-
 // The texture a handle names, when it was made for this context: another context's (or
-// another process's) texture is not bound.
+// another process's) texture is not bound, nor one whose surface went.
 HalTexture* TextureOfContext(const HalContext& c, uint32_t handle) {
     HalTexture* t = LookupTexture(handle);
-    if (!t || LookupContext(t->contextHandle) != &c) return nullptr;
+    if (!t || !t->surface || LookupContext(t->contextHandle) != &c) return nullptr;
     return t;
 }
 
@@ -240,10 +233,10 @@ void BindTexture(HalContext& c, HalTexture& t, uint32_t handle) {
 
 void TextureHandle(HalContext& c, uint32_t v) {
     c.flags |= CTX_SEND_TEXTURE | CTX_SEND_STATE;
-    if (v == 0) return Unbind(c);
+    if (v == 0) return UnbindTexture(c);
     c.textureHandle = v;
     HalTexture* t = TextureOfContext(c, v);
-    if (!t) return Unbind(c);
+    if (!t) return UnbindTexture(c);
     BindTexture(c, *t, v);
 }
 
@@ -306,6 +299,15 @@ void LoadTextureLevels(HalContext& c, const HalTexture& t) {
     c.texturePitch = t.pitch;
     const uint32_t levels = std::min<uint32_t>(t.autoMipCount ? t.autoMipCount : t.levelCount, 10);
     std::copy(t.levelOffset, t.levelOffset + levels, c.levelOffsets);
+}
+
+void UnbindTexture(HalContext& c) {
+    c.texture = 0;
+    c.textureHandle = 0;
+    c.texturePitch = 0;
+    std::fill(std::begin(c.levelOffsets), std::end(c.levelOffsets), 0);
+    c.textureModeWord &= ~TM_ENABLE;
+    c.flags &= ~(CTX_SEND_TEXTURE | CTX_TEXTURE_STATE | CTX_LOAD_PALETTE);
 }
 
 void RebindTexture(HalContext& c) {

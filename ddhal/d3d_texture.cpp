@@ -174,6 +174,26 @@ struct Match {
     uint32_t value;
 };
 
+// Contexts drawing with the texture draw with none.
+int UnbindFrom(void* record, uint32_t, uintptr_t texture) {
+    auto* c = static_cast<HalContext*>(record);
+    if (c->texture == texture) UnbindTexture(*c);
+    return kVisitContinue;
+}
+void DropBindings(uint32_t handle) { HandleEnumerate(gDD.contextPool, &UnbindFrom, handle); }
+
+// A texture made from `surface` forgets it and what it knew of its memory.
+int ForgetIfMadeFrom(void* record, uint32_t handle, uintptr_t surface) {
+    auto* t = static_cast<HalTexture*>(record);
+    if (!t->surface || reinterpret_cast<uintptr_t>(Local(t->surface)) != surface) return kVisitContinue;
+    t->surface = nullptr;
+    EvictTexture(*t);
+    std::fill(std::begin(t->levelOffset), std::end(t->levelOffset), 0);
+    std::fill(std::begin(t->levelAddress), std::end(t->levelAddress), 0);
+    DropBindings(handle);
+    return kVisitContinue;
+}
+
 int FreeMatching(void* record, uint32_t handle, uintptr_t user) {
     const Match* m = reinterpret_cast<const Match*>(user);
     if (static_cast<HalTexture*>(record)->*(m->field) == m->value) FreeTextureRecord(record, handle, 0);
@@ -196,13 +216,15 @@ int FreeTextureRecord(void* record, uint32_t handle, uintptr_t) {
     FreeTexturePalette(*t);
     Relink(*t, handle, 0);
     t->surface = nullptr;
+    // A context must neither draw from its levels nor take a texture made later under its
+    // handle for it.
+    DropBindings(handle);
     HandleFree(gDD.texturePool, handle);
     return kVisitContinue;
 }
 
-void ForgetTextureSurface(uint32_t textureHandle, const DDRAWI_DDRAWSURFACE_LCL* surface) {
-    HalTexture* t = LookupTexture(textureHandle);
-    if (t && Local(t->surface) == surface) t->surface = nullptr;
+void ForgetTextureSurface(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    HandleEnumerate(gDD.texturePool, &ForgetIfMadeFrom, reinterpret_cast<uintptr_t>(surface));
 }
 
 bool FollowSurfaceMemory(HalTexture& t) {
@@ -233,6 +255,7 @@ void FreeTexturesOfContext(uint32_t contextHandle) {
 DWORD WINAPI D3dTextureCreate(D3DHAL_TEXTURECREATEDATA* d) {
     const HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
+    if (BeyondEngine(d->lpDDS)) return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     uint32_t handle = 0;
     if (!HandleAlloc(gDD.texturePool, &handle)) return Handled(&d->ddrval, E_OUTOFMEMORY);
     HalTexture* t = LookupTexture(handle);

@@ -44,6 +44,11 @@ inline constexpr uint32_t TM_ENABLE = 0x1, TM_MIPMAPPED = 0x2;                  
 // REG_RENDER_MODE of the driver's own textured draws into a surface (automatic mip levels, the
 // filter of a supersampled scene).
 inline constexpr uint32_t RM_ENGINE_DRAW = 0x960;
+// The 3D engine's coordinates run from 0 to 4095: it reaches no pixel of a surface beyond
+// this many each way, and its clip rectangle (REG_CLIP_MIN, REG_CLIP_MAX, enabled by
+// CMD_CLIP in the primitive command) keeps its pixels inside the surface it draws into.
+inline constexpr uint32_t ENGINE_SPAN = 4096;
+inline constexpr uint32_t CMD_CLIP = 1u << 22;
 // REG_CMD_2D commands: triangles, and the texture state that precedes an engine-made pass
 // (written to REG_2D_DST_XY too by the textured blits).
 inline constexpr uint32_t CMD_TRIANGLES = 9;

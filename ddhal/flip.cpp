@@ -145,6 +145,9 @@ DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     if (IsLost(s)) return Handled(&d->ddRVal, DDERR_SURFACELOST);
+    // The runtime checks the rectangle before it calls; the driver still hands out no memory
+    // outside the surface.
+    if (d->bHasRect && !RectInside(g, d->rArea)) return Handled(&d->ddRVal, DDERR_INVALIDRECT);
     const bool nonLocal = IsNonLocal(s);
     if (!nonLocal && EngineBusy()) return Handled(&d->ddRVal, DDERR_WASSTILLDRAWING);
     if (!NoteTextureLock(RecordOf(g), nonLocal)) return DDHAL_DRIVER_NOTHANDLED;

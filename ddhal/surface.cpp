@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blt.h"
+#include "cmdbuf.h"
 #include "d3d.h"
 #include "drv/cardheap.h"
 #include "flip.h"
@@ -32,7 +33,7 @@ void SetPhysicalAddress(DDRAWI_DDRAWSURFACE_GBL* g) {
 // At 4 bytes per pixel no pixel row may cross a 4 MB boundary of board memory: a block of
 // `size` bytes at `m` with rows of `pitch` that would cross the boundary B moves up by
 // (B − m) mod pitch, so that a row begins exactly on B.
-uintptr_t KeepRowsInQuarter(uintptr_t m, uint32_t pitch, uint32_t size) {
+uintptr_t KeepRowsInQuarter(uintptr_t m, uint32_t pitch, uint64_t size) {
     if (BytesPerPixel() != 4) return m;
     const uint64_t offset = m - Shared().boardBase;
     const uint64_t boundary = (offset + kQuarter - 1) / kQuarter * kQuarter;
@@ -46,10 +47,17 @@ struct RecordResult {
     SurfaceRecord* record;
 };
 
-RecordResult NewRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, bool nonLocal) {
+// Sizes come from the caller's width and height and are computed in 64 bits: a surface whose
+// bytes pass what any allocation can hold does not fit, rather than taking the few bytes its
+// size would wrap round to.
+RecordResult NewRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint64_t size, bool nonLocal) {
     RecordResult r{};
-    r.result = nonLocal ? AllocNonLocalSurfaceRecord(dd, &r.handle, &r.record, size)
-                        : AllocLocalSurfaceRecord(dd, &r.handle, &r.record, size);
+    if (size > UINT32_MAX) {
+        r.result = DDERR_OUTOFVIDEOMEMORY;
+        return r;
+    }
+    r.result = nonLocal ? AllocNonLocalSurfaceRecord(dd, &r.handle, &r.record, (uint32_t)size)
+                        : AllocLocalSurfaceRecord(dd, &r.handle, &r.record, (uint32_t)size);
     return r;
 }
 
@@ -63,9 +71,10 @@ void ForgetRecord(DDRAWI_DDRAWSURFACE_GBL* g) {
     g->dwReserved1 = 0;
 }
 
-// A texture made from the surface no longer reaches it.
-void ForgetTexturedRecord(DDRAWI_DDRAWSURFACE_LCL* s, const SurfaceRecord* r) {
-    if (r && r->textureHandle) ForgetTextureSurface(r->textureHandle, s);
+// No texture made from the surface reaches it any more (the record names only the last one
+// made), and its record goes.
+void ForgetTexturedRecord(DDRAWI_DDRAWSURFACE_LCL* s) {
+    ForgetTextureSurface(s);
     ForgetRecord(s->lpGbl);
 }
 
@@ -75,22 +84,28 @@ uint32_t RowBytes(const DDRAWI_DDRAWSURFACE_GBL* g) {
     return (g->ddpfSurface.dwRGBBitCount + 7) / 8 * g->wWidth;
 }
 
+// A level's bytes: rows of 16 bytes at least, one row at least.
+uint64_t LevelBytes(uint32_t row, uint32_t height) {
+    return uint64_t(std::max<uint32_t>(row, 16)) * std::max<uint32_t>(height, 1);
+}
+
 // One surface per level; the levels lie in one block, each row padded to 16 bytes.
 HRESULT CreateMipChain(DDHAL_CREATESURFACEDATA* d, bool nonLocal) {
     DDRAWI_DDRAWSURFACE_LCL* first = d->lplpSList[0];
     const DDPIXELFORMAT& format = first->lpGbl->ddpfSurface;
     const bool inherit = !HasOwnPixelFormat(first);
-    uint32_t row = RowBytes(first->lpGbl), height = first->lpGbl->wHeight, total = 0;
+    uint32_t row = RowBytes(first->lpGbl), height = first->lpGbl->wHeight;
+    uint64_t total = 0;
     for (DWORD i = 0; i < d->dwSCnt; ++i) {
         DDRAWI_DDRAWSURFACE_GBL* g = d->lplpSList[i]->lpGbl;
-        const uint32_t r = std::max<uint32_t>(row, 16), h = std::max<uint32_t>(height, 1);
-        g->fpVidMem = total;
-        g->dwBlockSizeX = r * h;
+        const uint64_t bytes = LevelBytes(row, height);
+        g->fpVidMem = (FLATPTR)total;
+        g->dwBlockSizeX = (DWORD)bytes;
         g->dwBlockSizeY = 1;
-        g->lPitch = (LONG)r;
+        g->lPitch = (LONG)std::max<uint32_t>(row, 16);
         if (inherit && i > 0) g->ddpfSurface = format;
         g->dwReserved1 = 0;
-        total += r * h;
+        total += bytes;
         row /= 2;
         height /= 2;
     }
@@ -111,20 +126,20 @@ HRESULT CreateTexture(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s, bo
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     const uintptr_t a = TextureMask();
     const bool autoMips = (gDD.sceneOptions & SCENE_AUTO_MIPS) != 0;
-    uint32_t row = RowBytes(g), height = g->wHeight, total = 0, levels = 1;
+    uint32_t row = RowBytes(g), height = g->wHeight, levels = 1;
+    uint64_t total = 0;
     if (nonLocal) {
-        total = std::max<uint32_t>(row, 16) * std::max<uint32_t>(height, 1);
+        total = LevelBytes(row, height);
         g->lPitch = (LONG)std::max<uint32_t>(row, 16);
     } else {
         levels = autoMips ? MipLevelCount(g->wWidth, g->wHeight) : 1;
-        for (uint32_t i = 0; i < levels; ++i, row /= 2, height /= 2)
-            total += std::max<uint32_t>(row, 16) * std::max<uint32_t>(height, 1);
+        for (uint32_t i = 0; i < levels; ++i, row /= 2, height /= 2) total += LevelBytes(row, height);
         g->lPitch = (LONG)RowBytes(g);
     }
     RecordResult rec = NewRecord(dd, total + a + 1, nonLocal);
     if (rec.result != DD_OK) return rec.result;
     g->fpVidMem = AlignUp(rec.record->memory, a);
-    g->dwBlockSizeX = total;
+    g->dwBlockSizeX = (DWORD)total;
     g->dwBlockSizeY = 1;
     if (nonLocal) {
         SetPhysicalAddress(g);
@@ -164,7 +179,7 @@ HRESULT CreateZBuffers(DDHAL_CREATESURFACEDATA* d) {
         DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
         s->ddsCaps.dwCaps = (s->ddsCaps.dwCaps & ~DDSCAPS_NONLOCALVIDMEM) | DDSCAPS_LOCALVIDMEM;
         const uint32_t pitch = (g->wWidth * displayBits / 8 + b) & ~b;
-        RecordResult rec = NewRecord(d->lpDD, g->wHeight * pitch + b + 1, false);
+        RecordResult rec = NewRecord(d->lpDD, uint64_t(g->wHeight) * pitch + b + 1, false);
         if (rec.result != DD_OK) return rec.result;
         g->fpVidMem = AlignUp(rec.record->memory, b);
         g->lPitch = (LONG)pitch;
@@ -182,7 +197,7 @@ HRESULT CreateYuvSurfaces(DDHAL_CREATESURFACEDATA* d) {
         DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
         DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
         if (!IsYuvFormat(g->ddpfSurface)) return DDERR_INVALIDPIXELFORMAT;
-        RecordResult rec = NewRecord(d->lpDD, g->wHeight * ((g->wWidth * 4u + 15) & ~15u) + 16, false);
+        RecordResult rec = NewRecord(d->lpDD, uint64_t(g->wHeight) * ((g->wWidth * 4u + 15) & ~15u) + 16, false);
         if (rec.result != DD_OK) return rec.result;
         g->fpVidMem = base + (AlignUp(rec.record->memory, 31) - base) / 2;
         g->lPitch = (LONG)(g->wWidth * 2);
@@ -197,7 +212,7 @@ HRESULT CreateYuvSurfaces(DDHAL_CREATESURFACEDATA* d) {
 struct Placement {
     uint32_t mask;  // alignment mask
     uint32_t pitch;
-    uint32_t size;  // bytes taken
+    uint64_t size;  // bytes taken
 };
 
 Placement PlaceFor(const DDRAWI_DDRAWSURFACE_GBL* g) {
@@ -205,7 +220,7 @@ Placement PlaceFor(const DDRAWI_DDRAWSURFACE_GBL* g) {
     Placement p;
     p.mask = bpp == 4 ? 255 : bpp == 2 ? 127 : 15;
     p.pitch = (g->wWidth * DisplayBits() / 8 + p.mask) & ~p.mask;
-    p.size = p.pitch * g->wHeight + p.mask + 1 + (bpp == 4 ? p.pitch : 0);
+    p.size = uint64_t(p.pitch) * g->wHeight + p.mask + 1 + (bpp == 4 ? p.pitch : 0);
     return p;
 }
 
@@ -219,13 +234,14 @@ uintptr_t PlaceBuffer(uintptr_t memory, const Placement& p) {
 void AddHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s, const Placement& p) {
     const DriverSharedData& sd = Shared();
     const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    int64_t room = (int64_t)(sd.freeHigh - sd.freeLow) - (int64_t(g->wHeight) * g->wWidth * 4 + kFlipReserve) - p.size;
+    int64_t room = (int64_t)(sd.freeHigh - sd.freeLow) - (int64_t(g->wHeight) * g->wWidth * 4 + kFlipReserve) -
+                   (int64_t)p.size;
     if (room < 0) return;
     auto* set = static_cast<FlipBufferSet*>(SharedAlloc(sizeof(FlipBufferSet)));
     if (!set) return;
-    for (int k = 0; k < 2 && room >= 0; ++k, room -= p.size) {
+    for (int k = 0; k < 2 && room >= 0; ++k, room -= (int64_t)p.size) {
         uint32_t handle = 0;
-        const uintptr_t memory = BoardMemAlloc(dd, p.size, &handle);
+        const uintptr_t memory = BoardMemAlloc(dd, (uint32_t)p.size, &handle);
         if (!memory) continue; // a buffer that cannot be had is not added
         AddFlipBuffer(*set, handle, PlaceBuffer(memory, p));
     }
@@ -308,26 +324,38 @@ void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* 
     s->dwReserved1 = 0;
 }
 
+// Whatever state its memory is in, a texture surface is forgotten: a mode change may have left
+// it without any, and the runtime frees it all the same. The answer is the one each state has.
 DWORD DestroyTexture(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
-    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    if (!IsNonLocal(s)) {
-        if (g->fpVidMem && r) {
-            FreeRecordMemory(d->lpDD, r, true);
-            ForgetTexturedRecord(s, r);
-        }
-        return Handled(&d->ddRVal, DD_OK);
-    }
+    const bool nonLocal = IsNonLocal(s), hadAddress = s->lpGbl->fpVidMem != 0, hadMemory = r && r->memory;
+    if (r) FreeRecordMemory(d->lpDD, r, !nonLocal);
+    ForgetTexturedRecord(s);
     d->ddRVal = DD_OK;
-    if (!g->fpVidMem) return DDHAL_DRIVER_HANDLED;
-    if (!r) return DDHAL_DRIVER_NOTHANDLED;
-    if (!r->memory) {
-        ForgetTexturedRecord(s, r);
-        return DDHAL_DRIVER_NOTHANDLED;
+    if (!nonLocal || !hadAddress || hadMemory) return DDHAL_DRIVER_HANDLED;
+    return DDHAL_DRIVER_NOTHANDLED; // the runtime frees non-local memory the driver never held
+}
+
+// The primary, a back buffer or an off-screen surface: its memory (the primary's record
+// holds a back buffer's after an odd number of flips), its hidden flip buffers, its record.
+void ForgetPlainSurface(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
+    DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    const DWORD caps = s->ddsCaps.dwCaps;
+    const bool primary = (caps & DDSCAPS_PRIMARYSURFACE) != 0;
+    if (r) FreeRecordMemory(d->lpDD, r, primary ? HoldsBoardMemory(r) : (caps & DDSCAPS_LOCALVIDMEM) != 0);
+    FreeHiddenFlipBuffers(d->lpDD, s);
+    ForgetRecord(s->lpGbl);
+}
+
+// A surface of no pixels has no rows to place (its memory would be none, and its address
+// the next block's).
+bool HasPixels(const DDHAL_CREATESURFACEDATA* d) {
+    for (DWORD i = 0; i < d->dwSCnt; ++i) {
+        const DDRAWI_DDRAWSURFACE_LCL* s = d->lplpSList[i];
+        if (!(s->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) && (s->lpGbl->wWidth == 0 || s->lpGbl->wHeight == 0))
+            return false;
     }
-    FreeRecordMemory(d->lpDD, r, false);
-    ForgetTexturedRecord(s, r);
-    return DDHAL_DRIVER_HANDLED;
+    return true;
 }
 
 } // namespace
@@ -419,6 +447,7 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
     if (sd.bytesPerPixel == 4) sd.halInfo.vmiData.ddpfDisplay.dwRGBAlphaBitMask = 0xFF000000;
     FreeStagingBuffer();
     if (d->dwSCnt == 0) return Handled(&d->ddRVal, DD_OK);
+    if (!HasPixels(d)) return Handled(&d->ddRVal, DDERR_INVALIDPARAMS);
     const DWORD caps = d->lpDDSurfaceDesc->ddsCaps.dwCaps;
     HRESULT result;
     if (caps & DDSCAPS_TEXTURE)
@@ -432,6 +461,9 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
     return Handled(&d->ddRVal, result);
 }
 
+// The runtime frees the surface's objects whatever this answers: every path forgets the
+// surface, the one that waits for the engine even when the wait runs out (its guard then
+// answers DDERR_GENERIC).
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     FreeStagingBuffer();
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
@@ -439,37 +471,21 @@ DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     SurfaceRecord* r = RecordOf(g);
     const DWORD caps = s->ddsCaps.dwCaps;
     if (caps & DDSCAPS_ZBUFFER) {
-        if (r) {
-            if (g->fpVidMem) FreeRecordMemory(d->lpDD, r, true);
-            ForgetRecord(g);
-        }
+        if (r) FreeRecordMemory(d->lpDD, r, true);
+        ForgetRecord(g);
         return Handled(&d->ddRVal, DD_OK);
     }
     if (caps & DDSCAPS_TEXTURE) return DestroyTexture(d, r);
     if (HasOwnPixelFormat(s)) {
-        if (!IsYuvFormat(g->ddpfSurface)) return Handled(&d->ddRVal, DDERR_INVALIDPIXELFORMAT);
-        if (r) {
-            FreeRecordMemory(d->lpDD, r, true);
-            ForgetRecord(g);
-        }
-        return Handled(&d->ddRVal, DD_OK);
+        if (r) FreeRecordMemory(d->lpDD, r, true);
+        ForgetRecord(g);
+        return Handled(&d->ddRVal, IsYuvFormat(g->ddpfSurface) ? DD_OK : DDERR_INVALIDPIXELFORMAT);
     }
-    ResetDisplayStart();
+    // The display leaves the surface and the engine is done with its memory before it goes.
+    AfterWait(&ResetDisplayStart, [d, r] { ForgetPlainSurface(d, r); });
     d->ddRVal = DD_OK;
-    if (caps & DDSCAPS_PRIMARYSURFACE) {
-        // The runtime finishes the destruction. The record the primary holds goes with it: its
-        // own owns no memory, but after an odd number of flips it holds a back buffer's.
-        if (r) {
-            FreeRecordMemory(d->lpDD, r, HoldsBoardMemory(r));
-            ForgetRecord(g);
-        }
-        return DDHAL_DRIVER_NOTHANDLED;
-    }
-    if (!r) return DDHAL_DRIVER_HANDLED;
-    FreeRecordMemory(d->lpDD, r, (caps & DDSCAPS_LOCALVIDMEM) != 0);
-    FreeHiddenFlipBuffers(d->lpDD, s);
-    ForgetRecord(g);
-    return DDHAL_DRIVER_HANDLED;
+    // The runtime finishes the primary's destruction.
+    return (caps & DDSCAPS_PRIMARYSURFACE) ? DDHAL_DRIVER_NOTHANDLED : DDHAL_DRIVER_HANDLED;
 }
 
 DWORD WINAPI GetAvailDriverMemory(DDHAL_GETAVAILDRIVERMEMORYDATA* d) {

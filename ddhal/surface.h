@@ -33,6 +33,13 @@ inline bool IsNonLocal(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->ddsCaps.dw
 inline bool IsLost(const DDRAWI_DDRAWSURFACE_LCL* s) {
     return s->lpGbl->fpVidMem == 0 && !(s->ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
 }
+// A rectangle that covers at least one pixel and lies wholly inside the surface: the only
+// kind a blit or a lock may reach the surface through. The edges are compared with each
+// other, never subtracted, so no edge value can overflow.
+inline bool RectInside(const DDRAWI_DDRAWSURFACE_GBL* g, const RECTL& r) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(g->wWidth) &&
+           r.bottom <= LONG(g->wHeight);
+}
 // The next level of a mip chain (the surface its first attachment names), or null.
 inline const DDRAWI_DDRAWSURFACE_LCL* NextMipLevel(const DDRAWI_DDRAWSURFACE_LCL* s) {
     return s->lpAttachList ? s->lpAttachList->lpAttached : nullptr;

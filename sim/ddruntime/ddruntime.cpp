@@ -363,6 +363,11 @@ DdCall DdRuntime::Flip(const std::vector<DdSurface*>& chain, DWORD flags) {
 }
 
 DdCall DdRuntime::Lock(DdSurface* surface, const RECT* rect, void** address) {
+    // The runtime refuses a rectangle that reaches outside the surface or is turned inside
+    // out before it calls the driver.
+    if (rect && (rect->left < 0 || rect->top < 0 || rect->left > rect->right || rect->top > rect->bottom ||
+                 rect->right > LONG(surface->Width()) || rect->bottom > LONG(surface->Height())))
+        return DdCall{DDHAL_DRIVER_NOTHANDLED, DDERR_INVALIDRECT};
     DDHAL_LOCKDATA r{};
     r.lpDD = &object_;
     r.lpDDSurface = &surface->lcl;

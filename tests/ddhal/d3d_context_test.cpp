@@ -175,6 +175,32 @@ TEST(ContextDestroy, AHandleNotInUseIsReportedAndChangesNothing) {
     EXPECT_EQ(rig.rt->ContextDestroy(a).result, D3DHAL_CONTEXT_BAD);
 }
 
+// The runtime forgets a context whatever ContextDestroy answers. On a hung chip the wait for
+// the engine runs out and the call answers the error, but the context goes all the same,
+// with its textures and its supersampled buffers.
+TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const DWORD t = rig.TextureOf(h, rig.Texture(16, 16, &kPal8).at(0));
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    ASSERT_NE(rig.Ctx(h).ssColorAddress, 0u);
+    const std::set<WORD> withSurfaces = [&] {
+        std::set<WORD> live = LiveBlocks();
+        for (uintptr_t a : {rig.Ctx(h).ssColorAddress, rig.Ctx(h).ssDepthAddress, rig.Tex(t).paletteAddress})
+            for (const PlatCardHeapBlock& b : Blocks())
+                if (b.offset + rig.data().boardBase == a) live.erase(b.handle);
+        return live;
+    }();
+    rig.Hang();
+    EXPECT_EQ(rig.rt->ContextDestroy(h).result, DDERR_GENERIC);
+    rig.Resume();
+    EXPECT_EQ(LookupContext(h), nullptr);
+    EXPECT_EQ(LookupTexture(t), nullptr);
+    EXPECT_EQ(gDD.d3d.liveContexts, 0u);
+    EXPECT_EQ(LiveBlocks(), withSurfaces) << "its buffers and the palette went back";
+}
+
 TEST(ContextDestroyAll, CountsOnlyTheContextsItFreesAndAlwaysRestores2D) {
     D3dRig rig;
     Set2DWords(rig.data());

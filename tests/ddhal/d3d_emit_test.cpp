@@ -265,7 +265,7 @@ TEST(Points, EachPointIsALineOnePixelLongAndEmptyRecordsSendNothing) {
                                       {0x7CC4C0BC, Bits(8.5f), Bits(8), Bits(0.25f)},
                                       {0x7CDCD0CC, b.color, b.specular, 0},
                                   });
-    EXPECT_EQ(e.rig.PacketsReceived()[4], (Packet{0x08004878, 0xFFFFFFFF, 0xC000C08, 0})) << "the point command";
+    EXPECT_EQ(e.rig.PacketsReceived()[5], (Packet{0x08004878, 0xFFFFFFFF, 0xC400C08, 0})) << "the point command";
 }
 
 TEST(Points, AnIndexedDrawNamesOnePointByEachIndex) {

@@ -36,7 +36,8 @@ TEST(RenderPrimitive, OneTriangleOnAnOffscreenTargetWordForWord) {
                       {0x7C246C70, 0x41000900, 0, 0},    // render mode, fragment ops, fog colour
                       {0x7C646028, 0, 0, 0},             // alpha reference, colour-key range
                       {0x1CD03874, 0, 0, 0},             // no texture
-                      {0x04000048, 0x4000C09, 0, 0},     // triangles
+                      {0x08008480, 0, 0x3F001F, 0},      // the clip rectangle: the target
+                      {0x04000048, 0x4400C09, 0, 0},     // triangles, clipped
                       XYZ(0x7C84807C, a),
                       WColourFog(0x7C908C88, a),
                       XYZ(0x7CA4A09C, b),
@@ -86,7 +87,8 @@ TEST(RenderPrimitive, OtherOpcodesAndOtherFillModesSendTheBatchButDrawNothing) {
     const uint32_t o = rig.Offset(target);
     const std::vector<Packet> around = {
         {0x0C20442C, o, 128, 0xB000000}, {0x7C246C70, 0x41000900, 0, 0}, {0x7C646028, 0, 0, 0},
-        {0x1CD03874, 0, 0, 0},           {0x08004878, 0xFFFFFFFF, 0xC000C08, 0},  // the line command
+        {0x1CD03874, 0, 0, 0},           {0x08008480, 0, 0x3F001F, 0},
+        {0x08004878, 0xFFFFFFFF, 0xC400C08, 0},  // the line command
         {0x1400001C, 0, 0, 0},           {0x0C20442C, 0, 1280, 0x3000000},       {0x1400006C, 0, 0, 0},
     };
     rig.board().ClearLogs();
@@ -158,7 +160,8 @@ TEST(RenderPrimitive, OnThePrimaryTheTargetAndStatesGoOutOnlyWhenSomethingChange
     for (const Packet& p : rig.PacketsReceived()) headers.push_back(p.header);
     ASSERT_GE(headers.size(), 3u);
     EXPECT_EQ(headers.front(), 0x1CD03874u);
-    EXPECT_EQ(headers[1], 0x04000048u);
+    EXPECT_EQ(headers[1], 0x08008480u);
+    EXPECT_EQ(headers[2], 0x04000048u);
     EXPECT_EQ(headers.back(), 0x1400001Cu);
     // A blit in between: the target goes out again.
     ASSERT_TRUE(rig.Fill(rig.Offscreen(8, 8), Rect(0, 0, 8, 8), 0).Ok());
@@ -201,13 +204,13 @@ TEST(DrawPrimitive, AStreamBeginsOnceRunsEachBatchAndRestoresAtTheEnd) {
                                             0x7CD0CCC8, 0x7CD4B494, 0x7CD8B898, 0x140000DC};
     std::vector<uint32_t> want = {0x0C20442C};
     for (int batch = 0; batch < 2; ++batch) {
-        want.insert(want.end(), {0x7C246C70, 0x7C646028, 0x1CD03874, 0x04000048});
+        want.insert(want.end(), {0x7C246C70, 0x7C646028, 0x1CD03874, 0x08008480, 0x04000048});
         want.insert(want.end(), triangle.begin(), triangle.end());
         want.push_back(0x1400001C);
     }
     want.insert(want.end(), {0x0C20442C, 0x1400006C});
     EXPECT_EQ(headers, want);
-    EXPECT_EQ(rig.PacketsReceived()[15].c, 0x123456u) << "the second batch's fog colour";
+    EXPECT_EQ(rig.PacketsReceived()[16].c, 0x123456u) << "the second batch's fog colour";
     EXPECT_EQ(rig.board().DrawEvents().size(), 2u);
     EXPECT_EQ(rig.Ctx(h).cullMode, (uint32_t)D3DCULL_CW);
     EXPECT_EQ(rig.Ctx(h).fogColorWord, 0x123456u);
@@ -384,6 +387,101 @@ TEST(SetRenderTarget, ChecksBothSurfacesBeforeChangingAnything) {
     ASSERT_TRUE(rig.rt->SetRenderTarget(h, first, nullptr).Ok());
     EXPECT_EQ(x.renderModeWord, mode);
     EXPECT_EQ(x.flags & (CTX_ZBUFFER | CTX_WITH_Z), 0u);
+}
+
+// ---- what a draw may touch ---------------------------------------------------------------------------------
+
+// A board whose whole memory is quick to compare before and after a draw.
+constexpr DdSetup kSmallBoard{.memorySize = 2u << 20};
+
+// Pre-transformed vertices outside the viewport are the application's error, but the chip
+// never draws outside the surface it draws into, nor tests and writes depth outside the Z
+// buffer: whatever the vertices, no byte of board memory beside the two changes.
+TEST(Clipping, ADrawChangesNothingBesideItsTargetAndZBuffer) {
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::vector<D3DTLVERTEX> vertices;
+        DWORD zWidth = 0, zHeight = 0; // 0: no Z buffer
+        bool executeBuffer = false;      // else DrawOnePrimitive
+    } cases[] = {
+        {"a vertex below the target", D3DPT_TRIANGLELIST, {Vertex(10, 10), Vertex(60, 10), Vertex(30, 100)}},
+        {"vertices left of and above it", D3DPT_TRIANGLELIST, {Vertex(-40, -30), Vertex(60, -30), Vertex(-40, 40)}},
+        {"a vertex right of it", D3DPT_TRIANGLELIST, {Vertex(50, 5), Vertex(2000, 5), Vertex(50, 25)}, 0, 0, true},
+        {"a smaller Z buffer", D3DPT_TRIANGLELIST, {Vertex(0, 0), Vertex(128, 0), Vertex(0, 64)}, 16, 8},
+        {"points outside it", D3DPT_POINTLIST, {Vertex(70, 5), Vertex(5, 40), Vertex(-3, 3), Vertex(5, 5)}},
+        {"a line across it", D3DPT_LINELIST, {Vertex(-20, 31), Vertex(300, 31)}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig(kSmallBoard);
+        sim::DdSurface* target = rig.Target(64, 32);
+        sim::DdSurface* z = k.zWidth ? rig.ZBuffer(k.zWidth, k.zHeight) : nullptr;
+        rig.Paint(rig.Offscreen(64, 32), 64, 32); // the surface made after it
+        const ULONG_PTR h = rig.Context(target, z);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS)}).Ok());
+        const DdRig::Span t = rig.SpanOf(target), zs = z ? rig.SpanOf(z) : DdRig::Span{0, 0};
+        const std::vector<uint8_t> before = rig.MemoryNow();
+        if (k.executeBuffer) {
+            sim::DdExecuteBuffer e;
+            e.vertices = k.vertices;
+            e.Triangles({{0, 1, 2, 0}});
+            e.Exit();
+            ASSERT_TRUE(rig.rt->Execute(h, e).Ok());
+        } else {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, k.type, k.vertices.data(), (DWORD)k.vertices.size()).Ok());
+        }
+        ASSERT_FALSE(rig.board().DrawEvents().empty());
+        const std::vector<uint8_t> after = rig.MemoryNow();
+        EXPECT_EQ(DdRig::BytesChanged(before, after, {t, zs}), 0u);
+        EXPECT_NE(DdRig::BytesChanged(before, after), 0u) << "the draw drew";
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
+// The 3D engine's coordinates stop at 4095. A surface wider or taller than 4096 pixels is
+// refused as a render target, a Z buffer or a texture, and one of 4096 is drawn into without
+// a byte changing beside it, even by a vertex far beyond it.
+TEST(Clipping, SurfacesBeyondTheEnginesCoordinatesAreNeitherDrawnIntoNorTextured) {
+    enum Role { Target, Z, NewTarget, NewZ, Texture };
+    struct Case {
+        Role role;
+        DWORD width, height;
+        HRESULT expected;
+    } cases[] = {
+        {Target, 8753, 66, DDERR_CURRENTLYNOTAVAIL}, {Target, 4097, 8, DDERR_CURRENTLYNOTAVAIL},
+        {Target, 8, 4097, DDERR_CURRENTLYNOTAVAIL},  {Target, 4096, 8, DD_OK},
+        {Z, 4097, 8, DDERR_CURRENTLYNOTAVAIL},       {NewTarget, 4097, 8, DDERR_CURRENTLYNOTAVAIL},
+        {NewZ, 8, 4097, DDERR_CURRENTLYNOTAVAIL},    {Texture, 4097, 4, DDERR_CURRENTLYNOTAVAIL},
+        {Texture, 4096, 4, DD_OK},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << k.role << ", " << k.width << " x " << k.height);
+        D3dRig rig;
+        sim::DdSurface* s = k.role == Texture ? rig.Texture(k.width, k.height).at(0)
+                          : k.role == Z || k.role == NewZ ? rig.ZBuffer(k.width, k.height)
+                                                          : rig.Target(k.width, k.height);
+        sim::DdSurface* target = k.role == Target ? s : rig.Target();
+        ULONG_PTR h = 0;
+        sim::DdCall c = rig.rt->ContextCreate(target, k.role == Z ? s : nullptr, &h);
+        if (k.role == NewTarget || k.role == NewZ) {
+            ASSERT_TRUE(c.Ok());
+            c = k.role == NewTarget ? rig.rt->SetRenderTarget(h, s, nullptr) : rig.rt->SetRenderTarget(h, target, s);
+            EXPECT_EQ(rig.Ctx(h).renderTarget, target->Interface());
+        } else if (k.role == Texture) {
+            ASSERT_TRUE(c.Ok());
+            DWORD t = 0;
+            c = rig.rt->TextureCreate(h, s, &t);
+        }
+        EXPECT_EQ(c.result, k.expected);
+        if (k.role != Target || !c.Ok()) continue;
+        const DdRig::Span t = rig.SpanOf(target);
+        const std::vector<uint8_t> before = rig.MemoryNow();
+        const std::vector<D3DTLVERTEX> far = {Vertex(4000, 0), Vertex(9000, 0), Vertex(4000, 100)};
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
+        EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {t}), 0u);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
 }
 
 // ---- the two-pass draw and state changes inside a stream --------------------------------------------------

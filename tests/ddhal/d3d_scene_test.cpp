@@ -14,23 +14,10 @@ constexpr DdSetup kBig{.memorySize = 16u << 20};
 // A triangle that faces the viewer, in the default depth and colours.
 const std::vector<D3DTLVERTEX> kPlainTriangle = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
 
-std::vector<PlatCardHeapBlock> Blocks() {
-    std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
-    PlatCardHeapBlocks(b.data(), b.size());
-    return b;
-}
-
 uint32_t BlockSize(uintptr_t address) {
     for (const PlatCardHeapBlock& k : Blocks())
         if (k.offset + gDD.shared->boardBase == address) return k.size;
     return 0;
-}
-
-// The handles of the allocator's live blocks.
-std::set<WORD> LiveBlocks() {
-    std::set<WORD> handles;
-    for (const PlatCardHeapBlock& k : Blocks()) handles.insert(k.handle);
-    return handles;
 }
 
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
@@ -134,6 +121,33 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
     // Destroying the context gives both back.
     ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
     EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32);
+}
+
+// The 2× buffers of a target wider or taller than 2048 pixels would lie beyond the engine's
+// coordinates: its scenes are drawn straight into it. Those of a smaller one are clipped to
+// the 2× buffers: a vertex far beyond them changes no byte beside them.
+TEST(Supersampling, OnlyBuffersTheEngineCanAddressAreDrawnInto) {
+    struct Case {
+        DWORD width, height;
+        bool supersampled;
+    } cases[] = {{2048, 4, true}, {2049, 4, false}, {4, 2049, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.width << " x " << k.height);
+        D3dRig rig;
+        sim::DdSurface* target = rig.Target(k.width, k.height);
+        const ULONG_PTR h = rig.Context(target);
+        const HalContext& x = rig.Ctx(h);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_EQ((x.flags & CTX_SUPERSAMPLED) != 0, k.supersampled);
+        const DdRig::Span colour{uint32_t(x.ssColorAddress - rig.data().boardBase), x.ssBufferSize};
+        const DdRig::Span depth{uint32_t(x.ssDepthAddress - rig.data().boardBase), x.ssBufferSize};
+        const std::vector<uint8_t> before = rig.MemoryNow();
+        const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
+        EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {rig.SpanOf(target), colour, depth}), 0u);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
 }
 
 TEST(Supersampling, WithoutBothBuffersTheSceneIsDrawnStraightIntoTheTarget) {
@@ -389,6 +403,105 @@ TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
         EXPECT_EQ(std::vector<uint8_t>(entries, entries + 8),
                   (std::vector<uint8_t>{0x30, 0x20, 0x10, 255, 0x60, 0x50, 0x40, 255})) << k.name;
     }
+}
+
+// The runtime frees a surface's objects whatever DestroySurface answers, so nothing of the
+// surface may stay behind it: neither when a mode change had left it without memory (the
+// destroy answers DD_OK) nor when the wait for a hung chip runs out (the destroy answers
+// DDERR_GENERIC). Its record goes, every block it held goes back, and the next mode change,
+// which walks the records, finds none of it.
+TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
+    struct Case {
+        const char* name;
+        std::vector<sim::DdSurface*> (*make)(D3dRig&);
+        bool hung; // else a mode change left it without memory
+    } cases[] = {
+        {"texture left without memory", [](D3dRig& r) { return r.Texture(32, 16); }, false},
+        {"mip chain left without memory", [](D3dRig& r) { return r.Texture(32, 16, nullptr, 3); }, false},
+        {"Z buffer left without memory", [](D3dRig& r) { return std::vector{r.ZBuffer()}; }, false},
+        {"off-screen surface left without memory", [](D3dRig& r) { return std::vector{r.Offscreen(32, 16)}; }, false},
+        {"off-screen surface on a hung chip", [](D3dRig& r) { return std::vector{r.Offscreen(32, 16)}; }, true},
+        {"flip chain with hidden buffers on a hung chip", [](D3dRig& r) { return r.Primary(1, DDSCAPS_3DDEVICE); },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig(HiddenBuffers());
+        const ULONG_PTR h = rig.Context(rig.Target());
+        const std::set<WORD> before = LiveBlocks();
+        std::vector<sim::DdSurface*> made = k.make(rig);
+        std::vector<uint32_t> records;
+        for (const sim::DdSurface* s : made) records.push_back(rig.rt->RecordHandle(s));
+        if (made[0]->lcl.ddsCaps.dwCaps & DDSCAPS_TEXTURE) rig.TextureOf(h, made[0]); // a texture views it
+        std::set<WORD> left = before;
+        if (k.hung) {
+            // Each surface on its own, the chip hung anew for each wait (no flip has moved the
+            // chain's memory round).
+            for (sim::DdSurface* s : made) {
+                rig.Hang();
+                EXPECT_EQ(rig.rt->DestroySurfaces({s}).result, DDERR_GENERIC);
+            }
+        } else {
+            rig.data().revalidate = 1;
+            PlatCardHeapFailAllocations(1, 1); // the target's memory, not this surface's
+            ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+            PlatCardHeapFailAllocations(-1, 0);
+            ASSERT_EQ(made[0]->Address(), 0u);
+            left = LiveBlocks(); // the blocks the mode change took and forgot stay
+            EXPECT_TRUE(rig.rt->DestroySurfaces(made).Ok());
+        }
+        rig.Resume();
+        for (uint32_t r : records) EXPECT_EQ(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r;
+        EXPECT_EQ(LiveBlocks(), left);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+
+        rig.data().revalidate = 1;
+        EXPECT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
+// A surface of no pixels is refused. Every other one keeps memory of its own through a mode
+// change: what the mode change gives a target lies apart from the surfaces made after it,
+// and a draw on the target changes no byte beside it.
+TEST(SceneCapture, ATargetsNewMemoryIsItsOwnAndADrawStaysInside) {
+    D3dRig rig;
+    std::vector<sim::DdSurface*> none;
+    EXPECT_EQ(rig.rt->CreateSurfaces(DdRig::Desc(34, 0, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE), &none).result,
+              DDERR_INVALIDPARAMS);
+    EXPECT_TRUE(none.empty());
+    sim::DdSurface* target = rig.Target(34, 1);
+    const ULONG_PTR h = rig.Context(target);
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    sim::DdSurface* texture = rig.Texture(32, 16).at(0);
+    const DdRig::Span t = rig.SpanOf(target), x = rig.SpanOf(texture);
+    EXPECT_TRUE(t.offset + t.bytes <= x.offset || x.offset + x.bytes <= t.offset)
+        << "target at " << t.offset << ", texture at " << x.offset;
+
+    const std::vector<uint8_t> before = rig.MemoryNow();
+    const std::vector<D3DTLVERTEX> tall = {Vertex(0, 0), Vertex(34, 0), Vertex(0, 40)};
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, tall.data(), 3).Ok());
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+    EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {t}), 0u);
+}
+
+// A scene begin whose wait for the engine runs out on a hung chip answers the error and
+// leaves the mode change to be caught up with: the next scene begin, with the chip running,
+// gives the surfaces their new memory.
+TEST(SceneCapture, AModeChangeAHungChipHeldUpIsCaughtUpWithLater) {
+    D3dRig rig;
+    sim::DdSurface* target = rig.Target();
+    const ULONG_PTR h = rig.Context(target);
+    const uintptr_t old = target->Address();
+    rig.data().revalidate = 1;
+    rig.Hang();
+    EXPECT_EQ(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).result, DDERR_GENERIC);
+    rig.Resume();
+    EXPECT_EQ(rig.data().revalidate, 1u);
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    EXPECT_EQ(rig.data().revalidate, 0u);
+    EXPECT_NE(target->Address(), old);
 }
 
 // The hidden buffers that rotate behind a back buffer lose their memory in a mode change as

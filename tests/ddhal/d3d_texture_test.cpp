@@ -273,16 +273,58 @@ TEST(TextureDestroy, AContextsTexturesAndTheirPalettesGoWithIt) {
     EXPECT_EQ(PlatCardHeapFreeBytes(), before);
 }
 
-TEST(TextureDestroy, ASurfaceThatGoesFirstIsForgottenByItsTexture) {
+// A surface that goes before the textures made from it is forgotten by every one of them, not
+// only by the last one made: binding and destroying them reach no surface, one bound draws as
+// no texture, and a mode change, which walks the textures, reaches nothing that went.
+TEST(TextureDestroy, ASurfaceThatGoesFirstIsForgottenByItsTextures) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
     std::vector<sim::DdSurface*> s = rig.Texture(16, 16, &kPal8);
-    const DWORD t = rig.TextureOf(h, s[0]);
+    const DWORD first = rig.TextureOf(h, s[0]), last = rig.TextureOf(h, s[0]);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, first)}).Ok());
     ASSERT_TRUE(rig.rt->DestroySurfaces(s).Ok());
-    EXPECT_EQ(rig.Tex(t).surface, nullptr);
-    // Binding and destroying it reach no surface.
-    EXPECT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
-    EXPECT_TRUE(rig.rt->TextureDestroy(h, t).Ok());
+    for (DWORD t : {first, last}) EXPECT_EQ(rig.Tex(t).surface, nullptr) << t;
+
+    rig.board().ClearLogs();
+    const std::vector<D3DTLVERTEX> v = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, v.data(), 3).Ok());
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+    EXPECT_EQ(rig.board().DrawEvents()[0].textureMode & TM_ENABLE, 0u);
+    rig.data().revalidate = 1;
+    EXPECT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    for (DWORD t : {first, last}) {
+        EXPECT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) << t;
+        EXPECT_TRUE(rig.rt->TextureDestroy(h, t).Ok()) << t;
+    }
+}
+
+// Destroying the texture a context draws with unbinds it there: the context keeps neither
+// its handle nor its levels, so a texture made later under the same handle is not drawn
+// until it is bound, and nothing is drawn from the memory the old one had.
+TEST(TextureDestroy, UnbindsTheTextureFromTheContextDrawingWithIt) {
+    D3dRig rig;
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const std::vector<D3DTLVERTEX> v = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
+    auto drawnFrom = [&]() {
+        rig.board().ClearLogs();
+        EXPECT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, v.data(), 3).Ok());
+        const std::vector<sim::DrawEvent> e = rig.board().DrawEvents();
+        return e.size() == 1 && (e[0].textureMode & TM_ENABLE) ? e[0].texLevel0 : 0u;
+    };
+    std::vector<sim::DdSurface*> old = rig.Texture(16, 16);
+    const DWORD t = rig.TextureOf(h, old[0]);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    ASSERT_EQ(drawnFrom(), rig.Offset(old[0]));
+
+    ASSERT_TRUE(rig.rt->TextureDestroy(h, t).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces(old).Ok());
+    EXPECT_EQ(rig.Ctx(h).texture, 0u);
+    EXPECT_EQ(rig.Ctx(h).levelOffsets[0], 0u);
+    sim::DdSurface* fresh = rig.Texture(32, 32).at(0);
+    ASSERT_EQ(rig.TextureOf(h, fresh), t) << "the handle comes back";
+    EXPECT_EQ(drawnFrom(), 0u) << "no texture is bound";
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    EXPECT_EQ(drawnFrom(), rig.Offset(fresh));
 }
 
 // ---- palettes --------------------------------------------------------------------------------------------

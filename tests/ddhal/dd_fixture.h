@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "ddruntime.h"
 #include "machine_root.h"
 #include "plat/cardheap.h"
+#include "ring_protocol.h"
 
 // A spin that would never end fails the test with the board's message.
 struct SpinFailure : std::runtime_error {
@@ -48,8 +52,9 @@ inline DdSetup HiddenBuffers() {
 
 class DdRig {
 public:
+    static constexpr uint32_t kSpinLimit = 100000;
     explicit DdRig(DdSetup s = {}) : machine(DdMachine(s)) {
-        board().SetSpinLimit(100000);
+        board().SetSpinLimit(kSpinLimit);
         board().SetSpinFailureHandler([](const std::string& m) { throw SpinFailure(m); });
         sim::DdRuntimeConfig c = s.runtime;
         if (s.linked) {
@@ -138,6 +143,51 @@ public:
         return rt->Blt(dst, d, src, &s, DDBLT_ROP | flags, fx);
     }
 
+    // ---- board memory a draw may change ----------------------------------------------------------
+    // Bytes of board memory from a board offset.
+    struct Span {
+        uint32_t offset, bytes;
+    };
+    Span SpanOf(const sim::DdSurface* s) const { return {Offset(s), s->Pitch() * s->Height()}; }
+    // Board memory as it stands, with the ring's buffers blanked: every operation writes its
+    // packets there.
+    std::vector<uint8_t> MemoryNow() {
+        sim::Board& b = board();
+        std::vector<uint8_t> m(b.Memory(), b.Memory() + b.MemorySize());
+        for (int i = 0; i < 4; ++i) {
+            const size_t at = std::min<size_t>(b.RingBufferOffset(i), m.size());
+            const size_t end = std::min<size_t>(at + b.RingBufferSize() + sim::Board::kRingSlack, m.size());
+            std::fill(m.begin() + at, m.begin() + end, 0);
+        }
+        return m;
+    }
+    // Bytes that differ between two pictures of board memory, beside the given spans.
+    static size_t BytesChanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                               std::initializer_list<Span> beside = {}) {
+        constexpr size_t kBlock = 4096; // compared whole first: most of memory is the same
+        const size_t size = std::min(before.size(), after.size());
+        const auto inside = [&beside](size_t i) {
+            for (const Span& s : beside)
+                if (i >= s.offset && i - s.offset < s.bytes) return true;
+            return false;
+        };
+        size_t n = 0;
+        for (size_t at = 0; at < size; at += kBlock) {
+            const size_t end = std::min(at + kBlock, size);
+            if (std::memcmp(before.data() + at, after.data() + at, end - at) == 0) continue;
+            for (size_t i = at; i < end; ++i) n += before[i] != after[i] && !inside(i);
+        }
+        return n;
+    }
+
+    // ---- a chip that has hung ------------------------------------------------------------------------
+    // Every wait on the chip runs out until Resume.
+    void Hang() { ringtest::Wedge(board()); }
+    void Resume() {
+        board().SetSpinLimit(kSpinLimit);
+        board().SetMode(sim::EngineMode::Immediate);
+    }
+
     // ---- what the board received -------------------------------------------------------------------
     std::vector<uint32_t> Headers() {
         std::vector<uint32_t> h;
@@ -152,6 +202,18 @@ public:
         return out;
     }
 };
+
+// The board-memory allocator's live blocks, by offset, and their handles.
+inline std::vector<PlatCardHeapBlock> Blocks() {
+    std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
+    PlatCardHeapBlocks(b.data(), b.size());
+    return b;
+}
+inline std::set<WORD> LiveBlocks() {
+    std::set<WORD> handles;
+    for (const PlatCardHeapBlock& k : Blocks()) handles.insert(k.handle);
+    return handles;
+}
 
 inline RECT Rect(LONG left, LONG top, LONG width, LONG height) { return RECT{left, top, left + width, top + height}; }
 

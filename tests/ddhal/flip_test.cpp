@@ -153,6 +153,44 @@ TEST(Lock, GivesTheRectanglesAddressAndRefusesWhileTheEngineIsBusy) {
     EXPECT_EQ((uintptr_t)address, agp->Address());
 }
 
+// A lock hands out memory of the surface only. The runtime refuses a rectangle that is not
+// inside the surface before it calls the driver, and the driver's own Lock refuses one that
+// does not cover a pixel wholly inside it, so that no caller gets an address outside it.
+TEST(Lock, ARectangleOutsideTheSurfaceIsRefused) {
+    DdRig rig;
+    sim::DdSurface* s = rig.Offscreen(16, 34);
+    struct Case {
+        RECT r;
+        HRESULT expected;
+    } cases[] = {
+        {{0, 40, 8, 48}, DDERR_INVALIDRECT},      {{-4, -4, 4, 4}, DDERR_INVALIDRECT},
+        {{9, 285, -237, -129}, DDERR_INVALIDRECT}, {{0, 0, 17, 34}, DDERR_INVALIDRECT},
+        {{16, 34, 16, 34}, DDERR_INVALIDRECT},    {{4, 4, 4, 8}, DDERR_INVALIDRECT},
+        {{0, 0, 16, 34}, DD_OK},                  {{15, 33, 16, 34}, DD_OK},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.r.left << ", " << k.r.top << ", " << k.r.right << ", " << k.r.bottom);
+        const uintptr_t at = s->Address() + k.r.top * s->Pitch() + k.r.left * 2;
+        void* address = nullptr;
+        EXPECT_EQ(rig.rt->Lock(s, &k.r, &address).result, k.expected);
+        if (k.expected == DD_OK) {
+            EXPECT_EQ((uintptr_t)address, at);
+        }
+        DDHAL_LOCKDATA d{};
+        d.lpDD = rig.rt->Object();
+        d.lpDDSurface = &s->lcl;
+        d.bHasRect = 1;
+        d.rArea = RECTL{k.r.left, k.r.top, k.r.right, k.r.bottom};
+        EXPECT_EQ(Lock(&d), (DWORD)DDHAL_DRIVER_HANDLED);
+        EXPECT_EQ(d.ddRVal, k.expected);
+        if (k.expected == DD_OK) {
+            EXPECT_EQ((uintptr_t)d.lpSurfData, at);
+        } else {
+            EXPECT_EQ(d.lpSurfData, nullptr);
+        }
+    }
+}
+
 TEST(Lock, OneYuvSurfaceAtATimeFromAnEvenColumn) {
     DdRig rig({.runtime = {.yuvControlRestore = 0x123, .yuvExtraRestore = 0x456}});
     sim::DdSurface* a = rig.Create(DdRig::Yuv(FOURCC_YUY2, 64, 16)).at(0);

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::vector<PlatCardHeapBlock> Blocks() {
-    std::vector<PlatCardHeapBlock> b(PlatCardHeapBlocks(nullptr, 0));
-    PlatCardHeapBlocks(b.data(), b.size());
-    return b;
-}
-
 const PlatCardHeapBlock* BlockAt(uintptr_t address, const DdRig& rig) {
     static std::vector<PlatCardHeapBlock> all;
     all = Blocks();
@@ -140,6 +134,67 @@ TEST(CreateSurface, ZBuffersAndYuvSurfaces) {
     std::vector<sim::DdSurface*> out;
     DDSURFACEDESC other = WithFormat(DdRig::Desc(8, 8, DDSCAPS_OFFSCREENPLAIN), FourCC(MAKEFOURCC('I', 'V', '3', '2')));
     EXPECT_EQ(rig.rt->CreateSurfaces(other, &out).result, DDERR_INVALIDPIXELFORMAT) << "refused already when asked";
+}
+
+// Sizes are computed without overflow. A surface of any size is either made with every row
+// inside one block of board memory, or refused: with DDERR_INVALIDPARAMS when it has no
+// pixels, with the out-of-memory code when it does not fit. None wraps round to a block too
+// small for it, and none is made without pixels.
+TEST(CreateSurface, EverySizeIsMadeWholeInsideBoardMemoryOrRefused) {
+    const DWORD sides[] = {0, 1, 4095, 4096, 4097, 32768, 65535};
+    std::vector<std::pair<DWORD, DWORD>> sizes;
+    for (DWORD w : sides)
+        for (DWORD h : sides) sizes.push_back({w, h});
+    sizes.insert(sizes.end(), {{35980, 29811}, {32776, 65535}}); // their bytes wrapped at one depth
+    struct Kind {
+        const char* name;
+        DDSURFACEDESC (*desc)(DWORD w, DWORD h);
+    } kinds[] = {
+        {"off-screen", [](DWORD w, DWORD h) { return DdRig::Desc(w, h, DDSCAPS_OFFSCREENPLAIN); }},
+        {"texture", [](DWORD w, DWORD h) { return DdRig::Desc(w, h, DDSCAPS_TEXTURE); }},
+        {"mip chain",
+         [](DWORD w, DWORD h) {
+             DDSURFACEDESC d = DdRig::Desc(w, h, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+             d.dwFlags |= DDSD_MIPMAPCOUNT;
+             d.dwMipMapCount = 2;
+             return d;
+         }},
+        {"Z buffer", [](DWORD w, DWORD h) { return DdRig::Desc(w, h, DDSCAPS_ZBUFFER); }},
+        {"YUV", [](DWORD w, DWORD h) { return DdRig::Yuv(FOURCC_YUY2, w, h); }},
+    };
+    for (uint32_t bpp : {2u, 4u}) {
+        DdRig rig({.bytesPerPixel = bpp});
+        const std::set<WORD> before = LiveBlocks();
+        for (const Kind& k : kinds)
+            for (const auto& [w, h] : sizes) {
+                SCOPED_TRACE(testing::Message() << k.name << " " << w << " x " << h << " at " << bpp * 8 << " bits");
+                std::vector<sim::DdSurface*> made;
+                const sim::DdCall c = rig.rt->CreateSurfaces(k.desc(w, h), &made);
+                if (!c.Ok()) {
+                    EXPECT_EQ(c.result, w == 0 || h == 0 ? DDERR_INVALIDPARAMS : DDERR_OUTOFVIDEOMEMORY);
+                    continue;
+                }
+                for (const sim::DdSurface* s : made) {
+                    // (The runtime gives the levels of a mip chain one pixel each way at least.)
+                    ASSERT_TRUE(s->Width() && s->Height()) << "a surface of no pixels was made";
+                    // The first and last byte of its rows (a YUV surface's memory holds its
+                    // converted 32-bit pixels).
+                    uint64_t first = rig.Offset(s);
+                    uint64_t bytes = uint64_t(s->Pitch()) * (s->Height() - 1) + uint64_t(s->Width()) * bpp;
+                    if (k.name == std::string("YUV")) {
+                        const auto* r = LookupAs<SurfaceRecord>(gDD.surfacePool, rig.rt->RecordHandle(s));
+                        first = ((r->memory + 31) & ~uintptr_t(31)) - rig.data().boardBase;
+                        bytes = uint64_t(s->Width()) * 4 * s->Height();
+                    }
+                    const PlatCardHeapBlock* b = BlockAt(first + rig.data().boardBase, rig);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_LE(first + bytes, uint64_t(b->offset) + b->size);
+                    EXPECT_LE(first + bytes, rig.board().MemorySize());
+                }
+                rig.rt->DestroySurfaces(made);
+            }
+        EXPECT_EQ(LiveBlocks(), before);
+    }
 }
 
 TEST(CanCreateSurface, AcceptsTheFormatsTheDriverCanPlace) {
