@@ -66,7 +66,7 @@ void ShowQueuedStart(uint32_t value) {
     WriteReg(REG_DISPLAY_START, value);
 }
 
-bool EngineDone() { return !EngineBusy() && (ReadRegByte(REG_DLP_END, 3) & (DLP_END_REACHED >> 24)); }
+bool EngineDone() { return !EngineBusy() && DlpEndReached(gDD.registers); }
 
 // One look at the flip queue: copies a flip the chip has reached into the display start;
 // true once the caller need not be held, that is unless two or more queued flips have not
@@ -93,7 +93,7 @@ bool FlipWaitOver() {
     return !behind;
 }
 
-void FlipWait() { AwaitChip(REG_FLIP_QUEUE, FlipWaitOver); }
+void FlipWait() { AwaitChip(gDD.registers, REG_FLIP_QUEUE, FlipWaitOver); }
 
 // The pending start (once the start register takes one), then the end offset.
 void GiveToChip(DlpControl& c, uint32_t w) {

@@ -162,7 +162,7 @@ HRESULT TextureReady(const PrimitiveBatch& b) {
 
 void WaitForTargetFlip(const HalContext& c) {
     const uintptr_t target = SurfaceMemory(c.renderTarget);
-    AwaitChip(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
+    AwaitUnit(REG_DISPLAY_START, [target] { return CheckFlipPending(target) != DDERR_WASSTILLDRAWING; });
 }
 
 // The steps of a begun batch: the state packets, the emit loop and the fence.

@@ -90,9 +90,9 @@ HalTexture* ChooseEvictionVictim(uint32_t size) {
 void BusMasterUpload(const HalTexture& t) {
     if (NoEngine()) return;
     const DriverSharedData& s = Shared();
-    AwaitClear(gDD.registers, REG_BM_CONTROL, BM_BUSY);
+    AwaitUnit(REG_BM_CONTROL, [] { return !(ReadReg(REG_BM_CONTROL) & BM_BUSY); });
     WriteReg(REG_BM_SOURCE, s.nonLocalBusBase + (uint32_t)(t.levelAddress[0] - s.nonLocalBase));
     WriteReg(REG_BM_DEST, t.levelOffset[0]);
     WriteReg(REG_BM_CONTROL, t.uploadSize / 8 + BM_START);
-    AwaitChip(REG_BM_CONTROL, [] { return (ReadReg(REG_BM_CONTROL) & BM_DONE) != 0; });
+    AwaitUnit(REG_BM_CONTROL, [] { return (ReadReg(REG_BM_CONTROL) & BM_DONE) != 0; });
 }

@@ -145,7 +145,6 @@ inline uint32_t BoardOffset(uintptr_t address) { return (uint32_t)(address - gDD
 inline uint32_t DisplayBits() { return gDD.shared->halInfo.vmiData.ddpfDisplay.dwRGBBitCount; }
 
 inline uint32_t ReadReg(uint32_t reg) { return RegRead32(gDD.registers, reg); }
-inline uint8_t ReadRegByte(uint32_t reg, uint32_t byte) { return RegRead8(gDD.registers, reg + byte); }
 inline void WriteReg(uint32_t reg, uint32_t value) { RegWrite32(gDD.registers, reg, value); }
 
 inline DWORD Handled(HRESULT* result, HRESULT value) {

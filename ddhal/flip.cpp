@@ -30,7 +30,7 @@ void QueueFlip(uintptr_t target) {
 }
 
 void WaitYuvReady() {
-    AwaitChip(REG_YUV_CONTROL, [] { return (ReadReg(REG_YUV_CONTROL) & YUV_CONTROL_READY) != 0; });
+    AwaitUnit(REG_YUV_CONTROL, [] { return (ReadReg(REG_YUV_CONTROL) & YUV_CONTROL_READY) != 0; });
 }
 
 // The YUV conversion window, switched on for the one locked YUV surface. Without an engine
@@ -70,7 +70,7 @@ bool InVerticalBlank() { return (ReadReg(REG_DISPLAY_START) & DISPLAY_ACTIVE) ==
 namespace {
 // Waits (bounded) until the display is in the vertical blank (`blank`) or out of it.
 void AwaitBlank(bool blank) {
-    AwaitChip(REG_DISPLAY_START, [blank] { return InVerticalBlank() == blank; });
+    AwaitUnit(REG_DISPLAY_START, [blank] { return InVerticalBlank() == blank; });
 }
 } // namespace
 uint32_t CurrentScanLine() { return ReadReg(REG_SCAN_COUNT) - ReadReg(REG_SCAN_BASE); }
@@ -120,7 +120,7 @@ DWORD WINAPI Flip(DDHAL_FLIPDATA* d) {
     const bool engine = !NoEngine();
     auto* set = reinterpret_cast<FlipBufferSet*>(target->dwReserved1);
     if (!set) {
-        AwaitChip(REG_BUSY_COUNT, [] { return !EngineBusy(); });
+        AwaitChip(gDD.registers, REG_BUSY_COUNT, [] { return !EngineBusy(); });
         SetDisplayStartNow(address);
         const uint32_t sync = Shared().flipSyncOption ? DLP_SYNC : 0;
         CmdPut(DdHeader(REG_2D_SRC_XY) | sync, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "blt.h"
 #include "cmdbuf.h"
 #include "d3d.h"
+#include "drv/vx4_ring.h"
 #include "flip.h"
 #include "fpu.h"
 #include "pools.h"
@@ -171,6 +172,7 @@ DWORD WINAPI DriverInit(DWORD sharedData) {
     gDD.registers = s->registerBase;
     gDD.registers3D = s->registerBase + REG_3D_BLOCK;
     gDD.busMaster = s->registerBase + REG_BM_SOURCE;
+    ChipWaitKnowList(DlpLongestList(s->ring.bufferSize));
     FillHalInfo();
     return 1;
 }

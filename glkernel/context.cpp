@@ -59,6 +59,7 @@ NtWindow* BindWindow(IcdDrawable* d, WNDOBJ* wo, SURFOBJ* surface) {
     if (surface) {
         d->screenSurface = NtScreenSurface(w, surface);
         d->dlpControl = DeviceOf(surface);
+        NtRingTellWaits(d->dlpControl);
     }
     return w;
 }

@@ -24,6 +24,7 @@ IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window,
     d->screenBase = DrvData.displayListMemory;
     d->boardVariant = DrvData.boardVariant;
     d->dlpControl = device;
+    NtRingTellWaits(device);
     d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);
     NtAddDrawable(d);
     return d;

@@ -28,6 +28,8 @@ void NtRingSwitch(NtDeviceRecord* device, uintptr_t registers);
 void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets);
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers);
 uint32_t NtRingRunCap(const NtDeviceRecord* device);
+// Tells the waits on the chip how long a list of this ring can be (its largest buffer).
+void NtRingTellWaits(const NtDeviceRecord* device);
 BOOL bFreeAllCHeap(NtDeviceRecord* device);
 
 // ---- window records ---------------------------------------------------------------------------

@@ -71,6 +71,12 @@ uint32_t NtRingRunCap(const NtDeviceRecord* device) {
     return std::min<uint32_t>(kNtRunCap, bufferPackets > 2 ? bufferPackets - 2 : 1);
 }
 
+void NtRingTellWaits(const NtDeviceRecord* device) {
+    if (!device) return;
+    for (const NtRingDescriptor& r : device->rings)
+        if (r.limit > r.base) ChipWaitKnowList((uint32_t)(r.limit - r.base));
+}
+
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers) {
     NtRingKick(device, registers);
     if (device->heapRelease) bFreeAllCHeap(device);

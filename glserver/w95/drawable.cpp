@@ -5,6 +5,7 @@
 
 #include "ddcontext.h"
 #include "drawable.h"
+#include "drv/vx4_ring.h"
 #include "glgenwin.h"
 #include "server.h"
 #include "win32/registry.h"
@@ -87,6 +88,7 @@ IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window,
         }
         d->dlpControl = reinterpret_cast<DlpControl*>(control);
         d->dlpPending = 0;
+        if (d->dlpControl) ChipWaitKnowList(DlpLongestList(d->dlpControl->bufferSize));
     }
 
     d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);

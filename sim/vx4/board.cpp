@@ -2,6 +2,8 @@
 #include "vx4/board_impl.h"
 #include "vx4/raster_words.h"
 
+#include "plat/machine.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -194,11 +196,13 @@ uint32_t Board::Impl::Compute(uint32_t reg) const {
         return (n == 0 && afterglow) ? 1 : n;
     }
     case reg::DLP_START:
-        // An engine that runs behind takes each start at once.
-        return (regs[reg / 4] & ~DLP_START_BUSY) | (startsQueued && mode != EngineMode::Behind ? DLP_START_BUSY : 0);
-    case reg::DLP_END:
-        return (readPos & ~DLP_END_REACHED) |
-               ((endsQueued == 0 && readPos == (regs[reg / 4] & ~DLP_END_REACHED)) ? DLP_END_REACHED : 0);
+        // A start is taken when the processor moves to it, having run every list before it.
+        return (regs[reg / 4] & ~DLP_START_BUSY) | (startsQueued ? DLP_START_BUSY : 0);
+    case reg::DLP_END: {
+        // The last end written; nothing tells where the processor reads before it gets there.
+        const uint32_t end = regs[reg / 4] & ~DLP_END_REACHED;
+        return end | (endsQueued == 0 && readPos == end ? DLP_END_REACHED : 0);
+    }
     case reg::DISPLAY_START:
         return DisplayStartBits();
     case reg::SCAN_COUNT:
@@ -220,7 +224,7 @@ void Board::Impl::SpinGuard(uint32_t reg, uint32_t value, bool waiting) {
         spinSerial = ~0ull;
         return;
     }
-    if (reg == spinReg && value == spinValue && writeSerial == spinSerial) {
+    if (reg == spinReg && value == spinValue && writeSerial == spinSerial && workSerial == spinWork) {
         // spinRepeats counts the polls of this run, the first one included.
         if (++spinRepeats > spinLimit) {
             spinRepeats = 0;
@@ -237,6 +241,7 @@ void Board::Impl::SpinGuard(uint32_t reg, uint32_t value, bool waiting) {
     spinReg = reg;
     spinValue = value;
     spinSerial = writeSerial;
+    spinWork = workSerial;
     spinRepeats = 1;
 }
 
@@ -244,7 +249,10 @@ uint32_t Board::Impl::ReadReg(uint32_t reg) {
     if (!IsPolled(reg)) return regs[reg / 4];
     if (mode == EngineMode::Lazy) Run();
     if (mode == EngineMode::Stepwise) RunOne();
-    if (mode == EngineMode::Behind) StepOne();
+    if (mode == EngineMode::Behind && ++pollsSinceStep >= pollsPerStep) {
+        pollsSinceStep = 0;
+        StepOne();
+    }
     if (reg == reg::DISPLAY_START || reg == reg::SCAN_COUNT) AdvanceRaster();
     uint32_t v = Compute(reg);
     bool waiting;
@@ -354,16 +362,27 @@ void Board::Impl::BusMasterCopy(uint32_t control) {
 }
 
 uint32_t Board::Read(uint32_t offset, uint32_t width) {
-    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
-    Impl& d = *impl_;
-    if ((width != 1 && width != 2 && width != 4) || (offset & (width - 1)) || offset >= kRegisterBlockSize) {
-        d.Fault("register read of width %u at 0x%X", width, offset);
-        return 0;
+    uint32_t v = 0;
+    bool millisecond = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+        Impl& d = *impl_;
+        // Every read crosses the bus, and the machine's clock goes on meanwhile.
+        if (++d.readsThisMillisecond == kReadsPerMillisecond) {
+            d.readsThisMillisecond = 0;
+            millisecond = true;
+        }
+        if ((width != 1 && width != 2 && width != 4) || (offset & (width - 1)) || offset >= kRegisterBlockSize) {
+            d.Fault("register read of width %u at 0x%X", width, offset);
+        } else {
+            v = d.ReadReg(offset & ~3u);
+            const uint32_t shift = (offset & 3) * 8;
+            if (width != 4) v = (v >> shift) & (width == 1 ? 0xFFu : 0xFFFFu);
+        }
     }
-    uint32_t v = d.ReadReg(offset & ~3u);
-    if (width == 4) return v;
-    uint32_t shift = (offset & 3) * 8;
-    return (v >> shift) & (width == 1 ? 0xFFu : 0xFFFFu);
+    // Outside the board's lock: the clock wakes the machine's waiters.
+    if (millisecond) PlatAdvanceClock(1);
+    return v;
 }
 
 void Board::Write(uint32_t offset, uint32_t value, uint32_t width) {
@@ -411,6 +430,7 @@ void Board::Impl::Queue(const Work& w, WriteSource source) {
 }
 
 void Board::Impl::Do(const Work& w) {
+    ++workSerial;
     switch (w.kind) {
     case Work::Op2D:
         Execute2D(w.blit);
@@ -493,6 +513,12 @@ void Board::SetNoEngine(bool noEngine) {
 void Board::SetPacketsBehind(uint32_t packets) {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     impl_->packetsBehind = packets;
+}
+
+void Board::SetPollsPerStep(uint32_t polls) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->pollsPerStep = polls ? polls : 1;
+    impl_->pollsSinceStep = 0;
 }
 
 uint64_t Board::OverwrittenUnreadWords() const {

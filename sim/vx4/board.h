@@ -55,9 +55,10 @@ constexpr uint32_t SIZE_2D = REG_2D_SIZE;
 constexpr uint32_t DIRECTION_2D = REG_2D_DIRECTION; // bit 0 bottom to top, bit 1 right to left
 constexpr uint32_t FLIP_QUEUE = REG_FLIP_QUEUE;     // a plain register the flip packets of DirectDraw write
 constexpr uint32_t TEX_LEVEL0 = REG_TEX_LEVEL0;
-constexpr uint32_t DLP_START = REG_DLP_START; // bit 30: the last start written is not taken yet
-// Write: the end offset. Read: the processor's read position (the ring offset of the next
-// packet it runs) and bit 31 once it has reached the last end written.
+// Read: the last start written, and bit 30 until the processor takes it (it moves there once
+// it has run every list given before).
+constexpr uint32_t DLP_START = REG_DLP_START;
+// Read: the last end written, and bit 31 once the processor has reached it.
 constexpr uint32_t DLP_END = REG_DLP_END;
 constexpr uint32_t DEPTH_OFFSET = REG_DEPTH_OFFSET;
 constexpr uint32_t FOG_COLOR = REG_FOG_COLOR;
@@ -158,9 +159,9 @@ enum class EngineMode {
     Lazy,      // work is done only when a status, busy or display-list register is polled
     Stepwise,  // as Lazy, but each poll does only the oldest piece of outstanding work
     // The display-list processor runs a number of packets behind the ring's writer
-    // (SetPacketsBehind): a start is taken at once, the packets handed over run only while
-    // more than that many are unread, and each poll runs one more packet (or one piece of
-    // other work).
+    // (SetPacketsBehind): the packets handed over run only while more than that many are
+    // unread, and each poll (or each n-th, SetPollsPerStep) runs one more packet or one
+    // piece of other work, a start among them.
     Behind,
     Stopped, // nothing is ever done: the engine has hung (RunPending still does it)
 };
@@ -179,6 +180,9 @@ class SIM_API Board {
 public:
     static constexpr uint32_t kRegisterBlockSize = 0x10000;
     static constexpr uint32_t kRingSlack = 32; // tail words written past a buffer's last packet
+    // A register read crosses the bus in about a microsecond: the machine's clock moves on a
+    // millisecond for every thousand reads through the register window (Peek is free).
+    static constexpr uint32_t kReadsPerMillisecond = 1000;
 
     explicit Board(const BoardConfig& config = {});
     ~Board();
@@ -225,14 +229,17 @@ public:
     void SetNoEngine(bool noEngine);
     // Packets the processor stays behind the writer in EngineMode::Behind (default 0).
     void SetPacketsBehind(uint32_t packets);
+    // Polls of a polled register for each step the processor takes in EngineMode::Behind
+    // (default 1): an engine that keeps working, slowly.
+    void SetPollsPerStep(uint32_t polls);
     // Words of packets handed over (REG_DLP_END) that were changed in board memory before the
     // processor read them: a writer that reused a buffer too early.
     uint64_t OverwrittenUnreadWords() const;
     // After each piece of work, status and busy count read busy for `polls` more polls.
     void SetBusyPolls(uint32_t polls);
     // A polling read that shows the same waiting value more than `polls` times in a row,
-    // with no register write in between, calls the spin failure handler (the system's
-    // waits have no time-out). Default 1000000.
+    // with no register write and no work done in between, calls the spin failure handler:
+    // a wait that would never end. Default 1000000.
     void SetSpinLimit(uint32_t polls);
     using SpinFailureHandler = std::function<void(const std::string& message)>;
     // nullptr restores the default: print the message and abort(). A handler that

@@ -59,6 +59,7 @@ struct Board::Impl {
     // The display-list processor.
     uint32_t readPos = 0; // ring offset of the next packet
     uint32_t packetsBehind = 0; // EngineMode::Behind
+    uint32_t pollsPerStep = 1, pollsSinceStep = 0;
     // What was handed over and not yet read: the words of each packet as they were at the
     // hand-over, by ring offset, and where the last hand-over ended.
     uint32_t givenPos = 0;
@@ -83,9 +84,12 @@ struct Board::Impl {
     // Spin guard.
     uint32_t spinLimit = 1000000;
     SpinFailureHandler spinHandler;
-    uint64_t writeSerial = 0;
+    uint64_t writeSerial = 0, workSerial = 0; // register writes, pieces of work done
     uint32_t spinReg = 0, spinValue = 0, spinRepeats = 0;
-    uint64_t spinSerial = ~0ull;
+    uint64_t spinSerial = ~0ull, spinWork = ~0ull;
+
+    // The bus: reads since the machine's clock last moved on.
+    uint32_t readsThisMillisecond = 0;
 
     std::vector<RegisterWrite> writes;
     std::vector<PacketRecord> packets;

@@ -50,6 +50,7 @@ void Board::Impl::CheckUnread(uint32_t ringOffset) {
 }
 
 void Board::Impl::ExecutePacket(uint32_t ringOffset) {
+    ++workSerial;
     uint32_t boardOffset = cfg.screenOffset + ringOffset;
     CheckUnread(ringOffset);
     uint32_t w[4];

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "blt.h"
-#include "dd_fixture.h"
+#include "d3d_fixture.h"
 #include "ring_protocol.h"
 #include "icd/gl_enums.h"
 #include "icdclient.h"
@@ -107,7 +107,7 @@ TEST(CommandRing, HandsOverAsEveryWriterOfTheRingDoes) {
 }
 
 // Far behind, the chip would still be reading a buffer the ring comes round to: each switch
-// waits for its read position, so 400 fills on a small ring lose no packet.
+// waits until the chip has left it, so 400 fills on a small ring lose no packet.
 TEST(CommandRing, AnEngineFarBehindLosesNoPacket) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
     sim::DdSurface* s = rig.Offscreen(64, 64);
@@ -119,10 +119,90 @@ TEST(CommandRing, AnEngineFarBehindLosesNoPacket) {
     EXPECT_TRUE(rig.board().Faults().empty());
 }
 
-// On a chip that has hung, a callback's waits give up within their bound: it answers
-// DDERR_GENERIC, drops what the chip was never given, and the driver draws again once the
-// chip runs.
-TEST(CommandRing, OnAHungChipACallbackAnswersAnErrorAndLeavesTheRingWhole) {
+// As for every writer of the ring (the OpenGL server's ring test): the chip still in
+// buffer A (2) with B's (3) start pending, the ring switched round through 0+1 to A without
+// anything handed over. Far behind, the switch waits until the chip has left A; stopped
+// there, the wait gives up, and once the chip runs again everything runs once.
+TEST(CommandRing, ComingRoundToTheBufferTheChipIsInWaitsUntilItLeaves) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "far behind");
+        DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
+        sim::Board& b = rig.board();
+        DlpControl& r = rig.ring();
+        ringtest::RunFarBehind(b);
+        uint32_t n = 0;
+        auto put = [&](uint32_t packets) {
+            CmdReserve(16 * packets);
+            for (uint32_t i = 0; i < packets; ++i) CmdPut(DdHeader(REG_FG_COLOR), n++);
+            CmdKick();
+        };
+        auto nextBuffer = [&] {
+            r.writeOffset = r.limitOffset; // the next reservation moves on
+            CmdReserve(16);
+        };
+        nextBuffer();
+        nextBuffer();
+        ASSERT_EQ(r.currentBuffer, 2u);
+        put(20);
+        nextBuffer();
+        put(1);
+        ASSERT_TRUE(b.Ring().startPending);
+        ASSERT_LT(b.Ring().readOffset - r.bufferStart[2], 20u * 16) << "the chip is in A";
+        if (stopped) ringtest::Stop(b);
+        try {
+            nextBuffer();
+            nextBuffer();
+            ASSERT_EQ(r.currentBuffer, 2u);
+            EXPECT_FALSE(stopped) << "a switch to a buffer the stopped chip may not have read returned";
+        } catch (const ChipTimeout& e) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(e.reg, REG_DLP_END);
+            CmdRingReset();
+            b.SetMode(sim::EngineMode::Immediate);
+        }
+        put(3);
+        WaitEngineIdle();
+        b.RunPending();
+        ringtest::ExpectRanInOrder(b, n);
+    }
+}
+
+// A chip that keeps working, one packet every 300 polls (a buffer keeps the driver waiting
+// more than a second of the machine's clock), is never given up: every fill, every
+// DrawPrimitives call and a DestroySurface that waits for the engine behind them answer
+// DD_OK, and none of their work is lost.
+TEST(CommandRing, ASlowChipLosesNoFillAndNoTriangle) {
+    D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x8000});
+    sim::Board& b = rig.board();
+    sim::DdSurface* s = rig.Offscreen(64, 64);
+    sim::DdSurface* spare = rig.Offscreen(16, 16);
+    const ULONG_PTR h = rig.Context(rig.Target(64, 32));
+    constexpr uint32_t kFills = 2000, kTriangles = 500, kCalls = 2;
+    std::vector<D3DTLVERTEX> v;
+    for (uint32_t i = 0; i < 3 * kTriangles; ++i) v.push_back(Vertex(i % 3 == 1 ? 63.0f : 0.0f, (float)(i % 3 == 2 ? 31 : i % 29)));
+    sim::DdPrimitiveStream stream;
+    stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, v);
+    stream.End();
+    b.SetRasterise(false);
+    ringtest::RunSlowly(b, 300);
+    b.ClearLogs();
+    for (uint32_t n = 0; n < kFills; ++n) ASSERT_TRUE(rig.Fill(s, Rect(n % 64, n / 64, 1, 1), n).Ok()) << "fill " << n;
+    for (uint32_t n = 0; n < kCalls; ++n) ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok()) << "call " << n;
+    ASSERT_GT(b.Ring().queued, 0u) << "the chip is still behind";
+    EXPECT_TRUE(rig.rt->DestroySurfaces({spare}).Ok());
+    EXPECT_EQ(b.Ring().queued, 0u) << "the destroy waited for it";
+    b.RunPending();
+    EXPECT_EQ(b.DrawEvents().size(), kCalls * kTriangles);
+    for (uint32_t n = 0; n < kFills; ++n) ASSERT_EQ(rig.Pixel(s, n % 64, n / 64), n) << "fill " << n;
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// On a chip that has stopped, a callback's wait gives up within its bound, on the machine's
+// clock: it answers DDERR_GENERIC and drops what the chip was never given. The next call
+// gives up at once while the chip shows nothing new, and the driver draws again once the
+// chip runs. A small ring keeps the bound short.
+TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenAtOnce) {
     struct Case {
         const char* what;
         sim::DdCall (*call)(DdRig&, const std::vector<sim::DdSurface*>&);
@@ -132,16 +212,26 @@ TEST(CommandRing, OnAHungChipACallbackAnswersAnErrorAndLeavesTheRingWhole) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        DdRig rig;
+        DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
         const std::vector<sim::DdSurface*> chain = rig.Primary(1);
         DlpControl& r = rig.ring();
         r.writeOffset = r.limitOffset; // the next operation starts a fresh buffer
         ringtest::Wedge(rig.board());
-        const sim::DdCall answer = k.call(rig, chain);
-        EXPECT_EQ(answer.handled, (DWORD)DDHAL_DRIVER_HANDLED);
-        EXPECT_EQ(answer.result, DDERR_GENERIC);
-        EXPECT_EQ(r.writeOffset, r.pendingStart) << "nothing the chip was not given is left";
-        EXPECT_EQ(gDD.cmdWritePtr, r.writeOffset + rig.data().boardBase);
+        const DWORD bound = ChipWaitBound();
+        for (const bool first : {true, false}) {
+            const DWORD since = GetTickCount();
+            const sim::DdCall answer = k.call(rig, chain);
+            EXPECT_EQ(answer.handled, (DWORD)DDHAL_DRIVER_HANDLED);
+            EXPECT_EQ(answer.result, DDERR_GENERIC);
+            if (first) {
+                EXPECT_GE(ringtest::MsSince(since), bound);
+                EXPECT_LE(ringtest::MsSince(since), bound + 2);
+            } else {
+                EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next call nothing";
+            }
+            EXPECT_EQ(r.writeOffset, r.pendingStart) << "nothing the chip was not given is left";
+            EXPECT_EQ(gDD.cmdWritePtr, r.writeOffset + rig.data().boardBase);
+        }
 
         rig.board().SetMode(sim::EngineMode::Immediate);
         ASSERT_TRUE(rig.Fill(chain[1], Rect(0, 0, 4, 4), 0x1F).Ok());
@@ -218,13 +308,17 @@ public:
         client_.unload();
         PlatUserReset();
     }
-    void ClearAndSwap() {
+    // A batch that clears the window to green; the server's answer.
+    int32_t Clear() {
         sim::IcdBatch batch;
         batch.addWord(MSG_InitDDContext, 0);
         batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
         batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
         batch.end();
-        EXPECT_EQ(client_.attention(hwnd_, batch), 1);
+        return client_.attention(hwnd_, batch);
+    }
+    void ClearAndSwap() {
+        EXPECT_EQ(Clear(), 1);
         EXPECT_EQ(client_.swapBuffers(hwnd_), 1);
     }
 
@@ -304,6 +398,30 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
     rig.board().ClearLogs();
     ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).Ok());
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
+}
+
+// What a wait that gave the chip up remembers belongs to the process, not to one driver:
+// after the OpenGL server gave the stopped chip up, the DirectDraw driver's next call gives
+// up at once, and once the chip runs both draw again.
+TEST(SharedBoard, AChipTheOpenGlServerGaveUpIsGivenUpAtOnceByThisDriver) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
+    const std::vector<sim::DdSurface*> screen = rig.Primary(0);
+    GlWindow gl(rig.machine);
+    DlpControl& r = rig.ring();
+    r.writeOffset = r.limitOffset; // either writer's next list starts a fresh buffer
+    ringtest::Wedge(rig.board());
+    DWORD since = GetTickCount();
+    EXPECT_EQ(gl.Clear(), 0);
+    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
+    since = GetTickCount();
+    EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC);
+    EXPECT_LE(ringtest::MsSince(since), 1u);
+
+    rig.board().SetMode(sim::EngineMode::Immediate);
+    ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).Ok());
+    EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
+    EXPECT_EQ(gl.Clear(), 1);
+    EXPECT_TRUE(rig.board().Faults().empty());
 }
 
 } // namespace

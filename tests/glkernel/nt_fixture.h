@@ -21,9 +21,10 @@ inline sim::NtIcdExports Exports() {
             IcdSetMode,      IcdSetPixelFormat,      IcdSwapBuffers};
 }
 
-inline sim::MachineConfig Board(uint32_t bytesPerPixel) {
+inline sim::MachineConfig Board(uint32_t bytesPerPixel, uint32_t ringBufferSize = 0x10000) {
     sim::MachineConfig c;
     c.board.bytesPerPixel = bytesPerPixel;
+    c.board.ringBufferSize = ringBufferSize;
     return c;
 }
 
@@ -34,8 +35,9 @@ struct FreshEngine {
 
 class NtFixture : public ::testing::Test {
 protected:
-    explicit NtFixture(uint32_t bytesPerPixel = 2, const sim::NtDriverOptions& options = {})
-        : machine_(Board(bytesPerPixel)), driver_(machine_.board(), Exports(), options) {}
+    explicit NtFixture(uint32_t bytesPerPixel = 2, const sim::NtDriverOptions& options = {},
+                       uint32_t ringBufferSize = 0x10000)
+        : machine_(Board(bytesPerPixel, ringBufferSize)), driver_(machine_.board(), Exports(), options) {}
 
     // What a test leaves is given back as the system would: the client process ends (its
     // contexts go through their driver objects) and its windows are destroyed.

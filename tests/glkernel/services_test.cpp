@@ -150,6 +150,16 @@ protected:
             ++r.written;
         }
     }
+    // Reserves and writes `packets` packets REG_FG_COLOR = n, n + 1, … (n counts on).
+    void WriteNumbered(uint32_t& n, uint32_t packets) {
+        NtRingReserve(&Device(), Registers(), packets);
+        for (uint32_t i = 0; i < packets; ++i, ++n) {
+            const uint32_t words[4] = {DlpHeader(REG_FG_COLOR), n, 0, 0};
+            memcpy(Current().write, words, sizeof words);
+            Current().write += 16;
+            ++Current().written;
+        }
+    }
 };
 
 TEST_F(NtRing, AKickTakesBackUnwrittenReservationsAndEndsTheListWithTheTail) {
@@ -237,30 +247,60 @@ TEST_F(NtRing, HandsOverAsEveryWriterOfTheRingDoes) {
 }
 
 // Far behind, the chip would still be reading a buffer the ring comes round to: the switch
-// waits for its read position, and no packet is overwritten before it ran.
+// waits until the chip has left it, and no packet is overwritten before it ran.
 TEST_F(NtRing, AnEngineFarBehindLosesNoPacket) {
     sim::Board& b = machine_.board();
     ringtest::RunFarBehind(b);
     const uint32_t perBuffer = (uint32_t)((Current().limit - Current().base) / 16);
     // Runs of a third of a buffer, round the four buffers more than twice.
     const uint32_t run = perBuffer / 3, total = 28 * run;
-    for (uint32_t n = 0; n < total;) {
-        NtRingReserve(&Device(), Registers(), run);
-        for (uint32_t i = 0; i < run; ++i, ++n) {
-            const uint32_t words[4] = {DlpHeader(REG_FG_COLOR), n, 0, 0};
-            memcpy(Current().write, words, sizeof words);
-            Current().write += 16;
-            ++Current().written;
-        }
+    uint32_t n = 0;
+    while (n < total) {
+        WriteNumbered(n, run);
         NtRingKick(&Device(), Registers());
     }
     NtRingDrain(&Device(), Registers());
-    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
-    const std::vector<sim::PacketRecord> ran = b.Packets();
-    ASSERT_EQ(ran.size(), total);
-    for (uint32_t n = 0; n < total; ++n) ASSERT_EQ(ran[n].data[0], n) << "packet " << n;
-    EXPECT_TRUE(b.Faults().empty());
+    ringtest::ExpectRanInOrder(b, total);
 }
+
+// As for every writer of the ring (the OpenGL server's ring test): the chip still in
+// buffer A with B's start pending, the ring switched round to A without anything handed
+// over. Far behind, the switch waits until the chip has left A; stopped there, the wait
+// gives up, and once the chip runs again everything runs once.
+class NtRingReuse : public NtRing, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NtRingReuse, ComingRoundToTheBufferTheChipIsInWaitsUntilItLeaves) {
+    const bool stopped = GetParam();
+    sim::Board& b = machine_.board();
+    ringtest::RunFarBehind(b);
+    uint32_t n = 0;
+    WriteNumbered(n, 20); // A: its start is the first the chip is given
+    NtRingKick(&Device(), Registers());
+    NtRingSwitch(&Device(), Registers());
+    WriteNumbered(n, 1);
+    NtRingKick(&Device(), Registers());
+    ASSERT_TRUE(b.Ring().startPending);
+    ASSERT_LT(b.Ring().readOffset - Device().rings[0].startOffset, 20u * 16) << "the chip is in A";
+    if (stopped) ringtest::Stop(b);
+    try {
+        for (int k = 0; k < 3; ++k) NtRingSwitch(&Device(), Registers());
+        ASSERT_EQ(Device().ringIndex, 0u);
+        EXPECT_FALSE(stopped) << "a switch to a buffer the stopped chip may not have read returned";
+    } catch (const ChipTimeout& e) {
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(e.reg, REG_DLP_END);
+        IcdDrawable d{};
+        d.dlpControl = &Device();
+        HwRingReset(&d);
+        b.SetMode(sim::EngineMode::Immediate);
+    }
+    WriteNumbered(n, 3);
+    NtRingDrain(&Device(), Registers());
+    ringtest::ExpectRanInOrder(b, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, NtRingReuse, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Stopped" : "FarBehind"; });
 
 // On a chip that has hung every wait of the ring gives up within its bound; what the
 // chip was never given is dropped.

@@ -20,6 +20,7 @@
 #include "plat/display.h"
 #include "plat/user.h"
 #include "hw/hw_regs.h"
+#include "hw/hw_ring.h"
 #include "icd/gl_enums.h"
 #include "icd/icd_texture.h"
 #include "icd/icd_vertex.h"
@@ -36,7 +37,8 @@ demo::SceneWindow Place() { return demo::SceneWindow{}; }
 
 class NtSession : public NtFixture {
 protected:
-    explicit NtSession(uint32_t bytesPerPixel = 2, const sim::NtDriverOptions& o = {}) : NtFixture(bytesPerPixel, o) {}
+    explicit NtSession(uint32_t bytesPerPixel = 2, const sim::NtDriverOptions& o = {}, uint32_t ringBufferSize = 0x10000)
+        : NtFixture(bytesPerPixel, o, ringBufferSize) {}
 
     // A window with a double-buffered format and a context made current on it.
     void Ready() {
@@ -902,11 +904,13 @@ TEST(BothBuilds, TheTorusFramesAreTheSame) {
 
 class NtHardwareSession : public NtSession {
 protected:
-    NtHardwareSession() : NtSession(2, Options()) {}
-    static sim::NtDriverOptions Options() {
+    explicit NtHardwareSession(uint32_t hwOptions = 0, uint32_t ringBufferSize = 0x10000)
+        : NtSession(2, Options(hwOptions), ringBufferSize) {}
+    static sim::NtDriverOptions Options(uint32_t hwOptions = 0) {
         sim::NtDriverOptions o;
         o.hwAccel = 1;
         o.displayList = 1;
+        o.options = hwOptions;
         return o;
     }
     // The values the batch word received, in order, directly or from packets.
@@ -947,26 +951,61 @@ TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
     }
 }
 
-// On a hung chip the batch's waits give up within their bound: the batch ends with 0 and
-// leaves nothing in the ring the chip was never given; once the chip runs again, so do
-// batches.
-TEST_F(NtHardwareSession, OnAHungChipTheBatchEndsWithZero) {
+// As for the Windows 95 build: a chip that keeps working, however slowly, is never given
+// up: no batch loses a triangle, and Finish (HWOptions 1: it drains the ring) waits for the
+// chip (tests/support/ring_protocol.h).
+class NtSlowChip : public NtHardwareSession {
+protected:
+    NtSlowChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH) {}
+};
+
+TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ringtest::ExpectASlowChipDrawsEveryTriangle(
+        machine_.board(), [&](sim::IcdBatch& batch) { return (int32_t)Run(batch); }, (float)Place().width,
+        (float)Place().height);
+}
+
+// A chip that has stopped is given up within the bound, on the machine's clock: the batch
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch gives
+// up at once while the chip shows nothing new; once the chip runs again, batches draw. A
+// small ring keeps the bound short.
+class NtStoppedChip : public NtHardwareSession {
+protected:
+    NtStoppedChip() : NtHardwareSession(0, 0x100) {}
+};
+
+TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     sim::Board& b = machine_.board();
     ringtest::Wedge(b);
     sim::IcdBatch batch;
     demo::BuildScene(batch, Place(), DepthMax(), 0.6f);
+    const DWORD bound = ChipWaitBound();
+    DWORD since = GetTickCount();
     EXPECT_EQ(Run(batch), 0u);
+    EXPECT_GE(ringtest::MsSince(since), bound);
+    EXPECT_LE(ringtest::MsSince(since), bound + 2);
     const NtDeviceRecord& device = driver_.device();
     const NtRingDescriptor& r = *device.currentRing;
     EXPECT_EQ(r.reserved, 0u);
     EXPECT_EQ(r.written, 0u);
-    if (device.startPending) EXPECT_EQ(r.write, r.base) << "nothing the chip was not given is left";
+    if (device.startPending) {
+        EXPECT_EQ(r.write, r.base) << "nothing the chip was not given is left";
+    }
+
+    since = GetTickCount();
+    sim::IcdBatch next;
+    demo::BuildScene(next, Place(), DepthMax(), 0.6f);
+    EXPECT_EQ(Run(next), 0u);
+    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
 
     b.SetMode(sim::EngineMode::Immediate);
+    b.ClearLogs();
     sim::IcdBatch again;
     demo::BuildScene(again, Place(), DepthMax(), 0.6f);
     EXPECT_EQ(Run(again), 1u);
+    EXPECT_GT(b.DrawEvents().size(), 500u);
     EXPECT_TRUE(b.Faults().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sim_fixture.h"
+#include "win32/kernel.h"
 
 using sim::RegisterWrite;
 using sim::WriteSource;
@@ -105,8 +106,9 @@ TEST_F(MachineTest, LazyChipTakesTheStartAndReachesTheEndOnlyWhenPolled) {
 
     EXPECT_EQ(board().Peek(reg::DLP_START), start1 | sim::DLP_START_BUSY);
     RegWrite32(regs(), reg::DLP_END, end1);
-    // Read back: the processor still at buffer 0's first packet, the end not reached.
-    EXPECT_EQ(board().Peek(reg::DLP_END), BufferStart(0));
+    // Read back as the chip shows it: the last end written, not reached; nothing
+    // tells that the processor is still at buffer 0's first packet.
+    EXPECT_EQ(board().Peek(reg::DLP_END), end1);
     EXPECT_TRUE(board().Packets().empty());
 
     // The end moved into buffer 1 before the chip finished buffer 0: it still runs
@@ -118,31 +120,66 @@ TEST_F(MachineTest, LazyChipTakesTheStartAndReachesTheEndOnlyWhenPolled) {
     EXPECT_EQ(board().Peek(reg::DLP_START), start1);
 }
 
-// An engine behind its writer: it takes a start at once, runs what it is handed only past
-// its lag, one packet more at each poll, and reports its read position; a packet changed
+// An engine behind its writer: it runs what it is handed only past its lag, one packet
+// more at each poll, and takes a start only when it moves there; the registers read back
+// the last start and end written with their bits, never where it reads. A packet changed
 // before it ran counts its changed words.
 TEST_F(MachineTest, AnEngineBehindRunsPastItsLagAndOnePacketAPoll) {
     board().SetPacketsBehind(2);
     board().SetMode(sim::EngineMode::Behind);
+    const uint32_t end0 = PutPackets(BufferStart(0), {{0x000C0C78, 1, 0, 0}, {0x000C0C78, 2, 0, 0},
+                                                      {0x000C0C78, 3, 0, 0}, {0x000C0C78, 4, 0, 0}});
     const uint32_t start = BufferStart(1);
-    const uint32_t end = PutPackets(start, {{0x000C0C78, 1, 0, 0}, {0x000C0C78, 2, 0, 0}, {0x000C0C78, 3, 0, 0},
-                                            {0x000C0C78, 4, 0, 0}, {0x000C0C78, 5, 0, 0}});
+    const uint32_t end = PutPackets(start, {{0x000C0C78, 5, 0, 0}, {0x000C0C78, 6, 0, 0}});
     board().ClearLogs();
+    RegWrite32(regs(), reg::DLP_END, end0);
     RegWrite32(regs(), reg::DLP_START, start);
-    EXPECT_EQ(board().Peek(reg::DLP_START), start) << "taken at once";
     RegWrite32(regs(), reg::DLP_END, end);
     auto values = [&] {
         std::vector<uint32_t> v;
         for (const auto& w : PacketWrites()) v.push_back(w.value);
         return v;
     };
-    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(RegRead32(regs(), reg::DLP_END), start + 64) << "one poll, one packet; the read position";
-    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3, 4}));
-    const uint32_t changed[2] = {0x000C0C70, 6};
-    std::memcpy(reinterpret_cast<void*>(board().ScreenBase() + start + 64), changed, sizeof changed);
+    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3, 4})) << "past its lag";
+    EXPECT_EQ(board().Peek(reg::DLP_START), start | sim::DLP_START_BUSY) << "not there yet";
+    EXPECT_EQ(RegRead32(regs(), reg::DLP_START), start) << "one poll: it moves to the start";
+    const uint32_t changed[2] = {0x000C0C70, 7};
+    std::memcpy(reinterpret_cast<void*>(board().ScreenBase() + start + 16), changed, sizeof changed);
+    EXPECT_EQ(RegRead32(regs(), reg::DLP_END), end) << "one poll, one packet; the end written, not reached";
+    EXPECT_EQ(values(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(RegRead32(regs(), reg::DLP_END), end | sim::DLP_END_REACHED);
     EXPECT_EQ(board().OverwrittenUnreadWords(), 2u);
+}
+
+// A slow engine: one step every n polls of its registers, so a wait on it goes on for
+// many reads; the spin guard does not take a wait on an engine that is working for one
+// that never ends.
+TEST_F(MachineTest, ASlowEngineTakesOneStepEveryFewPolls) {
+    board().SetPacketsBehind(1u << 20);
+    board().SetMode(sim::EngineMode::Behind);
+    board().SetPollsPerStep(100);
+    board().SetSpinLimit(150);
+    int fired = 0;
+    board().SetSpinFailureHandler([&](const std::string&) { ++fired; });
+    const uint32_t end = PutPackets(BufferStart(0), {{0x000C0C78, 1, 0, 0}, {0x000C0C78, 2, 0, 0},
+                                                     {0x000C0C78, 3, 0, 0}});
+    board().ClearLogs();
+    RegWrite32(regs(), reg::DLP_END, end);
+    int polls = 1;
+    while (!(RegRead8(regs(), reg::DLP_END + 3) & 0x80)) ++polls;
+    EXPECT_EQ(polls, 300);
+    EXPECT_EQ(PacketWrites().size(), 3u);
+    EXPECT_EQ(fired, 0);
+}
+
+// Every read through the register window costs the machine's clock its bus time; looking
+// at the board from outside (Peek) costs nothing.
+TEST_F(MachineTest, ReadsMoveTheMachinesClockOnByTheirBusTime) {
+    const DWORD before = GetTickCount();
+    for (uint32_t n = 0; n < 3 * sim::Board::kReadsPerMillisecond; ++n) RegRead32(regs(), reg::FG_COLOR);
+    EXPECT_EQ(GetTickCount() - before, 3u);
+    for (uint32_t n = 0; n < 2 * sim::Board::kReadsPerMillisecond; ++n) board().Peek(reg::STATUS);
+    EXPECT_EQ(GetTickCount() - before, 3u);
 }
 
 TEST_F(MachineTest, AStoppedEngineRunsNothingUntilLetGo) {

@@ -20,12 +20,22 @@ std::vector<int> gLockDepths;
 void ProbeRender(DDContext*, uint32_t, int32_t, void*) { gLockDepths.push_back(PlatWin16LockDepth()); }
 void ProbeValidate(DDContext* dd) { dd->dirtyFlags = 0; }
 
+sim::MachineConfig WithRing(uint32_t ringBufferSize) {
+    sim::MachineConfig c = servertest::Config(2);
+    c.board.ringBufferSize = ringBufferSize;
+    return c;
+}
+
 class HardwareBatch : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
+    explicit HardwareBatch(uint32_t ringBufferSize = 0x10000, uint32_t options = 0)
+        : ServerFixture(WithRing(ringBufferSize)), options_(options) {}
+
     void SetUp() override {
         ServerFixture::SetUp();
         SetOptions("HWAccel", 1);
         SetOptions("HWDlp", GetParam());
+        SetOptions("HWOptions", options_);
         window_ = NewWindow(37, 20, 48, 32);
         gc_ = Ready(window_);
         sim::IcdBatch first;
@@ -37,6 +47,7 @@ protected:
 
     HWND window_ = 0;
     IcdContext* gc_ = nullptr;
+    uint32_t options_;
 };
 
 TEST_P(HardwareBatch, HoldsTheLockFromTheFirstMessageToTheLastAndRestoresTheDriversState) {
@@ -99,10 +110,29 @@ TEST_P(HardwareBatch, ClearAndSwapGoThroughTheEngine) {
         }
 }
 
-// On a hung chip the batch's waits give up within their bound: the batch ends with 0, the
-// Win16 lock released and nothing the chip was never given left in the ring; once the
-// chip runs again, so do batches.
-TEST_P(HardwareBatch, OnAHungChipTheBatchEndsWithZeroAndReleasesTheLock) {
+// A chip that keeps working, however slowly, is never given up: no batch loses a triangle,
+// and Finish (HWOptions 1: it drains the ring) waits for the chip (tests/support/ring_protocol.h).
+class SlowChip : public HardwareBatch {
+protected:
+    SlowChip() : HardwareBatch(0x10000, HWOPT_DLP_SYNC_FLUSH) {}
+};
+
+TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
+    ringtest::ExpectASlowChipDrawsEveryTriangle(
+        machine_.board(), [&](sim::IcdBatch& batch) { return client_.attention(window_, batch); }, 48, 32);
+}
+
+// A chip that has stopped is given up: the batch's wait runs out within its bound (on the
+// machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
+// was never given left in the ring. A later batch gives up at once while the chip shows
+// nothing new, and once the chip runs again, batches draw. A small ring keeps the bound
+// short.
+class StoppedChip : public HardwareBatch {
+protected:
+    StoppedChip() : HardwareBatch(0x100) {}
+};
+
+TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     IcdDrawable* d = DrawableOf(window_);
     const DlpControl* c = d->dlpControl;
     HwDLPNextBuffer(d); // the next list starts a fresh buffer: its kick waits for the start register
@@ -113,17 +143,32 @@ TEST_P(HardwareBatch, OnAHungChipTheBatchEndsWithZeroAndReleasesTheLock) {
     batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 1.0f, 1.0f}};
     batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     batch.end();
+    const DWORD bound = ChipWaitBound();
+    DWORD since = GetTickCount();
     EXPECT_EQ(client_.attention(window_, batch), 0);
+    EXPECT_GE(ringtest::MsSince(since), bound);
+    EXPECT_LE(ringtest::MsSince(since), bound + 2);
     EXPECT_EQ(PlatWin16LockDepth(), 0);
     EXPECT_EQ(c->writeOffset, c->pendingStart);
     EXPECT_EQ(d->dlpPending, 0u);
 
+    since = GetTickCount();
+    EXPECT_EQ(client_.attention(window_, batch), 0);
+    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+
     b.SetMode(sim::EngineMode::Immediate);
+    b.ClearLogs();
     EXPECT_EQ(client_.attention(window_, batch), 1);
+    int fills = 0;
+    for (const sim::RegisterWrite& w : b.Writes()) fills += w.reg == REG_CMD_2D && w.value == 0x10C01;
+    EXPECT_EQ(fills, 2) << "colour and depth cleared";
     EXPECT_TRUE(b.Faults().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u),
-                         [](const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; });
+std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
+INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drawable.h"
+#include "drv/vx4_ring.h"
 #include "glgenwin.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
@@ -213,6 +214,7 @@ public:
         d.registerBase = b.RegisterBase();
         d.screenBase = b.ScreenBase();
         d.dlpControl = machine.display().RingControl();
+        ChipWaitKnowList(DlpLongestList(d.dlpControl->bufferSize)); // as the drawable's creation tells them
         pitch = (w + 64) & ~63;
         if (!HwGetBackBuffer(&d, (uint32_t)(pitch * h) * c.bytesPerPixel)) throw std::runtime_error("no back block");
         d.backWidth = pitch;

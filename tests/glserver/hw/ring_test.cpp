@@ -32,7 +32,7 @@ void PutNumbered(IcdDrawable* d, uint32_t n) { DlpPut(d, DlpHeader(REG_FG_COLOR)
 class Ring : public ::testing::TestWithParam<sim::EngineMode> {};
 
 // Far behind, the chip would still be reading a buffer the ring comes round to: a switch
-// that did not wait for its read position would overwrite packets it has not run.
+// that did not wait until the chip had left it would overwrite packets it has not run.
 TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
     Rig rig(SmallRing());
     if (GetParam() == sim::EngineMode::Behind)
@@ -282,9 +282,9 @@ TEST(RingDrain, WithNothingPendingStillWaitsForTheEndTheCountAndTheStatus) {
     for (const Access& a : probe.log) EXPECT_FALSE(a.write) << "nothing to kick";
 }
 
-// On a chip that has hung every wait gives up within its bound: the waits of the ring
-// throw ChipTimeout with the register they read, leaving nothing unhanded in the ring; a
-// pixel read answers 0.
+// On a chip that has hung every wait gives up once the chip has shown nothing for the
+// bound, on the machine's clock: the waits of the ring throw ChipTimeout with the register
+// they read, leaving nothing unhanded in the ring; a pixel read answers 0.
 TEST(RingWait, OnAHungChipEveryWaitEndsWithinItsBound) {
     struct Case {
         const char* what;
@@ -307,6 +307,7 @@ TEST(RingWait, OnAHungChipEveryWaitEndsWithinItsBound) {
         ringtest::Wedge(rig.board());
         rig.d.dlpUsed = k.pending;
         if (k.pending) PutNumbered(&rig.d, 1);
+        const DWORD since = GetTickCount();
         try {
             k.act(&rig.d);
             EXPECT_EQ(k.reg, 0u) << "returned";
@@ -314,34 +315,86 @@ TEST(RingWait, OnAHungChipEveryWaitEndsWithinItsBound) {
             EXPECT_EQ(e.reg, k.reg);
             HwRingReset(&rig.d);
         }
+        EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
+        EXPECT_LE(ringtest::MsSince(since), ChipWaitBound() + 1);
         EXPECT_EQ(c->writeOffset, c->pendingStart) << "the packet never given is dropped";
         EXPECT_EQ(rig.d.dlpPending, 0u);
     }
 }
 
-// A switch round to a buffer the hung chip has not read waits for its read position and
-// gives up, leaving the record where it was.
-TEST(RingWait, ASwitchToABufferTheChipHasNotReadGivesUp) {
+// A wait that gave the chip up is remembered: the next wait gives up at once while the
+// chip shows nothing new. Once a wait sees the chip take its start, the chip is no longer
+// given up, and a stop costs the whole bound again.
+TEST(RingWait, AChipGivenUpIsGivenUpAtOnceUntilAWaitSeesItMove) {
     Rig rig(SmallRing());
-    DlpControl* c = rig.d.dlpControl;
-    rig.board().SetMode(sim::EngineMode::Stopped);
-    rig.board().SetSpinLimit(kChipWaitPolls + 1);
+    sim::Board& b = rig.board();
     HwDLPNextBuffer(&rig.d);
-    PutNumbered(&rig.d, 1);
-    HwDLPKick(&rig.d);
-    uint32_t before = 0;
-    try {
-        for (int k = 0; k < 4; ++k) {
-            before = c->currentBuffer;
-            HwDLPNextBuffer(&rig.d);
+    ringtest::Wedge(b);
+    const DWORD bound = ChipWaitBound();
+    // Hands one packet over in a fresh buffer: the kick waits for the start register.
+    auto kick = [&] {
+        PutNumbered(&rig.d, 1);
+        const DWORD since = GetTickCount();
+        try {
+            HwDLPKick(&rig.d);
+        } catch (const ChipTimeout& e) {
+            EXPECT_EQ(e.reg, REG_DLP_START);
+            HwRingReset(&rig.d);
         }
-        ADD_FAILURE() << "every switch returned";
-    } catch (const ChipTimeout& e) {
-        EXPECT_EQ(e.reg, REG_DLP_END);
+        return ringtest::MsSince(since);
+    };
+    EXPECT_GE(kick(), bound);
+    EXPECT_LE(kick(), 1u) << "given up: at once";
+    b.SetMode(sim::EngineMode::Immediate);
+    EXPECT_LE(kick(), 1u) << "the chip takes the start";
+    EXPECT_EQ(rig.d.dlpControl->pendingStart, 0u) << "handed over";
+    HwDLPNextBuffer(&rig.d);
+    ringtest::Wedge(b);
+    EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
+}
+
+// The chip shows no read position: a buffer may be written again only once the chip has
+// taken a start given after it, or reached the end. Here the chip is still in buffer A with
+// B's start pending, and the writer switches round to A without handing anything over:
+// far behind, the switch waits until the chip has left A; stopped there, the wait gives up,
+// and once the chip runs again every packet runs once, none written over before it ran.
+TEST(RingReuse, ComingRoundToTheBufferTheChipIsInWaitsUntilItLeaves) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "far behind");
+        Rig rig(SmallRing());
+        sim::Board& b = rig.board();
+        ringtest::RunFarBehind(b);
+        DlpControl* c = rig.d.dlpControl;
+        uint32_t n = 0;
+        HwDLPReserve(&rig.d, 8);
+        for (int i = 0; i < 8; ++i) PutNumbered(&rig.d, n++);
+        const uint32_t a = c->currentBuffer;
+        HwDLPReserve(&rig.d, 1); // A is full: handed over, and the ring moves on to B
+        PutNumbered(&rig.d, n++);
+        HwDLPKick(&rig.d);
+        ASSERT_TRUE(b.Ring().startPending);
+        ASSERT_LT(b.Ring().readOffset - c->bufferStart[a], c->bufferSize) << "the chip is in A";
+        if (stopped) ringtest::Stop(b);
+        try {
+            for (int k = 0; k < 3; ++k) HwDLPNextBuffer(&rig.d);
+            ASSERT_EQ(c->currentBuffer, a);
+            EXPECT_FALSE(stopped) << "a switch to a buffer the stopped chip may not have read returned";
+        } catch (const ChipTimeout& e) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(e.reg, REG_DLP_END);
+            HwRingReset(&rig.d);
+            b.SetMode(sim::EngineMode::Immediate);
+        }
+        for (int i = 0; i < 3; ++i) PutNumbered(&rig.d, n++);
+        HwDLPKick(&rig.d);
+        HwWaitEngineIdle(&rig.d);
+
+        std::vector<Packet> want;
+        for (uint32_t i = 0; i < n; ++i) want.push_back({DlpHeader(REG_FG_COLOR), {i}});
+        EXPECT_EQ(Executed(b), want);
+        EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+        EXPECT_TRUE(b.Faults().empty());
     }
-    EXPECT_EQ(c->currentBuffer, before);
-    EXPECT_EQ(c->writeOffset, c->bufferStart[before]);
-    EXPECT_EQ(rig.board().Packets().size(), 0u) << "nothing ran";
 }
 
 TEST(RingFlush, PipelineFlushDrainsTheRingOnlyWhenItWasUsed) {
