@@ -179,7 +179,7 @@ TEST(ContextDestroy, AHandleNotInUseIsReportedAndChangesNothing) {
 // the engine runs out and the call answers the error, but the context goes all the same,
 // with its textures and its supersampled buffers.
 TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
-    D3dRig rig;
+    D3dRig rig(SmallRing());
     const ULONG_PTR h = rig.Context(rig.Target());
     const DWORD t = rig.TextureOf(h, rig.Texture(16, 16, &kPal8).at(0));
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());

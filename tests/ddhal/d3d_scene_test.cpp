@@ -426,7 +426,7 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        D3dRig rig(HiddenBuffers());
+        D3dRig rig(SmallRing(HiddenBuffers()));
         const ULONG_PTR h = rig.Context(rig.Target());
         const std::set<WORD> before = LiveBlocks();
         std::vector<sim::DdSurface*> made = k.make(rig);
@@ -490,7 +490,7 @@ TEST(SceneCapture, ATargetsNewMemoryIsItsOwnAndADrawStaysInside) {
 // leaves the mode change to be caught up with: the next scene begin, with the chip running,
 // gives the surfaces their new memory.
 TEST(SceneCapture, AModeChangeAHungChipHeldUpIsCaughtUpWithLater) {
-    D3dRig rig;
+    D3dRig rig(SmallRing());
     sim::DdSurface* target = rig.Target();
     const ULONG_PTR h = rig.Context(target);
     const uintptr_t old = target->Address();

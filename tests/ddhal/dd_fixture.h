@@ -43,6 +43,13 @@ inline sim::MachineConfig DdMachine(const DdSetup& s) {
     return m;
 }
 
+// A ring of small buffers: a wait gives a hung chip up only after the longest list the
+// ring can hold has had time to run, so tests that hang the chip keep the lists short.
+inline DdSetup SmallRing(DdSetup s = {}) {
+    s.ringBufferSize = 0x1000;
+    return s;
+}
+
 // A runtime that leaves the driver room for two hidden flip buffers.
 inline DdSetup HiddenBuffers() {
     DdSetup s;

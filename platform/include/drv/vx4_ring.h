@@ -27,22 +27,23 @@
 // process sees): until the chip is seen to move again, a wait that would have to wait gives
 // up at once, so that a hung chip costs one caller the bound and the others nothing.
 
-// The engine's slowest packet: one that starts a primitive over the whole of the largest
-// screen the boards show (1600 × 1200) in the engine's slowest mode (textured, blended and
-// depth-tested, some 50 million pixels a second).
-inline constexpr DWORD kChipPacketMs = 40;
+// The engine's slowest packet. A packet draws at most one primitive (a flat strip's
+// vertex packet loads X and Y and draws), and a triangle covers at most half of the
+// largest screen the boards show (1600 × 1200): some 960,000 pixels in the engine's
+// slowest mode (textured, blended and depth-tested, some 50 million pixels a second).
+inline constexpr DWORD kChipPacketMs = 20;
 
 // The longest list a writer hands over, from the display driver's buffer size: the
 // DirectDraw driver runs buffers 0 and 1 as one.
 inline constexpr uint32_t DlpLongestList(uint32_t bufferSize) { return 2 * bufferSize; }
 
-// The bound of a wait on the engine, for lists of at most `listBytes`: the longest the
-// engine legitimately runs without showing a change is the rest of the list it is in and
-// the whole of the one given after it (a writer gives a start only once the chip has taken
-// the one before), each of the slowest packets, and one operation more (a 2D operation
-// started directly); half again as margin.
+// The bound of a wait on the engine, for lists of at most `listBytes`. Every wait on the
+// engine watches both progress bits, so the longest it legitimately sees no change is the
+// rest of the list the engine is in (a writer gives a start only once the chip has taken
+// the one before, and taking it shows), each packet the slowest, and one operation more (a
+// 2D operation started directly); half again as margin.
 inline DWORD ChipWaitMs(uint32_t listBytes) {
-    const uint64_t packets = 2 * (uint64_t(listBytes) / 16) + 1;
+    const uint64_t packets = uint64_t(listBytes) / 16 + 1;
     const uint64_t ms = packets * kChipPacketMs * 3 / 2;
     return ms < 0x7FFFFFFF ? DWORD(ms) : DWORD(0x7FFFFFFF);
 }
@@ -198,7 +199,11 @@ inline void DlpAwaitBufferFree(uintptr_t block, uint32_t start, uint32_t bytes) 
 // Waits until the chip has run the whole ring and gone idle: the end reached, the busy
 // count 0, no status busy bit. Throws ChipTimeout at the first wait that runs out.
 inline void DlpAwaitIdle(uintptr_t block) {
-    AwaitChip(block, REG_DLP_END, [&] { return DlpEndReached(block); });
+    // The start of the last list may still be pending: its being taken is progress too.
+    AwaitChip(block, REG_DLP_END, [&] {
+        DlpStartTaken(block);
+        return DlpEndReached(block);
+    });
     AwaitChip(block, REG_BUSY_COUNT, [&] { return RegRead32(block, REG_BUSY_COUNT) == 0; });
     AwaitChip(block, REG_STATUS, [&] { return !(RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS); });
 }

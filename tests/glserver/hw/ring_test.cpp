@@ -353,6 +353,36 @@ TEST(RingWait, AChipGivenUpIsGivenUpAtOnceUntilAWaitSeesItMove) {
     EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
 }
 
+// A drain that finds the chip at the start of one full list with the next list's start
+// pending waits for both: taking that start is progress, so the bound, which covers the
+// longest list, starts again there. Each list of the slowest packets takes three quarters
+// of the bound; both together take half as much again.
+TEST(RingWait, ADrainBehindTwoListsOfTheSlowestPacketsWaitsForBoth) {
+    Rig rig(SmallRing());
+    sim::Board& b = rig.board();
+    DlpControl* c = rig.d.dlpControl;
+    const uint32_t perList = c->bufferSize / 16;
+    const DWORD bound = ChipWaitBound();
+    ringtest::RunSlowly(b, uint32_t(uint64_t(bound) * 3 / 4 * sim::Board::kReadsPerMillisecond / perList));
+    b.SetSpinLimit(2 * bound * sim::Board::kReadsPerMillisecond); // a packet's polls are no hang
+    uint32_t n = 0;
+    for (int list = 0; list < 2; ++list) {
+        HwDLPNextBuffer(&rig.d);
+        HwDLPReserve(&rig.d, perList);
+        for (uint32_t i = 0; i < perList; ++i) PutNumbered(&rig.d, n++);
+        HwDLPKick(&rig.d);
+    }
+    ASSERT_TRUE(b.Ring().startPending) << "the second list waits behind the first";
+    const DWORD since = GetTickCount();
+    EXPECT_NO_THROW(HwWaitEngineIdle(&rig.d));
+    EXPECT_GT(ringtest::MsSince(since), bound) << "the two lists took longer than one bound";
+
+    std::vector<Packet> want;
+    for (uint32_t i = 0; i < n; ++i) want.push_back({DlpHeader(REG_FG_COLOR), {i}});
+    EXPECT_EQ(Executed(b), want);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 // The chip shows no read position: a buffer may be written again only once the chip has
 // taken a start given after it, or reached the end. Here the chip is still in buffer A with
 // B's start pending, and the writer switches round to A without handing anything over:
