@@ -1,0 +1,77 @@
+// artgen: draws one module's pictures and writes them as the source of its bitmap resources,
+// which the module's resource table includes, as a resource script includes its bitmaps:
+//   artgen <set> <file>
+// The file holds one array of pixels per picture (kArtwork<id>) and the table of the set's
+// bitmaps (kArtwork), 24 bits per pixel, in the order of the set.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "drawings.h"
+
+namespace {
+
+using namespace art;
+
+const DrawingSet* const kSets[] = {&kLookSet};
+
+// The bytes as a string literal, in lines of at most about 100 characters; every byte that is
+// not a plain printable character is a three-digit octal escape, so no escape runs into the
+// next character.
+void WriteBytes(FILE* out, const BYTE* bytes, size_t n) {
+    std::string line;
+    for (size_t i = 0; i < n; ++i) {
+        const BYTE b = bytes[i];
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
+            line += (char)b;
+        } else {
+            char escape[5];
+            snprintf(escape, sizeof escape, "\\%03o", b);
+            line += escape;
+        }
+        if (line.size() >= 100 || i + 1 == n) {
+            fprintf(out, "    \"%s\"\n", line.c_str());
+            line.clear();
+        }
+    }
+}
+
+bool Write(const DrawingSet& set, const char* path) {
+    FILE* out = fopen(path, "w");
+    if (!out) return false;
+    fprintf(out, "// The bitmaps of %s, drawn by artgen (suite/artwork) when the module was built.\n", set.name);
+    for (size_t i = 0; i < set.count; ++i) {
+        const Drawing& d = set.drawings[i];
+        Picture picture(d.width, d.height, ink::kWhite);
+        d.draw(picture);
+        const ResBitmap b = picture.Resource(d.id);
+        const size_t stride = ((size_t)b.width * 3 + 3) / 4 * 4;
+        fprintf(out, "const unsigned char kArtwork%u[] =\n", d.id);
+        WriteBytes(out, static_cast<const BYTE*>(b.pixels), stride * (size_t)b.height);
+        fprintf(out, "    ;\n");
+    }
+    fprintf(out, "const ResBitmap kArtwork[] = {\n");
+    for (size_t i = 0; i < set.count; ++i) {
+        const Drawing& d = set.drawings[i];
+        fprintf(out, "    {%u, nullptr, %d, %d, 24, kArtwork%u, nullptr, 0},\n", d.id, d.width, d.height, d.id);
+    }
+    fprintf(out, "};\n");
+    return fclose(out) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: artgen <set> <file>\n");
+        return 2;
+    }
+    for (const DrawingSet* set : kSets)
+        if (strcmp(set->name, argv[1]) == 0) {
+            if (Write(*set, argv[2])) return 0;
+            fprintf(stderr, "artgen: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    fprintf(stderr, "artgen: no set %s\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,26 @@
+// The pictures artgen draws, one set per module: each picture's resource id, its size and
+// the routine that draws it.
+#pragma once
+
+#include <cstddef>
+
+#include "picture.h"
+
+namespace art {
+
+struct Drawing {
+    UINT id;
+    int width, height;
+    void (*draw)(Picture&);
+};
+
+struct DrawingSet {
+    const char* name; // the generator's argument
+    const Drawing* drawings;
+    size_t count;
+};
+
+// skinlook's surface tile, logo, banners and page pictures (look.cpp).
+extern const DrawingSet kLookSet;
+
+} // namespace art
