@@ -13,7 +13,7 @@ namespace {
 
 using namespace art;
 
-const DrawingSet* const kSets[] = {&kLookSet};
+const DrawingSet* const kSets[] = {&kLookSet, &kHotKeysSet};
 
 // The bytes as a string literal, in lines of at most about 100 characters; every byte that is
 // not a plain printable character is a three-digit octal escape, so no escape runs into the

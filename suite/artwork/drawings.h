@@ -22,5 +22,7 @@ struct DrawingSet {
 
 // skinlook's surface tile, logo, banners and page pictures (look.cpp).
 extern const DrawingSet kLookSet;
+// The hot-keys page's pictures of the features whose keys it assigns (hotkeys.cpp).
+extern const DrawingSet kHotKeysSet;
 
 } // namespace art

@@ -138,33 +138,9 @@ void DrawMonitorSecond(Picture& p) {
     FillEllipse(p, f.X(cx), f.Y(cy), f.L(4), f.L(4), ink::kText);
 }
 
-// Squares of the screen, and the magnifier showing them larger.
 void DrawZoom(Picture& p) {
     Card(p);
-    const Frame f = Fit(p, 180, 130);
-    const Rgb colours[] = {ink::kSky, ink::kBlue, ink::kCyan, ink::kAmber, ink::kWhite, ink::kNavy};
-    for (int j = 0; j < 6; ++j)
-        for (int i = 0; i < 9; ++i) {
-            const double x = 14 + i * 11, y = 22 + j * 11;
-            FillBox(p, f.X(x), f.Y(y), f.X(x + 10), f.Y(y + 10), colours[(i * 7 + j * 3 + i * j) % 6]);
-        }
-    const double cx = 92, cy = 54, r = 34;
-    // The lens: four of the squares, each four times as large.
-    Paint(p, f.X(cx - r), f.Y(cy - r), f.X(cx + r), f.Y(cy + r), ink::kWhite, [&](double x, double y) {
-        const double u = (x - f.X(cx)) / f.s, v = (y - f.Y(cy)) / f.s;
-        return std::sqrt(u * u + v * v) * f.s - f.L(r);
-    });
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            const double x0 = cx - 22 + i * 22, y0 = cy - 22 + j * 22;
-            Paint(p, f.X(x0), f.Y(y0), f.X(x0 + 21), f.Y(y0 + 21), colours[(i * 7 + 4 + j * 3 + i * j) % 6],
-                  [&](double x, double y) {
-                      const double u = (x - f.X(cx)) / f.s, v = (y - f.Y(cy)) / f.s;
-                      const double box = std::max(std::max(f.X(x0) - x, x - f.X(x0 + 21)), std::max(f.Y(y0) - y, y - f.Y(y0 + 21)));
-                      return std::max(box, std::sqrt(u * u + v * v) * f.s - f.L(r));
-                  });
-        }
-    Magnifier(p, f, cx, cy, r);
+    ZoomScene(p, Fit(p, 180, 130));
 }
 
 // A part of the screen and the same part enlarged. Design box 196 x 146.
@@ -192,21 +168,9 @@ void DrawZoomSecond(Picture& p) {
     FrameRound(p, f.X(part.x0), f.Y(part.y0), f.X(part.x1), f.Y(part.y1), 0, std::max(1.0, f.L(1.2)), ink::kAmber);
 }
 
-// A window placed where the page puts it, from any corner of the screen.
 void DrawPlacement(Picture& p) {
     Card(p);
-    const Frame f = Fit(p, 180, 130);
-    const Box screen{34, 10, 146, 80};
-    Monitor(p, f, screen, Down(ink::kSky, ink::kBlue, f.Y(screen.y0), f.Y(screen.y1)));
-    const Fill ghost = Veil(ink::kWhite, 0.55);
-    const double gw = 22, gh = 14;
-    for (Point c : {Point{screen.x0 + 4, screen.y0 + 4}, Point{screen.x1 - 4 - gw, screen.y0 + 4},
-                    Point{screen.x0 + 4, screen.y1 - 4 - gh}, Point{screen.x1 - 4 - gw, screen.y1 - 4 - gh}}) {
-        FrameRound(p, f.X(c.x), f.Y(c.y), f.X(c.x + gw), f.Y(c.y + gh), 0, std::max(1.0, f.L(1)), ghost);
-        const Point from{c.x + gw / 2, c.y + gh / 2}, to{(screen.x0 + screen.x1) / 2, (screen.y0 + screen.y1) / 2};
-        Arrow(p, f, from, Point{from.x + (to.x - from.x) * 0.55, from.y + (to.y - from.y) * 0.55}, 1.6, 5, ink::kWhite);
-    }
-    Window(p, f, Box{70, 30, 110, 60}, ink::kNavy);
+    PlacementScene(p, Fit(p, 180, 130));
 }
 
 // The keys that call a feature.

@@ -43,4 +43,11 @@ void BoardCard(Picture& p, const Frame& f, Box box);
 // An arrow from a to b with a head of `head` units.
 void Arrow(Picture& p, const Frame& f, Point a, Point b, double width, double head, Rgb c);
 
+// What a feature does, each drawn for a design box of 180 x 130: the zoom (squares of the
+// screen and the magnifier showing them larger), the placement of windows (a window placed
+// from any corner of the screen) and the stop box (the pointer held at the screen's edge).
+void ZoomScene(Picture& p, const Frame& f);
+void PlacementScene(Picture& p, const Frame& f);
+void StopScene(Picture& p, const Frame& f);
+
 } // namespace art

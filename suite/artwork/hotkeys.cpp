@@ -1,0 +1,41 @@
+// The hot-keys page's pictures, one above the key of each feature the page assigns: the
+// zoom, the stop box and the placement of windows (bitmaps 103, 102 and 101 of its template).
+#include <iterator>
+
+#include "drawings.h"
+#include "motifs.h"
+
+namespace art {
+
+namespace {
+
+namespace hotkeys_art {
+
+void DrawZoomKey(Picture& p) {
+    Card(p);
+    ZoomScene(p, Fit(p, 180, 130));
+}
+
+void DrawStopKey(Picture& p) {
+    Card(p);
+    StopScene(p, Fit(p, 180, 130));
+}
+
+void DrawPlacementKey(Picture& p) {
+    Card(p);
+    PlacementScene(p, Fit(p, 180, 130));
+}
+
+constexpr Drawing kDrawings[] = {
+    {101, 80, 60, DrawPlacementKey},
+    {102, 80, 60, DrawStopKey},
+    {103, 80, 60, DrawZoomKey},
+};
+
+} // namespace hotkeys_art
+
+} // namespace
+
+const DrawingSet kHotKeysSet = {"pagehotkeys", hotkeys_art::kDrawings, std::size(hotkeys_art::kDrawings)};
+
+} // namespace art
