@@ -24,5 +24,9 @@ struct DrawingSet {
 extern const DrawingSet kLookSet;
 // The hot-keys page's pictures of the features whose keys it assigns (hotkeys.cpp).
 extern const DrawingSet kHotKeysSet;
+// The board library's welcome picture, which setup puts into its welcome dialog, and setup's
+// own pictures there (welcome.cpp).
+extern const DrawingSet kBoardInfoSet;
+extern const DrawingSet kSetupSet;
 
 } // namespace art

@@ -29,7 +29,7 @@ void DrawLogo(Picture& p) {
     const Frame f;
     FillBox(p, 0, 0, p.Width(), p.Height(), kSurface); // under the tile's round corners
     Tile(p, f, Box{0, 0, (double)p.Width(), (double)p.Height()}, p.Width() * 0.18);
-    Steps(p, f, Box{p.Width() * 0.24, p.Height() * 0.1, p.Width() * 0.78, p.Height() * 0.44});
+    Steps(p, f, Box{p.Width() * 0.24, p.Height() * 0.1, p.Width() * 0.78, p.Height() * 0.44}, ink::kWhite, ink::kCyan);
     const Lettering name{6.5, 1.1, 0.08, 0}, family{4.2, 0.9, 0, 0.8};
     TextCentred(p, p.Width() / 2.0, p.Height() * 0.53, name, ink::kWhite, "Lumetra");
     TextCentred(p, p.Width() / 2.0, p.Height() * 0.78, family, ink::kCyan, "CASCADE");

@@ -46,21 +46,20 @@ void Tile(Picture& p, const Frame& f, Box box, double radius) {
                std::max(1.0, f.L(box.W() * 0.03)), Veil(ink::kSky, 0.6));
 }
 
-void Steps(Picture& p, const Frame& f, Box box) {
+void Steps(Picture& p, const Frame& f, Box box, Rgb top, Rgb bottom) {
     const double w = box.W(), h = box.H();
-    const Rgb steps[3] = {ink::kWhite, Mix(ink::kWhite, ink::kCyan, 0.6), ink::kCyan};
     for (int i = 0; i < 3; ++i) {
-        const double left = box.x0 + w * 0.22 * i, top = box.y0 + h * 0.29 * i;
-        FillRound(p, f.X(left), f.Y(top), f.X(left + w * 0.62), f.Y(top + h * 0.18), f.L(h * 0.09), steps[i]);
+        const double left = box.x0 + w * 0.22 * i, y = box.y0 + h * 0.29 * i;
+        FillRound(p, f.X(left), f.Y(y), f.X(left + w * 0.62), f.Y(y + h * 0.18), f.L(h * 0.09), Mix(top, bottom, i / 2.0));
     }
     // The fall from the last step.
     Arc(p, f.X(box.x0 + w * 0.84), f.Y(box.y1 - h * 0.04), f.L(w * 0.14), f.L(h * 0.22), -90, -10,
-        std::max(1.0, f.L(h * 0.07)), ink::kCyan);
+        std::max(1.0, f.L(h * 0.07)), bottom);
 }
 
 void Emblem(Picture& p, const Frame& f, double x, double y, double size) {
     Tile(p, f, Box{x, y, x + size, y + size}, size * 0.2);
-    Steps(p, f, Box{x + size * 0.16, y + size * 0.2, x + size * 0.84, y + size * 0.8});
+    Steps(p, f, Box{x + size * 0.16, y + size * 0.2, x + size * 0.84, y + size * 0.8}, ink::kWhite, ink::kCyan);
 }
 
 void NamePlate(Picture& p, const Frame& f, double cx, double y, double cap, Rgb name, Rgb family) {

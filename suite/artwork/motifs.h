@@ -20,8 +20,8 @@ void BannerGround(Picture& p);
 
 // The suite's blue tile, the ground of its emblem and logo.
 void Tile(Picture& p, const Frame& f, Box box, double radius);
-// The cascade: three steps of light falling to the right.
-void Steps(Picture& p, const Frame& f, Box box);
+// The cascade: three steps falling to the right, the first `top`, the last `bottom`.
+void Steps(Picture& p, const Frame& f, Box box, Rgb top, Rgb bottom);
 // The steps on their tile, a square of side `size`.
 void Emblem(Picture& p, const Frame& f, double x, double y, double size);
 // "Lumetra" above "CASCADE", the suite's and the board family's names, centred on cx with
