@@ -28,5 +28,7 @@ extern const DrawingSet kHotKeysSet;
 // own pictures there (welcome.cpp).
 extern const DrawingSet kBoardInfoSet;
 extern const DrawingSet kSetupSet;
+// The identity pictures of the applet's own page (applet.cpp).
+extern const DrawingSet kAppletSet;
 
 } // namespace art

@@ -93,6 +93,7 @@ constexpr Glyph kGlyphs[] = {
     {'/', 5, "M0,11 L5,-1"},
     {'\'', 0, "M0,0 L0,2.6"},
     {'+', 6, "M0,6 L6,6 M3,3 L3,9"},
+    {'\xB7', 0, "M0,5.9 L0,6"}, // the middle dot of Latin-1
 };
 // clang-format on
 
@@ -154,6 +155,15 @@ double TextWidth(const Lettering& style, const char* text) {
         if (const Glyph* g = Find(*c)) w += Advance(style, *g);
     // The last letter needs no gap after it.
     return w > 0 ? w - kGap * style.cap / 10 - style.tracking : 0;
+}
+
+Lettering Fitted(Lettering style, const char* text, double width) {
+    const double w = TextWidth(style, text);
+    if (w > width && w > 0) {
+        const double k = width / w;
+        style.cap *= k, style.weight *= k, style.tracking *= k;
+    }
+    return style;
 }
 
 double Text(Picture& p, double x, double y, const Lettering& style, const Fill& fill, const char* text) {

@@ -18,16 +18,14 @@ using namespace ::look;
 
 // The surface: a quiet blue-grey grain that repeats every tile without a seam, lighter than
 // the controls' face so that the controls stand out on it.
-constexpr Rgb kSurface{206, 213, 223};
-
 void DrawTile(Picture& p) {
-    FillBox(p, 0, 0, p.Width(), p.Height(), kSurface);
+    FillBox(p, 0, 0, p.Width(), p.Height(), ink::kSurface);
     Grain(p, p.Width(), p.Height(), 11, 0.035, 50);
 }
 
 void DrawLogo(Picture& p) {
     const Frame f;
-    FillBox(p, 0, 0, p.Width(), p.Height(), kSurface); // under the tile's round corners
+    FillBox(p, 0, 0, p.Width(), p.Height(), ink::kSurface); // under the tile's round corners
     Tile(p, f, Box{0, 0, (double)p.Width(), (double)p.Height()}, p.Width() * 0.18);
     Steps(p, f, Box{p.Width() * 0.24, p.Height() * 0.1, p.Width() * 0.78, p.Height() * 0.44}, ink::kWhite, ink::kCyan);
     const Lettering name{6.5, 1.1, 0.08, 0}, family{4.2, 0.9, 0, 0.8};
@@ -43,9 +41,7 @@ void DrawBanner(Picture& p) {
     Emblem(p, Frame{}, h * 0.15, (h - side) / 2, side);
     const double x = h * 0.15 + side + h * 0.2;
     // The name as large as the room right of the emblem allows.
-    Lettering name{h * 0.36, h * 0.065, 0.12, 0};
-    name.cap *= std::min(1.0, (p.Width() - x - h * 0.25) / TextWidth(name, "Lumetra"));
-    name.weight = name.cap * 0.18;
+    const Lettering name = Fitted(Lettering{h * 0.36, h * 0.065, 0.12, 0}, "Lumetra", p.Width() - x - h * 0.25);
     const Lettering family{h * 0.13, std::max(1.0, h * 0.024), 0, h * 0.05};
     const double width = Text(p, x, h * 0.16, name, ink::kWhite, "Lumetra");
     Line(p, {x, h * 0.66}, {x + width, h * 0.66}, 1, Veil(ink::kCyan, 0.7));

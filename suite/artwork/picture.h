@@ -42,6 +42,7 @@ constexpr Rgb kText{28, 36, 52};        // drawing lines and lettering on light 
 constexpr Rgb kSteel{96, 110, 130};
 constexpr Rgb kSilver{196, 204, 214};
 constexpr Rgb kPaper{250, 251, 253};
+constexpr Rgb kSurface{206, 213, 223};  // the pages' surface, under its grain
 constexpr Rgb kAmber{240, 150, 36};
 constexpr Rgb kRed{204, 48, 44};
 constexpr Rgb kGreen{44, 150, 84};
@@ -149,6 +150,8 @@ struct Lettering {
 
 // The width `text` takes.
 double TextWidth(const Lettering& style, const char* text);
+// The style, made smaller as a whole where `text` would be wider than `width`.
+Lettering Fitted(Lettering style, const char* text, double width);
 // Draws `text` with the top of its capitals at y; returns its width.
 double Text(Picture& p, double x, double y, const Lettering& style, const Fill& fill, const char* text);
 // Centred on cx.
