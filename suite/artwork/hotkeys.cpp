@@ -11,25 +11,10 @@ namespace {
 
 namespace hotkeys_art {
 
-void DrawZoomKey(Picture& p) {
-    Card(p);
-    ZoomScene(p, Fit(p, 180, 130));
-}
-
-void DrawStopKey(Picture& p) {
-    Card(p);
-    StopScene(p, Fit(p, 180, 130));
-}
-
-void DrawPlacementKey(Picture& p) {
-    Card(p);
-    PlacementScene(p, Fit(p, 180, 130));
-}
-
 constexpr Drawing kDrawings[] = {
-    {101, 80, 60, DrawPlacementKey},
-    {102, 80, 60, DrawStopKey},
-    {103, 80, 60, DrawZoomKey},
+    {101, 80, 60, SceneOnCard<PlacementScene>},
+    {102, 80, 60, SceneOnCard<StopScene>},
+    {103, 80, 60, SceneOnCard<ZoomScene>},
 };
 
 } // namespace hotkeys_art

@@ -134,11 +134,6 @@ void DrawMonitorSecond(Picture& p) {
     FillEllipse(p, f.X(cx), f.Y(cy), f.L(4), f.L(4), ink::kText);
 }
 
-void DrawZoom(Picture& p) {
-    Card(p);
-    ZoomScene(p, Fit(p, 180, 130));
-}
-
 // A part of the screen and the same part enlarged. Design box 196 x 146.
 void DrawZoomSecond(Picture& p) {
     Card(p);
@@ -162,11 +157,6 @@ void DrawZoomSecond(Picture& p) {
         }
     FrameRound(p, f.X(large.x0), f.Y(large.y0), f.X(large.x1), f.Y(large.y1), 0, std::max(1.0, f.L(1.4)), ink::kAmber);
     FrameRound(p, f.X(part.x0), f.Y(part.y0), f.X(part.x1), f.Y(part.y1), 0, std::max(1.0, f.L(1.2)), ink::kAmber);
-}
-
-void DrawPlacement(Picture& p) {
-    Card(p);
-    PlacementScene(p, Fit(p, 180, 130));
 }
 
 // The keys that call a feature.
@@ -244,9 +234,9 @@ constexpr Drawing kDrawings[] = {
     {kLanguage96, 130, 105, DrawLanguage},         {kLanguage, 180, 130, DrawLanguage},
     {kMonitor96, 124, 103, DrawMonitor},           {kMonitor, 180, 130, DrawMonitor},
     {kMonitorSecond96, 130, 143, DrawMonitorSecond}, {kMonitorSecond, 162, 178, DrawMonitorSecond},
-    {kZoom96, 124, 103, DrawZoom},                 {kZoom, 180, 130, DrawZoom},
+    {kZoom96, 124, 103, SceneOnCard<ZoomScene>},   {kZoom, 180, 130, SceneOnCard<ZoomScene>},
     {kZoomSecond96, 196, 146, DrawZoomSecond},     {kZoomSecond, 262, 184, DrawZoomSecond},
-    {kPlacement96, 124, 103, DrawPlacement},       {kPlacement, 180, 130, DrawPlacement},
+    {kPlacement96, 124, 103, SceneOnCard<PlacementScene>}, {kPlacement, 180, 130, SceneOnCard<PlacementScene>},
     {kHotKeys96, 130, 104, DrawHotKeys},           {kHotKeys, 180, 130, DrawHotKeys},
     {kOptions, 180, 105, DrawOptions},
     {kColor96, 124, 103, DrawColor},               {kColor, 180, 103, DrawColor},

@@ -50,4 +50,11 @@ void ZoomScene(Picture& p, const Frame& f);
 void PlacementScene(Picture& p, const Frame& f);
 void StopScene(Picture& p, const Frame& f);
 
+// A picture of a feature: its scene on a card.
+template <void (*Scene)(Picture&, const Frame&)>
+void SceneOnCard(Picture& p) {
+    Card(p);
+    Scene(p, Fit(p, 180, 130));
+}
+
 } // namespace art
