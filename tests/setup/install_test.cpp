@@ -383,18 +383,21 @@ TEST_F(Pieces, TheMainWindowAndTheWelcomeDialogLandOnTheScreen) {
     S().background = 0;
 }
 
+std::function<void()> g_later;
+
+LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    DestroyWindow(window);
+    g_later();
+    return 0;
+}
+
 // Runs `action` from the next message loop of this thread, such as the loop of a modal
 // dialog about to open.
 void Later(std::function<void()> action) {
-    static std::function<void()> pending;
-    pending = std::move(action);
+    g_later = std::move(action);
     WNDCLASSA wc{};
-    wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
-        DestroyWindow(window);
-        pending();
-        return 0;
-    };
+    wc.lpfnWndProc = LaterProc;
     wc.lpszClassName = "SetupTestLater";
     RegisterClassA(&wc);
     PostMessageA(CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr), WM_APP, 0, 0);

@@ -155,6 +155,13 @@ TEST_F(HotKeysPage, AFeatureWithoutALoadedLibraryIsStoredNotRegistered) {
 
 // Each feature's picture, above its key, shows the feature: three pictures, each drawn (not
 // one flat colour) and each different from the others, over the keys 500, 510 and 520.
+// A window of the sheet painted now, as the sheet's loop would.
+BOOL CALLBACK PaintHotKeysWindow(HWND window, LPARAM) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    return TRUE;
+}
+
 class HotKeysOnTheScreen : public HotKeysPage {
 protected:
     HotKeysOnTheScreen() { boardConfig_.bytesPerPixel = 4; }
@@ -167,14 +174,8 @@ TEST_F(HotKeysOnTheScreen, EachKeyHasThePictureOfItsFeatureAboveIt) {
     SheetDriver driver;
     driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
         HWND child = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
-        // The sheet and every window in it painted now, as the sheet's loop would.
-        auto paint = [](HWND w, LPARAM) -> BOOL {
-            InvalidateRect(w, nullptr, TRUE);
-            UpdateWindow(w);
-            return TRUE;
-        };
-        paint(sheet, 0);
-        EnumChildWindows(sheet, paint, 0);
+        PaintHotKeysWindow(sheet, 0);
+        EnumChildWindows(sheet, PaintHotKeysWindow, 0);
         const sim::Board& b = machine().board();
         for (auto [picture, key] : {std::pair{1026, 500}, {1027, 510}, {1025, 520}}) {
             RECT r{}, k{};
