@@ -158,6 +158,21 @@ inline void SortAndFill(DDContext* dd, DDTriangleProc fill, IcdShade* shade, Icd
     fill(dd, a, b, c, shade);
 }
 
+// The filler of one render call and the set-up record it is handed, value-initialised
+// once for the call. A filler writes only the fields its kind of triangle needs, and the
+// span stages, picked by rules of their own, may read more: the smooth colour store steps
+// by `dcdx`, which the generic filler leaves alone when it fills flat, as it does for a
+// shade model that is neither FLAT nor SMOOTH. Such a field reads as 0, never as whatever
+// an earlier call left on the stack.
+struct TriangleSink {
+    DDContext* dd;
+    DDTriangleProc fill;
+    IcdShade shade{};
+
+    explicit TriangleSink(DDContext* context) : dd(context), fill(context->triangleProc) {}
+    void operator()(IcdVertex* A, IcdVertex* B, IcdVertex* C) { SortAndFill(dd, fill, &shade, A, B, C); }
+};
+
 // A constant-colour group: the header's colour is every vertex's, read into the records
 // the group's vertices go to (their own colour fields are absent).
 inline void LoadGroupColor(const VertexMapping& m, const Group& group, IcdVertex* a, IcdVertex* b) {
@@ -249,9 +264,8 @@ void __glDDRenderPolylines(DDContext* dd, uint32_t groupCount, int32_t, void* fi
 
 void __glDDRenderTriangles(DDContext* dd, uint32_t groupCount, int32_t, void* firstGroup) {
     const VertexMapping m(dd);
-    const DDTriangleProc fill = dd->triangleProc;
+    TriangleSink triangle(dd);
     IcdVertex* r = dd->vertices;
-    IcdShade shade;
     const uint8_t* head = static_cast<const uint8_t*>(firstGroup);
     for (uint32_t g = 0; g < groupCount; ++g) {
         const Group group(head);
@@ -268,7 +282,7 @@ void __glDDRenderTriangles(DDContext* dd, uint32_t groupCount, int32_t, void* fi
             p = read(m, &r[0], p);
             p = read(m, &r[1], p);
             p = read(m, &r[2], p);
-            SortAndFill(dd, fill, &shade, &r[0], &r[1], &r[2]);
+            triangle(&r[0], &r[1], &r[2]);
         }
         head = group.End(ICD_PRIM_TRIANGLES);
     }
@@ -276,9 +290,8 @@ void __glDDRenderTriangles(DDContext* dd, uint32_t groupCount, int32_t, void* fi
 
 void __glDDRenderTriangleStrip(DDContext* dd, uint32_t groupCount, int32_t, void* firstGroup) {
     const VertexMapping m(dd);
-    const DDTriangleProc fill = dd->triangleProc;
+    TriangleSink triangle(dd);
     const bool flat = dd->shadeModel == GL_FLAT;
-    IcdShade shade;
     const uint8_t* head = static_cast<const uint8_t*>(firstGroup);
     for (uint32_t g = 0; g < groupCount; ++g) {
         const Group group(head);
@@ -295,7 +308,7 @@ void __glDDRenderTriangleStrip(DDContext* dd, uint32_t groupCount, int32_t, void
                     CopyColor(oldest, spare);
                     CopyColor(middle, spare);
                 }
-                SortAndFill(dd, fill, &shade, oldest, middle, spare);
+                triangle(oldest, middle, spare);
                 IcdVertex* newest = spare;
                 spare = oldest;
                 oldest = middle;
@@ -308,9 +321,8 @@ void __glDDRenderTriangleStrip(DDContext* dd, uint32_t groupCount, int32_t, void
 
 void __glDDRenderTriangleFan(DDContext* dd, uint32_t groupCount, int32_t, void* firstGroup) {
     const VertexMapping m(dd);
-    const DDTriangleProc fill = dd->triangleProc;
+    TriangleSink triangle(dd);
     const bool flat = dd->shadeModel == GL_FLAT;
-    IcdShade shade;
     const uint8_t* head = static_cast<const uint8_t*>(firstGroup);
     for (uint32_t g = 0; g < groupCount; ++g) {
         const Group group(head);
@@ -327,7 +339,7 @@ void __glDDRenderTriangleFan(DDContext* dd, uint32_t groupCount, int32_t, void* 
                     CopyColor(centre, spare);
                     CopyColor(previous, spare);
                 }
-                SortAndFill(dd, fill, &shade, centre, previous, spare);
+                triangle(centre, previous, spare);
                 std::swap(previous, spare);
             }
         }

@@ -1,7 +1,8 @@
 // COMCTL32 property sheets. A page handle holds a copy of the caller's page record; the
 // modal sheet is a dialog with a row of tabs (the pages' titles, wrapped into more rows when
-// they do not fit, the current one raised; a click on one shows its page) over a page area
-// and OK, Cancel, Apply and Help under it. It shows one page at a time (each page's dialog is
+// they do not fit, each row then stretched to the full width and the current tab's row next
+// to the page; the current tab raised; a click on one shows its page) over a page area and
+// OK, Cancel, Apply and Help under it. It shows one page at a time (each page's dialog is
 // made, as a child of the sheet, the first time it is shown) and talks to the pages through
 // WM_NOTIFY. The sheet destroys its pages when it closes.
 #include <algorithm>
@@ -55,8 +56,10 @@ struct Sheet {
     bool applied = false;
     INT_PTR restart = 0; // ID_PSRESTARTWINDOWS or ID_PSREBOOTSYSTEM once a page asked
     HWND window = 0;
-    std::vector<RECT> tabs; // each page's tab in the sheet's client area, not raised
-    RECT pageArea{};        // where the pages lie, under the tab rows
+    std::vector<RECT> tabs;   // each page's tab in the sheet's client area, not raised
+    std::vector<int> tabRows; // the row each tab was laid out in, the first row 0
+    int rowCount = 0, rowHeight = 0;
+    RECT pageArea{};          // where the pages lie, under the tab rows
 };
 
 // Live sheets by window, for the simulated user.
@@ -119,13 +122,28 @@ RECT Units(HWND sheet, int left, int top, int right, int bottom) {
     return r;
 }
 
-// Lays the tabs out left to right from (left, top), a new row where one does not fit in
-// `width`; gives the rows' bottom.
-int LayOutTabs(Sheet& s, int left, int top, int width, int rowHeight) {
+// Widens the tabs of one row (first to last - 1) to fill `width` from `left`, the pixels left
+// over going one each to its first tabs.
+void StretchRow(Sheet& s, size_t first, size_t last, int left, int width) {
+    int natural = 0;
+    for (size_t i = first; i < last; ++i) natural += s.tabs[i].right - s.tabs[i].left;
+    const int count = (int)(last - first), extra = std::max(0, width - natural);
+    int x = left;
+    for (size_t i = first; i < last; ++i) {
+        const int w = s.tabs[i].right - s.tabs[i].left + extra / count + ((int)(i - first) < extra % count ? 1 : 0);
+        s.tabs[i].left = x;
+        s.tabs[i].right = x += w;
+    }
+}
+
+// Lays the tabs out left to right from `left`, a new row where one does not fit in `width`;
+// with more than one row, every row is stretched to the full width. Gives the rows' height.
+int LayOutTabs(Sheet& s, int left, int width, int rowHeight) {
     HDC dc = GetDC(s.window);
     HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(s.window, WM_GETFONT, 0, 0));
     s.tabs.clear();
-    int x = left, y = top;
+    s.tabRows.clear();
+    int x = left, row = 0;
     for (HPROPSHEETPAGE page : s.pages) {
         const std::string title = PageTitle(page);
         SIZE size{0, 0};
@@ -133,14 +151,32 @@ int LayOutTabs(Sheet& s, int left, int top, int width, int rowHeight) {
         const int w = std::min((int)size.cx + 2 * kTabPadding, width);
         if (x > left && x + w > left + width) {
             x = left;
-            y += rowHeight;
+            ++row;
         }
-        s.tabs.push_back(RECT{x, y, x + w, y + rowHeight});
+        s.tabs.push_back(RECT{x, 0, x + w, rowHeight});
+        s.tabRows.push_back(row);
         x += w;
     }
     SelectObject(dc, old);
     ReleaseDC(s.window, dc);
-    return s.tabs.empty() ? top : y + rowHeight;
+    s.rowCount = s.tabs.empty() ? 0 : row + 1;
+    s.rowHeight = rowHeight;
+    for (size_t first = 0, last; s.rowCount > 1 && first < s.tabs.size(); first = last) {
+        for (last = first; last < s.tabs.size() && s.tabRows[last] == s.tabRows[first];) ++last;
+        StretchRow(s, first, last, left, width);
+    }
+    return s.rowCount * rowHeight;
+}
+
+// The row holding the current tab lies next to the page and the rows keep their turn round
+// it: going up from the page, the rows after it, then the rows from the first on.
+void PlaceRows(Sheet& s) {
+    const int current = s.current >= 0 && s.current < (int)s.tabs.size() ? s.tabRows[s.current] : 0;
+    for (size_t i = 0; i < s.tabs.size(); ++i) {
+        const int fromPage = (s.tabRows[i] - current + s.rowCount) % s.rowCount;
+        s.tabs[i].top = s.pageArea.top - (fromPage + 1) * s.rowHeight;
+        s.tabs[i].bottom = s.tabs[i].top + s.rowHeight;
+    }
 }
 
 // Sizes the page area round the largest page so far (at least the standard page) under the
@@ -161,8 +197,9 @@ void Layout(Sheet& s) {
     }
     const int rowWidth = kButtonCount * buttonWidth + (kButtonCount - 1) * gap;
     const int width = 2 * margin + std::max(pageWidth, rowWidth);
-    const int pageTop = LayOutTabs(s, margin, margin + kRaise, width - 2 * margin, tabHeight);
+    const int pageTop = margin + kRaise + LayOutTabs(s, margin, width - 2 * margin, tabHeight);
     s.pageArea = RECT{margin, pageTop, width - margin, pageTop + pageHeight};
+    PlaceRows(s);
     for (size_t i = 0; i < s.pages.size(); ++i)
         if (HWND w = PageWindow(s, (int)i))
             SetWindowPos(w, 0, margin, pageTop, pageWidth, pageHeight, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -272,7 +309,8 @@ bool SelectPage(Sheet& s, int index) {
     if (old) ShowWindow(old, SW_HIDE);
     ShowWindow(next, SW_SHOW);
     s.current = index;
-    InvalidateTabs(s); // the raised tab moves
+    PlaceRows(s);
+    InvalidateTabs(s); // the raised tab, and its row, move
     EnableWindow(GetDlgItem(s.window, IDHELP), PageHasHelp(s, index));
     return true;
 }

@@ -1,32 +1,58 @@
 // COMCTL32's tree view ("SysTreeView32"): items with text under a parent, inserted first or
-// last, deleted (one item with its subtree, or all), counted, walked and read back; drawn as
-// one text line per item, indented by depth, every item expanded.
+// last, deleted (one item with its subtree, or all), counted, walked and read back. An item
+// shows its children only once it is expanded: by TVM_EXPAND, a click on its button, a
+// double click on its label, or the keys (right and '+' open, left and '-' close, the arrows,
+// Home, End and the page keys move the selection). TVS_HASLINES joins each item to its
+// siblings and its parent with dotted lines, TVS_HASBUTTONS puts a box with + or - before
+// every item with children, TVS_LINESATROOT gives the root items both. The window's own
+// scroll bars come when the items shown are taller or wider than the client area.
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "plat/user.h"
+#include "sys_paint.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 
 namespace {
 namespace treeview {
 
+constexpr int kIndent = 19;       // pixels from one level's lines to the next
+constexpr int kLabelPadding = 2;  // pixels each side of the text inside its label
+constexpr int kButtonHalf = 4;    // the +/- box is 9 pixels square round its line's centre
+constexpr int kMarkHalf = 2;      // the + and - inside it are 5 pixels long
+constexpr int kScrollColumn = 8;  // pixels a line of horizontal scrolling moves
+
 struct Item {
     uintptr_t id;
     uintptr_t parent; // 0: the root
     std::string text;
     LPARAM param;
+    bool expanded = false;
+    int width = 0; // the label's width in the tree's font
 };
 
 struct Tree {
     std::vector<Item> items; // in display order within each parent
     uintptr_t next = 1;
+    uintptr_t selected = 0;
+    int top = 0;  // the first row shown
+    int left = 0; // pixels scrolled to the right
+    bool focused = false;
+    HFONT font = 0;
+    int rowHeight = 16;
 };
 
-std::mutex g_mu;
+// One item shown: the root's items and those of every expanded item, in display order.
+struct Row {
+    size_t item;
+    int depth;
+    bool children, first, last;       // first and last among its siblings
+    std::vector<bool> ancestorGoesOn; // per level above it: a later sibling of that ancestor follows
+};
 
 Tree* TreeOf(HWND tree) { return reinterpret_cast<Tree*>(GetWindowLongA(tree, 0)); }
 
@@ -34,21 +60,202 @@ uintptr_t Id(HTREEITEM item) { return reinterpret_cast<uintptr_t>(item); }
 
 bool IsRoot(HTREEITEM item) { return item == TVI_ROOT || item == nullptr; }
 
-LRESULT Insert(Tree& t, const TVINSERTSTRUCTA* in) {
+Item* Find(Tree& t, uintptr_t id) {
+    for (Item& i : t.items)
+        if (i.id == id) return &i;
+    return nullptr;
+}
+
+bool HasChildren(const Tree& t, uintptr_t id) {
+    return std::any_of(t.items.begin(), t.items.end(), [&](const Item& i) { return i.parent == id; });
+}
+
+void AddRows(const Tree& t, uintptr_t parent, std::vector<bool>& goesOn, std::vector<Row>& rows) {
+    std::vector<size_t> kids;
+    for (size_t i = 0; i < t.items.size(); ++i)
+        if (t.items[i].parent == parent) kids.push_back(i);
+    for (size_t k = 0; k < kids.size(); ++k) {
+        const Item& item = t.items[kids[k]];
+        const bool children = HasChildren(t, item.id);
+        rows.push_back(Row{kids[k], (int)goesOn.size(), children, k == 0, k + 1 == kids.size(), goesOn});
+        if (!children || !item.expanded) continue;
+        goesOn.push_back(k + 1 < kids.size());
+        AddRows(t, item.id, goesOn, rows);
+        goesOn.pop_back();
+    }
+}
+
+std::vector<Row> Rows(const Tree& t) {
+    std::vector<Row> rows;
+    std::vector<bool> goesOn;
+    AddRows(t, 0, goesOn, rows);
+    return rows;
+}
+
+int RowOf(const Tree& t, const std::vector<Row>& rows, uintptr_t id) {
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (t.items[rows[r].item].id == id) return (int)r;
+    return -1;
+}
+
+// ---- geometry (client coordinates) -----------------------------------------------------------
+
+// The root's items get lines and buttons of their own only with TVS_LINESATROOT.
+int RootLevel(DWORD style) {
+    return (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS)) ? 1 : 0;
+}
+
+// Where an item's label begins, and the column of its lines and button (left of the label).
+int LabelLeft(const Tree& t, DWORD style, int depth) { return kIndent * (depth + RootLevel(style)) + 1 - t.left; }
+int LineColumn(const Tree& t, DWORD style, int depth) { return LabelLeft(t, style, depth) - kIndent / 2 - 2; }
+bool HasColumn(DWORD style, int depth) { return depth + RootLevel(style) > 0; }
+
+RECT LabelRect(const Tree& t, DWORD style, const Row& row, int index) {
+    const int x = LabelLeft(t, style, row.depth), y = (index - t.top) * t.rowHeight;
+    return RECT{x, y, x + t.items[row.item].width + 2 * kLabelPadding, y + t.rowHeight};
+}
+
+int ClientWidth(HWND tree) {
+    RECT rc;
+    GetClientRect(tree, &rc);
+    return rc.right;
+}
+
+int ClientHeight(HWND tree) {
+    RECT rc;
+    GetClientRect(tree, &rc);
+    return rc.bottom;
+}
+
+// Rows wholly within the client area (at least one).
+int PageRows(HWND tree, const Tree& t) { return std::max(1, ClientHeight(tree) / t.rowHeight); }
+
+// ---- measuring in the tree's font ----------------------------------------------------------------
+
+class FontDC {
+public:
+    FontDC(HWND tree, const Tree& t) : tree_(tree), dc_(GetDC(tree)) {
+        old_ = SelectObject(dc_, t.font ? (HGDIOBJ)t.font : GetStockObject(DEFAULT_GUI_FONT));
+    }
+    ~FontDC() {
+        SelectObject(dc_, old_);
+        ReleaseDC(tree_, dc_);
+    }
+    FontDC(const FontDC&) = delete;
+    FontDC& operator=(const FontDC&) = delete;
+    int Width(const std::string& text) const {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc_, text.c_str(), (int)text.size(), &size);
+        return (int)size.cx;
+    }
+    // A row holds the text with a pixel above and two below; rows keep an even height so that
+    // the dotted lines of one row continue those of the next.
+    int RowHeight() const {
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc_, &tm);
+        return ((int)tm.tmHeight + 4) & ~1;
+    }
+
+private:
+    HWND tree_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+void Measure(HWND tree, Tree& t) {
+    FontDC dc(tree, t);
+    t.rowHeight = dc.RowHeight();
+    for (Item& i : t.items) i.width = dc.Width(i.text);
+}
+
+// ---- scroll bars ----------------------------------------------------------------------------------
+
+// Shows or hides one of the window's own bars when it is not as wanted.
+void WantBar(HWND tree, int bar, bool want) {
+    const DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    if (((DWORD)GetWindowLongA(tree, GWL_STYLE) & bit) != (want ? bit : 0)) ShowScrollBar(tree, bar, want);
+}
+
+void SetBar(HWND tree, int bar, int count, int page, int pos) {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1, (UINT)page, pos, 0};
+    SetScrollInfo(tree, bar, &si, TRUE);
+}
+
+// The bars the rows need within the room the window has with no bar at all; the scroll
+// positions held within what the bars can reach.
+void UpdateScrollBars(HWND tree, Tree& t) {
+    const std::vector<Row> rows = Rows(t);
+    const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
+    int wide = 0;
+    for (size_t r = 0; r < rows.size(); ++r)
+        wide = std::max(wide, (int)LabelRect(t, style, rows[r], (int)r).right + t.left);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const int roomW = ClientWidth(tree) + ((style & WS_VSCROLL) ? bar : 0);
+    const int roomH = ClientHeight(tree) + ((style & WS_HSCROLL) ? bar : 0);
+    const int tall = (int)rows.size() * t.rowHeight;
+    bool vertical = tall > roomH;
+    const bool horizontal = wide > roomW - (vertical ? bar : 0);
+    vertical = vertical || (horizontal && tall > roomH - bar);
+    WantBar(tree, SB_VERT, vertical);
+    WantBar(tree, SB_HORZ, horizontal);
+    const int pageRows = PageRows(tree, t), pageWidth = ClientWidth(tree);
+    t.top = std::clamp(t.top, 0, std::max(0, (int)rows.size() - pageRows));
+    t.left = std::clamp(t.left, 0, std::max(0, wide - pageWidth));
+    if (vertical) SetBar(tree, SB_VERT, (int)rows.size(), pageRows, t.top);
+    if (horizontal) SetBar(tree, SB_HORZ, wide, pageWidth, t.left);
+}
+
+// The rows changed: the bars follow and everything is drawn again.
+void Relayout(HWND tree, Tree& t) {
+    UpdateScrollBars(tree, t);
+    InvalidateRect(tree, nullptr, TRUE);
+}
+
+// ---- what the user and the messages change --------------------------------------------------------------
+
+void ShowRow(HWND tree, Tree& t, int row) {
+    if (row < 0) return;
+    const int page = PageRows(tree, t);
+    if (row < t.top) t.top = row;
+    else if (row >= t.top + page) t.top = row - page + 1;
+}
+
+void Select(HWND tree, Tree& t, uintptr_t id) {
+    t.selected = id;
+    ShowRow(tree, t, RowOf(t, Rows(t), id));
+    Relayout(tree, t);
+}
+
+bool IsWithin(Tree& t, uintptr_t id, uintptr_t ancestor) {
+    for (const Item* i = Find(t, id); i && i->parent; i = Find(t, i->parent))
+        if (i->parent == ancestor) return true;
+    return false;
+}
+
+// Opens or closes an item with children; a selection hidden by the closing moves to it.
+bool Expand(HWND tree, Tree& t, uintptr_t id, UINT action) {
+    Item* item = Find(t, id);
+    if (!item || !HasChildren(t, id) || action < TVE_COLLAPSE || action > TVE_TOGGLE) return false;
+    const bool open = action == TVE_TOGGLE ? !item->expanded : action == TVE_EXPAND;
+    item->expanded = open;
+    if (!open && IsWithin(t, t.selected, id)) t.selected = id;
+    Relayout(tree, t);
+    return true;
+}
+
+LRESULT Insert(HWND tree, Tree& t, const TVINSERTSTRUCTA* in) {
     if (!in) return 0;
     const uintptr_t parent = IsRoot(in->hParent) ? 0 : Id(in->hParent);
+    if (parent && !Find(t, parent)) return 0;
     Item item{t.next++, parent, (in->item.mask & TVIF_TEXT) && in->item.pszText ? in->item.pszText : "",
               (in->item.mask & TVIF_PARAM) ? in->item.lParam : 0};
+    item.width = FontDC(tree, t).Width(item.text);
     // Siblings keep their order; "first" goes before the first sibling, anything else after the last.
     auto at = t.items.end();
-    if (in->hInsertAfter == TVI_FIRST) {
-        for (auto it = t.items.begin(); it != t.items.end(); ++it)
-            if (it->parent == parent) {
-                at = it;
-                break;
-            }
-    }
+    if (in->hInsertAfter == TVI_FIRST)
+        at = std::find_if(t.items.begin(), t.items.end(), [&](const Item& i) { return i.parent == parent; });
     t.items.insert(at, item);
+    Relayout(tree, t);
     return (LRESULT)item.id;
 }
 
@@ -59,105 +266,336 @@ void DeleteSubtree(Tree& t, uintptr_t id) {
     for (uintptr_t c : children) DeleteSubtree(t, c);
     t.items.erase(std::remove_if(t.items.begin(), t.items.end(), [&](const Item& i) { return i.id == id; }),
                   t.items.end());
+    if (t.selected == id) t.selected = 0;
 }
 
-LRESULT Next(const Tree& t, UINT code, uintptr_t from) {
-    uintptr_t parent = 0;
-    bool after = false;
+LRESULT Next(Tree& t, UINT code, uintptr_t from) {
+    const std::vector<Row> rows = Rows(t);
+    const Item* item = Find(t, from);
     switch (code) {
-    case TVGN_ROOT: parent = 0; break;
-    case TVGN_CHILD: parent = from; break;
-    case TVGN_NEXT:
+    case TVGN_ROOT:
+    case TVGN_CHILD:
         for (const Item& i : t.items)
-            if (i.id == from) parent = i.parent;
-        after = true;
-        break;
-    default: return 0;
+            if (i.parent == (code == TVGN_ROOT ? 0 : from)) return (LRESULT)i.id;
+        return 0;
+    case TVGN_NEXT: {
+        bool passed = false;
+        for (const Item& i : t.items) {
+            if (!item || i.parent != item->parent) continue;
+            if (passed) return (LRESULT)i.id;
+            passed = i.id == from;
+        }
+        return 0;
     }
-    bool passed = !after;
-    for (const Item& i : t.items) {
-        if (i.parent != parent) continue;
-        if (passed) return (LRESULT)i.id;
-        passed = i.id == from;
+    case TVGN_PARENT: return item ? (LRESULT)item->parent : 0;
+    case TVGN_FIRSTVISIBLE: return t.top < (int)rows.size() ? (LRESULT)t.items[rows[t.top].item].id : 0;
+    case TVGN_NEXTVISIBLE: {
+        const int r = RowOf(t, rows, from);
+        return r >= 0 && r + 1 < (int)rows.size() ? (LRESULT)t.items[rows[r + 1].item].id : 0;
+    }
+    case TVGN_CARET: return (LRESULT)t.selected;
     }
     return 0;
 }
 
-LRESULT GetItem(const Tree& t, TVITEMA* out) {
-    if (!out) return FALSE;
-    for (const Item& i : t.items) {
-        if (i.id != Id(out->hItem)) continue;
-        if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0)
-            lstrcpynA(out->pszText, i.text.c_str(), out->cchTextMax);
-        if (out->mask & TVIF_PARAM) out->lParam = i.param;
-        return TRUE;
-    }
-    return FALSE;
+LRESULT GetItem(Tree& t, TVITEMA* out) {
+    const Item* i = out ? Find(t, Id(out->hItem)) : nullptr;
+    if (!i) return FALSE;
+    if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0)
+        lstrcpynA(out->pszText, i->text.c_str(), out->cchTextMax);
+    if (out->mask & TVIF_PARAM) out->lParam = i->param;
+    if (out->mask & TVIF_STATE)
+        out->state = ((i->expanded ? TVIS_EXPANDED : 0) | (i->id == t.selected ? TVIS_SELECTED : 0)) & out->stateMask;
+    if (out->mask & TVIF_CHILDREN) out->cChildren = HasChildren(t, i->id) ? 1 : 0;
+    return TRUE;
 }
 
-int Depth(const Tree& t, uintptr_t parent) {
-    int d = 0;
-    while (parent) {
-        ++d;
-        uintptr_t up = 0;
-        for (const Item& i : t.items)
-            if (i.id == parent) up = i.parent;
-        parent = up;
-    }
-    return d;
+// ---- hit testing ----------------------------------------------------------------------------------------
+
+enum class Part { Nowhere, Button, Label };
+struct Hit {
+    int row = -1;
+    Part part = Part::Nowhere;
+};
+
+Hit HitTest(HWND tree, const Tree& t, const std::vector<Row>& rows, POINT at) {
+    Hit hit;
+    const int r = at.y < 0 ? -1 : t.top + at.y / t.rowHeight;
+    if (r < 0 || r >= (int)rows.size()) return hit;
+    const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
+    const Row& row = rows[r];
+    const RECT label = LabelRect(t, style, row, r);
+    const int column = LineColumn(t, style, row.depth);
+    hit.row = r;
+    if (at.x >= label.left && at.x < label.right) hit.part = Part::Label;
+    else if ((style & TVS_HASBUTTONS) && row.children && HasColumn(style, row.depth) &&
+             at.x >= column - kIndent / 2 && at.x <= column + kIndent / 2)
+        hit.part = Part::Button;
+    return hit;
 }
 
-// Parents first, each followed by its subtree.
-void PaintLevel(const Tree& t, HDC dc, uintptr_t parent, int* y) {
-    for (const Item& i : t.items) {
-        if (i.parent != parent) continue;
-        TextOutA(dc, 4 + 16 * Depth(t, parent), *y, i.text.c_str(), (int)i.text.size());
-        *y += 16;
-        PaintLevel(t, dc, i.id, y);
+// ---- painting ---------------------------------------------------------------------------------------------
+
+// A dotted line, every other pixel, along a row or a column (end left out).
+void Dots(HDC dc, int x0, int y0, int x1, int y1) {
+    const COLORREF color = GetSysColor(COLOR_BTNSHADOW);
+    for (int x = x0, y = y0; x < x1 || y < y1; x += x0 < x1, y += y0 < y1)
+        if (((x + y) & 1) == 0) SetPixel(dc, x, y, color);
+}
+
+// The lines of one row: through it for every ancestor whose siblings go on below, and its own
+// from the one above (or from its centre for the very first item) to its label, on down to
+// the next sibling.
+void PaintLines(HDC dc, const Tree& t, DWORD style, const Row& row, int y) {
+    const int mid = y + t.rowHeight / 2;
+    for (int level = 0; level < row.depth; ++level)
+        if (row.ancestorGoesOn[level] && HasColumn(style, level)) {
+            const int x = LineColumn(t, style, level);
+            Dots(dc, x, y, x, y + t.rowHeight);
+        }
+    if (!HasColumn(style, row.depth)) return;
+    const int x = LineColumn(t, style, row.depth);
+    Dots(dc, x, row.first && row.depth == 0 ? mid : y, x, row.last ? mid + 1 : y + t.rowHeight);
+    Dots(dc, x, mid, LabelLeft(t, style, row.depth), mid);
+}
+
+// A 9-pixel box in the shadow colour, the window's colour inside, a minus, and for a closed
+// item the plus's upright.
+void PaintButton(HDC dc, int x, int y, bool open) {
+    const RECT box{x - kButtonHalf, y - kButtonHalf, x + kButtonHalf + 1, y + kButtonHalf + 1};
+    shell::SysLine(dc, box.left, box.top, box.right, box.bottom, COLOR_BTNSHADOW);
+    shell::SysLine(dc, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1, COLOR_WINDOW);
+    shell::SysLine(dc, x - kMarkHalf, y, x + kMarkHalf + 1, y + 1, COLOR_WINDOWTEXT);
+    if (!open) shell::SysLine(dc, x, y - kMarkHalf, x + 1, y + kMarkHalf + 1, COLOR_WINDOWTEXT);
+}
+
+// The label: the text, on the highlight while the selected item's tree has the focus.
+void PaintLabel(HDC dc, const Tree& t, const Item& item, const RECT& label) {
+    const bool lit = item.id == t.selected && t.focused;
+    if (lit) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT text{label.left + kLabelPadding, label.top, label.right, label.bottom};
+    DrawTextA(dc, item.text.c_str(), (int)item.text.size(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void PaintRows(HWND tree, HDC dc, const Tree& t) {
+    const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
+    const std::vector<Row> rows = Rows(t);
+    const int last = std::min((int)rows.size(), t.top + PageRows(tree, t) + 1);
+    for (int r = t.top; r < last; ++r) {
+        const Row& row = rows[r];
+        const int y = (r - t.top) * t.rowHeight;
+        if (style & TVS_HASLINES) PaintLines(dc, t, style, row, y);
+        if ((style & TVS_HASBUTTONS) && row.children && HasColumn(style, row.depth))
+            PaintButton(dc, LineColumn(t, style, row.depth), y + t.rowHeight / 2, t.items[row.item].expanded);
+        PaintLabel(dc, t, t.items[row.item], LabelRect(t, style, row, r));
     }
 }
+
+// ---- the window procedure, one handler per message ---------------------------------------------------
+
+struct Call {
+    HWND tree;
+    Tree& t;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+LRESULT OnInsert(Call& c) { return Insert(c.tree, c.t, reinterpret_cast<const TVINSERTSTRUCTA*>(c.lParam)); }
+
+LRESULT OnDelete(Call& c) {
+    if (IsRoot(reinterpret_cast<HTREEITEM>(c.lParam))) {
+        c.t.items.clear();
+        c.t.selected = 0;
+    } else {
+        DeleteSubtree(c.t, (uintptr_t)c.lParam);
+    }
+    Relayout(c.tree, c.t);
+    return TRUE;
+}
+
+LRESULT OnExpand(Call& c) { return Expand(c.tree, c.t, (uintptr_t)c.lParam, (UINT)c.wParam); }
+
+LRESULT OnGetItemRect(Call& c) {
+    auto* rect = reinterpret_cast<RECT*>(c.lParam);
+    if (!rect) return FALSE;
+    HTREEITEM item;
+    memcpy(&item, rect, sizeof item);
+    const std::vector<Row> rows = Rows(c.t);
+    const int r = RowOf(c.t, rows, Id(item));
+    if (r < 0) return FALSE;
+    *rect = LabelRect(c.t, (DWORD)GetWindowLongA(c.tree, GWL_STYLE), rows[r], r);
+    if (!c.wParam) *rect = RECT{0, rect->top, ClientWidth(c.tree), rect->bottom};
+    return TRUE;
+}
+
+LRESULT OnGetCount(Call& c) { return (LRESULT)c.t.items.size(); }
+LRESULT OnGetNext(Call& c) { return Next(c.t, (UINT)c.wParam, (uintptr_t)c.lParam); }
+LRESULT OnGetItem(Call& c) { return GetItem(c.t, reinterpret_cast<TVITEMA*>(c.lParam)); }
+
+LRESULT OnSelectItem(Call& c) {
+    if (c.wParam != TVGN_CARET || (c.lParam && !Find(c.t, (uintptr_t)c.lParam))) return FALSE;
+    Select(c.tree, c.t, (uintptr_t)c.lParam);
+    return TRUE;
+}
+
+LRESULT OnPaint(Call& c) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(c.tree, &ps);
+    RECT rc;
+    GetClientRect(c.tree, &rc);
+    FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    HGDIOBJ old = SelectObject(dc, c.t.font ? (HGDIOBJ)c.t.font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    PaintRows(c.tree, dc, c.t);
+    SelectObject(dc, old);
+    EndPaint(c.tree, &ps);
+    return 0;
+}
+
+LRESULT OnSetFont(Call& c) {
+    c.t.font = (HFONT)c.wParam;
+    Measure(c.tree, c.t);
+    UpdateScrollBars(c.tree, c.t);
+    if (LOWORD(c.lParam)) InvalidateRect(c.tree, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT OnGetFont(Call& c) { return (LRESULT)c.t.font; }
+
+LRESULT OnSize(Call& c) {
+    Relayout(c.tree, c.t);
+    return 0;
+}
+
+// The selection is lit only while the tree has the focus.
+LRESULT Focus(Call& c, bool focused) {
+    c.t.focused = focused;
+    InvalidateRect(c.tree, nullptr, TRUE);
+    return 0;
+}
+LRESULT OnSetFocus(Call& c) { return Focus(c, true); }
+LRESULT OnKillFocus(Call& c) { return Focus(c, false); }
+
+LRESULT OnButtonDown(Call& c) {
+    SetFocus(c.tree);
+    const std::vector<Row> rows = Rows(c.t);
+    const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
+    if (hit.part == Part::Nowhere) return 0;
+    const uintptr_t id = c.t.items[rows[hit.row].item].id;
+    if (hit.part == Part::Button) Expand(c.tree, c.t, id, TVE_TOGGLE);
+    else Select(c.tree, c.t, id);
+    return 0;
+}
+
+// A double click opens or closes the item under it, on its label as on its button.
+LRESULT OnDoubleClick(Call& c) {
+    const std::vector<Row> rows = Rows(c.t);
+    const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
+    if (hit.part != Part::Nowhere) Expand(c.tree, c.t, c.t.items[rows[hit.row].item].id, TVE_TOGGLE);
+    return 0;
+}
+
+bool IsTreeKey(WPARAM vk) {
+    static const WPARAM kKeys[] = {VK_UP,   VK_DOWN,  VK_PRIOR, VK_NEXT, VK_HOME,
+                                   VK_END,  VK_LEFT,  VK_RIGHT, VK_ADD,  VK_SUBTRACT};
+    return std::find(std::begin(kKeys), std::end(kKeys), vk) != std::end(kKeys);
+}
+
+// The keys act on the selection; with none, a key of the tree's selects the first item.
+LRESULT OnKeyDown(Call& c) {
+    const std::vector<Row> rows = Rows(c.t);
+    if (rows.empty() || !IsTreeKey(c.wParam)) return 0;
+    const int r = RowOf(c.t, rows, c.t.selected), page = PageRows(c.tree, c.t), lastRow = (int)rows.size() - 1;
+    if (r < 0) {
+        Select(c.tree, c.t, c.t.items[rows[0].item].id);
+        return 0;
+    }
+    const Item& item = c.t.items[rows[r].item];
+    const bool closable = rows[r].children && item.expanded, openable = rows[r].children && !item.expanded;
+    int to = r;
+    switch (c.wParam) {
+    case VK_UP: to = std::max(r - 1, 0); break;
+    case VK_DOWN: to = std::min(r + 1, lastRow); break;
+    case VK_PRIOR: to = std::max(r - page + 1, 0); break;
+    case VK_NEXT: to = std::min(r + page - 1, lastRow); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = lastRow; break;
+    case VK_ADD: Expand(c.tree, c.t, item.id, TVE_EXPAND); return 0;
+    case VK_SUBTRACT: Expand(c.tree, c.t, item.id, TVE_COLLAPSE); return 0;
+    case VK_RIGHT:
+        if (openable) return Expand(c.tree, c.t, item.id, TVE_EXPAND), 0;
+        if (closable) to = r + 1;
+        break;
+    case VK_LEFT:
+        if (closable) return Expand(c.tree, c.t, item.id, TVE_COLLAPSE), 0;
+        if (item.parent) to = RowOf(c.t, rows, item.parent);
+        break;
+    }
+    Select(c.tree, c.t, c.t.items[rows[to].item].id);
+    return 0;
+}
+
+LRESULT OnGetDlgCode(Call&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+// The scroll bars move the rows a row or a page at a time, or to where the thumb was let go.
+int Scrolled(int pos, WPARAM code, int line, int page) {
+    switch (LOWORD(code)) {
+    case SB_LINEUP: return pos - line;
+    case SB_LINEDOWN: return pos + line;
+    case SB_PAGEUP: return pos - page;
+    case SB_PAGEDOWN: return pos + page;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return 1 << 24;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return (SHORT)HIWORD(code);
+    }
+    return pos;
+}
+
+LRESULT OnVScroll(Call& c) {
+    c.t.top = Scrolled(c.t.top, c.wParam, 1, PageRows(c.tree, c.t));
+    Relayout(c.tree, c.t);
+    return 0;
+}
+
+LRESULT OnHScroll(Call& c) {
+    c.t.left = Scrolled(c.t.left, c.wParam, kScrollColumn, ClientWidth(c.tree));
+    Relayout(c.tree, c.t);
+    return 0;
+}
+
+struct Handler {
+    UINT msg;
+    LRESULT (*handle)(Call& c);
+};
+const Handler kHandlers[] = {
+    {TVM_INSERTITEMA, OnInsert},    {TVM_DELETEITEM, OnDelete},     {TVM_EXPAND, OnExpand},
+    {TVM_GETITEMRECT, OnGetItemRect}, {TVM_GETCOUNT, OnGetCount},   {TVM_GETNEXTITEM, OnGetNext},
+    {TVM_SELECTITEM, OnSelectItem}, {TVM_GETITEMA, OnGetItem},      {WM_PAINT, OnPaint},
+    {WM_SETFONT, OnSetFont},        {WM_GETFONT, OnGetFont},        {WM_SIZE, OnSize},
+    {WM_SETFOCUS, OnSetFocus},      {WM_KILLFOCUS, OnKillFocus},        {WM_LBUTTONDOWN, OnButtonDown},
+    {WM_LBUTTONDBLCLK, OnDoubleClick}, {WM_KEYDOWN, OnKeyDown},     {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_VSCROLL, OnVScroll},        {WM_HSCROLL, OnHScroll},
+};
 
 LRESULT CALLBACK TreeProc(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) SetWindowLongA(tree, 0, (LONG_PTR) new Tree);
+    if (msg == WM_NCCREATE) {
+        auto t = std::make_unique<Tree>();
+        Measure(tree, *t);
+        SetWindowLongA(tree, 0, (LONG_PTR)t.release());
+    }
     if (msg == WM_NCDESTROY) {
         delete TreeOf(tree);
         SetWindowLongA(tree, 0, 0);
     }
     Tree* t = TreeOf(tree);
-    if (!t) return DefWindowProcA(tree, msg, wParam, lParam);
-    std::unique_lock<std::mutex> lock(g_mu);
-    switch (msg) {
-    case TVM_INSERTITEMA: {
-        const LRESULT r = Insert(*t, reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
-        lock.unlock();
-        InvalidateRect(tree, nullptr, TRUE);
-        return r;
-    }
-    case TVM_DELETEITEM:
-        if (IsRoot(reinterpret_cast<HTREEITEM>(lParam))) t->items.clear();
-        else DeleteSubtree(*t, (uintptr_t)lParam);
-        lock.unlock();
-        InvalidateRect(tree, nullptr, TRUE);
-        return TRUE;
-    case TVM_GETCOUNT: return (LRESULT)t->items.size();
-    case TVM_GETNEXTITEM: return Next(*t, (UINT)wParam, (uintptr_t)lParam);
-    case TVM_GETITEMA: return GetItem(*t, reinterpret_cast<TVITEMA*>(lParam));
-    case WM_PAINT: {
-        const Tree copy = *t;
-        lock.unlock();
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(tree, &ps);
-        RECT rc;
-        GetClientRect(tree, &rc);
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
-        SetBkMode(dc, TRANSPARENT);
-        int y = 2;
-        PaintLevel(copy, dc, 0, &y);
-        EndPaint(tree, &ps);
-        return 0;
-    }
-    }
-    lock.unlock();
+    if (t)
+        for (const Handler& h : kHandlers)
+            if (h.msg == msg) {
+                Call call{tree, *t, wParam, lParam};
+                return h.handle(call);
+            }
     return DefWindowProcA(tree, msg, wParam, lParam);
 }
 
@@ -167,7 +605,7 @@ LRESULT CALLBACK TreeProc(HWND tree, UINT msg, WPARAM wParam, LPARAM lParam) {
 void RegisterTreeViewClass() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = treeview::TreeProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hCursor = LoadCursorA(0, IDC_ARROW);

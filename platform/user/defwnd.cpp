@@ -57,16 +57,6 @@ void SendNcPaint(HWND hwnd) { SendMessageA(hwnd, WM_NCPAINT, 1, 0); }
 
 namespace {
 
-// The frame of a visible window with one, painted again now.
-void RepaintFrame(HWND hwnd) {
-    bool frame = WithWindow(hwnd, false, [](Window& w) { return IsVisibleLocked(&w) && HasFrame(&w); });
-    if (frame) PaintNonClient(hwnd);
-}
-
-} // namespace
-
-namespace {
-
 // ---- the non-client area -------------------------------------------------------------------------
 
 LRESULT OnNcCreate(Message& m) {

@@ -150,4 +150,9 @@ void PaintNonClient(HWND hwnd) {
     ReleaseDC(hwnd, dc);
 }
 
+void RepaintFrame(HWND hwnd) {
+    bool frame = WithWindow(hwnd, false, [](Window& w) { return IsVisibleLocked(&w) && HasFrame(&w); });
+    if (frame) PaintNonClient(hwnd);
+}
+
 } // namespace user

@@ -56,7 +56,29 @@ void UpdateTree(HWND hwnd) {
     for (HWND k : kids) UpdateTree(k);
 }
 
+// A window that does not clip its children paints over them: every child its update area
+// reaches is painted again after it, frame and all. A child's frame lies in no client area,
+// so without this nothing would bring a border or an edge back once the parent's background
+// covered it.
+void InvalidateChildrenUnderLocked(Window* w, const RECT& update) {
+    if (w->style & WS_CLIPCHILDREN) return;
+    for (Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        if (ReachesFrame(c->rect, c->client, update)) InvalidateFrameLocked(c);
+        const RECT onClient = Intersect(update, c->client);
+        if (RectEmpty(onClient)) continue;
+        const RECT local = Offset(onClient, -c->client.left, -c->client.top);
+        InvalidateLocked(c, &local, true, true);
+    }
+}
+
 } // namespace
+
+void InvalidateFrameLocked(Window* w) {
+    if (!HasFrame(w) || w->ncInvalid) return;
+    w->ncInvalid = true;
+    if (w->queue && w->queue->alive) WakeLocked(w->queue.get(), QS_PAINT);
+}
 
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children) {
     RECT area = ClientArea(w);
@@ -162,6 +184,7 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) try {
         erase = w->erase;
         frame = std::exchange(w->ncInvalid, false);
         update = w->invalid ? w->update : RECT{0, 0, 0, 0};
+        InvalidateChildrenUnderLocked(w, update);
         w->invalid = false;
         w->erase = false;
         w->inDispatchPaint = false;

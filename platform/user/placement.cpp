@@ -161,10 +161,7 @@ bool Measure(Placement& p) {
 // A window raised or moved whole needs painting only where it was covered before (its frame
 // is painted again whole).
 void InvalidateExposedLocked(Window* w, const Placement& p, const std::vector<RECT>& regionBefore) {
-    if (HasFrame(w) && !w->ncInvalid) {
-        w->ncInvalid = true;
-        if (w->queue && w->queue->alive) WakeLocked(w->queue.get(), QS_PAINT);
-    }
+    InvalidateFrameLocked(w);
     std::vector<RECT> exposed = VisibleRegionLocked(w);
     POINT shift{p.newClient.left - p.oldClient.left, p.newClient.top - p.oldClient.top};
     for (RECT r : regionBefore) SubtractRect(exposed, Offset(r, shift.x, shift.y));

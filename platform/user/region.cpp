@@ -144,14 +144,7 @@ void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
         for (Window* c : w->children) stack.push_back(c);
         RECT sc = ScreenClientRect(w);
         RECT i = Intersect(sc, area);
-        const RECT onWindow = Intersect(ScreenRect(w), area);
-        const bool frameHit = HasFrame(w) && !RectEmpty(onWindow) &&
-                              (onWindow.left < sc.left || onWindow.top < sc.top || onWindow.right > sc.right ||
-                               onWindow.bottom > sc.bottom);
-        if (frameHit && !w->ncInvalid) {
-            w->ncInvalid = true;
-            if (w->queue && w->queue->alive) WakeLocked(w->queue.get(), QS_PAINT);
-        }
+        if (ReachesFrame(ScreenRect(w), sc, area)) InvalidateFrameLocked(w);
         if (RectEmpty(i)) continue;
         RECT local = Offset(i, -sc.left, -sc.top);
         InvalidateLocked(w, &local, true, false);

@@ -357,6 +357,8 @@ void NotifyChanges(const std::vector<HWND>& changed);
 // client areas, frames, and the desktop.
 void InvalidateScreenAreaLocked(const RECT& screenRect, Window* except);
 void InvalidateLocked(Window* w, const RECT* clientRect, bool erase, bool children);
+// Marks a window's frame (when it has one) to be painted again at its next paint.
+void InvalidateFrameLocked(Window* w);
 // The region computation itself (client area, or the whole window, minus what covers it), in
 // screen pixels.
 std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow = false);
@@ -375,6 +377,13 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
            a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
     if (RectEmpty(r)) r = RECT{0, 0, 0, 0};
     return r;
+}
+// Does `area` reach into the frame around `client` of the window at `window` (all three in
+// one coordinate system)?
+inline bool ReachesFrame(const RECT& window, const RECT& client, const RECT& area) {
+    const RECT on = Intersect(window, area);
+    return !RectEmpty(on) &&
+           (on.left < client.left || on.top < client.top || on.right > client.right || on.bottom > client.bottom);
 }
 inline RECT Offset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -489,6 +498,8 @@ void PaintOverDesktop(const RECT& area);
 void PaintPendingFrames();
 // DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
 void PaintNonClient(HWND hwnd);
+// The frame of a visible window with one, painted again now.
+void RepaintFrame(HWND hwnd);
 
 // ---- records ----------------------------------------------------------------------------------------------------
 void ClearRecords();

@@ -58,6 +58,24 @@ void InstallIcdOptionEscapes(DisplayDriver& driver, const std::shared_ptr<SuiteB
     }
 }
 
+// The zoom levels the NT driver offers, each halving the view: beyond them it does not zoom.
+MonitorView MonitorOf(const SuiteBoardDescription& d, const TuningDescription& t, const Board& hw) {
+    const uint32_t screenWidth = hw.Width(), screenHeight = hw.Height();
+    MonitorView v{d.panX, d.panY, d.viewWidth ? d.viewWidth : screenWidth,
+                  d.viewHeight ? d.viewHeight : screenHeight, 1};
+    constexpr int32_t kDeepest = 9;
+    if (t.zoomLevel <= 0 || t.zoomLevel >= t.zoomLevelCount || t.zoomLevel > kDeepest) return v;
+    v.magnification = 1u << t.zoomLevel;
+    v.width = std::max(1u, std::min(v.width, screenWidth) >> t.zoomLevel);
+    v.height = std::max(1u, std::min(v.height, screenHeight) >> t.zoomLevel);
+    auto around = [](int32_t cursor, uint32_t size, uint32_t screen) {
+        return std::clamp<int32_t>(cursor - int32_t(size / 2), 0, int32_t(screen - size));
+    };
+    v.x = around(t.zoomCursorX, v.width, screenWidth);
+    v.y = around(t.zoomCursorY, v.height, screenHeight);
+    return v;
+}
+
 } // namespace
 
 const std::vector<int>& SuiteEscapes::Codes() {
@@ -97,8 +115,10 @@ SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& b
     driver.SetEscapeHandler(ESC_IS_555_MODE, [d](const EscapeCall& c) {
         return PutValue<uint16_t>(c, d->mode555 ? 1 : 0);
     });
-    driver.SetEscapeHandler(ESC_GET_PAN_ORIGIN, [d](const EscapeCall& c) {
-        return PutValue<uint32_t>(c, uint32_t(uint16_t(d->panX)) | uint32_t(uint16_t(d->panY)) << 16);
+    std::shared_ptr<TuningEscapes> tuning = tuning_;
+    driver.SetEscapeHandler(ESC_GET_PAN_ORIGIN, [d, tuning, hw](const EscapeCall& c) {
+        const MonitorView v = MonitorOf(*d, tuning->state(), *hw);
+        return PutValue<uint32_t>(c, uint32_t(uint16_t(v.x)) | uint32_t(uint16_t(v.y)) << 16);
     });
     driver.SetEscapeHandler(ESC_GET_MEMORY_SIZE, [d, hw](const EscapeCall& c) {
         return PutValue<uint32_t>(c, d->memoryMegabytes ? d->memoryMegabytes : hw->MemorySize() >> 20);
@@ -116,6 +136,8 @@ SuiteEscapes::SuiteEscapes(DisplayDriver& driver, const SuiteBoardDescription& b
     driver.SetEscapeHandler(ESC_RESIDENT_EXIT, [](const EscapeCall& c) { return PutValue<uint32_t>(c, 0); });
     InstallIcdOptionEscapes(driver, d);
 }
+
+MonitorView SuiteEscapes::Monitor() const { return MonitorOf(*board_, tuning_->state(), driver_.board()); }
 
 bool SuiteEscapes::WriteDriverKey() const {
     HKEY key;

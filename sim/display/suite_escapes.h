@@ -51,6 +51,16 @@ struct SuiteBoardDescription {
     uint32_t icdBits = 0;    // bit 0: display-list synchronisation
 };
 
+// The part of the desktop the monitor shows: the view (the virtual desktop's, else the whole
+// screen) at the pan origin. Zoomed by the NT zoom escape, the view is the zoom factor
+// smaller, placed around the cursor the zoom was asked at and kept on the desktop, and the
+// monitor shows it magnified by that factor.
+struct MonitorView {
+    int32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;
+    uint32_t magnification = 1;
+};
+
 class SIM_API SuiteEscapes {
 public:
     // Installs the handlers of every suite escape on the driver, all supported.
@@ -61,6 +71,8 @@ public:
     // The gamma, refresh, zoom and stop-box escapes, installed beside these.
     TuningEscapes& tuning() { return *tuning_; }
     void SetSupported(int code, bool supported) { driver_.SetSupported(code, supported); }
+    // What the monitor shows now; the pan origin escape answers its corner.
+    MonitorView Monitor() const;
 
     // Creates the driver's registry key with its "InfSection" value on the current machine.
     bool WriteDriverKey() const;

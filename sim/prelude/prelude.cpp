@@ -1,6 +1,8 @@
 // The program prelude: the machine and the scripted user of prelude.h.
 #include "prelude.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +37,18 @@ struct DialogAction {
 
 // One thing the user does on a property sheet.
 struct SheetAction {
-    std::string verb; // page, click, key, apply, ok, cancel, help, screens, screen
+    std::string verb; // page, tab, click, key, press, apply, ok, cancel, help, screens, screen
     int argument = 0;
-    int key = 0;      // key: the virtual key
-    std::string file; // screens: the files' common beginning; screen: the file
+    int key = 0;       // key, press: the virtual key
+    UINT modifiers = 0; // press: the MOD_* keys held
+    std::string file;  // screens: the files' common beginning; screen: the file
+};
+
+// The screen at the next dialog or box: written at once, or, with a mark, once a progress bar
+// of that window has come to `percent` of its range.
+struct ScreenLine {
+    std::string file;
+    int percent = -1;
 };
 
 struct Script {
@@ -46,11 +56,15 @@ struct Script {
     std::deque<DialogAction> dialogs;
     // The actions on each sheet to come, in order.
     std::deque<std::deque<SheetAction>> sheets;
-    std::deque<std::string> screens; // files for the screen at the next dialogs and boxes, in turn
+    std::deque<ScreenLine> screens; // the next dialogs and boxes take them in turn
+    // A screen line whose window is shown, waiting for its progress bar.
+    HWND waiting = 0;
+    ScreenLine awaited;
     std::string log;
 };
 
 Script* g_script = nullptr;
+const sim::SuiteEscapes* g_escapes = nullptr; // what the display driver shows the monitor
 
 std::string Escaped(const std::string& s) {
     std::string out;
@@ -91,13 +105,36 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM) {
     return TRUE;
 }
 
-// The screen as the user sees it, every window painted first, into `file` as a binary PPM.
+// What the monitor shows of the screen's pixels (`width` × `height`, 3 bytes each): the
+// view's pixels, each repeated `magnification` times across and down; its size into the
+// two last arguments.
+std::string MonitorPixels(const std::string& rgb, int width, int height, const sim::MonitorView& view, int* shownWidth,
+                          int* shownHeight) {
+    const int m = (int)view.magnification;
+    *shownWidth = (int)view.width * m;
+    *shownHeight = (int)view.height * m;
+    std::string shown((size_t)*shownWidth * (size_t)*shownHeight * 3, '\0');
+    char* to = shown.data();
+    for (int y = 0; y < *shownHeight; ++y) {
+        const int sy = std::clamp(view.y + y / m, 0, height - 1);
+        for (int x = 0; x < *shownWidth; ++x, to += 3)
+            memcpy(to, &rgb[((size_t)sy * width + std::clamp(view.x + x / m, 0, width - 1)) * 3], 3);
+    }
+    return shown;
+}
+
+// The screen as the user sees it on the monitor, every window painted first, into `file` as
+// a binary PPM.
 void WriteScreen(const std::string& file) {
     EnumWindows(PaintNow, 0);
     int width = 0, height = 0;
     if (!PlatGdiReadScreen(&width, &height, nullptr, 0)) return;
     std::string rgb((size_t)width * (size_t)height * 3, '\0');
     if (!PlatGdiReadScreen(&width, &height, reinterpret_cast<BYTE*>(rgb.data()), rgb.size())) return;
+    const sim::MonitorView view =
+        g_escapes ? g_escapes->Monitor() : sim::MonitorView{0, 0, (uint32_t)width, (uint32_t)height, 1};
+    if (view.x != 0 || view.y != 0 || view.width != (uint32_t)width || view.height != (uint32_t)height)
+        rgb = MonitorPixels(rgb, width, height, view, &width, &height);
     std::ofstream(file, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << rgb;
 }
 
@@ -106,10 +143,15 @@ void WriteScreen(const std::string& file) {
 // at once; both happen here first.
 void TakeScreen(HWND window) {
     if (g_script->screens.empty()) return;
-    const std::string file = g_script->screens.front();
+    const ScreenLine line = g_script->screens.front();
     g_script->screens.pop_front();
     ShowWindow(window, SW_SHOW);
-    WriteScreen(file);
+    if (line.percent < 0) {
+        WriteScreen(line.file);
+        return;
+    }
+    g_script->waiting = window;
+    g_script->awaited = line;
 }
 
 // The button a box takes by default (MB_DEFBUTTONn of its buttons).
@@ -138,6 +180,27 @@ BOOL CALLBACK AddChildText(HWND child, LPARAM line) {
     if (!text.empty())
         *reinterpret_cast<std::string*>(line) += "\t" + std::to_string(GetDlgCtrlID(child)) + "=" + Escaped(text);
     return TRUE;
+}
+
+// A progress bar of the window waiting for its screen moved: once it has come to the mark,
+// the screen is written, and the bar's place and the window's texts with it.
+void ProgressMoved(HWND bar) {
+    if (!g_script->waiting || GetParent(bar) != g_script->waiting) return;
+    char name[32] = "";
+    GetClassNameA(bar, name, sizeof name);
+    if (strcasecmp(name, PROGRESS_CLASSA) != 0) return;
+    const LONG position = (LONG)SendMessageA(bar, PBM_GETPOS, 0, 0);
+    const LONG low = (LONG)SendMessageA(bar, PBM_GETRANGE, TRUE, 0);
+    const LONG high = (LONG)SendMessageA(bar, PBM_GETRANGE, FALSE, 0);
+    if (high <= low || (int64_t)(position - low) * 100 < (int64_t)g_script->awaited.percent * (high - low)) return;
+    const HWND window = g_script->waiting;
+    g_script->waiting = 0;
+    WriteScreen(g_script->awaited.file);
+    std::ostringstream seen;
+    seen << "progress\t" << Escaped(g_script->awaited.file) << "\t" << position << "\t" << low << "\t" << high;
+    std::string line = seen.str();
+    EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&line));
+    Write(line);
 }
 
 void ActOnSheet(HWND sheet);
@@ -196,23 +259,49 @@ HWND PageControl(HWND sheet, int id) {
     return search.found;
 }
 
-// The screen now, and the size and depth the display driver reports for it.
+// The screen now, the size and depth the display driver reports for it, and the part of it
+// the monitor shows.
 void WriteScreenAndMode(const std::string& file) {
     WriteScreen(file);
+    std::ostringstream line;
+    line << "screen\t" << Escaped(file);
     HDC dc = GetDC(0);
-    Write("screen\t" + Escaped(file) + "\t" + std::to_string(GetDeviceCaps(dc, HORZRES)) + "\t" +
-          std::to_string(GetDeviceCaps(dc, VERTRES)) + "\t" + std::to_string(GetDeviceCaps(dc, BITSPIXEL)));
+    for (int cap : {HORZRES, VERTRES, BITSPIXEL}) line << "\t" << GetDeviceCaps(dc, cap);
     ReleaseDC(0, dc);
+    if (g_escapes) {
+        const sim::MonitorView v = g_escapes->Monitor();
+        line << "\t" << v.x << "\t" << v.y << "\t" << v.width << "\t" << v.height << "\t" << v.magnification;
+    }
+    Write(line.str());
 }
 
-// Clicks page `index`'s tab as the user would; what the click posts is handled before the
-// action goes on, as it is before the user's next click.
+// What the user's last click or key posted is handled before the action goes on, as it is
+// before the user's next one.
+void HandlePosted() {
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+// Clicks page `index`'s tab as the user would.
 void ClickTab(HWND sheet, UINT index) {
     RECT tab;
     if (!PlatPropertySheetTabRect(sheet, index, &tab)) return;
     PlatUserClick((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2, PLAT_MOUSE_LEFT);
-    MSG m;
-    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    HandlePosted();
+}
+
+// Presses a key with modifiers on the keyboard; with a control named, the user first clicks
+// into it, so that the key goes there (a hot key goes to its window wherever the focus is).
+void PressKey(HWND sheet, const SheetAction& a) {
+    if (a.argument) {
+        HWND control = PageControl(sheet, a.argument);
+        RECT r;
+        if (!control || !GetWindowRect(control, &r)) return;
+        PlatUserClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, PLAT_MOUSE_LEFT);
+        HandlePosted();
+    }
+    PlatUserPressKey((UINT)a.key, a.modifiers);
+    HandlePosted();
 }
 
 void DoSheetAction(HWND sheet, const SheetAction& a) {
@@ -222,6 +311,7 @@ void DoSheetAction(HWND sheet, const SheetAction& a) {
     if (a.verb == "tab") ClickTab(sheet, (UINT)a.argument);
     if (a.verb == "click") SendMessageA(PageControl(sheet, a.argument), BM_CLICK, 0, 0);
     if (a.verb == "key") SendMessageA(PageControl(sheet, a.argument), WM_KEYDOWN, (WPARAM)a.key, 0);
+    if (a.verb == "press") PressKey(sheet, a);
     // Apply is clicked, not pressed (a press posts the click): the dialogs an apply shows
     // are over before the next action, as they are before the user's next click.
     HWND apply = GetDlgItem(sheet, ID_APPLY_NOW);
@@ -277,6 +367,8 @@ void ActOnSheet(HWND sheet) {
 LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
     const auto* ret = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && ret->message == WM_INITDIALOG) ActOnDialog(ret->hwnd);
+    if (code == HC_ACTION && (ret->message == PBM_SETPOS || ret->message == PBM_DELTAPOS || ret->message == PBM_STEPIT))
+        ProgressMoved(ret->hwnd);
     return CallNextHookEx(0, code, wParam, lParam);
 }
 
@@ -310,7 +402,7 @@ void ReadScript(const std::string& file) {
             if (a.verb == "screens" || a.verb == "screen")
                 std::getline(words >> std::ws, a.file);
             else
-                words >> a.argument >> a.key;
+                words >> a.argument >> a.key >> a.modifiers;
             if (g_script->sheets.empty()) g_script->sheets.emplace_back();
             g_script->sheets.back().push_back(a);
         } else if (kind == "dialog") {
@@ -324,11 +416,13 @@ void ReadScript(const std::string& file) {
                 a.text = rest.substr(eq + 1);
             }
             g_script->dialogs.push_back(a);
-        } else if (kind == "screen") {
-            std::string program, file;
+        } else if (kind == "screen" || kind == "progress") {
+            std::string program;
+            ScreenLine screen;
             words >> program;
-            std::getline(words >> std::ws, file);
-            if (!file.empty() && IsThisProgram(program)) g_script->screens.push_back(file);
+            if (kind == "progress" && !(words >> screen.percent)) continue;
+            std::getline(words >> std::ws, screen.file);
+            if (!screen.file.empty() && IsThisProgram(program)) g_script->screens.push_back(screen);
         }
     }
 }
@@ -345,6 +439,7 @@ struct Prelude {
         // the detach after the prelude is loaded, so it runs first at exit).
         machine = std::make_unique<sim::Machine>(config);
         escapes = std::make_unique<sim::SuiteEscapes>(machine->display());
+        g_escapes = escapes.get();
         PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
         PlatShowTaskbar(); // the machine's shell is running
 
@@ -358,6 +453,7 @@ struct Prelude {
     // The popup menus the user answered, and what the display driver was asked, for whoever
     // reads the record.
     ~Prelude() {
+        g_escapes = nullptr;
         if (!machine || !g_script) return;
         for (UINT i = 0; i < PlatUserMenuTrackCount(); ++i) {
             PlatMenuTrackRecord track;

@@ -353,6 +353,34 @@ TEST_F(SetupRun, TheUserWritesDownTheScreenOfEachDialogOnTheSharedScreen) {
     EXPECT_EQ(machine_->board().ScreenPixel(5, 0), 0x001Fu);
 }
 
+// A progress line takes the copying dialog's turn among the screen lines, and the screen is
+// written once the dialog's bar has come to its mark, when some files are copied: the record
+// tells where the bar stood and what the dialog said. The finish takes the next line.
+TEST_F(SetupRun, TheCopyingScreenWaitsUntilTheBarHasComeToItsMark) {
+    const std::string copying = machine_->root() + "/sim/copying.ppm", finish = machine_->root() + "/sim/finish.ppm";
+    ASSERT_EQ(RunSetup("screen SETUP.EXE /nowhere/welcome.ppm\nscreen SETUP.EXE /nowhere/summary.ppm\n"
+                       "progress SETUP.EXE 50 " + copying + "\nscreen SETUP.EXE " + finish +
+                       "\ndialog 502 1\ndialog 111 1\n"),
+              0u);
+    std::vector<std::vector<std::string>> seen;
+    for (const auto& event : UserLog())
+        if (event[0] == "progress") seen.push_back(event);
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_GE(seen[0].size(), 5u);
+    EXPECT_EQ(seen[0][1], copying);
+    const int position = std::stoi(seen[0][2]), low = std::stoi(seen[0][3]), files = std::stoi(seen[0][4]);
+    EXPECT_EQ(low, 0);
+    EXPECT_GT(files, 2);
+    EXPECT_TRUE(2 * position >= files && 2 * (position - 1) < files) << position << " of " << files << " files";
+    const std::vector<std::string> texts(seen[0].begin() + 5, seen[0].end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "103=Copying Files..."), texts.end());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return t.rfind("104=", 0) == 0; }))
+        << "the file line names the file just copied";
+    const std::string header = "P6\n1024 768\n255\n";
+    for (const std::string& file : {copying, finish})
+        EXPECT_EQ(RootFiles::Read(file).substr(0, header.size()), header) << file;
+}
+
 class LauncherRun : public ProgramRun {};
 
 TEST_F(LauncherRun, TheFirstCdRomDriveRunsItsAutoplay) {

@@ -1,9 +1,11 @@
 // The display driver's answers to the suite's escapes, through ExtEscape on the screen DC.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/suite_escapes.h"
 #include "drv/suite_escapes.h"
+#include "drv/tuning_escapes.h"
 #include "sim_fixture.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -98,6 +100,41 @@ TEST_F(SuiteEscapesTest, AnEscapeSwitchedOffIsNeitherReportedNorAnswered) {
     uint16_t small = 9;
     EXPECT_EQ(Esc(ESC_GET_MEMORY_SIZE, sizeof small, &small), 0);
     EXPECT_EQ(small, 9);
+}
+
+// The NT driver zooms around the cursor it is given: the monitor shows a view the zoom factor
+// smaller, kept on the desktop, and the pan origin escape answers its corner; a level the
+// driver does not offer, and level 0, leave the view at the pan origin.
+TEST_F(SuiteEscapesTest, AZoomShowsTheMonitorAViewAroundTheCursor) {
+    const struct Case {
+        const char* what;
+        uint16_t viewWidth, viewHeight; // the virtual desktop's view, 0: the screen
+        int32_t level, cursorX, cursorY;
+        sim::MonitorView shown;
+    } cases[] = {
+        {"unzoomed", 0, 0, 0, 300, 200, {10, 20, 1024, 768, 1}},
+        {"2X", 0, 0, 1, 300, 200, {44, 8, 512, 384, 2}},
+        {"4X at the bottom right corner", 0, 0, 2, 1020, 760, {768, 576, 256, 192, 4}},
+        {"2X at the top left corner", 0, 0, 1, 3, 3, {0, 0, 512, 384, 2}},
+        {"a level the driver does not offer", 0, 0, 4, 300, 200, {10, 20, 1024, 768, 1}},
+        {"2X of a virtual desktop's view", 800, 600, 1, 400, 300, {200, 150, 400, 300, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SuiteBoardDescription& d = escapes_->board();
+        d.viewWidth = c.viewWidth;
+        d.viewHeight = c.viewHeight;
+        d.panX = 10;
+        d.panY = 20;
+        const int32_t request[3] = {c.level, c.cursorX, c.cursorY};
+        HDC dc = GetDC(0);
+        EXPECT_EQ(ExtEscape(dc, ESC_SET_ZOOM_LEVEL, sizeof request, reinterpret_cast<LPCSTR>(request), 0, nullptr), 1);
+        ReleaseDC(0, dc);
+        const sim::MonitorView v = escapes_->Monitor();
+        EXPECT_EQ((std::vector<int64_t>{v.x, v.y, v.width, v.height, v.magnification}),
+                  (std::vector<int64_t>{c.shown.x, c.shown.y, c.shown.width, c.shown.height, c.shown.magnification}));
+        EXPECT_EQ(Number(ESC_GET_PAN_ORIGIN), uint32_t(c.shown.x) | uint32_t(c.shown.y) << 16);
+    }
 }
 
 TEST_F(SuiteEscapesTest, TheDriverKeyNamesTheBoardInItsInfSection) {

@@ -10,23 +10,30 @@
 
 namespace tools {
 
+namespace {
+
+// libpng reports its errors by a long jump back into this function, which then reads
+// nothing of its own frame: the caller keeps the file and the write structures.
+bool WriteImage(png_structp png, png_infop info, FILE* f, uint32_t width, uint32_t height, const uint8_t* rgb) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb + (size_t)y * width * 3);
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
     if (rgb.size() < (size_t)width * height * 3) return false;
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    // libpng reports its errors by a long jump back here.
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    else if (ok) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb.data() + (size_t)y * width * 3);
-        png_write_end(png, nullptr);
-    }
+    const bool ok = png && info && WriteImage(png, info, f, width, height, rgb.data());
     png_destroy_write_struct(&png, &info);
     return fclose(f) == 0 && ok;
 }

@@ -20,6 +20,7 @@
 #include "machine/machine.h"
 #include "output.h"
 #include "png.h"
+#include "plat/tray.h"
 #include "plat/user.h"
 #include "hwscene.h"
 #include "scene.h"
@@ -79,13 +80,34 @@ int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
     return 0;
 }
 
-// What the sessions draw in, as the line under each picture says it.
-std::string Caption(Scene scene, uint32_t bytesPerPixel, bool hardware) {
+// What the sessions draw in, as the line under each picture says it, and why the screen has
+// the size and depth it has.
+std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware) {
     const char* what = scene == Scene::kTextured ? "textured floor fading into fog under a textured, lit torus"
                        : scene == Scene::kTorus  ? "lit torus, wireframe cube (lines) and a point cloud"
                                                  : "lit torus in colour indexes through a realised palette";
-    return std::string("OpenGL ") + (hardware ? "with the hardware" : "in software") + " at " +
-           std::to_string(bytesPerPixel * 8) + " bits per pixel: " + what;
+    const std::string bits = std::to_string(config.board.bytesPerPixel * 8);
+    return std::string("OpenGL ") + (hardware ? "with the hardware" : "in software") + " at " + bits +
+           " bits per pixel: " + what + ", in the window \"" + SceneTitle(scene) +
+           "\" on the desktop. The session sets the machine's screen up anew at " + std::to_string(config.board.width) +
+           "\u00d7" + std::to_string(config.board.height) + " and " + bits +
+           " bits per pixel, the depth the scene draws in, so the screen no longer has the size and depth the "
+           "suite's mode change left";
+}
+
+// The scene's window: a frame with a caption whose client area is the scene's place.
+HWND OpenSceneWindow(Scene scene, const demo::SceneWindow& place) {
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DemoWndProc;
+    cls.lpszClassName = "DemoWindow";
+    RegisterClassA(&cls);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
+    RECT frame{place.left, place.top, place.left + place.width, place.top + place.height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    HWND hwnd = CreateWindowExA(0, "DemoWindow", SceneTitle(scene), style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, 0, 0, 0, nullptr);
+    UpdateWindow(hwnd);
+    return hwnd;
 }
 
 std::string Tag(Scene scene, uint32_t bytesPerPixel, bool hardware) {
@@ -115,13 +137,9 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
 
     PlatUserReset();
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DemoWndProc;
-    cls.lpszClassName = "DemoWindow";
-    RegisterClassA(&cls);
+    PlatShowTaskbar(); // the machine's shell is running
     demo::SceneWindow place;
-    HWND hwnd = CreateWindowExA(0, "DemoWindow", "Torus", WS_POPUP | WS_VISIBLE, place.left, place.top, place.width,
-                                place.height, 0, 0, 0, nullptr);
+    HWND hwnd = OpenSceneWindow(scene, place);
 
     int triangles = 0;
     const fs::path png = out / (tag + ".png");
@@ -186,7 +204,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
     }
     if (dumped) {
         log << "Screen written to " << png.string() << "\n";
-        tools::ListPicture(out, png, Caption(scene, bytesPerPixel, hardware));
+        tools::ListPicture(out, png, Caption(scene, config, hardware));
     }
     log << "\n";
     return true;

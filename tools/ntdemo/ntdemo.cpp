@@ -108,7 +108,15 @@ int main(int argc, char** argv) {
                       << "\n";
             std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
             written = tools::WriteScreenPng((out / "torus-nt.png").string());
-            if (written) tools::ListPicture(out, out / "torus-nt.png", "OpenGL on Windows NT: the lit torus through the NT build of the server, in its window on the desktop");
+            if (written)
+                tools::ListPicture(out, out / "torus-nt.png",
+                                   "OpenGL on Windows NT: the lit torus through the NT build of the server, in its "
+                                   "window's client area on the desktop (the NT display driver is given the window's "
+                                   "place; no window frame is drawn). The step starts a Windows NT machine of its "
+                                   "own, whose display driver sets " + std::to_string(config.board.width) +
+                                       "\u00d7" + std::to_string(config.board.height) +
+                                       " at 32 bits per pixel, so the screen no longer has the size and depth the "
+                                       "suite's mode change left");
             std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
             std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
         }

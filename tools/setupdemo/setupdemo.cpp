@@ -68,38 +68,68 @@ void WaitForResidentToEnd(HWND resident) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// The screens the user sees, in the order setup shows them: the file's name and its line.
+// The screens the user sees, in the order setup shows them: the file's name, its line, and
+// for the copying dialog how far its progress bar has come (percent) when the user looks.
 struct Screen {
     const char* name;
     const char* caption;
+    int percent = -1;
 };
 constexpr Screen kScreens[] = {
     {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog: "
                       "the board library's picture (the board under the board family's name, drawn dark on the "
                       "dialog) above the Continue, About and Exit buttons, setup's disk, screen and board beside it"},
     {"setup-summary", "The summary of what setup will do"},
-    {"setup-copying", "Setup copies and expands the files from the CD"},
+    {"setup-copying", "Setup copies and expands the files from the CD", 50},
     {"setup-finish", "The finish: the installation is complete"},
 };
+// The copying dialog's line that names the file being copied.
+constexpr const char* kFileLine = "104";
+
+std::string ScreenFile(const fs::path& root, const Screen& s) {
+    return (root / "sim" / (std::string(s.name) + ".ppm")).string();
+}
 
 std::string UserScript(const fs::path& root) {
     std::string script;
-    for (size_t i = 0; i < std::size(kScreens); ++i)
-        script += "screen SETUP.EXE " + (root / "sim" / (std::string(kScreens[i].name) + ".ppm")).string() + "\n";
+    for (const Screen& s : kScreens)
+        script += s.percent < 0 ? "screen SETUP.EXE " + ScreenFile(root, s) + "\n"
+                                : "progress SETUP.EXE " + std::to_string(s.percent) + " " + ScreenFile(root, s) + "\n";
     return script + kUserScript;
+}
+
+// What the record says of a screen taken at its progress bar: how many files were copied,
+// of how many, and the file the dialog names.
+std::string ProgressSeen(const std::string& record, const std::string& file) {
+    std::istringstream log(record);
+    for (std::string line; std::getline(log, line);) {
+        std::vector<std::string> f;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');) f.push_back(field);
+        if (f.size() < 5 || f[0] != "progress" || f[1] != file) continue;
+        std::string seen = ": the screen once " + f[2] + " of the " + f[4] + " files are copied, the bar " +
+                           std::to_string(std::stoi(f[2]) * 100 / std::max(1, std::stoi(f[4]))) + "% full";
+        const std::string fileLine = std::string(kFileLine) + "=";
+        for (size_t i = 5; i < f.size(); ++i)
+            if (f[i].rfind(fileLine, 0) == 0) seen += ", the file line naming \"" + f[i].substr(fileLine.size()) + "\"";
+        return seen;
+    }
+    return "";
 }
 
 // The screens the user saw as PNGs, each listed with its line.
 void WriteScreens(const fs::path& root, const fs::path& outDir, std::ostream& out) {
     out << "\n== Screens\n";
+    const std::string record = ReadText(root / "sim" / "user.log");
     for (const Screen& s : kScreens) {
-        const fs::path ppm = root / "sim" / (std::string(s.name) + ".ppm"), png = outDir / (std::string(s.name) + ".png");
-        if (!tools::PpmToPng(ppm.string(), png.string())) {
+        const fs::path png = outDir / (std::string(s.name) + ".png");
+        if (!tools::PpmToPng(ScreenFile(root, s), png.string())) {
             out << "  " << s.name << ": not shown\n";
             continue;
         }
-        tools::ListPicture(outDir, png, s.caption);
-        out << "  " << png.string() << ": " << s.caption << "\n";
+        const std::string caption = s.caption + (s.percent < 0 ? "" : ProgressSeen(record, ScreenFile(root, s)));
+        tools::ListPicture(outDir, png, caption);
+        out << "  " << png.string() << ": " << caption << "\n";
     }
 }
 

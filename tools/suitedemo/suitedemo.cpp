@@ -1,11 +1,13 @@
 // The suite on the machine the installer left, as its user meets it: the resident program
-// starts as at logon (minimised) and puts its icon in the notification area, the user presses
-// a hot key one of its features registered, opens "Lumetra IV" from the Control Panel and looks
-// at every page of the sheet, changes the display mode on the resolution page, closes the sheet
-// with OK and shuts the resident program down from its icon's menu. The programs run as
-// processes of their own and draw to the machine's one screen; the simulated user writes the
-// screen down at each page, after the mode change (and at a message box the resident program
-// may show), and those screens become PNGs listed with their lines.
+// starts as at logon (minimised) and puts its icon in the notification area, the user opens
+// "Lumetra IV" from the Control Panel and looks at every page of the sheet, assigns a hot key
+// to Zoom on the "Lumetra Keys" page, presses it on the "Zoom" page (the display zooms in),
+// presses it until the display is back at 1X and sets the key back to none, changes the
+// display mode on the resolution page, closes the sheet with OK and shuts the resident program
+// down from its icon's menu. The programs run as processes of their own and draw to the
+// machine's one screen; the simulated user writes the screen down at each page, after the
+// zoom, after the mode change (and at a message box the resident program may show), and those
+// screens become PNGs listed with their lines.
 //
 // suitedemo --out <folder> --root <machine root made by setupdemo>: the transcript in
 // <folder>/suite-transcript.txt.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "cplhost.h"
+#include "display/tuning_escapes.h"
 #include "machine/machine.h"
 #include "output.h"
 #include "plat/program.h"
@@ -45,6 +48,11 @@ constexpr const char* kPanel = "C:\\WINDOWS\\SYSTEM\\panel.CPL";
 // The resolution page's place in the sheet the installer's registry lists, its monitor list
 // and the text of its explanation and keep dialogs, whose first button (OK, Yes) goes ahead.
 constexpr int kResolutionPage = 3, kMonitorList = 258, kSwitchText = 320, kGoAheadOrYes = 1;
+// The hot-keys page's and the zoom page's places in that sheet, the hot-keys page's field of
+// Zoom's key, and the key the user gives Zoom: Ctrl+Z.
+constexpr int kKeysPage = 7, kZoomPage = 8, kZoomKeyField = 500;
+constexpr UINT kZoomKey = 'Z', kZoomKeyModifiers = MOD_CONTROL;
+constexpr const char* kZoomKeyName = "Ctrl + Z";
 
 // Waits (at most `seconds`) until `done` holds.
 bool WaitFor(const std::function<bool()>& done, int seconds = 20) {
@@ -125,12 +133,11 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
     UINT vk = 0, modifiers = 0;
     WaitFor([&] { return FindHotKey(&vk, &modifiers) || Ended(process) || !Seen(root, "box").empty(); }, 3);
     if (Ended(process) || !Seen(root, "box").empty()) return;
-    if (FindHotKey(&vk, &modifiers)) {
-        PlatUserPressKey(vk, modifiers);
-        log << "Pressed the hot key 0x" << std::hex << vk << " with modifiers 0x" << modifiers << std::dec << "\n";
-    } else {
-        log << "No feature registered a hot key\n";
-    }
+    if (FindHotKey(&vk, &modifiers))
+        log << "A feature holds the hot key 0x" << std::hex << vk << " with modifiers 0x" << modifiers << std::dec
+            << "\n";
+    else
+        log << "No feature has a hot key yet (the installation assigns none)\n";
     sim::ControlPanel panel;
     if (!panel.Open(kPanel) || panel.Applets().empty()) {
         log << "The Control Panel found no applet in " << kPanel << "\n";
@@ -171,16 +178,50 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
-    const auto modes = Seen(root, "screen");
-    const fs::path mode = out / "mode-change.png";
-    if (!modes.empty() && modes.back().size() == 4 && tools::PpmToPng(modes.back()[0], mode.string())) {
-        const auto& m = modes.back();
-        const std::string caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] +
-                                    " at " + m[3] + " bits per pixel; the screen as the display driver reports it" +
-                                    kIconInTray;
-        tools::ListPicture(out, mode, caption);
-        log << "Screen written to " << mode.string() << ": " << caption << "\n";
+    // The sheet's screen lines: the file, the screen's width, height and depth, and the part the
+    // monitor shows (corner, width, height, magnification).
+    for (const auto& m : Seen(root, "screen")) {
+        if (m.size() != 9) continue;
+        const std::string name = fs::path(m[0]).stem().string();
+        std::string caption;
+        if (name == "hotkey-zoom")
+            caption = "On the \"Lumetra Keys\" page the user clicks into Zoom's key field, presses " +
+                      std::string(kZoomKeyName) + " and applies; on the \"Zoom\" page, which now shows that key, " +
+                      "the user presses it: the resident program runs the zoom page's step, and the display driver " +
+                      "zooms in to " + m[8] + "X around the cursor, so the monitor shows the " + m[6] + "\u00d7" +
+                      m[7] + " part of the desktop at (" + m[4] + ", " + m[5] + ") magnified " + m[8] +
+                      " times. Then the user presses the key until the display is back at 1X and sets Zoom's key " +
+                      "back to None";
+        else if (name == "mode-change")
+            caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] + " at " + m[3] +
+                      " bits per pixel; the screen as the display driver reports it" + kIconInTray;
+        const fs::path png = out / (name + ".png");
+        if (caption.empty() || !tools::PpmToPng(m[0], png.string())) continue;
+        tools::ListPicture(out, png, caption);
+        log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
+}
+
+// The user's script. After looking at every page, the user clicks into Zoom's field on the
+// hot-keys page, presses the key there and applies; on the zoom page, which shows the key
+// now, presses it and writes the screen down; presses it until the display is back at 1X
+// (the driver offers its levels, all enabled as installed), clears the field with Backspace
+// and applies. Then the user picks the resolution below the current one on the resolution
+// page (the list's Down arrow; the list runs from the largest), applies it, goes ahead at
+// the explanation, keeps the new mode and writes the screen down at it.
+std::string UserScript(const std::string& sim) {
+    std::ostringstream s;
+    const std::string key = std::to_string(kZoomKey) + " " + std::to_string(kZoomKeyModifiers);
+    s << "screen residentnt.EXE " << sim << "/resident-box.ppm\nsheet\nsheet screens " << sim << "/sheet-page\n"
+      << "sheet tab " << kKeysPage << "\nsheet press " << kZoomKeyField << " " << key << "\nsheet apply\n"
+      << "sheet tab " << kZoomPage << "\nsheet press 0 " << key << "\nsheet screen " << sim << "/hotkey-zoom.ppm\n";
+    for (int level = 2; level <= sim::TuningDescription{}.zoomLevelCount; ++level) s << "sheet press 0 " << key << "\n";
+    s << "sheet tab " << kKeysPage << "\nsheet press " << kZoomKeyField << " " << VK_BACK << " 0\nsheet apply\n"
+      << "sheet tab " << kResolutionPage << "\nsheet key " << kMonitorList << " " << VK_DOWN << "\nsheet apply\n"
+      << "sheet screen " << sim << "/mode-change.ppm\nsheet ok\n"
+      << "dialog " << kSwitchText << " " << kGoAheadOrYes << "\ndialog " << kSwitchText << " " << kGoAheadOrYes
+      << "\nmenu " << ID_SHUT_DOWN << "\n";
+    return s.str();
 }
 
 int Run(const fs::path& out, const std::string& rootOption) {
@@ -195,21 +236,13 @@ int Run(const fs::path& out, const std::string& rootOption) {
     setenv(PLAT_ENV_PRELUDE, PRELUDE_FILE, 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     const std::string sim = (root / "sim").string();
-    // After looking at every page, the user picks the resolution below the current one on the
-    // resolution page (the list's Down arrow; the list runs from the largest), applies it,
-    // goes ahead at the explanation, keeps the new mode and writes the screen down at it.
-    std::ofstream(root / SIM_USER_SCRIPT) << "screen residentnt.EXE " << sim << "/resident-box.ppm\n"
-                                          << "sheet\nsheet screens " << sim << "/sheet-page\n"
-                                          << "sheet tab " << kResolutionPage << "\nsheet key " << kMonitorList
-                                          << " " << VK_DOWN << "\nsheet apply\nsheet screen " << sim
-                                          << "/mode-change.ppm\nsheet ok\n"
-                                          << "dialog " << kSwitchText << " " << kGoAheadOrYes << "\ndialog "
-                                          << kSwitchText << " " << kGoAheadOrYes << "\nmenu " << ID_SHUT_DOWN << "\n";
+    std::ofstream(root / SIM_USER_SCRIPT) << UserScript(sim);
     fs::remove(root / SIM_USER_LOG);
     // Only this run's screens are shown.
     for (const auto& entry : fs::directory_iterator(root / "sim"))
         if (entry.path().extension() == ".ppm" && (entry.path().stem() == "resident-box" ||
                                                    entry.path().stem() == "mode-change" ||
+                                                   entry.path().stem() == "hotkey-zoom" ||
                                                    entry.path().stem().string().rfind("sheet-page-", 0) == 0))
             fs::remove(entry.path());
 

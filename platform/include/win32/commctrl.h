@@ -9,7 +9,9 @@
 WINBASEAPI void WINAPI InitCommonControls(void);
 
 // ---- tree view ------------------------------------------------------------------------------------
-// Items with text and a parameter under a parent; every item shows expanded.
+// Items with text and a parameter under a parent, shown collapsed until expanded (TVM_EXPAND, a
+// click on an item's button, a double click on its label, or the keys); the window's own
+// scroll bars come and go with what the items need.
 #define WC_TREEVIEWA "SysTreeView32"
 #define TVS_HASBUTTONS 0x0001
 #define TVS_HASLINES 0x0002
@@ -20,7 +22,11 @@ typedef struct _TREEITEM* HTREEITEM;
 #define TVI_LAST ((HTREEITEM)(intptr_t)-0x0FFFE)
 #define TVIF_TEXT 0x0001
 #define TVIF_PARAM 0x0004
+#define TVIF_STATE 0x0008
 #define TVIF_HANDLE 0x0010
+#define TVIF_CHILDREN 0x0040
+#define TVIS_SELECTED 0x0002
+#define TVIS_EXPANDED 0x0020
 typedef struct tagTVITEMA {
     UINT mask;
     HTREEITEM hItem;
@@ -41,12 +47,23 @@ typedef struct tagTVINSERTSTRUCTA {
 #define TV_FIRST 0x1100
 #define TVM_INSERTITEMA (TV_FIRST + 0) // lParam: TVINSERTSTRUCTA; the new item or 0
 #define TVM_DELETEITEM (TV_FIRST + 1)  // lParam: the item (TVI_ROOT: all)
+#define TVM_EXPAND (TV_FIRST + 2)      // wParam: TVE_*, lParam: the item
+#define TVM_GETITEMRECT (TV_FIRST + 4) // wParam: label only; lParam: RECT holding the item in
+                                       // its first bytes; FALSE while the item is not shown
 #define TVM_GETCOUNT (TV_FIRST + 5)
 #define TVM_GETNEXTITEM (TV_FIRST + 10) // wParam: TVGN_*, lParam: the item
+#define TVM_SELECTITEM (TV_FIRST + 11)  // wParam: TVGN_CARET, lParam: the item (0: none)
 #define TVM_GETITEMA (TV_FIRST + 12)    // lParam: TVITEMA with hItem
+#define TVE_COLLAPSE 0x0001
+#define TVE_EXPAND 0x0002
+#define TVE_TOGGLE 0x0003
 #define TVGN_ROOT 0x0000
 #define TVGN_NEXT 0x0001
+#define TVGN_PARENT 0x0003
 #define TVGN_CHILD 0x0004
+#define TVGN_FIRSTVISIBLE 0x0005
+#define TVGN_NEXTVISIBLE 0x0006
+#define TVGN_CARET 0x0009
 
 // ---- progress bar -------------------------------------------------------------------------------
 // A bar filled from the left in proportion to its position within its range (0 to 100 until

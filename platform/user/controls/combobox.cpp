@@ -83,10 +83,13 @@ void Cancel(HWND hwnd) {
 using Call = ControlCall<Combo>;
 using Items = ItemMessages<Combo, CB_ERR>;
 
+// The scroll bar styles are the list's: the combo box's own window keeps none, which would take
+// room from its field.
 LRESULT OnNcCreate(Call& c) {
     DWORD s = c.style;
     c.state->list.Setup(c.hwnd, ODT_COMBOBOX, s & CBS_OWNERDRAWFIXED, s & CBS_OWNERDRAWVARIABLE, s & CBS_HASSTRINGS,
                         s & CBS_SORT);
+    if (s & (WS_VSCROLL | WS_HSCROLL)) SetWindowLongA(c.hwnd, GWL_STYLE, (LONG)(s & ~(WS_VSCROLL | WS_HSCROLL)));
     return c.Default();
 }
 

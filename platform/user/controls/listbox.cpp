@@ -19,6 +19,7 @@ struct ListBox {
     int top = 0;
     int anchor = -1;
     bool focused = false;
+    bool scrolls = false; // made with WS_VSCROLL
 };
 
 bool Multi(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
@@ -40,10 +41,17 @@ int VisibleCount(HWND hwnd, const ListBox* lb) {
     return std::max(1, n ? n : (int)(h / std::max<UINT>(1, lb->list.itemHeight)));
 }
 
+// A list box made with WS_VSCROLL shows its bar while its items are taller than it (always,
+// with LBS_DISABLENOSCROLL).
 void UpdateScroll(HWND hwnd, ListBox* lb) {
-    if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
+    if (!lb->scrolls) return;
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, lb->list.Count() - 1),
                   (UINT)VisibleCount(hwnd, lb), lb->top, 0};
+    int tall = 0;
+    for (const ListItem& item : lb->list.items) tall += (int)item.height;
+    const DWORD style = StyleOf(hwnd);
+    const bool shown = (style & LBS_DISABLENOSCROLL) || tall > ClientHeight(hwnd);
+    if (shown != ((style & WS_VSCROLL) != 0)) ShowScrollBar(hwnd, SB_VERT, shown);
     SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
 }
 
@@ -135,6 +143,7 @@ LRESULT OnNcCreate(Call& c) {
     DWORD s = c.style;
     c.state->list.Setup(c.hwnd, ODT_LISTBOX, s & LBS_OWNERDRAWFIXED, s & LBS_OWNERDRAWVARIABLE, s & LBS_HASSTRINGS,
                         s & LBS_SORT);
+    c.state->scrolls = (s & WS_VSCROLL) != 0;
     return c.Default();
 }
 

@@ -291,12 +291,19 @@ WINBASEAPI int WINAPI SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL r
         if (!IsScrollControl(hwnd)) return 0;
         return (int)SendMessageA(hwnd, SBM_SETSCROLLINFO, redraw, (LPARAM)si);
     }
-    Lock lock;
-    Window* w = CheckedWindow(hwnd);
-    if (!w) return 0;
-    ScrollState* s = scrollbar_control::OwnBar(w, bar, true);
-    if (!s) return 0;
-    return scrollbar_control::SetInfo(*s, si);
+    int pos;
+    bool shown;
+    {
+        Lock lock;
+        Window* w = CheckedWindow(hwnd);
+        if (!w) return 0;
+        ScrollState* s = scrollbar_control::OwnBar(w, bar, true);
+        if (!s) return 0;
+        pos = scrollbar_control::SetInfo(*s, si);
+        shown = scrollbar_control::OwnBar(w, bar, false) != nullptr;
+    }
+    if (redraw && shown) RepaintFrame(hwnd); // the bar shows its new thumb at once
+    return pos;
 }
 
 WINBASEAPI BOOL WINAPI GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si) {

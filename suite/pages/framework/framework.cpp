@@ -144,6 +144,7 @@ BOOL WINAPI PageDllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     case DLL_PROCESS_DETACH:
         if (g_pageDefinition.entry) g_pageDefinition.entry(module, reason, reserved);
         if (own.name) UnregisterClassA(own.name, module);
+        FreePageFont();
         break;
     case DLL_THREAD_ATTACH:
     case DLL_THREAD_DETACH:

@@ -174,6 +174,10 @@ void ReadPageValues(HMODULE module);
 void WritePageValues(HMODULE module);
 // The page's dialog font: 8 high, "MS Sans Serif", or "System" on Far East Windows.
 HFONT CreatePageFont(void);
+// The page font the page's texts share: made by CreatePageFont at its first use, deleted when
+// the library unloads (FreePageFont).
+HFONT PageFont(void);
+void FreePageFont(void);
 // StripAmpersand and FormatDecimal: text_format.h (suite::).
 // Registers a window class of the page library with `proc`, the class style's bits `style`
 // besides the redraws, and `extraBytes` of window memory.
@@ -187,8 +191,12 @@ int PageString(UINT id, char* buffer, int size);
 // Whether the look library found Far East Windows, whose dialogs have templates of their own.
 bool FarEastWindows(void);
 // The page's child dialog of the template `templateId`, or `farEastTemplateId` on Far East
-// Windows; the dialog's procedure is `proc`.
+// Windows; the dialog's procedure is `proc`. In a sheet the page grows to the dialog's size
+// (the sheet sizes every page to its largest one); the dialog fills the page's client area,
+// now and whenever the page is sized.
 HWND CreatePageChild(HWND page, UINT templateId, UINT farEastTemplateId, DLGPROC proc);
+// Sizes the child dialog of `page` (CreatePageChild's) to the page's client area.
+void FitPageChild(HWND page);
 // Loads the look library for the page; when it is missing the user is told (string 436) and
 // the page's window destroyed: false then.
 bool LoadPageLook(HWND page);

@@ -85,12 +85,19 @@ Answer OnClose(HWND page, UINT, WPARAM, LPARAM) {
 
 Answer OnDestroy(HWND page, UINT, WPARAM, LPARAM) { return RunHook(Page().destroy, page); }
 
+// The sheet sized the page: its child dialog follows.
+Answer OnSize(HWND page, UINT, WPARAM, LPARAM) {
+    FitPageChild(page);
+    return kUnhandled;
+}
+
 const struct {
     UINT message;
     Answer (*handle)(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 } kMessages[] = {
     {WM_INITDIALOG, OnInitDialog}, {WM_CREATE, OnCreate}, {WM_COMMAND, OnCommand},   {WM_NOTIFY, OnNotify},
     {WM_HELP, OnHelp},             {WM_CONTEXTMENU, OnHelp}, {WM_CLOSE, OnClose}, {WM_DESTROY, OnDestroy},
+    {WM_SIZE, OnSize},
 };
 
 Answer Dispatch(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,6 @@
 // The page framework's services for the page: sheet or own window, help, the page's
 // registry values, the dialog font, the two text routines and the own-window mode.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "win32/prsht.h"
 
 namespace {
+
+HWND g_pageChild = 0; // the page's child dialog, where it has one
+HFONT g_pageFont = 0;
 
 // <product directory>\<help file name> into path[size], each part read into the buffer
 // size of this library's build.
@@ -165,7 +169,25 @@ bool FarEastWindows(void) { return g_look.FarEastWindowsDetected && g_look.FarEa
 
 HWND CreatePageChild(HWND page, UINT templateId, UINT farEastTemplateId, DLGPROC proc) {
     const UINT id = FarEastWindows() ? farEastTemplateId : templateId;
-    return CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(id), page, proc, 0);
+    g_pageChild = CreateDialogParamA(PageModule(), MAKEINTRESOURCEA(id), page, proc, 0);
+    // The sheet sizes every page to its largest one: a page as large as its dialog gets room
+    // for all of it.
+    RECT child, own;
+    if (PageInSheet() && g_pageChild && GetWindowRect(g_pageChild, &child) && GetClientRect(page, &own) &&
+        (child.right - child.left > own.right || child.bottom - child.top > own.bottom))
+        SetWindowPos(page, 0, 0, 0, std::max(child.right - child.left, own.right),
+                     std::max(child.bottom - child.top, own.bottom), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitPageChild(page);
+    return g_pageChild;
+}
+
+// The dialog keeps its template's size unless told: the page around it would show its bare
+// background where the dialog, and the surface it paints, end.
+void FitPageChild(HWND page) {
+    if (!g_pageChild || !IsWindow(g_pageChild) || GetParent(g_pageChild) != page) return;
+    RECT rc;
+    GetClientRect(page, &rc);
+    SetWindowPos(g_pageChild, 0, 0, 0, rc.right, rc.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool LoadPageLook(HWND page) {
@@ -179,6 +201,16 @@ HFONT CreatePageFont(void) {
     const bool farEast = FarEastWindows();
     return CreateFontA(8, 0, 0, 0, 0, FALSE, FALSE, FALSE, farEast ? DEFAULT_CHARSET : ANSI_CHARSET, 0, 1,
                        PROOF_QUALITY, 0, farEast ? "System" : "MS Sans Serif");
+}
+
+HFONT PageFont(void) {
+    if (!g_pageFont) g_pageFont = CreatePageFont();
+    return g_pageFont;
+}
+
+void FreePageFont(void) {
+    if (g_pageFont) DeleteObject(g_pageFont);
+    g_pageFont = 0;
 }
 
 int PageString(UINT id, char* buffer, int size) {

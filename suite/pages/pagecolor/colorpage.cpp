@@ -395,8 +395,9 @@ void CreateControls(HWND page) {
                     nullptr);
     CreateWindowExA(0, "BUTTON", "Options...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 10, 10, page,
                     (HMENU)CMD_OPTIONS, m, nullptr);
-    CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN, 18, 76, 10, 32, page,
-                    (HMENU)ID_DESCRIPTION, m, nullptr);
+    HWND description = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_SUNKEN, 18, 76, 10,
+                                       32, page, (HMENU)ID_DESCRIPTION, m, nullptr);
+    SendMessageA(description, WM_SETFONT, (WPARAM)PageFont(), FALSE);
 }
 
 SIZE g_lastSize{0, 0};

@@ -200,7 +200,9 @@ void LayoutGraph(HWND graph, int width) {
     RECT rc;
     GetClientRect(graph, &rc);
     MoveWindow(GetDlgItem(graph, ID_SLIDER), 0, 0, scroll, rc.bottom, TRUE);
-    MoveWindow(GetDlgItem(graph, ID_CAPTION), scroll + 10, 0, std::max(size + 4, width - scroll - 10), 16, TRUE);
+    HWND caption = GetDlgItem(graph, ID_CAPTION);
+    SendMessageA(caption, WM_SETFONT, (WPARAM)PageFont(), FALSE);
+    MoveWindow(caption, scroll + 10, 0, std::max(size + 4, width - scroll - 10), 16, TRUE);
     MoveWindow(GetDlgItem(graph, GetDlgCtrlID(graph)), scroll + 10, 18, size + 4, size + 4, TRUE);
 }
 

@@ -243,10 +243,10 @@ BOOL WINAPI LanguageEntry(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-#define LANGUAGE_BUTTON(row, id, text) {"BUTTON", id, text, BS_AUTORADIOBUTTON, 20, (short)(46 + 11 * row), 120, 10, 0}
+#define LANGUAGE_BUTTON(row, id, text) {"BUTTON", id, text, WS_VISIBLE | BS_AUTORADIOBUTTON, 20, (short)(46 + 11 * row), 120, 10, 0}
 const ResDialogItem kItems[] = {
-    {"STATIC", IDC_EXPLAIN, "", SS_LEFT, 8, 8, 200, 20, 0},
-    {"BUTTON", 1011, "Language", BS_GROUPBOX, 8, 32, 200, 140, 0},
+    {"STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 8, 8, 200, 20, 0},
+    {"BUTTON", 1011, "Language", WS_VISIBLE | BS_GROUPBOX, 8, 32, 200, 140, 0},
     LANGUAGE_BUTTON(0, 1000, "Danish"), LANGUAGE_BUTTON(1, 1001, "German"), LANGUAGE_BUTTON(2, 1002, "English"),
     LANGUAGE_BUTTON(3, 1003, "French"), LANGUAGE_BUTTON(4, 1004, "Italian"), LANGUAGE_BUTTON(5, 1005, "Japanese"),
     LANGUAGE_BUTTON(6, 1006, "Korean"), LANGUAGE_BUTTON(7, 1007, "Swedish"), LANGUAGE_BUTTON(8, 1008, "Thai"),

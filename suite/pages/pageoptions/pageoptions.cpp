@@ -56,7 +56,7 @@ void SetTexts(HWND page) {
 void Layout(HWND page, int width, int height) {
     g_page.width = width;
     g_page.height = height;
-    HFONT font = CreatePageFont();
+    HFONT font = PageFont();
     HWND heading = GetDlgItem(page, IDC_HEADING);
     SendMessageA(heading, WM_SETFONT, (WPARAM)font, 0);
     MoveWindow(heading, 18, 76, width / 2, 32, TRUE);

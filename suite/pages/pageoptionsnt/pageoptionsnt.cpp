@@ -194,23 +194,25 @@ const ResString kStrings[] = {
     {1057, "Sets options for the driver."},
 };
 
-#define NT_ITEMS(dlpText)                                                                                      \
-    {"BUTTON", 1026, "Options", BS_GROUPBOX, 4, 4, 200, 120, 0},                                               \
-        {"STATIC", 1011, "Sets options for the driver.", SS_LEFT, 10, 16, 180, 10, 0},                        \
-        {"BUTTON", 1027, "GL Type", BS_GROUPBOX, 10, 30, 80, 52, 0},                                           \
-        {"BUTTON", IDC_GL_ICD, "ICD", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 42, 60, 10, 0},          \
-        {"BUTTON", IDC_GL_ICD + 1, "MCD", BS_AUTORADIOBUTTON, 16, 54, 60, 10, 0},                              \
-        {"BUTTON", IDC_GL_SOFTWARE, "Software", BS_AUTORADIOBUTTON, 16, 66, 60, 10, 0},                        \
-        {"BUTTON", IDC_HW_ACCEL, "ICD &Hardware Acceleration", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 100,  \
-         42, 100, 10, 0},                                                                                      \
+// The check boxes are as wide as their labels need.
+#define NT_ITEMS(dlpText)                                                                                  \
+    {"BUTTON", 1026, "Options", WS_VISIBLE | BS_GROUPBOX, 4, 4, 240, 120, 0},                                  \
+        {"STATIC", 1011, "Sets options for the driver.", WS_VISIBLE | SS_LEFT, 10, 16, 220, 10, 0},            \
+        {"BUTTON", 1027, "GL Type", WS_VISIBLE | BS_GROUPBOX, 10, 30, 80, 52, 0},                              \
+        {"BUTTON", IDC_GL_ICD, "ICD", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 42, 60, 10, \
+         0},                                                                                                   \
+        {"BUTTON", IDC_GL_ICD + 1, "MCD", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 54, 60, 10, 0},                 \
+        {"BUTTON", IDC_GL_SOFTWARE, "Software", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 66, 60, 10, 0},           \
+        {"BUTTON", IDC_HW_ACCEL, "ICD &Hardware Acceleration",                                                 \
+         WS_VISIBLE | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 100, 42, 130, 10, 0},                           \
     {                                                                                                          \
-        "BUTTON", IDC_DLP_SYNC, dlpText, BS_AUTOCHECKBOX | WS_TABSTOP, 100, 56, 100, 10, 0                     \
+        "BUTTON", IDC_DLP_SYNC, dlpText, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 100, 56, 130, 10, 0        \
     }
 const ResDialogItem kItems[] = {NT_ITEMS("ICD &DLP Sync")};
 const ResDialogItem kFarEastItems[] = {NT_ITEMS("ICD uses &DLP")};
 const ResDialog kDialogs[] = {
-    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 210, 130, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {140, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 210, 130, nullptr, "System", 8, RES_LIST(kFarEastItems), nullptr},
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 248, 130, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
+    {140, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 248, 130, nullptr, "System", 8, RES_LIST(kFarEastItems), nullptr},
 };
 const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_NONE, RES_LIST(kIcons),

@@ -2,10 +2,9 @@
 // window into the visible view; while its setting is "Monitor Area" and the view is smaller
 // than the screen it keeps hookfilter's placement hook on, which centres new dialogs in the
 // view in every program.
-#include <cstdio>
 #include <cstring>
 
-#include "feature_hotkey.h"
+#include "hotkey_display.h"
 #include "pageframework.h"
 #include "plat/module.h"
 #include "plat/resources.h"
@@ -17,7 +16,6 @@ namespace {
 
 #define IDC_MONITOR_AREA 1281
 #define IDC_VIRTUAL_AREA 1282
-#define IDC_HOTKEY 645
 #define PAGE_KIND_PLACEMENT 8
 
 constexpr const char* kSectionName = "pageplacement";
@@ -101,17 +99,6 @@ void DrawAreaPicture(HWND dialog, HDC dc) {
     (void)dialog;
 }
 
-// The feature's hot key as the user reads it ("Ctrl+Alt+P"), or nothing when none is assigned.
-void ShowAssignedHotKey(HWND dialog) {
-    DWORD context = 0, function = 0;
-    char text[64] = "";
-    if (suite::ReadFeatureHotKey(PageModule(), &context, &function))
-        snprintf(text, sizeof text, "%s%s%s%c", context & suite::kKeyContextCtrl ? "Ctrl+" : "",
-                 context & suite::kKeyContextAlt ? "Alt+" : "", context & suite::kKeyContextShift ? "Shift+" : "",
-                 (char)function);
-    SetDlgItemTextA(dialog, IDC_HOTKEY, text);
-}
-
 void SetTexts(HWND dialog) {
     static const struct {
         int item;
@@ -159,11 +146,12 @@ INT_PTR CALLBACK ChildProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         g_applied = ReadSelection();
         g_pending = (WORD)g_applied;
         CheckRadioButton(dialog, IDC_MONITOR_AREA, IDC_VIRTUAL_AREA, g_pending);
+        suite::PrepareHotKeyDisplay(dialog);
         if (g_block) g_block->pageOpen = 1;
         return ShowPageChild(dialog);
     case WM_PAINT: {
         SetTexts(dialog);
-        ShowAssignedHotKey(dialog);
+        suite::ShowAssignedHotKey(dialog, PageModule());
         PaintPageLook(dialog, PAGE_KIND_PLACEMENT, DrawAreaPicture);
         return TRUE;
     }
@@ -188,7 +176,7 @@ void Apply(HWND page, BOOL) {
 void Reset(HWND page) { PageCommand(Child(page), 2); }
 
 void SetActive(HWND page) {
-    ShowAssignedHotKey(Child(page));
+    suite::ShowAssignedHotKey(Child(page), PageModule());
     SetTexts(Child(page));
 }
 
@@ -210,13 +198,13 @@ const ResString kStrings[] = {
            "application window to your screen area."},
 };
 const ResDialogItem kItems[] = {
-    {"STATIC", 1283, "", SS_LEFT, 8, 8, 200, 16, 0},
-    {"STATIC", 648, "", SS_LEFT, 8, 26, 200, 24, 0},
-    {"BUTTON", 1284, "Lumetra Key", BS_GROUPBOX, 8, 52, 200, 26, 0},
-    {"STATIC", IDC_HOTKEY, "", SS_LEFT, 16, 64, 180, 10, 0},
-    {"BUTTON", 1280, "", BS_GROUPBOX, 8, 82, 200, 40, 0},
-    {"BUTTON", IDC_MONITOR_AREA, "", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 94, 120, 10, 0},
-    {"BUTTON", IDC_VIRTUAL_AREA, "", BS_AUTORADIOBUTTON, 16, 106, 120, 10, 0},
+    {"STATIC", 1283, "", WS_VISIBLE | SS_LEFT, 8, 8, 200, 16, 0},
+    {"STATIC", 648, "", WS_VISIBLE | SS_LEFT, 8, 26, 200, 24, 0},
+    {"BUTTON", 1284, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 8, 52, 200, 28, 0},
+    {"msctls_hotkey32", HOTKEY_DISPLAY_ITEM, "", WS_VISIBLE | WS_BORDER, 16, 62, 90, 14, 0},
+    {"BUTTON", 1280, "", WS_VISIBLE | BS_GROUPBOX, 8, 84, 200, 40, 0},
+    {"BUTTON", IDC_MONITOR_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 96, 120, 10, 0},
+    {"BUTTON", IDC_VIRTUAL_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 108, 120, 10, 0},
 };
 const ResDialog kDialogs[] = {
     {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},

@@ -291,34 +291,34 @@ const ResString kStrings[] = {
 };
 
 #define SIZE_ITEMS(x)                                                                         \
-    {"BUTTON", 1025, "Cursor Size", BS_GROUPBOX, x, 100, 90, 50, 0},                          \
-        {"BUTTON", IDC_SIZE_LARGE, "", BS_OWNERDRAW | WS_TABSTOP, x + 6, 112, 32, 32, 0},      \
-        {"BUTTON", IDC_SIZE_SMALL, "", BS_OWNERDRAW | WS_TABSTOP, x + 48, 112, 32, 32, 0},     \
+    {"BUTTON", 1025, "Cursor Size", WS_VISIBLE | BS_GROUPBOX, x, 100, 90, 50, 0},                          \
+        {"BUTTON", IDC_SIZE_LARGE, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 6, 112, 32, 32, 0},      \
+        {"BUTTON", IDC_SIZE_SMALL, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 48, 112, 32, 32, 0},     \
     {                                                                                         \
-        "STATIC", IDC_EXPLAIN, "", SS_LEFT, 4, 160, 200, 20, 0                                \
+        "STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 4, 160, 200, 20, 0                                \
     }
 const ResDialogItem kRgbItems[] = {
-    {"BUTTON", 1026, "Color", BS_GROUPBOX, 4, 4, 200, 90, 0},
-    {"STATIC", 1030, "#134", SS_BITMAP, 10, 16, 16, 16, 0},
-    {"SCROLLBAR", IDC_RED, "", SBS_HORZ, 30, 18, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE, "", SS_LEFT, 166, 18, 30, 10, 0},
-    {"STATIC", 1031, "#133", SS_BITMAP, 10, 40, 16, 16, 0},
-    {"SCROLLBAR", IDC_GREEN, "", SBS_HORZ, 30, 42, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE + 1, "", SS_LEFT, 166, 42, 30, 10, 0},
-    {"STATIC", 1032, "#132", SS_BITMAP, 10, 64, 16, 16, 0},
-    {"SCROLLBAR", IDC_BLUE, "", SBS_HORZ, 30, 66, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE + 2, "", SS_LEFT, 166, 66, 30, 10, 0},
+    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 4, 200, 90, 0},
+    {"STATIC", 1030, "#134", WS_VISIBLE | SS_BITMAP, 10, 16, 16, 16, 0},
+    {"SCROLLBAR", IDC_RED, "", WS_VISIBLE | SBS_HORZ, 30, 18, 130, 10, 0},
+    {"STATIC", IDC_RED_VALUE, "", WS_VISIBLE | SS_LEFT, 166, 18, 30, 10, 0},
+    {"STATIC", 1031, "#133", WS_VISIBLE | SS_BITMAP, 10, 40, 16, 16, 0},
+    {"SCROLLBAR", IDC_GREEN, "", WS_VISIBLE | SBS_HORZ, 30, 42, 130, 10, 0},
+    {"STATIC", IDC_RED_VALUE + 1, "", WS_VISIBLE | SS_LEFT, 166, 42, 30, 10, 0},
+    {"STATIC", 1032, "#132", WS_VISIBLE | SS_BITMAP, 10, 64, 16, 16, 0},
+    {"SCROLLBAR", IDC_BLUE, "", WS_VISIBLE | SBS_HORZ, 30, 66, 130, 10, 0},
+    {"STATIC", IDC_RED_VALUE + 2, "", WS_VISIBLE | SS_LEFT, 166, 66, 30, 10, 0},
     SIZE_ITEMS(4),
 };
 #define PALETTE_BUTTON(i, id) \
-    {"BUTTON", id, "", BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(16 + (i / 4) * 18), 16, 14, 0}
+    {"BUTTON", id, "", WS_VISIBLE | BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(16 + (i / 4) * 18), 16, 14, 0}
 const ResDialogItem kPaletteItems[] = {
-    {"BUTTON", 1026, "Color", BS_GROUPBOX, 4, 4, 90, 90, 0},
+    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 4, 90, 90, 0},
     PALETTE_BUTTON(0, 1023),  PALETTE_BUTTON(1, 1042),  PALETTE_BUTTON(2, 1043),  PALETTE_BUTTON(3, 1044),
     PALETTE_BUTTON(4, 1045),  PALETTE_BUTTON(5, 1046),  PALETTE_BUTTON(6, 1047),  PALETTE_BUTTON(7, 1048),
     PALETTE_BUTTON(8, 1049),  PALETTE_BUTTON(9, 1050),  PALETTE_BUTTON(10, 1051), PALETTE_BUTTON(11, 1052),
     PALETTE_BUTTON(12, 1053), PALETTE_BUTTON(13, 1054), PALETTE_BUTTON(14, 1055), PALETTE_BUTTON(15, 1056),
-    {"STATIC", 1013, "", SS_LEFT, 100, 16, 100, 20, 0},
+    {"STATIC", 1013, "", WS_VISIBLE | SS_LEFT, 100, 16, 100, 20, 0},
     SIZE_ITEMS(100),
 };
 constexpr DWORD kChild = DS_CONTROL | WS_CHILD;

@@ -47,20 +47,22 @@ constexpr DWORD kShapeList = LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | 
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
 // Every item is created visible, as the dialog resources of the other libraries make them.
+// They all lie below the preview window (250 x 185 pixels at the dialog's corner, 114 dialog
+// units of this font high), which would paint over them.
 const ResDialogItem kChildItems[] = {
-    {"BUTTON", IDC_GROUP_PAGE, "", WS_VISIBLE | BS_GROUPBOX, 2, 96, 246, 104, 0},
-    {"STATIC", IDC_LABEL_MONITOR, "Monitor", WS_VISIBLE | SS_LEFT, 8, 106, 70, 8, 0},
-    {"LISTBOX", IDC_MONITOR_LIST, "", WS_VISIBLE | kList, 8, 116, 70, 70, 0},
-    {"STATIC", IDC_LABEL_DESKTOP, "Desktop", WS_VISIBLE | SS_LEFT, 84, 106, 80, 8, 0},
-    {"LISTBOX", IDC_DESKTOP_LIST, "", WS_VISIBLE | kShapeList, 84, 116, 80, 70, 0},
-    {"STATIC", IDC_LABEL_COLORS, "Colors", WS_VISIBLE | SS_LEFT, 172, 106, 70, 8, 0},
-    {"BUTTON", IDC_GROUP_DEPTH, "", WS_VISIBLE | BS_GROUPBOX, 170, 114, 74, 80, 0},
-    {"BUTTON", 768, "1", WS_VISIBLE | kRadio | WS_GROUP, 176, 124, 60, 10, 0},
-    {"BUTTON", 769, "4", WS_VISIBLE | kRadio, 176, 135, 60, 10, 0},
-    {"BUTTON", 770, "8", WS_VISIBLE | kRadio, 176, 146, 60, 10, 0},
-    {"BUTTON", 771, "15", WS_VISIBLE | kRadio, 176, 157, 60, 10, 0},
-    {"BUTTON", 772, "16", WS_VISIBLE | kRadio, 176, 168, 60, 10, 0},
-    {"BUTTON", 773, "32", WS_VISIBLE | kRadio, 176, 179, 60, 10, 0},
+    {"BUTTON", IDC_GROUP_PAGE, "", WS_VISIBLE | BS_GROUPBOX, 2, 116, 246, 92, 0},
+    {"STATIC", IDC_LABEL_MONITOR, "Monitor", WS_VISIBLE | SS_LEFT, 8, 126, 70, 8, 0},
+    {"LISTBOX", IDC_MONITOR_LIST, "", WS_VISIBLE | kList, 8, 136, 70, 64, 0},
+    {"STATIC", IDC_LABEL_DESKTOP, "Desktop", WS_VISIBLE | SS_LEFT, 84, 126, 80, 8, 0},
+    {"LISTBOX", IDC_DESKTOP_LIST, "", WS_VISIBLE | kShapeList, 84, 136, 80, 64, 0},
+    {"STATIC", IDC_LABEL_COLORS, "Colors", WS_VISIBLE | SS_LEFT, 172, 126, 70, 8, 0},
+    {"BUTTON", IDC_GROUP_DEPTH, "", WS_VISIBLE | BS_GROUPBOX, 170, 134, 74, 70, 0},
+    {"BUTTON", 768, "1", WS_VISIBLE | kRadio | WS_GROUP, 176, 144, 60, 9, 0},
+    {"BUTTON", 769, "4", WS_VISIBLE | kRadio, 176, 153, 60, 9, 0},
+    {"BUTTON", 770, "8", WS_VISIBLE | kRadio, 176, 162, 60, 9, 0},
+    {"BUTTON", 771, "15", WS_VISIBLE | kRadio, 176, 171, 60, 9, 0},
+    {"BUTTON", 772, "16", WS_VISIBLE | kRadio, 176, 180, 60, 9, 0},
+    {"BUTTON", 773, "32", WS_VISIBLE | kRadio, 176, 189, 60, 9, 0},
 };
 
 const ResDialogItem kExplainItems[] = {
@@ -83,8 +85,8 @@ constexpr DWORD kChild = DS_CONTROL | WS_CHILD;
 constexpr DWORD kPopup = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 const ResDialog kDialogs[] = {
-    {116, nullptr, kChild, 0, 0, 0, 250, 202, nullptr, "MS Sans Serif", 8, RES_LIST(kChildItems), nullptr},
-    {117, nullptr, kChild, 0, 0, 0, 250, 202, nullptr, "System", 8, RES_LIST(kChildItems), nullptr},
+    {116, nullptr, kChild, 0, 0, 0, 250, 210, nullptr, "MS Sans Serif", 8, RES_LIST(kChildItems), nullptr},
+    {117, nullptr, kChild, 0, 0, 0, 250, 210, nullptr, "System", 8, RES_LIST(kChildItems), nullptr},
     {0, "EXPLAINSWITCH", kPopup, 0, 0, 0, 216, 82, "Modeshift", "MS Sans Serif", 8, RES_LIST(kExplainItems), nullptr},
     {0, "EXPLAINSWITCH_FAREAST", kPopup, 0, 0, 0, 216, 82, "Modeshift", "System", 8, RES_LIST(kExplainItems), nullptr},
     {0, "KEEPSETTINGS", kPopup, 0, 0, 0, 176, 46, "Modeshift", "MS Sans Serif", 8, RES_LIST(kKeepItems), nullptr},

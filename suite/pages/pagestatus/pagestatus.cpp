@@ -279,9 +279,9 @@ const ResString kStrings[] = {
     {2829, "Monitor Resolution"},
 };
 const ResDialogItem kItems[] = {
-    {"STATIC", IDC_HEADING, "", SS_LEFT, 8, 4, 200, 16, 0},
-    {"BUTTON", IDC_GROUP, "", BS_GROUPBOX, 4, 22, 208, 150, 0},
-    {WC_TREEVIEWA, IDC_TREE, "", TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 34, 196, 132, 0},
+    {"STATIC", IDC_HEADING, "", WS_VISIBLE | SS_LEFT, 8, 4, 200, 16, 0},
+    {"BUTTON", IDC_GROUP, "", WS_VISIBLE | BS_GROUPBOX, 4, 22, 208, 150, 0},
+    {WC_TREEVIEWA, IDC_TREE, "", WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 34, 196, 132, 0},
 };
 const ResDialog kDialogs[] = {
     {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 176, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},

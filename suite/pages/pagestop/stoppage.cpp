@@ -430,23 +430,24 @@ const ResString kStrings[] = {
     {1032, "Vertical"},
 };
 
+// The group around everything is as wide as its title, the page's description, needs.
 #define STOP_ITEMS                                                                                            \
-    {"BUTTON", 786, "", WS_VISIBLE | BS_GROUPBOX, 4, 60, 192, 110, 0},                                        \
-        {"BUTTON", 790, "Stop Direction:", WS_VISIBLE | BS_GROUPBOX, 10, 72, 86, 34, 0},                      \
-        {"COMBOBOX", 785, "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 16, 84, 74, 60, 0},     \
-        {"BUTTON", 789, "Border Color:", WS_VISIBLE | BS_GROUPBOX, 104, 72, 86, 34, 0},                       \
+    {"BUTTON", 786, "", WS_VISIBLE | BS_GROUPBOX, 4, 60, 240, 110, 0},                                        \
+        {"BUTTON", 790, "Stop Direction:", WS_VISIBLE | BS_GROUPBOX, 10, 72, 106, 34, 0},                     \
+        {"COMBOBOX", 785, "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 16, 84, 94, 60, 0},     \
+        {"BUTTON", 789, "Border Color:", WS_VISIBLE | BS_GROUPBOX, 128, 72, 106, 34, 0},                      \
         {"COMBOBOX", 788, "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL,   \
-         110, 84, 74, 80, 0},                                                                                 \
-        {"msctls_hotkey32", 645, "", WS_VISIBLE | WS_BORDER, 16, 124, 74, 14, 0},                             \
-        {"STATIC", 791, "", WS_VISIBLE | SS_SUNKEN, 104, 114, 86, 50, 0}
+         134, 84, 94, 80, 0},                                                                                 \
+        {"msctls_hotkey32", 645, "", WS_VISIBLE | WS_BORDER, 16, 124, 94, 14, 0},                             \
+        {"STATIC", 791, "", WS_VISIBLE | SS_SUNKEN, 128, 114, 106, 50, 0}
 
 const ResDialogItem kItems101[] = {STOP_ITEMS,
-                                   {"BUTTON", 646, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 10, 112, 86, 32, 0}};
+                                   {"BUTTON", 646, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 10, 112, 106, 32, 0}};
 const ResDialogItem kItems115[] = {STOP_ITEMS};
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 const ResDialog kDialogs[] = {
-    {101, nullptr, kChild, 0, 0, 0, 200, 176, nullptr, "MS Sans Serif", 8, RES_LIST(kItems101), nullptr},
-    {115, nullptr, kChild, 0, 0, 0, 200, 176, nullptr, "System", 10, RES_LIST(kItems115), nullptr},
+    {101, nullptr, kChild, 0, 0, 0, 248, 176, nullptr, "MS Sans Serif", 8, RES_LIST(kItems101), nullptr},
+    {115, nullptr, kChild, 0, 0, 0, 248, 176, nullptr, "System", 10, RES_LIST(kItems115), nullptr},
 };
 
 // The pictures 102..113: a screen with four bars of the colour, the stopped axes marked.

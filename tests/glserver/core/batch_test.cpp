@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "server_fixture.h"
 #include "soft/texture.h"
@@ -107,7 +108,11 @@ TEST_F(ServerTest, UnknownCommandsGiveZeroAndDoNothing) {
         EXPECT_EQ(out, 0xABCDu) << code;
     }
     EXPECT_TRUE(probe::Calls().empty());
-    EXPECT_EQ(memcmp(&before, GetThreadRecord(), sizeof before), 0);
+    // Field by field: the record's padding on x86-64 is never written.
+    auto fields = [](const IcdThreadRecord& t) {
+        return std::tuple{t.currentBatch, t.procTable, t.reserved[0], t.reserved[1], t.currentContext, t.unused};
+    };
+    EXPECT_EQ(fields(before), fields(*GetThreadRecord()));
     EXPECT_EQ(__gl, glBefore);
 }
 

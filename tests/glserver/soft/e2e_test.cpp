@@ -360,9 +360,15 @@ protected:
         batch.addPrimitive(MSG_Triangles, 1, group.data(), (uint32_t)group.size());
         batch.end();
         EXPECT_EQ(client_.attention(hwnd, batch), 1);
+        // The window's pixels only: the columns a row is padded with are never written.
         const IcdBufferHead& back = dd_->backBuffer->head;
-        const uint8_t* base = back.base;
-        return {base, base + (size_t)back.outerWidth * back.height * back.elementSize};
+        const size_t row = (size_t)back.width * back.elementSize, pitch = (size_t)back.outerWidth * back.elementSize;
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < back.height; ++y) {
+            const uint8_t* start = back.base + (size_t)y * pitch;
+            pixels.insert(pixels.end(), start, start + row);
+        }
+        return pixels;
     }
 
     DDContext* dd_ = nullptr;

@@ -232,10 +232,12 @@ TEST(StencilMemory, WithoutMemoryTheStencilTestActsAsAbsent) {
     b.dd->stencilBuffer.testSpan(b.dd, b.dd->backBuffer, &span, &shade, 4);
     ASSERT_EQ(spy.calls.size(), 1u);
     EXPECT_EQ(spy.calls[0].n, 4);
-    // The next validation that gets memory brings the stencil test back.
+    // The next validation that gets memory brings the stencil test back. New memory holds
+    // no values until a clear: the span's elements get some.
     b.Validate();
     b.dd->stencilState.stencilFunc = GL_NEVER;
     b.Validate();
+    for (int32_t x = 0; x < 4; ++x) b.Stencil(x, 0) = 0;
     spy.calls.clear();
     spy.Install(b.dd, SPAN_DEPTH);
     b.dd->stencilBuffer.testSpan(b.dd, b.dd->backBuffer, &span, &shade, 4);

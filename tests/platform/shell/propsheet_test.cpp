@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "plat/machine.h"
 #include "plat/tray.h"
 #include "plat/user.h"
+#include "screen_machine.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
 #include "win32/shell.h"
@@ -223,11 +225,7 @@ void ClickAndSettle(const RECT& r) {
 // On the machine's screen the tab row shows the pages' titles with the current tab raised
 // (its top edge above the others'), and a click on a tab shows its page.
 TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
-    sim::MachineConfig config;
-    config.root = root_.path();
-    config.board.bytesPerPixel = 4;
-    sim::Machine machine(config);
-    PlatUserSetScreenSize(640, 480);
+    const auto machine = ScreenMachine(root_.path());
     bool secondShown = false, firstShown = false;
     RECT before[2]{}, after[2]{};
     HWND page = 0;
@@ -236,15 +234,15 @@ TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
         [&](HWND sheet) {
             UpdateWindow(sheet);
             for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &before[i]));
-            secondShown = TitleShown(machine.board(), sheet, before[1], "Second");
+            secondShown = TitleShown(machine->board(), sheet, before[1], "Second");
             ClickAndSettle(before[1]);
             page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
         },
         [&](HWND sheet) {
             UpdateWindow(sheet);
             for (UINT i = 0; i < 2; ++i) ASSERT_TRUE(PlatPropertySheetTabRect(sheet, i, &after[i]));
-            firstShown = TitleShown(machine.board(), sheet, after[0], "First");
-            raisedEdge = machine.board().ScreenPixel(after[1].left + 4, after[1].top);
+            firstShown = TitleShown(machine->board(), sheet, after[0], "First");
+            raisedEdge = machine->board().ScreenPixel(after[1].left + 4, after[1].top);
             Press(sheet, PSBTN_CANCEL);
         },
     };
@@ -257,6 +255,96 @@ TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
     EXPECT_EQ(raisedEdge, 0xFFFFFFu) << "the raised tab's light edge";
     EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), "1 setactive"), g_seen.end());
     EXPECT_NE(page, 0u);
+}
+
+// A sheet's tabs as the screen shows them: each tab's row counted up from the page (0: next
+// to it), found from the tabs' middles, where the current page and the sheet's client area
+// lie, and the screen along the page frame's top edge under each tab.
+struct TabRows {
+    std::vector<RECT> tabs;
+    std::vector<int> fromPage;
+    std::vector<uint32_t> edgeUnder;
+    int rows = 0;
+    RECT page{}, client{};
+};
+
+TabRows ReadTabRows(sim::Board& board, HWND sheet) {
+    TabRows t;
+    GetWindowRect((HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0), &t.page);
+    GetClientRect(sheet, &t.client);
+    MapWindowPoints(sheet, 0, reinterpret_cast<POINT*>(&t.client), 2);
+    std::vector<int> middles;
+    for (UINT i = 0; i < PlatPropertySheetPageCount(sheet); ++i) {
+        RECT r{};
+        EXPECT_TRUE(PlatPropertySheetTabRect(sheet, i, &r));
+        t.tabs.push_back(r);
+        t.edgeUnder.push_back(board.ScreenPixel((r.left + r.right) / 2, t.page.top - 1));
+        const int middle = (r.top + r.bottom) / 2;
+        if (std::none_of(middles.begin(), middles.end(), [&](int m) { return std::abs(m - middle) <= 4; }))
+            middles.push_back(middle);
+    }
+    t.rows = (int)middles.size();
+    for (const RECT& r : t.tabs)
+        t.fromPage.push_back((int)std::count_if(middles.begin(), middles.end(),
+                                                [&](int m) { return m > (r.top + r.bottom) / 2 + 4; }));
+    return t;
+}
+
+// The current tab's row lies next to the page, the current tab breaks the page frame's top
+// edge (which shows under the tabs beside it), and every row reaches across the sheet from
+// one margin to the same margin at the right.
+void ExpectCurrentRowAtThePage(const TabRows& t, int current) {
+    SCOPED_TRACE(current);
+    ASSERT_EQ(t.rows, 3);
+    EXPECT_EQ(t.fromPage[current], 0);
+    EXPECT_EQ(t.edgeUnder[current], 0xC0C0C0u) << "the raised tab's face";
+    for (int row = 0; row < 3; ++row) {
+        LONG left = 1 << 20, right = 0;
+        for (size_t i = 0; i < t.tabs.size(); ++i) {
+            if (t.fromPage[i] != row) continue;
+            left = std::min(left, t.tabs[i].left);
+            right = std::max(right, t.tabs[i].right);
+            if (row == 0 && (int)i != current) {
+                EXPECT_EQ(t.edgeUnder[i], 0xFFFFFFu) << i << ": the page frame's edge";
+            }
+        }
+        EXPECT_LE(std::abs((left - t.client.left) - (t.client.right - right)), 4) << row;
+    }
+}
+
+// Nine tabs in three rows: the row of the current tab moves next to the page, the rows after it
+// going up from there, and each row is stretched to the full width.
+TEST_F(PropertySheet, TheCurrentTabsRowLiesNextToThePage) {
+    const auto machine = ScreenMachine(root_.path());
+    TabRows first, second;
+    g_steps = {
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            first = ReadTabRows(machine->board(), sheet);
+            ClickAndSettle(first.tabs[7]);
+        },
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            second = ReadTabRows(machine->board(), sheet);
+            Press(sheet, PSBTN_CANCEL);
+        },
+    };
+    // Titles of different lengths, so that rows left as laid out would end apart.
+    std::vector<std::string> titles;
+    for (int i = 0; i < 9; ++i) titles.push_back("Settings." + std::string((size_t)(i % 4), '+') + std::to_string(i));
+    std::vector<HPROPSHEETPAGE> pages;
+    for (int i = 0; i < 9; ++i) {
+        PROPSHEETPAGEA r = Record(i);
+        r.pszTitle = titles[i].c_str();
+        pages.push_back(CreatePropertySheetPageA(&r));
+    }
+    Run(pages);
+    ExpectCurrentRowAtThePage(first, 0);
+    ExpectCurrentRowAtThePage(second, 7);
+    ASSERT_EQ(second.fromPage.size(), 9u);
+    EXPECT_EQ(first.fromPage[7], 2) << "the third row lay farthest from the page";
+    EXPECT_EQ(second.fromPage[0], 1) << "the first row now lies above the third";
+    EXPECT_EQ(second.fromPage[4], 2);
 }
 
 TEST_F(PropertySheet, CancelAsksTheCurrentPageThenResetsThePagesMade) {

@@ -15,6 +15,7 @@
 #include "plat/resources.h"
 #include "plat/tray.h"
 #include "plat/user.h"
+#include "screen_machine.h"
 #include "win32/gdi.h"
 #include "win32/shell.h"
 
@@ -88,12 +89,8 @@ class Taskbar : public ::testing::TestWithParam<uint32_t> {
 protected:
     void SetUp() override {
         MakePictures();
-        sim::MachineConfig config;
-        config.root = root_.path();
-        config.board.bytesPerPixel = GetParam();
-        machine_ = std::make_unique<sim::Machine>(config);
         PlatUserReset();
-        PlatUserSetScreenSize(640, 480);
+        machine_ = ScreenMachine(root_.path(), GetParam());
         PlatShowTaskbar();
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;

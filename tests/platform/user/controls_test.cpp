@@ -232,6 +232,29 @@ TEST_F(ControlsTest, OwnerDrawnListBoxesWithStringsSortByText) {
     EXPECT_EQ(0, compares);
 }
 
+// A list box made with WS_VSCROLL takes its bar only while its items are taller than it
+// (always with LBS_DISABLENOSCROLL); a combo box's scroll bar styles are its list's, and its
+// own window takes no bar from its field.
+TEST_F(ControlsTest, ScrollBarsTakeRoomOnlyWhereThereIsSomethingToScroll) {
+    const auto clientWidth = [](HWND c) {
+        RECT rc;
+        GetClientRect(c, &rc);
+        return rc.right;
+    };
+    HWND lb = Control("LISTBOX", WS_VSCROLL, 10, 10, 100, 13 * 4, 8);
+    const struct {
+        int items;
+        LONG clientWidth;
+    } steps[] = {{0, 100}, {4, 100}, {5, 84}, {2, 100}};
+    for (const auto& s : steps) {
+        while (SendMessageA(lb, LB_GETCOUNT, 0, 0) < s.items) SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM)"item");
+        while (SendMessageA(lb, LB_GETCOUNT, 0, 0) > s.items) SendMessageA(lb, LB_DELETESTRING, 0, 0);
+        EXPECT_EQ(clientWidth(lb), s.clientWidth) << s.items << " items";
+    }
+    EXPECT_EQ(clientWidth(Control("LISTBOX", WS_VSCROLL | LBS_DISABLENOSCROLL, 10, 70, 100, 13 * 4, 10)), 84);
+    EXPECT_EQ(clientWidth(Control("COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 120, 10, 120, 21 + 13 * 4, 9)), 120);
+}
+
 TEST_F(ControlsTest, DropDownListComboBox) {
     HWND cb = Control("COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT, 10, 10, 120, 21 + 13 * 4, 9);
     RECT rc;

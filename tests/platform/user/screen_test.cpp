@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/machine.h"
@@ -257,6 +258,40 @@ TEST_P(ScreenTest, EveryStandardControlPaintsItsFace) {
             EXPECT_EQ(s.Count(r, Shown(kRed)), 0) << p.what << ": the parent shows through";
         }
         DestroyWindow(c);
+    }
+}
+
+// A child's border or edge lies outside its client area: painted at WM_NCPAINT, it must come
+// back after a parent that does not clip its children paints over it, whether the parent's
+// paint was due when the child was made or the parent is invalidated later.
+TEST_P(ScreenTest, ControlBordersAndEdgesOutlastTheirParentsPaint) {
+    struct Framed {
+        const char* cls;
+        DWORD style, exStyle;
+        COLORREF outerTopLeft, innerTopLeft, outerBottomRight;
+        const char* what;
+    };
+    const Framed framed[] = {
+        {"LISTBOX", 0, WS_EX_CLIENTEDGE, kGray, kBlack, kWhite, "a list box's sunken edge"},
+        {"EDIT", WS_BORDER, 0, kBlack, kWhite, kBlack, "an edit's border"},
+    };
+    HWND parent = Painted("Frames", 20, 20, 400, 300);
+    std::vector<HWND> controls;
+    for (const Framed& f : framed)
+        controls.push_back(CreateWindowExA(f.exStyle, f.cls, "", WS_CHILD | WS_VISIBLE | f.style, 10,
+                                           10 + 60 * (int)controls.size(), 120, 40, parent, 0, instance_, nullptr));
+    for (const char* when : {"made", "parent invalidated"}) {
+        if (when != std::string("made")) InvalidateRect(parent, nullptr, TRUE);
+        Pump();
+        const Shot s = Take();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Framed& f = framed[i];
+            const RECT r = WindowRect(controls[i]);
+            EXPECT_EQ(s.At(r.left, r.top), Shown(f.outerTopLeft)) << f.what << ", " << when;
+            EXPECT_EQ(s.At(r.left + 1, r.top + 1), Shown(f.innerTopLeft)) << f.what << ", " << when;
+            EXPECT_EQ(s.At(r.right - 1, r.bottom - 1), Shown(f.outerBottomRight)) << f.what << ", " << when;
+            EXPECT_EQ(s.Count(r, Shown(kRed)), 0) << f.what << ", " << when << ": the parent's paint shows";
+        }
     }
 }
 

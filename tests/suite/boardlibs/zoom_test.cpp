@@ -97,14 +97,15 @@ TEST_F(ZoomLibrary, NtTableHoldsTenLevelsAndTheDriverZoomsAroundTheCursor) {
     escapes().SetSupported(ESC_GET_ZOOM_LEVEL_COUNT, true);
     calc_();
     SetCursorPos(300, 200);
-    board().panX = 44;
+    board().panX = 4;
     board().panY = 22;
     zoom_(1);
     EXPECT_EQ(tuning().zoomLevel, 1);
     EXPECT_EQ(tuning().zoomCursorX, 300);
     EXPECT_EQ(tuning().zoomCursorY, 200);
-    EXPECT_EQ(getWord_(WORD_VIEW_X), 44);
-    EXPECT_EQ(getWord_(WORD_VIEW_Y), 22);
+    // The view's corner as the driver reports it: the half-size view around the cursor.
+    EXPECT_EQ(getWord_(WORD_VIEW_X), 300 - 256);
+    EXPECT_EQ(getWord_(WORD_VIEW_Y), 200 - 192);
     EXPECT_EQ(getWord_(WORD_ZOOM_LEVEL), 1);
     EXPECT_EQ(getWord_(WORD_VIEW_WIDTH), 512);
     EXPECT_EQ(getWord_(WORD_VIEW_HEIGHT), 384);

@@ -6,6 +6,7 @@
 #include "cplhost.h"
 #include "hookfilter.h"
 #include "machine_root.h"
+#include "page_on_screen.h"
 #include "plat/comctl.h"
 #include "plat/process.h"
 #include "plat/user.h"
@@ -96,6 +97,14 @@ protected:
         return titles;
     }
     std::vector<std::string> Calls() { return StubCallNames(C("STUBCALLS.LOG")); }
+    // The product as setup installs it into `folder`, hookfilter loaded from there.
+    void SetUpInstalled(const std::string& folder) {
+        SuiteMachine::SetUp();
+        InstallInto(folder);
+        filter_ = LoadLibraryA((folder + "hookfilter.DLL").c_str());
+        ASSERT_NE(filter_, 0u);
+        StandIn::Results().clear();
+    }
 
     HMODULE filter_ = 0;
     HWND resident_ = 0;
@@ -428,6 +437,49 @@ TEST_F(SheetOnTheScreen, TheOwnPageShowsTheSuitesIdentity) {
     EXPECT_EQ(shown.back().id, 1038) << "the link comes last";
 }
 
+// ---- every page of the installed sheet, as the user sees it ------------------------------------------
+
+const std::vector<HiddenOnPurpose> kHiddenOnPurpose = {
+    {"Chromafit", 104, "the cyan graph shows in the CMY mode only; the page opens in RGB"},
+    {"Chromafit", 105, "the magenta graph shows in the CMY mode only"},
+    {"Chromafit", 106, "the yellow graph shows in the CMY mode only"},
+    {"Chromafit", 107, "the contrast graph shows in the contrast mode only"},
+    {"Zoom", 787, "the fourth box would show the level below 2X; the board's levels are 1X to 8X"},
+};
+
+// The installed suite's sheet on a true-colour screen, the product as setup lays it out.
+class InstalledSheet : public SheetOnTheScreen {
+protected:
+    void SetUp() override { SetUpInstalled(ProductFolder(43)); }
+};
+
+// Every page of the sheet as the user sees it (PageOnScreenProblems): its controls shown,
+// painting and holding their texts, its surface filling the page area.
+TEST_F(InstalledSheet, EveryPageShowsItsControlsOverASurfaceThatFillsThePageArea) {
+    Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
+    SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
+    StartResident();
+    LoadApplet();
+    std::vector<std::string> titles, problems;
+    OpenSheet({[&](HWND sheet) {
+        titles = SheetDriver::PageTitles(sheet);
+        for (int i = 0; i < (int)titles.size(); ++i) {
+            if (!SheetDriver::Select(sheet, i)) {
+                problems.push_back(titles[(size_t)i] + ": does not open");
+                continue;
+            }
+            for (const std::string& p : PageOnScreenProblems(machine().board(), SheetDriver::CurrentPage(sheet),
+                                                             titles[(size_t)i], kHiddenOnPurpose))
+                problems.push_back(p);
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(titles.size(), 12u);
+    std::string lines;
+    for (const std::string& p : problems) lines += p + "\n";
+    EXPECT_TRUE(problems.empty()) << lines;
+}
+
 // ---- a product folder of any length ---------------------------------------------------------------
 
 // The product installed as setup installs it into a folder of the given length: hookfilter binds
@@ -436,12 +488,8 @@ TEST_F(SheetOnTheScreen, TheOwnPageShowsTheSuitesIdentity) {
 class LongProductFolder : public Applet, public ::testing::WithParamInterface<size_t> {
 protected:
     void SetUp() override {
-        SuiteMachine::SetUp();
         folder_ = ProductFolder(GetParam());
-        InstallInto(folder_);
-        filter_ = LoadLibraryA((folder_ + "hookfilter.DLL").c_str());
-        ASSERT_NE(filter_, 0u);
-        StandIn::Results().clear();
+        SetUpInstalled(folder_);
     }
     std::string folder_;
 };

@@ -298,9 +298,58 @@ TEST_F(ResidentRun, TheUserWritesDownEveryPageOfTheSheet) {
     HDC dc = GetDC(0);
     const std::string bits = std::to_string(GetDeviceCaps(dc, BITSPIXEL));
     ReleaseDC(0, dc);
-    EXPECT_EQ(Seen("screen"), (std::vector<std::vector<std::string>>{{now, "1024", "768", bits}}));
+    EXPECT_EQ(Seen("screen"),
+              (std::vector<std::vector<std::string>>{{now, "1024", "768", bits, "0", "0", "1024", "768", "1"}}));
     ShutDown(window);
     EXPECT_EQ(ExitCode(p), 0u);
+}
+
+// The hot-key road as the user walks it: a key given to Zoom on the hot-keys page and
+// applied, pressed on the zoom page, zooms the display around the cursor, and the screen the
+// user writes down is what the monitor shows then: the view, magnified. Pressed on through
+// the driver's four levels, the display is back as it was.
+TEST_F(ResidentRun, AHotKeyTheUserAssignsZoomsWhatTheMonitorShows) {
+    for (const char* stub : {"Alpha", "Beta"}) DeleteValue(kFeatures, stub);
+    SetString(kFeatures, "Lumetra Keys", std::string(kProductDir) + "\\pagehotkeys.DLL");
+    SetString(kFeatures, "Zoom", std::string(kProductDir) + "\\pagezoom.DLL");
+    SetString("SOFTWARE\\Corvane\\Cascade", "Zoom Library", std::string(kProductDir) + "\\zoomlibnt.DLL");
+    const std::string sim = machine_->root() + "/sim/", before = sim + "before.ppm", zoomed = sim + "zoomed.ppm",
+                      back = sim + "back.ppm";
+    const std::string ctrlZ = std::to_string('Z') + " " + std::to_string(MOD_CONTROL) + "\n";
+    const std::string press = "sheet press 0 " + ctrlZ;
+    HANDLE p = Start(kResident, SW_SHOWMINNOACTIVE,
+                     "sheet\nsheet tab 1\nsheet press 500 " + ctrlZ + "sheet apply\nsheet tab 2\nsheet screen " +
+                         before + "\n" + press + "sheet screen " + zoomed + "\n" + press + press + press +
+                         "sheet screen " + back + "\nsheet cancel\n");
+    HWND window = WaitForResident();
+    PostMessageA(window, WM_COMMAND, ID_OPEN_SHEET, 0);
+    EXPECT_TRUE(WaitFor([&] { return Seen("sheet").size() == 1 && !FindWindowA(nullptr, "Lumetra IV"); })) << UserLog();
+    ShutDown(window);
+    EXPECT_EQ(ExitCode(p), 0u);
+    ASSERT_EQ(Seen("sheet"),
+              (std::vector<std::vector<std::string>>{{"Lumetra IV", "Information", "Lumetra Keys", "Zoom"}}));
+    // Each screen line: the file, the screen's size and depth, the view and its magnification.
+    const auto screens = Seen("screen");
+    ASSERT_EQ(screens.size(), 3u) << UserLog();
+    EXPECT_EQ(std::vector<std::string>(screens[0].begin() + 4, screens[0].end()),
+              (std::vector<std::string>{"0", "0", "1024", "768", "1"}));
+    ASSERT_EQ(screens[1].size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(screens[1].begin() + 6, screens[1].end()),
+              (std::vector<std::string>{"512", "384", "2"}));
+    EXPECT_EQ(screens[2], (std::vector<std::string>{back, "1024", "768", screens[0][3], "0", "0", "1024", "768", "1"}));
+
+    const std::string header = "P6\n1024 768\n255\n", shown = ReadFileText(before), seen = ReadFileText(zoomed);
+    ASSERT_EQ(shown.size(), header.size() + 1024 * 768 * 3);
+    ASSERT_EQ(seen.size(), shown.size()) << "the monitor shows the view at the screen's size";
+    const int viewX = std::stoi(screens[1][4]), viewY = std::stoi(screens[1][5]);
+    int differing = 0;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            differing += seen.compare(header.size() + (size_t(y) * 1024 + x) * 3, 3, shown,
+                                      header.size() + (size_t(viewY + y / 2) * 1024 + viewX + x / 2) * 3, 3) != 0;
+    EXPECT_EQ(differing, 0) << "pixels of the zoomed screen that are not the view's, magnified";
+    EXPECT_NE(seen, shown);
+    EXPECT_EQ(ReadFileText(back), shown) << "back at 1X, the monitor shows the screen as before";
 }
 
 TEST_F(ResidentRun, WithoutFeaturesItReportsHookfiltersErrorAndEnds) {

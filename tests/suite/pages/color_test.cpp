@@ -16,6 +16,7 @@
 #include "plat/user.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
+#include "win32/gdi.h"
 #include "win32/registry.h"
 
 namespace {
@@ -444,6 +445,30 @@ TEST_F(ColorPage, LayingOutThePageKeepsTheRampInUse) {
     SetGammaPercent(&expected, GAMMA_GREEN, 101);
     ApplyGammaCurve(&expected, GAMMA_GREEN);
     EXPECT_EQ(sent, Payload(expected));
+}
+
+// The page's own texts, its description and the settings' captions, are in the page font
+// (8 high, "MS Sans Serif"), the hidden settings' too.
+TEST_F(ColorPage, TheDescriptionAndTheCaptionsAreInThePageFont) {
+    Load();
+    std::vector<std::string> fonts;
+    auto fontOf = [](HWND text) {
+        LOGFONTA f{};
+        HFONT font = (HFONT)SendMessageA(text, WM_GETFONT, 0, 0);
+        if (!font || GetObjectA(font, sizeof f, &f) != (int)sizeof f) return std::string("system font");
+        return std::string(f.lfFaceName) + " " + std::to_string(f.lfHeight);
+    };
+    SheetDriver driver;
+    driver.Run({page_.CreatePage(0)}, {
+        [&](HWND sheet) {
+            HWND page = SheetDriver::CurrentPage(sheet);
+            fonts.push_back(fontOf(GetDlgItem(page, 515)));
+            for (int setting = GAMMA_RED; setting <= GAMMA_RED + 6; ++setting)
+                fonts.push_back(fontOf(GetDlgItem(GetDlgItem(page, setting), 999)));
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        },
+    });
+    EXPECT_EQ(fonts, std::vector<std::string>(8, "MS Sans Serif 8"));
 }
 
 TEST_F(ColorPage, ASliderBelowItsFloorChangesNothing) {

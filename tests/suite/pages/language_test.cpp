@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hookfilter.h"
+#include "page_on_screen.h"
 #include "page_screen.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
@@ -61,6 +62,17 @@ TEST_F(LanguagePage, NeverOfferedByTheHostsButReachedByTheShell) {
     EXPECT_EQ(page_.Initialize(0), 0u);
     EXPECT_NE(GetProcAddress(page_.module, MAKEINTRESOURCEA(8)), nullptr); // GetCLSIDLocationString
     EXPECT_EQ(GetProcAddress(page_.module, MAKEINTRESOURCEA(6)), nullptr);
+}
+
+// The page as the shell shows it, alone in its sheet: its texts and every language's button
+// on a surface that fills the page (PageOnScreenProblems).
+TEST_F(LanguagePage, ThePageShowsItsControlsOverItsSurface) {
+    std::vector<std::string> problems = {"not run"};
+    Run({[&](HWND sheet) {
+        problems = PageOnScreenProblems(machine().board(), SheetDriver::CurrentPage(sheet), "Linguashift");
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 // The stored name checks its button, whatever its case; a name that is no bare base name,

@@ -151,6 +151,36 @@ TEST_F(PlacementPage, AStoredSelectionOutsideTheChoicesIsTheDefault) {
     }
 }
 
+// The page shows the feature's assigned hot key in the hot-key display the other pages show:
+// the stored key with its Ctrl and Alt exchanged into the control's coding, none as none; a
+// click neither focuses nor edits it.
+TEST_F(PlacementPage, TheAssignedHotKeyShowsInTheHotKeyDisplay) {
+    struct Case {
+        DWORD context; // 0: no key assigned
+        WORD shown;
+    } cases[] = {{2, MAKEWORD('P', HOTKEYF_ALT)}, {4, MAKEWORD('P', HOTKEYF_CONTROL)}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        SetDword(kPlaceWindowsKey, "Key Function", 'P');
+        SetDword(kPlaceWindowsKey, "Key Context", c.context);
+        SetDword(kPlaceWindowsKey, "Assigned to KeyBoard", c.context ? 1 : 0);
+        Load();
+        WORD shown = 0xFFFF;
+        bool focused = true;
+        Run({[&](HWND sheet) {
+            HWND display = GetDlgItem(Child(sheet), 645);
+            UpdateWindow(Child(sheet));
+            shown = (WORD)SendMessageA(display, HKM_GETHOTKEY, 0, 0);
+            SendMessageA(display, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            focused = GetFocus() == display;
+            SheetDriver::Press(sheet, PSBTN_CANCEL);
+        }});
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(focused);
+        page_.Free();
+    }
+}
+
 // The hot key fits the foreground window into the view: a sizable one 6 pixels inside each
 // edge, any other centred at its size; minimised windows and stop-box bars stay.
 TEST_F(PlacementPage, TheHotKeyFitsTheForegroundWindow) {

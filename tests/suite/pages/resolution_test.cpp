@@ -290,13 +290,14 @@ TEST_F(ResolutionPage, ThePageDrawsIntoTheScreen) {
         POINT at{15 + 20, 15 + 20};
         ClientToScreen(preview, &at);
         pixel = machine().board().ScreenPixel((uint32_t)at.x, (uint32_t)at.y);
-        // The monitor list is shown over the page's surface: its empty rows in the button face.
+        // The monitor list is shown over the page's surface: its last row, right of the
+        // mode's text, in the button face.
         HWND list = GetDlgItem(Child(sheet), kMonitorList);
         listShown = IsWindowVisible(list) != FALSE;
         UpdateWindow(list);
         RECT r;
         GetClientRect(list, &r);
-        POINT corner{2, r.bottom - 3};
+        POINT corner{r.right - 3, r.bottom - 3};
         ClientToScreen(list, &corner);
         listPixel = machine().board().ScreenPixel((uint32_t)corner.x, (uint32_t)corner.y);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
