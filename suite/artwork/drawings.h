@@ -30,5 +30,9 @@ extern const DrawingSet kBoardInfoSet;
 extern const DrawingSet kSetupSet;
 // The identity pictures of the applet's own page (applet.cpp).
 extern const DrawingSet kAppletSet;
+// The pictures the pointer, stop-box and placement pages draw among their controls (pages.cpp).
+extern const DrawingSet kPointerSet;
+extern const DrawingSet kStopSet;
+extern const DrawingSet kPlacementSet;
 
 } // namespace art

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hookfilter.h"
-#include "picture_checks.h"
+#include "page_screen.h"
 #include "plat/user.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
@@ -155,34 +155,19 @@ TEST_F(HotKeysPage, AFeatureWithoutALoadedLibraryIsStoredNotRegistered) {
 
 // Each feature's picture, above its key, shows the feature: three pictures, each drawn (not
 // one flat colour) and each different from the others, over the keys 500, 510 and 520.
-// A window of the sheet painted now, as the sheet's loop would.
-BOOL CALLBACK PaintHotKeysWindow(HWND window, LPARAM) {
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    return TRUE;
-}
-
-class HotKeysOnTheScreen : public HotKeysPage {
-protected:
-    HotKeysOnTheScreen() { boardConfig_.bytesPerPixel = 4; }
-};
-
-TEST_F(HotKeysOnTheScreen, EachKeyHasThePictureOfItsFeatureAboveIt) {
+TEST_F(HotKeysPage, EachKeyHasThePictureOfItsFeatureAboveIt) {
     Load();
     std::vector<Pixels> pictures;
     std::vector<std::string> problems;
     SheetDriver driver;
     driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
         HWND child = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
-        PaintHotKeysWindow(sheet, 0);
-        EnumChildWindows(sheet, PaintHotKeysWindow, 0);
-        const sim::Board& b = machine().board();
+        PaintAllNow(sheet);
         for (auto [picture, key] : {std::pair{1026, 500}, {1027, 510}, {1025, 520}}) {
             RECT r{}, k{};
             GetWindowRect(GetDlgItem(child, picture), &r);
             GetWindowRect(GetDlgItem(child, key), &k);
-            pictures.push_back(Pixels::Read(r.right - r.left, r.bottom - r.top,
-                                            [&](int x, int y) { return b.ScreenPixel(r.left + x, r.top + y); }));
+            pictures.push_back(ScreenPixels(machine().board(), r));
             const int middle = (r.left + r.right) / 2;
             if (r.bottom > k.top || middle < k.left || middle > k.right)
                 problems.push_back("picture " + std::to_string(picture) + " is not over key " + std::to_string(key));
