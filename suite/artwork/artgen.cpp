@@ -16,8 +16,8 @@ namespace {
 
 using namespace art;
 
-const DrawingSet* const kSets[] = {&kLookSet,  &kHotKeysSet, &kBoardInfoSet, &kSetupSet,
-                                   &kAppletSet, &kPointerSet, &kStopSet,      &kPlacementSet};
+const DrawingSet* const kSets[] = {&kLookSet,    &kHotKeysSet, &kBoardInfoSet, &kSetupSet,     &kAppletSet,
+                                   &kPointerSet, &kStopSet,    &kPlacementSet, &kResolutionSet};
 
 // The bytes as a string literal, in lines of at most about 100 characters; every byte that is
 // not a plain printable character is a three-digit octal escape, so no escape runs into the

@@ -30,9 +30,11 @@ extern const DrawingSet kBoardInfoSet;
 extern const DrawingSet kSetupSet;
 // The identity pictures of the applet's own page (applet.cpp).
 extern const DrawingSet kAppletSet;
-// The pictures the pointer, stop-box and placement pages draw among their controls (pages.cpp).
+// The pictures the pointer, stop-box, placement and resolution pages draw among their
+// controls (pages.cpp).
 extern const DrawingSet kPointerSet;
 extern const DrawingSet kStopSet;
 extern const DrawingSet kPlacementSet;
+extern const DrawingSet kResolutionSet;
 
 } // namespace art

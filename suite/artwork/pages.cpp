@@ -1,6 +1,7 @@
 // The pictures that pages draw among their controls: the pointer page's size buttons and
-// colour marks, the stop-box page's picture of its choices, and the placement page's picture
-// of where message boxes are centred.
+// colour marks, the stop-box page's picture of its choices, the placement page's picture of
+// where message boxes are centred, and the resolution page's preview of the desktop's shape
+// behind the monitor.
 #include <algorithm>
 #include <iterator>
 
@@ -117,6 +118,55 @@ constexpr Drawing kPlacementDrawings[] = {
     {105, 96, 72, DrawCentring<true>},
 };
 
+// A desktop of the shape's proportions: the screens a monitor's mode shows in turn parted by
+// dashed lines (one 96 x 72 screen a monitor's mode), windows on it, the task bar along its
+// bottom.
+enum Shape { kFlat, kSkyline, kPanorama, kGrand };
+
+template <Shape S>
+void DrawDesktop(Picture& p) {
+    const double w = p.Width(), h = p.Height();
+    FillBox(p, 0, 0, w, h, Down(ink::kSky, ink::kBlue, 0, h));
+    const Fill parting = Veil(ink::kWhite, 0.7);
+    for (double x = 96; S != kFlat && S != kSkyline && x < w; x += 96)
+        for (double y = 2; y < h - 8; y += 8) Line(p, {x, y}, {x, y + 4}, 1, parting);
+    for (double y = 72; S != kFlat && S != kPanorama && y < h - 8; y += 72)
+        for (double x = 2; x < w; x += 8) Line(p, {x, y}, {x + 4, y}, 1, parting);
+    Window(p, Frame{}, Box{10, 10, 56, 44}, ink::kNavy);
+    Window(p, Frame{}, Box{w - 50, h - 52, w - 8, h - 18}, Mix(ink::kNavy, ink::kGreen, 0.5));
+    FillBox(p, 0, h - 8, w, h, ink::kSilver);
+    FillBox(p, 0, h - 8, w, h - 7, ink::kWhite);
+    FillBox(p, 2, h - 6, 18, h - 2, Mix(ink::kSilver, ink::kSteel, 0.4));
+}
+
+// The monitor over the desktop: a bezel round a screen of one mode (96 x 72, from 10, 10),
+// drawn in two passes. The first is ORed onto the preview: the bezel white on black, which
+// leaves the desktop as it is and makes the bezel white; the second is ANDed: the bezel's own
+// colours on white, which keeps the rest.
+constexpr Box kBezel{0.5, 0.5, 115.5, 97.5}, kScreen{10, 10, 106, 82};
+
+void Bezel(Picture& p, const Fill& face, Rgb ground) {
+    FillBox(p, 0, 0, p.Width(), p.Height(), ground);
+    FillRound(p, kBezel.x0, kBezel.y0, kBezel.x1, kBezel.y1, 6, face);
+    FillBox(p, kScreen.x0, kScreen.y0, kScreen.x1, kScreen.y1, ground);
+}
+
+void DrawMonitorLight(Picture& p) { Bezel(p, ink::kWhite, ink::kBlack); }
+
+void DrawMonitorColours(Picture& p) {
+    Bezel(p, Down(Rgb{232, 235, 240}, Rgb{188, 194, 204}, kBezel.y0, kBezel.y1), ink::kWhite);
+    const Rgb edge{72, 80, 96};
+    FrameRound(p, kBezel.x0, kBezel.y0, kBezel.x1, kBezel.y1, 6, 1.4, edge);
+    FrameRound(p, kScreen.x0 - 1, kScreen.y0 - 1, kScreen.x1 + 1, kScreen.y1 + 1, 0, 1, edge);
+    FillEllipse(p, kScreen.x1 - 4, kScreen.y1 + 8, 2, 2, ink::kGreen);
+}
+
+constexpr Drawing kResolutionDrawings[] = {
+    {106, 160, 160, DrawDesktop<kGrand>}, {107, 96, 72, DrawDesktop<kFlat>},
+    {108, 116, 98, DrawMonitorColours},   {109, 116, 98, DrawMonitorLight},
+    {113, 192, 72, DrawDesktop<kPanorama>}, {115, 96, 144, DrawDesktop<kSkyline>},
+};
+
 } // namespace page_art
 
 } // namespace
@@ -125,5 +175,7 @@ const DrawingSet kPointerSet = {"pagepointer", page_art::kPointerDrawings, std::
 const DrawingSet kStopSet = {"pagestop", page_art::kStopDrawings, std::size(page_art::kStopDrawings)};
 const DrawingSet kPlacementSet = {"pageplacement", page_art::kPlacementDrawings,
                                   std::size(page_art::kPlacementDrawings)};
+const DrawingSet kResolutionSet = {"pageresolution", page_art::kResolutionDrawings,
+                                   std::size(page_art::kResolutionDrawings)};
 
 } // namespace art
