@@ -1,6 +1,4 @@
 // Setup's resources (string table, dialog templates, pictures) and its export table.
-#include <array>
-
 #include "plat/module.h"
 #include "plat/resources.h"
 #include "setup.h"
@@ -66,13 +64,16 @@ constexpr DWORD kText = kShown | SS_LEFT;
 constexpr DWORD kButton = kShown | BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kDefault = kShown | BS_DEFPUSHBUTTON | WS_TABSTOP;
 
+// The board library's picture fills the right of the welcome dialog from three lines of the
+// system font down (the welcome procedure paints it there, 232 x 140 pixels with the system
+// font of 8 x 16); its own pictures stand in a column on its left, the buttons below it.
 const ResDialogItem kWelcomeItems[] = {
-    {"STATIC", -1, "#103", kShown | SS_BITMAP, 8, 8, 0, 0, 0},
-    {"STATIC", -1, "#104", kShown | SS_BITMAP, 8, 48, 0, 0, 0},
-    {"STATIC", -1, "#105", kShown | SS_BITMAP, 8, 88, 0, 0, 0},
-    {"BUTTON", IDOK, "Continue", kDefault, 40, 128, 50, 14, 0},
-    {"BUTTON", kCtlAboutButton, "About...", kButton, 100, 128, 50, 14, 0},
-    {"BUTTON", IDCANCEL, "Exit", kButton, 160, 128, 50, 14, 0},
+    {"STATIC", -1, "#103", kShown | SS_BITMAP, 16, 30, 0, 0, 0},
+    {"STATIC", -1, "#104", kShown | SS_BITMAP, 16, 60, 0, 0, 0},
+    {"STATIC", -1, "#105", kShown | SS_BITMAP, 16, 90, 0, 0, 0},
+    {"BUTTON", IDOK, "Continue", kDefault, 25, 134, 50, 14, 0},
+    {"BUTTON", kCtlAboutButton, "About...", kButton, 85, 134, 50, 14, 0},
+    {"BUTTON", IDCANCEL, "Exit", kButton, 145, 134, 50, 14, 0},
 };
 const ResDialogItem kSummaryItems[] = {
     {"STATIC", -1, "#15", kShown | SS_ICON, 8, 8, 0, 0, 0},
@@ -119,34 +120,15 @@ const ResDialogItem kAboutItems[] = {
         id, nullptr, kDialogStyle, 0, 0, 0, cx, cy, "", "System", 8, items, sizeof items / sizeof items[0], nullptr \
     }
 const ResDialog kDialogs[] = {
-    DIALOG(kDlgWelcome, 220, 150, kWelcomeItems),  DIALOG(kDlgSummary, 250, 106, kSummaryItems),
+    DIALOG(kDlgWelcome, 220, 156, kWelcomeItems),  DIALOG(kDlgSummary, 250, 106, kSummaryItems),
     DIALOG(kDlgStatus, 220, 74, kStatusItems),     DIALOG(kDlgInsertDisk, 230, 78, kInsertDiskItems),
     DIALOG(kDlgVersion, 220, 82, kVersionItems),   DIALOG(kDlgAbout, 200, 60, kAboutItems),
 };
 #undef DIALOG
 
-// The welcome pictures: 32 x 32 glyphs of a disk, a screen and a board on light grey.
-constexpr int kSide = 32;
-using Picture = std::array<BYTE, kSide * kSide>;
-constexpr Picture MakePicture(int kind) {
-    Picture p{};
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            bool inside = x >= 4 && x < 28 && y >= 4 && y < 28;
-            bool mark = kind == 0 ? (y >= 6 && y < 12 && x >= 10 && x < 22)   // the disk's shutter
-                      : kind == 1 ? (y >= 24 && x >= 12 && x < 20)            // the screen's foot
-                                  : ((x + y) % 6 == 0 && inside);             // the board's tracks
-            p[y * kSide + x] = mark ? 2 : inside ? 1 : 0;
-        }
-    return p;
-}
-constexpr Picture kPictures[3] = {MakePicture(0), MakePicture(1), MakePicture(2)};
-const DWORD kPalette[] = {0xC0C0C0, 0x000080, 0xFFFFFF};
-const ResBitmap kBitmaps[] = {
-    {kBmpWelcome1, nullptr, kSide, kSide, 8, kPictures[0].data(), kPalette, 3},
-    {kBmpWelcome2, nullptr, kSide, kSide, 8, kPictures[1].data(), kPalette, 3},
-    {kBmpWelcome3, nullptr, kSide, kSide, 8, kPictures[2].data(), kPalette, 3},
-};
+// The welcome dialog's pictures: the disk, the screen and the board, 32 x 32 each, drawn
+// when setup is built (suite/artwork/welcome.cpp).
+#include "setup_art.inc"
 
 // The program's icon: the setup disk, installing.
 const char* const kSetupDisk32[] = {
@@ -426,7 +408,7 @@ const ResIcon kIcons[] = {
 };
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
-                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+                                    RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};
 
 } // namespace
 

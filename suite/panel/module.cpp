@@ -1,6 +1,4 @@
 // The applet's resources and export table.
-#include <array>
-
 #include "panel.h"
 #include "plat/module.h"
 #include "plat/resources.h"
@@ -14,37 +12,28 @@ const ResString kStrings[] = {
     {PANEL_STRING_WEB_SITE, "http://www.corvane.com/"},
 };
 
-// The identity pictures: 7 bands and the link banner, 64 x 24 each, a stripe of each
-// picture's colour on grey.
-constexpr int kWidth = 64, kHeight = 24;
-constexpr std::array<BYTE, kWidth * kHeight> MakeBand() {
-    std::array<BYTE, kWidth * kHeight> p{};
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) p[y * kWidth + x] = (y >= 8 && y < 16) ? 1 : 0;
-    return p;
-}
-constexpr auto kBand = MakeBand();
-const DWORD kPalettes[8][2] = {{0xC0C0C0, 0x000080}, {0xC0C0C0, 0x008000}, {0xC0C0C0, 0x800000},
-                               {0xC0C0C0, 0x808000}, {0xC0C0C0, 0x800080}, {0xC0C0C0, 0x008080},
-                               {0xC0C0C0, 0x404040}, {0xC0C0C0, 0x0000FF}};
-#define BAND(id, n) ResBitmap{id, nullptr, kWidth, kHeight, 8, kBand.data(), kPalettes[n], 2}
-const ResBitmap kBitmaps[] = {BAND(111, 0), BAND(112, 1), BAND(113, 2), BAND(114, 3),
-                              BAND(115, 4), BAND(116, 5), BAND(117, 6), BAND(119, 7)};
-#undef BAND
+// The identity pictures, drawn when the applet is built (suite/artwork/applet.cpp).
+#include "panel_art.inc"
 
-// The own page's templates, titled "Information": the product, the board, the driver and
-// the maker's pictures, and the link to the maker's site.
+// The own page's templates, titled "Information": the suite's title across the top; the board
+// on the left, its family, systems and interfaces on the right; a line of what the suite is;
+// the maker's mark and the link to the maker's site. Positions in dialog units (the pictures
+// keep their size in pixels).
+#define PANEL_NAME_TEXT(id) "#" PANEL_NAME_DIGITS(id)
+#define PANEL_NAME_DIGITS(id) #id
 const DWORD kPicture = SS_BITMAP | WS_VISIBLE;
 const ResDialogItem kItems[] = {
-    {"STATIC", -1, "#111", kPicture, 8, 8, 0, 0, 0},
-    {"STATIC", -1, "#112", kPicture, 8, 30, 0, 0, 0},
-    {"STATIC", -1, "#113", kPicture, 8, 52, 0, 0, 0},
-    {"STATIC", -1, "#114", kPicture, 8, 74, 0, 0, 0},
-    {"STATIC", -1, "#115", kPicture, 8, 96, 0, 0, 0},
-    {"STATIC", -1, "#116", kPicture, 8, 118, 0, 0, 0},
-    {"STATIC", -1, "#117", kPicture, 8, 140, 0, 0, 0},
-    {"STATIC", PANEL_PICTURE_LINK, "#119", kPicture | SS_NOTIFY, 8, 162, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_TITLE), kPicture, 6, 5, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_BOARD), kPicture, 6, 52, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_FAMILY), kPicture, 110, 52, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_SYSTEMS), kPicture, 110, 86, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_INTERFACES), kPicture, 110, 101, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_TAGLINE), kPicture, 6, 123, 0, 0, 0},
+    {"STATIC", -1, PANEL_NAME_TEXT(PANEL_BITMAP_MAKER), kPicture, 6, 148, 0, 0, 0},
+    {"STATIC", PANEL_PICTURE_LINK, PANEL_NAME_TEXT(PANEL_BITMAP_LINK), kPicture | SS_NOTIFY, 130, 155, 0, 0, 0},
 };
+#undef PANEL_NAME_TEXT
+#undef PANEL_NAME_DIGITS
 const DWORD kPageStyle = DS_CONTROL | WS_CHILD;
 #define PAGE(id, cx, cy, font, size)                                                                      \
     ResDialog {                                                                                           \
@@ -152,7 +141,7 @@ const ResIcon kIcons[] = {{PANEL_ICON, nullptr, 32, 32, kPanel32, kPanel16}};
 const ResIcon kCursors[] = {{PANEL_CURSOR_HAND, nullptr, 32, 32, kHand, nullptr, 5, 0}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
-                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_LIST(kCursors)};
+                                    RES_LIST(kArtwork), RES_LIST(kIcons),   RES_LIST(kCursors)};
 
 } // namespace
 

@@ -20,6 +20,15 @@
 #define PANEL_DIALOG_SMALL 104     // 96 dpi,
 #define PANEL_DIALOG_FAREAST_SMALL 107 // Far East at 96 dpi,
 #define PANEL_DIALOG_FAREAST_LARGE 108 // Far East at other resolutions
+// The own page's identity pictures.
+#define PANEL_BITMAP_TITLE 111      // the emblem and "Lumetra IV"
+#define PANEL_BITMAP_TAGLINE 112    // what the suite is, and whose
+#define PANEL_BITMAP_BOARD 113      // the board
+#define PANEL_BITMAP_FAMILY 114     // the board family's name
+#define PANEL_BITMAP_SYSTEMS 115    // the systems it runs on
+#define PANEL_BITMAP_INTERFACES 116 // the interfaces it brings
+#define PANEL_BITMAP_MAKER 117      // the maker's mark
+#define PANEL_BITMAP_LINK 119       // the maker's site, the picture PANEL_PICTURE_LINK
 
 // Pages of the sheet: the applet's own and up to 13 of features.
 #define PANEL_MAX_PAGES 14

@@ -1,6 +1,4 @@
-// The library's bitmaps: their ids, and the artwork, which is drawn so that a picture can be
-// told apart and found by its pixels: a one-pixel border, a marker pixel just inside the
-// top-left corner, and a fill colour of its own.
+// The library's bitmaps: their ids (artwork.cpp draws them).
 #pragma once
 
 #include "win32/base.h"
@@ -21,9 +19,5 @@ constexpr UINT kPlacement96 = 117, kPlacement = 132;
 constexpr UINT kHotKeys96 = 120, kHotKeys = 130;
 constexpr UINT kOptions96 = 105, kOptions = 138;
 constexpr UINT kColor96 = 136, kColor = 137;
-
-constexpr COLORREF kArtBorder = RGB(10, 200, 30);
-constexpr COLORREF kArtMarker = RGB(250, 5, 120);
-constexpr COLORREF ArtFill(UINT id) { return RGB(id & 0xFF, 128, 255 - (id & 0xFF)); }
 
 } // namespace look

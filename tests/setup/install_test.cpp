@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "lnk_reader.h"
 #include "open_descriptors.h"
+#include "picture_checks.h"
 #include "plat/gdi.h"
 #include "plat/machine.h"
 #include "plat/user.h"
@@ -379,6 +381,88 @@ TEST_F(Pieces, TheMainWindowAndTheWelcomeDialogLandOnTheScreen) {
     DestroyWindow(dialog);
     DestroyWindow(S().background);
     S().background = 0;
+}
+
+std::function<void()> g_later;
+
+LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    DestroyWindow(window);
+    g_later();
+    return 0;
+}
+
+// Runs `action` from the next message loop of this thread, such as the loop of a modal
+// dialog about to open.
+void Later(std::function<void()> action) {
+    g_later = std::move(action);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = LaterProc;
+    wc.lpszClassName = "SetupTestLater";
+    RegisterClassA(&wc);
+    PostMessageA(CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr), WM_APP, 0, 0);
+}
+
+// The welcome dialog shows the board library's picture as a picture: where the dialog's text
+// metrics put it, its white leaving the dialog's face and its drawing dark on that face, and
+// all of it above the dialog's buttons and right of setup's own pictures.
+TEST_F(Pieces, TheWelcomeDialogShowsTheBoardPictureAboveItsButtons) {
+    PlatUserReset();
+    machine_.reset();
+    sim::MachineConfig config = NtMachine();
+    config.board.bytesPerPixel = 4;
+    machine_ = std::make_unique<sim::Machine>(config);
+    PlatUserSetScreenSize(1024, 768);
+    fs::create_directories(files().C("WINDOWS/CORVANE"));
+    fs::copy_file(std::string(SETUP_DIST_DIR) + "/WINDOWS/CORVANE/boardinfont.DLL",
+                  files().C("WINDOWS/CORVANE/boardinfont.DLL"));
+    CopyCut(S().config.hardwareInformation, sizeof S().config.hardwareInformation,
+            "C:\\WINDOWS\\CORVANE\\boardinfont.DLL");
+    HMODULE library = LoadLibraryA(S().config.hardwareInformation);
+    ASSERT_NE(library, 0u);
+    HBITMAP bitmap = LoadBitmapA(library, MAKEINTRESOURCEA(501));
+    BITMAP bm{};
+    ASSERT_TRUE(GetObjectA(bitmap, sizeof bm, &bm));
+    DeleteObject(bitmap);
+
+    Pixels shown;
+    std::vector<std::string> problems;
+    Later([&] {
+        HWND dialog = GetActiveWindow();
+        InvalidateRect(dialog, nullptr, TRUE);
+        UpdateWindow(dialog);
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) UpdateWindow(c);
+        HDC dc = GetDC(dialog);
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(dialog, dc);
+        const int width = 156 / 4 * tm.tmAveCharWidth - 2 * tm.tmAveCharWidth - 64;
+        POINT corner{2 * tm.tmAveCharWidth + 64, 3 * tm.tmHeight};
+        ClientToScreen(dialog, &corner);
+        const RECT picture{corner.x, corner.y, corner.x + width, corner.y + MulDiv(width, bm.bmHeight, bm.bmWidth)};
+        const sim::Board& b = machine_->board();
+        shown = Pixels::Read(picture.right - picture.left, picture.bottom - picture.top,
+                             [&](int x, int y) { return b.ScreenPixel(picture.left + x, picture.top + y); });
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT r, overlap;
+            GetWindowRect(c, &r);
+            if (IntersectRect(&overlap, &r, &picture)) problems.push_back("control " + std::to_string(GetDlgCtrlID(c)));
+        }
+        for (int button : {IDOK, (int)kCtlAboutButton, IDCANCEL}) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog, button), &r);
+            if (r.top < picture.bottom) problems.push_back("button " + std::to_string(button) + " above the picture's end");
+        }
+        SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(RunWelcomeDialog(), 0);
+    FreeLibrary(library);
+    EXPECT_EQ(problems, std::vector<std::string>{}) << "under or beside the picture";
+    ASSERT_GT(shown.w, 100);
+    const COLORREF faceColour = GetSysColor(COLOR_3DFACE);
+    const uint32_t face = uint32_t(GetRValue(faceColour)) << 16 | uint32_t(GetGValue(faceColour)) << 8 | GetBValue(faceColour);
+    EXPECT_GT(std::count(shown.px.begin(), shown.px.end(), face), (long)shown.px.size() / 3) << "the face shows through";
+    EXPECT_GE(Marks(shown, [](uint32_t c) { return Luminance(c) < 90; }, 4), 8) << "a drawing dark on the face";
 }
 
 TEST_F(Pieces, LibraryLoadErrorsByCode) {

@@ -1,6 +1,4 @@
 // The library's resources and export table.
-#include <array>
-
 #include "boardinfont.h"
 #include "plat/module.h"
 #include "plat/resources.h"
@@ -11,25 +9,12 @@ const ResString kStrings[] = {
     {BOARDINFO_STRING_PRODUCT, "WinNT Halcyon Display Driver"},
 };
 
-// The installer's welcome picture: a 64 x 48 banner, dark blue at the top fading to teal,
-// with a light band across the middle.
-constexpr int kPictureWidth = 64, kPictureHeight = 48;
-constexpr std::array<BYTE, kPictureWidth * kPictureHeight> MakePicture() {
-    std::array<BYTE, kPictureWidth * kPictureHeight> p{};
-    for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; ++x)
-            p[y * kPictureWidth + x] = (y >= 20 && y < 28) ? 8 : (BYTE)(y * 8 / kPictureHeight);
-    return p;
-}
-constexpr auto kPicture = MakePicture();
-const DWORD kPicturePalette[] = {0x000040, 0x001050, 0x002060, 0x003070, 0x004080,
-                                 0x005090, 0x0060A0, 0x0070B0, 0xE0E8F0};
-const ResBitmap kBitmaps[] = {
-    {BOARDINFO_BITMAP_WELCOME, nullptr, kPictureWidth, kPictureHeight, 8, kPicture.data(), kPicturePalette,
-     sizeof kPicturePalette / sizeof kPicturePalette[0]},
-};
+// The installer's welcome picture (bitmap 501): the board family's name over a drawing of the
+// board, dark on white, since setup combines it with its dialog by SRCAND; drawn when the
+// library is built (suite/artwork/welcome.cpp).
+#include "boardinfont_art.inc"
 
-const ModuleResources kResources = {RES_LIST(kStrings), RES_NONE, RES_NONE, RES_LIST(kBitmaps), RES_NONE, RES_NONE};
+const ModuleResources kResources = {RES_LIST(kStrings), RES_NONE, RES_NONE, RES_LIST(kArtwork), RES_NONE, RES_NONE};
 
 } // namespace
 

@@ -198,17 +198,9 @@ const ResDialog kDialogs[] = {
     {101, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
     {104, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "System", 10, RES_LIST(kItems), nullptr},
 };
-// The three pictures: zoom, stop box, place windows, in the look's grey and black.
-constexpr DWORD kPicturePalette[2] = {0xC0C0C0, 0x000000};
-const BYTE* PicturePixels() {
-    static BYTE pixels[48 * 32];
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 48; ++x) pixels[y * 48 + x] = (x == 0 || y == 0 || x == 47 || y == 31) ? 1 : 0;
-    return pixels;
-}
-const ResBitmap kBitmaps[] = {{101, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2},
-                              {102, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2},
-                              {103, nullptr, 48, 32, 8, PicturePixels(), kPicturePalette, 2}};
+// The three pictures, one above each feature's key: place windows (101), stop box (102) and
+// zoom (103), drawn when the library is built (suite/artwork/hotkeys.cpp).
+#include "pagehotkeys_art.inc"
 
 // The page's icon: a key of the keyboard.
 const char* const kKeycap32[] = {
@@ -265,7 +257,7 @@ const char* const kKeycap16[] = {
 };
 const ResIcon kIcons[] = {{210, nullptr, 32, 32, kKeycap32, kKeycap16}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
-                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+                                    RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};
 
 } // namespace
 

@@ -210,17 +210,9 @@ const ResDialog kDialogs[] = {
     {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
     {106, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "System", 8, RES_LIST(kItems), nullptr},
 };
-template <DWORD Fill>
-struct Area {
-    DWORD px[64 * 48];
-    constexpr Area() : px{} {
-        for (int i = 0; i < 64 * 48; ++i) px[i] = (i % 64 < 32) ? Fill : 0x00C0C0C0;
-    }
-};
-constexpr Area<0x00000080> kVirtual;
-constexpr Area<0x00008000> kMonitor;
-const ResBitmap kBitmaps[] = {{104, nullptr, 64, 48, 32, kVirtual.px, nullptr, 0},
-                              {105, nullptr, 64, 48, 32, kMonitor.px, nullptr, 0}};
+// Where message boxes are centred: in the whole virtual desktop (104) or in the monitor's part
+// of it (105), drawn when the library is built (suite/artwork/pages.cpp).
+#include "pageplacement_art.inc"
 
 // The page's icon: a window brought to its place on the screen.
 const char* const kPlacement32[] = {
@@ -276,7 +268,7 @@ const char* const kPlacement16[] = {
     "................",
 };
 const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kPlacement32, kPlacement16}};
-const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kBitmaps),
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kArtwork),
                                     RES_LIST(kIcons),   RES_NONE};
 
 const HelpIdEntry kHelpIds[] = {{210, 600},  {1283, (DWORD)-1}, {200, 602},  {1006, 604}, {769, 604},

@@ -329,25 +329,10 @@ const ResDialog kDialogs[] = {
     {141, nullptr, kChild, 0, 0, 0, 210, 190, nullptr, "System", 8, RES_LIST(kPaletteItems), nullptr},
 };
 
-template <DWORD Fill>
-struct Square {
-    DWORD px[32 * 32];
-    constexpr Square() : px{} {
-        for (auto& p : px) p = Fill;
-    }
-};
-constexpr Square<0x00FFFFFF> kLarge;
-constexpr Square<0x00808080> kPressed;
-constexpr Square<0x00C0C0C0> kSmall;
-constexpr Square<0x00FF0000> kRed;
-constexpr Square<0x0000FF00> kGreen;
-constexpr Square<0x000000FF> kBlue;
-const ResBitmap kBitmaps[] = {
-    {20, nullptr, 32, 32, 32, kSmall.px, nullptr, 0},    {109, nullptr, 32, 32, 32, kLarge.px, nullptr, 0},
-    {110, nullptr, 32, 32, 32, kPressed.px, nullptr, 0}, {114, nullptr, 32, 32, 32, kPressed.px, nullptr, 0},
-    {132, nullptr, 16, 16, 32, kBlue.px, nullptr, 0},    {133, nullptr, 16, 16, 32, kGreen.px, nullptr, 0},
-    {134, nullptr, 16, 16, 32, kRed.px, nullptr, 0},
-};
+// The size buttons' faces (large 109, pressed 114; small 20, pressed 110) and the marks of the
+// red, green and blue scroll bars (134, 133, 132), drawn when the library is built
+// (suite/artwork/pages.cpp).
+#include "pagepointer_art.inc"
 
 // The page's icon: the pointer over the colours it can take.
 const char* const kPointer32[] = {
@@ -403,7 +388,7 @@ const char* const kPointer16[] = {
     "................",
 };
 const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kPointer32, kPointer16}};
-const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kBitmaps),
+const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kArtwork),
                                     RES_LIST(kIcons),   RES_NONE};
 
 const HelpIdEntry kHelpIds[] = {{210, 300},  {1029, 300}, {200, 302},  {1011, (DWORD)-1}, {1025, 304},

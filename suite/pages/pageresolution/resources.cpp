@@ -93,30 +93,10 @@ const ResDialog kDialogs[] = {
     {0, "KEEPSETTINGS_FAREAST", kPopup, 0, 0, 0, 176, 46, "Modeshift", "System", 8, RES_LIST(kKeepItems), nullptr},
 };
 
-// The preview's pictures: a desktop of the shape's proportions over the monitor's frame.
-template <int W, int H, DWORD Fill, DWORD Frame>
-struct Picture {
-    DWORD px[W * H];
-    constexpr Picture() : px{} {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) px[y * W + x] = (x == 0 || y == 0 || x == W - 1 || y == H - 1) ? Frame : Fill;
-    }
-};
-constexpr Picture<96, 72, 0x00008080, 0x00000000> kFlatPicture;      // 107
-constexpr Picture<96, 144, 0x00008080, 0x00000000> kSkylinePicture;  // 115
-constexpr Picture<192, 72, 0x00008080, 0x00000000> kPanoramaPicture; // 113
-constexpr Picture<160, 160, 0x00008080, 0x00000000> kGrandPicture;   // 106
-constexpr Picture<100, 76, 0x00000000, 0x00C0C0C0> kMonitorPicture;  // 109 (painted in)
-constexpr Picture<100, 76, 0x00FFFFFF, 0x00FFFFFF> kMaskPicture;     // 108 (kept)
-
-const ResBitmap kBitmaps[] = {
-    {106, nullptr, 160, 160, 32, kGrandPicture.px, nullptr, 0},
-    {107, nullptr, 96, 72, 32, kFlatPicture.px, nullptr, 0},
-    {108, nullptr, 100, 76, 32, kMaskPicture.px, nullptr, 0},
-    {109, nullptr, 100, 76, 32, kMonitorPicture.px, nullptr, 0},
-    {113, nullptr, 192, 72, 32, kPanoramaPicture.px, nullptr, 0},
-    {115, nullptr, 96, 144, 32, kSkylinePicture.px, nullptr, 0},
-};
+// The preview's pictures, drawn when the library is built (suite/artwork/pages.cpp): a desktop
+// of each shape's proportions (flat 107, skyline 115, panorama 113, grand 106) and the monitor
+// over it, ORed (109) and then ANDed (108) onto the preview.
+#include "pageresolution_art.inc"
 
 // The page's icon: a monitor whose screen grows or shrinks.
 const char* const kResolution32[] = {
@@ -175,7 +155,7 @@ const ResIcon kIcons[] = {{200, nullptr, 32, 32, kResolution32, kResolution16},
                           {PAGE_ICON_SHELL, nullptr, 32, 32, kResolution32, kResolution16}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
-                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+                                    RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};
 
 const HelpIdEntry kHelpIds[] = {{356, (DWORD)-1}, {260, 516}, {263, 514}, {768, 504}, {769, 504},
                                 {770, 504},       {771, 504}, {772, 504}, {773, 504}, {805, 504},

@@ -450,31 +450,10 @@ const ResDialog kDialogs[] = {
     {115, nullptr, kChild, 0, 0, 0, 248, 176, nullptr, "System", 10, RES_LIST(kItems115), nullptr},
 };
 
-// The pictures 102..113: a screen with four bars of the colour, the stopped axes marked.
-constexpr int kPictureW = 64, kPictureH = 40;
-constexpr DWORD kPicturePalette[6] = {0xC0C0C0, 0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00};
-struct Picture {
-    BYTE pixels[kPictureW * kPictureH];
-};
-Picture MakePicture(int colour, int halt) {
-    Picture p{};
-    for (int y = 0; y < kPictureH; ++y)
-        for (int x = 0; x < kPictureW; ++x) {
-            const bool frame = x < 3 || y < 3 || x >= kPictureW - 3 || y >= kPictureH - 3;
-            const bool arrow = (halt != 1026 && y == kPictureH / 2) || (halt != 1025 && x == kPictureW / 2);
-            p.pixels[y * kPictureW + x] = frame ? (BYTE)colour : arrow ? 1 : 0;
-        }
-    return p;
-}
-// Bitmap id 113 - (halt - 1025) - offset(colour): white 0, red 9, blue 6, green 3.
-const Picture kPictures[12] = {
-    MakePicture(3, 1027), MakePicture(3, 1026), MakePicture(3, 1025),  // 102-104 red
-    MakePicture(4, 1027), MakePicture(4, 1026), MakePicture(4, 1025),  // 105-107 blue
-    MakePicture(5, 1027), MakePicture(5, 1026), MakePicture(5, 1025),  // 108-110 green
-    MakePicture(2, 1027), MakePicture(2, 1026), MakePicture(2, 1025)}; // 111-113 white
-#define PICTURE(i) {102 + (i), nullptr, kPictureW, kPictureH, 8, kPictures[i].pixels, kPicturePalette, 6}
-const ResBitmap kBitmaps[] = {PICTURE(0), PICTURE(1), PICTURE(2), PICTURE(3), PICTURE(4),  PICTURE(5),
-                              PICTURE(6), PICTURE(7), PICTURE(8), PICTURE(9), PICTURE(10), PICTURE(11)};
+// The pictures 102..113: the screen with the stop bars of the border's colour on the stopped
+// edges, drawn when the library is built (suite/artwork/pages.cpp). Bitmap id
+// 113 - (halt - 1025) - offset(colour): white 0, red 9, blue 6, green 3.
+#include "pagestop_art.inc"
 
 // The page's icon: a stop sign, the stop box holding the view.
 const char* const kStopSign32[] = {
@@ -532,7 +511,7 @@ const char* const kStopSign16[] = {
 const ResIcon kIcons[] = {{200, nullptr, 32, 32, kStopSign32, kStopSign16},
                           {210, nullptr, 32, 32, kStopSign32, kStopSign16}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
-                                    RES_LIST(kBitmaps), RES_LIST(kIcons),   RES_NONE};
+                                    RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};
 
 } // namespace
 

@@ -1,11 +1,13 @@
 // boardinfont through its exports, bound by ordinal as the suite binds them, on the
 // simulated machine whose display driver answers the suite's escapes.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "boardinfont.h"
 #include "drv/suite_escapes.h"
+#include "picture_checks.h"
 #include "plat/bitmap.h"
 #include "plat/module.h"
 #include "plat/resources.h"
@@ -283,6 +285,8 @@ TEST_F(BoardInfo, FixedAnswersAndTheEmptyBiosFamily) {
     EXPECT_EQ(Item(32, 0, 8), std::string(8 + 16, '#')); // writes nothing at all
 }
 
+// The welcome picture is meant to be combined with setup's dialog by SRCAND: a drawing dark on
+// a white ground, which leaves the dialog's face where nothing is drawn.
 TEST_F(BoardInfo, ResourcesHoldTheProductNameAndTheWelcomePicture) {
     char text[64];
     EXPECT_GT(LoadStringA(bi_, 480, text, sizeof text), 0);
@@ -291,9 +295,16 @@ TEST_F(BoardInfo, ResourcesHoldTheProductNameAndTheWelcomePicture) {
     ASSERT_NE(picture, 0u);
     PlatBitmapInfo info{};
     ASSERT_TRUE(PlatGetBitmap(picture, &info));
-    EXPECT_EQ(info.width, 64);
-    EXPECT_EQ(info.height, 48);
+    ASSERT_EQ(info.bitsPerPixel, 24);
+    const Pixels pixels = Pixels::Read(info.width, info.height, [&](int x, int y) {
+        const BYTE* p = info.bits + (size_t)y * info.stride + (size_t)x * 3;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    });
     PlatDeleteBitmap(picture);
+    EXPECT_GT(std::count(pixels.px.begin(), pixels.px.end(), 0xFFFFFFu), (long)pixels.px.size() / 2) << "a white ground";
+    for (int x : {0, info.width - 1})
+        for (int y : {0, info.height - 1}) EXPECT_EQ(pixels.At(x, y), 0xFFFFFFu) << x << "," << y;
+    EXPECT_GE(Marks(pixels, [](uint32_t c) { return Luminance(c) < 90; }, 4), 8) << "dark lines and letters";
 }
 
 TEST_F(BoardInfo, ExportsAreFoundByOrdinalAndName) {

@@ -11,6 +11,7 @@
 #include "plat/process.h"
 #include "plat/user.h"
 #include "resident_window.h"
+#include "picture_checks.h"
 #include "sheet_driver.h"
 #include "stub_feature.h"
 #include "suite_fixture.h"
@@ -381,6 +382,59 @@ TEST_F(SheetOnTheScreen, TheInstalledFeaturePagesOpenInTheSheet) {
     EXPECT_EQ(titles, expected);
     EXPECT_EQ(opened, pages);
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// The own page shows the suite's identity: each of its pictures drawn where its template puts
+// it, none like another, none over another or beyond the page; the title's light letters
+// ("Lumetra IV") on its dark ground, the board in light and dark, and the letters of the
+// others dark on the page.
+TEST_F(SheetOnTheScreen, TheOwnPageShowsTheSuitesIdentity) {
+    StartResident();
+    LoadApplet();
+    struct Shown {
+        int id;
+        RECT at;
+        Pixels pixels;
+    };
+    std::vector<Shown> shown;
+    RECT page{};
+    OpenSheet({[&](HWND sheet) {
+        PaintNow(sheet, 0);
+        EnumChildWindows(sheet, PaintNow, 0);
+        HWND own = SheetDriver::CurrentPage(sheet);
+        GetWindowRect(own, &page);
+        const sim::Board& b = machine().board();
+        for (HWND c = GetWindow(own, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT r;
+            GetWindowRect(c, &r);
+            shown.push_back({GetDlgCtrlID(c), r, Pixels::Read(r.right - r.left, r.bottom - r.top, [&](int x, int y) {
+                                 return b.ScreenPixel(r.left + x, r.top + y);
+                             })});
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    ASSERT_EQ(shown.size(), 8u);
+    auto dark = [](uint32_t c) { return Luminance(c) < 110; };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Shown& s = shown[i];
+        SCOPED_TRACE("picture " + std::to_string(i));
+        RECT inside;
+        EXPECT_TRUE(IntersectRect(&inside, &s.at, &page) && EqualRect(&inside, &s.at)) << "within the page";
+        EXPECT_GT(DistinctColours(s.pixels), 12u);
+        for (size_t j = 0; j < i; ++j) {
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &s.at, &shown[j].at)) << "over picture " << j;
+            EXPECT_FALSE(s.pixels == shown[j].pixels) << "like picture " << j;
+        }
+        if (i == 0) {
+            EXPECT_GE(Marks(s.pixels, [](uint32_t c) { return Luminance(c) > 190; }, 6), 9) << "Lumetra IV";
+        } else if (i == 1) {
+            EXPECT_GT(LuminanceRange(s.pixels), 150);
+        } else {
+            EXPECT_GE(Marks(s.pixels, dark, 3), 5) << "letters or lines";
+        }
+    }
+    EXPECT_EQ(shown.back().id, 1038) << "the link comes last";
 }
 
 // ---- every page of the installed sheet, as the user sees it ------------------------------------------

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hookfilter.h"
+#include "page_screen.h"
 #include "plat/user.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
@@ -150,6 +151,36 @@ TEST_F(HotKeysPage, AFeatureWithoutALoadedLibraryIsStoredNotRegistered) {
     }});
     EXPECT_FALSE(PlatUserHotKeyRegistered(MOD_CONTROL, 'P'));
     EXPECT_EQ(Stored("Place Windows"), (std::vector<DWORD>{1, 'P', 4}));
+}
+
+// Each feature's picture, above its key, shows the feature: three pictures, each drawn (not
+// one flat colour) and each different from the others, over the keys 500, 510 and 520.
+TEST_F(HotKeysPage, EachKeyHasThePictureOfItsFeatureAboveIt) {
+    Load();
+    std::vector<Pixels> pictures;
+    std::vector<std::string> problems;
+    SheetDriver driver;
+    driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
+        HWND child = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
+        PaintAllNow(sheet);
+        for (auto [picture, key] : {std::pair{1026, 500}, {1027, 510}, {1025, 520}}) {
+            RECT r{}, k{};
+            GetWindowRect(GetDlgItem(child, picture), &r);
+            GetWindowRect(GetDlgItem(child, key), &k);
+            pictures.push_back(ScreenPixels(machine().board(), r));
+            const int middle = (r.left + r.right) / 2;
+            if (r.bottom > k.top || middle < k.left || middle > k.right)
+                problems.push_back("picture " + std::to_string(picture) + " is not over key " + std::to_string(key));
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    ASSERT_EQ(pictures.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GT(DistinctColours(pictures[i]), 30u) << i;
+        EXPECT_GT(LuminanceRange(pictures[i]), 100) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(pictures[i] == pictures[j]) << i << " and " << j;
+    }
 }
 
 } // namespace

@@ -250,4 +250,27 @@ TEST_F(PlacementPage, TheHookStaysWhileAnotherProcessHoldsTheLibrary) {
     EXPECT_EQ(attaches, 1);
 }
 
+// The area picture shows where message boxes are centred: drawn where the page draws it at
+// 96 dpi, a picture for each choice.
+TEST_F(PlacementPage, TheAreaPictureShowsTheChoice) {
+    Load();
+    std::vector<Pixels> shown;
+    Run({[&](HWND sheet) {
+        HWND child = Child(sheet);
+        for (int id : {kVirtualArea, kMonitorArea}) {
+            SendMessageA(child, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(child, id));
+            shown.push_back(
+                ScreenOver(machine().board(), child, {10, 210}, BitmapSize(page_.module, id == kMonitorArea ? 105 : 104)));
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Pixels& p : shown) {
+        ASSERT_GT(p.w, 0);
+        EXPECT_GT(DistinctColours(p), 30u);
+        EXPECT_GT(LuminanceRange(p), 100);
+    }
+    EXPECT_FALSE(shown[0] == shown[1]);
+}
+
 } // namespace

@@ -114,4 +114,31 @@ TEST_F(PointerPage, ApplyStoresAndCancelRestores) {
     EXPECT_GT(colours, 2u);
 }
 
+// The size buttons show what they choose: on each button's face a pointer, the large one's
+// well over twice the small one's size.
+TEST_F(PointerPage, TheSizeButtonsShowALargeAndASmallPointer) {
+    Load();
+    Pixels large, small;
+    Run({[&](HWND sheet) {
+        PaintAllNow(sheet);
+        for (auto [id, out] : {std::pair{1008, &large}, {1009, &small}}) {
+            RECT r;
+            GetWindowRect(GetDlgItem(Child(sheet), id), &r);
+            *out = ScreenPixels(machine().board(), RECT{r.left, r.top, r.left + 32, r.top + 32});
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    // The pointer's light body, inside the button's edges.
+    auto body = [](const Pixels& p) {
+        int n = 0;
+        for (int y = 3; y < 29; ++y)
+            for (int x = 3; x < 29; ++x) n += Luminance(p.At(x, y)) > 235;
+        return n;
+    };
+    EXPECT_GT(DistinctColours(large), 8u);
+    EXPECT_GT(DistinctColours(small), 8u);
+    EXPECT_GT(body(small), 8);
+    EXPECT_GT(body(large), 2 * body(small));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hookfilter.h"
+#include "page_screen.h"
 #include "plat/machine.h"
 #include "plat/user.h"
 #include "restart.h"
@@ -279,17 +280,17 @@ TEST_F(ResolutionPage, ADepthSwitchGoesThroughTheRegistryAndARestart) {
     EXPECT_EQ(machine().board().Width(), 1024u); // nothing dynamic was tried
 }
 
-// The page draws itself into board memory: the preview's picture of a flat desktop.
+// The page draws itself into board memory: the preview's picture of a flat desktop, where the
+// preview draws it, is a picture, not one flat colour.
 TEST_F(ResolutionPage, ThePageDrawsIntoTheScreen) {
     LoadPage();
-    uint32_t pixel = 0, listPixel = 0;
+    Pixels desktop;
+    uint32_t listPixel = 0;
     bool listShown = false;
     RunPage({[&](HWND sheet) {
         HWND preview = GetDlgItem(Child(sheet), 260);
         UpdateWindow(preview);
-        POINT at{15 + 20, 15 + 20};
-        ClientToScreen(preview, &at);
-        pixel = machine().board().ScreenPixel((uint32_t)at.x, (uint32_t)at.y);
+        desktop = ScreenOver(machine().board(), preview, {15, 15}, BitmapSize(page_.module, 107));
         // The monitor list is shown over the page's surface: its last row, right of the
         // mode's text, in the button face.
         HWND list = GetDlgItem(Child(sheet), kMonitorList);
@@ -302,7 +303,9 @@ TEST_F(ResolutionPage, ThePageDrawsIntoTheScreen) {
         listPixel = machine().board().ScreenPixel((uint32_t)corner.x, (uint32_t)corner.y);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
-    EXPECT_EQ(pixel, 0x0410u); // 0x008080 in 5-6-5
+    ASSERT_GT(desktop.w, 0);
+    EXPECT_GT(DistinctColours(desktop), 30u);
+    EXPECT_GT(LuminanceRange(desktop), 100);
     EXPECT_TRUE(listShown);
     EXPECT_EQ(listPixel, 0xC618u); // 0xC0C0C0 in 5-6-5
 }

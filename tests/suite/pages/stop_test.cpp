@@ -1,10 +1,12 @@
 // The stop box as its hot key and its page drive it: the stop words, the driver's pan stop,
 // the bars on the screen, and the choices the page stores.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "drv/tuning_escapes.h"
 #include "hookfilter.h"
+#include "page_screen.h"
 #include "sheet_driver.h"
 #include "suite_fixture.h"
 #include "win32/registry.h"
@@ -187,6 +189,52 @@ TEST_F(StopPage, ThePageAppliesItsChoices) {
     page_.Action(); // now on, with the applied choice
     EXPECT_EQ(PanStops(), std::vector<int>{1});
     EXPECT_EQ(Pixel(101, 384), 0x001F);
+}
+
+// The page's picture shows the stop box as chosen: bars of the chosen colour on the stopped
+// edges, at the sides for horizontal stops and at the top as well for both.
+TEST_F(StopPage, ThePictureShowsTheChosenBarsOnTheStoppedEdges) {
+    Load();
+    auto red = [](uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) < 100 && (c & 0xFF) < 100; };
+    auto green = [](uint32_t c) { return (c >> 8 & 0xFF) > 130 && (c >> 16 & 0xFF) < 100 && (c & 0xFF) < 130; };
+    const struct {
+        int halt, border; // list items: horizontal, vertical, both; white, red, blue, green
+        UINT picture;
+        bool (*is)(uint32_t);
+        bool top;
+    } choices[] = {{2, 1, 102, +red, true}, {0, 3, 110, +green, false}};
+    std::vector<Pixels> shown;
+    SheetDriver driver;
+    driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
+        HWND child = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
+        for (const auto& c : choices) {
+            for (auto [list, item] : {std::pair{785, c.halt}, {788, c.border}}) {
+                SendDlgItemMessageA(child, list, CB_SETCURSEL, item, 0);
+                SendMessageA(child, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), (LPARAM)GetDlgItem(child, list));
+            }
+            PaintAllNow(sheet);
+            RECT rc;
+            GetClientRect(child, &rc);
+            const SIZE size = BitmapSize(page_.module, c.picture);
+            shown.push_back(ScreenOver(machine().board(), child, {(rc.right - rc.left) / 2 - size.cx / 2, 5}, size));
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0] == shown[1]);
+    for (size_t i = 0; i < 2; ++i) {
+        const Pixels& p = shown[i];
+        ASSERT_GT(p.w, 0) << i;
+        auto count = [&](int x0, int y0, int x1, int y1) {
+            const Pixels part = p.Crop(x0, y0, x1 - x0, y1 - y0);
+            return (int)std::count_if(part.px.begin(), part.px.end(), choices[i].is);
+        };
+        EXPECT_GT(DistinctColours(p), 30u) << i;
+        EXPECT_GT(count(0, p.h / 3, p.w / 5, 2 * p.h / 3), 10) << i << ": the left edge";
+        EXPECT_GT(count(4 * p.w / 5, p.h / 3, p.w, 2 * p.h / 3), 10) << i << ": the right edge";
+        const int top = count(2 * p.w / 5, 0, 3 * p.w / 5, p.h / 5);
+        EXPECT_EQ(top > 10, choices[i].top) << i << ": the top edge, " << top;
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // skinlook through its binding, as the applet and the pages use it, on the simulated machine:
 // the tiled surface and the header artwork drawn into memory DCs (at 96 dpi and at other
-// resolutions), the border controls painted into window surfaces, the stock brushes and
+// resolutions) and what its pictures show, the border controls painted into window surfaces, the stock brushes and
 // colours, the Far-East test, and the binding itself (present, partial, missing, reloaded).
 #include <cstring>
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "artwork.h"
 #include "lookbind.h"
+#include "picture_checks.h"
 #include "plat/bitmap.h"
 #include "plat/gdi.h"
 #include "plat/machine.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace look;
 
 constexpr COLORREF kBackground = RGB(255, 255, 255);
+constexpr uint32_t kBackgroundRgb = 0xFFFFFF;
 
 // The sizes the library's bitmaps must have.
 struct Size {
@@ -62,18 +64,13 @@ public:
         DeleteDC(dc_);
     }
     HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const {
+    Pixels Read() const {
         PlatBitmapInfo info;
-        if (x < 0 || y < 0 || x >= w_ || y >= h_ || !PlatGetBitmap(bitmap_, &info)) return CLR_INVALID;
-        const BYTE* p = info.bits + (size_t)y * info.stride + (size_t)x * 4;
-        return RGB(p[2], p[1], p[0]);
-    }
-    // Pixels that are no longer the background.
-    int Painted() const {
-        int n = 0;
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) n += At(x, y) != kBackground;
-        return n;
+        PlatGetBitmap(bitmap_, &info);
+        return Pixels::Read(w_, h_, [&](int x, int y) {
+            const BYTE* p = info.bits + (size_t)y * info.stride + (size_t)x * 4;
+            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        });
     }
     std::vector<BYTE> Bits() const {
         PlatBitmapInfo info;
@@ -88,14 +85,19 @@ private:
     HGDIOBJ old_;
 };
 
-// A picture of the library at (x, y): its border at both corners, the marker and its own fill.
-void ExpectPicture(const Canvas& c, UINT id, int x, int y, const std::string& where) {
+// A bitmap of the library as it looks when copied somewhere.
+Pixels PictureOf(UINT id) {
     const Size s = SizeOf(id);
-    EXPECT_EQ(c.At(x, y), kArtBorder) << where << ": bitmap " << id << " at " << x << "," << y;
-    EXPECT_EQ(c.At(x + 1, y + 1), kArtMarker) << where << ": bitmap " << id;
-    EXPECT_EQ(c.At(x + 2, y + 2), ArtFill(id)) << where << ": bitmap " << id;
-    EXPECT_EQ(c.At(x + s.w - 2, y + s.h - 2), ArtFill(id)) << where << ": bitmap " << id;
-    EXPECT_EQ(c.At(x + s.w - 1, y + s.h - 1), kArtBorder) << where << ": bitmap " << id;
+    Canvas c(s.w, s.h);
+    HBITMAP b = LoadBitmapA(g_lookLibrary, MAKEINTRESOURCEA(id));
+    EXPECT_NE(b, 0u) << id;
+    HDC mem = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(mem, b);
+    BitBlt(c.dc(), 0, 0, s.w, s.h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(b);
+    return c.Read();
 }
 
 class Look : public SuiteMachine {
@@ -141,6 +143,7 @@ struct SurfaceCase {
 TEST_F(Look, TheSurfaceTilesTheRectangleFromItsCornerWithBothBoundsIncluded) {
     Load();
     ASSERT_NE(g_look.DrawSurfaceArea, nullptr);
+    const Pixels tile = PictureOf(kTile);
     const SurfaceCase cases[] = {
         {"inside", {20, 30, 170, 250}, {{20, 30}, {20, 130}, {20, 230}, {86, 30}, {86, 130}, {86, 230},
                                         {152, 30}, {152, 130}, {152, 230}}},
@@ -152,29 +155,32 @@ TEST_F(Look, TheSurfaceTilesTheRectangleFromItsCornerWithBothBoundsIncluded) {
         const UINT objects = PlatGdiCountObjects(0);
         g_look.DrawSurfaceArea(canvas.dc(), &c.rect);
         EXPECT_EQ(PlatGdiCountObjects(0), objects) << c.name << ": every bitmap and DC is deleted after the call";
-
-        // The union of the tiles, and nothing else, is painted.
-        std::vector<bool> covered(300 * 340, false);
-        std::vector<POINT> all{{0, 0}};
-        all.insert(all.end(), c.tiles.begin(), c.tiles.end());
-        for (POINT t : all)
-            for (int y = t.y; y < t.y + 100 && y < 340; ++y)
-                for (int x = t.x; x < t.x + 66 && x < 300; ++x) covered[y * 300 + x] = true;
-        int expected = 0;
-        for (bool b : covered) expected += b;
-        EXPECT_EQ(canvas.Painted(), expected) << c.name;
-        // The grid's tiles come after the one at (0, 0) and never overlap one another.
-        for (POINT t : c.tiles) ExpectPicture(canvas, kTile, t.x, t.y, c.name);
+        // The tiles, each over the ones before it, and nothing else.
+        Pixels expected(300, 340, kBackgroundRgb);
+        expected.Put(tile, 0, 0);
+        for (POINT t : c.tiles) expected.Put(tile, t.x, t.y);
+        EXPECT_TRUE(canvas.Read() == expected) << c.name;
     }
-    Canvas corner(300, 340);
-    RECT r{20, 30, 170, 250};
-    g_look.DrawSurfaceArea(corner.dc(), &r);
-    // The first tile, under the grid from (20, 30) on.
-    EXPECT_EQ(corner.At(0, 0), kArtBorder);
-    EXPECT_EQ(corner.At(1, 1), kArtMarker);
-    EXPECT_EQ(corner.At(2, 2), ArtFill(kTile));
-    EXPECT_EQ(corner.At(19, 98), ArtFill(kTile)) << "left of the grid, the first tile shows";
-    EXPECT_EQ(corner.At(19, 100), kBackground);
+}
+
+// The tile is a texture, quiet enough for the page's texts and controls, lighter than the
+// controls' face, and it joins up with itself on every side.
+TEST_F(Look, TheSurfaceIsAQuietTextureThatJoinsUp) {
+    Load();
+    const Pixels tile = PictureOf(kTile);
+    EXPECT_GT(DistinctColours(tile), 20u) << "not one flat colour";
+    EXPECT_LT(LuminanceRange(tile), 40) << "quiet";
+    int darkest = 255;
+    for (uint32_t c : tile.px) darkest = std::min(darkest, Luminance(c));
+    EXPECT_GT(darkest, Luminance(0xC0C0C0) + 6) << "lighter than the controls' face";
+    // Across a seam, neighbours differ no more than neighbours inside the tile do.
+    auto step = [&](int x0, int y0, int x1, int y1) {
+        return std::abs(Luminance(tile.At(x0, y0)) - Luminance(tile.At(x1, y1)));
+    };
+    double inside = 0, seam = 0;
+    for (int y = 0; y < tile.h; ++y) inside += step(tile.w / 2 - 1, y, tile.w / 2, y), seam += step(tile.w - 1, y, 0, y);
+    for (int x = 0; x < tile.w; ++x) inside += step(x, tile.h / 2 - 1, x, tile.h / 2), seam += step(x, tile.h - 1, x, 0);
+    EXPECT_LE(seam, inside * 2 + 10);
 }
 
 struct Placement {
@@ -225,15 +231,65 @@ TEST_F(Look, TheHeaderPlacesTheBannerLogoAndPicturesByPageKindAndResolution) {
         const UINT objects = PlatGdiCountObjects(0);
         g_look.DrawTopBitmaps(canvas.dc(), &rect, c.kind, 0xDEAD);
         EXPECT_EQ(PlatGdiCountObjects(0), objects) << where;
-        int area = 0;
-        for (const Placement& p : c.drawn) {
-            const Size s = SizeOf(p.id);
-            ExpectPicture(canvas, p.id, p.fromRight ? R - p.fromRight - s.w : p.x, p.y, where);
-            area += s.w * s.h;
-        }
-        // None of the expected pictures overlap, so anything else drawn shows in the count.
-        EXPECT_EQ(canvas.Painted(), area) << where;
+        // The pictures in the order drawn, and nothing else.
+        Pixels expected(640, 480, kBackgroundRgb);
+        for (const Placement& p : c.drawn)
+            expected.Put(PictureOf(p.id), p.fromRight ? R - p.fromRight - SizeOf(p.id).w : p.x, p.y);
+        EXPECT_TRUE(canvas.Read() == expected) << where;
     }
+}
+
+// What the header shows where its pictures lie: the suite's and the board family's names in
+// the banner and the logo, and a picture of its own for each page.
+TEST_F(Look, TheBannerAndLogoHoldLetteringAndEveryPageItsOwnPicture) {
+    Load();
+    const RECT rect{0, 0, 600, 400};
+    const int R = 600;
+    auto light = [](uint32_t c) { return Luminance(c) > 190; };
+    for (int dpi : {96, 120}) {
+        PlatGdiSetLogPixels(dpi);
+        const bool at96 = dpi == 96;
+        Canvas canvas(640, 480);
+        g_look.DrawTopBitmaps(canvas.dc(), &rect, PAGE_KIND_COLOR, 1);
+        const Size banner = SizeOf(at96 ? kBanner96 : kBanner);
+        // Right of the emblem (a square as high as the banner, at most), the banner's letters
+        // are light marks on its dark ground, a mark a letter.
+        const Pixels letters = canvas.Read().Crop(15 + banner.h, 5, banner.w - banner.h, banner.h);
+        EXPECT_GE(Marks(letters, light, 6), 7) << dpi << " dpi: the letters of the name";
+        EXPECT_GT(Marks(letters, [](uint32_t c) { return Luminance(c) < 100; }, 200), 0) << "a dark ground";
+
+        // The pictures of the kinds that have one: each drawn, and each its page's own.
+        const struct {
+            UINT kind;
+            int fromRight;
+            UINT id;
+        } kinds[] = {{PAGE_KIND_POINTER, 20, at96 ? kPointer96 : kPointer},
+                     {PAGE_KIND_STATUS, 15, at96 ? kStatus96 : kStatus},
+                     {PAGE_KIND_LANGUAGE, 20, at96 ? kLanguage96 : kLanguage},
+                     {PAGE_KIND_MONITOR, 13, at96 ? kMonitor96 : kMonitor},
+                     {PAGE_KIND_ZOOM, 15, at96 ? kZoom96 : kZoom},
+                     {PAGE_KIND_PLACEMENT, 15, at96 ? kPlacement96 : kPlacement},
+                     {PAGE_KIND_HOTKEYS, 13, at96 ? kHotKeys96 : kHotKeys},
+                     {PAGE_KIND_COLOR, 15, at96 ? kColor96 : kColor}};
+        std::vector<Pixels> seen;
+        for (const auto& k : kinds) {
+            Canvas page(640, 480);
+            g_look.DrawTopBitmaps(page.dc(), &rect, k.kind, 1);
+            const Size s = SizeOf(k.id);
+            const Pixels picture = page.Read().Crop(R - k.fromRight - s.w, 5, s.w, s.h);
+            EXPECT_GT(DistinctColours(picture), 40u) << "kind " << k.kind << " at " << dpi << " dpi";
+            EXPECT_GT(LuminanceRange(picture), 120) << "kind " << k.kind << ": lines and surfaces, light and dark";
+            for (const Pixels& other : seen) EXPECT_FALSE(picture.Crop(0, 0, 120, 100) == other.Crop(0, 0, 120, 100));
+            seen.push_back(picture);
+        }
+        // The pictures of the kinds that share none: the monitor's and the zoom's second
+        // pictures beside their first, and the logo.
+        for (UINT id : {at96 ? kMonitorSecond96 : kMonitorSecond, at96 ? kZoomSecond96 : kZoomSecond, kLogo})
+            EXPECT_GT(LuminanceRange(PictureOf(id)), 120) << id;
+    }
+    // The logo: the emblem and, in light letters under it, both names.
+    const Pixels logo = PictureOf(kLogo);
+    EXPECT_GE(Marks(logo.Crop(0, logo.h / 2, logo.w, logo.h / 2), light, 3), 10) << "the letters under the emblem";
 }
 
 TEST_F(Look, OriginsOfTheTargetMoveNothing) {
