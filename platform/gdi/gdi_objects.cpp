@@ -2,6 +2,7 @@
 // any object: SelectObject, GetObjectA, GetObjectType, and DeleteObject's non-palette half.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "gdi_internal.h"
 #include "plat/guarded.h"
@@ -166,8 +167,27 @@ HGDIOBJ Insert(const Object& o) {
 
 COLORREF ColorOf(const Object& o) { return o.sysColor >= 0 ? TheObjects().sysColors[o.sysColor] : o.color; }
 
+// The raster faces and the height (as a LOGFONT height) of their smallest size. GDI never
+// draws a raster face below its smallest size: a smaller request takes that size.
+struct RasterFace {
+    const char* face;
+    LONG smallest;
+};
+constexpr RasterFace kRasterFaces[] = {{"MS Sans Serif", -11}, {"System", 16}};
+
+// The height to lay out: the one asked for, or a raster face's smallest where it is less.
+LONG RasterHeight(const LOGFONTA& lf) {
+    auto cell = [](LONG h) { return h > 0 ? int64_t(h) : -int64_t(h) + (-int64_t(h) + 3) / 5; };
+    for (const RasterFace& r : kRasterFaces)
+        if (lf.lfHeight != 0 && strcasecmp(lf.lfFaceName, r.face) == 0 && cell(lf.lfHeight) < cell(r.smallest))
+            return r.smallest;
+    return lf.lfHeight;
+}
+
 // Deterministic metrics: a cell of the font's height, every character as wide as the average.
-FontMetrics MetricsOf(const LOGFONTA& lf) {
+FontMetrics MetricsOf(const LOGFONTA& font) {
+    LOGFONTA lf = font;
+    lf.lfHeight = RasterHeight(font);
     FontMetrics m{};
     if (lf.lfHeight == 0) {
         m.height = 16;

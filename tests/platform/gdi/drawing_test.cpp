@@ -466,13 +466,24 @@ TEST_F(Drawing, TextMetricsComeFromTheFontsFixedCell) {
     EXPECT_EQ(tm.tmAveCharWidth, 6);
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
 
-    HFONT small = CreateFontA(8, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 1, PROOF_QUALITY, 0, "MS Sans Serif");
-    SelectObject(dc, small);
-    GetTextMetricsA(dc, &tm);
-    EXPECT_EQ(tm.tmHeight, 8);
-    GetTextExtentPoint32A(dc, "abc", 3, &size);
-    EXPECT_EQ(size.cx, 3 * tm.tmAveCharWidth);
-    EXPECT_EQ(size.cy, 8);
+    // A raster face is never drawn below its smallest size; a scalable one takes any height.
+    struct Small {
+        const char* face;
+        int height;
+    } smalls[] = {{"MS Sans Serif", 13}, {"ms sans serif", 13}, {"System", 16}, {"Arial", 8}};
+    HFONT small = 0;
+    for (const Small& k : smalls) {
+        SCOPED_TRACE(k.face);
+        HFONT f = CreateFontA(8, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 1, PROOF_QUALITY, 0, k.face);
+        SelectObject(dc, f);
+        if (small) DeleteObject(small);
+        small = f;
+        GetTextMetricsA(dc, &tm);
+        EXPECT_EQ(tm.tmHeight, k.height);
+        GetTextExtentPoint32A(dc, "abc", 3, &size);
+        EXPECT_EQ(size.cx, 3 * tm.tmAveCharWidth);
+        EXPECT_EQ(size.cy, k.height);
+    }
     HFONT wide = CreateFontA(20, 11, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 1, PROOF_QUALITY, 0, "Arial");
     SelectObject(dc, wide);
     GetTextExtentPoint32A(dc, "abcd", 4, &size);
