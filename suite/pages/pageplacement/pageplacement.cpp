@@ -198,15 +198,15 @@ const ResString kStrings[] = {
            "application window to your screen area."},
 };
 // The description under the look's banner, the key's explanation below the banner and the
-// page's picture, and the choice of area beside the area picture, which lies under the key.
+// page's picture, and the key and the choice of area beside the area picture.
 const ResDialogItem kItems[] = {
-    {"STATIC", 1283, "", WS_VISIBLE | SS_LEFT, 8, 44, 144, 20, 0},
-    {"STATIC", 648, "", WS_VISIBLE | SS_LEFT, 8, 70, 234, 26, 0},
-    {"BUTTON", 1284, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 8, 98, 234, 28, 0},
-    {"msctls_hotkey32", HOTKEY_DISPLAY_ITEM, "", WS_VISIBLE | WS_BORDER, 16, 108, 90, 14, 0},
-    {"BUTTON", 1280, "", WS_VISIBLE | BS_GROUPBOX, 78, 132, 164, 40, 0},
-    {"BUTTON", IDC_MONITOR_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 86, 144, 120, 10, 0},
-    {"BUTTON", IDC_VIRTUAL_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON, 86, 156, 120, 10, 0},
+    {"STATIC", 1283, "", WS_VISIBLE | SS_LEFT, 8, 44, 144, 30, 0},
+    {"STATIC", 648, "", WS_VISIBLE | SS_LEFT, 8, 78, 234, 30, 0},
+    {"BUTTON", 1284, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 78, 112, 164, 30, 0},
+    {"msctls_hotkey32", HOTKEY_DISPLAY_ITEM, "", WS_VISIBLE | WS_BORDER, 86, 123, 90, 14, 0},
+    {"BUTTON", 1280, "", WS_VISIBLE | BS_GROUPBOX, 78, 146, 164, 40, 0},
+    {"BUTTON", IDC_MONITOR_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 86, 158, 120, 10, 0},
+    {"BUTTON", IDC_VIRTUAL_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON, 86, 170, 120, 10, 0},
 };
 const ResDialog kDialogs[] = {
     {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,

@@ -281,10 +281,10 @@ const ResString kStrings[] = {
 // The description under the look's banner; the tree below the banner and the page's
 // picture, left of the logo.
 const ResDialogItem kItems[] = {
-    {"STATIC", IDC_HEADING, "", WS_VISIBLE | SS_LEFT, 8, 44, 140, 26, 0},
-    {"BUTTON", IDC_GROUP, "", WS_VISIBLE | BS_GROUPBOX, 4, 74, 196, 132, 0},
-    {WC_TREEVIEWA, IDC_TREE, "", WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 86, 184,
-     114, 0},
+    {"STATIC", IDC_HEADING, "", WS_VISIBLE | SS_LEFT, 8, 44, 140, 30, 0},
+    {"BUTTON", IDC_GROUP, "", WS_VISIBLE | BS_GROUPBOX, 4, 78, 196, 128, 0},
+    {WC_TREEVIEWA, IDC_TREE, "", WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 90, 184,
+     110, 0},
 };
 const ResDialog kDialogs[] = {
     {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,

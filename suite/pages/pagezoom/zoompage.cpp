@@ -336,16 +336,16 @@ const ResString kStrings[] = {
 
 // The description under the look's banner; the zoom factors and the key in a column right of
 // the page's second picture (the zoomed screen, on the left under the banner) and below its
-// first.
+// first; the key's explanation under the second picture.
 #define ZOOM_ITEMS                                                                                         \
-    {"STATIC", 769, "", WS_VISIBLE | SS_SUNKEN, 8, 44, 144, 20, 0},                                        \
+    {"STATIC", 769, "", WS_VISIBLE | SS_SUNKEN, 8, 44, 144, 22, 0},                                        \
         {"BUTTON", 770, "Zoom Factors:", WS_VISIBLE | BS_GROUPBOX, 146, 72, 96, 62, 0},                    \
         {"BUTTON", 784, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 84, 80, 11, 0},                    \
         {"BUTTON", 785, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 96, 80, 11, 0},                    \
         {"BUTTON", 786, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 108, 80, 11, 0},                   \
         {"BUTTON", 787, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 120, 80, 11, 0},                   \
         {"msctls_hotkey32", 645, "", WS_VISIBLE | WS_BORDER, 154, 150, 80, 14, 0},                          \
-        {"STATIC", 647, "", WS_VISIBLE, 146, 172, 96, 34, 0}
+        {"STATIC", 647, "", WS_VISIBLE, 8, 174, 234, 24, 0}
 
 const ResDialogItem kItems101[] = {ZOOM_ITEMS,
                                    {"BUTTON", 646, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 146, 138, 96, 30, 0}};
@@ -355,7 +355,8 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 const ResDialog kDialogs[] = {
     {101, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
      RES_LIST(kItems101), nullptr},
-    {102, nullptr, kChild, 0, 0, 0, 200, 150, nullptr, "System", 10, RES_LIST(kItems102), nullptr},
+    {102, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kItems102),
+     nullptr},
 };
 
 // The page's icon: a magnifying glass.
