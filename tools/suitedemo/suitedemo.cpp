@@ -192,8 +192,8 @@ constexpr struct {
      "the banner and the board picture over the description; the Options group with the GL Type ICD chosen, ICD "
      "Hardware Acceleration checked and ICD DLP Sync clear"},
     {"Place Windows",
-     "the banner and the placement picture over the description and the key's explanation; the Lumetra Key field "
-     "at None, and the area picture, a message box centred in the monitor's part, beside \"Center messages in:\" "
+     "the banner and the placement picture over the description and the key's explanation; the area picture, a "
+     "message box centred in the monitor's part, beside the Lumetra Key field at None and \"Center messages in:\" "
      "with Monitor Area chosen"},
 };
 
