@@ -47,11 +47,13 @@ struct TopBitmapKind {
 };
 
 inline constexpr TopBitmap kBannerAtTop = {kBanner96, kBanner, Across::Left, 15, 15, Down::Top, 5, 5};
-// The logo and a picture, each `margin` from the right; the logo `above` the bottom edge.
-constexpr TopBitmapKind BannerLogoPicture(UINT kind, UINT id96, UINT id, int margin, int above) {
+inline constexpr TopBitmap kLogoAtTop = {kLogo, kLogo, Across::FromRight, 15, 15, Down::Top, 10, 10};
+// The banner; the logo `logoMargin` from the right and `above` the bottom edge; a picture
+// `margin` from the right at the top.
+constexpr TopBitmapKind BannerLogoPicture(UINT kind, UINT id96, UINT id, int margin, int logoMargin, int above) {
     return {kind,
             {kBannerAtTop,
-             {kLogo, kLogo, Across::FromRight, margin, margin, Down::AboveBottom, above, above},
+             {kLogo, kLogo, Across::FromRight, logoMargin, logoMargin, Down::AboveBottom, above, above},
              {id96, id, Across::FromRight, margin, margin, Down::Top, 5, 5}},
             3};
 }
@@ -60,11 +62,11 @@ constexpr TopBitmapKind BannerPicture(UINT kind, UINT id96, UINT id) {
 }
 
 inline constexpr TopBitmapKind kTopBitmapKinds[] = {
-    BannerLogoPicture(PAGE_KIND_POINTER, kPointer96, kPointer, 20, 90),
-    BannerLogoPicture(PAGE_KIND_STATUS, kStatus96, kStatus, 15, 95),
-    BannerLogoPicture(PAGE_KIND_LANGUAGE, kLanguage96, kLanguage, 20, 90),
-    {PAGE_KIND_RESOLUTION, {{kLogo, kLogo, Across::FromRight, 15, 15, Down::Top, 10, 10}}, 1},
-    {PAGE_KIND_STOPBOX, {{kLogo, kLogo, Across::FromRight, 15, 15, Down::Top, 10, 10}}, 1},
+    BannerLogoPicture(PAGE_KIND_POINTER, kPointer96, kPointer, 20, 20, 90),
+    BannerLogoPicture(PAGE_KIND_STATUS, kStatus96, kStatus, 15, 15, 95),
+    BannerLogoPicture(PAGE_KIND_LANGUAGE, kLanguage96, kLanguage, 20, 20, 90),
+    {PAGE_KIND_RESOLUTION, {kLogoAtTop}, 1},
+    {PAGE_KIND_STOPBOX, {kLogoAtTop}, 1},
     {PAGE_KIND_MONITOR,
      {kBannerAtTop,
       {kMonitorSecond96, kMonitorSecond, Across::Left, 40, 50, Down::Quarter, 45, 40},
@@ -77,11 +79,7 @@ inline constexpr TopBitmapKind kTopBitmapKinds[] = {
       {kZoom96, kZoom, Across::FromRight, 15, 15, Down::Top, 5, 5}},
      3},
     BannerPicture(PAGE_KIND_PLACEMENT, kPlacement96, kPlacement),
-    {PAGE_KIND_HOTKEYS,
-     {kBannerAtTop,
-      {kLogo, kLogo, Across::FromRight, 25, 25, Down::AboveBottom, 90, 90},
-      {kHotKeys96, kHotKeys, Across::FromRight, 13, 13, Down::Top, 5, 5}},
-     3},
+    BannerLogoPicture(PAGE_KIND_HOTKEYS, kHotKeys96, kHotKeys, 13, 25, 90),
     BannerPicture(PAGE_KIND_OPTIONS, kOptions96, kOptions),
     BannerPicture(PAGE_KIND_COLOR, kColor96, kColor),
 };
