@@ -165,8 +165,9 @@ std::vector<LookPicture> LookPictures(HWND surface, UINT kind) {
     for (const look::TopBitmap& t : look::TopBitmapsOf(kind)) {
         HBITMAP bitmap = LoadBitmapA(library, MAKEINTRESOURCEA(t.Id(at96)));
         BITMAP bm{};
-        if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) != (int)sizeof bm) continue;
-        DeleteObject(bitmap);
+        const bool sized = bitmap && GetObjectA(bitmap, sizeof bm, &bm) == (int)sizeof bm;
+        if (bitmap) DeleteObject(bitmap);
+        if (!sized) continue;
         const POINT corner = t.Corner(client, at96, bm.bmWidth);
         RECT at{corner.x, corner.y, corner.x + bm.bmWidth, corner.y + bm.bmHeight};
         MapWindowPoints(surface, 0, reinterpret_cast<POINT*>(&at), 2);
