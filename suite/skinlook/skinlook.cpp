@@ -2,6 +2,7 @@
 #include "artwork.h"
 #include "look_internal.h"
 #include "plat/module.h"
+#include "top_bitmaps.h"
 #include "win32/user.h"
 
 namespace look {
@@ -54,23 +55,6 @@ private:
     HBITMAP bitmap_;
 };
 
-void Draw(HDC dc, UINT id, int x, int y) { LookBitmap(id).DrawAt(dc, x, y); }
-
-// Drawn with its left edge `margin` pixels left of the right edge R (x = R - margin - w).
-void DrawFromRight(HDC dc, UINT id, int right, int margin, int y) {
-    LookBitmap b(id);
-    b.DrawAt(dc, right - margin - b.w, y);
-}
-
-// The horizontal logical dots per inch of the desktop window's DC.
-int ScreenDpi() {
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(desktop, dc);
-    return dpi;
-}
-
 } // namespace
 
 HINSTANCE Module() { return g_module; }
@@ -113,65 +97,11 @@ void WINAPI DrawSurfaceArea(HDC dc, const RECT* rect) {
 
 void WINAPI DrawTopBitmaps(HDC dc, const RECT* rect, UINT kind, UINT unused) {
     if (!rect) return;
-    const bool at96 = ScreenDpi() == 96;
-    const UINT banner = at96 ? kBanner96 : kBanner;
-    auto pick = [&](UINT at96Id, UINT otherId) { return at96 ? at96Id : otherId; };
-    const int R = rect->right, B = rect->bottom;
-    // About a quarter of the rectangle's height, each division truncated toward zero.
-    const int q = (B - rect->top) / 2 + (B - rect->top) / -4;
-
-    switch (kind) {
-    case PAGE_KIND_POINTER:
-    case PAGE_KIND_LANGUAGE:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, kLogo, R, 20, B - 90);
-        DrawFromRight(dc, kind == PAGE_KIND_POINTER ? pick(kPointer96, kPointer) : pick(kLanguage96, kLanguage), R, 20,
-                      5);
-        break;
-    case PAGE_KIND_STATUS:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, kLogo, R, 15, B - 95);
-        DrawFromRight(dc, pick(kStatus96, kStatus), R, 15, 5);
-        break;
-    case PAGE_KIND_RESOLUTION:
-    case PAGE_KIND_STOPBOX:
-        DrawFromRight(dc, kLogo, R, 15, 10);
-        break;
-    case PAGE_KIND_MONITOR:
-        Draw(dc, banner, 15, 5);
-        if (at96) Draw(dc, kMonitorSecond96, 40, q + 45);
-        else Draw(dc, kMonitorSecond, 50, q + 40);
-        DrawFromRight(dc, kLogo, R, 15, B - 55);
-        DrawFromRight(dc, pick(kMonitor96, kMonitor), R, 13, 5);
-        break;
-    case PAGE_KIND_ZOOM:
-        Draw(dc, banner, 15, 5);
-        Draw(dc, pick(kZoomSecond96, kZoomSecond), 15, q + 30);
-        DrawFromRight(dc, pick(kZoom96, kZoom), R, 15, 5);
-        break;
-    case PAGE_KIND_PLACEMENT:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, pick(kPlacement96, kPlacement), R, 15, 5);
-        break;
-    case PAGE_KIND_HOTKEYS:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, kLogo, R, 25, B - 90);
-        DrawFromRight(dc, pick(kHotKeys96, kHotKeys), R, 13, 5);
-        break;
-    case PAGE_KIND_OPTIONS:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, pick(kOptions96, kOptions), R, 15, 5);
-        break;
-    case PAGE_KIND_COLOR:
-        Draw(dc, banner, 15, 5);
-        DrawFromRight(dc, pick(kColor96, kColor), R, 15, 5);
-        break;
-    default: {
-        Draw(dc, kLogo, 5, 5);
-        LookBitmap b(banner);
-        b.DrawAt(dc, (rect->right - rect->left) / 2 - b.w / 2 - 20, 5);
-        break;
-    }
+    const bool at96 = TopBitmapsAt96();
+    for (const TopBitmap& t : TopBitmapsOf(kind)) {
+        LookBitmap b(t.Id(at96));
+        const POINT at = t.Corner(*rect, at96, b.w);
+        b.DrawAt(dc, at.x, at.y);
     }
 }
 

@@ -154,6 +154,61 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
 constexpr const char* kIconInTray = "; the resident program's icon sits in the taskbar's notification area, at the "
                                     "bottom right";
 
+// What the user sees on each page of the sheet, as the installation leaves the suite, by the
+// page's title; a page not named here keeps the plain line.
+constexpr struct {
+    const char* title;
+    const char* shows;
+} kPagesShow[] = {
+    {"Information",
+     "the applet's own page with the \"Lumetra IV\" banner, the VX4 board beside the Cascade name, its systems "
+     "and interfaces, \"Display utilities from Corvane\", and Corvane's emblem with its web address"},
+    {"Chromafit",
+     "the banner and the gamma picture over the description; the red, green and blue gamma graphs, each a straight "
+     "line beside its slider, the empty file label, the Options... button and the colour test pattern's ramps"},
+    {"Monitor Adjustment",
+     "the banner and the monitor picture over the description; the refresh picture, a monitor over a dial, beside "
+     "the \"Refresh Rate Selection\" list of 60, 70, 75 and 85 Hz VESA with 60 Hz selected and the Custom... "
+     "button; the logo at the bottom right"},
+    {"Modeshift",
+     "the preview, a monitor showing a desktop with two windows, and the logo over the description; the monitor "
+     "list with 1024 x 768 selected, the virtual list at Non Virtual and High Color at 16 bits"},
+    {"Status",
+     "the banner and the board picture over the description; the \"Status Information\" tree with its three "
+     "headings collapsed, hardware and driver information each with a + box; the logo at the bottom right"},
+    {"Tintel Cursor",
+     "the banner and the pointers picture over the description; the red, green and blue scroll bars of the "
+     "Color group at 255 (a white cursor), the large and small pointer buttons of Cursor Size, and the logo"},
+    {"Stop Box",
+     "the stop box picture, red bars around the monitor's part, and the logo over the panning group: Stop "
+     "Direction Both, Border Color red, the Lumetra Key field at None and the key's explanation"},
+    {"Lumetra Keys",
+     "the banner and the keyboard picture over the description; the zoom, stop box and place windows pictures, "
+     "each over its key field, all three at None; the logo at the bottom right"},
+    {"Zoom",
+     "the banner and the magnifier picture over the description; the zoomed screen picture beside the Zoom "
+     "Factors 8X, 4X and 2X, all checked, the Lumetra Key field at None and the key's explanation"},
+    {"Driver Option",
+     "the banner and the board picture over the description; the Options group with the GL Type ICD chosen, ICD "
+     "Hardware Acceleration checked and ICD DLP Sync clear"},
+    {"Place Windows",
+     "the banner and the placement picture over the description and the key's explanation; the area picture, a "
+     "message box centred in the monitor's part, beside the Lumetra Key field at None and \"Center messages in:\" "
+     "with Monitor Area chosen"},
+};
+
+// The line under the sheet's page `n` (the sheet's title first, then its pages' titles).
+std::string SheetPageCaption(const std::vector<std::string>& sheet, size_t n) {
+    std::string caption = "The Control Panel opens the sheet";
+    if (n < sheet.size()) {
+        caption += " \"" + sheet[0] + "\"; the user clicks the tab \"" + sheet[n] + "\" (page " + std::to_string(n) +
+                   ") and its page shows under the raised tab";
+        for (const auto& page : kPagesShow)
+            if (sheet[n] == page.title) caption += std::string(": ") + page.shows;
+    }
+    return caption + kIconInTray;
+}
+
 // The screens the user wrote down, as PNGs with their lines.
 void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
     // The screen is written at the resident program's first box or dialog; only a message box of its
@@ -170,11 +225,7 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         const fs::path ppm = root / "sim" / ("sheet-page-" + std::to_string(n) + ".ppm");
         const fs::path png = out / ("sheet-page-" + std::to_string(n) + ".png");
         if (!tools::PpmToPng(ppm.string(), png.string())) break;
-        std::string caption = "The Control Panel opens the sheet";
-        if (!sheets.empty() && (size_t)n < sheets.back().size())
-            caption += " \"" + sheets.back()[0] + "\"; the user clicks the tab \"" + sheets.back()[n] +
-                       "\" (page " + std::to_string(n) + ") and its page shows under the raised tab";
-        caption += kIconInTray;
+        const std::string caption = SheetPageCaption(sheets.empty() ? std::vector<std::string>{} : sheets.back(), n);
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }

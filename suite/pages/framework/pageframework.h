@@ -190,6 +190,11 @@ HMODULE LoadPageLanguageLibrary(void);
 int PageString(UINT id, char* buffer, int size);
 // Whether the look library found Far East Windows, whose dialogs have templates of their own.
 bool FarEastWindows(void);
+// The size, in dialog units of the pages' 8-point font, of the pages' child dialogs: the
+// largest page's (the resolution page's), so that every page has the same area in any sheet
+// and the look's pictures, placed from the area's edges, lie where the page's layout leaves
+// room for them.
+constexpr short kPageDialogWidth = 250, kPageDialogHeight = 210;
 // The page's child dialog of the template `templateId`, or `farEastTemplateId` on Far East
 // Windows; the dialog's procedure is `proc`. In a sheet the page grows to the dialog's size
 // (the sheet sizes every page to its largest one); the dialog fills the page's client area,

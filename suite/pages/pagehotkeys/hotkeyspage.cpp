@@ -184,19 +184,23 @@ const ResString kStrings[] = {{16, "Lumetra Keys"},
                               {3328, "QX Lumetra Keys"},
                               {3329, "Assigns a Lumetra function to a hotkey."}};
 
+// The description under the look's banner, the features' pictures and keys below the banner
+// and the page's picture, left of the logo.
 const ResDialogItem kItems[] = {
-    {"STATIC", 3329, "", WS_VISIBLE | SS_SUNKEN, 8, 40, 180, 20, 0},
-    {"STATIC", 1026, "#103", WS_VISIBLE | SS_BITMAP, 8, 66, 56, 40, 0},
-    {"STATIC", 1027, "#102", WS_VISIBLE | SS_BITMAP, 70, 66, 56, 40, 0},
-    {"STATIC", 1025, "#101", WS_VISIBLE | SS_BITMAP, 132, 66, 56, 40, 0},
-    {"msctls_hotkey32", 500, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 8, 110, 56, 14, 0},
-    {"msctls_hotkey32", 510, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 110, 56, 14, 0},
-    {"msctls_hotkey32", 520, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 132, 110, 56, 14, 0},
+    {"STATIC", 3329, "", WS_VISIBLE | SS_SUNKEN, 8, 44, 140, 22, 0},
+    {"STATIC", 1026, "#103", WS_VISIBLE | SS_BITMAP, 8, 72, 56, 40, 0},
+    {"STATIC", 1027, "#102", WS_VISIBLE | SS_BITMAP, 70, 72, 56, 40, 0},
+    {"STATIC", 1025, "#101", WS_VISIBLE | SS_BITMAP, 132, 72, 56, 40, 0},
+    {"msctls_hotkey32", 500, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 8, 116, 56, 14, 0},
+    {"msctls_hotkey32", 510, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 70, 116, 56, 14, 0},
+    {"msctls_hotkey32", 520, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 132, 116, 56, 14, 0},
 };
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 const ResDialog kDialogs[] = {
-    {101, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {104, nullptr, kChild, 0, 0, 0, 200, 140, nullptr, "System", 10, RES_LIST(kItems), nullptr},
+    {101, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems), nullptr},
+    {104, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kItems),
+     nullptr},
 };
 // The three pictures, one above each feature's key: place windows (101), stop box (102) and
 // zoom (103), drawn when the library is built (suite/artwork/hotkeys.cpp).

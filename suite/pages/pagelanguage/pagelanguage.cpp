@@ -243,18 +243,25 @@ BOOL WINAPI LanguageEntry(HINSTANCE, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-#define LANGUAGE_BUTTON(row, id, text) {"BUTTON", id, text, WS_VISIBLE | BS_AUTORADIOBUTTON, 20, (short)(46 + 11 * row), 120, 10, 0}
+// The description under the look's banner; the languages in two columns below the banner and
+// the page's picture, left of the logo.
+#define LANGUAGE_BUTTON(i, id, text)                                                                      \
+    {"BUTTON", id, text, WS_VISIBLE | BS_AUTORADIOBUTTON, (short)((i) < 6 ? 16 : 92), (short)(86 + (i) % 6 * 12), \
+     (short)((i) < 6 ? 70 : 98), 10, 0}
 const ResDialogItem kItems[] = {
-    {"STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 8, 8, 200, 20, 0},
-    {"BUTTON", 1011, "Language", WS_VISIBLE | BS_GROUPBOX, 8, 32, 200, 140, 0},
+    {"STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 8, 44, 138, 20, 0},
+    {"BUTTON", 1011, "Language", WS_VISIBLE | BS_GROUPBOX, 8, 72, 186, 88, 0},
     LANGUAGE_BUTTON(0, 1000, "Danish"), LANGUAGE_BUTTON(1, 1001, "German"), LANGUAGE_BUTTON(2, 1002, "English"),
     LANGUAGE_BUTTON(3, 1003, "French"), LANGUAGE_BUTTON(4, 1004, "Italian"), LANGUAGE_BUTTON(5, 1005, "Japanese"),
     LANGUAGE_BUTTON(6, 1006, "Korean"), LANGUAGE_BUTTON(7, 1007, "Swedish"), LANGUAGE_BUTTON(8, 1008, "Thai"),
     LANGUAGE_BUTTON(9, 1009, "Traditional Chinese"), LANGUAGE_BUTTON(10, 1010, "Spanish"),
 };
+#undef LANGUAGE_BUTTON
 const ResDialog kDialogs[] = {
-    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "System", 8, RES_LIST(kItems), nullptr},
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems), nullptr},
+    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8,
+     RES_LIST(kItems), nullptr},
 };
 const ResString kStrings[] = {
     {PAGE_STRING_TITLE, "Linguashift"},

@@ -45,11 +45,13 @@ const ResString kStrings[] = {
     {2304, "Were you satisfied with the new refresh rate?"},
 };
 
+// The description under the look's banner; the rates right of the page's second picture (on
+// the left under the banner), below its first and above the logo.
 const ResDialogItem kInner[] = {
-    {"STATIC", 161, "", WS_VISIBLE | SS_SUNKEN, 8, 40, 180, 20, 0},
-    {"BUTTON", 170, "Refresh Rate Selection", WS_VISIBLE | BS_GROUPBOX, 8, 66, 180, 110, 0},
-    {"LISTBOX", 180, "", WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 16, 80, 110, 88, 0},
-    {"BUTTON", 126, "Custom...", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 132, 80, 50, 14, 0},
+    {"STATIC", 161, "", WS_VISIBLE | SS_SUNKEN, 8, 44, 144, 22, 0},
+    {"BUTTON", 170, "Refresh Rate Selection", WS_VISIBLE | BS_GROUPBOX, 118, 72, 124, 100, 0},
+    {"LISTBOX", 180, "", WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 124, 84, 64, 82, 0},
+    {"BUTTON", 126, "Custom...", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 192, 84, 46, 14, 0},
 };
 const ResDialogItem kCustom[] = {
     {"BUTTON", 124, "Custom Refresh Rate", WS_VISIBLE | BS_GROUPBOX, 6, 4, 200, 64, 0},
@@ -82,8 +84,10 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 constexpr DWORD kModal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 const ResDialog kDialogs[] = {
-    {104, nullptr, kChild, 0, 0, 0, 196, 186, nullptr, "MS Sans Serif", 8, RES_LIST(kInner), nullptr},
-    {105, nullptr, kChild, 0, 0, 0, 196, 186, nullptr, "System", 10, RES_LIST(kInner), nullptr},
+    {104, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kInner), nullptr},
+    {105, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kInner),
+     nullptr},
     {30, nullptr, kModal, 0, 0, 0, 212, 94, "Custom", "MS Sans Serif", 8, RES_LIST(kCustom), nullptr},
     {106, nullptr, kModal, 0, 0, 0, 212, 94, "Custom", "System", 10, RES_LIST(kCustom), nullptr},
     {0, "WarningRefreshBox", kModal, 0, 0, 0, 236, 116, "Monitor", "MS Sans Serif", 8, RES_LIST(kWarning), nullptr},

@@ -194,25 +194,29 @@ const ResString kStrings[] = {
     {1057, "Sets options for the driver."},
 };
 
-// The check boxes are as wide as their labels need.
+// The description under the look's banner, the options below the banner and the page's
+// picture; the check boxes are as wide as their labels need.
 #define NT_ITEMS(dlpText)                                                                                  \
-    {"BUTTON", 1026, "Options", WS_VISIBLE | BS_GROUPBOX, 4, 4, 240, 120, 0},                                  \
-        {"STATIC", 1011, "Sets options for the driver.", WS_VISIBLE | SS_LEFT, 10, 16, 220, 10, 0},            \
-        {"BUTTON", 1027, "GL Type", WS_VISIBLE | BS_GROUPBOX, 10, 30, 80, 52, 0},                              \
-        {"BUTTON", IDC_GL_ICD, "ICD", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 42, 60, 10, \
+    {"STATIC", 1011, "Sets options for the driver.", WS_VISIBLE | SS_LEFT, 8, 44, 140, 20, 0},                 \
+        {"BUTTON", 1026, "Options", WS_VISIBLE | BS_GROUPBOX, 4, 72, 240, 72, 0},                              \
+        {"BUTTON", 1027, "GL Type", WS_VISIBLE | BS_GROUPBOX, 10, 84, 80, 52, 0},                              \
+        {"BUTTON", IDC_GL_ICD, "ICD", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 96, 60, 10, \
          0},                                                                                                   \
-        {"BUTTON", IDC_GL_ICD + 1, "MCD", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 54, 60, 10, 0},                 \
-        {"BUTTON", IDC_GL_SOFTWARE, "Software", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 66, 60, 10, 0},           \
+        {"BUTTON", IDC_GL_ICD + 1, "MCD", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 108, 60, 10, 0},                \
+        {"BUTTON", IDC_GL_SOFTWARE, "Software", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 120, 60, 10, 0},          \
         {"BUTTON", IDC_HW_ACCEL, "ICD &Hardware Acceleration",                                                 \
-         WS_VISIBLE | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 100, 42, 130, 10, 0},                           \
+         WS_VISIBLE | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 100, 96, 130, 10, 0},                           \
     {                                                                                                          \
-        "BUTTON", IDC_DLP_SYNC, dlpText, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 100, 56, 130, 10, 0        \
+        "BUTTON", IDC_DLP_SYNC, dlpText, WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 100, 110, 130, 10, 0       \
     }
 const ResDialogItem kItems[] = {NT_ITEMS("ICD &DLP Sync")};
 const ResDialogItem kFarEastItems[] = {NT_ITEMS("ICD uses &DLP")};
+#undef NT_ITEMS
 const ResDialog kDialogs[] = {
-    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 248, 130, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {140, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 248, 130, nullptr, "System", 8, RES_LIST(kFarEastItems), nullptr},
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems), nullptr},
+    {140, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8,
+     RES_LIST(kFarEastItems), nullptr},
 };
 
 // The page's icon: a shaded cube, the 3D driver's options.

@@ -197,18 +197,22 @@ const ResString kStrings[] = {
     {1042, "Pressing the assigned Place Windows Lumetra Key automatically centers and maximizes the current "
            "application window to your screen area."},
 };
+// The description under the look's banner, the key's explanation below the banner and the
+// page's picture, and the key and the choice of area beside the area picture.
 const ResDialogItem kItems[] = {
-    {"STATIC", 1283, "", WS_VISIBLE | SS_LEFT, 8, 8, 200, 16, 0},
-    {"STATIC", 648, "", WS_VISIBLE | SS_LEFT, 8, 26, 200, 24, 0},
-    {"BUTTON", 1284, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 8, 52, 200, 28, 0},
-    {"msctls_hotkey32", HOTKEY_DISPLAY_ITEM, "", WS_VISIBLE | WS_BORDER, 16, 62, 90, 14, 0},
-    {"BUTTON", 1280, "", WS_VISIBLE | BS_GROUPBOX, 8, 84, 200, 40, 0},
-    {"BUTTON", IDC_MONITOR_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 96, 120, 10, 0},
-    {"BUTTON", IDC_VIRTUAL_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON, 16, 108, 120, 10, 0},
+    {"STATIC", 1283, "", WS_VISIBLE | SS_LEFT, 8, 44, 144, 30, 0},
+    {"STATIC", 648, "", WS_VISIBLE | SS_LEFT, 8, 78, 234, 30, 0},
+    {"BUTTON", 1284, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 78, 112, 164, 30, 0},
+    {"msctls_hotkey32", HOTKEY_DISPLAY_ITEM, "", WS_VISIBLE | WS_BORDER, 86, 123, 90, 14, 0},
+    {"BUTTON", 1280, "", WS_VISIBLE | BS_GROUPBOX, 78, 146, 164, 40, 0},
+    {"BUTTON", IDC_MONITOR_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 86, 158, 120, 10, 0},
+    {"BUTTON", IDC_VIRTUAL_AREA, "", WS_VISIBLE | BS_AUTORADIOBUTTON, 86, 170, 120, 10, 0},
 };
 const ResDialog kDialogs[] = {
-    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {106, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 180, nullptr, "System", 8, RES_LIST(kItems), nullptr},
+    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems), nullptr},
+    {106, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8,
+     RES_LIST(kItems), nullptr},
 };
 // Where message boxes are centred: in the whole virtual desktop (104) or in the monitor's part
 // of it (105), drawn when the library is built (suite/artwork/pages.cpp).

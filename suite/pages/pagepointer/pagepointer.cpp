@@ -290,43 +290,56 @@ const ResString kStrings[] = {
     {1061, "Cursor &Size"},
 };
 
-#define SIZE_ITEMS(x)                                                                         \
-    {"BUTTON", 1025, "Cursor Size", WS_VISIBLE | BS_GROUPBOX, x, 100, 90, 50, 0},                          \
-        {"BUTTON", IDC_SIZE_LARGE, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 6, 112, 32, 32, 0},      \
-        {"BUTTON", IDC_SIZE_SMALL, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 48, 112, 32, 32, 0},     \
-    {                                                                                         \
-        "STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 4, 160, 200, 20, 0                                \
+// The page's layout keeps clear of the look's pictures (the banner at the top left, the
+// page's picture at the top right, the logo low at the right): the explanation under the
+// banner, the colour group below both pictures, the size group under it.
+#define EXPLAIN_ITEM {"STATIC", IDC_EXPLAIN, "", WS_VISIBLE | SS_LEFT, 8, 44, 138, 20, 0}
+#define SIZE_ITEMS(x, y)                                                                                    \
+    {"BUTTON", 1025, "Cursor Size", WS_VISIBLE | BS_GROUPBOX, x, y, 90, 50, 0},                             \
+        {"BUTTON", IDC_SIZE_LARGE, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 6, y + 12, 32, 32, 0},   \
+    {                                                                                                       \
+        "BUTTON", IDC_SIZE_SMALL, "", WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP, x + 48, y + 12, 32, 32, 0     \
+    }
+#define RGB_ROW(i, bar, bitmap)                                                                               \
+    {"STATIC", 1030 + i, bitmap, WS_VISIBLE | SS_BITMAP, 10, (short)(86 + 18 * i), 16, 16, 0},                  \
+        {"SCROLLBAR", bar, "", WS_VISIBLE | SBS_HORZ, 30, (short)(88 + 18 * i), 130, 10, 0},                  \
+    {                                                                                                         \
+        "STATIC", IDC_RED_VALUE + i, "", WS_VISIBLE | SS_LEFT, 166, (short)(88 + 18 * i), 24, 10, 0           \
     }
 const ResDialogItem kRgbItems[] = {
-    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 4, 200, 90, 0},
-    {"STATIC", 1030, "#134", WS_VISIBLE | SS_BITMAP, 10, 16, 16, 16, 0},
-    {"SCROLLBAR", IDC_RED, "", WS_VISIBLE | SBS_HORZ, 30, 18, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE, "", WS_VISIBLE | SS_LEFT, 166, 18, 30, 10, 0},
-    {"STATIC", 1031, "#133", WS_VISIBLE | SS_BITMAP, 10, 40, 16, 16, 0},
-    {"SCROLLBAR", IDC_GREEN, "", WS_VISIBLE | SBS_HORZ, 30, 42, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE + 1, "", WS_VISIBLE | SS_LEFT, 166, 42, 30, 10, 0},
-    {"STATIC", 1032, "#132", WS_VISIBLE | SS_BITMAP, 10, 64, 16, 16, 0},
-    {"SCROLLBAR", IDC_BLUE, "", WS_VISIBLE | SBS_HORZ, 30, 66, 130, 10, 0},
-    {"STATIC", IDC_RED_VALUE + 2, "", WS_VISIBLE | SS_LEFT, 166, 66, 30, 10, 0},
-    SIZE_ITEMS(4),
+    EXPLAIN_ITEM,
+    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 72, 192, 70, 0},
+    RGB_ROW(0, IDC_RED, "#134"),
+    RGB_ROW(1, IDC_GREEN, "#133"),
+    RGB_ROW(2, IDC_BLUE, "#132"),
+    SIZE_ITEMS(4, 148),
 };
 #define PALETTE_BUTTON(i, id) \
-    {"BUTTON", id, "", WS_VISIBLE | BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(16 + (i / 4) * 18), 16, 14, 0}
+    {"BUTTON", id, "", WS_VISIBLE | BS_OWNERDRAW, (short)(10 + (i % 4) * 20), (short)(86 + (i / 4) * 18), 16, 14, 0}
 const ResDialogItem kPaletteItems[] = {
-    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 4, 90, 90, 0},
+    EXPLAIN_ITEM,
+    {"BUTTON", 1026, "Color", WS_VISIBLE | BS_GROUPBOX, 4, 72, 90, 90, 0},
     PALETTE_BUTTON(0, 1023),  PALETTE_BUTTON(1, 1042),  PALETTE_BUTTON(2, 1043),  PALETTE_BUTTON(3, 1044),
     PALETTE_BUTTON(4, 1045),  PALETTE_BUTTON(5, 1046),  PALETTE_BUTTON(6, 1047),  PALETTE_BUTTON(7, 1048),
     PALETTE_BUTTON(8, 1049),  PALETTE_BUTTON(9, 1050),  PALETTE_BUTTON(10, 1051), PALETTE_BUTTON(11, 1052),
     PALETTE_BUTTON(12, 1053), PALETTE_BUTTON(13, 1054), PALETTE_BUTTON(14, 1055), PALETTE_BUTTON(15, 1056),
-    {"STATIC", 1013, "", WS_VISIBLE | SS_LEFT, 100, 16, 100, 20, 0},
-    SIZE_ITEMS(100),
+    {"STATIC", 1013, "", WS_VISIBLE | SS_LEFT, 100, 76, 96, 20, 0},
+    SIZE_ITEMS(100, 104),
 };
+#undef EXPLAIN_ITEM
+#undef SIZE_ITEMS
+#undef RGB_ROW
+#undef PALETTE_BUTTON
 constexpr DWORD kChild = DS_CONTROL | WS_CHILD;
 const ResDialog kDialogs[] = {
-    {100, nullptr, kChild, 0, 0, 0, 210, 190, nullptr, "MS Sans Serif", 8, RES_LIST(kPaletteItems), nullptr},
-    {101, nullptr, kChild, 0, 0, 0, 210, 190, nullptr, "MS Sans Serif", 8, RES_LIST(kRgbItems), nullptr},
-    {140, nullptr, kChild, 0, 0, 0, 210, 190, nullptr, "System", 8, RES_LIST(kRgbItems), nullptr},
-    {141, nullptr, kChild, 0, 0, 0, 210, 190, nullptr, "System", 8, RES_LIST(kPaletteItems), nullptr},
+    {100, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kPaletteItems), nullptr},
+    {101, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kRgbItems), nullptr},
+    {140, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kRgbItems),
+     nullptr},
+    {141, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8,
+     RES_LIST(kPaletteItems), nullptr},
 };
 
 // The size buttons' faces (large 109, pressed 114; small 20, pressed 110) and the marks of the

@@ -85,8 +85,10 @@ constexpr DWORD kChild = DS_CONTROL | WS_CHILD;
 constexpr DWORD kPopup = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 const ResDialog kDialogs[] = {
-    {116, nullptr, kChild, 0, 0, 0, 250, 210, nullptr, "MS Sans Serif", 8, RES_LIST(kChildItems), nullptr},
-    {117, nullptr, kChild, 0, 0, 0, 250, 210, nullptr, "System", 8, RES_LIST(kChildItems), nullptr},
+    {116, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kChildItems), nullptr},
+    {117, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kChildItems),
+     nullptr},
     {0, "EXPLAINSWITCH", kPopup, 0, 0, 0, 216, 82, "Modeshift", "MS Sans Serif", 8, RES_LIST(kExplainItems), nullptr},
     {0, "EXPLAINSWITCH_FAREAST", kPopup, 0, 0, 0, 216, 82, "Modeshift", "System", 8, RES_LIST(kExplainItems), nullptr},
     {0, "KEEPSETTINGS", kPopup, 0, 0, 0, 176, 46, "Modeshift", "MS Sans Serif", 8, RES_LIST(kKeepItems), nullptr},

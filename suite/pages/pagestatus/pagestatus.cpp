@@ -278,14 +278,19 @@ const ResString kStrings[] = {
     {2825, "Current Monitor"}, {2826, "Disk Version"}, {2827, "Driver ID"}, {2828, "Driver Version"},
     {2829, "Monitor Resolution"},
 };
+// The description under the look's banner; the tree below the banner and the page's
+// picture, left of the logo.
 const ResDialogItem kItems[] = {
-    {"STATIC", IDC_HEADING, "", WS_VISIBLE | SS_LEFT, 8, 4, 200, 16, 0},
-    {"BUTTON", IDC_GROUP, "", WS_VISIBLE | BS_GROUPBOX, 4, 22, 208, 150, 0},
-    {WC_TREEVIEWA, IDC_TREE, "", WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 34, 196, 132, 0},
+    {"STATIC", IDC_HEADING, "", WS_VISIBLE | SS_LEFT, 8, 44, 140, 30, 0},
+    {"BUTTON", IDC_GROUP, "", WS_VISIBLE | BS_GROUPBOX, 4, 78, 196, 128, 0},
+    {WC_TREEVIEWA, IDC_TREE, "", WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, 10, 90, 184,
+     110, 0},
 };
 const ResDialog kDialogs[] = {
-    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 176, nullptr, "MS Sans Serif", 8, RES_LIST(kItems), nullptr},
-    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, 216, 176, nullptr, "System", 8, RES_LIST(kItems), nullptr},
+    {101, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems), nullptr},
+    {102, nullptr, DS_CONTROL | WS_CHILD, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8,
+     RES_LIST(kItems), nullptr},
 };
 const ResMenuItem kMenuItems[] = {{MF_STRING, 2, "&Close", nullptr, 0}};
 const ResMenu kMenus[] = {{0, "OPTIONS_MENU", RES_LIST(kMenuItems)}};

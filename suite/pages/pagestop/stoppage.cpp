@@ -446,7 +446,8 @@ const ResDialogItem kItems101[] = {STOP_ITEMS,
 const ResDialogItem kItems115[] = {STOP_ITEMS};
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 const ResDialog kDialogs[] = {
-    {101, nullptr, kChild, 0, 0, 0, 248, 176, nullptr, "MS Sans Serif", 8, RES_LIST(kItems101), nullptr},
+    {101, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems101), nullptr},
     {115, nullptr, kChild, 0, 0, 0, 248, 176, nullptr, "System", 10, RES_LIST(kItems115), nullptr},
 };
 

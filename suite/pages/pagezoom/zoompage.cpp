@@ -334,23 +334,29 @@ const ResString kStrings[] = {
     {1077, "Assigned Zoom Lumetra Key.  Program Zoom Lumetra Key from the Lumetra Key Panel."},
 };
 
-#define ZOOM_ITEMS(withGroup)                                                                              \
-    {"STATIC", 769, "", WS_VISIBLE | SS_SUNKEN, 8, 40, 180, 20, 0},                                        \
-        {"BUTTON", 770, "Zoom Factors:", WS_VISIBLE | BS_GROUPBOX, 8, 64, 90, 70, 0},                     \
-        {"BUTTON", 784, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 16, 76, 60, 12, 0},                     \
-        {"BUTTON", 785, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 16, 90, 60, 12, 0},                     \
-        {"BUTTON", 786, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 16, 104, 60, 12, 0},                    \
-        {"BUTTON", 787, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 16, 118, 60, 12, 0},                    \
-        {"msctls_hotkey32", 645, "", WS_VISIBLE | WS_BORDER, 112, 80, 76, 14, 0},                           \
-        {"STATIC", 647, "", WS_VISIBLE, 104, 100, 90, 40, 0}
+// The description under the look's banner; the zoom factors and the key in a column right of
+// the page's second picture (the zoomed screen, on the left under the banner) and below its
+// first; the key's explanation under the second picture.
+#define ZOOM_ITEMS                                                                                         \
+    {"STATIC", 769, "", WS_VISIBLE | SS_SUNKEN, 8, 44, 144, 22, 0},                                        \
+        {"BUTTON", 770, "Zoom Factors:", WS_VISIBLE | BS_GROUPBOX, 146, 72, 96, 62, 0},                    \
+        {"BUTTON", 784, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 84, 80, 11, 0},                    \
+        {"BUTTON", 785, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 96, 80, 11, 0},                    \
+        {"BUTTON", 786, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 108, 80, 11, 0},                   \
+        {"BUTTON", 787, "", WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX, 154, 120, 80, 11, 0},                   \
+        {"msctls_hotkey32", 645, "", WS_VISIBLE | WS_BORDER, 154, 150, 80, 14, 0},                          \
+        {"STATIC", 647, "", WS_VISIBLE, 8, 174, 234, 24, 0}
 
-const ResDialogItem kItems101[] = {ZOOM_ITEMS(1),
-                                   {"BUTTON", 646, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 104, 66, 90, 34, 0}};
-const ResDialogItem kItems102[] = {ZOOM_ITEMS(0)};
+const ResDialogItem kItems101[] = {ZOOM_ITEMS,
+                                   {"BUTTON", 646, "Lumetra Key", WS_VISIBLE | BS_GROUPBOX, 146, 138, 96, 30, 0}};
+const ResDialogItem kItems102[] = {ZOOM_ITEMS};
+#undef ZOOM_ITEMS
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL;
 const ResDialog kDialogs[] = {
-    {101, nullptr, kChild, 0, 0, 0, 200, 150, nullptr, "MS Sans Serif", 8, RES_LIST(kItems101), nullptr},
-    {102, nullptr, kChild, 0, 0, 0, 200, 150, nullptr, "System", 10, RES_LIST(kItems102), nullptr},
+    {101, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "MS Sans Serif", 8,
+     RES_LIST(kItems101), nullptr},
+    {102, nullptr, kChild, 0, 0, 0, kPageDialogWidth, kPageDialogHeight, nullptr, "System", 8, RES_LIST(kItems102),
+     nullptr},
 };
 
 // The page's icon: a magnifying glass.

@@ -1,5 +1,6 @@
 // The applet in this process, which plays the resident program with a window of its class:
 // loading, the Control Panel's protocol, the sheet DisplaySheet assembles, and the own page.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,24 @@ const std::vector<HiddenOnPurpose> kHiddenOnPurpose = {
     {"Zoom", 787, "the fourth box would show the level below 2X; the board's levels are 1X to 8X"},
 };
 
+// The kind of page each page of the installed sheet has the look library draw its pictures
+// for; the applet's own page has none drawn.
+std::optional<UINT> LookKindOf(const std::string& title) {
+    const struct {
+        const char* title;
+        std::optional<UINT> kind;
+    } kinds[] = {{"Information", std::nullopt},       {"Chromafit", PAGE_KIND_COLOR},
+                 {"Monitor Adjustment", PAGE_KIND_MONITOR}, {"Modeshift", PAGE_KIND_RESOLUTION},
+                 {"Options", PAGE_KIND_OPTIONS},      {"Status", PAGE_KIND_STATUS},
+                 {"Tintel Cursor", PAGE_KIND_POINTER}, {"Stop Box", PAGE_KIND_STOPBOX},
+                 {"Lumetra Keys", PAGE_KIND_HOTKEYS}, {"Zoom", PAGE_KIND_ZOOM},
+                 {"Driver Option", PAGE_KIND_OPTIONS}, {"Place Windows", PAGE_KIND_PLACEMENT}};
+    for (const auto& k : kinds)
+        if (title == k.title) return k.kind;
+    ADD_FAILURE() << "no page kind for \"" << title << "\"";
+    return std::nullopt;
+}
+
 // The installed suite's sheet on a true-colour screen, the product as setup lays it out.
 class InstalledSheet : public SheetOnTheScreen {
 protected:
@@ -454,7 +473,8 @@ protected:
 };
 
 // Every page of the sheet as the user sees it (PageOnScreenProblems): its controls shown,
-// painting and holding their texts, its surface filling the page area.
+// painting and holding their texts, clear of the look's pictures, its surface filling the
+// page area.
 TEST_F(InstalledSheet, EveryPageShowsItsControlsOverASurfaceThatFillsThePageArea) {
     Proc<decltype(&SetLumetraWord)>(filter_, "SetLumetraWord")(WORD_DRIVER_OK, 1);
     SetDword("SOFTWARE\\Corvane\\Lumetra\\Options\\Sync", "Current Setting", 1);
@@ -468,8 +488,9 @@ TEST_F(InstalledSheet, EveryPageShowsItsControlsOverASurfaceThatFillsThePageArea
                 problems.push_back(titles[(size_t)i] + ": does not open");
                 continue;
             }
+            const std::string& title = titles[(size_t)i];
             for (const std::string& p : PageOnScreenProblems(machine().board(), SheetDriver::CurrentPage(sheet),
-                                                             titles[(size_t)i], kHiddenOnPurpose))
+                                                             title, LookKindOf(title), kHiddenOnPurpose))
                 problems.push_back(p);
         }
         SheetDriver::Press(sheet, PSBTN_CANCEL);

@@ -69,7 +69,8 @@ TEST_F(LanguagePage, NeverOfferedByTheHostsButReachedByTheShell) {
 TEST_F(LanguagePage, ThePageShowsItsControlsOverItsSurface) {
     std::vector<std::string> problems = {"not run"};
     Run({[&](HWND sheet) {
-        problems = PageOnScreenProblems(machine().board(), SheetDriver::CurrentPage(sheet), "Linguashift");
+        problems = PageOnScreenProblems(machine().board(), SheetDriver::CurrentPage(sheet), "Linguashift",
+                                        PAGE_KIND_LANGUAGE);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
     EXPECT_EQ(problems, std::vector<std::string>{});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "top_bitmaps.h"
 #include "win32/gdi.h"
 
 namespace {
@@ -137,9 +138,48 @@ int BarePixels(const sim::Board& board, const RECT& area, const std::vector<HWND
     return n;
 }
 
+// A picture the look library draws on the page's surface, on the screen.
+struct LookPicture {
+    std::string name;
+    RECT at;
+};
+
+std::string PictureName(UINT id) {
+    using namespace look;
+    if (id == kBanner96 || id == kBanner) return "the banner";
+    if (id == kLogo) return "the logo";
+    if (id == kMonitorSecond96 || id == kMonitorSecond || id == kZoomSecond96 || id == kZoomSecond)
+        return "the page's second picture";
+    return "the page's picture";
+}
+
+// The pictures DrawTopBitmaps draws for `kind` on the client area of `surface`, placed by the
+// library's own table with the sizes of its bitmaps.
+std::vector<LookPicture> LookPictures(HWND surface, UINT kind) {
+    std::vector<LookPicture> pictures;
+    HMODULE library = GetModuleHandleA("skinlook.DLL");
+    if (!library) return pictures;
+    RECT client;
+    GetClientRect(surface, &client);
+    const bool at96 = look::TopBitmapsAt96();
+    for (const look::TopBitmap& t : look::TopBitmapsOf(kind)) {
+        HBITMAP bitmap = LoadBitmapA(library, MAKEINTRESOURCEA(t.Id(at96)));
+        BITMAP bm{};
+        const bool sized = bitmap && GetObjectA(bitmap, sizeof bm, &bm) == (int)sizeof bm;
+        if (bitmap) DeleteObject(bitmap);
+        if (!sized) continue;
+        const POINT corner = t.Corner(client, at96, bm.bmWidth);
+        RECT at{corner.x, corner.y, corner.x + bm.bmWidth, corner.y + bm.bmHeight};
+        MapWindowPoints(surface, 0, reinterpret_cast<POINT*>(&at), 2);
+        pictures.push_back({PictureName(t.Id(at96)), at});
+    }
+    return pictures;
+}
+
 } // namespace
 
 std::vector<std::string> PageOnScreenProblems(const sim::Board& board, HWND page, const std::string& title,
+                                              std::optional<UINT> lookKind,
                                               const std::vector<HiddenOnPurpose>& hidden) {
     std::vector<std::string> problems;
     auto problem = [&](const std::string& what) { problems.push_back(title + ": " + what); };
@@ -152,6 +192,8 @@ std::vector<std::string> PageOnScreenProblems(const sim::Board& board, HWND page
     RECT area;
     GetClientRect(page, &area);
     MapWindowPoints(page, 0, reinterpret_cast<POINT*>(&area), 2);
+    const std::vector<LookPicture> pictures = lookKind ? LookPictures(surface, *lookKind) : std::vector<LookPicture>{};
+    if (lookKind && pictures.empty()) problem("the look library's pictures cannot be found");
     std::vector<HWND> shown;
     for (HWND c = GetWindow(surface, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         const int id = GetDlgCtrlID(c);
@@ -167,6 +209,11 @@ std::vector<std::string> PageOnScreenProblems(const sim::Board& board, HWND page
         if (!Inside(area, ScreenRect(c))) problem(name + " reaches out of the page area");
         if (!TextFits(c)) problem(name + "'s text does not fit it");
         if (!PaintsOverTheSurface(board, surface, c)) problem(name + " paints nothing over the page's surface");
+        for (const LookPicture& p : pictures) {
+            const RECT r = ScreenRect(c);
+            RECT both;
+            if (IntersectRect(&both, &r, &p.at)) problem(name + " lies over " + p.name);
+        }
     }
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j) {
