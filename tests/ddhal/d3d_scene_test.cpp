@@ -140,12 +140,12 @@ TEST(Supersampling, OnlyBuffersTheEngineCanAddressAreDrawnInto) {
         ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
         ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
         ASSERT_EQ((x.flags & CTX_SUPERSAMPLED) != 0, k.supersampled);
-        const DdRig::Span colour{uint32_t(x.ssColorAddress - rig.data().boardBase), x.ssBufferSize};
-        const DdRig::Span depth{uint32_t(x.ssDepthAddress - rig.data().boardBase), x.ssBufferSize};
-        const std::vector<uint8_t> before = rig.MemoryNow();
+        std::vector<DdRig::Span> spans = rig.SupersampleSpans(x);
+        spans.push_back(rig.SpanOf(target));
         const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
-        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
-        EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {rig.SpanOf(target), colour, depth}), 0u);
+        EXPECT_EQ(rig.ChangedBeside(
+                      spans, [&] { ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok()); }),
+                  0u);
         EXPECT_TRUE(rig.board().Faults().empty());
     }
 }
