@@ -236,3 +236,6 @@ void RunEmitLoop(const PrimitiveBatch& b);
 
 // ---- scenes ------------------------------------------------------------------------------------------
 void FreeSupersampleBuffers(HalContext& c);
+// The render target changes inside a supersampled scene: what the scene drew so far goes down
+// into the target it was drawn for, and the rest of the scene is drawn straight.
+void EndSupersampling(HalContext& c);

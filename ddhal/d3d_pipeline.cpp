@@ -465,6 +465,7 @@ DWORD WINAPI D3dSetRenderTarget(D3DHAL_SETRENDERTARGETDATA* d) {
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     if (d->lpDDSZ && ((SurfaceCaps(d->lpDDSZ) & DDSCAPS_SYSTEMMEMORY) || BeyondEngine(d->lpDDSZ)))
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
+    if (d->lpDDS != c->renderTarget) EndSupersampling(*c);
     c->renderTarget = d->lpDDS;
     c->zBuffer = d->lpDDSZ;
     // Depth testing follows the new Z buffer; the context's other chip state stays.
