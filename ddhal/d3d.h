@@ -104,6 +104,14 @@ inline bool BeyondEngine(LPDDRAWI_DDRAWSURFACE_INT s) {
 inline bool TargetLost(const HalContext& c) {
     return IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));
 }
+// A colour surface the engine cannot draw into: one beyond its coordinates, or one whose pixels
+// are not the display's (the engine writes the display's pixels into every target).
+bool UnfitTarget(LPDDRAWI_DDRAWSURFACE_INT s);
+// A depth surface the engine cannot test against: one beyond its coordinates, or one that is
+// not a Z buffer (only those have rows of the display's depth, which the engine writes).
+inline bool UnfitZBuffer(LPDDRAWI_DDRAWSURFACE_INT s) {
+    return BeyondEngine(s) || !(SurfaceCaps(s) & DDSCAPS_ZBUFFER);
+}
 
 // ---- packet shapes more than one step writes -----------------------------------------------------
 inline constexpr uint32_t kDestination = DdHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_DEST_FORMAT);
