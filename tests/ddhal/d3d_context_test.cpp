@@ -251,4 +251,53 @@ TEST(ContextDestroyAll, AProcessThatEndsTakesItsContextsAndTexturesWithIt) {
     EXPECT_EQ(gDD.d3d.liveContexts, 1u);
 }
 
+// ---- the surfaces a context draws into ------------------------------------------------------------------
+
+const std::vector<D3DTLVERTEX> kFarTriangle = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+
+// Pixels of a surface painted with DdRig::Pattern that no longer show it.
+size_t PixelsRepainted(D3dRig& rig, const sim::DdSurface* s) {
+    size_t n = 0;
+    for (uint32_t y = 0; y < s->Height(); ++y)
+        for (uint32_t x = 0; x < s->Width(); ++x) n += rig.Pixel(s, x, y) != DdRig::Pattern(x, y);
+    return n;
+}
+
+// The device holds its render target and its Z buffer, as the runtime's device does: surfaces
+// the application lets go while a context draws into them stay until the context lets them go
+// (it is destroyed, is given another target, or its process's contexts are destroyed). A
+// surface made in between takes other memory, and the next draw goes into the target it
+// always drew into.
+TEST(ContextSurfaces, AContextKeepsItsTargetAndZBufferUntilItLetsThemGo) {
+    enum LetGo { Destroy, OtherTarget, DestroyAll };
+    for (LetGo way : {Destroy, OtherTarget, DestroyAll}) {
+        SCOPED_TRACE(testing::Message() << "let go by " << way);
+        D3dRig rig({.memorySize = 2u << 20});
+        sim::DdSurface* target = rig.Target(64, 32);
+        sim::DdSurface* z = rig.ZBuffer(64, 32);
+        const ULONG_PTR h = rig.Context(target, z);
+        const std::vector<DdRig::Span> spans = {rig.SpanOf(target), rig.SpanOf(z)};
+        const uint32_t offset = rig.Offset(target);
+        const uint32_t records[] = {rig.rt->RecordHandle(target), rig.rt->RecordHandle(z)};
+        ASSERT_TRUE(rig.rt->DestroySurfaces({target}).Ok());
+        ASSERT_TRUE(rig.rt->DestroySurfaces({z}).Ok());
+        for (uint32_t r : records) EXPECT_NE(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r << " kept";
+
+        sim::DdSurface* fresh = rig.Offscreen(64, 32);
+        rig.Paint(fresh, 64, 32);
+        EXPECT_EQ(rig.ChangedBeside(spans, [&] {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).Ok());
+        }), 0u);
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+        EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, offset);
+        EXPECT_EQ(PixelsRepainted(rig, fresh), 0u);
+
+        if (way == Destroy) ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+        if (way == OtherTarget) ASSERT_TRUE(rig.rt->SetRenderTarget(h, rig.Target(), nullptr).Ok());
+        if (way == DestroyAll) ASSERT_TRUE(rig.rt->ContextDestroyAll(rig.rt->CurrentProcess()).Ok());
+        for (uint32_t r : records) EXPECT_EQ(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r << " gone";
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
 } // namespace
