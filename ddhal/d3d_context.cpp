@@ -218,9 +218,23 @@ bool HasDisplayPixels(const DDRAWI_DDRAWSURFACE_LCL* s) {
            f.dwRBitMask == d.dwRBitMask && f.dwGBitMask == d.dwGBitMask && f.dwBBitMask == d.dwBBitMask;
 }
 
+int DropSurface(void* record, uint32_t, uintptr_t surface) {
+    auto* c = static_cast<HalContext*>(record);
+    const auto* s = reinterpret_cast<const DDRAWI_DDRAWSURFACE_LCL*>(surface);
+    const bool target = Local(c->renderTarget) == s, z = Local(c->zBuffer) == s;
+    if (target) c->renderTarget = nullptr;
+    if (z) c->zBuffer = nullptr;
+    if (target || z) c->flags |= CTX_SURFACE_GONE;
+    return kVisitContinue;
+}
+
 } // namespace
 
 bool UnfitTarget(LPDDRAWI_DDRAWSURFACE_INT s) { return !s || BeyondEngine(s) || !HasDisplayPixels(Local(s)); }
+
+void DropFromContexts(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    HandleEnumerate(gDD.contextPool, &DropSurface, reinterpret_cast<uintptr_t>(surface));
+}
 
 void FillD3dDriverData(DDHALINFO& info) {
     D3dGlobals& d = gDD.d3d;

@@ -468,6 +468,7 @@ DWORD WINAPI D3dSetRenderTarget(D3DHAL_SETRENDERTARGETDATA* d) {
     if (d->lpDDS != c->renderTarget) EndSupersampling(*c);
     c->renderTarget = d->lpDDS;
     c->zBuffer = d->lpDDSZ;
+    c->flags &= ~CTX_SURFACE_GONE;
     // Depth testing follows the new Z buffer; the context's other chip state stays.
     const bool z = d->lpDDSZ != nullptr;
     c->renderModeWord = z ? c->renderModeWord | RM_DEPTH_TEST : c->renderModeWord & ~RM_DEPTH_TEST;

@@ -205,6 +205,7 @@ void FreeBuffer(uint32_t& handle, uintptr_t& address) {
 // Both buffers at the size the target needs now: buffers made for a smaller target are
 // given back and made again.
 bool AllocateSupersampleBuffers(HalContext& c) {
+    if (!c.renderTarget) return false; // it went: nothing is drawn
     // The 3D engine could not address a buffer of more than its coordinates reach.
     const DDRAWI_DDRAWSURFACE_GBL* t = Global(c.renderTarget);
     if (2 * t->wWidth > ENGINE_SPAN || 2 * t->wHeight > ENGINE_SPAN) return false;

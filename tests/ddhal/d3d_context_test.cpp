@@ -300,4 +300,66 @@ TEST(ContextSurfaces, AContextKeepsItsTargetAndZBufferUntilItLetsThemGo) {
     }
 }
 
+// A process's surfaces go with it, whoever draws into them. A context drawing into one that
+// went drops it: every drawing call answers DDERR_SURFACELOST and changes no byte (a surface
+// made next may have the memory), its supersampled scene ends without a down-filter, and once
+// it is given a target again it draws.
+TEST(ContextSurfaces, ASurfaceThatGoesUnderAContextIsNeverDrawnIntoAgain) {
+    enum Going { TheTarget, TheZBuffer, AFlippedBackBuffer };
+    for (Going going : {TheTarget, TheZBuffer, AFlippedBackBuffer}) {
+        SCOPED_TRACE(testing::Message() << "going: " << going);
+        D3dRig rig({.memorySize = 16u << 20});
+        const DWORD stays = rig.rt->CurrentProcess();
+        const DWORD leaves = rig.rt->StartProcess();
+        std::vector<sim::DdSurface*> chain;
+        sim::DdSurface* target = nullptr;
+        if (going == AFlippedBackBuffer) {
+            chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+            ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+            target = chain[1];
+        } else if (going == TheTarget) {
+            target = rig.Target(64, 32);
+        }
+        sim::DdSurface* z = going == TheZBuffer ? rig.ZBuffer(64, 32) : nullptr;
+        rig.rt->SwitchProcess(stays);
+        if (!target) target = rig.Target(64, 32);
+        const ULONG_PTR h = rig.Context(target, z);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_TRUE(rig.Ctx(h).flags & CTX_SUPERSAMPLED);
+        rig.rt->EndProcess(leaves);
+        rig.rt->SwitchProcess(stays);
+        rig.Paint(rig.Offscreen(64, 32), 64, 32);
+
+        rig.board().ClearLogs();
+        EXPECT_EQ(rig.ChangedBeside({}, [&] {
+            EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).result,
+                      DDERR_SURFACELOST);
+            const WORD indices[] = {0, 1, 2};
+            EXPECT_EQ(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3, indices, 3).result,
+                      DDERR_SURFACELOST);
+            sim::DdPrimitiveStream stream;
+            stream.Add(D3DPT_TRIANGLELIST, {}, kFarTriangle);
+            stream.End();
+            EXPECT_EQ(rig.rt->DrawPrimitives(h, stream).result, DDERR_SURFACELOST);
+            sim::DdExecuteBuffer e;
+            e.vertices = kFarTriangle;
+            e.Triangles({{0, 1, 2, 0}});
+            e.Exit();
+            EXPECT_EQ(rig.rt->Execute(h, e).result, DDERR_SURFACELOST);
+            EXPECT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+        }), 0u);
+        EXPECT_TRUE(rig.board().DrawEvents().empty());
+
+        sim::DdSurface* next = rig.Target(64, 32);
+        ASSERT_TRUE(rig.rt->SetRenderTarget(h, next, nullptr).Ok());
+        EXPECT_EQ(rig.ChangedBeside({rig.SpanOf(next)}, [&] {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).Ok());
+        }), 0u);
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+        EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, rig.Offset(next));
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 } // namespace
