@@ -495,7 +495,8 @@ struct SystemBuffer {
 
 bool DdRuntime::AnyHeld(const std::vector<DdSurface*>& surfaces) const {
     return std::any_of(surfaces.begin(), surfaces.end(), [this](const DdSurface* s) {
-        return std::any_of(holds_.begin(), holds_.end(), [s](const DeviceHold& h) { return h.target == s || h.z == s; });
+        return std::any_of(holds_.begin(), holds_.end(),
+                           [s](const DeviceHold& h) { return h.target == s || h.z == s; });
     });
 }
 
@@ -522,7 +523,8 @@ void DdRuntime::Forget(const DdSurface* s) {
         if (h.target == s) h.target = nullptr;
         if (h.z == s) h.z = nullptr;
     }
-    for (std::vector<DdSurface*>& group : released_) group.erase(std::remove(group.begin(), group.end(), s), group.end());
+    for (std::vector<DdSurface*>& group : released_)
+        group.erase(std::remove(group.begin(), group.end(), s), group.end());
     released_.erase(std::remove_if(released_.begin(), released_.end(), [](const auto& g) { return g.empty(); }),
                     released_.end());
 }

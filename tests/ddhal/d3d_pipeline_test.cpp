@@ -542,8 +542,8 @@ TEST(Clipping, OnlyTargetsWithTheDisplaysPixelsAndZBuffersAreDrawnInto) {
         std::vector<DdRig::Span> drawn = {rig.SpanOf(taken ? colour : first)};
         if (taken && z) drawn.push_back(rig.SpanOf(z));
         const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
-        EXPECT_EQ(rig.ChangedBeside(drawn,
-                                    [&] { ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok()); }),
+        EXPECT_EQ(rig.ChangedBeside(
+                      drawn, [&] { ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok()); }),
                   0u);
         ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
         EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, drawn[0].offset);
