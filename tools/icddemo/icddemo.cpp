@@ -53,10 +53,6 @@ fs::path DistDir() {
     return self.parent_path().parent_path() / "dist";
 }
 
-LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // The scenes: the lit torus, the textured, fogged floor and torus, and the lit torus in
 // colour indexes with a palette (on an 8-bit screen).
 enum class Scene { kTorus, kTextured, kIndexTorus };
@@ -95,21 +91,6 @@ std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware
            "suite's mode change left";
 }
 
-// The scene's window: a frame with a caption whose client area is the scene's place.
-HWND OpenSceneWindow(Scene scene, const demo::SceneWindow& place) {
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DemoWndProc;
-    cls.lpszClassName = "DemoWindow";
-    RegisterClassA(&cls);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
-    RECT frame{place.left, place.top, place.left + place.width, place.top + place.height};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    HWND hwnd = CreateWindowExA(0, "DemoWindow", SceneTitle(scene), style, frame.left, frame.top,
-                                frame.right - frame.left, frame.bottom - frame.top, 0, 0, 0, nullptr);
-    UpdateWindow(hwnd);
-    return hwnd;
-}
-
 std::string Tag(Scene scene, uint32_t bytesPerPixel, bool hardware) {
     return std::string(scene == Scene::kTextured ? "textured-" : "scene-") + std::to_string(bytesPerPixel * 8) + "bpp" +
            (hardware ? "-hw" : "");
@@ -139,7 +120,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
     PlatShowTaskbar(); // the machine's shell is running
     demo::SceneWindow place;
-    HWND hwnd = OpenSceneWindow(scene, place);
+    HWND hwnd = demo::OpenSceneWindow(SceneTitle(scene), place);
 
     int triangles = 0;
     const fs::path png = out / (tag + ".png");
