@@ -95,9 +95,10 @@ const ResDialog kDialogs[] = {
     {0, "KEEPSETTINGS_FAREAST", kPopup, 0, 0, 0, 176, 46, "Modeshift", "System", 8, RES_LIST(kKeepItems), nullptr},
 };
 
-// The preview's pictures, drawn when the library is built (suite/artwork/pages.cpp): a desktop
-// of each shape's proportions (flat 107, skyline 115, panorama 113, grand 106) and the monitor
-// over it, ORed (109) and then ANDed (108) onto the preview.
+// The preview's pictures, drawn when the library is built (suite/artwork/pages.cpp): the monitor,
+// which fills the preview window but a 5-pixel edge, ORed (109) and then ANDed (108) onto the
+// preview, and under it a desktop of each shape (flat 107, skyline 115, panorama 113, grand 106)
+// the size of the monitor's screen.
 #include "pageresolution_art.inc"
 
 // The page's icon: a monitor whose screen grows or shrinks.
