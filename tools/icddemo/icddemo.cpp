@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
         if (tools::Chosen(only, Tag(r.scene, r.bytesPerPixel, r.hardware)) &&
             !Session(r.scene, r.bytesPerPixel, r.hardware, root, out, log))
             return 1;
-    std::cout << log.str();
-    std::ofstream(out / "transcript.txt", only.empty() ? std::ios::trunc : std::ios::app) << log.str();
+    std::cout << tools::OutRelative(log.str(), out);
+    tools::WriteTranscript(out, "transcript.txt", log.str(), !only.empty());
     return 0;
 }

@@ -242,7 +242,7 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     sim::SuiteEscapes(machine.display()).WriteServiceKey();
     std::ofstream(root / "sim" / "user.txt") << UserScript(root);
 
-    out << "== The setup disk (the CD in drive D:) from " << (build / "dist").string() << "\n";
+    out << "== The setup disk (the CD in drive D:), made from the build's install image\n";
     szdd::SetupDiskReport disk = szdd::MakeSetupDisk(build / "dist", root / "d");
     if (!disk.error.empty()) {
         std::cerr << disk.error << "\n";
@@ -301,8 +301,8 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Corvane", out);
     ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", out);
 
-    std::cout << out.str();
-    std::ofstream(outDir / "setup-transcript.txt") << out.str();
+    std::cout << tools::OutRelative(out.str(), outDir);
+    tools::WriteTranscript(outDir, "setup-transcript.txt", out.str());
     return 0;
 }
 

@@ -322,8 +322,8 @@ int Run(const fs::path& out, const std::string& rootOption) {
     }
     log << "What the user saw\n" << ReadText(root / SIM_USER_LOG);
     ListScreens(root, out, log);
-    std::cout << log.str();
-    std::ofstream(out / "suite-transcript.txt") << log.str();
+    std::cout << tools::OutRelative(log.str(), out);
+    tools::WriteTranscript(out, "suite-transcript.txt", log.str());
     return 0;
 }
 
