@@ -76,8 +76,8 @@ int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
     return 0;
 }
 
-// What the sessions draw in, as the line under each picture says it, and why the screen has
-// the size and depth it has.
+// The line under a session's picture: what it draws, in which window, and the screen's size
+// and depth, which each session sets up anew.
 std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware) {
     const char* what = scene == Scene::kTextured ? "textured floor fading into fog under a textured, lit torus"
                        : scene == Scene::kTorus  ? "lit torus, wireframe cube (lines) and a point cloud"
@@ -85,10 +85,9 @@ std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware
     const std::string bits = std::to_string(config.board.bytesPerPixel * 8);
     return std::string("OpenGL ") + (hardware ? "with the hardware" : "in software") + " at " + bits +
            " bits per pixel: " + what + ", in the window \"" + SceneTitle(scene) +
-           "\" on the desktop. The session sets the machine's screen up anew at " + std::to_string(config.board.width) +
-           "\u00d7" + std::to_string(config.board.height) + " and " + bits +
-           " bits per pixel, the depth the scene draws in, so the screen no longer has the size and depth the "
-           "suite's mode change left";
+           "\" on the desktop with the taskbar; the session set the screen up anew at " +
+           std::to_string(config.board.width) + "\u00d7" + std::to_string(config.board.height) + " and " + bits +
+           " bits per pixel, the depth the scene draws in";
 }
 
 std::string Tag(Scene scene, uint32_t bytesPerPixel, bool hardware) {

@@ -57,11 +57,10 @@ int32_t ChooseFormat(sim::NtDisplayDriver& driver) {
 
 // The line under the picture.
 std::string Caption(const sim::MachineConfig& config) {
-    return "OpenGL on Windows NT: the lit torus through the NT build of the server, in the window \"Lit torus\" on "
-           "the desktop (the server draws into its client area through the display engine's window object). The "
-           "step starts a Windows NT machine of its own, whose display driver sets " +
-           std::to_string(config.board.width) + "\u00d7" + std::to_string(config.board.height) +
-           " at 32 bits per pixel, so the screen no longer has the size and depth the suite's mode change left";
+    return "OpenGL on Windows NT: the lit torus, wireframe cube and point cloud through the NT build of the server, "
+           "in the window \"Lit torus\" on the desktop with the taskbar of a Windows NT machine of its own, whose "
+           "display driver set " + std::to_string(config.board.width) + "\u00d7" +
+           std::to_string(config.board.height) + " at 32 bits per pixel";
 }
 
 // One session on the window: pixel format, context, the scene's batch and the swap, the

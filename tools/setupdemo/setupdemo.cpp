@@ -77,11 +77,15 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {
     {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog: "
-                      "the board library's picture (the board under the board family's name, drawn dark on the "
-                      "dialog) above the Continue, About and Exit buttons, setup's disk, screen and board beside it"},
-    {"setup-summary", "The summary of what setup will do"},
-    {"setup-copying", "Setup copies and expands the files from the CD", 50},
-    {"setup-finish", "The finish: the installation is complete"},
+                      "setup's pictures of a disk, a screen and the board down its left, the board library's picture "
+                      "(the Cascade name over the VX4 board wired to a monitor, drawn dark on the dialog) and the "
+                      "Continue, About and Exit buttons"},
+    {"setup-summary", "The summary over setup's background: beside the folder and program group icons, what setup "
+                      "will do (copy the Lumetra applications into a new directory under Windows, create a program "
+                      "group), with OK and Cancel"},
+    {"setup-copying", "The dialog \"Copying Files...\" over setup's background", 50},
+    {"setup-finish", "The finish over setup's background: the message box saying that setup has installed the "
+                     "Cascade software, with its information icon and OK"},
 };
 // The copying dialog's line that names the file being copied.
 constexpr const char* kFileLine = "104";
