@@ -320,9 +320,9 @@ WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT rect) try {
     int parts = 0;
     if (d.render)
         d.target.ForEach(RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, [&](const RECT& r) {
-            box = parts++ == 0 ? r
-                               : RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                                      std::max(box.bottom, r.bottom)};
+            if (parts++ == 0) box = r;
+            box = RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                       std::max(box.bottom, r.bottom)};
         });
     const POINT a = ToLogical(*d.s, POINT{box.left, box.top}), b = ToLogical(*d.s, POINT{box.right, box.bottom});
     *rect = parts ? RECT{a.x, a.y, b.x, b.y} : RECT{0, 0, 0, 0};

@@ -109,7 +109,8 @@ Icon FromResource(const ResIcon& r, bool cursor, int side) {
     icon.picture = Nearest(icon.resource, side, side);
     icon.cursor = cursor;
     icon.shared = true;
-    icon.hotspot = cursor ? HotspotIn(icon.picture, r.hotX, r.hotY) : POINT{icon.picture.width / 2, icon.picture.height / 2};
+    icon.hotspot =
+        cursor ? HotspotIn(icon.picture, r.hotX, r.hotY) : POINT{icon.picture.width / 2, icon.picture.height / 2};
     return icon;
 }
 

@@ -385,7 +385,8 @@ TEST_F(TriTest, TheClipBoxCutsTheRowsWalkedAndKeepsThePixels) {
                 uint32_t ez;
                 attr(p.first + 0.5f, p.second + 0.5f, expect, &ez);
                 for (int k = 0; k < 3 && c.planeColours; ++k)
-                    ASSERT_NEAR(s.color[k], expect[k], 0.02f) << "component " << k << " at " << p.first << "," << p.second;
+                    ASSERT_NEAR(s.color[k], expect[k], 0.02f) << "component " << k << " at " << p.first << ","
+                                                              << p.second;
                 if (f.proc != __glFillRGBTriangle) {
                     ASSERT_EQ(s.z, whole.at(p).z) << p.first << "," << p.second;
                 }
