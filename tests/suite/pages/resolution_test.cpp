@@ -156,27 +156,30 @@ TEST_F(ResolutionPage, CappingByTheMonitorsMaximum) {
     }
 }
 
-// The depth buttons of the listed depths stay; the desktop list offers the mode's shapes
-// and selects the one in force.
+// The depth buttons of the listed depths stay; the desktop list offers the mode's shapes,
+// sorted by name, and selects the one in force.
 TEST_F(ResolutionPage, DepthButtonsAndDesktopShapes) {
     LoadPage();
     std::vector<int> buttons;
     std::vector<std::string> flat, shapes;
-    LRESULT selectedShape = -1;
+    std::string selectedShape;
     RunPage({[&](HWND sheet) {
         HWND child = Child(sheet);
         for (int id = 768; id <= 773; ++id)
             if (GetDlgItem(child, id)) buttons.push_back(id);
         EXPECT_EQ(IsDlgButtonChecked(child, 772), (UINT)BST_CHECKED);
         shapes = DesktopItems(child); // 1024 x 768 has a double height and a double width
-        selectedShape = SendDlgItemMessageA(child, kDesktopList, LB_GETCURSEL, 0, 0);
+        char text[80] = "";
+        const LRESULT selected = SendDlgItemMessageA(child, kDesktopList, LB_GETCURSEL, 0, 0);
+        SendDlgItemMessageA(child, kDesktopList, LB_GETTEXT, (WPARAM)selected, (LPARAM)text);
+        selectedShape = text;
         PickMode(child, 800, 600);
         flat = DesktopItems(child);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
     EXPECT_EQ(buttons, (std::vector<int>{771, 772, 773}));
-    EXPECT_EQ(shapes, (std::vector<std::string>{"Non Virtual", "'Skyline'(TM)", "'Panorama'(TM)"}));
-    EXPECT_EQ(selectedShape, 0);
+    EXPECT_EQ(shapes, (std::vector<std::string>{"'Panorama'(TM)", "'Skyline'(TM)", "Non Virtual"}));
+    EXPECT_EQ(selectedShape, "Non Virtual");
     EXPECT_EQ(flat, (std::vector<std::string>{"Non Virtual"}));
 }
 
