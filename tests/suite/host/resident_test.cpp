@@ -411,8 +411,9 @@ protected:
     }
 };
 
-// The icon in the taskbar's notification area at the screen's bottom right, as 5-6-5 pixels:
-// the small picture of the program's monitor with colour bars, the taskbar's face around it.
+// The icon in the taskbar's notification area at the screen's bottom right, left of the clock
+// ("8:00 AM", 54 pixels wide), as 5-6-5 pixels: the small picture of the program's monitor with
+// colour bars, the taskbar's face around it.
 TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
     const char* const shown[16] = {
         "................", ".00000000000000.", ".0FFFFFFFFFFF80.", ".0F000000000080.",
@@ -422,7 +423,7 @@ TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
     };
     const std::map<char, uint32_t> pixel = {{'.', 0xC618}, {'0', 0x0000}, {'8', 0x8410}, {'F', 0xFFFF}, {'C', 0x001F},
                                             {'9', 0xF800}, {'B', 0xFFE0}, {'A', 0x07E0}, {'E', 0x07FF}};
-    constexpr int kLeft = 1002, kTop = 747;
+    constexpr int kLeft = 948, kTop = 747;
     // The first pixel that is not what the screen should show, or "".
     auto mismatch = [&](bool iconShown) -> std::string {
         for (int y = 0; y < 16; ++y)
