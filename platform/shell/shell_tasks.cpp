@@ -55,11 +55,31 @@ void Describe(HWND window, shell::TaskButton* b) {
     shell::TakeSmallPicture(icon, b->image, b->mask);
 }
 
-// The window enters the list, or leaves it when it has no button (any more).
+// The window whose button is pushed in while `window` is active: the window itself or the
+// nearest owner that has a button (an owned dialog's owner); 0 when none has one.
+HWND ButtonWindowOf(HWND window) {
+    while (window && !HasButton(window)) window = GetWindow(window, GW_OWNER);
+    return window;
+}
+
+// Pushes in `window`'s button and lets the others out; whether any changed.
+bool PushIn(std::vector<shell::TaskButton>& buttons, HWND window) {
+    bool changed = false;
+    for (shell::TaskButton& b : buttons) {
+        const bool active = window && b.window == window;
+        changed |= b.active != active;
+        b.active = active;
+    }
+    return changed;
+}
+
+// The window enters the list, or leaves it when it has no button (any more). A window
+// activated before it was shown is pushed in as it enters.
 bool Enter(HWND window) {
     shell::TaskButton described{};
     const bool shown = HasButton(window);
     if (shown) Describe(window, &described);
+    const bool active = shown && ButtonWindowOf(GetActiveWindow()) == window;
     return shell::WithTaskButtons([&](std::vector<shell::TaskButton>& buttons) {
         auto it = buttons.begin();
         while (it != buttons.end() && it->window != window) ++it;
@@ -72,6 +92,7 @@ bool Enter(HWND window) {
             described.processId = GetCurrentProcessId();
             described.window = window;
             buttons.push_back(described);
+            if (active) PushIn(buttons, window);
             return true;
         }
         if (!strcmp(it->title, described.title) && !memcmp(it->image, described.image, sizeof it->image) &&
@@ -84,19 +105,9 @@ bool Enter(HWND window) {
     });
 }
 
-// The button pushed in is the active window's, or that of the nearest owner that has one
-// (an owned dialog's owner).
 bool Activate(HWND window) {
-    while (window && !HasButton(window)) window = GetWindow(window, GW_OWNER);
-    return shell::WithTaskButtons([&](std::vector<shell::TaskButton>& buttons) {
-        bool changed = false;
-        for (shell::TaskButton& b : buttons) {
-            const bool active = window && b.window == window;
-            changed |= b.active != active;
-            b.active = active;
-        }
-        return changed;
-    });
+    const HWND pushed = ButtonWindowOf(window);
+    return shell::WithTaskButtons([&](std::vector<shell::TaskButton>& buttons) { return PushIn(buttons, pushed); });
 }
 
 // The hook installed last in this process (PlatUserReset removes it with every other hook).

@@ -76,7 +76,8 @@ struct Screen {
     int percent = -1;
 };
 constexpr Screen kScreens[] = {
-    {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog: "
+    {"setup-welcome", "Setup's main window over the whole screen, its background gradient, the taskbar over its "
+                      "bottom with the window's button pushed in, and the welcome dialog: "
                       "the board library's picture (the board under the board family's name, drawn dark on the "
                       "dialog) above the Continue, About and Exit buttons, setup's disk, screen and board beside it"},
     {"setup-summary", "The summary of what setup will do"},

@@ -146,10 +146,12 @@ std::string ClockNow() {
     return text;
 }
 
-// A window button as a test expects it.
+// A window button as a test expects it: with the test program's small picture, unless it is
+// a window of the system's.
 struct Button {
     std::string title;
     bool pushed;
+    bool programPicture = true;
 };
 
 class Taskbar : public ::testing::TestWithParam<uint32_t> {
@@ -241,7 +243,7 @@ protected:
                 const int color = SmallAt(x - at.left, y - at.top);
                 return color >= 0 ? color : face(x, y);
             });
-            if (!picture.empty()) return which + "the picture: " + picture;
+            if (b.programPicture && !picture.empty()) return which + "the picture: " + picture;
             if (ScreenInk(RECT{left + 21 + o, kRowTop + 2, left + width - 2, kRowBottom - 2}) != TextInk(b.title, b.pushed))
                 return which + "the title";
         }
@@ -320,6 +322,16 @@ TEST_P(Taskbar, HasAButtonForEachWindowThatShowsOne) {
     HWND app = Window("Own button", WS_POPUP | WS_CAPTION, WS_EX_APPWINDOW, notes, 80, 240);
     EXPECT_EQ(ButtonsMismatch({two[0], two[1], {"Own button", true}}), "");
     for (HWND gone : {app, owned, tool}) DestroyWindow(gone);
+
+    // A window activated before it shows, as a message box without owner is, is pushed in.
+    std::string inBox;
+    std::function<void()> look = [&] { inBox = ButtonsMismatch({two[0], two[1], {"Installer", true, false}}); };
+    PlatUserSetMessageBoxResponder([](void* context, HWND, const PlatMessageBoxRecord*) {
+        (*static_cast<std::function<void()>*>(context))();
+        return IDOK;
+    }, &look);
+    MessageBoxA(0, "Done", "Installer", MB_OK);
+    EXPECT_EQ(inBox, "");
 
     // Each follows its window: a new title, activation, hiding, going.
     SetWindowTextA(notes, "Notes - a long title that the button cuts short");
