@@ -8,7 +8,7 @@
 #include "lnk_file.h"
 #include "plat/guarded.h"
 #include "plat/module.h"
-#include "tray_internal.h"
+#include "taskbar_internal.h"
 #include "win32/shell.h"
 
 namespace {

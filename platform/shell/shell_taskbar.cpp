@@ -15,7 +15,7 @@
 #include "plat/guarded.h"
 #include "plat/user.h"
 #include "sys_paint.h"
-#include "tray_internal.h"
+#include "taskbar_internal.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plat/guarded.h"
-#include "tray_internal.h"
+#include "taskbar_internal.h"
 #include "win32/user.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "plat/locked_file.h"
 #include "plat/machine.h"
 #include "plat/user.h"
-#include "tray_internal.h"
+#include "taskbar_internal.h"
 #include "win32/shell.h"
 
 namespace {

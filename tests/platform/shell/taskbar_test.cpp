@@ -136,14 +136,12 @@ std::string TextInk(const std::string& text, bool bold) {
     return ink;
 }
 
-// The machine's time as the clock shows it.
+// The machine's time as the clock shows it: "h:mm AM" (or PM), from 12:00 AM at midnight.
 std::string ClockNow() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char text[16];
-    snprintf(text, sizeof text, "%d:%02d %s", now.wHour % 12 ? now.wHour % 12 : 12, now.wMinute,
-             now.wHour < 12 ? "AM" : "PM");
-    return text;
+    const std::string minutes = (now.wMinute < 10 ? "0" : "") + std::to_string(now.wMinute);
+    return std::to_string(now.wHour % 12 == 0 ? 12 : now.wHour % 12) + ":" + minutes + (now.wHour < 12 ? " AM" : " PM");
 }
 
 // A window button as a test expects it: with the test program's small picture, unless it is
