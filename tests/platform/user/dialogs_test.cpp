@@ -460,4 +460,140 @@ TEST_F(DialogsTest, TheTemplatesFontGoesToEveryControlAndWithTheDialog) {
     EXPECT_EQ(GetObjectType(font), 0u) << "deleted with the dialog";
 }
 
+// ---- context help ------------------------------------------------------------------------------------
+
+constexpr int kHelpEdit = 101, kHelpLabel = 110, kHelpButton = 120, kHelpBox = 130;
+
+// An extended template asking for context help: an edit and a label with help ids of the
+// template, a disabled button, and a group box round the edit.
+std::vector<WORD> HelpTemplate() {
+    std::vector<WORD> t;
+    auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto text = [&](const char* s) {
+        for (; *s; ++s) t.push_back((WORD)(unsigned char)*s);
+        t.push_back(0);
+    };
+    t.insert(t.end(), {1, 0xFFFF});
+    dword(0); // help id
+    dword(0); // extended style
+    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CONTEXTHELP);
+    t.insert(t.end(), {4, 20, 20, 160, 80, 0, 0});
+    text("Helped");
+    t.insert(t.end(), {8, FW_NORMAL, 0});
+    text("MS Sans Serif");
+    const struct {
+        DWORD helpId, style;
+        short x, y, cx, cy;
+        int id;
+        WORD cls;
+        const char* text;
+    } items[] = {
+        {503, BS_GROUPBOX, 4, 4, 90, 40, kHelpBox, 0x0080, "Box"},
+        {501, ES_LEFT | WS_BORDER, 10, 16, 60, 12, kHelpEdit, 0x0081, "12"},
+        {502, SS_LEFT, 100, 8, 50, 8, kHelpLabel, 0x0082, "Label"},
+        {0, BS_PUSHBUTTON | WS_DISABLED, 100, 30, 50, 14, kHelpButton, 0x0080, "Off"},
+    };
+    for (const auto& i : items) {
+        while (t.size() % 2) t.push_back(0);
+        dword(i.helpId);
+        dword(0);
+        dword(WS_CHILD | WS_VISIBLE | i.style);
+        for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back((WORD)v);
+        dword((DWORD)i.id);
+        t.insert(t.end(), {0xFFFF, i.cls});
+        text(i.text);
+        t.push_back(0);
+    }
+    return t;
+}
+
+POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+POINT MiddleOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return Middle(r);
+}
+
+// The caption's help button (left of the close box) puts USER in help mode: the pointer is the
+// question mark and the dialog has the mouse; the next left click asks the window under it for
+// help with WM_HELP, which a control's default hands to its dialog. Disabled controls, labels
+// and a group box where nothing it frames lies answer too; Escape or a click off the dialog
+// ends the mode without help.
+TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
+    const std::vector<WORD> tmpl = HelpTemplate();
+    enum Act { kClick, kEscape };
+    struct Case {
+        const char* name;
+        Act act;
+        int control;      // the window clicked: a control, -1 the desktop
+        POINT offset;     // from the control's middle
+        DWORD contextId;  // the WM_HELP expected, with control's id; none for control -1 or Escape
+    };
+    const Case cases[] = {
+        {"edit", kClick, kHelpEdit, {0, 0}, 501},
+        {"label", kClick, kHelpLabel, {0, 0}, 502},
+        {"disabled button", kClick, kHelpButton, {0, 0}, 777},
+        {"group box", kClick, kHelpBox, {0, 16}, 503},
+        {"desktop", kClick, -1, {0, 0}, 0},
+        {"escape", kEscape, 0, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HELPINFO> helps;
+        bool helpPointer = false;
+        POINT clicked{};
+        DialogHandler h = [&](HWND d, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+            if (msg == WM_HELP) helps.push_back(*reinterpret_cast<const HELPINFO*>(lParam));
+            // The user acts once the mode the button starts is on (the mode's loop takes the
+            // message posted before it begins).
+            if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CONTEXTHELP) PostMessageA(d, WM_APP, 0, 0);
+            if (msg == WM_APP) {
+                helpPointer = GetCapture() == d && GetCursor() == LoadCursorA(0, IDC_HELP);
+                if (c.act == kEscape) {
+                    PlatUserPressKey(VK_ESCAPE, 0);
+                } else {
+                    const POINT m = c.control < 0 ? POINT{2, 2} : MiddleOf(GetDlgItem(d, c.control));
+                    clicked = POINT{m.x + c.offset.x, m.y + c.offset.y};
+                    PlatUserClick(clicked.x, clicked.y, PLAT_MOUSE_LEFT);
+                }
+            }
+            return msg == WM_INITDIALOG || msg == WM_HELP;
+        };
+        HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), 0,
+                                            DialogTrampoline, (LPARAM)&h);
+        ASSERT_NE(d, 0u);
+        ShowWindow(d, SW_SHOW);
+        SetWindowContextHelpId(GetDlgItem(d, kHelpButton), 777);
+        PumpDialog(d);
+        EXPECT_TRUE(GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+        RECT frame;
+        GetWindowRect(d, &frame);
+        const POINT help{frame.right - 3 - 2 - 16 - 2 - 8, frame.top + 3 + 2 + 7}; // left of the close box
+        EXPECT_EQ(SendMessageA(d, WM_NCHITTEST, 0, MAKELPARAM(help.x, help.y)), HTHELP);
+        PlatUserClick(help.x, help.y, PLAT_MOUSE_LEFT);
+        PumpDialog(d);
+        EXPECT_TRUE(helpPointer) << "the question mark while the mode lasts";
+        EXPECT_EQ(GetCapture(), 0u) << "the mode ended";
+        EXPECT_NE(GetCursor(), LoadCursorA(0, IDC_HELP));
+        if (!c.contextId) {
+            EXPECT_TRUE(helps.empty());
+        } else {
+            ASSERT_EQ(helps.size(), 1u);
+            const HELPINFO& hi = helps[0];
+            EXPECT_EQ(hi.cbSize, sizeof(HELPINFO));
+            EXPECT_EQ(hi.iContextType, HELPINFO_WINDOW);
+            EXPECT_EQ(hi.iCtrlId, c.control);
+            EXPECT_EQ(hi.hItemHandle, GetDlgItem(d, c.control));
+            EXPECT_EQ(hi.dwContextId, c.contextId);
+            EXPECT_EQ(hi.MousePos.x, clicked.x);
+            EXPECT_EQ(hi.MousePos.y, clicked.y);
+        }
+        DestroyWindow(d);
+    }
+}
+
 } // namespace
