@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "user_fixture.h"
 #include "win32/gdi.h"
@@ -382,45 +384,45 @@ TEST_F(DialogsTest, AMessageBoxCanBeAnsweredWithTheKeyboard) {
     PlatUserSetMessageBoxResponder(nullptr, nullptr);
 }
 
-// An in-memory template as the page framework and the shell's property sheets build them.
-std::vector<WORD> BuildTemplate() {
+// An in-memory template written word by word.
+struct TemplateWords {
     std::vector<WORD> t;
-    auto dword = [&](DWORD v) {
+    void Dword(DWORD v) {
         t.push_back(LOWORD(v));
         t.push_back(HIWORD(v));
-    };
-    auto text = [&](const char* s) {
+    }
+    void Text(const char* s) {
         for (; *s; ++s) t.push_back((WORD)(unsigned char)*s);
         t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | DS_SETFONT); // style
-    dword(0);                                  // extended style
-    t.push_back(2);                            // items
-    for (short v : {10, 10, 100, 50}) t.push_back((WORD)v);
-    t.push_back(0);  // no menu
-    t.push_back(0);  // dialog class
-    text("Page");    // title
-    t.push_back(8);  // points
-    text("MS Sans Serif");
-    while (t.size() % 2) t.push_back(0); // items start on 4 bytes
-    dword(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP);
-    dword(0);
-    for (short v : {5, 5, 40, 14}) t.push_back((WORD)v);
-    t.push_back(IDOK);
-    t.push_back(0xFFFF);
-    t.push_back(0x0080); // BUTTON
-    text("Go");
-    t.push_back(0);
-    while (t.size() % 2) t.push_back(0);
-    dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
-    dword(0);
-    for (short v : {5, 25, 80, 8}) t.push_back((WORD)v);
-    t.push_back(300);
-    t.push_back(0xFFFF);
-    t.push_back(0x0082); // STATIC
-    text("Label");
-    t.push_back(0);
-    return t;
+    }
+    void Words(std::initializer_list<WORD> words) { t.insert(t.end(), words); }
+    void Align() { // items start on 4 bytes
+        while (t.size() % 2) t.push_back(0);
+    }
+};
+
+// An in-memory template as the page framework and the shell's property sheets build them.
+std::vector<WORD> BuildTemplate() {
+    TemplateWords w;
+    w.Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);      // style
+    w.Dword(0);                                       // extended style
+    w.Words({2, 10, 10, 100, 50, 0, 0});              // items, place and size, no menu, dialog class
+    w.Text("Page");                                   // title
+    w.Words({8});                                     // points
+    w.Text("MS Sans Serif");
+    w.Align();
+    w.Dword(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP);
+    w.Dword(0);
+    w.Words({5, 5, 40, 14, IDOK, 0xFFFF, 0x0080}); // BUTTON
+    w.Text("Go");
+    w.Words({0});
+    w.Align();
+    w.Dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
+    w.Dword(0);
+    w.Words({5, 25, 80, 8, 300, 0xFFFF, 0x0082}); // STATIC
+    w.Text("Label");
+    w.Words({0});
+    return w.t;
 }
 
 TEST_F(DialogsTest, InMemoryTemplatesBuildDialogsToo) {
@@ -467,23 +469,15 @@ constexpr int kHelpEdit = 101, kHelpLabel = 110, kHelpButton = 120, kHelpBox = 1
 // An extended template asking for context help: an edit and a label with help ids of the
 // template, a disabled button, and a group box round the edit.
 std::vector<WORD> HelpTemplate() {
-    std::vector<WORD> t;
-    auto dword = [&](DWORD v) {
-        t.push_back(LOWORD(v));
-        t.push_back(HIWORD(v));
-    };
-    auto text = [&](const char* s) {
-        for (; *s; ++s) t.push_back((WORD)(unsigned char)*s);
-        t.push_back(0);
-    };
-    t.insert(t.end(), {1, 0xFFFF});
-    dword(0); // help id
-    dword(0); // extended style
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CONTEXTHELP);
-    t.insert(t.end(), {4, 20, 20, 160, 80, 0, 0});
-    text("Helped");
-    t.insert(t.end(), {8, FW_NORMAL, 0});
-    text("MS Sans Serif");
+    TemplateWords w;
+    w.Words({1, 0xFFFF});
+    w.Dword(0); // help id
+    w.Dword(0); // extended style
+    w.Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CONTEXTHELP);
+    w.Words({4, 20, 20, 160, 80, 0, 0});
+    w.Text("Helped");
+    w.Words({8, FW_NORMAL, 0});
+    w.Text("MS Sans Serif");
     const struct {
         DWORD helpId, style;
         short x, y, cx, cy;
@@ -497,17 +491,17 @@ std::vector<WORD> HelpTemplate() {
         {0, BS_PUSHBUTTON | WS_DISABLED, 100, 30, 50, 14, kHelpButton, 0x0080, "Off"},
     };
     for (const auto& i : items) {
-        while (t.size() % 2) t.push_back(0);
-        dword(i.helpId);
-        dword(0);
-        dword(WS_CHILD | WS_VISIBLE | i.style);
-        for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back((WORD)v);
-        dword((DWORD)i.id);
-        t.insert(t.end(), {0xFFFF, i.cls});
-        text(i.text);
-        t.push_back(0);
+        w.Align();
+        w.Dword(i.helpId);
+        w.Dword(0);
+        w.Dword(WS_CHILD | WS_VISIBLE | i.style);
+        w.Words({(WORD)i.x, (WORD)i.y, (WORD)i.cx, (WORD)i.cy});
+        w.Dword((DWORD)i.id);
+        w.Words({0xFFFF, i.cls});
+        w.Text(i.text);
+        w.Words({0});
     }
-    return t;
+    return w.t;
 }
 
 POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
