@@ -2,7 +2,8 @@
 // under them, each heading opened once it has an item, on a window of the simulated machine:
 // one tree of 1,600 items in turns with eight trees of 200, the same number of items. A cost
 // per item that grows with the tree shows as a ratio above 1 (building the rows again at every
-// insertion gave about eight). The program ends with the table of ratios (bench/ratios.h).
+// message gave 15, and 1.1 s for the large tree). The program ends with the table of ratios
+// (bench/ratios.h).
 
 #include <benchmark/benchmark.h>
 
