@@ -504,12 +504,16 @@ std::vector<WORD> HelpTemplate() {
     return w.t;
 }
 
-POINT Middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+// Destroys a window when it goes out of scope.
+struct WindowGone {
+    HWND window;
+    ~WindowGone() { DestroyWindow(window); }
+};
 
 POINT MiddleOf(HWND hwnd) {
     RECT r;
     GetWindowRect(hwnd, &r);
-    return Middle(r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // The caption's help button (left of the close box) puts USER in help mode: the pointer is the
@@ -560,6 +564,7 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
         HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), 0,
                                             DialogTrampoline, (LPARAM)&h);
         ASSERT_NE(d, 0u);
+        const WindowGone gone{d}; // before `h` goes, whatever the case's checks say
         ShowWindow(d, SW_SHOW);
         SetWindowContextHelpId(GetDlgItem(d, kHelpButton), 777);
         PumpDialog(d);
@@ -586,7 +591,6 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
             EXPECT_EQ(hi.MousePos.x, clicked.x);
             EXPECT_EQ(hi.MousePos.y, clicked.y);
         }
-        DestroyWindow(d);
     }
 }
 
