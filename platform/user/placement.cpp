@@ -231,6 +231,8 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
         changed = RecomputeRegionsLocked();
     }
     NotifyChanges(changed);
+    if (p.topLevel && (p.showing || p.hiding))
+        TellShell(p.showing ? HSHELL_WINDOWCREATED : HSHELL_WINDOWDESTROYED, hwnd);
     Finish(p);
     return TRUE;
 } catch (...) {
