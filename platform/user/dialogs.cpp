@@ -339,10 +339,13 @@ bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame&
 }
 
 // WM_INITDIALOG; a nonzero answer asks for the usual focus (the procedure may have changed the
-// tab order meanwhile). False when the dialog went.
-bool InitDialog(HWND hwnd, LPARAM param) {
+// tab order meanwhile). A control dialog made hidden, such as a property-sheet page or a child
+// dialog of one, takes no focus by this: its host decides when it is shown. False when the
+// dialog went.
+bool InitDialog(HWND hwnd, DWORD style, LPARAM param) {
     HWND focus = FirstTabItem(hwnd);
-    if (SendMessageA(hwnd, WM_INITDIALOG, focus, param) && IsWindow(hwnd))
+    const bool takesFocus = !(style & DS_CONTROL) || (style & WS_VISIBLE);
+    if (SendMessageA(hwnd, WM_INITDIALOG, focus, param) && IsWindow(hwnd) && takesFocus)
         if ((focus = FirstTabItem(hwnd))) DialogSetFocus(hwnd, focus);
     return IsWindow(hwnd);
 }
@@ -368,7 +371,7 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
         if (layout.helpId) SetWindowContextHelpId(hwnd, layout.helpId);
         const HFONT font = AdoptDialogFont(hwnd, layout);
         SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
-        if (!CreateDialogItems(hwnd, layout, f, instance, font) || !InitDialog(hwnd, param)) return 0;
+        if (!CreateDialogItems(hwnd, layout, f, instance, font) || !InitDialog(hwnd, layout.style, param)) return 0;
     } catch (...) {
         DestroyWindow(hwnd); // no half-made dialog stays
         throw;

@@ -402,9 +402,9 @@ struct TemplateWords {
 };
 
 // An in-memory template as the page framework and the shell's property sheets build them.
-std::vector<WORD> BuildTemplate() {
+std::vector<WORD> BuildTemplate(DWORD style = WS_POPUP | WS_CAPTION) {
     TemplateWords w;
-    w.Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);      // style
+    w.Dword(style | DS_SETFONT);                      // style
     w.Dword(0);                                       // extended style
     w.Words({2, 10, 10, 100, 50, 0, 0});              // items, place and size, no menu, dialog class
     w.Text("Page");                                   // title
@@ -444,6 +444,36 @@ TEST_F(DialogsTest, InMemoryTemplatesBuildDialogsToo) {
                                          DialogTrampoline, (LPARAM)&h));
     EXPECT_NE(0u, made);
     EXPECT_FALSE(IsWindow(made));
+}
+
+// A nonzero answer to WM_INITDIALOG puts the focus on the first tab stop, unless the dialog is a
+// control made hidden (a sheet's page, a page's own child dialog): its host shows it when it
+// chooses, and the focus stays where the user left it.
+TEST_F(DialogsTest, AHiddenControlDialogLeavesTheFocusWhereItWas) {
+    HWND host = Modeless(&recorder_);
+    const HWND before = GetDlgItem(host, IDCANCEL);
+    ASSERT_NE(0u, before);
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool takesFocus;
+    };
+    const Case cases[] = {
+        {"a dialog of its own", WS_POPUP | WS_CAPTION, true},
+        {"a hidden control dialog", WS_CHILD | DS_CONTROL, false},
+        {"a visible control dialog", WS_CHILD | DS_CONTROL | WS_VISIBLE, true},
+    };
+    DialogHandler asksForFocus = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+    for (const Case& c : cases) {
+        SetFocus(before);
+        const std::vector<WORD> tmpl = BuildTemplate(c.style);
+        HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()),
+                                            host, DialogTrampoline, (LPARAM)&asksForFocus);
+        ASSERT_NE(0u, d) << c.name;
+        EXPECT_EQ(GetFocus(), c.takesFocus ? GetDlgItem(d, IDOK) : before) << c.name;
+        DestroyWindow(d);
+    }
+    DestroyWindow(host);
 }
 
 // The template's font is made for the dialog, handed to each control and deleted with it.
