@@ -967,15 +967,15 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch gives
-// up at once while the chip shows nothing new; once the chip runs again, batches draw. A
-// small ring keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
+// watches the chip, for the grace; once the chip runs again, batches draw. A small ring
+// keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
 };
 
-TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
+TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     sim::Board& b = machine_.board();
     ringtest::Wedge(b);
@@ -998,7 +998,8 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     sim::IcdBatch next;
     demo::BuildScene(next, Place(), DepthMax(), 0.6f);
     EXPECT_EQ(Run(next), 0u);
-    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();

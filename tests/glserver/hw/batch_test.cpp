@@ -124,15 +124,14 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
-// was never given left in the ring. A later batch gives up at once while the chip shows
-// nothing new, and once the chip runs again, batches draw. A small ring keeps the bound
-// short.
+// was never given left in the ring. A later batch still watches the chip, for the grace,
+// and once the chip runs again, batches draw. A small ring keeps the bound short.
 class StoppedChip : public HardwareBatch {
 protected:
     StoppedChip() : HardwareBatch(0x100) {}
 };
 
-TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
+TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     IcdDrawable* d = DrawableOf(window_);
     const DlpControl* c = d->dlpControl;
     HwDLPNextBuffer(d); // the next list starts a fresh buffer: its kick waits for the start register
@@ -154,7 +153,8 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
 
     since = GetTickCount();
     EXPECT_EQ(client_.attention(window_, batch), 0);
-    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 
     b.SetMode(sim::EngineMode::Immediate);
