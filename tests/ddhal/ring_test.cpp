@@ -235,6 +235,24 @@ TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenWithinT
     }
 }
 
+// A chip that stops, runs and stops again in a random rhythm: every fill that answers DD_OK
+// is drawn whole, and a fill answers an error only as the chip's waits allow
+// (tests/support/ring_protocol.h). Each fill has a square and a colour of its own.
+TEST(CommandRing, ARhythmicChipLosesNoFillAndIsGivenUpOnlyAsTheWaitsAllow) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
+    sim::DdSurface* s = rig.Offscreen(128, 64);
+    auto square = [](uint32_t n) { return Rect(n % 32 * 4, n / 32 * 4, 4, 4); };
+    ringtest::ExpectARhythmicChipLosesNothing(
+        rig.board(), 48, 480, [&](uint32_t n) { return rig.Fill(s, square(n), n + 1).Ok(); },
+        [&](uint32_t n) {
+            const RECT r = square(n);
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    if (rig.Pixel(s, x, y) != n + 1) return false;
+            return true;
+        });
+}
+
 TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {
     DdRig rig;
     rig.board().SetNoEngine(true);

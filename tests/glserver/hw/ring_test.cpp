@@ -372,6 +372,53 @@ TEST(RingWait, AChipGivenUpIsWatchedForTheGraceUntilAWaitSeesItMove) {
     EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
 }
 
+// The engine hangs in a 2D operation of the direct register path, and the flush gives it up
+// after the bound. Then the engine runs again, busy for a few reads after each operation as
+// a real engine is: each later flush sees its own operation finish and returns.
+TEST(RingWait, AFlushAfterAStallReturnsOnceTheEngineRunsAgain) {
+    Rig rig(SmallRing(false));
+    sim::Board& b = rig.board();
+    ringtest::Stop(b);
+    const DWORD since = GetTickCount();
+    EXPECT_THROW(HwFlushPipeline(&rig.d), ChipTimeout);
+    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
+    b.SetBusyPolls(4);
+    b.SetMode(sim::EngineMode::Immediate);
+    for (int n = 0; n < 5; ++n) EXPECT_NO_THROW(HwFlushPipeline(&rig.d)) << "flush " << n;
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// The bound is that of the longest list of the ring the module's writers told it of, or,
+// where none did, of the longest list any ring can hold; the platform's register window has
+// no say in it. A list of eight packets at 5 ms a packet keeps a drain 40 ms without a
+// sign of work: it is waited for.
+TEST(RingWait, TheBoundCoversTheLongestListOfTheRingToldOrNot) {
+    struct Case {
+        const char* what;
+        void (*before)(Rig&);
+    } cases[] = {
+        {"no writer told the module its ring", [](Rig&) { ModuleChipWatch() = ChipWatchRecord{}; }},
+        {"the register window changed meanwhile",
+         [](Rig& rig) {
+             sim::Board other;
+             PlatSetMmioWindow(other.Window());
+             PlatSetMmioWindow(rig.board().Window());
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig rig(SmallRing());
+        k.before(rig);
+        sim::Board& b = rig.board();
+        ringtest::RunSlowly(b, 5 * sim::Board::kReadsPerMillisecond);
+        HwDLPReserve(&rig.d, 8);
+        for (uint32_t i = 0; i < 8; ++i) PutNumbered(&rig.d, i);
+        HwDLPKick(&rig.d);
+        EXPECT_NO_THROW(HwWaitEngineIdle(&rig.d));
+        ringtest::ExpectRanInOrder(b, 8);
+    }
+}
+
 // A drain that finds the chip at the start of one full list with the next list's start
 // pending waits for both: taking that start is progress, so the bound, which covers the
 // longest list, starts again there. Each list of the slowest packets takes three quarters
