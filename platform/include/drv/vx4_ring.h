@@ -1,7 +1,8 @@
 // The display-list ring protocol that every writer of the VX4's ring speaks: the OpenGL
 // server (both builds) and the DirectDraw driver. They share one ring of buffers and one
 // processor, so they share the rules: how a list is handed over, when a buffer may be
-// written again, how long anything waits for the chip, and the words that end a list.
+// written again, how long anything waits for the chip and what the waits of a module
+// remember of it, and the words that end a list.
 // What differs between the writers (their cursors, their slack, the DirectDraw driver's own
 // tail words) stays with each of them.
 //
