@@ -65,12 +65,16 @@ inline void RunSlowly(sim::Board& b, uint32_t polls) {
     b.SetPollsPerStep(polls);
 }
 
-// An engine that stops where it is (what it has not run stays unread). The spin guard
-// fails any wait that polls one register for twice the waits' bound.
-inline void Stop(sim::Board& b) {
-    b.SetMode(sim::EngineMode::Stopped);
+// The spin guard fails any wait that polls one register for twice the waits' bound.
+inline void GuardSpinsOfAStoppedChip(sim::Board& b) {
     const uint64_t reads = 2ull * ChipWaitBound() * sim::Board::kReadsPerMillisecond;
     b.SetSpinLimit(reads < UINT32_MAX ? (uint32_t)reads : UINT32_MAX);
+}
+
+// An engine that stops where it is (what it has not run stays unread).
+inline void Stop(sim::Board& b) {
+    b.SetMode(sim::EngineMode::Stopped);
+    GuardSpinsOfAStoppedChip(b);
 }
 
 // An engine that runs at full pace for `polls` more polls, then stops where it is (inside
@@ -78,9 +82,12 @@ inline void Stop(sim::Board& b) {
 inline void StopAfter(sim::Board& b, uint32_t polls) {
     RunFarBehind(b);
     b.SetPollsPerStep(1);
-    b.SetRhythm([left = polls]() mutable { return left > 0 && left-- > 0; });
-    const uint64_t reads = 2ull * ChipWaitBound() * sim::Board::kReadsPerMillisecond;
-    b.SetSpinLimit(reads < UINT32_MAX ? (uint32_t)reads : UINT32_MAX);
+    b.SetRhythm([left = polls]() mutable {
+        if (!left) return false;
+        --left;
+        return true;
+    });
+    GuardSpinsOfAStoppedChip(b);
 }
 
 // An engine that has hung with a start it never takes (where it reads now, so that it
@@ -121,7 +128,7 @@ inline void AddWideStrip(sim::IcdBatch& b, uint32_t triangles, float width, floa
     b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
 }
 
-// A colour that marks call `n`'s vertices.
+// A colour that marks call `n`'s vertices (n below 250).
 inline constexpr uint32_t CallColour(uint32_t n) { return 0xFF000000u | (n + 1) * 0x010203u; }
 
 // The chip's draws of triangles whose vertices all have `colour`.
