@@ -103,6 +103,8 @@ void GiveToChip(DlpControl& c, uint32_t w) {
 
 } // namespace
 
+ChipWatchRecord& ModuleChipWatch() { return gDD.chipWatch; }
+
 bool NoEngine() { return ReadReg(REG_BUSY_COUNT) == BUSY_COUNT_NO_ENGINE; }
 
 bool EngineBusy() {

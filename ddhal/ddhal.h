@@ -9,6 +9,7 @@
 #include "d3d_globals.h"
 #include "ddhal_regs.h"
 #include "drv/dd_shared_data.h"
+#include "drv/vx4_ring.h"
 #include "win32/kernel.h"
 
 // ---- records ---------------------------------------------------------------------------------
@@ -106,9 +107,10 @@ struct DdhalGlobals {
     uint32_t poolCount;
     uint32_t contextPool, texturePool, surfacePool;
 
-    // The command ring.
+    // The command ring, and what this driver's waits remember of the chip.
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
+    ChipWatchRecord chipWatch;
 
     // Flips.
     uint32_t flipSequence;

@@ -21,7 +21,12 @@ constexpr uint32_t kNtRunCap = 0x3000;
 
 inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
+// What this library's waits remember of the chip, for as long as the display driver keeps it loaded.
+ChipWatchRecord gChipWatch;
+
 } // namespace
+
+ChipWatchRecord& ModuleChipWatch() { return gChipWatch; }
 
 void NtRingKick(NtDeviceRecord* device, uintptr_t registers) {
     NtRingDescriptor* r = device->currentRing;

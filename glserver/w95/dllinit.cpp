@@ -5,6 +5,7 @@
 #include "server.h"
 #include "win32/gdi.h"
 #include "drv/icd_escapes.h"
+#include "drv/vx4_ring.h"
 
 DWORD dwTlsIndex = TLS_MINIMUM_AVAILABLE;
 DWORD dwTlsOffset = 0;
@@ -50,6 +51,8 @@ BOOL GLInitializeProcess() {
     dwTlsIndex = index;
     dwTlsOffset = THREAD_BLOCK_TLS_OFFSET + 4 * dwTlsIndex;
     TlsSetValue(dwTlsIndex, nullptr);
+    // A library loaded again starts with its data as built: nothing remembered of the chip.
+    ModuleChipWatch() = ChipWatchRecord{};
     InitializeCriticalSection(&gEscapeLock);
     GLInitializeWindowList();
     return TRUE;

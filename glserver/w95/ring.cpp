@@ -15,7 +15,12 @@ inline void StoreWord(uint8_t* at, uint32_t value) { std::memcpy(at, &value, siz
 // them over.
 inline void OrderBeforeRegisters() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
+// What this library's waits remember of the chip: the process's own, as all of the library's data.
+ChipWatchRecord gChipWatch;
+
 } // namespace
+
+ChipWatchRecord& ModuleChipWatch() { return gChipWatch; }
 
 void HwDLPKick(IcdDrawable* d) {
     DlpControl* c = d->dlpControl;

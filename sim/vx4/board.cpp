@@ -249,7 +249,7 @@ uint32_t Board::Impl::ReadReg(uint32_t reg) {
     if (!IsPolled(reg)) return regs[reg / 4];
     if (mode == EngineMode::Lazy) Run();
     if (mode == EngineMode::Stepwise) RunOne();
-    if (mode == EngineMode::Behind && ++pollsSinceStep >= pollsPerStep) {
+    if (mode == EngineMode::Behind && (!rhythm || rhythm()) && ++pollsSinceStep >= pollsPerStep) {
         pollsSinceStep = 0;
         StepOne();
     }
@@ -519,6 +519,11 @@ void Board::SetPollsPerStep(uint32_t polls) {
     std::lock_guard<std::recursive_mutex> lock(impl_->mu);
     impl_->pollsPerStep = polls ? polls : 1;
     impl_->pollsSinceStep = 0;
+}
+
+void Board::SetRhythm(std::function<bool()> works) {
+    std::lock_guard<std::recursive_mutex> lock(impl_->mu);
+    impl_->rhythm = std::move(works);
 }
 
 uint64_t Board::OverwrittenUnreadWords() const {

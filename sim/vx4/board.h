@@ -232,6 +232,11 @@ public:
     // Polls of a polled register for each step the processor takes in EngineMode::Behind
     // (default 1): an engine that keeps working, slowly.
     void SetPollsPerStep(uint32_t polls);
+    // An engine that stalls and goes on again by itself, as one held up in an operation
+    // does (EngineMode::Behind): each poll asks `works` whether the engine works at that
+    // moment, and a poll it answers false for takes no step. nullptr: it always works.
+    // Called with the board's lock held: it must not call the board.
+    void SetRhythm(std::function<bool()> works);
     // Words of packets handed over (REG_DLP_END) that were changed in board memory before the
     // processor read them: a writer that reused a buffer too early.
     uint64_t OverwrittenUnreadWords() const;

@@ -60,6 +60,7 @@ struct Board::Impl {
     uint32_t readPos = 0; // ring offset of the next packet
     uint32_t packetsBehind = 0; // EngineMode::Behind
     uint32_t pollsPerStep = 1, pollsSinceStep = 0;
+    std::function<bool()> rhythm; // whether the engine works at a poll (Behind); empty: always
     // What was handed over and not yet read: the words of each packet as they were at the
     // hand-over, by ring offset, and where the last hand-over ended.
     uint32_t givenPos = 0;

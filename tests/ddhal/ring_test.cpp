@@ -200,9 +200,9 @@ TEST(CommandRing, ASlowChipLosesNoFillAndNoTriangle) {
 
 // On a chip that has stopped, a callback's wait gives up within its bound, on the machine's
 // clock: it answers DDERR_GENERIC and drops what the chip was never given. The next call
-// gives up at once while the chip shows nothing new, and the driver draws again once the
-// chip runs. A small ring keeps the bound short.
-TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenAtOnce) {
+// still watches the chip, for the grace, and the driver draws again once the chip runs. A
+// small ring keeps the bound short.
+TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenWithinTheGrace) {
     struct Case {
         const char* what;
         sim::DdCall (*call)(DdRig&, const std::vector<sim::DdSurface*>&);
@@ -217,18 +217,13 @@ TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenAtOnce)
         DlpControl& r = rig.ring();
         r.writeOffset = r.limitOffset; // the next operation starts a fresh buffer
         ringtest::Wedge(rig.board());
-        const DWORD bound = ChipWaitBound();
-        for (const bool first : {true, false}) {
+        for (const DWORD limit : {ChipWaitBound(), ChipGraceBound()}) {
             const DWORD since = GetTickCount();
             const sim::DdCall answer = k.call(rig, chain);
             EXPECT_EQ(answer.handled, (DWORD)DDHAL_DRIVER_HANDLED);
             EXPECT_EQ(answer.result, DDERR_GENERIC);
-            if (first) {
-                EXPECT_GE(ringtest::MsSince(since), bound);
-                EXPECT_LE(ringtest::MsSince(since), bound + 2);
-            } else {
-                EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next call nothing";
-            }
+            EXPECT_GE(ringtest::MsSince(since), limit);
+            EXPECT_LE(ringtest::MsSince(since), limit + 2);
             EXPECT_EQ(r.writeOffset, r.pendingStart) << "nothing the chip was not given is left";
             EXPECT_EQ(gDD.cmdWritePtr, r.writeOffset + rig.data().boardBase);
         }
@@ -238,6 +233,24 @@ TEST(CommandRing, OnAStoppedChipACallbackAnswersAnErrorWithinTheBoundThenAtOnce)
         EXPECT_EQ(rig.board().ReadPixel(BoardOffset(chain[1]->gbl.fpVidMem), chain[1]->gbl.lPitch, 3, 3), 0x1Fu);
         EXPECT_TRUE(rig.board().Faults().empty());
     }
+}
+
+// A chip that stops, runs and stops again in a random rhythm: every fill that answers DD_OK
+// is drawn whole, and a fill answers an error only as the chip's waits allow
+// (tests/support/ring_protocol.h). Each fill has a square and a colour of its own.
+TEST(CommandRing, ARhythmicChipLosesNoFillAndIsGivenUpOnlyAsTheWaitsAllow) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
+    sim::DdSurface* s = rig.Offscreen(128, 64);
+    auto square = [](uint32_t n) { return Rect(n % 32 * 4, n / 32 * 4, 4, 4); };
+    ringtest::ExpectARhythmicChipLosesNothing(
+        rig.board(), 48, 480, [&](uint32_t n) { return rig.Fill(s, square(n), n + 1).Ok(); },
+        [&](uint32_t n) {
+            const RECT r = square(n);
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    if (rig.Pixel(s, x, y) != n + 1) return false;
+            return true;
+        });
 }
 
 TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {
@@ -400,10 +413,9 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
 }
 
-// What a wait that gave the chip up remembers belongs to the process, not to one driver:
-// after the OpenGL server gave the stopped chip up, the DirectDraw driver's next call gives
-// up at once, and once the chip runs both draw again.
-TEST(SharedBoard, AChipTheOpenGlServerGaveUpIsGivenUpAtOnceByThisDriver) {
+// A chip both drivers find stopped: each gives it up within its bound (each by its own
+// waits' judgement, kept in its own data), and once the chip runs both draw again.
+TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     const std::vector<sim::DdSurface*> screen = rig.Primary(0);
     GlWindow gl(rig.machine);
@@ -415,7 +427,7 @@ TEST(SharedBoard, AChipTheOpenGlServerGaveUpIsGivenUpAtOnceByThisDriver) {
     EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
     since = GetTickCount();
     EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC);
-    EXPECT_LE(ringtest::MsSince(since), 1u);
+    EXPECT_LE(ringtest::MsSince(since), ChipWaitBound() + 2);
 
     rig.board().SetMode(sim::EngineMode::Immediate);
     ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).Ok());

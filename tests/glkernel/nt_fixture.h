@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "drv/vx4_ring.h"
 #include "machine/machine.h"
 #include "nt_exports.h"
 #include "nt_services.h"
@@ -28,9 +29,13 @@ inline sim::MachineConfig Board(uint32_t bytesPerPixel, uint32_t ringBufferSize 
     return c;
 }
 
-// The engine is reset before the driver makes its screen surface.
+// The engine is reset before the driver makes its screen surface, and the library's data
+// is as at its load (nothing remembered of an earlier chip).
 struct FreshEngine {
-    FreshEngine() { PlatNtReset(); }
+    FreshEngine() {
+        PlatNtReset();
+        ModuleChipWatch() = ChipWatchRecord{};
+    }
 };
 
 class NtFixture : public ::testing::Test {

@@ -132,6 +132,7 @@ TEST_F(NtVideoMemory, WithoutCallbacksNothingIsAllocated) {
 
 class NtRing : public NtFixture {
 protected:
+    NtRing() { NtRingTellWaits(&Device()); } // as a drawable's creation tells them
     NtDeviceRecord& Device() { return driver_.device(); }
     NtRingDescriptor& Current() { return *Device().currentRing; }
     uintptr_t Registers() { return machine_.board().RegisterBase(); }

@@ -994,15 +994,15 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch gives
-// up at once while the chip shows nothing new; once the chip runs again, batches draw. A
-// small ring keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
+// watches the chip, for the grace; once the chip runs again, batches draw. A small ring
+// keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
 };
 
-TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
+TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     sim::Board& b = machine_.board();
     ringtest::Wedge(b);
@@ -1025,7 +1025,8 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     sim::IcdBatch next;
     demo::BuildScene(next, Place(), DepthMax(), 0.6f);
     EXPECT_EQ(Run(next), 0u);
-    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();
@@ -1034,6 +1035,50 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     EXPECT_EQ(Run(again), 1u);
     EXPECT_GT(b.DrawEvents().size(), 500u);
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// As for the Windows 95 build: a chip that comes back after a give-up, with the work it was
+// given still to run or already run, is waited for again (tests/support/ring_protocol.h).
+// Buffers of 1 KB keep the bound short.
+class NtResumingChip : public NtHardwareSession {
+protected:
+    NtResumingChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x400) {}
+    int32_t Send(sim::IcdBatch& batch) { return (int32_t)Run(batch); }
+};
+
+TEST_F(NtResumingChip, AtFullPaceWithItsBacklogDrawsEveryLaterBatch) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ringtest::ExpectAChipBackAtFullPaceDrawsEveryLaterBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, (float)Place().width,
+        (float)Place().height, 20);
+}
+
+TEST_F(NtResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ringtest::ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(
+        machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, (float)Place().width,
+        (float)Place().height);
+}
+
+// As for the Windows 95 build: a chip that stops, runs and stops again in a random rhythm
+// loses no triangle of a batch that answers 1 (tests/support/ring_protocol.h).
+class NtRhythmicChip : public NtHardwareSession {
+protected:
+    NtRhythmicChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x100) {}
+};
+
+TEST_F(NtRhythmicChip, LosesNothingAndIsGivenUpOnlyAsTheWaitsAllow) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    constexpr uint32_t kTriangles = 60;
+    sim::Board& b = machine_.board();
+    const float width = (float)Place().width, height = (float)Place().height;
+    ringtest::ExpectARhythmicChipLosesNothing(
+        b, 47, 40,
+        [&](uint32_t n) {
+            sim::IcdBatch batch = ringtest::StripBatch(kTriangles, width, height, ringtest::CallColour(n), n % 2);
+            return Run(batch) == 1;
+        },
+        [&](uint32_t n) { return ringtest::DrawsColoured(b, ringtest::CallColour(n)) == kTriangles; });
 }
 
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {

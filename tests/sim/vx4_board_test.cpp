@@ -172,6 +172,23 @@ TEST_F(MachineTest, ASlowEngineTakesOneStepEveryFewPolls) {
     EXPECT_EQ(fired, 0);
 }
 
+// An engine that stalls and goes on by itself: a poll while it stalls takes no step, and
+// it takes up where it stopped.
+TEST_F(MachineTest, AStallingEngineTakesNoStepWhileItStalls) {
+    board().SetPacketsBehind(1u << 20);
+    board().SetMode(sim::EngineMode::Behind);
+    uint32_t poll = 0;
+    board().SetRhythm([&] { return ++poll > 5; }); // stalls for the first five polls
+    const uint32_t end = PutPackets(BufferStart(0), {{0x000C0C78, 1, 0, 0}, {0x000C0C78, 2, 0, 0}});
+    board().ClearLogs();
+    RegWrite32(regs(), reg::DLP_END, end);
+    int polls = 1;
+    while (!(RegRead8(regs(), reg::DLP_END + 3) & 0x80)) ++polls;
+    EXPECT_EQ(polls, 7);
+    EXPECT_EQ(PacketWrites().size(), 2u);
+    board().SetRhythm(nullptr);
+}
+
 // Every read through the register window costs the machine's clock its bus time; looking
 // at the board from outside (Peek) costs nothing.
 TEST_F(MachineTest, ReadsMoveTheMachinesClockOnByTheirBusTime) {

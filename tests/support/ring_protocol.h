@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "drv/vx4_ring.h"
@@ -62,12 +65,29 @@ inline void RunSlowly(sim::Board& b, uint32_t polls) {
     b.SetPollsPerStep(polls);
 }
 
-// An engine that stops where it is (what it has not run stays unread). The spin guard
-// fails any wait that polls one register for twice the waits' bound.
-inline void Stop(sim::Board& b) {
-    b.SetMode(sim::EngineMode::Stopped);
+// The spin guard fails any wait that polls one register for twice the waits' bound.
+inline void GuardSpinsOfAStoppedChip(sim::Board& b) {
     const uint64_t reads = 2ull * ChipWaitBound() * sim::Board::kReadsPerMillisecond;
     b.SetSpinLimit(reads < UINT32_MAX ? (uint32_t)reads : UINT32_MAX);
+}
+
+// An engine that stops where it is (what it has not run stays unread).
+inline void Stop(sim::Board& b) {
+    b.SetMode(sim::EngineMode::Stopped);
+    GuardSpinsOfAStoppedChip(b);
+}
+
+// An engine that runs at full pace for `polls` more polls, then stops where it is (inside
+// a list, what it has not run stays unread) until the test lets it go (SetRhythm(nullptr)).
+inline void StopAfter(sim::Board& b, uint32_t polls) {
+    RunFarBehind(b);
+    b.SetPollsPerStep(1);
+    b.SetRhythm([left = polls]() mutable {
+        if (!left) return false;
+        --left;
+        return true;
+    });
+    GuardSpinsOfAStoppedChip(b);
 }
 
 // An engine that has hung with a start it never takes (where it reads now, so that it
@@ -91,8 +111,9 @@ inline void ExpectRanInOrder(const sim::Board& b, uint32_t n) {
 inline DWORD MsSince(DWORD since) { return GetTickCount() - since; }
 
 // Appends one triangle strip of `triangles` triangles, each reaching across a `width` ×
-// `height` window, to an OpenGL batch.
-inline void AddWideStrip(sim::IcdBatch& b, uint32_t triangles, float width, float height) {
+// `height` window, to an OpenGL batch. With a `colour`, every vertex has it, so that the
+// chip's draws tell whose they are (DrawsColoured); without, each its own.
+inline void AddWideStrip(sim::IcdBatch& b, uint32_t triangles, float width, float height, uint32_t colour = 0) {
     const uint32_t count = triangles + 2;
     const IcdVertexGroup head{(int16_t)count, ICD_VTX_PACKED, 0};
     std::vector<uint8_t> group(reinterpret_cast<const uint8_t*>(&head), reinterpret_cast<const uint8_t*>(&head + 1));
@@ -100,11 +121,34 @@ inline void AddWideStrip(sim::IcdBatch& b, uint32_t triangles, float width, floa
         IcdVertexData v;
         v.x = i % 2 ? width - 1 : 0;
         v.y = (float)(i * 7 % (uint32_t)height);
-        v.packedColor = 0xFF000000u | i;
+        v.packedColor = colour ? colour : 0xFF000000u | i;
         uint8_t bytes[64];
         group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, ICD_VTX_PACKED, v));
     }
     b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+}
+
+// A colour that marks call `n`'s vertices (n below 250).
+inline constexpr uint32_t CallColour(uint32_t n) { return 0xFF000000u | (n + 1) * 0x010203u; }
+
+// The chip's draws of triangles whose vertices all have `colour`.
+inline uint32_t DrawsColoured(const sim::Board& b, uint32_t colour) {
+    uint32_t n = 0;
+    for (const sim::DrawEvent& e : b.DrawEvents())
+        n += e.vertex[0][4] == colour && e.vertex[1][4] == colour && e.vertex[2][4] == colour;
+    return n;
+}
+
+// An OpenGL batch of one smooth strip of `triangles` triangles in `colour`, ending with
+// Finish when asked.
+inline sim::IcdBatch StripBatch(uint32_t triangles, float width, float height, uint32_t colour, bool finish) {
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_ShadingModel, 0x1D01); // GL_SMOOTH
+    AddWideStrip(batch, triangles, width, height, colour);
+    if (finish) batch.addWord(MSG_Finish, 0);
+    batch.end();
+    return batch;
 }
 
 // What every OpenGL writer must do on a chip that keeps working, slowly: one packet every
@@ -128,6 +172,133 @@ void ExpectASlowChipDrawsEveryTriangle(sim::Board& b, Send send, float width, fl
     }
     // Before anything lets the chip catch up: only the restore's packets after Finish are left.
     EXPECT_EQ(b.DrawEvents().size(), kBatches * kTriangles) << "Finish returned before the chip was done";
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// What every OpenGL writer must do on a chip that stopped after `polls` polls (inside a
+// list, for a writer of the display list; 0: at once) until a batch was given up, and then
+// runs again at full pace (a packet a poll) with the work it was given: the later batches
+// are waited for (within the grace the chip finishes an operation or takes a start, which
+// ends the give-up), and every triangle of them is drawn. `send` gives the server's answer;
+// Finish must drain the ring (HWOptions 1).
+template <class Send>
+void ExpectAChipBackAtFullPaceDrawsEveryLaterBatch(sim::Board& b, Send send, float width, float height,
+                                                   uint32_t polls) {
+    b.SetRasterise(false);
+    StopAfter(b, polls);
+    sim::IcdBatch stalled = StripBatch(600, width, height, CallColour(0), true);
+    ASSERT_EQ(send(stalled), 0) << "the stopped chip is given up";
+    ASSERT_GT(b.Ring().queued, 0u) << "with work it was given";
+    b.SetRhythm(nullptr);
+    constexpr uint32_t kBatches = 5, kTriangles = 200;
+    for (uint32_t n = 1; n <= kBatches; ++n) {
+        sim::IcdBatch batch = StripBatch(kTriangles, width, height, CallColour(n), false);
+        EXPECT_EQ(send(batch), 1) << "batch " << n;
+    }
+    b.RunPending();
+    for (uint32_t n = 1; n <= kBatches; ++n) EXPECT_EQ(DrawsColoured(b, CallColour(n)), kTriangles) << "batch " << n;
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// What every OpenGL writer must do on a chip that ran its backlog after a give-up while
+// nobody looked and then goes on merely slow (5 ms a packet, a quarter of the slowest, so
+// that a few packets take longer than the grace): a batch whose Finish found the chip
+// stopped inside its list is given up after the bound; the next batch's first hand-over sees
+// the end the chip reached before it writes a new one, so the batch is waited for, answers 1
+// and is drawn whole. The ring's buffers must hold the first batch and be small for the
+// bound to stay short.
+template <class Send>
+void ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(sim::Board& b, Send send, float width, float height) {
+    b.SetRasterise(false);
+    StopAfter(b, 5);
+    sim::IcdBatch stalled = StripBatch(12, width, height, CallColour(0), true);
+    const DWORD since = GetTickCount();
+    ASSERT_EQ(send(stalled), 0) << "Finish gives the stopped chip up";
+    EXPECT_GE(MsSince(since), ChipWaitBound());
+    b.SetRhythm(nullptr);
+    b.RunPending(); // it runs everything it was given
+    RunSlowly(b, 5 * sim::Board::kReadsPerMillisecond);
+    constexpr uint32_t kTriangles = 300;
+    sim::IcdBatch next = StripBatch(kTriangles, width, height, CallColour(1), false);
+    EXPECT_EQ(send(next), 1);
+    b.RunPending();
+    EXPECT_EQ(DrawsColoured(b, CallColour(1)), kTriangles);
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// A chip that stops, runs and stops again in a rhythm drawn from `seed`, for
+// Board::SetRhythm: runs of up to 200 polls at full pace or a packet every 20 polls, and
+// stops of which 17 in 20 are shorter than half the grace, 2 last from the grace to three
+// times it, and 1 lasts a little longer than the bound. It notes when the engine last
+// worked, on the machine's clock.
+class Rhythm {
+public:
+    Rhythm(uint32_t seed, DWORD grace, DWORD bound) : random_(seed), grace_(grace), bound_(bound) {}
+    // At each poll: whether the engine works now.
+    bool operator()() {
+        if (left_ == 0) Next();
+        --left_;
+        if (stopped_ || ++polls_ % pace_) return false;
+        lastWork_ = GetTickCount();
+        return true;
+    }
+    DWORD LastWork() const { return lastWork_; }
+
+private:
+    void Next() {
+        stopped_ = !stopped_;
+        if (!stopped_) {
+            pace_ = random_() % 2 ? 1 : 20;
+            left_ = 1 + random_() % 200;
+            return;
+        }
+        const uint32_t kind = random_() % 20;
+        left_ = kind < 17 ? Polls(1, grace_ / 2) : kind < 19 ? Polls(grace_ + 5, 3 * grace_) : Polls(bound_ + 1, bound_ + 2 * grace_);
+    }
+    uint32_t Polls(DWORD fromMs, DWORD toMs) {
+        return (fromMs + random_() % (toMs - fromMs + 1)) * sim::Board::kReadsPerMillisecond;
+    }
+    std::mt19937 random_;
+    DWORD grace_, bound_;
+    bool stopped_ = true; // the first phase is a run
+    uint32_t left_ = 0, pace_ = 1, polls_ = 0;
+    DWORD lastWork_ = GetTickCount();
+};
+
+// What every writer of the ring must do on a chip that stops, runs and stops again in a
+// random rhythm (seeded): `calls` calls go out one after another through `send(n)` (true:
+// the call answered success), and `drawn(n)` says whether all call n asked for was drawn.
+// Every call that answered success is drawn whole once the chip has run everything. A call
+// that answers failure watched the chip for the grace at least, did so before all it asked
+// for was drawn, and gave the chip up within the bound of its last work.
+template <class Send, class Drawn>
+void ExpectARhythmicChipLosesNothing(sim::Board& b, uint32_t seed, uint32_t calls, Send send, Drawn drawn) {
+    b.SetRasterise(false);
+    RunFarBehind(b);
+    b.SetPollsPerStep(1);
+    const DWORD grace = ChipGraceBound(), bound = ChipWaitBound();
+    Rhythm rhythm(seed, grace, bound);
+    b.SetRhythm(std::ref(rhythm));
+    std::vector<uint32_t> succeeded;
+    for (uint32_t n = 0; n < calls; ++n) {
+        const DWORD start = GetTickCount();
+        if (send(n)) {
+            succeeded.push_back(n);
+            continue;
+        }
+        const DWORD end = GetTickCount();
+        EXPECT_FALSE(drawn(n)) << "call " << n << " answered failure with all it asked for drawn";
+        EXPECT_GE(end - start, grace) << "call " << n << " gave up without watching the chip for the grace";
+        EXPECT_LE(end - std::max(start, rhythm.LastWork()), bound + 2) << "call " << n << " gave up late";
+    }
+    b.SetRhythm(nullptr);
+    b.RunPending();
+    for (const uint32_t n : succeeded) EXPECT_TRUE(drawn(n)) << "call " << n << " answered success";
+    EXPECT_LT(succeeded.size(), calls) << "the chip never stopped for long";
+    EXPECT_GT(succeeded.size(), calls / 2) << "the chip hardly ran";
     EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
     EXPECT_TRUE(b.Faults().empty());
 }

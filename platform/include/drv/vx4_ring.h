@@ -1,7 +1,8 @@
 // The display-list ring protocol that every writer of the VX4's ring speaks: the OpenGL
 // server (both builds) and the DirectDraw driver. They share one ring of buffers and one
 // processor, so they share the rules: how a list is handed over, when a buffer may be
-// written again, how long anything waits for the chip, and the words that end a list.
+// written again, how long anything waits for the chip and what the waits of a module
+// remember of it, and the words that end a list.
 // What differs between the writers (their cursors, their slack, the DirectDraw driver's own
 // tail words) stays with each of them.
 //
@@ -21,11 +22,17 @@
 // ---- the bounded wait ------------------------------------------------------------------------
 // A wait measures the chip on the machine's clock, not in reads: how long a read takes is
 // the bus's business, and a slow chip is not a hung one. The chip shows no position inside a
-// list; what a wait can see it do is take a pending start and reach the end, and each time
-// it does, the wait's bound starts again. A chip that shows nothing for the whole bound is
-// given up, and the process remembers it (the words of plat/mmio.h that every writer of the
-// process sees): until the chip is seen to move again, a wait that would have to wait gives
-// up at once, so that a hung chip costs one caller the bound and the others nothing.
+// list; what a wait can see it do is take a pending start, reach the end, or make the wait's
+// own condition come true. Each of these is a sign of work, and at each the wait's bound
+// starts again; a chip that shows none for the whole bound is given up.
+//
+// A give-up is a judgement about the past: the chip showed nothing for a bound. It is no
+// verdict on later waits: each still watches the chip, for a grace of its own, much shorter
+// than the bound, and any sign of work (seen by any wait, or by a look before a hand-over)
+// ends the given-up state, so that the next wait has its whole bound again. A hung chip
+// costs one caller the bound and each later caller the grace; a chip that runs again is
+// waited for as before. Each module that reaches the chip keeps this memory in its own
+// data (ModuleChipWatch).
 
 // The engine's slowest packet. A packet draws at most one primitive (a flat strip's
 // vertex packet loads X and Y and draws), and a triangle covers at most half of the
@@ -33,9 +40,23 @@
 // slowest mode (textured, blended and depth-tested, some 50 million pixels a second).
 inline constexpr DWORD kChipPacketMs = 20;
 
+// The engine at full pace: small work (a state packet, a vertex of a small triangle) runs
+// at a packet a microsecond or better, the processor fetching 16 bytes of board memory and
+// loading up to three registers.
+inline constexpr uint32_t kChipFullPacePacketsPerMs = 1000;
+
 // The longest list a writer hands over, from the display driver's buffer size: the
 // DirectDraw driver runs buffers 0 and 1 as one.
 inline constexpr uint32_t DlpLongestList(uint32_t bufferSize) { return 2 * bufferSize; }
+
+// The longest list the ring can hold, for a module no writer has told of its ring: the
+// boards carry at most 32 MB of board memory (the display controller's start register takes
+// a 25-bit board offset), the ring's four buffers lie in it, and a list is two of them at
+// most: 16 MB, a bound of some nine hours. Every writer tells its module its ring before
+// it hands anything over, so only a wait with no writer behind it meets this.
+inline constexpr uint32_t kDlpLongestListOfAnyRing = DlpLongestList((32u << 20) / 4);
+
+inline DWORD ChipMsClamped(uint64_t ms) { return ms < 0x7FFFFFFF ? DWORD(ms) : DWORD(0x7FFFFFFF); }
 
 // The bound of a wait on the engine, for lists of at most `listBytes`. Every wait on the
 // engine watches both progress bits, so the longest it legitimately sees no change is the
@@ -44,8 +65,17 @@ inline constexpr uint32_t DlpLongestList(uint32_t bufferSize) { return 2 * buffe
 // 2D operation started directly); half again as margin.
 inline DWORD ChipWaitMs(uint32_t listBytes) {
     const uint64_t packets = uint64_t(listBytes) / 16 + 1;
-    const uint64_t ms = packets * kChipPacketMs * 3 / 2;
-    return ms < 0x7FFFFFFF ? DWORD(ms) : DWORD(0x7FFFFFFF);
+    return ChipMsClamped(packets * kChipPacketMs * 3 / 2);
+}
+
+// The grace of a wait on a chip given up: long enough to see a busy engine finish its
+// slowest operation, and an engine at full pace run a whole list and so take the next start
+// or reach the end; half again as margin. For the display driver's usual 64 KB buffers
+// (lists of 128 KB, 8,193 packets): (20 + 9) × 1.5 = 43 ms, against a bound of 246 s.
+inline DWORD ChipGraceMs(uint32_t listBytes) {
+    const uint64_t packets = uint64_t(listBytes) / 16 + 1;
+    const uint64_t fullPace = (packets + kChipFullPacePacketsPerMs - 1) / kChipFullPacePacketsPerMs;
+    return ChipMsClamped((kChipPacketMs + fullPace) * 3 / 2);
 }
 
 // A wait on one of the chip's other units (the display controller, the YUV converter, the
@@ -57,71 +87,111 @@ struct ChipTimeout {
     uint32_t reg; // the register the wait read last
 };
 
-// What the waits of the process remember of the chip (g_platMmioWaitWords): whether one
-// gave it up, how often they saw it move, whether the last look at each progress bit found
-// the chip still short of it, and the longest list a writer of the process told them of.
-enum ChipWatchWord { kWatchGivenUp, kWatchMoves, kWatchStartPending, kWatchEndPending, kWatchListBytes };
-inline std::atomic<uint32_t>& ChipWatch(ChipWatchWord w) { return g_platMmioWaitWords[w]; }
+// What the waits of one module remember of the chip. Each module that reaches it keeps one
+// record in its own data: the OpenGL server in its library's data (a process's own on
+// Windows 95, the display driver's on NT), the DirectDraw driver in its shared section, as
+// all of its data. The words are read and written as atomics, since waits of several
+// threads of a module may run at once.
+struct ChipWatchRecord {
+    uint32_t givenUp;      // a wait gave the chip up, and no sign of work was seen since
+    uint32_t moves;        // signs of work seen
+    uint32_t startPending; // the last look at REG_DLP_START found its start not taken
+    uint32_t endPending;   // the last look at REG_DLP_END found its end not reached
+    uint32_t listBytes;    // the longest list a writer of the module hands over; 0: none told
+};
+// The calling module's record: each module defines it over its own data.
+ChipWatchRecord& ModuleChipWatch();
 
-// Each writer tells the waits how long a list it may have to wait behind once it knows the
-// ring (the longest told counts).
+namespace chip_watch {
+inline uint32_t Load(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed); }
+inline void Store(uint32_t& word, uint32_t value) {
+    std::atomic_ref<uint32_t>(word).store(value, std::memory_order_relaxed);
+}
+} // namespace chip_watch
+
+// Each writer tells the waits of its module how long a list it may have to wait behind
+// once it knows the ring (the longest told counts).
 inline void ChipWaitKnowList(uint32_t bytes) {
-    std::atomic<uint32_t>& known = ChipWatch(kWatchListBytes);
+    std::atomic_ref<uint32_t> known(ModuleChipWatch().listBytes);
     uint32_t was = known.load(std::memory_order_relaxed);
     while (bytes > was && !known.compare_exchange_weak(was, bytes, std::memory_order_relaxed)) {
     }
 }
 
-inline DWORD ChipWaitBound() { return ChipWaitMs(ChipWatch(kWatchListBytes).load(std::memory_order_relaxed)); }
+// The longest list the module's waits may have to wait behind.
+inline uint32_t ChipWaitList() {
+    const uint32_t told = chip_watch::Load(ModuleChipWatch().listBytes);
+    return told ? told : kDlpLongestListOfAnyRing;
+}
+inline DWORD ChipWaitBound() { return ChipWaitMs(ChipWaitList()); }
+inline DWORD ChipGraceBound() { return ChipGraceMs(ChipWaitList()); }
+
+// Whether a wait of the module gave the chip up and none has seen it work since.
+inline bool ChipGivenUp() { return chip_watch::Load(ModuleChipWatch().givenUp) != 0; }
+
+// A sign of work: it counts, and the chip is no longer given up.
+inline void ChipMoved() {
+    ChipWatchRecord& w = ModuleChipWatch();
+    std::atomic_ref<uint32_t>(w.moves).fetch_add(1, std::memory_order_relaxed);
+    chip_watch::Store(w.givenUp, 0);
+}
 
 // One look at a progress bit (`done`: the start taken, the end reached). Done after a look
-// that found it not done is the chip moving: it counts, and the chip is no longer given up.
-inline void ChipSeen(ChipWatchWord bit, bool done) {
-    const bool waited = ChipWatch(bit).exchange(done ? 0 : 1, std::memory_order_relaxed) != 0;
-    if (waited && done) {
-        ChipWatch(kWatchMoves).fetch_add(1, std::memory_order_relaxed);
-        ChipWatch(kWatchGivenUp).store(0, std::memory_order_relaxed);
-    }
+// that found it not done is a sign of work.
+inline void ChipSeen(uint32_t ChipWatchRecord::*bit, bool done) {
+    const bool waited = std::atomic_ref<uint32_t>(ModuleChipWatch().*bit).exchange(done ? 0 : 1,
+                                                                                 std::memory_order_relaxed) != 0;
+    if (waited && done) ChipMoved();
 }
 
 // The chip's progress bits (the top byte of each register is polled, as the chip latches it).
 // The chip has taken the last start written.
 inline bool DlpStartTaken(uintptr_t block) {
     const bool taken = !(RegRead8(block, REG_DLP_START + 3) & (DLP_START_BUSY >> 24));
-    ChipSeen(kWatchStartPending, taken);
+    ChipSeen(&ChipWatchRecord::startPending, taken);
     return taken;
 }
 // The processor has run everything up to the last end written.
 inline bool DlpEndReached(uintptr_t block) {
     const bool reached = (RegRead8(block, REG_DLP_END + 3) & (DLP_END_REACHED >> 24)) != 0;
-    ChipSeen(kWatchEndPending, reached);
+    ChipSeen(&ChipWatchRecord::endPending, reached);
     return reached;
 }
+// A look at both progress bits: a start taken or the end reached since the last look is a
+// sign of work.
+inline void ChipLook(uintptr_t block) {
+    DlpStartTaken(block);
+    DlpEndReached(block);
+}
 
-// Calls `done` until it answers true; false when the chip showed no progress for the bound,
-// or was given up before and shows none now.
+// Calls `done` until it answers true; false when the chip showed no sign of work for the
+// bound (for the grace, while it is given up). The one rule of every wait on the engine,
+// whatever bits it waits for: it also looks at both progress bits, at its start (what the
+// chip did before counts then, not as a sign seen during the wait) and then once a
+// millisecond, so that a sign of work is seen within a millisecond of showing.
 template <class Done>
 bool WaitForChip(uintptr_t block, Done done) {
     if (done()) return true;
-    uint32_t moves = ChipWatch(kWatchMoves).load(std::memory_order_relaxed);
-    if (ChipWatch(kWatchGivenUp).load(std::memory_order_relaxed)) {
-        DlpStartTaken(block);
-        DlpEndReached(block);
-        if (ChipWatch(kWatchMoves).load(std::memory_order_relaxed) == moves) return false;
-        moves = ChipWatch(kWatchMoves).load(std::memory_order_relaxed);
-    }
-    const DWORD bound = ChipWaitBound();
-    DWORD since = GetTickCount();
+    ChipWatchRecord& w = ModuleChipWatch();
+    ChipLook(block);
+    uint32_t moves = chip_watch::Load(w.moves);
+    DWORD since = GetTickCount(), looked = since;
     while (!done()) {
-        const uint32_t now = ChipWatch(kWatchMoves).load(std::memory_order_relaxed);
-        if (now != moves) {
-            moves = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= bound) {
-            ChipWatch(kWatchGivenUp).store(1, std::memory_order_relaxed);
+        const DWORD now = GetTickCount();
+        if (now != looked) {
+            looked = now;
+            ChipLook(block);
+        }
+        const uint32_t seen = chip_watch::Load(w.moves);
+        if (seen != moves) {
+            moves = seen;
+            since = now;
+        } else if (now - since >= (chip_watch::Load(w.givenUp) ? ChipGraceBound() : ChipWaitBound())) {
+            chip_watch::Store(w.givenUp, 1);
             return false;
         }
     }
+    ChipMoved(); // the condition came true
     return true;
 }
 
@@ -157,6 +227,10 @@ inline constexpr uint32_t kDlpTailBytes = 32;
 // in board memory before this is called. Throws ChipTimeout, having written nothing, when
 // the chip never takes the last start.
 inline void DlpHandOver(uintptr_t block, uint32_t start, uint32_t end) {
+    // The writes below start the progress bits again. A chip given up may have run its
+    // backlog since the last look, and only a look now sees it (every wait begins with a
+    // look of its own, so nothing else depends on what a hand-over overwrites).
+    if (ChipGivenUp()) ChipLook(block);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         RegWrite32(block, REG_DLP_START, start);
@@ -183,10 +257,10 @@ inline bool DlpListMeets(uint32_t listStart, uint32_t listEnd, uint32_t start, u
 // every buffer is.
 inline bool DlpBufferFree(uintptr_t block, uint32_t start, uint32_t bytes) {
     const uint32_t end = RegRead32(block, REG_DLP_END);
-    ChipSeen(kWatchEndPending, (end & DLP_END_REACHED) != 0);
+    ChipSeen(&ChipWatchRecord::endPending, (end & DLP_END_REACHED) != 0);
     if (end & DLP_END_REACHED) return true;
     const uint32_t last = RegRead32(block, REG_DLP_START);
-    ChipSeen(kWatchStartPending, !(last & DLP_START_BUSY));
+    ChipSeen(&ChipWatchRecord::startPending, !(last & DLP_START_BUSY));
     if (last & DLP_START_BUSY) return false;
     return !DlpListMeets(last & DLP_OFFSET_MASK, end & DLP_OFFSET_MASK, start, bytes);
 }

@@ -3,8 +3,6 @@
 // goes to its handler, and any other address is a plain volatile access.
 #pragma once
 
-#include <atomic>
-
 #include "win32/base.h"
 
 struct MmioWindow {
@@ -18,13 +16,6 @@ struct MmioWindow {
 // The one register window of the machine (nullptr when none is mapped).
 extern "C" __attribute__((visibility("default"))) const MmioWindow* volatile g_platMmioWindow;
 extern "C" __attribute__((visibility("default"))) void PlatSetMmioWindow(const MmioWindow* window);
-
-// Words the process keeps beside its register window for the product's waits on the chip
-// (what they last saw of it, and whether one gave it up; drv/vx4_ring.h gives them their
-// meaning): one set for every module of the process that reaches the chip. A window onto
-// another register block, or none, starts them again at 0.
-inline constexpr int kMmioWaitWords = 8;
-extern "C" __attribute__((visibility("default"))) std::atomic<uint32_t> g_platMmioWaitWords[kMmioWaitWords];
 
 namespace mmio_detail {
 inline const MmioWindow* Hit(uintptr_t addr) {

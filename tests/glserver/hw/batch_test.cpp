@@ -124,15 +124,14 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
-// was never given left in the ring. A later batch gives up at once while the chip shows
-// nothing new, and once the chip runs again, batches draw. A small ring keeps the bound
-// short.
+// was never given left in the ring. A later batch still watches the chip, for the grace,
+// and once the chip runs again, batches draw. A small ring keeps the bound short.
 class StoppedChip : public HardwareBatch {
 protected:
     StoppedChip() : HardwareBatch(0x100) {}
 };
 
-TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
+TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     IcdDrawable* d = DrawableOf(window_);
     const DlpControl* c = d->dlpControl;
     HwDLPNextBuffer(d); // the next list starts a fresh buffer: its kick waits for the start register
@@ -154,7 +153,8 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
 
     since = GetTickCount();
     EXPECT_EQ(client_.attention(window_, batch), 0);
-    EXPECT_LE(ringtest::MsSince(since), 1u) << "a wedged chip costs the next batch nothing";
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 
     b.SetMode(sim::EngineMode::Immediate);
@@ -166,9 +166,51 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenAtOnceUntilItRunsAgain) {
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// A chip that comes back after a give-up, with the work it was given still to run or
+// already run, is waited for again: no later batch is refused, none loses a triangle
+// (tests/support/ring_protocol.h). Buffers of 1 KB keep the bound short.
+class ResumingChip : public HardwareBatch {
+protected:
+    ResumingChip() : HardwareBatch(0x400, HWOPT_DLP_SYNC_FLUSH) {}
+    int32_t Send(sim::IcdBatch& batch) { return client_.attention(window_, batch); }
+};
+
+TEST_P(ResumingChip, AtFullPaceWithItsBacklogDrawsEveryLaterBatch) {
+    // The display list stops inside a list; the direct form has no list to stop in.
+    ringtest::ExpectAChipBackAtFullPaceDrawsEveryLaterBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, 48, 32, GetParam() ? 20 : 0);
+}
+
+TEST_P(ResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
+    ringtest::ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(
+        machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, 48, 32);
+}
+
+// A chip that stops, runs and stops again in a random rhythm: no batch that answers 1 loses a
+// triangle, and a batch answers 0 only as the chip's waits allow (tests/support/ring_protocol.h).
+// Every other batch ends with Finish.
+class RhythmicChip : public HardwareBatch {
+protected:
+    RhythmicChip() : HardwareBatch(0x100, HWOPT_DLP_SYNC_FLUSH) {}
+};
+
+TEST_P(RhythmicChip, LosesNothingAndIsGivenUpOnlyAsTheWaitsAllow) {
+    constexpr uint32_t kTriangles = 60;
+    sim::Board& b = machine_.board();
+    ringtest::ExpectARhythmicChipLosesNothing(
+        b, 46, 40,
+        [&](uint32_t n) {
+            sim::IcdBatch batch = ringtest::StripBatch(kTriangles, 48, 32, ringtest::CallColour(n), n % 2);
+            return client_.attention(window_, batch) == 1;
+        },
+        [&](uint32_t n) { return ringtest::DrawsColoured(b, ringtest::CallColour(n)) == kTriangles; });
+}
+
 std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
 
 } // namespace

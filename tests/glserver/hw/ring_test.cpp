@@ -123,8 +123,8 @@ TEST(RingKick, TheFirstKickAfterASwitchWaitsForTheStartBitThenGivesStartBeforeEn
     HwDLPKick(&rig.d); // a second kick in the same buffer: no start
     const std::vector<Access> ring = [&] {
         std::vector<Access> v;
-        for (const Access& a : probe.log)
-            if (a.reg == REG_DLP_START || a.reg == REG_DLP_END) v.push_back(a);
+        for (const Access& a : probe.log) // the start register, and what is written to the end
+            if (a.reg == REG_DLP_START || (a.write && a.reg == REG_DLP_END)) v.push_back(a);
         return v;
     }();
     ASSERT_EQ(ring.size(), 6u);
@@ -250,17 +250,33 @@ TEST(RingPacket, EmptySlotsLeaveTheirDataWordsAsTheyWere) {
 
 // ---- drains and flushes -----------------------------------------------------------------------------
 
-// Reads of each polled register as (register, the wait is over).
-std::vector<std::pair<uint32_t, bool>> Polls(const RegisterProbe& probe) {
+// Whether a read of a polled register shows its wait over.
+bool WaitOver(const Access& a) {
+    switch (a.reg) {
+    case REG_DLP_END: return (a.value & DLP_END_REACHED) != 0;
+    case REG_BUSY_COUNT: return a.value == 0;
+    default: return (a.value & STATUS_BUSY_BITS) == 0;
+    }
+}
+
+// The waits on `regs`, one after the other: each register's reads as (register, the wait is
+// over) up to the first that shows it over. Reads of other registers in between are the
+// looks every wait takes at the progress bits; a wait's register read before its turn is not.
+std::vector<std::pair<uint32_t, bool>> Waits(const RegisterProbe& probe, std::initializer_list<uint32_t> regs) {
     std::vector<std::pair<uint32_t, bool>> out;
-    for (const Access& a : probe.log) {
-        if (a.write) continue;
-        switch (a.reg) {
-        case REG_DLP_END: out.push_back({a.reg, (a.value & DLP_END_REACHED) != 0}); break;
-        case REG_BUSY_COUNT: out.push_back({a.reg, a.value == 0}); break;
-        case REG_STATUS: out.push_back({a.reg, (a.value & STATUS_BUSY_BITS) == 0}); break;
-        default: break;
+    size_t at = 0;
+    for (const uint32_t reg : regs) {
+        for (size_t i = 0; i < at && i < probe.log.size(); ++i) {
+            const Access& a = probe.log[i];
+            EXPECT_FALSE(!a.write && a.reg == reg && reg != REG_DLP_END) << std::hex << reg << " read before its turn";
         }
+        for (; at < probe.log.size(); ++at) {
+            const Access& a = probe.log[at];
+            if (a.write || a.reg != reg) continue;
+            out.push_back({reg, WaitOver(a)});
+            if (WaitOver(a)) break;
+        }
+        ++at;
     }
     return out;
 }
@@ -278,7 +294,7 @@ TEST(RingDrain, WithNothingPendingStillWaitsForTheEndTheCountAndTheStatus) {
         {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, true},  {REG_STATUS, false},   {REG_STATUS, false},
         {REG_STATUS, true},
     };
-    EXPECT_EQ(Polls(probe), want);
+    EXPECT_EQ(Waits(probe, {REG_DLP_END, REG_BUSY_COUNT, REG_STATUS}), want);
     for (const Access& a : probe.log) EXPECT_FALSE(a.write) << "nothing to kick";
 }
 
@@ -322,15 +338,16 @@ TEST(RingWait, OnAHungChipEveryWaitEndsWithinItsBound) {
     }
 }
 
-// A wait that gave the chip up is remembered: the next wait gives up at once while the
-// chip shows nothing new. Once a wait sees the chip take its start, the chip is no longer
-// given up, and a stop costs the whole bound again.
-TEST(RingWait, AChipGivenUpIsGivenUpAtOnceUntilAWaitSeesItMove) {
+// A give-up is remembered as a judgement about the past: the next wait still watches the
+// chip, for the grace instead of the whole bound. Once a wait sees the chip take its start,
+// the chip is no longer given up, and a stop costs the whole bound again.
+TEST(RingWait, AChipGivenUpIsWatchedForTheGraceUntilAWaitSeesItMove) {
     Rig rig(SmallRing());
     sim::Board& b = rig.board();
     HwDLPNextBuffer(&rig.d);
     ringtest::Wedge(b);
-    const DWORD bound = ChipWaitBound();
+    const DWORD bound = ChipWaitBound(), grace = ChipGraceBound();
+    ASSERT_LT(grace, bound / 4);
     // Hands one packet over in a fresh buffer: the kick waits for the start register.
     auto kick = [&] {
         PutNumbered(&rig.d, 1);
@@ -344,13 +361,62 @@ TEST(RingWait, AChipGivenUpIsGivenUpAtOnceUntilAWaitSeesItMove) {
         return ringtest::MsSince(since);
     };
     EXPECT_GE(kick(), bound);
-    EXPECT_LE(kick(), 1u) << "given up: at once";
+    const DWORD second = kick();
+    EXPECT_GE(second, grace) << "given up: the grace";
+    EXPECT_LE(second, grace + 1);
     b.SetMode(sim::EngineMode::Immediate);
     EXPECT_LE(kick(), 1u) << "the chip takes the start";
     EXPECT_EQ(rig.d.dlpControl->pendingStart, 0u) << "handed over";
     HwDLPNextBuffer(&rig.d);
     ringtest::Wedge(b);
     EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
+}
+
+// The engine hangs in a 2D operation of the direct register path, and the flush gives it up
+// after the bound. Then the engine runs again, busy for a few reads after each operation as
+// a real engine is: each later flush sees its own operation finish and returns.
+TEST(RingWait, AFlushAfterAStallReturnsOnceTheEngineRunsAgain) {
+    Rig rig(SmallRing(false));
+    sim::Board& b = rig.board();
+    ringtest::Stop(b);
+    const DWORD since = GetTickCount();
+    EXPECT_THROW(HwFlushPipeline(&rig.d), ChipTimeout);
+    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
+    b.SetBusyPolls(4);
+    b.SetMode(sim::EngineMode::Immediate);
+    for (int n = 0; n < 5; ++n) EXPECT_NO_THROW(HwFlushPipeline(&rig.d)) << "flush " << n;
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// The bound is that of the longest list of the ring the module's writers told it of, or,
+// where none did, of the longest list any ring can hold; the platform's register window has
+// no say in it. A list of eight packets at 5 ms a packet keeps a drain 40 ms without a
+// sign of work: it is waited for.
+TEST(RingWait, TheBoundCoversTheLongestListOfTheRingToldOrNot) {
+    struct Case {
+        const char* what;
+        void (*before)(Rig&);
+    } cases[] = {
+        {"no writer told the module its ring", [](Rig&) { ModuleChipWatch() = ChipWatchRecord{}; }},
+        {"the register window changed meanwhile",
+         [](Rig& rig) {
+             sim::Board other;
+             PlatSetMmioWindow(other.Window());
+             PlatSetMmioWindow(rig.board().Window());
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rig rig(SmallRing());
+        k.before(rig);
+        sim::Board& b = rig.board();
+        ringtest::RunSlowly(b, 5 * sim::Board::kReadsPerMillisecond);
+        HwDLPReserve(&rig.d, 8);
+        for (uint32_t i = 0; i < 8; ++i) PutNumbered(&rig.d, i);
+        HwDLPKick(&rig.d);
+        EXPECT_NO_THROW(HwWaitEngineIdle(&rig.d));
+        ringtest::ExpectRanInOrder(b, 8);
+    }
 }
 
 // A drain that finds the chip at the start of one full list with the next list's start
@@ -440,7 +506,9 @@ TEST(RingFlush, PipelineFlushDrainsTheRingOnlyWhenItWasUsed) {
 
         EXPECT_EQ(rig.d.dlpUsed, 0u);
         EXPECT_EQ(rig.d.dlpPending, used ? 0u : 1u);
-        EXPECT_EQ(probe.Of(REG_DLP_END).empty(), used == 0) << "the ring is waited for only when used";
+        const bool kicked = std::any_of(probe.log.begin(), probe.log.end(),
+                                        [](const Access& a) { return a.write && a.reg == REG_DLP_END; });
+        EXPECT_EQ(kicked, used != 0) << "the ring is drained only when used";
         std::vector<Write> writes;
         for (const Access& a : probe.log)
             if (a.write && a.reg != REG_DLP_END) writes.push_back({a.reg, a.value});
@@ -450,12 +518,10 @@ TEST(RingFlush, PipelineFlushDrainsTheRingOnlyWhenItWasUsed) {
                                               {REG_2D_SIZE, 0x10001},
                                               {REG_2D_DST_XY, 0}}));
         // The waits after the operation: bit 0 of the busy count, then the status.
-        std::vector<std::pair<uint32_t, bool>> tail = Polls(probe);
-        tail.erase(tail.begin(), tail.end() - 4);
-        const std::vector<std::pair<uint32_t, bool>> want = {
-            {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, true}, {REG_STATUS, true}};
         if (!used) {
-            EXPECT_EQ(tail, want);
+            EXPECT_EQ(Waits(probe, {REG_BUSY_COUNT, REG_STATUS}),
+                      (std::vector<std::pair<uint32_t, bool>>{
+                          {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, false}, {REG_BUSY_COUNT, true}, {REG_STATUS, true}}));
         }
     }
 }

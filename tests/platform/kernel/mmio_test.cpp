@@ -51,28 +51,4 @@ TEST(MmioWindow, AccessesInsideGoToTheBoardAndOthersToMemory) {
     EXPECT_EQ(g_platMmioWindow, nullptr);
 }
 
-// The words the product's waits keep beside the window belong to the chip behind it: a
-// second window onto the same registers (a probe in front of the board) keeps them, a
-// window onto other registers, or none, starts them again.
-TEST(MmioWindow, WaitWordsLastAsLongAsTheRegistersTheyAreAbout) {
-    alignas(4) static uint8_t registers[2][0x100];
-    Board board;
-    const MmioWindow one{reinterpret_cast<uintptr_t>(registers[0]), 0x100, Board::Read, Board::Write, &board};
-    const MmioWindow probe{one.base, 0x100, Board::Read, Board::Write, nullptr};
-    const MmioWindow other{reinterpret_cast<uintptr_t>(registers[1]), 0x100, Board::Read, Board::Write, &board};
-    PlatSetMmioWindow(&one);
-    g_platMmioWaitWords[0] = 1;
-    g_platMmioWaitWords[kMmioWaitWords - 1] = 7;
-    PlatSetMmioWindow(&probe);
-    PlatSetMmioWindow(&one);
-    EXPECT_EQ(g_platMmioWaitWords[0], 1u);
-    EXPECT_EQ(g_platMmioWaitWords[kMmioWaitWords - 1], 7u);
-    PlatSetMmioWindow(&other);
-    EXPECT_EQ(g_platMmioWaitWords[0], 0u);
-    EXPECT_EQ(g_platMmioWaitWords[kMmioWaitWords - 1], 0u);
-    g_platMmioWaitWords[0] = 1;
-    PlatSetMmioWindow(nullptr);
-    EXPECT_EQ(g_platMmioWaitWords[0], 0u);
-}
-
 } // namespace
