@@ -241,15 +241,12 @@ PLATUSERAPI UINT PlatUserGetBeep(UINT index) {
 
 PLATUSERAPI void PlatUserSetScreenSize(int width, int height) try {
     if (width <= 0 || height <= 0) return;
-    std::vector<HWND> changed;
-    {
-        Lock lock;
+    ChangeLayout([&] {
         SetScreenLocked(width, height);
         // A new display mode shows everything afresh.
         InvalidateScreenAreaLocked(RECT{0, 0, width, height}, nullptr);
-        changed = RecomputeRegionsLocked();
-    }
-    NotifyChanges(changed);
+        return true;
+    });
 } catch (...) {
     plat::CallFailed();
 }
@@ -275,6 +272,7 @@ PLATUSERAPI void PlatUserReset(void) try {
     DestroyThreadWindows(CurrentTid());
     auto me = CurrentQueue();
     {
+        Win16Hold win16; // the screen's size changes
         Lock lock;
         State& s = UserState();
         s.hooks.clear();

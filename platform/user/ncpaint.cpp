@@ -131,6 +131,7 @@ void PaintScrollBars(HDC dc, const FrameState& f) {
 } // namespace
 
 void PaintNonClient(HWND hwnd) {
+    Win16Hold win16; // a frame a change of the layout uncovered, or one that changed
     FrameState f;
     if (!Snapshot(hwnd, &f)) return;
     HDC dc = GetWindowDC(hwnd);

@@ -57,6 +57,7 @@ bool HasFrame(const Window* w) {
 }
 
 void PaintDesktop() {
+    Win16Hold win16; // what a change of the layout uncovered
     std::vector<RECT> dirty;
     HWND desktop;
     PlatDesktopPainter painter;
@@ -74,6 +75,7 @@ void PaintDesktop() {
 }
 
 void PaintOverDesktop(const RECT& area) {
+    Win16Hold win16;
     PlatDesktopPainter painter;
     HWND desktop;
     {

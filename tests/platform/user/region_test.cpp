@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
 
+#include "plat/win16.h"
+#include "thread_wait.h"
 #include "user_fixture.h"
 
 using ::testing::ElementsAre;
@@ -112,6 +116,34 @@ TEST_F(RegionTest, ChangeCountsGrowWhenTheVisibleRegionChanges) {
     EXPECT_TRUE(changes.seen.empty());
     DestroyWindow(w);
     EXPECT_EQ(0u, PlatUserGetChangeCount(w));
+}
+
+// A change of the layout waits while another thread holds the Win16 lock: an OpenGL batch
+// drawing through the clip list it read, or a DirectDraw call, never sees a window move
+// under it.
+TEST_F(RegionTest, AMoveWaitsWhileAnotherThreadHoldsTheWin16Lock) {
+    std::atomic<HWND> window{0};
+    std::atomic<bool> go{false}, moved{false};
+    WatchedThread mover([&] {
+        window = Popup(100, 100, 50, 50);
+        while (!go) std::this_thread::yield();
+        SetWindowPos(window, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        moved = true;
+        DestroyWindow(window);
+    });
+    while (!window) std::this_thread::yield();
+    const DWORD before = PlatUserGetChangeCount(window);
+    PlatEnterWin16Lock();
+    go = true;
+    if (mover.AwaitBlocked([&] { return moved.load(); })) {
+        EXPECT_EQ(PlatUserGetChangeCount(window), before);
+        EXPECT_THAT(Region(window), ElementsAre(RECT{100, 100, 150, 150}));
+    } else {
+        ADD_FAILURE() << "the window moved under the lock";
+    }
+    PlatLeaveWin16Lock();
+    mover.join();
+    EXPECT_TRUE(moved.load());
 }
 
 TEST_F(RegionTest, ZOrderListsTheVisibleTopLevelWindows) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
 #include "plat/gdi.h"
+#include "plat/win16.h"
 #include "user_fixture.h"
 #include "win32/gdi.h"
 
@@ -438,6 +440,37 @@ TEST_P(DesktopPainterTest, DrawsOverTheDesktopWhereNoWindowLies) {
     PlatUserReset();
     PlatUserDesktopChanged(&kStrip);
     EXPECT_EQ(g_paintedOver.size(), 2u);
+}
+
+// The Win16 lock's depth on the painting thread at each call of the desktop painter.
+std::vector<int> g_painterLockDepths;
+void NoteLockDepth(HDC, const RECT*, UINT) { g_painterLockDepths.push_back(PlatWin16LockDepth()); }
+
+// What a change of the layout uncovers is painted under the Win16 lock, as the change itself
+// is made: an OpenGL batch or a DirectDraw call, which hold it, never draws beside the paint.
+TEST_P(DesktopPainterTest, WhatAChangeOfTheLayoutUncoversIsPaintedUnderTheWin16Lock) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> change;
+    } kChanges[] = {
+        {"move", [](HWND w) { SetWindowPos(w, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+        {"hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
+        {"destroy", [](HWND w) { DestroyWindow(w); }},
+        {"new display mode", [](HWND) { PlatUserSetScreenSize(640, 480); }},
+        {"the painter's drawing changed", [](HWND) { PlatUserDesktopChanged(&kStrip); }},
+    };
+    for (const auto& c : kChanges) {
+        HWND w = Painted(c.what, 100, 100, 200, 150);
+        Pump();
+        PlatUserSetDesktopPainter(NoteLockDepth);
+        g_painterLockDepths.clear();
+        c.change(w);
+        ASSERT_FALSE(g_painterLockDepths.empty()) << c.what;
+        for (int depth : g_painterLockDepths) EXPECT_GT(depth, 0) << c.what;
+        EXPECT_EQ(PlatWin16LockDepth(), 0) << c.what << ": the lock is given back";
+        PlatUserSetDesktopPainter(nullptr);
+        DestroyWindow(w);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TrueColour, DesktopPainterTest, ::testing::Values(4u));
