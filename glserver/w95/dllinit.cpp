@@ -52,6 +52,7 @@ BOOL GLInitializeProcess() {
     TlsSetValue(dwTlsIndex, nullptr);
     InitializeCriticalSection(&gEscapeLock);
     GLInitializeWindowList();
+    ResolveHardwareLock();
     return TRUE;
 }
 
