@@ -10,12 +10,16 @@
 // - the colour and depth clear sent as a batch through the escape entry (640 × 480 and
 //   1280 × 1024), in turns with a memset of the same bytes;
 // - DrawPixels and ReadPixels of a whole-window RGBA image in the identity state, in turns
-//   with a memcpy of its bytes.
+//   with a memcpy of its bytes;
+// - a narrow triangle reaching 1,000 or 30,000 rows above and below the window, in turns
+//   with two triangles inside the window covering the same pixels: the rows outside cost
+//   nothing.
 // The program ends with the table of ratios (bench/ratios.h).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -587,6 +591,50 @@ void BM_ReadPixels(benchmark::State& state) {
                     [](uint8_t* image) { __glsrv_ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, image); });
 }
 
+// ---- a triangle mostly outside the drawable ---------------------------------------------------------
+// One batch of separate triangles at depth 0 (each pass draws again under LEQUAL), every
+// vertex the same colour.
+class FlatBatch {
+public:
+    FlatBatch(Rig& rig, const std::vector<std::array<float, 2>>& corners) : rig_(rig) {
+        const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED;
+        group_.resize(sizeof(IcdVertexGroup) + corners.size() * IcdVertexSize(flags));
+        const IcdVertexGroup head{(int16_t)corners.size(), (uint16_t)flags, 0};
+        memcpy(group_.data(), &head, sizeof head);
+        uint8_t* p = group_.data() + sizeof head;
+        for (const auto& [x, y] : corners) {
+            IcdVertexData v;
+            v.x = x;
+            v.y = y;
+            v.packedColor = 0xFF3080C0u;
+            p += IcdWriteVertex(p, flags, v);
+        }
+        batch_.addPrimitive(MSG_Triangles, 1, group_.data(), (uint32_t)group_.size());
+    }
+    void operator()() {
+        if (!rig_.Send(batch_)) abort();
+    }
+
+private:
+    Rig& rig_;
+    std::vector<uint8_t> group_;
+    sim::IcdBatch batch_;
+};
+
+// A triangle whose left edge is x = 100 from `reach` rows above the window to `reach`
+// below it, and whose third corner lies 32 pixels right of its bottom (a), in turns with the
+// two triangles of the rectangle it covers in the window, 16 pixels wide (b): a/b is the
+// cost of the rows outside (the 16.16 edges reach 32,768 rows either side at most).
+// Arguments: reach, bytes per pixel of the screen.
+void BM_TriangleMostlyOutside(benchmark::State& state) {
+    Rig rig((uint32_t)state.range(1));
+    if (!rig.ok()) return state.SkipWithError("context set-up failed");
+    const float reach = (float)state.range(0), left = 100.0f, right = 116.0f, bottom = (float)kHeight;
+    FlatBatch outside(rig, {{left, -reach}, {left, reach}, {left + 32.0f, reach}});
+    FlatBatch inside(rig, {{left, 0}, {right, 0}, {left, bottom}, {right, 0}, {right, bottom}, {left, bottom}});
+    bench::Pair(state, 4, outside, inside);
+}
+
 void SizesAndDepths(benchmark::internal::Benchmark* b) {
     for (int64_t size = 0; size < 3; ++size)
         for (int64_t bytes : {2, 4}) b->Args({size, bytes});
@@ -603,6 +651,12 @@ BENCHMARK(BM_ClearProc)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Span640)->Arg(2)->Arg(4)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DrawPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadPixels)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriangleMostlyOutside)
+    ->Args({1000, 2})
+    ->Args({1000, 4})
+    ->Args({30000, 2})
+    ->Args({30000, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 // Triangles: the reference's time over the server's (speed against the limit); 16 bits
 // over 32 bits (the server's time per pixel, aim <= 1); clears, pixel rectangles: their
@@ -630,6 +684,14 @@ const std::vector<bench::Ratio> kRatios = {
     {"DrawPixels 32 bpp: draw / memcpy (aim <= 4)", {"BM_DrawPixels/4", "a/b"}},
     {"ReadPixels 16 bpp: read / memcpy (aim <= 6)", {"BM_ReadPixels/2", "a/b"}},
     {"ReadPixels 32 bpp: read / memcpy (aim <= 4)", {"BM_ReadPixels/4", "a/b"}},
+    {"triangle 1,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
+     {"BM_TriangleMostlyOutside/1000/2", "a/b"}},
+    {"triangle 1,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
+     {"BM_TriangleMostlyOutside/1000/4", "a/b"}},
+    {"triangle 30,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
+     {"BM_TriangleMostlyOutside/30000/2", "a/b"}},
+    {"triangle 30,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
+     {"BM_TriangleMostlyOutside/30000/4", "a/b"}},
 };
 
 } // namespace

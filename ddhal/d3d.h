@@ -29,6 +29,9 @@ inline constexpr uint32_t CTX_RESTORE_DISPLAY = 0x2000; // restore the display d
 inline constexpr uint32_t CTX_WITH_Z = 0x4000;
 inline constexpr uint32_t CTX_SEND_TEXTURE = 0x8000;
 inline constexpr uint32_t CTX_LOAD_PALETTE = 0x10000;
+// The render target or the Z buffer was destroyed under the context, which no longer names
+// it: nothing is drawn until SetRenderTarget gives the context surfaces again.
+inline constexpr uint32_t CTX_SURFACE_GONE = 0x20000;
 
 struct HalContext {
     uint32_t destFormatWord;   // REG_DEST_FORMAT of the render target
@@ -100,9 +103,18 @@ inline bool DrawsSupersampled(const HalContext& c) { return (c.flags & CTX_SUPER
 inline bool BeyondEngine(LPDDRAWI_DDRAWSURFACE_INT s) {
     return s && (Global(s)->wWidth > ENGINE_SPAN || Global(s)->wHeight > ENGINE_SPAN);
 }
-// The render target or its Z buffer lost its memory in a mode change: nothing is drawn.
+// The render target or its Z buffer was destroyed, or lost its memory in a mode change:
+// nothing is drawn.
 inline bool TargetLost(const HalContext& c) {
-    return IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));
+    return (c.flags & CTX_SURFACE_GONE) || IsLost(Local(c.renderTarget)) || (c.zBuffer && IsLost(Local(c.zBuffer)));
+}
+// A colour surface the engine cannot draw into: one beyond its coordinates, or one whose pixels
+// are not the display's (the engine writes the display's pixels into every target).
+bool UnfitTarget(LPDDRAWI_DDRAWSURFACE_INT s);
+// A depth surface the engine cannot test against: one beyond its coordinates, or one that is
+// not a Z buffer (only those have rows of the display's depth, which the engine writes).
+inline bool UnfitZBuffer(LPDDRAWI_DDRAWSURFACE_INT s) {
+    return BeyondEngine(s) || !(SurfaceCaps(s) & DDSCAPS_ZBUFFER);
 }
 
 // ---- packet shapes more than one step writes -----------------------------------------------------
@@ -140,6 +152,9 @@ void FillD3dDriverData(DDHALINFO& info);
 // ---- contexts --------------------------------------------------------------------------------------
 // REG_DEST_* and the 2D words back to the display driver's values, by direct writes.
 void Restore2DRegisters();
+// A surface is going: every context that draws into it, as its render target or its Z buffer,
+// forgets it and draws nothing until it is given surfaces again.
+void DropFromContexts(const DDRAWI_DDRAWSURFACE_LCL* surface);
 
 // ---- textures (and their residency) ----------------------------------------------------------------
 inline constexpr uint32_t kPaletteBytes = 1024; // 256 entries: blue, green, red, 255
@@ -236,3 +251,6 @@ void RunEmitLoop(const PrimitiveBatch& b);
 
 // ---- scenes ------------------------------------------------------------------------------------------
 void FreeSupersampleBuffers(HalContext& c);
+// The render target changes inside a supersampled scene: what the scene drew so far goes down
+// into the target it was drawn for, and the rest of the scene is drawn straight.
+void EndSupersampling(HalContext& c);

@@ -207,7 +207,34 @@ void ReleaseContext(HalContext& c, uint32_t handle) {
 
 void CountContextsGone(uint32_t n) { gDD.d3d.liveContexts -= std::min(n, gDD.d3d.liveContexts); }
 
+// The display's pixels: without a format of its own a surface has them; with one, its pixels
+// must be laid out as the display's (alpha bits may fill what the display's pixels leave
+// unused).
+bool HasDisplayPixels(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    if (!HasOwnPixelFormat(s)) return true;
+    const DDPIXELFORMAT& f = s->lpGbl->ddpfSurface;
+    const DDPIXELFORMAT& d = Shared().halInfo.vmiData.ddpfDisplay;
+    return (f.dwFlags & ~DDPF_ALPHAPIXELS) == (d.dwFlags & ~DDPF_ALPHAPIXELS) && f.dwRGBBitCount == d.dwRGBBitCount &&
+           f.dwRBitMask == d.dwRBitMask && f.dwGBitMask == d.dwGBitMask && f.dwBBitMask == d.dwBBitMask;
+}
+
+int DropSurface(void* record, uint32_t, uintptr_t surface) {
+    auto* c = static_cast<HalContext*>(record);
+    const auto* s = reinterpret_cast<const DDRAWI_DDRAWSURFACE_LCL*>(surface);
+    const bool target = Local(c->renderTarget) == s, z = Local(c->zBuffer) == s;
+    if (target) c->renderTarget = nullptr;
+    if (z) c->zBuffer = nullptr;
+    if (target || z) c->flags |= CTX_SURFACE_GONE;
+    return kVisitContinue;
+}
+
 } // namespace
+
+bool UnfitTarget(LPDDRAWI_DDRAWSURFACE_INT s) { return !s || BeyondEngine(s) || !HasDisplayPixels(Local(s)); }
+
+void DropFromContexts(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    HandleEnumerate(gDD.contextPool, &DropSurface, reinterpret_cast<uintptr_t>(surface));
+}
 
 void FillD3dDriverData(DDHALINFO& info) {
     D3dGlobals& d = gDD.d3d;
@@ -232,7 +259,8 @@ void Restore2DRegisters() {
 DWORD WINAPI D3dContextCreate(D3DHAL_CONTEXTCREATEDATA* d) {
     const uint32_t bits = DisplayBits();
     if (bits != 16 && bits != 32) return Handled(&d->ddrval, D3DHAL_OUTOFCONTEXTS);
-    if (BeyondEngine(d->lpDDS) || BeyondEngine(d->lpDDSZ)) return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
+    if (UnfitTarget(d->lpDDS) || (d->lpDDSZ && UnfitZBuffer(d->lpDDSZ)))
+        return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
     gDD.d3d.fpuContext = gDD.fpuDefault & kContextFpuMask;
     BuildRoutineTables();
     uint32_t handle = 0;

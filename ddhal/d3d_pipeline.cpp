@@ -461,12 +461,14 @@ DWORD WINAPI D3dSetRenderTarget(D3DHAL_SETRENDERTARGETDATA* d) {
     HalContext* c = LookupContext(d->dwhContext);
     if (!c) return Handled(&d->ddrval, D3DHAL_CONTEXT_BAD);
     // Nothing changes unless both surfaces can be drawn into by the chip.
-    if (!d->lpDDS || (SurfaceCaps(d->lpDDS) & DDSCAPS_SYSTEMMEMORY) || BeyondEngine(d->lpDDS))
+    if (UnfitTarget(d->lpDDS) || (SurfaceCaps(d->lpDDS) & DDSCAPS_SYSTEMMEMORY))
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
-    if (d->lpDDSZ && ((SurfaceCaps(d->lpDDSZ) & DDSCAPS_SYSTEMMEMORY) || BeyondEngine(d->lpDDSZ)))
+    if (d->lpDDSZ && ((SurfaceCaps(d->lpDDSZ) & DDSCAPS_SYSTEMMEMORY) || UnfitZBuffer(d->lpDDSZ)))
         return Handled(&d->ddrval, DDERR_CURRENTLYNOTAVAIL);
+    if (d->lpDDS != c->renderTarget) EndSupersampling(*c);
     c->renderTarget = d->lpDDS;
     c->zBuffer = d->lpDDSZ;
+    c->flags &= ~CTX_SURFACE_GONE;
     // Depth testing follows the new Z buffer; the context's other chip state stays.
     const bool z = d->lpDDSZ != nullptr;
     c->renderModeWord = z ? c->renderModeWord | RM_DEPTH_TEST : c->renderModeWord & ~RM_DEPTH_TEST;

@@ -205,6 +205,7 @@ void FreeBuffer(uint32_t& handle, uintptr_t& address) {
 // Both buffers at the size the target needs now: buffers made for a smaller target are
 // given back and made again.
 bool AllocateSupersampleBuffers(HalContext& c) {
+    if (!c.renderTarget) return false; // it went: nothing is drawn
     // The 3D engine could not address a buffer of more than its coordinates reach.
     const DDRAWI_DDRAWSURFACE_GBL* t = Global(c.renderTarget);
     if (2 * t->wWidth > ENGINE_SPAN || 2 * t->wHeight > ENGINE_SPAN) return false;
@@ -303,17 +304,29 @@ HRESULT SceneBegin(ULONG_PTR handle) {
     return DD_OK;
 }
 
+// The scene was begun supersampled and still asks to be: its end filters it down.
+bool FiltersDown(const HalContext& c) {
+    return c.antialias && !(gDD.sceneOptions & SCENE_NO_SUPERSAMPLING) && (c.flags & CTX_SUPERSAMPLED);
+}
+
 HRESULT SceneEnd(ULONG_PTR handle) {
     ++gDD.d3d.frameCounter;
     gDD.displayStateRestored = 0;
     HalContext* c = LookupContext(handle);
     if (!c) return D3DHAL_CONTEXT_BAD;
-    if (c->antialias && !(gDD.sceneOptions & SCENE_NO_SUPERSAMPLING) && (c->flags & CTX_SUPERSAMPLED))
-        DownFilterScene(*c);
+    if (FiltersDown(*c)) DownFilterScene(*c);
     return DD_OK;
 }
 
 } // namespace
+
+// The 2× buffers have the old target's size, and what they hold belongs to it. Made again for
+// the new one they would lose what was drawn, and a mid-scene allocation may fail; the scene
+// ends as if they could not be had, and the next scene begin makes them fit the new target.
+void EndSupersampling(HalContext& c) {
+    if (FiltersDown(c)) DownFilterScene(c);
+    c.flags &= ~CTX_SUPERSAMPLED;
+}
 
 void FreeSupersampleBuffers(HalContext& c) {
     FreeBuffer(c.ssColorHandle, c.ssColorAddress);

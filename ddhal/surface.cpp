@@ -467,6 +467,7 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     FreeStagingBuffer();
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
+    DropFromContexts(s);
     DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
     SurfaceRecord* r = RecordOf(g);
     const DWORD caps = s->ddsCaps.dwCaps;

@@ -64,6 +64,7 @@ void __glDDResetContext(IcdContext*, DDContext* dd) {
     dd->flushProc = __glDDFlush;
     dd->finishProc = __glDDFinish;
     __glDDInitPickProcs(dd);
+    __glDDInitShadeModel(dd);
     IcdColorBuffer& front = dd->frontColorBuffer;
     front.oneOverColorMax[0] = 1.0f / front.redScale;
     front.oneOverColorMax[1] = 1.0f / front.greenScale;
@@ -178,6 +179,7 @@ void __glsrv_InitDDContext(uint32_t) {
     __glDDInitStencilState(dd);
     __glDDInitDepthState(dd);
     __glDDInitRasterState(dd);
+    __glDDInitShadeModel(dd);
     dd->dirtyFlags = DIRTY_ALL;
     dd->validateProc(dd);
 }

@@ -13,10 +13,14 @@ void __glDDSetError(DDContext* dd, uint32_t code);
 // `clipBox` from the drawable size, the scissor box when enabled, and the bias.
 void __glDDComputeClipBox(DDContext* dd);
 
-// Procedure slots and the colour reciprocals, at the end of context creation.
+// Procedure slots, the colour reciprocals and the shade model, at the end of context creation.
 void __glDDResetContext(IcdContext* gc, DDContext* dd);
 // What a context deletion releases of the device-dependent state.
 void __glDDDestroyContext(DDContext* dd);
+
+// GL's initial shade model, SMOOTH, which a client that never sends one draws with: every
+// context starts with it, and InitDDContext restores it with the other defaults.
+inline void __glDDInitShadeModel(DDContext* dd) { dd->shadeModel = GL_SMOOTH; }
 
 // The defaults written by the InitDDContext message.
 void __glDDInitHintState(DDContext* dd);

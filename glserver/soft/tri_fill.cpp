@@ -5,6 +5,7 @@
 
 #include "soft/tri.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -196,6 +197,21 @@ void GenericWalk(DDContext* dd, IcdShade* sh) {
     sh->fog = fog;
 }
 
+// Moves the current row `rows` rows on without walking them: the edges by as many whole
+// steps as the walk adds (so they stand exactly where the walk would put them), each
+// interpolated value by `rows` times its step. Colour-index walks step the index alone.
+void StepPartRows(IcdShade* sh, uint32_t rows, bool rgba) {
+    sh->leftXFixed = (int32_t)((uint32_t)sh->leftXFixed + rows * EdgeStep(sh->leftSlope));
+    sh->rightXFixed = (int32_t)((uint32_t)sh->rightXFixed + rows * EdgeStep(sh->rightSlope));
+    const float d = (float)rows;
+    if (sh->smoothShaded)
+        for (int i = 0; i < (rgba ? 4 : 1); ++i) sh->color[i] += d * sh->dcEdge[i];
+    if (sh->depthTested) sh->z += rows * (uint32_t)sh->dzEdge;
+    if (sh->textured)
+        for (int i = 0; i < 3; ++i) sh->stq[i] += d * sh->dstqEdge[i];
+    if (sh->fogged) sh->fog += d * sh->dfogEdge;
+}
+
 typedef void (*WalkProc)(DDContext* dd, IcdShade* sh);
 template <size_t... K>
 constexpr std::array<WalkProc, sizeof...(K)> MakeGenericWalks(std::index_sequence<K...>) {
@@ -238,6 +254,8 @@ struct Generic {
     void InitialFromA(IcdShade* sh, const IcdVertex* a) const { Initial(sh, a, fogA); }
     void InitialFromB(IcdShade* sh, const IcdVertex* b) const { Initial(sh, b, fogB); }
 
+    void StepRows(IcdShade* sh, uint32_t rows) const { StepPartRows(sh, rows, rgba); }
+
     // FillSubTriangle, made for the shade's flags.
     void Walk(IcdShade* sh) const {
         const unsigned key = (sh->smoothShaded ? 1u : 0u) | (sh->depthTested ? 2u : 0u) | (sh->textured ? 4u : 0u) |
@@ -257,6 +275,7 @@ struct FastRGB {
         InitialColor(sh, v);
         if constexpr (Depth) InitialDepth(dd, sh, v);
     }
+    void StepRows(IcdShade* sh, uint32_t rows) const { StepPartRows(sh, rows, true); }
 
     // FillRGBSubTriangle and FillRGBZSubTriangle.
     void Walk(IcdShade* sh) const {
@@ -291,6 +310,24 @@ struct FastRGB {
     }
 };
 
+// Walks the rows of a part that the clip box holds, where alone its spans can draw: the
+// rows above the box are stepped over at once, and the walk stops at the box's bottom, so a
+// triangle reaching far outside the drawable costs the rows it draws. False when the part
+// reached below the box: the rest of the triangle lies below it too.
+template <typename Filler>
+bool WalkInClipBox(const Filler& f, IcdShade* sh) {
+    const int32_t top = f.dd->clipBox[1], bottom = f.dd->clipBox[3];
+    if (sh->firstRow < top) {
+        const int32_t first = std::min(top, sh->endRow);
+        f.StepRows(sh, (uint32_t)((int64_t)first - sh->firstRow));
+        sh->firstRow = first;
+    }
+    const bool below = sh->endRow > bottom;
+    if (below) sh->endRow = std::max(sh->firstRow, bottom);
+    f.Walk(sh);
+    return !below;
+}
+
 // The two parts of a triangle, shared by every filler: edge slopes, the upper part from
 // a.y to b.y, the lower part from b.y to c.y continuing the edge the two share.
 template <typename Filler>
@@ -312,7 +349,7 @@ void FillParts(const Filler& f, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdSha
             f.InitialFromA(sh, a);
             sh->leftXFixed = EdgeFixed(sh->leftX + sh->leftSlope * sh->firstRowOffset);
             sh->rightXFixed = EdgeFixed(sh->rightX + sh->rightSlope * sh->firstRowOffset);
-            f.Walk(sh);
+            if (!WalkInClipBox(f, sh)) return;
             upperDrawn = true;
         }
     }
@@ -346,7 +383,7 @@ void FillParts(const Filler& f, IcdVertex* a, IcdVertex* b, IcdVertex* c, IcdSha
         sh->leftXFixed = EdgeFixed(sh->leftX + sh->leftSlope * sh->firstRowOffset);
         if (!upperDrawn) sh->rightXFixed = EdgeFixed(sh->rightX + sh->rightSlope * sh->firstRowOffset);
     }
-    f.Walk(sh);
+    WalkInClipBox(f, sh);
 }
 
 template <bool Depth>

@@ -37,7 +37,7 @@ Table& Bitmaps() {
 UINT StrideOf(int width, int bpp) { return (UINT)(((uint64_t)width * (uint64_t)bpp + 31) / 32 * 4); }
 
 bool Makeable(int width, int height, int bpp) {
-    if (width <= 0 || height <= 0 || width > 32768 || height > 32768) return false;
+    if (width <= 0 || height <= 0 || width > kPlatMaxBitmapSide || height > kPlatMaxBitmapSide) return false;
     switch (bpp) {
     case 1: case 4: case 8: case 16: case 24: case 32: return true;
     default: return false;

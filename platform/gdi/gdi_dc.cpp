@@ -2,6 +2,7 @@
 // clip), memory DCs, coordinates, where drawing lands, the record of drawing on window DCs,
 // window surfaces, the screen's dots per inch, and the platform controls of plat/gdi.h.
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -300,6 +301,34 @@ WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, in
         s.clipRect = r;
         return r.right > r.left ? SIMPLEREGION : NULLREGION;
     });
+}
+
+WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT rect) try {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!EnsureState(dc)) return 0;
+    DrawingCall d(dc);
+    if (!d.s) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    // The box around every part of the target the DC may draw: its pixels within the
+    // window's visible rectangles and the clip.
+    RECT box{0, 0, 0, 0};
+    int parts = 0;
+    if (d.render)
+        d.target.ForEach(RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, [&](const RECT& r) {
+            if (parts++ == 0) box = r;
+            box = RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                       std::max(box.bottom, r.bottom)};
+        });
+    const POINT a = ToLogical(*d.s, POINT{box.left, box.top}), b = ToLogical(*d.s, POINT{box.right, box.bottom});
+    *rect = parts ? RECT{a.x, a.y, b.x, b.y} : RECT{0, 0, 0, 0};
+    return parts == 0 ? NULLREGION : parts == 1 ? SIMPLEREGION : COMPLEXREGION;
+} catch (...) {
+    return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count) {

@@ -28,7 +28,7 @@
     MODULE_EXPORT_FN(0, CreateFontA), MODULE_EXPORT_FN(0, CreateFontIndirectA), MODULE_EXPORT_FN(0, CreatePen), \
     MODULE_EXPORT_FN(0, CreateSolidBrush), MODULE_EXPORT_FN(0, DPtoLP), MODULE_EXPORT_FN(0, DrawTextA),   \
     MODULE_EXPORT_FN(0, Ellipse), MODULE_EXPORT_FN(0, FillRect), MODULE_EXPORT_FN(0, FrameRect),          \
-    MODULE_EXPORT_FN(0, GetBkColor), MODULE_EXPORT_FN(0, GetBkMode), MODULE_EXPORT_FN(0, GetCurrentPositionEx), \
+    MODULE_EXPORT_FN(0, GetBkColor), MODULE_EXPORT_FN(0, GetBkMode), MODULE_EXPORT_FN(0, GetClipBox), MODULE_EXPORT_FN(0, GetCurrentPositionEx), \
     MODULE_EXPORT_FN(0, GetMapMode), MODULE_EXPORT_FN(0, GetObjectA), MODULE_EXPORT_FN(0, GetObjectType), \
     MODULE_EXPORT_FN(0, GetPixel), MODULE_EXPORT_FN(0, GetStockObject), MODULE_EXPORT_FN(0, GetStretchBltMode), \
     MODULE_EXPORT_FN(0, GetSysColor), MODULE_EXPORT_FN(0, GetSysColorBrush), MODULE_EXPORT_FN(0, GetTextColor), \

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "plat/handles.h"
 #include "plat/nteng.h"
+#include "plat/user.h"
 
 namespace nteng {
 namespace {
@@ -19,6 +20,7 @@ struct Window {
     WNDOBJCHANGEPROC changeProc = nullptr;
     std::vector<RECTL> visible;
     size_t cursor = 0;
+    bool ofUser = false; // a window of the window manager, followed as it changes
 };
 struct Geometry {
     RECTL client{};
@@ -87,6 +89,39 @@ void Notify(HWND window, FLONG flags) {
     });
 }
 
+RECTL Rectl(const RECT& r) { return RECTL{r.left, r.top, r.right, r.bottom}; }
+
+// The client rectangle and visible region the window manager gives a window of its own now;
+// false for a handle it does not know (a window the machine places itself).
+bool UserGeometry(HWND window, Geometry* g) {
+    RECT client;
+    const UINT count = PlatUserGetVisibleRegion(window, nullptr, 0);
+    if (count == (UINT)-1 || !PlatUserGetWindowRects(window, nullptr, &client)) return false;
+    std::vector<RECT> rects(count);
+    const UINT now = PlatUserGetVisibleRegion(window, rects.data(), count);
+    if (now == (UINT)-1) return false;
+    rects.resize(std::min(now, count));
+    g->client = Rectl(client);
+    g->visible.clear();
+    for (const RECT& r : rects) g->visible.push_back(Rectl(r));
+    return true;
+}
+
+// The window manager's word that a window moved, changed size, was covered or uncovered, or
+// went: its window object takes the new client area and clip, or ends.
+void FollowUserWindow(void*, HWND window) {
+    const bool followed = Locked(false, [&] {
+        auto it = TheWindows().windows.find(window);
+        return it != TheWindows().windows.end() && it->second->ofUser;
+    });
+    if (!followed) return;
+    Geometry g;
+    if (plat::Guarded(false, [&] { return UserGeometry(window, &g); }))
+        PlatNtSetWindowClip(window, g.client, g.visible);
+    else if (!PlatUserGetChangeCount(window))
+        PlatNtDestroyWindow(window);
+}
+
 } // namespace
 
 std::vector<RECTL> ClipRectangles(const CLIPOBJ* clip) {
@@ -112,6 +147,14 @@ using namespace nteng;
 WINBASEAPI WNDOBJ* WINAPI EngCreateWnd(SURFOBJ* surface, HWND window, WNDOBJCHANGEPROC changeProc, FLONG flags,
                                        int pixelFormat) {
     if (!surface || !window) return nullptr;
+    // A window of the window manager has its client area and clip from it, now and whenever
+    // they change (USER forgets its listeners when reset, so the engine asks again each time).
+    Geometry ofUser;
+    const bool user = plat::Guarded(false, [&] { return UserGeometry(window, &ofUser); });
+    if (user) {
+        PlatUserRemoveChangeListener(FollowUserWindow, nullptr);
+        PlatUserAddChangeListener(FollowUserWindow, nullptr);
+    }
     return Locked<WNDOBJ*>(nullptr, [&]() -> WNDOBJ* {
         auto& windows = TheWindows().windows;
         if (windows.count(window)) return reinterpret_cast<WNDOBJ*>(intptr_t{-1});
@@ -119,7 +162,10 @@ WINBASEAPI WNDOBJ* WINAPI EngCreateWnd(SURFOBJ* surface, HWND window, WNDOBJCHAN
         w->hwnd = window;
         w->changeProc = changeProc;
         w->wo.psoOwner = surface;
-        Apply(*w, TheWindows().geometry[window]);
+        w->ofUser = user;
+        Geometry& g = TheWindows().geometry[window];
+        if (user) g = std::move(ofUser);
+        Apply(*w, g);
         WNDOBJ* wo = &w->wo;
         windows.emplace(window, std::move(w));
         return wo;

@@ -1,6 +1,8 @@
 // Icons and cursors: those of the modules' tables, the system's own (module 0: the IDI_*
 // icons with the pictures of system_icons.cpp; the IDC_* cursors have none, since nothing here
 // draws the pointer), copies at other sizes, icons made from bitmaps, and drawing them.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -90,6 +92,15 @@ const Picture& Nearest(const std::vector<Picture>& pictures, int w, int h) {
     return *best;
 }
 
+// A cursor's hot spot held to its picture, whatever the caller gave: a point of the picture.
+POINT HotspotIn(const Picture& p, int64_t x, int64_t y) {
+    const auto held = [](int64_t v, int side) { return (LONG)std::clamp<int64_t>(v, 0, side > 0 ? side - 1 : 0); };
+    return POINT{held(x, p.width), held(y, p.height)};
+}
+
+// A hot spot's coordinate in a picture `from` pixels across, carried to one `to` across.
+int64_t ScaledHotspot(LONG at, int to, int from) { return from > 0 ? (int64_t)at * to / from : 0; }
+
 // The icon a resource makes, its picture the one nearest `side` x `side`.
 Icon FromResource(const ResIcon& r, bool cursor, int side) {
     Icon icon;
@@ -98,21 +109,28 @@ Icon FromResource(const ResIcon& r, bool cursor, int side) {
     icon.picture = Nearest(icon.resource, side, side);
     icon.cursor = cursor;
     icon.shared = true;
-    icon.hotspot = cursor ? POINT{r.hotX, r.hotY} : POINT{icon.picture.width / 2, icon.picture.height / 2};
+    icon.hotspot =
+        cursor ? HotspotIn(icon.picture, r.hotX, r.hotY) : POINT{icon.picture.width / 2, icon.picture.height / 2};
     return icon;
 }
 
-// The picture at w x h, each pixel the one under its centre.
-Picture Resized(const Picture& from, int w, int h) {
-    if (w == from.width && h == from.height) return from;
-    Picture to{w, h, std::vector<DWORD>((size_t)w * h), std::vector<BYTE>((size_t)w * h)};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = (size_t)y * w + x;
-            const size_t j = (size_t)((2 * y + 1) * from.height / (2 * h)) * from.width + (2 * x + 1) * from.width / (2 * w);
+// The pixels `part` of the picture drawn at w x h, each pixel the one under its centre. A
+// caller may ask for any size, so the positions are formed in 64 bits, and only the part is
+// made.
+Picture ResizedPart(const Picture& from, int w, int h, const RECT& part) {
+    if (w == from.width && h == from.height && part.left == 0 && part.top == 0 && part.right == w && part.bottom == h)
+        return from;
+    const int pw = part.right - part.left, ph = part.bottom - part.top;
+    Picture to{pw, ph, std::vector<DWORD>((size_t)pw * ph), std::vector<BYTE>((size_t)pw * ph)};
+    for (int y = 0; y < ph; ++y) {
+        const int64_t row = (2 * ((int64_t)part.top + y) + 1) * from.height / (2 * (int64_t)h);
+        for (int x = 0; x < pw; ++x) {
+            const int64_t column = (2 * ((int64_t)part.left + x) + 1) * from.width / (2 * (int64_t)w);
+            const size_t i = (size_t)y * pw + x, j = (size_t)row * from.width + (size_t)column;
             to.colors[i] = from.colors[j];
             to.clear[i] = from.clear[j];
         }
+    }
     return to;
 }
 
@@ -154,7 +172,7 @@ HICON AddIconLocked(Icon icon) {
 // The picture's mask and colour image as new bitmaps, with the icon's kind and hot spot;
 // false when GDI could not make them.
 bool MakeIconBitmaps(const Picture& p, bool cursor, POINT hotspot, ICONINFO* info) {
-    const UINT maskStride = (UINT)((p.width + 31) / 32 * 4);
+    const UINT maskStride = (UINT)(((int64_t)p.width + 31) / 32 * 4);
     std::vector<BYTE> mask((size_t)maskStride * p.height, 0);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
@@ -194,6 +212,21 @@ std::vector<DWORD> ReadPixels(HBITMAP from, int w, int h) {
     if (target) DeleteDC(target);
     if (to) DeleteObject(to);
     return pixels;
+}
+
+// The part of the place at x, y of `size` that drawing on the DC can touch, in logical
+// coordinates; false when none (or for a bad DC, with the last error set: `bad`).
+bool VisiblePlace(HDC dc, int x, int y, SIZE size, RECT* visible, bool* bad) {
+    RECT box;
+    const int type = GetClipBox(dc, &box);
+    *bad = type == 0;
+    if (type == 0 || type == NULLREGION) return false;
+    const int64_t left = std::max<int64_t>(x, box.left), top = std::max<int64_t>(y, box.top);
+    const int64_t right = std::min<int64_t>((int64_t)x + size.cx, box.right);
+    const int64_t bottom = std::min<int64_t>((int64_t)y + size.cy, box.bottom);
+    if (left >= right || top >= bottom) return false;
+    *visible = RECT{(LONG)left, (LONG)top, (LONG)right, (LONG)bottom};
+    return true;
 }
 
 // Its mask ANDed with what lies under it, then its image XORed on (or the part `flags` names
@@ -323,7 +356,8 @@ WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info) try {
     icon.picture.width = color.width;
     icon.picture.height = color.height;
     icon.cursor = !info->fIcon;
-    icon.hotspot = icon.cursor ? POINT{(LONG)info->xHotspot, (LONG)info->yHotspot} : POINT{color.width / 2, color.height / 2};
+    icon.hotspot = icon.cursor ? HotspotIn(icon.picture, info->xHotspot, info->yHotspot)
+                               : POINT{color.width / 2, color.height / 2};
     icon.picture.colors = ReadPixels(info->hbmColor, color.width, color.height);
     const std::vector<DWORD> mask = ReadPixels(info->hbmMask, color.width, color.height);
     if (icon.picture.colors.empty() || mask.empty()) {
@@ -347,16 +381,20 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, in
     if (!CopyOfIcon(handle, &icon)) return FALSE;
     const int side = (flags & DI_DEFAULTSIZE) ? GetSystemMetrics(icon.cursor ? SM_CXCURSOR : SM_CXICON) : 0;
     const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
+    // Only what the DC can show is made, however large the size asked.
+    RECT visible;
+    bool bad = false;
+    if (!VisiblePlace(dc, x, y, size, &visible, &bad)) return !bad;
+    const RECT part{(LONG)((int64_t)visible.left - x), (LONG)((int64_t)visible.top - y),
+                    (LONG)((int64_t)visible.right - x), (LONG)((int64_t)visible.bottom - y)};
     ICONINFO info;
-    if (!MakeIconBitmaps(Resized(icon.picture, size.cx, size.cy), icon.cursor, icon.hotspot, &info)) {
+    if (!MakeIconBitmaps(ResizedPart(icon.picture, size.cx, size.cy, part), icon.cursor, icon.hotspot, &info)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    if (brush) {
-        const RECT place{x, y, x + size.cx, y + size.cy};
-        FillRect(dc, &place, brush);
-    }
-    const bool drawn = DrawIconBitmaps(dc, x, y, size, info, flags);
+    if (brush) FillRect(dc, &visible, brush);
+    const SIZE shown{visible.right - visible.left, visible.bottom - visible.top};
+    const bool drawn = DrawIconBitmaps(dc, visible.left, visible.top, shown, info, flags);
     DeleteObject(info.hbmMask);
     DeleteObject(info.hbmColor);
     return drawn;
@@ -381,12 +419,18 @@ WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT
         return 0;
     }
     const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
+    // The copy's bitmaps (GetIconInfo) must be ones GDI can make.
+    if (size.cx > kPlatMaxBitmapSide || size.cy > kPlatMaxBitmapSide) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     const Picture& from = (flags & LR_COPYFROMRESOURCE) && !icon.resource.empty()
                               ? Nearest(icon.resource, size.cx, size.cy)
                               : icon.picture;
     Icon copy = icon;
-    copy.picture = Resized(from, size.cx, size.cy);
-    copy.hotspot = POINT{icon.hotspot.x * size.cx / icon.picture.width, icon.hotspot.y * size.cy / icon.picture.height};
+    copy.picture = ResizedPart(from, size.cx, size.cy, RECT{0, 0, size.cx, size.cy});
+    copy.hotspot = HotspotIn(copy.picture, ScaledHotspot(icon.hotspot.x, size.cx, icon.picture.width),
+                             ScaledHotspot(icon.hotspot.y, size.cy, icon.picture.height));
     copy.shared = false;
     copy.cursor = type == IMAGE_CURSOR;
     return AddIconLocked(std::move(copy));

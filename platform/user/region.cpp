@@ -137,7 +137,7 @@ void NotifyListeners(const std::vector<HWND>& changed) {
 
 } // namespace
 
-bool ChangeLayout(const std::function<bool()>& changeLocked) {
+bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell) {
     std::vector<HWND> changed;
     {
         Win16Hold win16;
@@ -148,6 +148,7 @@ bool ChangeLayout(const std::function<bool()>& changeLocked) {
         }
         PaintDesktop();
     }
+    changed.insert(changed.end(), alsoTell.begin(), alsoTell.end());
     NotifyListeners(changed);
     return true;
 }

@@ -374,8 +374,8 @@ std::vector<HWND> RecomputeRegionsLocked();
 // answers whether it went ahead (false: nothing more happens, and ChangeLayout answers
 // false). The visible regions are then recomputed, and the desktop gets back what the change
 // uncovered while the Win16 lock is still held; the change listeners hear of the windows that
-// changed once it is let go.
-bool ChangeLayout(const std::function<bool()>& changeLocked);
+// changed, and of those in `alsoTell` (windows that went), once it is let go.
+bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell = {});
 // Invalidates, in every visible window, what `screenRect` uncovers (after a move or hide):
 // client areas, frames, and the desktop.
 void InvalidateScreenAreaLocked(const RECT& screenRect, Window* except);

@@ -61,9 +61,10 @@ HMENU ForgetWindowLocked(Window* w) {
 }
 
 // Frees a window and its children, children first; `tell` sends each WM_NCDESTROY.
-void FreeWindowTree(HWND hwnd, bool tell = true) {
+// `gone`, when given, receives the handle of each window freed.
+void FreeWindowTree(HWND hwnd, bool tell = true, std::vector<HWND>* gone = nullptr) {
     if (!IsWindow(hwnd)) return;
-    for (HWND k : ChildrenOf(hwnd)) FreeWindowTree(k, tell);
+    for (HWND k : ChildrenOf(hwnd)) FreeWindowTree(k, tell, gone);
     if (tell) SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     bool topLevel;
     HMENU menu;
@@ -76,6 +77,7 @@ void FreeWindowTree(HWND hwnd, bool tell = true) {
         topLevel = IsTopLevel(w);
         menu = ForgetWindowLocked(w);
     }
+    if (gone) gone->push_back(hwnd);
     RemoveWindowHotKeys(hwnd);
     if (topLevel) DirectoryRemove(hwnd);
     if (menu) DestroyMenu(menu);
@@ -485,11 +487,15 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) try {
         Lock lock;
         if (Window* w = LiveWindow(hwnd); w && IsVisibleLocked(w)) area = ScreenRect(w);
     }
-    FreeWindowTree(hwnd);
-    ChangeLayout([&] {
-        if (!RectEmpty(area)) InvalidateScreenAreaLocked(area, nullptr);
-        return true;
-    });
+    std::vector<HWND> gone;
+    FreeWindowTree(hwnd, true, &gone);
+    // Whoever follows a window (the NT display engine's window objects) learns of its end too.
+    ChangeLayout(
+        [&] {
+            if (!RectEmpty(area)) InvalidateScreenAreaLocked(area, nullptr);
+            return true;
+        },
+        gone);
     return TRUE;
 } catch (...) {
     return plat::CallFailed(FALSE);

@@ -243,15 +243,16 @@ void DdRuntime::DestroyContextsOf(DWORD pid) {
     if (D3dCallbacks()) ContextDestroyAll(pid);
 }
 
+// The runtime frees every object of a process that ends, whatever holds it.
 void DdRuntime::EndProcess(DWORD pid) {
     DestroyContextsOf(pid);
-    for (size_t i = surfaces_.size(); i-- > 0;) {
-        DdSurface* s = surfaces_[i].get();
-        if (s->lcl.dwProcessId != pid) continue;
-        DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
-        Call(data_->surfaceCallbacks.DestroySurface, r);
-        surfaces_.erase(surfaces_.begin() + (ptrdiff_t)i);
-    }
+    // All at once, as a chain is destroyed: a flip may have left one surface's local object
+    // naming another's global object.
+    std::vector<DdSurface*> theirs;
+    for (size_t i = surfaces_.size(); i-- > 0;)
+        if (surfaces_[i]->lcl.dwProcessId == pid) theirs.push_back(surfaces_[i].get());
+    for (const DdSurface* s : theirs) Forget(s);
+    DestroyNow(theirs);
     DetachProcess(pid);
 }
 
@@ -341,6 +342,14 @@ DdCall DdRuntime::CreateSurfaces(const DDSURFACEDESC& desc, std::vector<DdSurfac
 }
 
 DdCall DdRuntime::DestroySurfaces(const std::vector<DdSurface*>& surfaces) {
+    if (AnyHeld(surfaces)) {
+        released_.push_back(surfaces);
+        return DdCall{DDHAL_DRIVER_HANDLED, DD_OK};
+    }
+    return DestroyNow(surfaces);
+}
+
+DdCall DdRuntime::DestroyNow(const std::vector<DdSurface*>& surfaces) {
     DdCall last{DDHAL_DRIVER_HANDLED, DD_OK};
     for (DdSurface* s : surfaces) {
         DDHAL_DESTROYSURFACEDATA r{&object_, &s->lcl, 0, nullptr};
@@ -481,21 +490,67 @@ struct SystemBuffer {
 };
 } // namespace
 
+// ---- the surfaces a device holds --------------------------------------------------------------------
+// The runtime's device takes a reference on its render target (the Z buffer is attached to
+// the target, which holds it) and gives it back when it is released or given another target.
+
+bool DdRuntime::AnyHeld(const std::vector<DdSurface*>& surfaces) const {
+    return std::any_of(surfaces.begin(), surfaces.end(), [this](const DdSurface* s) {
+        return std::any_of(holds_.begin(), holds_.end(),
+                           [s](const DeviceHold& h) { return h.target == s || h.z == s; });
+    });
+}
+
+template <typename Match>
+void DdRuntime::LetGo(Match match) {
+    holds_.erase(std::remove_if(holds_.begin(), holds_.end(), match), holds_.end());
+    DestroyReleased();
+}
+
+void DdRuntime::DestroyReleased() {
+    for (size_t i = 0; i < released_.size();) {
+        if (AnyHeld(released_[i])) {
+            ++i;
+            continue;
+        }
+        const std::vector<DdSurface*> going = released_[i];
+        released_.erase(released_.begin() + (ptrdiff_t)i);
+        DestroyNow(going);
+    }
+}
+
+void DdRuntime::Forget(const DdSurface* s) {
+    for (DeviceHold& h : holds_) {
+        if (h.target == s) h.target = nullptr;
+        if (h.z == s) h.z = nullptr;
+    }
+    for (std::vector<DdSurface*>& group : released_)
+        group.erase(std::remove(group.begin(), group.end(), s), group.end());
+    released_.erase(std::remove_if(released_.begin(), released_.end(), [](const auto& g) { return g.empty(); }),
+                    released_.end());
+}
+
 DdCall DdRuntime::ContextCreate(DdSurface* target, DdSurface* z, ULONG_PTR* context) {
     D3DHAL_CONTEXTCREATEDATA r{&object_, InterfaceOf(target), InterfaceOf(z), current_, 0, 0};
     DdCall call = Call(D3dCallbacks()->ContextCreate, r);
     if (context) *context = r.dwhContext;
+    if (call.Ok()) holds_.push_back(DeviceHold{r.dwhContext, current_, target, z});
     return call;
 }
 
+// The runtime forgets the context, and what it held, whatever the driver answers.
 DdCall DdRuntime::ContextDestroy(ULONG_PTR context) {
     D3DHAL_CONTEXTDESTROYDATA r{context, 0};
-    return Call(D3dCallbacks()->ContextDestroy, r);
+    const DdCall call = Call(D3dCallbacks()->ContextDestroy, r);
+    LetGo([context](const DeviceHold& h) { return h.context == context; });
+    return call;
 }
 
 DdCall DdRuntime::ContextDestroyAll(DWORD pid) {
     D3DHAL_CONTEXTDESTROYALLDATA r{pid, 0};
-    return Call(D3dCallbacks()->ContextDestroyAll, r);
+    const DdCall call = Call(D3dCallbacks()->ContextDestroyAll, r);
+    LetGo([pid](const DeviceHold& h) { return h.pid == pid; });
+    return call;
 }
 
 DdCall DdRuntime::SceneCapture(ULONG_PTR context, DWORD flag) {
@@ -527,9 +582,15 @@ DdCall DdRuntime::TextureGetSurf(ULONG_PTR context, DWORD texture, LPDDRAWI_DDRA
     return call;
 }
 
+// The new surfaces are held before the old ones are let go of.
 DdCall DdRuntime::SetRenderTarget(ULONG_PTR context, DdSurface* target, DdSurface* z) {
     D3DHAL_SETRENDERTARGETDATA r{context, InterfaceOf(target), InterfaceOf(z), 0};
-    return Call(callbacks2_.SetRenderTarget, r);
+    const DdCall call = Call(callbacks2_.SetRenderTarget, r);
+    if (!call.Ok()) return call;
+    for (DeviceHold& h : holds_)
+        if (h.context == context) h.target = target, h.z = z;
+    DestroyReleased();
+    return call;
 }
 
 DdCall DdRuntime::DrawOnePrimitive(ULONG_PTR context, DWORD type, const D3DTLVERTEX* vertices, DWORD count) {

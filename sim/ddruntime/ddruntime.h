@@ -171,7 +171,10 @@ public:
     // the request are destroyed again and `out` stays empty.
     DdCall CreateSurfaces(const DDSURFACEDESC& desc, std::vector<DdSurface*>* out);
     DdCall CanCreateSurface(const DDSURFACEDESC& desc, bool differentPixelFormat);
-    // Destroys surfaces made together (a chain as a whole: a flip rotates their global objects).
+    // The application lets surfaces made together go (a chain as a whole: a flip rotates their
+    // global objects). They are destroyed at once unless a Direct3D context holds one of them
+    // (its render target or Z buffer, as the runtime's device holds them): then they go when
+    // the last context lets them go.
     DdCall DestroySurfaces(const std::vector<DdSurface*>& surfaces);
     // Flips a chain made by CreateSurfaces (the first surface is the front); on success the
     // global objects of the chain rotate, as the runtime does.
@@ -193,7 +196,9 @@ public:
 
     // ---- Direct3D ----------------------------------------------------------------------------------
     // Calls through the driver's Direct3D tables (the first from DDHALINFO, the second from
-    // GetDriverInfo); contexts are made for the current process.
+    // GetDriverInfo); contexts are made for the current process. A context holds its render
+    // target and Z buffer from its creation, or SetRenderTarget, until it is destroyed or given
+    // others; a process that ends takes its surfaces with it all the same.
     const D3DHAL_GLOBALDRIVERDATA* D3dDriverData() const;
     const D3DHAL_CALLBACKS* D3dCallbacks() const;
     const D3DHAL_CALLBACKS2& D3dCallbacks2() const { return callbacks2_; }
@@ -233,6 +238,22 @@ private:
     template <typename Request, typename Proc>
     DdCall Call(Proc proc, Request& request);
     void DestroyContextsOf(DWORD pid);
+    // The surfaces a context holds.
+    struct DeviceHold {
+        ULONG_PTR context;
+        DWORD pid;
+        DdSurface* target;
+        DdSurface* z;
+    };
+    bool AnyHeld(const std::vector<DdSurface*>& surfaces) const;
+    DdCall DestroyNow(const std::vector<DdSurface*>& surfaces);
+    // Contexts let go of what they held: the surfaces let go of before that no context holds
+    // any more are destroyed.
+    template <typename Match>
+    void LetGo(Match match);
+    void DestroyReleased();
+    // A surface destroyed whoever holds it: no context holds it and no release waits for it.
+    void Forget(const DdSurface* s);
 
     Machine& machine_;
     DdRuntimeConfig config_;
@@ -253,6 +274,8 @@ private:
     DWORD firstProcess_ = 0, current_ = 0, nextProcess_ = 0x1000;
     std::vector<DWORD> processes_;
     std::vector<std::unique_ptr<DdSurface>> surfaces_;
+    std::vector<DeviceHold> holds_;
+    std::vector<std::vector<DdSurface*>> released_; // let go of while a context held one of them
 };
 
 } // namespace sim

@@ -20,6 +20,38 @@ struct DrawingSet {
     size_t count;
 };
 
+// An icon or a cursor: the name of its pictures in the module's source (kArtworkIcon<name>,
+// and kArtworkIcon<name>Small for the 16 x 16 one) and the routine that draws it for the
+// picture's size, over a ground that shows through wherever it draws nothing. Icons keep the
+// standard 16 colours (kIconColours), so a routine draws in them.
+struct IconDrawing {
+    const char* name;
+    void (*draw)(Picture&);
+    bool small; // a 16 x 16 picture beside the 32 x 32 one
+};
+
+struct IconSet {
+    const char* name; // the generator's argument, the module's set
+    const IconDrawing* icons;
+    size_t count;
+};
+
+// The colours an icon's picture may hold, in the order of the digits that name them.
+constexpr Rgb kIconColours[16] = {
+    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128}, {0, 128, 128},   {192, 192, 192},
+    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+};
+namespace vga {
+constexpr Rgb kBlack = kIconColours[0], kMaroon = kIconColours[1], kGreen = kIconColours[2], kOlive = kIconColours[3],
+              kNavy = kIconColours[4], kPurple = kIconColours[5], kTeal = kIconColours[6], kSilver = kIconColours[7],
+              kGrey = kIconColours[8], kRed = kIconColours[9], kLime = kIconColours[10], kYellow = kIconColours[11],
+              kBlue = kIconColours[12], kFuchsia = kIconColours[13], kAqua = kIconColours[14], kWhite = kIconColours[15];
+} // namespace vga
+
+// The icons and cursors of the suite's modules and of setup, a set per module (icons.cpp).
+extern const IconSet kIconSets[];
+extern const size_t kIconSetCount;
+
 // skinlook's surface tile, logo, banners and page pictures (look.cpp).
 extern const DrawingSet kLookSet;
 // The hot-keys page's pictures of the features whose keys it assigns (hotkeys.cpp).

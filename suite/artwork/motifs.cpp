@@ -69,8 +69,19 @@ void NamePlate(Picture& p, const Frame& f, double cx, double y, double cap, Rgb 
     TextCentred(p, f.X(cx), f.Y(y + cap * 1.45), small, family, "CASCADE");
 }
 
-void Monitor(Picture& p, const Frame& f, Box screen, const Fill& glass) {
-    const double m = screen.W() * 0.07, edge = std::max(1.0, f.L(screen.W() * 0.012));
+namespace {
+
+double BezelMargin(Box screen, double margin) { return margin > 0 ? margin : screen.W() * 0.07; }
+
+} // namespace
+
+Box MonitorBounds(Box screen, double margin) {
+    const double m = BezelMargin(screen, margin);
+    return Box{screen.x0 - m, screen.y0 - m, screen.x1 + m, screen.y1 + m * 3.9};
+}
+
+void Monitor(Picture& p, const Frame& f, Box screen, const Fill& glass, double margin) {
+    const double m = BezelMargin(screen, margin), edge = std::max(1.0, f.L(m * (0.012 / 0.07)));
     const Box bezel{screen.x0 - m, screen.y0 - m, screen.x1 + m, screen.y1 + m * 1.6};
     // The stand: a neck and a foot.
     const double cx = (screen.x0 + screen.x1) / 2, foot = screen.W() * 0.32;

@@ -28,8 +28,12 @@ void Emblem(Picture& p, const Frame& f, double x, double y, double size);
 // the name's capitals `cap` design units high.
 void NamePlate(Picture& p, const Frame& f, double cx, double y, double cap, Rgb name, Rgb family);
 
-// A monitor around `screen`, its stand below it; the screen is filled with `glass`.
-void Monitor(Picture& p, const Frame& f, Box screen, const Fill& glass);
+// A monitor around `screen`, its stand below it; the screen is filled with `glass`. The bezel
+// is `margin` wide at the sides and the top (0: 7% of the screen's width), the rest of the
+// monitor in proportion to it.
+void Monitor(Picture& p, const Frame& f, Box screen, const Fill& glass, double margin = 0);
+// The box the monitor around `screen` fills, its stand's foot included.
+Box MonitorBounds(Box screen, double margin = 0);
 // A window with a title bar of `title` colour.
 void Window(Picture& p, const Frame& f, Box box, Rgb title);
 // A magnifying glass: the lens centred on (cx, cy) of radius r, the handle down to the right.

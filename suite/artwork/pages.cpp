@@ -118,53 +118,76 @@ constexpr Drawing kPlacementDrawings[] = {
     {105, 96, 72, DrawCentring<true>},
 };
 
-// A desktop of the shape's proportions: the screens a monitor's mode shows in turn parted by
-// dashed lines (one 96 x 72 screen a monitor's mode), windows on it, the task bar along its
-// bottom.
+// The resolution page's preview window is 250 x 185 pixels. The page draws the desktop's
+// picture at its 15, 15, then the monitor over it from its 5, 5 in two passes: the first ORed
+// (the monitor white on black, which leaves the desktop as it is and makes the monitor white),
+// the second ANDed (the monitor's own colours on white, which keeps the rest). The monitor
+// reaches to 5 pixels of each of the window's edges, its screen's corner where the desktop's
+// picture lies, so the desktop's picture is the screen's size.
+constexpr double kPreviewWidth = 250, kPreviewHeight = 185, kDesktopAt = 15, kMonitorAt = 5;
+constexpr double kBezel = kDesktopAt - kMonitorAt;
+constexpr int kMonitorWidth = (int)(kPreviewWidth - 2 * kMonitorAt), kMonitorHeight = (int)(kPreviewHeight - 2 * kMonitorAt);
+
+// The monitor's screen in the monitor's pictures: below it the bezel's chin and the stand.
+Box PreviewScreen() {
+    const Box screen{kBezel, kBezel, kMonitorWidth - kBezel, kMonitorHeight};
+    return Box{screen.x0, screen.y0, screen.x1, screen.y1 - (MonitorBounds(screen, kBezel).y1 - screen.y1)};
+}
+constexpr int kDesktopWidth = kMonitorWidth - 2 * (int)kBezel;
+const int kDesktopHeight = (int)PreviewScreen().H();
+
+// A desktop of the shape: the whole virtual desktop, as wide against its height as the
+// monitor's screen is for one screen of the mode, fitted into the screen on the glass's dark;
+// dashed lines part the screens the monitor shows in turn. Windows on it and the task bar
+// along its bottom.
 enum Shape { kFlat, kSkyline, kPanorama, kGrand };
 
 template <Shape S>
 void DrawDesktop(Picture& p) {
     const double w = p.Width(), h = p.Height();
-    FillBox(p, 0, 0, w, h, Down(ink::kSky, ink::kBlue, 0, h));
+    FillBox(p, 0, 0, w, h, ink::kNight);
+    // The shape in screens of the mode across and down ('Grand' is 2048 x 2048 over 1024 x 768).
+    const double across = S == kPanorama || S == kGrand ? 2 : 1, down = S == kSkyline ? 2 : S == kGrand ? 2048.0 / 768 : 1;
+    const double scale = std::min(1 / across, 1 / down);
+    const double dw = w * across * scale, dh = h * down * scale, x0 = (w - dw) / 2, y0 = (h - dh) / 2;
+    const double sw = dw / across, sh = dh / down; // one screen
+    FillBox(p, x0, y0, x0 + dw, y0 + dh, Down(ink::kSky, ink::kBlue, y0, y0 + dh));
     const Fill parting = Veil(ink::kWhite, 0.7);
-    for (double x = 96; S != kFlat && S != kSkyline && x < w; x += 96)
-        for (double y = 2; y < h - 8; y += 8) Line(p, {x, y}, {x, y + 4}, 1, parting);
-    for (double y = 72; S != kFlat && S != kPanorama && y < h - 8; y += 72)
-        for (double x = 2; x < w; x += 8) Line(p, {x, y}, {x + 4, y}, 1, parting);
-    Window(p, Frame{}, Box{10, 10, 56, 44}, ink::kNavy);
-    Window(p, Frame{}, Box{w - 50, h - 52, w - 8, h - 18}, Mix(ink::kNavy, ink::kGreen, 0.5));
-    FillBox(p, 0, h - 8, w, h, ink::kSilver);
-    FillBox(p, 0, h - 8, w, h - 7, ink::kWhite);
-    FillBox(p, 2, h - 6, 18, h - 2, Mix(ink::kSilver, ink::kSteel, 0.4));
+    for (double x = x0 + sw; x < x0 + dw - 1; x += sw)
+        for (double y = y0 + 2; y < y0 + dh - 4; y += 8) Line(p, {x, y}, {x, y + 4}, 1, parting);
+    for (double y = y0 + sh; y < y0 + dh - 1; y += sh)
+        for (double x = x0 + 2; x < x0 + dw - 4; x += 8) Line(p, {x, y}, {x + 4, y}, 1, parting);
+    Window(p, Frame{}, Box{x0 + sw * 0.06, y0 + sh * 0.08, x0 + sw * 0.52, y0 + sh * 0.62}, ink::kNavy);
+    Window(p, Frame{}, Box{x0 + dw - sw * 0.42, y0 + dh - sh * 0.58, x0 + dw - sw * 0.06, y0 + dh - sh * 0.16},
+           Mix(ink::kNavy, ink::kGreen, 0.5));
+    const double bar = std::max(4.0, sh * 0.085);
+    FillBox(p, x0, y0 + dh - bar, x0 + dw, y0 + dh, ink::kSilver);
+    FillBox(p, x0, y0 + dh - bar, x0 + dw, y0 + dh - bar + 1, ink::kWhite);
+    FillBox(p, x0 + 2, y0 + dh - bar + 2, x0 + 2 + bar * 2.6, y0 + dh - 2, Mix(ink::kSilver, ink::kSteel, 0.4));
+    // What the monitor shows at once is its first screen; the rest waits in the shade.
+    const Fill shade = Veil(ink::kNight, 0.35);
+    FillBox(p, x0 + sw, y0, x0 + dw, y0 + sh, shade);
+    FillBox(p, x0, y0 + sh, x0 + dw, y0 + dh, shade);
 }
 
-// The monitor over the desktop: a bezel round a screen of one mode (96 x 72, from 10, 10),
-// drawn in two passes. The first is ORed onto the preview: the bezel white on black, which
-// leaves the desktop as it is and makes the bezel white; the second is ANDed: the bezel's own
-// colours on white, which keeps the rest.
-constexpr Box kBezel{0.5, 0.5, 115.5, 97.5}, kScreen{10, 10, 106, 82};
-
-void Bezel(Picture& p, const Fill& face, Rgb ground) {
-    FillBox(p, 0, 0, p.Width(), p.Height(), ground);
-    FillRound(p, kBezel.x0, kBezel.y0, kBezel.x1, kBezel.y1, 6, face);
-    FillBox(p, kScreen.x0, kScreen.y0, kScreen.x1, kScreen.y1, ground);
+// The monitor, its screen left open for the desktop.
+Cutout PreviewMonitor() {
+    return Cutout(kMonitorWidth, kMonitorHeight, [](Picture& p, Rgb ground) {
+        Monitor(p, Frame{}, PreviewScreen(), ground, kBezel);
+    });
 }
 
-void DrawMonitorLight(Picture& p) { Bezel(p, ink::kWhite, ink::kBlack); }
+void DrawMonitorLight(Picture& p) { p = PreviewMonitor().CoverageMask(); }
 
-void DrawMonitorColours(Picture& p) {
-    Bezel(p, Down(Rgb{232, 235, 240}, Rgb{188, 194, 204}, kBezel.y0, kBezel.y1), ink::kWhite);
-    const Rgb edge{72, 80, 96};
-    FrameRound(p, kBezel.x0, kBezel.y0, kBezel.x1, kBezel.y1, 6, 1.4, edge);
-    FrameRound(p, kScreen.x0 - 1, kScreen.y0 - 1, kScreen.x1 + 1, kScreen.y1 + 1, 0, 1, edge);
-    FillEllipse(p, kScreen.x1 - 4, kScreen.y1 + 8, 2, 2, ink::kGreen);
-}
+void DrawMonitorColours(Picture& p) { p = PreviewMonitor().OnWhite(); }
 
-constexpr Drawing kResolutionDrawings[] = {
-    {106, 160, 160, DrawDesktop<kGrand>}, {107, 96, 72, DrawDesktop<kFlat>},
-    {108, 116, 98, DrawMonitorColours},   {109, 116, 98, DrawMonitorLight},
-    {113, 192, 72, DrawDesktop<kPanorama>}, {115, 96, 144, DrawDesktop<kSkyline>},
+const Drawing kResolutionDrawings[] = {
+    {106, kDesktopWidth, kDesktopHeight, DrawDesktop<kGrand>},
+    {107, kDesktopWidth, kDesktopHeight, DrawDesktop<kFlat>},
+    {108, kMonitorWidth, kMonitorHeight, DrawMonitorColours},
+    {109, kMonitorWidth, kMonitorHeight, DrawMonitorLight},
+    {113, kDesktopWidth, kDesktopHeight, DrawDesktop<kPanorama>},
+    {115, kDesktopWidth, kDesktopHeight, DrawDesktop<kSkyline>},
 };
 
 } // namespace page_art

@@ -81,6 +81,28 @@ void Picture::Blend(int x, int y, Rgb c, double coverage) {
     Set(x, y, coverage >= 1 ? c : Mix(At(x, y), c, coverage));
 }
 
+double Cutout::Coverage(int x, int y) const {
+    const Rgb b = onBlack_.At(x, y), w = onWhite_.At(x, y);
+    // The ground shows through as much as the two pictures differ.
+    const double through = ((w.r - b.r) + (w.g - b.g) + (w.b - b.b)) / (3 * 255.0);
+    return Clamp01(1 - through);
+}
+
+Rgb Cutout::Colour(int x, int y) const {
+    const double a = Coverage(x, y);
+    if (a <= 0) return ink::kBlack;
+    const Rgb b = onBlack_.At(x, y);
+    auto ch = [a](BYTE v) { return (BYTE)std::min(255.0, v / a + 0.5); };
+    return Rgb{ch(b.r), ch(b.g), ch(b.b)};
+}
+
+Picture Cutout::CoverageMask() const {
+    Picture mask(Width(), Height(), ink::kBlack);
+    for (int y = 0; y < Height(); ++y)
+        for (int x = 0; x < Width(); ++x) mask.Set(x, y, Mix(ink::kBlack, ink::kWhite, Coverage(x, y)));
+    return mask;
+}
+
 Frame Fit(const Picture& p, double designWidth, double designHeight) {
     Frame f;
     f.s = std::min(p.Width() / designWidth, p.Height() / designHeight);

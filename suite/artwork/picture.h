@@ -1,5 +1,5 @@
 // The suite's drawing kit: the pictures of the look library, the applet, the pages, the
-// board library and setup are drawn with it, once, when their module is mapped. A picture
+// board library and setup are drawn with it by artgen when their module is built. A picture
 // is a 24-bit bitmap as resource tables keep them; shapes are described by their distance
 // from a pixel's centre, so every edge is smoothed over one pixel at any size.
 #pragma once
@@ -88,6 +88,31 @@ private:
     int w_, h_;
     size_t stride_;
     std::vector<BYTE> px_;
+};
+
+// A drawing over a ground that shows through where it draws nothing (the monitor the
+// resolution page's preview lays over its desktop, an icon over whatever lies under it): made
+// once on black and once on white, which tells each pixel's coverage (0 where the ground
+// shows, 1 where nothing of it does) and the drawing's own colour there. The drawing is handed
+// the ground, for the parts it leaves open.
+class Cutout {
+public:
+    template <class Draw>
+    Cutout(int width, int height, Draw draw) : onBlack_(width, height, ink::kBlack), onWhite_(width, height, ink::kWhite) {
+        draw(onBlack_, ink::kBlack);
+        draw(onWhite_, ink::kWhite);
+    }
+    int Width() const { return onBlack_.Width(); }
+    int Height() const { return onBlack_.Height(); }
+    double Coverage(int x, int y) const;
+    // The drawing's colour at a pixel it covers (black where it covers nothing).
+    Rgb Colour(int x, int y) const;
+    // The drawing over white, its coverage as white over black.
+    const Picture& OnWhite() const { return onWhite_; }
+    Picture CoverageMask() const;
+
+private:
+    Picture onBlack_, onWhite_;
 };
 
 // Design units onto pixels: a drawing made for a design box of some size lands centred in

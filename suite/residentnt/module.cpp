@@ -41,63 +41,10 @@ const ResDialog kDialogs[] = {
      kAboutItems, sizeof kAboutItems / sizeof kAboutItems[0], nullptr},
 };
 
-// The program's icon: a monitor showing colour bars, on its stand.
-const char* const kIconPicture[] = {
-    "................................",
-    "................................",
-    "..0000000000000000000000000000..",
-    "..0000000000000000000000000000..",
-    "..00FFFFFFFFFFFFFFFFFFFFFF8800..",
-    "..00FFFFFFFFFFFFFFFFFFFFFF8800..",
-    "..00FF000000000000000000008800..",
-    "..00FF000000000000000000008800..",
-    "..00FF00CCCCCCCCCCCCCCCC008800..",
-    "..00FF00CCCCCCCCCCCCCCCC008800..",
-    "..00FF0099FFFFFFAAAAEEEE008800..",
-    "..00FF009999BBBBAAAAEEEE008800..",
-    "..00FF0099F9BBBBAAAAEEEE008800..",
-    "..00FF009999BBBBAAAAEEEE008800..",
-    "..00FF009999BBBBAAAAEEEE008800..",
-    "..00FF009999BBBBAAAAEEEE008800..",
-    "..00FF00CCCCCCCCCCCCCCCC008800..",
-    "..00FF00CCCCCCCCCCCCCCCC008800..",
-    "..00FF000000000000000000008800..",
-    "..00FF000000000000000000008800..",
-    "..0088888888888888888888A8A800..",
-    "..0088888888888888888888888800..",
-    "..0000000000000000000000000000..",
-    "..0000000000000000000000000000..",
-    "............00888800............",
-    "............00888800............",
-    "......00888888888888888800......",
-    "......00888888888888888800......",
-    "......00000000000000000000......",
-    "......00000000000000000000......",
-    "................................",
-    "................................",
-};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "residentnt_art.inc"
 
-// The same at 16 x 16, for the notification area.
-const char* const kSmallIconPicture[] = {
-    "................",
-    ".00000000000000.",
-    ".0FFFFFFFFFFF80.",
-    ".0F000000000080.",
-    ".0F0CCCCCCCC080.",
-    ".0F099BBAAEE080.",
-    ".0F099BBAAEE080.",
-    ".0F099BBAAEE080.",
-    ".0F0CCCCCCCC080.",
-    ".0F000000000080.",
-    ".08888888888A80.",
-    ".00000000000000.",
-    "......0880......",
-    "...0888888880...",
-    "...0000000000...",
-    "................",
-};
-
-const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32, kIconPicture, kSmallIconPicture}};
+const ResIcon kIcons[] = {{kIcon, nullptr, 32, 32, kArtworkIconResident, kArtworkIconResidentSmall}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus),
                                     RES_NONE,           RES_LIST(kIcons),   RES_NONE};

@@ -251,4 +251,115 @@ TEST(ContextDestroyAll, AProcessThatEndsTakesItsContextsAndTexturesWithIt) {
     EXPECT_EQ(gDD.d3d.liveContexts, 1u);
 }
 
+// ---- the surfaces a context draws into ------------------------------------------------------------------
+
+const std::vector<D3DTLVERTEX> kFarTriangle = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+
+// Pixels of a surface painted with DdRig::Pattern that no longer show it.
+size_t PixelsRepainted(D3dRig& rig, const sim::DdSurface* s) {
+    size_t n = 0;
+    for (uint32_t y = 0; y < s->Height(); ++y)
+        for (uint32_t x = 0; x < s->Width(); ++x) n += rig.Pixel(s, x, y) != DdRig::Pattern(x, y);
+    return n;
+}
+
+// The device holds its render target and its Z buffer, as the runtime's device does: surfaces
+// the application lets go while a context draws into them stay until the context lets them go
+// (it is destroyed, is given another target, or its process's contexts are destroyed). A
+// surface made in between takes other memory, and the next draw goes into the target it
+// always drew into.
+TEST(ContextSurfaces, AContextKeepsItsTargetAndZBufferUntilItLetsThemGo) {
+    enum LetGo { Destroy, OtherTarget, DestroyAll };
+    for (LetGo way : {Destroy, OtherTarget, DestroyAll}) {
+        SCOPED_TRACE(testing::Message() << "let go by " << way);
+        D3dRig rig({.memorySize = 2u << 20});
+        sim::DdSurface* target = rig.Target(64, 32);
+        sim::DdSurface* z = rig.ZBuffer(64, 32);
+        const ULONG_PTR h = rig.Context(target, z);
+        const std::vector<DdRig::Span> spans = {rig.SpanOf(target), rig.SpanOf(z)};
+        const uint32_t offset = rig.Offset(target);
+        const uint32_t records[] = {rig.rt->RecordHandle(target), rig.rt->RecordHandle(z)};
+        ASSERT_TRUE(rig.rt->DestroySurfaces({target}).Ok());
+        ASSERT_TRUE(rig.rt->DestroySurfaces({z}).Ok());
+        for (uint32_t r : records) EXPECT_NE(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r << " kept";
+
+        sim::DdSurface* fresh = rig.Offscreen(64, 32);
+        rig.Paint(fresh, 64, 32);
+        EXPECT_EQ(rig.ChangedBeside(spans, [&] {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).Ok());
+        }), 0u);
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+        EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, offset);
+        EXPECT_EQ(PixelsRepainted(rig, fresh), 0u);
+
+        if (way == Destroy) ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+        if (way == OtherTarget) ASSERT_TRUE(rig.rt->SetRenderTarget(h, rig.Target(), nullptr).Ok());
+        if (way == DestroyAll) ASSERT_TRUE(rig.rt->ContextDestroyAll(rig.rt->CurrentProcess()).Ok());
+        for (uint32_t r : records) EXPECT_EQ(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r << " gone";
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
+// A process's surfaces go with it, whoever draws into them. A context drawing into one that
+// went drops it: every drawing call answers DDERR_SURFACELOST and changes no byte (a surface
+// made next may have the memory), its supersampled scene ends without a down-filter, and once
+// it is given a target again it draws.
+TEST(ContextSurfaces, ASurfaceThatGoesUnderAContextIsNeverDrawnIntoAgain) {
+    enum Going { TheTarget, TheZBuffer, AFlippedBackBuffer };
+    for (Going going : {TheTarget, TheZBuffer, AFlippedBackBuffer}) {
+        SCOPED_TRACE(testing::Message() << "going: " << going);
+        D3dRig rig({.memorySize = 16u << 20});
+        const DWORD stays = rig.rt->CurrentProcess();
+        const DWORD leaves = rig.rt->StartProcess();
+        std::vector<sim::DdSurface*> chain;
+        sim::DdSurface* target = nullptr;
+        if (going == AFlippedBackBuffer) {
+            chain = rig.Primary(1, DDSCAPS_3DDEVICE);
+            ASSERT_TRUE(rig.rt->Flip(chain).Ok());
+            target = chain[1];
+        } else if (going == TheTarget) {
+            target = rig.Target(64, 32);
+        }
+        sim::DdSurface* z = going == TheZBuffer ? rig.ZBuffer(64, 32) : nullptr;
+        rig.rt->SwitchProcess(stays);
+        if (!target) target = rig.Target(64, 32);
+        const ULONG_PTR h = rig.Context(target, z);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_TRUE(rig.Ctx(h).flags & CTX_SUPERSAMPLED);
+        rig.rt->EndProcess(leaves);
+        rig.rt->SwitchProcess(stays);
+        rig.Paint(rig.Offscreen(64, 32), 64, 32);
+
+        rig.board().ClearLogs();
+        EXPECT_EQ(rig.ChangedBeside({}, [&] {
+            EXPECT_EQ(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).result,
+                      DDERR_SURFACELOST);
+            const WORD indices[] = {0, 1, 2};
+            EXPECT_EQ(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3, indices, 3).result,
+                      DDERR_SURFACELOST);
+            sim::DdPrimitiveStream stream;
+            stream.Add(D3DPT_TRIANGLELIST, {}, kFarTriangle);
+            stream.End();
+            EXPECT_EQ(rig.rt->DrawPrimitives(h, stream).result, DDERR_SURFACELOST);
+            sim::DdExecuteBuffer e;
+            e.vertices = kFarTriangle;
+            e.Triangles({{0, 1, 2, 0}});
+            e.Exit();
+            EXPECT_EQ(rig.rt->Execute(h, e).result, DDERR_SURFACELOST);
+            EXPECT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+        }), 0u);
+        EXPECT_TRUE(rig.board().DrawEvents().empty());
+
+        sim::DdSurface* next = rig.Target(64, 32);
+        ASSERT_TRUE(rig.rt->SetRenderTarget(h, next, nullptr).Ok());
+        EXPECT_EQ(rig.ChangedBeside({rig.SpanOf(next)}, [&] {
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kFarTriangle.data(), 3).Ok());
+        }), 0u);
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+        EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, rig.Offset(next));
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 } // namespace

@@ -75,6 +75,13 @@ public:
         return h;
     }
     static HalContext& Ctx(ULONG_PTR h) { return *LookupContext(h); }
+    // The context's 2× colour and depth buffers in board memory (empty spans without them).
+    std::vector<Span> SupersampleSpans(const HalContext& c) {
+        const auto span = [&](uintptr_t a) {
+            return a ? Span{uint32_t(a - data().boardBase), c.ssBufferSize} : Span{};
+        };
+        return {span(c.ssColorAddress), span(c.ssDepthAddress)};
+    }
 
     DWORD TextureOf(ULONG_PTR context, sim::DdSurface* surface) {
         DWORD h = 0;

@@ -484,6 +484,73 @@ TEST(Clipping, SurfacesBeyondTheEnginesCoordinatesAreNeitherDrawnIntoNorTextured
     }
 }
 
+// The engine writes pixels of the display's format into every target, and depth values of
+// the display's size into every Z buffer. A colour surface whose own pixel format is another,
+// or a depth surface that is not a Z buffer, is refused by ContextCreate and SetRenderTarget
+// alike (the context keeps drawing into its old target); a surface whose own format is the
+// display's is drawn into. Either way a draw changes no byte beside what it draws into.
+TEST(Clipping, OnlyTargetsWithTheDisplaysPixelsAndZBuffersAreDrawnInto) {
+    const auto format = [](DWORD flags, DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
+        DDPIXELFORMAT f{};
+        f.dwSize = sizeof f;
+        f.dwFlags = flags;
+        f.dwRGBBitCount = bits;
+        f.dwRBitMask = r, f.dwGBitMask = g, f.dwBBitMask = b, f.dwRGBAlphaBitMask = a;
+        return f;
+    };
+    const DDPIXELFORMAT argb4444 = format(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0xF00, 0xF0, 0xF, 0xF000);
+    const DDPIXELFORMAT argb1555 = format(DDPF_RGB | DDPF_ALPHAPIXELS, 16, 0x7C00, 0x3E0, 0x1F, 0x8000);
+    const DDPIXELFORMAT rgb332 = format(DDPF_RGB, 8, 0xE0, 0x1C, 0x3, 0);
+    const DDPIXELFORMAT rgb565 = format(DDPF_RGB, 16, 0xF800, 0x7E0, 0x1F, 0);
+    const DDPIXELFORMAT argb8888 = format(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    struct Case {
+        const char* name;
+        uint32_t bytesPerPixel;
+        const DDPIXELFORMAT& format;
+        bool asZ; // else the colour surface
+        HRESULT expected;
+    } cases[] = {
+        {"4-4-4-4 at 32 bpp", 4, argb4444, false, DDERR_CURRENTLYNOTAVAIL},
+        {"3-3-2 at 16 bpp", 2, rgb332, false, DDERR_CURRENTLYNOTAVAIL},
+        {"3-3-2 at 32 bpp", 4, rgb332, false, DDERR_CURRENTLYNOTAVAIL},
+        {"1-5-5-5 at 5-6-5", 2, argb1555, false, DDERR_CURRENTLYNOTAVAIL},
+        {"5-6-5 at 5-6-5", 2, rgb565, false, DD_OK},
+        {"8-8-8-8 at 32 bpp", 4, argb8888, false, DD_OK},
+        {"a 3-3-2 texture as the Z buffer at 32 bpp", 4, rgb332, true, DDERR_CURRENTLYNOTAVAIL},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig({.bytesPerPixel = k.bytesPerPixel, .memorySize = 2u << 20});
+        sim::DdSurface* first = rig.Target(64, 32);
+        DDSURFACEDESC d = DdRig::Desc(16, 8, DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE);
+        d.dwFlags |= DDSD_PIXELFORMAT;
+        d.ddpfPixelFormat = k.format;
+        sim::DdSurface* s = rig.Create(d).at(0);
+        sim::DdSurface* colour = k.asZ ? first : s;
+        sim::DdSurface* z = k.asZ ? s : nullptr;
+        ULONG_PTR made = 0;
+        const sim::DdCall created = rig.rt->ContextCreate(colour, z, &made);
+        EXPECT_EQ(created.result, k.expected);
+        if (created.Ok()) rig.rt->ContextDestroy(made);
+
+        const ULONG_PTR h = rig.Context(first);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS)}).Ok());
+        EXPECT_EQ(rig.rt->SetRenderTarget(h, colour, z).result, k.expected);
+        const bool taken = k.expected == DD_OK;
+        EXPECT_EQ(rig.Ctx(h).renderTarget, (taken ? colour : first)->Interface());
+        EXPECT_EQ(rig.Ctx(h).zBuffer, taken && z ? z->Interface() : nullptr);
+        std::vector<DdRig::Span> drawn = {rig.SpanOf(taken ? colour : first)};
+        if (taken && z) drawn.push_back(rig.SpanOf(z));
+        const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+        EXPECT_EQ(rig.ChangedBeside(
+                      drawn, [&] { ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok()); }),
+                  0u);
+        ASSERT_EQ(rig.board().DrawEvents().size(), 1u);
+        EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, drawn[0].offset);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 // ---- the two-pass draw and state changes inside a stream --------------------------------------------------
 
 TEST(TwoPass, RunsOnlyWithPassWordsOfThisBatch) {

@@ -123,6 +123,46 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
     EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32);
 }
 
+// A target change inside a supersampled scene ends the scene's supersampling: what the scene
+// drew so far is filtered down into the target it was drawn for, the rest is drawn straight
+// into the new one (the 2× buffers were made for the old one), and the scene end filters
+// nothing. No draw changes a byte beside the two targets and the 2× buffers.
+TEST(Supersampling, ATargetChangeInsideASceneFiltersWhatWasDrawnAndDrawsTheRestStraight) {
+    D3dRig rig;
+    sim::DdSurface* small = rig.Target(32, 16);
+    sim::DdSurface* large = rig.Target(128, 64);
+    const ULONG_PTR h = rig.Context(small);
+    const HalContext& x = rig.Ctx(h);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
+    std::vector<DdRig::Span> spans = rig.SupersampleSpans(x);
+    spans.push_back(rig.SpanOf(small));
+    spans.push_back(rig.SpanOf(large));
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kPlainTriangle.data(), 3).Ok());
+
+    rig.board().ClearLogs();
+    ASSERT_TRUE(rig.rt->SetRenderTarget(h, large, nullptr).Ok());
+    EXPECT_FALSE(x.flags & CTX_SUPERSAMPLED);
+    const std::vector<sim::DrawEvent> filter = rig.board().DrawEvents();
+
+    const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
+    rig.board().ClearLogs();
+    EXPECT_EQ(rig.ChangedBeside(spans,
+                                [&] {
+                                    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
+                                    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+                                }),
+              0u);
+    ASSERT_EQ(rig.board().DrawEvents().size(), 1u) << "no down-filter at the scene end";
+    EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, rig.Offset(large));
+    EXPECT_EQ(rig.board().DrawEvents()[0].destPitch, large->Pitch());
+    EXPECT_TRUE(rig.board().Faults().empty());
+    ASSERT_EQ(filter.size(), 2u) << "one tile filtered down at the target change";
+    EXPECT_EQ(filter[0].destOffset, rig.Offset(small));
+    EXPECT_EQ(filter[0].texLevel0, spans[0].offset) << "from the 2× colour buffer";
+}
+
 // The 2× buffers of a target wider or taller than 2048 pixels would lie beyond the engine's
 // coordinates: its scenes are drawn straight into it. Those of a smaller one are clipped to
 // the 2× buffers: a vertex far beyond them changes no byte beside them.
@@ -140,12 +180,12 @@ TEST(Supersampling, OnlyBuffersTheEngineCanAddressAreDrawnInto) {
         ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
         ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
         ASSERT_EQ((x.flags & CTX_SUPERSAMPLED) != 0, k.supersampled);
-        const DdRig::Span colour{uint32_t(x.ssColorAddress - rig.data().boardBase), x.ssBufferSize};
-        const DdRig::Span depth{uint32_t(x.ssDepthAddress - rig.data().boardBase), x.ssBufferSize};
-        const std::vector<uint8_t> before = rig.MemoryNow();
+        std::vector<DdRig::Span> spans = rig.SupersampleSpans(x);
+        spans.push_back(rig.SpanOf(target));
         const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
-        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok());
-        EXPECT_EQ(DdRig::BytesChanged(before, rig.MemoryNow(), {rig.SpanOf(target), colour, depth}), 0u);
+        EXPECT_EQ(rig.ChangedBeside(
+                      spans, [&] { ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, far.data(), 3).Ok()); }),
+                  0u);
         EXPECT_TRUE(rig.board().Faults().empty());
     }
 }

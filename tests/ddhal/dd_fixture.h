@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -170,7 +169,7 @@ public:
     }
     // Bytes that differ between two pictures of board memory, beside the given spans.
     static size_t BytesChanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                               std::initializer_list<Span> beside = {}) {
+                               const std::vector<Span>& beside = {}) {
         constexpr size_t kBlock = 4096; // compared whole first: most of memory is the same
         const size_t size = std::min(before.size(), after.size());
         const auto inside = [&beside](size_t i) {
@@ -185,6 +184,13 @@ public:
             for (size_t i = at; i < end; ++i) n += before[i] != after[i] && !inside(i);
         }
         return n;
+    }
+    // Bytes of board memory that `call` changes beside the given spans.
+    template <typename Call>
+    size_t ChangedBeside(const std::vector<Span>& spans, Call&& call) {
+        const std::vector<uint8_t> before = MemoryNow();
+        call();
+        return BytesChanged(before, MemoryNow(), spans);
     }
 
     // ---- a chip that has hung ------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 // Whole sessions through the NT display driver and the NT ICD client, with the client's
 // context and batch in guarded pages: the lifecycle leaves nothing behind, the batch run's
 // end codes and query results, a table of hostile batches, a second client thread that
-// rewrites the batch while it runs, and the torus drawn alike by both builds.
+// rewrites the batch while it runs, the torus drawn alike by both builds, and the NT
+// torus in its framed window on the screen.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <cstring>
@@ -802,49 +804,54 @@ void StartScreen(sim::Machine& machine) {
     PlatUserSetScreenSize((int)b.Width(), (int)b.Height());
 }
 
-// The torus's window, and the whole screen into `screen` when given.
-std::vector<uint32_t> NtTorus(std::vector<uint32_t>* screen = nullptr) {
+// What the NT machine's screen showed while the torus's window held the frame.
+struct NtShot {
+    std::vector<uint32_t> client; // the window's client area, row by row
+    std::vector<uint32_t> screen; // the whole screen, row by row
+    RECT frame{};                 // the window's rectangle
+    size_t objectsLeft = 1;       // window objects left once the window was destroyed
+};
+
+// The torus as the main job draws it on NT: into the client area of a framed window of the
+// desktop, through the window object the display engine keeps for it.
+NtShot NtTorus() {
     PlatNtReset();
     sim::Machine machine(nttest::Board(4));
     StartScreen(machine);
     sim::NtDisplayDriver driver(machine.board(), nttest::Exports());
     const demo::SceneWindow p = Place();
-    const HWND hwnd = 0x20000200;
-    driver.placeWindow(hwnd, {p.left, p.top, p.left + p.width, p.top + p.height},
-                       {{p.left, p.top, p.left + p.width, p.top + p.height}});
-    std::vector<uint32_t> frame;
+    const HWND hwnd = demo::OpenSceneWindow("Lit torus", p);
+    NtShot shot;
+    GetWindowRect(hwnd, &shot.frame);
     {
         sim::NtIcdClient client(driver);
         EXPECT_TRUE(driver.setPixelFormat(hwnd, 1));
         IcdContext* gc = client.createContext(hwnd, 1);
         EXPECT_NE(gc, nullptr);
-        if (!gc) return frame;
+        if (!gc) return shot;
         client.makeCurrent(gc, hwnd);
         sim::IcdBatch batch;
         demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
         EXPECT_EQ(client.attention(gc, hwnd, batch), 1u);
         driver.swapBuffers(hwnd);
-        frame = WindowOf(machine.board());
-        if (screen) *screen = machine.board().ReadRect(machine.board().ScreenOffset(), machine.board().ScreenPitch(), 0, 0,
-                                                       machine.board().Width(), machine.board().Height());
+        shot.client = WindowOf(machine.board());
+        sim::Board& b = machine.board();
+        shot.screen = b.ReadRect(b.ScreenOffset(), b.ScreenPitch(), 0, 0, b.Width(), b.Height());
         client.release(gc, hwnd);
         client.deleteContext(gc, hwnd);
     }
-    driver.destroyWindow(hwnd);
-    return frame;
+    DestroyWindow(hwnd);
+    shot.objectsLeft = PlatNtWindowObjects();
+    PlatUserReset();
+    return shot;
 }
 
 std::vector<uint32_t> W95Torus() {
     sim::Machine machine(nttest::Board(4));
     PlatUserReset();
     PlatUserSetScreenSize((int)machine.board().Width(), (int)machine.board().Height());
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProcA;
-    cls.lpszClassName = "TorusWindow";
-    RegisterClassA(&cls);
     const demo::SceneWindow p = Place();
-    HWND hwnd = CreateWindowExA(0, "TorusWindow", "", WS_POPUP | WS_VISIBLE, p.left, p.top, p.width, p.height, 0, 0,
-                                0, nullptr);
+    HWND hwnd = demo::OpenSceneWindow("Lit torus", p);
     std::vector<uint32_t> frame;
     {
         sim::SetServerOption("HWAccel", 0);
@@ -870,27 +877,47 @@ std::vector<uint32_t> W95Torus() {
     return frame;
 }
 
-// Outside the torus's window the NT screen shows the desktop's colour (teal), nothing of
-// what board memory held before.
-TEST(NtScreen, OutsideTheWindowTheDesktopShows) {
-    std::vector<uint32_t> screen;
-    ASSERT_FALSE(NtTorus(&screen).empty());
+// The NT machine's screen: the torus's window stands on the desktop with its frame and its
+// caption in the active caption's navy around the client area the torus fills; outside the
+// window the desktop's teal shows, nothing of what board memory held before; and the
+// window's end takes its window object with it.
+TEST(NtScreen, TheTorusIsDrawnInAFramedCaptionedWindowOnTheDesktop) {
+    const NtShot shot = NtTorus();
+    ASSERT_FALSE(shot.client.empty());
     const demo::SceneWindow p = Place();
     const int width = 640;
-    ASSERT_EQ(screen.size(), size_t(width * 480));
+    ASSERT_EQ(shot.screen.size(), size_t(width * 480));
+    auto at = [&](int x, int y) { return shot.screen[size_t(y) * width + x] & 0xFFFFFF; };
+    const RECT& f = shot.frame;
+    ASSERT_LT(f.left, p.left);
+    ASSERT_LT(f.top + 10, p.top) << "room for a caption above the client area";
+    ASSERT_GT(f.right, p.left + p.width);
+    // The caption: a row through its middle, navy but for the title's letters and the close box.
+    const int captionRow = (f.top + p.top) / 2;
+    int navy = 0;
+    for (int x = f.left; x < f.right; ++x) navy += at(x, captionRow) == 0x000080u;
+    EXPECT_GT(navy, (f.right - f.left) / 2);
+    // The frame: the button face on both sides of the client area, halfway down.
+    const int middle = p.top + p.height / 2;
+    EXPECT_EQ(at(p.left - 1, middle), 0xC0C0C0u);
+    EXPECT_EQ(at(p.left + p.width, middle), 0xC0C0C0u);
+    EXPECT_EQ(at(f.left, middle), 0xC0C0C0u) << "the frame's outer edge";
+    // The torus inside.
+    EXPECT_GT(std::count_if(shot.client.begin(), shot.client.end(), [&](uint32_t v) { return v != shot.client[0]; }),
+              1000);
     size_t desktop = 0, outside = 0;
-    for (size_t i = 0; i < screen.size(); ++i) {
+    for (size_t i = 0; i < shot.screen.size(); ++i) {
         const int x = int(i) % width, y = int(i) / width;
-        if (x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height) continue;
+        if (x >= f.left && x < f.right && y >= f.top && y < f.bottom) continue;
         ++outside;
-        desktop += screen[i] == 0x008080u;
+        desktop += (shot.screen[i] & 0xFFFFFF) == 0x008080u;
     }
     EXPECT_EQ(desktop, outside);
-    PlatUserReset();
+    EXPECT_EQ(shot.objectsLeft, 0u);
 }
 
 TEST(BothBuilds, TheTorusFramesAreTheSame) {
-    const std::vector<uint32_t> nt = NtTorus();
+    const std::vector<uint32_t> nt = NtTorus().client;
     const std::vector<uint32_t> w95 = W95Torus();
     ASSERT_FALSE(nt.empty());
     ASSERT_EQ(nt.size(), w95.size());

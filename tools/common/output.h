@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tools {
@@ -40,6 +41,27 @@ inline bool Chosen(const std::string& only, const std::string& name) {
         at = end + 1;
     }
     return false;
+}
+
+// A transcript names what the run wrote by its place in the output folder (a picture by its
+// file name, a screen the simulated user wrote under the machine's root by its path from
+// there) and the machine's own files by their paths on the machine (C:\...), never by a path
+// of the host it ran on: `text` with every path under `out` made relative to `out`.
+inline std::string OutRelative(std::string text, const std::filesystem::path& out) {
+    std::string folder = std::filesystem::absolute(out).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += '/';
+    for (size_t at; (at = text.find(folder)) != std::string::npos;) text.erase(at, folder.size());
+    return text;
+}
+
+// Writes the transcript `name` into `out` (adding to it with `append`), its paths as
+// OutRelative gives them.
+inline bool WriteTranscript(const std::filesystem::path& out, const char* name, const std::string& text,
+                            bool append = false) {
+    std::ofstream file(out / name, append ? std::ios::app : std::ios::trunc);
+    file << OutRelative(text, out);
+    return (bool)file.flush();
 }
 
 } // namespace tools

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         if (tools::Chosen(only, "dd") && !Session(bpp, root, out, log)) return 1;
     for (uint32_t bpp : {2u, 4u})
         if (tools::Chosen(only, "d3d") && !Direct3DSession(bpp, root, out, log)) return 1;
-    std::cout << log.str();
-    std::ofstream(out / "dd-transcript.txt", only.empty() ? std::ios::trunc : std::ios::app) << log.str();
+    std::cout << tools::OutRelative(log.str(), out);
+    tools::WriteTranscript(out, "dd-transcript.txt", log.str(), !only.empty());
     return 0;
 }

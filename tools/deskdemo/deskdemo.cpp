@@ -114,10 +114,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "deskdemo: cannot write %s\n", png.c_str());
         return 1;
     }
-    printf("Desktop with two windows written to %s\n", png.c_str());
-    tools::ListPicture(out, png, "The window manager's desktop: frames, captions, a menu bar and the standard controls "
-                                 "painted through GDI into the board's memory, and the shell's taskbar along the "
-                                 "bottom");
+    printf("Desktop with two windows written to %s\n", png.filename().c_str());
+    tools::ListPicture(out, png, "The window manager's desktop: the window \"Notes\" with its menu bar, its text and "
+                                 "a scroll bar, and over it the dialog \"Display Settings\" with check boxes, radio "
+                                 "buttons, an edit field, a drop-down list, a list and push buttons, painted through "
+                                 "GDI into the board's memory; the shell's taskbar along the bottom");
     PlatUserReset();
     DeleteObject(font);
     return 0;

@@ -53,10 +53,6 @@ fs::path DistDir() {
     return self.parent_path().parent_path() / "dist";
 }
 
-LRESULT CALLBACK DemoWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 // The scenes: the lit torus, the textured, fogged floor and torus, and the lit torus in
 // colour indexes with a palette (on an 8-bit screen).
 enum class Scene { kTorus, kTextured, kIndexTorus };
@@ -80,8 +76,8 @@ int32_t ChooseFormat(sim::IcdClient& client, BYTE pixelType, int32_t* count) {
     return 0;
 }
 
-// What the sessions draw in, as the line under each picture says it, and why the screen has
-// the size and depth it has.
+// The line under a session's picture: what it draws, in which window, and the screen's size
+// and depth, which each session sets up anew.
 std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware) {
     const char* what = scene == Scene::kTextured ? "textured floor fading into fog under a textured, lit torus"
                        : scene == Scene::kTorus  ? "lit torus, wireframe cube (lines) and a point cloud"
@@ -89,25 +85,9 @@ std::string Caption(Scene scene, const sim::MachineConfig& config, bool hardware
     const std::string bits = std::to_string(config.board.bytesPerPixel * 8);
     return std::string("OpenGL ") + (hardware ? "with the hardware" : "in software") + " at " + bits +
            " bits per pixel: " + what + ", in the window \"" + SceneTitle(scene) +
-           "\" on the desktop. The session sets the machine's screen up anew at " + std::to_string(config.board.width) +
-           "\u00d7" + std::to_string(config.board.height) + " and " + bits +
-           " bits per pixel, the depth the scene draws in, so the screen no longer has the size and depth the "
-           "suite's mode change left";
-}
-
-// The scene's window: a frame with a caption whose client area is the scene's place.
-HWND OpenSceneWindow(Scene scene, const demo::SceneWindow& place) {
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DemoWndProc;
-    cls.lpszClassName = "DemoWindow";
-    RegisterClassA(&cls);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
-    RECT frame{place.left, place.top, place.left + place.width, place.top + place.height};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    HWND hwnd = CreateWindowExA(0, "DemoWindow", SceneTitle(scene), style, frame.left, frame.top,
-                                frame.right - frame.left, frame.bottom - frame.top, 0, 0, 0, nullptr);
-    UpdateWindow(hwnd);
-    return hwnd;
+           "\" on the desktop with the taskbar; the session set the screen up anew at " +
+           std::to_string(config.board.width) + "\u00d7" + std::to_string(config.board.height) + " and " + bits +
+           " bits per pixel, the depth the scene draws in";
 }
 
 std::string Tag(Scene scene, uint32_t bytesPerPixel, bool hardware) {
@@ -139,7 +119,7 @@ bool Session(Scene scene, uint32_t bytesPerPixel, bool hardware, const std::stri
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
     PlatShowTaskbar(); // the machine's shell is running
     demo::SceneWindow place;
-    HWND hwnd = OpenSceneWindow(scene, place);
+    HWND hwnd = demo::OpenSceneWindow(SceneTitle(scene), place);
 
     int triangles = 0;
     const fs::path png = out / (tag + ".png");
@@ -235,7 +215,7 @@ int main(int argc, char** argv) {
         if (tools::Chosen(only, Tag(r.scene, r.bytesPerPixel, r.hardware)) &&
             !Session(r.scene, r.bytesPerPixel, r.hardware, root, out, log))
             return 1;
-    std::cout << log.str();
-    std::ofstream(out / "transcript.txt", only.empty() ? std::ios::trunc : std::ios::app) << log.str();
+    std::cout << tools::OutRelative(log.str(), out);
+    tools::WriteTranscript(out, "transcript.txt", log.str(), !only.empty());
     return 0;
 }

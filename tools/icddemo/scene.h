@@ -13,10 +13,14 @@
 
 namespace demo {
 
-// Window placement of the scene on the screen.
+// Window placement of the scene on the screen: its window's client area.
 struct SceneWindow {
     int left = 40, top = 24, width = 320, height = 240;
 };
+
+// The scene's window as an application opens it on the desktop: a frame with a caption
+// titled `title` around a client area at the scene's place, shown and painted.
+HWND OpenSceneWindow(const char* title, const SceneWindow& place);
 
 // What is drawn over the scene after the torus, with the depth test off, in drawing order:
 // a wireframe cube left of the torus (its back square and front square closed polylines,

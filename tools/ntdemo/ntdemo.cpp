@@ -1,7 +1,9 @@
 // The lit torus on the NT build of the server: the display driver of an NT machine loads
 // GLKERNEL.DLL from the system directory and binds its exports by name, hands it the mode
-// record, and an NT ICD client creates a context on a window, sends the scene's batch and
-// swaps. Writes the screen as torus-nt.png and prints what each call answered.
+// record, and an NT ICD client creates a context on a framed window of the machine's desktop,
+// sends the scene's batch and swaps into the window's client area (the display engine's window
+// object follows the window). Writes the screen as torus-nt.png and prints what each call
+// answered.
 
 #include <filesystem>
 #include <iostream>
@@ -12,10 +14,12 @@
 #include "output.h"
 #include "plat/display.h"
 #include "plat/nteng.h"
+#include "plat/tray.h"
 #include "plat/user.h"
 #include "png.h"
 #include "scene.h"
 #include "win32/kernel.h"
+#include "win32/user.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +55,40 @@ int32_t ChooseFormat(sim::NtDisplayDriver& driver) {
     return 0;
 }
 
+// The line under the picture.
+std::string Caption(const sim::MachineConfig& config) {
+    return "OpenGL on Windows NT: the lit torus, wireframe cube and point cloud through the NT build of the server, "
+           "in the window \"Lit torus\" on the desktop with the taskbar of a Windows NT machine of its own, whose "
+           "display driver set " + std::to_string(config.board.width) + "\u00d7" +
+           std::to_string(config.board.height) + " at 32 bits per pixel";
+}
+
+// One session on the window: pixel format, context, the scene's batch and the swap, the
+// screen written while the window shows the frame, and everything given back.
+bool DrawTorus(sim::NtDisplayDriver& driver, const sim::NtIcdExports& exports, HWND window,
+               const demo::SceneWindow& p, const sim::MachineConfig& config, const fs::path& out) {
+    std::cout << "== Lit torus on the NT build at 32 bits per pixel\n";
+    std::cout << "  IcdCheckVersion -> " << exports.checkVersion(0, 0) << "\n";
+    const int32_t format = ChooseFormat(driver);
+    std::cout << "  IcdDescribePixelFormat -> " << driver.describePixelFormat(1, 0, nullptr) << " formats, format "
+              << format << " chosen\n";
+    std::cout << "  IcdSetPixelFormat -> " << driver.setPixelFormat(window, format) << "\n";
+    sim::NtIcdClient client(driver);
+    IcdContext* gc = client.createContext(window, format);
+    std::cout << "  ICDCMD_CREATECONTEXT -> " << (gc ? 1 : 0) << "\n";
+    if (!gc) return false;
+    std::cout << "  ICDCMD_SETCONTEXT -> " << client.makeCurrent(gc, window) << "\n";
+    sim::IcdBatch batch;
+    const int triangles = demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
+    std::cout << "  ICDCMD_ATTENTION (" << triangles << " triangles) -> " << client.attention(gc, window, batch) << "\n";
+    std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
+    const bool written = tools::WriteScreenPng((out / "torus-nt.png").string());
+    if (written) tools::ListPicture(out, out / "torus-nt.png", Caption(config));
+    std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
+    std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -66,12 +104,14 @@ int main(int argc, char** argv) {
     sim::Machine machine(config);
     PlatNtReset();
     // The machine comes up as NT does: the display driver sets its mode, which clears what
-    // earlier programs left in the screen's memory, and the window manager shows the desktop.
+    // earlier programs left in the screen's memory, and the window manager shows the desktop
+    // with the shell's taskbar.
     if (!machine.display().SetMode(PlatDisplayMode{config.board.width, config.board.height, 32, 60, 0})) {
         std::cerr << "ntdemo: the display driver refused its own mode\n";
         return 1;
     }
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
+    PlatShowTaskbar();
 
     const fs::path system = fs::path(machine.root()) / "c" / "WINDOWS" / "SYSTEM32";
     fs::create_directories(system);
@@ -88,42 +128,14 @@ int main(int argc, char** argv) {
     {
         sim::NtDisplayDriver driver(machine.board(), exports);
         const demo::SceneWindow p;
-        const HWND window = 0x20000001;
-        driver.placeWindow(window, {p.left, p.top, p.left + p.width, p.top + p.height},
-                           {{p.left, p.top, p.left + p.width, p.top + p.height}});
-        std::cout << "== Lit torus on the NT build at 32 bits per pixel\n";
-        std::cout << "  IcdCheckVersion -> " << exports.checkVersion(0, 0) << "\n";
-        const int32_t format = ChooseFormat(driver);
-        std::cout << "  IcdDescribePixelFormat -> " << driver.describePixelFormat(1, 0, nullptr) << " formats, format "
-                  << format << " chosen\n";
-        std::cout << "  IcdSetPixelFormat -> " << driver.setPixelFormat(window, format) << "\n";
-        sim::NtIcdClient client(driver);
-        IcdContext* gc = client.createContext(window, format);
-        std::cout << "  ICDCMD_CREATECONTEXT -> " << (gc ? 1 : 0) << "\n";
-        if (gc) {
-            std::cout << "  ICDCMD_SETCONTEXT -> " << client.makeCurrent(gc, window) << "\n";
-            sim::IcdBatch batch;
-            const int triangles = demo::BuildScene(batch, p, gc->depthDescription[14], 0.6f);
-            std::cout << "  ICDCMD_ATTENTION (" << triangles << " triangles) -> " << client.attention(gc, window, batch)
-                      << "\n";
-            std::cout << "  IcdSwapBuffers -> " << driver.swapBuffers(window) << "\n";
-            written = tools::WriteScreenPng((out / "torus-nt.png").string());
-            if (written)
-                tools::ListPicture(out, out / "torus-nt.png",
-                                   "OpenGL on Windows NT: the lit torus through the NT build of the server, in its "
-                                   "window's client area on the desktop (the NT display driver is given the window's "
-                                   "place; no window frame is drawn). The step starts a Windows NT machine of its "
-                                   "own, whose display driver sets " + std::to_string(config.board.width) +
-                                       "\u00d7" + std::to_string(config.board.height) +
-                                       " at 32 bits per pixel, so the screen no longer has the size and depth the "
-                                       "suite's mode change left");
-            std::cout << "  ICDCMD_RELEASECONTEXT -> " << client.release(gc, window) << "\n";
-            std::cout << "  ICDCMD_DELETECONTEXT -> " << client.deleteContext(gc, window) << "\n";
-        }
-        driver.destroyWindow(window);
-        std::cout << "  afterwards: " << PlatNtPoolBlocks(0x4C474F53) << " server pool blocks, "
-                  << PlatNtSecuredRanges() << " secured ranges, " << driver.liveBlocks() << " off-screen blocks\n";
+        const HWND window = demo::OpenSceneWindow("Lit torus", p);
+        written = DrawTorus(driver, exports, window, p, config, out);
+        // The window's end reaches the server through its window object, which goes with it.
+        DestroyWindow(window);
+        std::cout << "  afterwards: " << PlatNtWindowObjects() << " window objects, " << PlatNtPoolBlocks(0x4C474F53)
+                  << " server pool blocks, " << PlatNtSecuredRanges() << " secured ranges, " << driver.liveBlocks()
+                  << " off-screen blocks\n";
     }
-    if (written) std::cout << "Screen written to " << (out / "torus-nt.png").string() << "\n";
+    if (written) std::cout << "Screen written to torus-nt.png\n";
     return written ? 0 : 1;
 }

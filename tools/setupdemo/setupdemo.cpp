@@ -77,11 +77,15 @@ struct Screen {
 };
 constexpr Screen kScreens[] = {
     {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog: "
-                      "the board library's picture (the board under the board family's name, drawn dark on the "
-                      "dialog) above the Continue, About and Exit buttons, setup's disk, screen and board beside it"},
-    {"setup-summary", "The summary of what setup will do"},
-    {"setup-copying", "Setup copies and expands the files from the CD", 50},
-    {"setup-finish", "The finish: the installation is complete"},
+                      "setup's pictures of a disk, a screen and the board down its left, the board library's picture "
+                      "(the Cascade name over the VX4 board wired to a monitor, drawn dark on the dialog) and the "
+                      "Continue, About and Exit buttons"},
+    {"setup-summary", "The summary over setup's background: beside the folder and program group icons, what setup "
+                      "will do (copy the Lumetra applications into a new directory under Windows, create a program "
+                      "group), with OK and Cancel"},
+    {"setup-copying", "The dialog \"Copying Files...\" over setup's background", 50},
+    {"setup-finish", "The finish over setup's background: the message box saying that setup has installed the "
+                     "Cascade software, with its information icon and OK"},
 };
 // The copying dialog's line that names the file being copied.
 constexpr const char* kFileLine = "104";
@@ -242,7 +246,7 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     sim::SuiteEscapes(machine.display()).WriteServiceKey();
     std::ofstream(root / "sim" / "user.txt") << UserScript(root);
 
-    out << "== The setup disk (the CD in drive D:) from " << (build / "dist").string() << "\n";
+    out << "== The setup disk (the CD in drive D:), made from the build's install image\n";
     szdd::SetupDiskReport disk = szdd::MakeSetupDisk(build / "dist", root / "d");
     if (!disk.error.empty()) {
         std::cerr << disk.error << "\n";
@@ -301,8 +305,8 @@ int Run(const fs::path& outDir, const std::string& rootOption) {
     ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Corvane", out);
     ShowKey(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", out);
 
-    std::cout << out.str();
-    std::ofstream(outDir / "setup-transcript.txt") << out.str();
+    std::cout << tools::OutRelative(out.str(), outDir);
+    tools::WriteTranscript(outDir, "setup-transcript.txt", out.str());
     return 0;
 }
 

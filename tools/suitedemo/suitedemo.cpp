@@ -151,8 +151,8 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
 }
 
 // What the suite's screens show at their bottom right while the resident program runs.
-constexpr const char* kIconInTray = "; the resident program's icon sits in the taskbar's notification area, at the "
-                                    "bottom right";
+constexpr const char* kIconInTray = "; the resident program's icon in the taskbar's notification area, at the bottom "
+                                    "right";
 
 // What the user sees on each page of the sheet, as the installation leaves the suite, by the
 // page's title; a page not named here keeps the plain line.
@@ -199,14 +199,30 @@ constexpr struct {
 
 // The line under the sheet's page `n` (the sheet's title first, then its pages' titles).
 std::string SheetPageCaption(const std::vector<std::string>& sheet, size_t n) {
-    std::string caption = "The Control Panel opens the sheet";
-    if (n < sheet.size()) {
-        caption += " \"" + sheet[0] + "\"; the user clicks the tab \"" + sheet[n] + "\" (page " + std::to_string(n) +
-                   ") and its page shows under the raised tab";
-        for (const auto& page : kPagesShow)
-            if (sheet[n] == page.title) caption += std::string(": ") + page.shows;
-    }
+    if (n >= sheet.size()) return "The sheet at its page " + std::to_string(n) + kIconInTray;
+    std::string caption = "The sheet \"" + sheet[0] + "\" at its page " + std::to_string(n) + ", \"" + sheet[n] +
+                          "\", under its raised tab";
+    for (const auto& page : kPagesShow)
+        if (sheet[n] == page.title) caption += std::string(": ") + page.shows;
     return caption + kIconInTray;
+}
+
+// The lines under the screens the user wrote down at a sheet's screen line, by the file's
+// name, from the record's fields: the screen's width, height and depth, and the part the
+// monitor shows (corner, width, height, magnification).
+std::string ScreenCaption(const std::string& name, const std::vector<std::string>& m) {
+    if (name == "hotkey-zoom")
+        return "Zoomed by the hot key " + std::string(kZoomKeyName) + ": the display driver magnifies the " + m[6] +
+               "\u00d7" + m[7] + " part of the desktop at (" + m[4] + ", " + m[5] + ") " + m[8] +
+               " times, so the monitor shows the right part of the sheet at its \"Zoom\" page: the caption, the tabs "
+               "with Zoom raised, the banner and the magnifier picture, the description, the top of the zoomed "
+               "screen picture and the Zoom Factors 8X and 4X, checked";
+    if (name == "mode-change")
+        return "The screen at " + m[1] + "\u00d7" + m[2] + " and " + m[3] +
+               " bits per pixel, as the display driver reports it once the resolution page applied the mode: the "
+               "sheet at its \"Modeshift\" page with " + m[1] + " x " + m[2] +
+               " selected in the monitor list, now reaching past the screen's bottom edge" + kIconInTray;
+    return "";
 }
 
 // The screens the user wrote down, as PNGs with their lines.
@@ -234,18 +250,7 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
     for (const auto& m : Seen(root, "screen")) {
         if (m.size() != 9) continue;
         const std::string name = fs::path(m[0]).stem().string();
-        std::string caption;
-        if (name == "hotkey-zoom")
-            caption = "On the \"Lumetra Keys\" page the user clicks into Zoom's key field, presses " +
-                      std::string(kZoomKeyName) + " and applies; on the \"Zoom\" page, which now shows that key, " +
-                      "the user presses it: the resident program runs the zoom page's step, and the display driver " +
-                      "zooms in to " + m[8] + "X around the cursor, so the monitor shows the " + m[6] + "\u00d7" +
-                      m[7] + " part of the desktop at (" + m[4] + ", " + m[5] + ") magnified " + m[8] +
-                      " times. Then the user presses the key until the display is back at 1X and sets Zoom's key " +
-                      "back to None";
-        else if (name == "mode-change")
-            caption = "The resolution page changes the display mode to " + m[1] + "\u00d7" + m[2] + " at " + m[3] +
-                      " bits per pixel; the screen as the display driver reports it" + kIconInTray;
+        const std::string caption = ScreenCaption(name, m);
         const fs::path png = out / (name + ".png");
         if (caption.empty() || !tools::PpmToPng(m[0], png.string())) continue;
         tools::ListPicture(out, png, caption);
@@ -322,8 +327,8 @@ int Run(const fs::path& out, const std::string& rootOption) {
     }
     log << "What the user saw\n" << ReadText(root / SIM_USER_LOG);
     ListScreens(root, out, log);
-    std::cout << log.str();
-    std::ofstream(out / "suite-transcript.txt") << log.str();
+    std::cout << tools::OutRelative(log.str(), out);
+    tools::WriteTranscript(out, "suite-transcript.txt", log.str());
     return 0;
 }
 

@@ -16,6 +16,9 @@ struct PlatBitmapInfo {
     BOOL bottomUp;      // a bottom-up DIB section: its bottom row comes first
 };
 
+// The largest width and height a bitmap may have.
+constexpr int kPlatMaxBitmapSide = 32768;
+
 // A new bitmap with a copy of `pixels` (rows of `stride` bytes; 0 means the padded width;
 // nullptr leaves the bits zero). 0 for a size or depth that cannot be made.
 extern "C" __attribute__((visibility("default"))) HBITMAP PlatCreateBitmap(int width, int height, int bitsPerPixel,

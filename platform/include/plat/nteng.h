@@ -40,9 +40,13 @@ WINBASEAPI void PlatNtFailPoolAllocations(uint32_t count);
 WINBASEAPI HSURF PlatNtCreateDeviceSurface(DHPDEV device, LONG width, LONG height, ULONG format, void* bits,
                                            LONG stride);
 
-// Window objects: a new client rectangle and visible rectangles (screen coordinates) for the
-// window, reported to the window object's change procedure as WOC_RGN_CLIENT; the end of
-// the window, reported as WOC_DELETE, after which its window object is gone.
+// Window objects. The window object of a window of USER takes the window's client rectangle
+// and visible region from the window manager, and follows it: each move, resize, cover or
+// uncover is reported to the change procedure as WOC_RGN_CLIENT, its DestroyWindow as
+// WOC_DELETE. A window the machine places itself (a handle USER does not know) is given
+// its geometry here: a new client rectangle and visible rectangles (screen coordinates),
+// reported as WOC_RGN_CLIENT; and its end, reported as WOC_DELETE, after which its window
+// object is gone.
 WINBASEAPI void PlatNtSetWindowClip(HWND window, const RECTL& client, const std::vector<RECTL>& visible);
 WINBASEAPI void PlatNtNotifyWindow(HWND window, FLONG flags);
 WINBASEAPI void PlatNtDestroyWindow(HWND window);

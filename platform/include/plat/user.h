@@ -138,7 +138,7 @@ PLATUSERAPI UINT PlatUserGetVisibleRegion(HWND window, RECT* rects, UINT capacit
 // places in the z-order. 0 for a bad handle (a live window starts at 1).
 PLATUSERAPI DWORD PlatUserGetChangeCount(HWND window);
 // Called, on the thread that made the change and outside USER's lock, for each window whose
-// change count grew.
+// change count grew, and for each window DestroyWindow freed (no longer a window by then).
 typedef void (*PlatWindowChangeProc)(void* context, HWND window);
 PLATUSERAPI void PlatUserAddChangeListener(PlatWindowChangeProc proc, void* context);
 PLATUSERAPI void PlatUserRemoveChangeListener(PlatWindowChangeProc proc, void* context);

@@ -433,6 +433,9 @@ WINBASEAPI int WINAPI GetROP2(HDC dc);
 // Narrows what drawing on the DC may touch to a logical rectangle (the clip of BeginPaint);
 // the region type left, 0 (ERROR) for a bad DC.
 WINBASEAPI int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// The logical rectangle around all that drawing on the DC may touch: the region type
+// (NULLREGION when nothing, the rectangle then empty), 0 (ERROR) for a bad DC.
+WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT rect);
 
 // Fills, lines, pixels. Rectangles exclude their right and bottom edges.
 // FillRect's brush may be a system colour's index + 1.

@@ -80,60 +80,10 @@ const ResDialog kDialogs[] = {
      10, RES_LIST(kOptionItems), nullptr},
 };
 
-// The page's icon: the red, green and blue ramps it corrects.
-const char* const kColorRamp32[] = {
-    "................................",
-    "................................",
-    "................................",
-    ".000000000000000000000000000000.",
-    ".000000000000000000000000000000.",
-    ".00000000011111119999999FFFFFF0.",
-    ".00000000011111119999999FFFFFF0.",
-    ".00000000011111119999999FFFFFF0.",
-    ".00000000011111119999999FFFFFF0.",
-    ".00000000011111119999999FFFFFF0.",
-    ".00000000011111119999999FFFFFF0.",
-    ".000000000000000000000000000000.",
-    ".000000000000000000000000000000.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".0000000002222222AAAAAAAFFFFFF0.",
-    ".000000000000000000000000000000.",
-    ".000000000000000000000000000000.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".0000000004444444CCCCCCCFFFFFF0.",
-    ".000000000000000000000000000000.",
-    ".000000000000000000000000000000.",
-    "................................",
-    "................................",
-    "................................",
-};
-const char* const kColorRamp16[] = {
-    "................",
-    "0000000000000000",
-    "00000111999FFF00",
-    "00000111999FFF00",
-    "00000111999FFF00",
-    "0000000000000000",
-    "00000222AAAFFF00",
-    "00000222AAAFFF00",
-    "00000222AAAFFF00",
-    "0000000000000000",
-    "00000444CCCFFF00",
-    "00000444CCCFFF00",
-    "00000444CCCFFF00",
-    "0000000000000000",
-    "0000000000000000",
-    "................",
-};
-const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kColorRamp32, kColorRamp16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pagecolor_art.inc"
+
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconColorRamp, kArtworkIconColorRampSmall}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
                                     RES_NONE,           RES_LIST(kIcons),   RES_NONE};

@@ -273,60 +273,10 @@ const ResString kStrings[] = {
 const ResMenuItem kMenuItems[] = {{MF_STRING, 1, "&OK", nullptr, 0}, {MF_STRING, 2, "&Cancel", nullptr, 0}};
 const ResMenu kMenus[] = {{0, "OPTIONS_MENU", RES_LIST(kMenuItems)}};
 
-// The page's icon: the globe.
-const char* const kGlobe32[] = {
-    "................................",
-    "................................",
-    "...........0000000000...........",
-    ".........000CCCCCCCC000.........",
-    ".......000CAACCCCCCCCC000.......",
-    "......00AAAAAACCCCCCCCCC00......",
-    ".....00AAAAAAAACCCCCCCCCC00.....",
-    "....00AAAAAAAAACCCCCCCCCCC00....",
-    "....0CAAAAAAAACCCCCCCCCCCCC0....",
-    "...00CAAAAAAACCCCCCCCCAACCC00...",
-    "...0CAAAAAAAACCCCCCAAAAAACCC0...",
-    "..00CAAAAAAAACCCCCAAAAAAACCC00..",
-    "..0CCCAAAAAAAACCCCCAAAAAAACCC0..",
-    "..0CCCCCAAAAAACCCCCAAAAAAAACC0..",
-    "..0CCCCCCAAAACCCCCCAAAAAAAACC0..",
-    "..0CCCCCCAAACCCCCCCCAAAAAAACC0..",
-    "..0CCCCCCCACCCCCCCCCAAAAAAACC0..",
-    "..0CCCCCCCCCCCCCCCCCAAAAAACCC0..",
-    "..0CCCCCCCCCCCCCCCCAAAAAAACCC0..",
-    "..0CCCCCCCCCCCCCCCCAAAAAAACCC0..",
-    "..00CCCCCAACCCCCCCCAAAAAACCC00..",
-    "...0CCCCCAAAACCCCCCCAAAACCCC0...",
-    "...00CCCCAAAACCCCCCCCAACCCC00...",
-    "....0CCCCAAAACCCCCCCCCCCCCC0....",
-    "....00CCCCAAAACCCCCCCCCCCC00....",
-    ".....00CCCAAAACCCCCCCCCCC00.....",
-    "......00CCAACCCCCCCCCCCC00......",
-    ".......000CCCCCCCCCCCC000.......",
-    ".........000CCCCCCCC000.........",
-    "...........0000000000...........",
-    "................................",
-    "................................",
-};
-const char* const kGlobe16[] = {
-    "................",
-    "....00000000....",
-    "...00CACCCC00...",
-    "..00AAACCCCC00..",
-    ".00AAAAACCCCC00.",
-    ".0CAAAAACCCAAC0.",
-    ".0CCAAACCAAAAC0.",
-    ".0CCCACCCAAAAC0.",
-    ".0CCCCCCCCAAAC0.",
-    ".0CCCCCCCCAAAC0.",
-    ".0CCCCCCCCAACC0.",
-    ".00CCCCCCCACC00.",
-    "..00CCCCCCCC00..",
-    "...00CCCCCC00...",
-    "....00000000....",
-    "................",
-};
-const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kGlobe32, kGlobe16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pagelanguage_art.inc"
+
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconGlobe, kArtworkIconGlobeSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus), RES_NONE,
                                     RES_LIST(kIcons),   RES_NONE};
 

@@ -302,98 +302,13 @@ const ResString kStrings[] = {
 const ResMenuItem kMenuItems[] = {{MF_STRING, 1, "&Apply", nullptr, 0}, {MF_STRING, 2, "&Close", nullptr, 0}};
 const ResMenu kMenus[] = {{0, "OPTIONS_MENU", RES_LIST(kMenuItems)}};
 
-// The page's icon: a list of options, some ticked.
-const char* const kChecklist32[] = {
-    "................................",
-    "....00000000000000000000000.....",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0FFFFFFFFF2FFFFFFFFFFF088...",
-    "....0FFFFFFFF22FFFFFFFFFFF088...",
-    "....0FF0000022FFFFFFFFFFFF088...",
-    "....0FF02FF22FFFFFFFFFFFFF088...",
-    "....0FF022220FF444444444FF088...",
-    "....0FF0F22F0FFFFFFFFFFFFF088...",
-    "....0FF0FF2F0FF8888888FFFF088...",
-    "....0FF000000FFFFFFFFFFFFF088...",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0FF000000FFFFFFFFFFFFF088...",
-    "....0FF0FFFF0FFFFFFFFFFFFF088...",
-    "....0FF0FFFF0FF444444444FF088...",
-    "....0FF0FFFF0FFFFFFFFFFFFF088...",
-    "....0FF0FFFF0FF8888888FFFF088...",
-    "....0FF000000FFFFFFFFFFFFF088...",
-    "....0FFFFFFFFF2FFFFFFFFFFF088...",
-    "....0FFFFFFFF22FFFFFFFFFFF088...",
-    "....0FF0000022FFFFFFFFFFFF088...",
-    "....0FF02FF22FFFFFFFFFFFFF088...",
-    "....0FF022220FF444444444FF088...",
-    "....0FF0F22F0FFFFFFFFFFFFF088...",
-    "....0FF0FF2F0FF8888888FFFF088...",
-    "....0FF000000FFFFFFFFFFFFF088...",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0FFFFFFFFFFFFFFFFFFFFF088...",
-    "....0000000000000000000000088...",
-    "......88888888888888888888888...",
-};
-const char* const kChecklist16[] = {
-    "..000000000000..",
-    "..0FFFFFFFFFF0..",
-    "..0F202FFFFFF0..",
-    "..0F020F4444F0..",
-    "..0F000FFFFFF0..",
-    "..0FFFFFFFFFF0..",
-    "..0F000FFFFFF0..",
-    "..0F0F0F4444F0..",
-    "..0F000FFFFFF0..",
-    "..0FFFFFFFFFF0..",
-    "..0F202FFFFFF0..",
-    "..0F020F4444F0..",
-    "..0F000FFFFFF0..",
-    "..0FFFFFFFFFF0..",
-    "..0FFFFFFFFFF0..",
-    "..000000000000..",
-};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32, kChecklist32, kChecklist16},
-                          {PAGE_ICON_SHELL, nullptr, 32, 32, kChecklist32, kChecklist16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pageoptions_art.inc"
 
-// The pointer while Windows restarts: the hourglass.
-const char* const kRestartCursor[] = {
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "........000000000000000.........",
-    "........0FFFFFFFFFFFFF0.........",
-    "........000000000000000.........",
-    ".........0FFFFFFFFFFF0..........",
-    ".........0FFFFFFFFFFF0..........",
-    ".........0F333333333F0..........",
-    "..........0F3333333F0...........",
-    "...........0F33333F0............",
-    "............0F333F0.............",
-    ".............0F3F0..............",
-    "..............030...............",
-    ".............0F3F0..............",
-    "............0FF3FF0.............",
-    "...........0FFF3FFF0............",
-    "..........0FFFF3FFFF0...........",
-    ".........0FFFF333FFFF0..........",
-    ".........0FF3333333FF0..........",
-    ".........0F333333333F0..........",
-    "........000000000000000.........",
-    "........0FFFFFFFFFFFFF0.........",
-    "........000000000000000.........",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-};
-const ResIcon kCursors[] = {{IDC_RESTART_CURSOR, nullptr, 32, 32, kRestartCursor, nullptr, 15, 15}};
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kArtworkIconChecklist, kArtworkIconChecklistSmall},
+                          {PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconChecklist, kArtworkIconChecklistSmall}};
+
+const ResIcon kCursors[] = {{IDC_RESTART_CURSOR, nullptr, 32, 32, kArtworkIconHourglass, nullptr, 15, 15}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_NONE, RES_LIST(kMenus), RES_NONE, RES_LIST(kIcons),
                                     RES_LIST(kCursors)};
 

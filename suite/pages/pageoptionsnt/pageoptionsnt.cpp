@@ -219,60 +219,10 @@ const ResDialog kDialogs[] = {
      RES_LIST(kFarEastItems), nullptr},
 };
 
-// The page's icon: a shaded cube, the 3D driver's options.
-const char* const kCube32[] = {
-    "................................",
-    "................................",
-    "..............0000..............",
-    "............00EEEE00............",
-    "..........00EEEEEEEE00..........",
-    ".......000EEEEEEEEEEEE000.......",
-    ".....00EEEEEEEEEEEEEEEEEE00.....",
-    "...00EEEEEEEEEEEEEEEEEEEEEE00...",
-    "..000EEEEEEEEEEEEEEEEEEEEEE000..",
-    "..00000EEEEEEEEEEEEEEEEEE00000..",
-    "..0CC00000EEEEEEEEEEEE00000440..",
-    "..0CCCC00000EEEEEEEE0000044440..",
-    "..0CCCCCCC0000EEEE000044444440..",
-    "..0CCCCCCCCC000000004444444440..",
-    "..0CCCCCCCCCCC0000444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "..0CCCCCCCCCCCC004444444444440..",
-    "...00CCCCCCCCCC00444444444400...",
-    ".....00CCCCCCCC004444444400.....",
-    ".......000CCCCC0044444000.......",
-    "..........00CCC0044400..........",
-    "............00C00400............",
-    "..............0000..............",
-    "................0...............",
-    "................................",
-};
-const char* const kCube16[] = {
-    "................",
-    "......0000......",
-    "....00EEEE00....",
-    "..00EEEEEEEE00..",
-    "0000EEEEEEEE000.",
-    "0C0000EEEE00000.",
-    "0CCC00000000440.",
-    "0CCCCC000044440.",
-    "0CCCCCC00444440.",
-    "0CCCCCC00444440.",
-    "0CCCCCC00444440.",
-    "00CCCCC00444440.",
-    "..00CCC0044400..",
-    "....00C00400....",
-    "......0000......",
-    "................",
-};
-const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kCube32, kCube16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pageoptionsnt_art.inc"
+
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconCube, kArtworkIconCubeSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_NONE, RES_LIST(kIcons),
                                     RES_NONE};
 

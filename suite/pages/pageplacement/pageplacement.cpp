@@ -218,60 +218,8 @@ const ResDialog kDialogs[] = {
 // of it (105), drawn when the library is built (suite/artwork/pages.cpp).
 #include "pageplacement_art.inc"
 
-// The page's icon: a window brought to its place on the screen.
-const char* const kPlacement32[] = {
-    "................................",
-    "................................",
-    ".000000000000000000000000000000.",
-    ".0666666666BBBBBBBBBB6666666660.",
-    ".06666666666BBBBBBBB66666666660.",
-    ".066666666666BBBBBB666666666660.",
-    ".0666666666666BBBB6666666666660.",
-    ".06666666666666BB66666666666660.",
-    ".066666666666666666666666666660.",
-    ".066666666666666666666666666660.",
-    ".066666666666666666666666666660.",
-    ".0B66666660000000000006666666B0.",
-    ".0BB666666044444444440666666BB0.",
-    ".0BBB6666604444444444066666BBB0.",
-    ".0BBBB66660FFFFFFFFFF06666BBBB0.",
-    ".0BBBBB6660FFFFFFFFFF0666BBBBB0.",
-    ".0BBBBB6660FFFFFFFFFF0666BBBBB0.",
-    ".0BBBB66660FFFFFFFFFF06666BBBB0.",
-    ".0BBB666660FFFFFFFFFF066666BBB0.",
-    ".0BB6666660FFFFFFFFFF0666666BB0.",
-    ".0B66666660000000000006666666B0.",
-    ".066666666666666666666666666660.",
-    ".066666666666666666666666666660.",
-    ".066666666666666666666666666660.",
-    ".06666666666666BB66666666666660.",
-    ".0666666666666BBBB6666666666660.",
-    ".066666666666BBBBBB666666666660.",
-    ".06666666666BBBBBBBB66666666660.",
-    ".0666666666BBBBBBBBBB6666666660.",
-    ".000000000000000000000000000000.",
-    "................................",
-    "................................",
-};
-const char* const kPlacement16[] = {
-    "................",
-    "0000000000000000",
-    "0666666BB6666660",
-    "0666666666666660",
-    "0666666666666660",
-    "0666600000066660",
-    "0666604444066660",
-    "06B660FFFF066B60",
-    "06B660FFFF066B60",
-    "066660FFFF066660",
-    "0666600000066660",
-    "0666666666666660",
-    "0666666666666660",
-    "0666666BB6666660",
-    "0000000000000000",
-    "................",
-};
-const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kPlacement32, kPlacement16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconPlacement, kArtworkIconPlacementSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kArtwork),
                                     RES_LIST(kIcons),   RES_NONE};
 

@@ -347,60 +347,8 @@ const ResDialog kDialogs[] = {
 // (suite/artwork/pages.cpp).
 #include "pagepointer_art.inc"
 
-// The page's icon: the pointer over the colours it can take.
-const char* const kPointer32[] = {
-    "................................",
-    ".0..............................",
-    ".00.............................",
-    ".0F0............................",
-    ".0FF0...........................",
-    ".0FFF0..........................",
-    ".0FFFF0.........................",
-    ".0FFFFF0........................",
-    ".0FFFFFF0.......................",
-    ".0FFFFFFF00000000000.0000000000.",
-    ".0FFFFFFFF0999999990.0BBBBBBBB0.",
-    ".0FFFFFFFFF099999990.0BBBBBBBB0.",
-    ".0FFFFFF000009999990.0BBBBBBBB0.",
-    ".0FFF0FF0.0999999990.0BBBBBBBB0.",
-    ".0FF0.0FF00999999990.0BBBBBBBB0.",
-    ".0F0..0FF00000000000.0000000000.",
-    ".00....0FF0.....................",
-    ".0.....0FF0000000000.0000000000.",
-    "........0FF0AAAAAAA0.0EEEEEEEE0.",
-    "........0FF0AAAAAAA0.0EEEEEEEE0.",
-    ".........00AAAAAAAA0.0EEEEEEEE0.",
-    "..........0AAAAAAAA0.0EEEEEEEE0.",
-    "..........0AAAAAAAA0.0EEEEEEEE0.",
-    "..........0000000000.0000000000.",
-    "................................",
-    "..........0000000000.0000000000.",
-    "..........0CCCCCCCC0.0DDDDDDDD0.",
-    "..........0CCCCCCCC0.0DDDDDDDD0.",
-    "..........0CCCCCCCC0.0DDDDDDDD0.",
-    "..........0CCCCCCCC0.0DDDDDDDD0.",
-    "..........0CCCCCCCC0.0DDDDDDDD0.",
-    "..........0000000000.0000000000.",
-};
-const char* const kPointer16[] = {
-    "0...............",
-    "00..............",
-    "0F0.............",
-    "0FF0............",
-    "0FFF0...........",
-    "0FFFF00000000000",
-    "0FF000099900AAA0",
-    "0F0F0.099900AAA0",
-    "00.0F0099900AAA0",
-    "....000000000000",
-    "......0000000000",
-    "......0CCC00BBB0",
-    "......0CCC00BBB0",
-    "......0CCC00BBB0",
-    "......0000000000",
-    "................",
-};
-const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kPointer32, kPointer16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+const ResIcon kIcons[] = {{PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconPointer, kArtworkIconPointerSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_LIST(kArtwork),
                                     RES_LIST(kIcons),   RES_NONE};
 

@@ -358,7 +358,7 @@ void RestoreAppliedSelection(HWND dialog, WORD appliedMode, WORD appliedSlot) {
     g_res.selectedMode = appliedMode;
     FillVirtualList(dialog, applied);
     g_res.selectedSlot = appliedSlot;
-    SendDlgItemMessageA(dialog, IDC_DESKTOP_LIST, LB_SETCURSEL, appliedSlot, 0);
+    SelectSlotItem(GetDlgItem(dialog, IDC_DESKTOP_LIST), appliedSlot);
     RepaintPreview(dialog);
     SendMessageA(g_res.sheet, PSM_UNCHANGED, (WPARAM)g_res.page, 0);
     g_res.changed = false;

@@ -82,6 +82,8 @@ int SetFontDpi(int dpi);
 int GetScreenDpi(void);
 int BuildVirtualList(HWND list, const ResolutionEntry& entry);
 int FillVirtualList(HWND dialog, const ResolutionEntry& entry);
+// Selects the desktop list's item whose data is `slot`.
+void SelectSlotItem(HWND list, int slot);
 int VirtualShapeName(const ResolutionEntry& entry, int slot, char* buffer, int size, HWND window);
 BOOL SameVirtualSize(const VirtualSize& a, const VirtualSize& b);
 BOOL IsFarEastLocale(void);

@@ -43,7 +43,8 @@ const ResString kStrings[] = {
 };
 
 constexpr DWORD kList = LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
-constexpr DWORD kShapeList = LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kShapeList =
+    LBS_SORT | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 
 // Every item is created visible, as the dialog resources of the other libraries make them.
@@ -95,66 +96,15 @@ const ResDialog kDialogs[] = {
     {0, "KEEPSETTINGS_FAREAST", kPopup, 0, 0, 0, 176, 46, "Modeshift", "System", 8, RES_LIST(kKeepItems), nullptr},
 };
 
-// The preview's pictures, drawn when the library is built (suite/artwork/pages.cpp): a desktop
-// of each shape's proportions (flat 107, skyline 115, panorama 113, grand 106) and the monitor
-// over it, ORed (109) and then ANDed (108) onto the preview.
+// The preview's pictures, drawn when the library is built (suite/artwork/pages.cpp): the monitor,
+// which fills the preview window but a 5-pixel edge, ORed (109) and then ANDed (108) onto the
+// preview, and under it a desktop of each shape (flat 107, skyline 115, panorama 113, grand 106)
+// the size of the monitor's screen.
 #include "pageresolution_art.inc"
 
-// The page's icon: a monitor whose screen grows or shrinks.
-const char* const kResolution32[] = {
-    "................................",
-    ".000000000000000000000000000000.",
-    ".0FFFFFFFFFFFFFFFFFFFFFFFFFFF80.",
-    ".0F8888888888888888888888888F80.",
-    ".0F8666666666666666666666666F80.",
-    ".0F866666FFFFF66666666666666F80.",
-    ".0F866666FFFF666666666666666F80.",
-    ".0F866666FFFF666666666666666F80.",
-    ".0F866666FF6FF66666666666666F80.",
-    ".0F866666F666FF6666666666666F80.",
-    ".0F86666666666FF666666666666F80.",
-    ".0F866666666666FF66666666666F80.",
-    ".0F8666666666666FF6666666666F80.",
-    ".0F86666666666666FF6666F6666F80.",
-    ".0F866666666666666FF66FF6666F80.",
-    ".0F8666666666666666FFFFF6666F80.",
-    ".0F86666666666666666FFFF6666F80.",
-    ".0F8666666666666666FFFFF6666F80.",
-    ".0F866666666666666FFFFFF6666F80.",
-    ".0F8666666666666666666666666F80.",
-    ".0FFFFFFFFFFFFFFFFFFFFFFFFFFF80.",
-    ".0F7777777777777777777777777780.",
-    ".0F7777777777777777777777777780.",
-    ".088888888888888888888888888880.",
-    ".000000000000000000000000000000.",
-    "...........0888888880...........",
-    "...........0888888880...........",
-    ".......000000000000000000.......",
-    ".......088888888888888880.......",
-    ".......000000000000000000.......",
-    "................................",
-    "................................",
-};
-const char* const kResolution16[] = {
-    "................",
-    "0000000000000000",
-    "08888888888888F0",
-    "08666FFF666666F0",
-    "08666FF6666666F0",
-    "08666F6F666666F0",
-    "08666666F66666F0",
-    "086666666F6F66F0",
-    "0866666666FF66F0",
-    "086666666FFF66F0",
-    "0FFFFFFFFFFFFFF0",
-    "0888888888888880",
-    "0000000000000000",
-    "......0000......",
-    "...0000000000...",
-    "................",
-};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32, kResolution32, kResolution16},
-                          {PAGE_ICON_SHELL, nullptr, 32, 32, kResolution32, kResolution16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kArtworkIconResolution, kArtworkIconResolutionSmall},
+                          {PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconResolution, kArtworkIconResolutionSmall}};
 
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
                                     RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};

@@ -158,7 +158,8 @@ int BuildVirtualList(HWND list, const ResolutionEntry& e) {
     for (int bit = 0; bit < 3; ++bit)
         if (flags & (1 << bit)) g_slots[built++] = shapes[bit];
     for (int i = built; i < 4; ++i) g_slots[i] = VirtualSize{0, 0};
-    // The items keep the slots' order and carry their names, so that the list reads as shown.
+    // The items carry their names, so that the list sorts them as it shows them, and their
+    // slots as data.
     for (int slot = 0; slot < built; ++slot) {
         char name[80];
         VirtualShapeName(e, slot, name, sizeof name, list);
@@ -184,9 +185,19 @@ int FillVirtualList(HWND dialog, const ResolutionEntry& entry) {
         }
     }
     const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
-    SendMessageA(list, LB_SETCURSEL, (WPARAM)selected, 0);
+    SelectSlotItem(list, selected);
     RepaintList(list, (int)top);
     return selected;
+}
+
+void SelectSlotItem(HWND list, int slot) {
+    // The list is sorted by the shapes' names: an item's place is not its slot.
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT item = 0; item < count; ++item)
+        if (SendMessageA(list, LB_GETITEMDATA, (WPARAM)item, 0) == slot) {
+            SendMessageA(list, LB_SETCURSEL, (WPARAM)item, 0);
+            return;
+        }
 }
 
 int VirtualShapeName(const ResolutionEntry& entry, int slot, char* buffer, int size, HWND window) {

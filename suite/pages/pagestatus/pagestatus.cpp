@@ -295,61 +295,11 @@ const ResDialog kDialogs[] = {
 const ResMenuItem kMenuItems[] = {{MF_STRING, 2, "&Close", nullptr, 0}};
 const ResMenu kMenus[] = {{0, "OPTIONS_MENU", RES_LIST(kMenuItems)}};
 
-// The page's icon: a report on a clipboard, ticked.
-const char* const kClipboard32[] = {
-    "................................",
-    "...........0000000000...........",
-    "...........0770000770...........",
-    "....000000007700007700000000....",
-    "....033333307777777703333330....",
-    "....033333307777777703333330....",
-    "....033000000000000000000330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FF4444444444444F0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FF888888888FFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FF888888888888FF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FF8888888FFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FF8888888FFFFF2F0330....",
-    "....0330FFFFFFFFF2FFF2FF0330....",
-    "....0330FFFFFFFFFF2F2FFF0330....",
-    "....0330FF8888888FF2FFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....0330FFFFFFFFFFFFFFFF0330....",
-    "....033000000000000000000330....",
-    "....033333333333333333333330....",
-    "....000000000000000000000000....",
-    "................................",
-};
-const char* const kClipboard16[] = {
-    "......0000......",
-    "..000007700000..",
-    "..033300003330..",
-    "..030000000030..",
-    "..030FFFFFF030..",
-    "..030F4444F030..",
-    "..030FFFFFF030..",
-    "..030F8888F030..",
-    "..030FFFFFF030..",
-    "..030F8888F030..",
-    "..030FFFFFF030..",
-    "..030F8888F030..",
-    "..030FFFFFF030..",
-    "..030FFFFFF030..",
-    "..030000000030..",
-    "..000000000000..",
-};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32, kClipboard32, kClipboard16},
-                          {PAGE_ICON_SHELL, nullptr, 32, 32, kClipboard32, kClipboard16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pagestatus_art.inc"
+
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kArtworkIconClipboard, kArtworkIconClipboardSmall},
+                          {PAGE_ICON_SHELL, nullptr, 32, 32, kArtworkIconClipboard, kArtworkIconClipboardSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_LIST(kMenus), RES_NONE,
                                     RES_LIST(kIcons),   RES_NONE};
 

@@ -456,61 +456,9 @@ const ResDialog kDialogs[] = {
 // 113 - (halt - 1025) - offset(colour): white 0, red 9, blue 6, green 3.
 #include "pagestop_art.inc"
 
-// The page's icon: a stop sign, the stop box holding the view.
-const char* const kStopSign32[] = {
-    "................................",
-    "................................",
-    "..........000000000000..........",
-    ".........0FFFFFFFFFFFF0.........",
-    "........0FF9999999999FF0........",
-    ".......0FF999999999999FF0.......",
-    "......0FF99999999999999FF0......",
-    ".....0FF9999999999999999FF0.....",
-    "....0FF999999999999999999FF0....",
-    "...0FF99999999999999999999FF0...",
-    "..0FF9999999999999999999999FF0..",
-    "..0F999999999999999999999999F0..",
-    "..0F999999999999999999999999F0..",
-    "..0F999999999999999999999999F0..",
-    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
-    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
-    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
-    "..0F999FFFFFFFFFFFFFFFFFF999F0..",
-    "..0F999999999999999999999999F0..",
-    "..0F999999999999999999999999F0..",
-    "..0F999999999999999999999999F0..",
-    "..0FF9999999999999999999999FF0..",
-    "...0FF99999999999999999999FF0...",
-    "....0FF999999999999999999FF0....",
-    ".....0FF9999999999999999FF0.....",
-    "......0FF99999999999999FF0......",
-    ".......0FF999999999999FF0.......",
-    "........0FF9999999999FF0........",
-    ".........0FFFFFFFFFFFF0.........",
-    "..........000000000000..........",
-    "................................",
-    "................................",
-};
-const char* const kStopSign16[] = {
-    "................",
-    "....00000000....",
-    "...0F999999F0...",
-    "..0F99999999F0..",
-    ".0F9999999999F0.",
-    ".09999999999990.",
-    ".09999999999990.",
-    ".099FFFFFFFF990.",
-    ".099FFFFFFFF990.",
-    ".09999999999990.",
-    ".09999999999990.",
-    ".0F9999999999F0.",
-    "..0F99999999F0..",
-    "...0F999999F0...",
-    "....00000000....",
-    "................",
-};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32, kStopSign32, kStopSign16},
-                          {210, nullptr, 32, 32, kStopSign32, kStopSign16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kArtworkIconStopSign, kArtworkIconStopSignSmall},
+                          {210, nullptr, 32, 32, kArtworkIconStopSign, kArtworkIconStopSignSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE,
                                     RES_LIST(kArtwork), RES_LIST(kIcons),   RES_NONE};
 

@@ -359,61 +359,11 @@ const ResDialog kDialogs[] = {
      nullptr},
 };
 
-// The page's icon: a magnifying glass.
-const char* const kMagnifier32[] = {
-    "................................",
-    ".......0000000000...............",
-    "......088888888880..............",
-    "....0088000000008800............",
-    "...08800EEEEEEEE00880...........",
-    "...080EEEEEEEEEEEE080...........",
-    "..080EEEEFFFEEEEEEE080..........",
-    ".0880EEEEFFFEEEEEEE0880.........",
-    ".080EEEFFEEEEEEEEEEE080.........",
-    ".080EEEFFEEEEEEEEEEE080.........",
-    ".080EEEFFEEEEEEEEEEE080.........",
-    ".080EEEEEEEEEEEEEEEE080.........",
-    ".080EEEEEEEEEEEEEEEE080.........",
-    ".080EEEEEEEEEEEEEEEE080.........",
-    ".080EEEEEEEEEEEEEEEE080.........",
-    ".080EEEEEEEEEEEEEEEE080.........",
-    ".0880EEEEEEEEEEEEEE0880.........",
-    "..080EEEEEEEEEEEEEE080..........",
-    "...080EEEEEEEEEEEE0800..........",
-    "...08800EEEEEEEE0088030.........",
-    "....00880000000088003330........",
-    "......0888888888800333330.......",
-    ".......0000000000..0333330......",
-    "....................0333330.....",
-    ".....................0333330....",
-    "......................0333330...",
-    ".......................0333330..",
-    "........................033330..",
-    ".........................0330...",
-    "..........................00....",
-    "................................",
-    "................................",
-};
-const char* const kMagnifier16[] = {
-    ".....000........",
-    "...0088800......",
-    "..080000080.....",
-    ".080EEEEE080....",
-    ".00EEFEEEE00....",
-    "080EFEEEEE080...",
-    "080EEEEEEE080...",
-    "080EEEEEEE080...",
-    ".00EEEEEEE00....",
-    ".080EEEEE080....",
-    "..0800000800....",
-    "...0088800030...",
-    ".....000...030..",
-    "............030.",
-    ".............0..",
-    "................",
-};
-const ResIcon kIcons[] = {{200, nullptr, 32, 32, kMagnifier32, kMagnifier16},
-                          {210, nullptr, 32, 32, kMagnifier32, kMagnifier16}};
+// The icons, drawn when the module is built (suite/artwork/icons.cpp).
+#include "pagezoom_art.inc"
+
+const ResIcon kIcons[] = {{200, nullptr, 32, 32, kArtworkIconMagnifier, kArtworkIconMagnifierSmall},
+                          {210, nullptr, 32, 32, kArtworkIconMagnifier, kArtworkIconMagnifierSmall}};
 const ModuleResources kResources = {RES_LIST(kStrings), RES_LIST(kDialogs), RES_NONE, RES_NONE, RES_LIST(kIcons),
                                     RES_NONE};
 

@@ -1,15 +1,17 @@
-// Frames of triangles, strips and fans drawn in software through the ICD client model, with
-// the shade model the context starts with (the client sent none). The generic filler then
-// sets each triangle up flat, in the colour of its first vertex by window y, and computes
-// no colour change per pixel; the colour store, chosen as the smooth one for any shade model
-// but FLAT, steps by that change all the same. Every pixel of the window is checked.
+// Frames of triangles, strips and fans drawn in software through the ICD client model. A
+// context that never sent a shade model shades smoothly, as one that sent SMOOTH does, on
+// either filler (the generic one, or at 16 bits the fast one) and so at every depth: one
+// picture whatever the screen. FLAT strips and fans take each triangle's newest vertex's
+// colour. Every pixel of the window is checked.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "icd/gl_enums.h"
 #include "icd/icd_vertex.h"
 #include "server_fixture.h"
 
@@ -31,15 +33,24 @@ constexpr int kFrameLeft = 24, kFrameTop = 16, kFrameWidth = 32, kFrameHeight = 
 struct FrameCase {
     const char* name;
     uint32_t message;
-    std::vector<int> corners; // in message order
+    std::vector<int> corners;      // in message order
+    int triangles[2][3];           // the corners of each triangle drawn, its newest last
 };
 // The strip and the separate triangles split the parallelogram along corners 1–2, the fan
 // along corners 0–3.
 const FrameCase kFrameCases[] = {
-    {"triangles", MSG_Triangles, {0, 1, 2, 1, 3, 2}},
-    {"strip", MSG_TriangleStrip, {0, 1, 2, 3}},
-    {"fan", MSG_TriangleFan, {0, 1, 3, 2}},
+    {"triangles", MSG_Triangles, {0, 1, 2, 1, 3, 2}, {{0, 1, 2}, {1, 3, 2}}},
+    {"strip", MSG_TriangleStrip, {0, 1, 2, 3}, {{0, 1, 2}, {1, 2, 3}}},
+    {"fan", MSG_TriangleFan, {0, 1, 3, 2}, {{0, 1, 3}, {0, 3, 2}}},
 };
+
+// The shade model a frame sends, if any; separate triangles are left out of FLAT, whose
+// colour the client gives them in colour blocks.
+struct ShadeCase {
+    const char* name;
+    uint32_t model; // 0: none sent
+};
+const ShadeCase kShadeCases[] = {{"no shade model", 0}, {"SMOOTH", GL_SMOOTH}, {"FLAT", GL_FLAT}};
 
 // The sign of the cross product: which side of the line a–b point p lies on.
 float Side(FramePoint a, FramePoint b, FramePoint p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
@@ -50,28 +61,45 @@ bool InParallelogram(FramePoint p) {
     return (s[0] > 0 && s[1] > 0 && s[2] > 0 && s[3] > 0) || (s[0] < 0 && s[1] < 0 && s[2] < 0 && s[3] < 0);
 }
 
-// The packed colour a window pixel must show: each triangle flat in its first corner's
-// colour. The fan's two triangles both start at corner 0; the other split gives the
-// triangle beyond the diagonal 1–2 its corner 1.
-uint32_t ExpectedColor(const FrameCase& c, bool oneColor, int x, int y) {
+// The colour a window pixel must show, channels 0 to 255 (red, green, blue): the clear
+// colour outside; inside, the triangle holding the pixel's centre, shaded smoothly between
+// its corners' colours or flat in its newest corner's.
+std::vector<float> ExpectedColor(const FrameCase& c, bool oneColor, bool flat, int x, int y) {
     const FramePoint p{(float)x + 0.5f, (float)y + 0.5f};
-    if (!InParallelogram(p)) return kFrameClear;
-    if (oneColor) return kOneColor;
-    if (c.message == MSG_TriangleFan) return kCornerColor[0];
-    const bool nearCorner0 = (Side(kCorner[1], kCorner[2], p) > 0) == (Side(kCorner[1], kCorner[2], kCorner[0]) > 0);
-    return kCornerColor[nearCorner0 ? 0 : 1];
+    const auto channels = [](uint32_t argb) {
+        return std::vector<float>{(float)((argb >> 16) & 255), (float)((argb >> 8) & 255), (float)(argb & 255)};
+    };
+    if (!InParallelogram(p)) return channels(kFrameClear);
+    const int* t = c.triangles[0];
+    const FramePoint a = kCorner[t[0]], b = kCorner[t[1]], d = kCorner[t[2]];
+    const float w[3] = {Side(b, d, p), Side(d, a, p), Side(a, b, p)};
+    if (!((w[0] > 0 && w[1] > 0 && w[2] > 0) || (w[0] < 0 && w[1] < 0 && w[2] < 0))) t = c.triangles[1];
+    const auto color = [&](int corner) { return channels(oneColor ? kOneColor : kCornerColor[corner]); };
+    if (flat) return color(t[2]);
+    const FramePoint q[3] = {kCorner[t[0]], kCorner[t[1]], kCorner[t[2]]};
+    const float weight[3] = {Side(q[1], q[2], p), Side(q[2], q[0], p), Side(q[0], q[1], p)};
+    const float area = weight[0] + weight[1] + weight[2];
+    std::vector<float> out(3, 0.0f);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) out[(size_t)i] += weight[k] / area * color(t[k])[(size_t)i];
+    return out;
 }
 
 class TriangleFrames : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     TriangleFrames() : ServerFixture(servertest::Config(GetParam())) {}
 
-    // A packed colour as the screen holds it.
-    uint32_t OnScreen(uint32_t c) const {
-        const uint32_t r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
-        return GetParam() == 2 ? (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3) : c & 0xFFFFFFu;
+    // Whether a screen pixel shows the channels to within one level of the screen's.
+    bool Shows(uint32_t pixel, const std::vector<float>& want) const {
+        const int bits[3] = {GetParam() == 2 ? 5 : 8, GetParam() == 2 ? 6 : 8, GetParam() == 2 ? 5 : 8};
+        const int shift[3] = {GetParam() == 2 ? 11 : 16, GetParam() == 2 ? 5 : 8, 0};
+        for (int i = 0; i < 3; ++i) {
+            const int max = (1 << bits[i]) - 1;
+            const int level = (int)((pixel >> shift[i]) & (uint32_t)max);
+            if (std::abs((float)level - want[(size_t)i] * (float)max / 255.0f) > 1.0f) return false;
+        }
+        return true;
     }
-    uint32_t ScreenMask() const { return GetParam() == 2 ? 0xFFFFu : 0xFFFFFFu; }
 
     static std::vector<uint8_t> Group(const FrameCase& c, bool oneColor) {
         std::vector<uint8_t> group(sizeof(IcdVertexGroup));
@@ -89,40 +117,48 @@ protected:
     }
 };
 
-TEST_P(TriangleFrames, EachTriangleFillsInItsFlatColourWhenNoShadeModelWasSent) {
+// Each frame begins with InitDDContext, so a model an earlier frame sent is forgotten. With
+// a stencil test that every pixel passes the generic filler draws at both depths; without
+// it the fast filler draws at 16 bits (at 32 the buffer's alpha keeps to the generic one).
+TEST_P(TriangleFrames, ShadingIsOnePictureAtEveryDepthAndSmoothUnlessFlatWasSent) {
     SetOptions("HWAccel", 0);
     HWND hwnd = NewWindow(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
     Ready(hwnd, 2); // double-buffered, depth, stencil
-    for (const FrameCase& c : kFrameCases)
-        for (const bool oneColor : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (oneColor ? ", one colour" : ", a colour per corner"));
-            sim::IcdBatch batch;
-            batch.addWord(MSG_InitDDContext, 0);
-            // A stencil test that every pixel passes keeps the triangles off the fast
-            // fillers at both depths (at 32 bits the buffer's alpha does so already).
-            batch.addWord(MSG_Enable, ENABLE_STENCIL_TEST);
-            batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 0.0f, 1.0f, 1.0f}, 0};
-            batch.addWord(MSG_Clear, 0x4400); // colour and stencil
-            const std::vector<uint8_t> group = Group(c, oneColor);
-            batch.addPrimitive(c.message, 1, group.data(), (uint32_t)group.size());
-            batch.end();
-            ASSERT_EQ(client_.attention(hwnd, batch), 1);
-            ASSERT_EQ(client_.swapBuffers(hwnd), 1);
-            int wrong = 0;
-            std::string first;
-            for (int y = 0; y < kFrameHeight; ++y)
-                for (int x = 0; x < kFrameWidth; ++x) {
-                    const uint32_t p =
-                        machine_.board().ScreenPixel(kFrameLeft + x, kFrameTop + kFrameHeight - 1 - y) & ScreenMask();
-                    const uint32_t want = OnScreen(ExpectedColor(c, oneColor, x, y));
-                    if (p != want && wrong++ == 0) {
-                        char text[80];
-                        snprintf(text, sizeof text, "window pixel %d,%d: %#x for %#x", x, y, p, want);
-                        first = text;
-                    }
+    for (const ShadeCase& shade : kShadeCases)
+        for (const uint32_t enables : {(uint32_t)ENABLE_STENCIL_TEST, 0u})
+            for (const FrameCase& c : kFrameCases)
+                for (const bool oneColor : {true, false}) {
+                    const bool flat = shade.model == GL_FLAT;
+                    if (flat && c.message == MSG_Triangles) continue;
+                    SCOPED_TRACE(std::string(shade.name) + (enables ? ", stencil test, " : ", ") + c.name +
+                                 (oneColor ? ", one colour" : ", a colour per corner"));
+                    sim::IcdBatch batch;
+                    batch.addWord(MSG_InitDDContext, 0);
+                    if (shade.model) batch.addWord(MSG_ShadingModel, shade.model);
+                    batch.addWord(MSG_Enable, enables);
+                    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 0.0f, 1.0f, 1.0f}, 0};
+                    batch.addWord(MSG_Clear, 0x4400); // colour and stencil
+                    const std::vector<uint8_t> group = Group(c, oneColor);
+                    batch.addPrimitive(c.message, 1, group.data(), (uint32_t)group.size());
+                    batch.end();
+                    ASSERT_EQ(client_.attention(hwnd, batch), 1);
+                    ASSERT_EQ(client_.swapBuffers(hwnd), 1);
+                    int wrong = 0;
+                    std::string first;
+                    for (int y = 0; y < kFrameHeight; ++y)
+                        for (int x = 0; x < kFrameWidth; ++x) {
+                            const uint32_t p =
+                                machine_.board().ScreenPixel(kFrameLeft + x, kFrameTop + kFrameHeight - 1 - y);
+                            const std::vector<float> want = ExpectedColor(c, oneColor, flat, x, y);
+                            if (!Shows(p, want) && wrong++ == 0) {
+                                char text[120];
+                                snprintf(text, sizeof text, "window pixel %d,%d: %#x for %.1f %.1f %.1f", x, y, p,
+                                         want[0], want[1], want[2]);
+                                first = text;
+                            }
+                        }
+                    EXPECT_EQ(wrong, 0) << first;
                 }
-            EXPECT_EQ(wrong, 0) << first;
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TriangleFrames, ::testing::Values(2u, 4u),

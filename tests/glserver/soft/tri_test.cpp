@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "soft/prim.h"
 #include "soft/tri.h"
@@ -311,6 +313,85 @@ TEST_F(TriTest, PolygonOffsetIsHandedToTheSpansWhenItAppliesToTheMode) {
         // The slope m is dzdx (about 100, truncated); factor 2 makes the tolerance 2.
         EXPECT_NEAR(offsetSeen, c.expected, 2.5f) << (int)c.fillEnable;
     }
+}
+
+// The rows a triangle's walk hands to the span stages: those outside the clip box are
+// counted, only those in [gKeepTop, gKeepBottom) are recorded.
+int gRowsOutsideBox = 0;
+int32_t gKeepTop = 0, gKeepBottom = 0;
+void CountingClipStage(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+    if (span->y < dd->clipBox[1] || span->y >= dd->clipBox[3]) ++gRowsOutsideBox;
+    __glScissorSpan(dd, cb, span, shade, n);
+}
+void KeptRowsStage(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+    if (span->y >= gKeepTop && span->y < gKeepBottom) ExpandingStage(dd, cb, span, shade, n);
+}
+
+// A triangle cut by the clip box walks only the rows in it, and draws there what its whole
+// walk draws: the same pixels with the same depths (edges and depth step by whole steps),
+// the colours the plane's at the pixel centres. The box lies across both parts of the
+// triangle, in one of them, far inside a triangle of 200,000 rows, and holds no row. Over
+// 100,000 rows the 16.16 edges and the float steps leave the plane by a fraction of a level,
+// the whole walk as much as the cut one: there the colours are not compared.
+TEST_F(TriTest, TheClipBoxCutsTheRowsWalkedAndKeepsThePixels) {
+    dd_->enableFlags = ENABLE_DEPTH_TEST;
+    dd_->spanStages[0] = CountingClipStage;
+    dd_->spanStages[1] = KeptRowsStage;
+    auto attr = [](float x, float y, float* rgba, uint32_t* z) {
+        rgba[0] = 2.0f * x + 1.0f;
+        rgba[1] = 0.25f * y + 2.0f;
+        rgba[2] = x + 0.25f * y;
+        rgba[3] = 0.5f * x + 10.0f;
+        *z = (uint32_t)(1000000.0 * x + 10000.0 * y + 2147483648.0);
+    };
+    const std::vector<P> longLeft = {{5, -40.3f}, {70.6f, 30.2f}, {20.1f, 150.7f}};
+    const std::vector<P> longRight = {{70, -40.3f}, {5.6f, 30.2f}, {50.1f, 150.7f}};
+    const std::vector<P> tall = {{3, -100000.25f}, {90.5f, 40.5f}, {10, 100000.75f}};
+    const struct {
+        const char* what;
+        const std::vector<P>& triangle;
+        int32_t top, bottom;
+        bool planeColours = true;
+    } cases[] = {
+        {"long edge left, both parts", longLeft, 20, 60},   {"long edge left, lower part", longLeft, 40, 70},
+        {"long edge left, upper part", longLeft, -10, 10},  {"long edge right, both parts", longRight, 20, 60},
+        {"long edge right, lower part", longRight, 40, 70}, {"long edge right, upper part", longRight, -10, 10},
+        {"200,000 rows", tall, 30, 50, false},              {"no row", longLeft, 30, 30},
+    };
+    for (const Filler& f : kFillers)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.what);
+            gKeepTop = c.top;
+            gKeepBottom = c.bottom;
+            // The whole walk, in a box holding every row.
+            dd_->clipBox[1] = -200000;
+            dd_->clipBox[3] = 200000;
+            seen_.clear();
+            Draw(f.proc, c.triangle, attr);
+            const std::map<std::pair<int, int>, Seen> whole = seen_;
+            ASSERT_EQ(whole.empty(), c.top == c.bottom);
+
+            dd_->clipBox[1] = c.top;
+            dd_->clipBox[3] = c.bottom;
+            seen_.clear();
+            gRowsOutsideBox = 0;
+            Draw(f.proc, c.triangle, attr);
+            EXPECT_EQ(gRowsOutsideBox, 0);
+            std::set<std::pair<int, int>> wholeCovered;
+            for (const auto& [p, v] : whole) wholeCovered.insert(p);
+            EXPECT_EQ(Covered(), wholeCovered);
+            for (const auto& [p, s] : seen_) {
+                float expect[4];
+                uint32_t ez;
+                attr(p.first + 0.5f, p.second + 0.5f, expect, &ez);
+                for (int k = 0; k < 3 && c.planeColours; ++k)
+                    ASSERT_NEAR(s.color[k], expect[k], 0.02f) << "component " << k << " at " << p.first << ","
+                                                              << p.second;
+                if (f.proc != __glFillRGBTriangle) {
+                    ASSERT_EQ(s.z, whole.at(p).z) << p.first << "," << p.second;
+                }
+            }
+        }
 }
 
 // ---- antialiased triangles -----------------------------------------------------------------------------

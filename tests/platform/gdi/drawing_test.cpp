@@ -413,6 +413,11 @@ TEST_F(Drawing, OriginsMoveDrawingAndConvertPoints) {
     EXPECT_EQ(p.y, 1);
     SetPixel(c.dc, 1, 1, kRed);
     EXPECT_EQ(GetPixel(c.dc, 1, 1), kRed);
+    // The clip box is the bitmap in logical coordinates; a bad DC has none.
+    RECT box{};
+    EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right, box.bottom}), std::vector<LONG>({-4, -3, 6, 7}));
+    EXPECT_EQ(GetClipBox((HDC)0x7777, &box), 0);
     SetViewportOrgEx(c.dc, 0, 0, &p);
     EXPECT_EQ(p.x, 4);
     SetWindowOrgEx(c.dc, 0, 0, nullptr);

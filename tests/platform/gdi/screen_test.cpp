@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gdi_colors.h"
@@ -116,6 +117,11 @@ TEST_F(ScreenDc, DrawingOnTheScreenWaitsForTheWin16Lock) {
     DeleteDC(screen);
 }
 
+std::string Corners(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 TEST_F(ScreenDc, AWindowsDcDrawsFromItsOriginWithinItsVisibleRectangles) {
     Start(4);
     PlatGdiSetWindowPlacer(&FakePlacer);
@@ -135,6 +141,10 @@ TEST_F(ScreenDc, AWindowsDcDrawsFromItsOriginWithinItsVisibleRectangles) {
     EXPECT_EQ(Board().ScreenPixel(120, 70), 0u) << "below the visible rectangles";
     EXPECT_EQ(GetPixel(dc, 55, 5), CLR_INVALID) << "reading the gap";
     EXPECT_EQ(GetPixel(dc, 65, 5), kRed);
+    // The clip box holds both visible rectangles, from the client origin.
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+    EXPECT_EQ(Corners(box), "-4,-20 100,30");
     // BeginPaint's clip narrows what a fill touches.
     HBRUSH white = (HBRUSH)GetStockObject(WHITE_BRUSH);
     EXPECT_EQ(IntersectClipRect(dc, 2, 3, 6, 5), SIMPLEREGION);
@@ -143,6 +153,8 @@ TEST_F(ScreenDc, AWindowsDcDrawsFromItsOriginWithinItsVisibleRectangles) {
     EXPECT_EQ(Board().ScreenPixel(105, 44), 0x00FFFFFFu);
     EXPECT_EQ(Board().ScreenPixel(106, 44), red);
     EXPECT_EQ(Board().ScreenPixel(102, 45), red);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(Corners(box), "2,3 6,5");
     ReleaseDC((HWND)0x501, dc);
 
     // The whole window's DC starts at the window's corner.
@@ -159,6 +171,8 @@ TEST_F(ScreenDc, AWindowsDcDrawsFromItsOriginWithinItsVisibleRectangles) {
     FillRect(unknown, &all, brush);
     EXPECT_EQ(Board().ScreenPixel(0, 0), 0u);
     EXPECT_EQ(PlatGdiRecordCount(), 1u);
+    EXPECT_EQ(GetClipBox(unknown, &box), NULLREGION);
+    EXPECT_EQ(Corners(box), "0,0 0,0");
     ReleaseDC((HWND)0x502, unknown);
     DeleteObject(brush);
 }

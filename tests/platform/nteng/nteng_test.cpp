@@ -1,6 +1,7 @@
 // The NT display engine's services as a kernel-mode display library meets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "failing_allocations.h"
 #include "ntdriver/client_memory.h"
 #include "plat/nteng.h"
+#include "plat/user.h"
+#include "win32/user.h"
 #include "win32/winddi.h"
 
 namespace {
@@ -175,6 +178,72 @@ TEST_F(NtEngine, WindowObjectsEnumerateTheirRectanglesOneAtATimeTheLastWithFalse
     PlatNtDestroyWindow(hwnd);
     EXPECT_EQ(gChanges, (std::vector<FLONG>{WOC_RGN_CLIENT, WOC_DELETE}));
     EXPECT_EQ(PlatNtWindowObjects(), 0u);
+}
+
+// The rectangles a window object enumerates, as {left, top, right, bottom}.
+std::vector<std::vector<LONG>> Enumerated(WNDOBJ* wo) {
+    std::vector<std::vector<LONG>> out;
+    WNDOBJ_cEnumStart(wo, CT_RECTANGLES, CD_ANY, 0);
+    ENUMRECTS er{};
+    for (BOOL more = TRUE; more;) {
+        more = WNDOBJ_bEnum(wo, sizeof er, reinterpret_cast<ULONG*>(&er));
+        for (ULONG i = 0; i < er.c; ++i) out.push_back({er.arcl[i].left, er.arcl[i].top, er.arcl[i].right, er.arcl[i].bottom});
+    }
+    return out;
+}
+
+// The window object of a window of the window manager takes its client area and clip from
+// USER, and follows the window as it is covered, moved and resized, until DestroyWindow ends
+// it.
+TEST_F(NtEngine, TheWindowObjectOfAUserWindowFollowsItUntilItIsDestroyed) {
+    PlatUserReset();
+    PlatUserSetScreenSize(640, 480);
+    gChanges.clear();
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = "EngineFollows";
+    RegisterClassA(&cls);
+    auto popup = [](int x, int y, int w, int h) {
+        return CreateWindowExA(0, "EngineFollows", "", WS_POPUP | WS_VISIBLE, x, y, w, h, 0, 0, 0, nullptr);
+    };
+    const HWND hwnd = popup(10, 20, 40, 30);
+    SURFOBJ owner{};
+    WNDOBJ* wo = EngCreateWnd(&owner, hwnd, RecordChange, WO_RGN_CLIENT, 1);
+    ASSERT_NE(wo, nullptr);
+    HWND over = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<LONG> client;
+        std::vector<std::vector<LONG>> visible;
+    };
+    const Step steps[] = {
+        {"a window over its top right", [&] { over = popup(30, 0, 40, 30); }, {10, 20, 50, 50},
+         {{10, 20, 30, 30}, {10, 30, 50, 50}}},
+        {"moved clear and resized", [&] { MoveWindow(hwnd, 100, 120, 60, 20, TRUE); }, {100, 120, 160, 140},
+         {{100, 120, 160, 140}}},
+        {"hidden", [&] { ShowWindow(hwnd, SW_HIDE); }, {100, 120, 160, 140}, {}},
+    };
+    auto client = [&] {
+        return std::vector<LONG>{wo->rclClient.left, wo->rclClient.top, wo->rclClient.right, wo->rclClient.bottom};
+    };
+    EXPECT_EQ(client(), (std::vector<LONG>{10, 20, 50, 50})) << "as created";
+    EXPECT_EQ(Enumerated(wo), (std::vector<std::vector<LONG>>{{10, 20, 50, 50}})) << "as created";
+    for (const Step& step : steps) {
+        gChanges.clear();
+        step.act();
+        EXPECT_EQ(client(), step.client) << step.what;
+        EXPECT_EQ(Enumerated(wo), step.visible) << step.what;
+        EXPECT_FALSE(gChanges.empty()) << step.what;
+        EXPECT_EQ(std::count(gChanges.begin(), gChanges.end(), (FLONG)WOC_RGN_CLIENT), (long)gChanges.size())
+            << step.what;
+    }
+    DestroyWindow(hwnd);
+    ASSERT_FALSE(gChanges.empty());
+    EXPECT_EQ(gChanges.back(), (FLONG)WOC_DELETE);
+    EXPECT_EQ(PlatNtWindowObjects(), 0u);
+    DestroyWindow(over);
+    PlatUserReset();
 }
 
 int gFreed = 0;

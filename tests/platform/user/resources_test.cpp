@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -226,6 +227,12 @@ TEST_F(ResourcesTest, EachCopyOfAnIconTakesThePictureNearestItsSize) {
     DestroyIcon(shrunk);
     DestroyIcon(again);
 
+    // A copy larger than any bitmap GDI makes could never give its bitmaps: refused.
+    for (const SIZE& huge : {SIZE{40000000, 1}, SIZE{65536, 65537}}) {
+        SetLastError(0);
+        EXPECT_EQ(CopyImage(app, IMAGE_ICON, huge.cx, huge.cy, 0), (HANDLE)0) << huge.cx << " x " << huge.cy;
+        EXPECT_EQ((DWORD)ERROR_NOT_ENOUGH_MEMORY, GetLastError());
+    }
     EXPECT_EQ(CopyImage((HANDLE)0x40000001, IMAGE_ICON, 16, 16, 0), (HANDLE)0);
     EXPECT_EQ((DWORD)ERROR_INVALID_ICON_HANDLE, GetLastError());
     EXPECT_EQ(CopyImage(app, IMAGE_BITMAP, 16, 16, 0), (HANDLE)0);
@@ -262,6 +269,46 @@ TEST_F(ResourcesTest, CursorsAndIconsMadeFromBitmaps) {
     EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
     DeleteObject(info.hbmMask);
     DeleteObject(color);
+}
+
+// A cursor's hot spot is a point of its picture, whatever the bitmaps came with, and copies
+// carry it to their size.
+TEST_F(ResourcesTest, AHotSpotStaysOnThePictureThroughCopies) {
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)), &info));
+    info.fIcon = FALSE;
+    const struct {
+        DWORD x, y;
+        POINT made, at4, at64;
+    } cases[] = {
+        {7, 3, {7, 3}, {0, 0}, {14, 6}},
+        {0x40000000, 0x40000000, {31, 31}, {3, 3}, {62, 62}},
+        {0xFFFFFFFF, 5, {31, 5}, {3, 0}, {62, 10}},
+    };
+    const auto hotspot = [](HANDLE cursor) {
+        ICONINFO back{};
+        if (!GetIconInfo((HICON)cursor, &back)) return POINT{-1, -1};
+        DeleteObject(back.hbmMask);
+        DeleteObject(back.hbmColor);
+        return POINT{(LONG)back.xHotspot, (LONG)back.yHotspot};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        info.xHotspot = c.x;
+        info.yHotspot = c.y;
+        HCURSOR cursor = CreateIconIndirect(&info);
+        HANDLE small = CopyImage(cursor, IMAGE_CURSOR, 4, 4, 0), large = CopyImage(cursor, IMAGE_CURSOR, 64, 64, 0);
+        const POINT got[3] = {hotspot(cursor), hotspot(small), hotspot(large)}, want[3] = {c.made, c.at4, c.at64};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(got[i].x, want[i].x) << "copy " << i;
+            EXPECT_EQ(got[i].y, want[i].y) << "copy " << i;
+        }
+        DestroyCursor(cursor);
+        DestroyCursor((HCURSOR)small);
+        DestroyCursor((HCURSOR)large);
+    }
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
 }
 
 // Drawn as the mask ANDed with what lies under it, then the image XORed on, at the size asked
@@ -302,6 +349,16 @@ TEST_F(ResourcesTest, IconsAreDrawnAsTheirMaskThenTheirImage) {
          over(pictureRule, 32, kUnder)},
         {"neither part", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, 0, 0, 0, 0, 0); }, over(AppAt, 0, kUnder),
          FALSE},
+        // Only what the bitmap shows is drawn, whatever the size or place asked.
+        {"partly off the left and top", [&](HDC dc) { return DrawIconEx(dc, -20, -8, app, 0, 0, 0, brush, DI_NORMAL); },
+         [&](int x, int y) { return x < 12 && y < 24 ? over(AppAt, 32, kBrush)(x + 20, y + 8) : kUnder; }},
+        {"40,000,000 x 1", [&](HDC dc) { return DrawIconEx(dc, 0, 5, app, 40000000, 1, 0, 0, DI_NORMAL); },
+         [&](int x, int y) { return y == 5 ? over(AppAt, 32, kUnder)(0, 16) : kUnder; }},
+        {"the largest size", [&](HDC dc) { return DrawIconEx(dc, 0, 0, app, INT_MAX, INT_MAX, 0, brush, DI_NORMAL); },
+         [&](int, int) { return over(AppAt, 32, kBrush)(0, 0); }},
+        {"past the last coordinate",
+         [&](HDC dc) { return DrawIconEx(dc, INT_MAX - 10, INT_MAX - 10, app, 100, 100, 0, brush, DI_NORMAL); },
+         over(AppAt, 0, kUnder)},
     };
     HBITMAP target = PlatCreateBitmap(40, 40, 32, nullptr, 0, nullptr, 0);
     HDC dc = CreateCompatibleDC(0);

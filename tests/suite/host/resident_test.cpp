@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -411,23 +410,26 @@ protected:
     }
 };
 
+// The resident program's icons, as its module holds them.
+#include "residentnt_art.inc"
+
 // The icon in the taskbar's notification area at the screen's bottom right, as 5-6-5 pixels:
-// the small picture of the program's monitor with colour bars, the taskbar's face around it.
+// the small picture of the program's icon, the taskbar's face where its mask lets it show.
 TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
-    const char* const shown[16] = {
-        "................", ".00000000000000.", ".0FFFFFFFFFFF80.", ".0F000000000080.",
-        ".0F0CCCCCCCC080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.", ".0F099BBAAEE080.",
-        ".0F0CCCCCCCC080.", ".0F000000000080.", ".08888888888A80.", ".00000000000000.",
-        "......0880......", "...0888888880...", "...0000000000...", "................",
+    const char* const* shown = kArtworkIconResidentSmall;
+    // The icon colours (0-9, A-F) in 5-6-5, and the taskbar's face.
+    static const uint32_t kColours[16] = {0x0000, 0x8000, 0x0400, 0x8400, 0x0010, 0x8010, 0x0410, 0xC618,
+                                          0x8410, 0xF800, 0x07E0, 0xFFE0, 0x001F, 0xF81F, 0x07FF, 0xFFFF};
+    auto pixel = [](char c) -> uint32_t {
+        if (c == '.') return 0xC618;
+        return kColours[c <= '9' ? c - '0' : c - 'A' + 10];
     };
-    const std::map<char, uint32_t> pixel = {{'.', 0xC618}, {'0', 0x0000}, {'8', 0x8410}, {'F', 0xFFFF}, {'C', 0x001F},
-                                            {'9', 0xF800}, {'B', 0xFFE0}, {'A', 0x07E0}, {'E', 0x07FF}};
     constexpr int kLeft = 1002, kTop = 747;
     // The first pixel that is not what the screen should show, or "".
     auto mismatch = [&](bool iconShown) -> std::string {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                const uint32_t want = pixel.at(iconShown ? shown[y][x] : '.');
+                const uint32_t want = pixel(iconShown ? shown[y][x] : '.');
                 const uint32_t seen = machine().board().ScreenPixel(kLeft + x, kTop + y);
                 if (seen != want)
                     return "(" + std::to_string(kLeft + x) + ", " + std::to_string(kTop + y) + ") shows " +

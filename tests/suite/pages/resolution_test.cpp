@@ -2,6 +2,7 @@
 // library, the capping by the monitor's maximum, the virtual desktop shapes, and applying a
 // mode: the explanation, the change of the simulated screen, the keep dialog and its
 // time-out, the registry and the restart question.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "plat/user.h"
 #include "restart.h"
 #include "sheet_driver.h"
+#include "skinlook.h"
 #include "suite_fixture.h"
 #include "win32/gdi.h"
 #include "win32/registry.h"
@@ -154,27 +156,30 @@ TEST_F(ResolutionPage, CappingByTheMonitorsMaximum) {
     }
 }
 
-// The depth buttons of the listed depths stay; the desktop list offers the mode's shapes
-// and selects the one in force.
+// The depth buttons of the listed depths stay; the desktop list offers the mode's shapes,
+// sorted by name, and selects the one in force.
 TEST_F(ResolutionPage, DepthButtonsAndDesktopShapes) {
     LoadPage();
     std::vector<int> buttons;
     std::vector<std::string> flat, shapes;
-    LRESULT selectedShape = -1;
+    std::string selectedShape;
     RunPage({[&](HWND sheet) {
         HWND child = Child(sheet);
         for (int id = 768; id <= 773; ++id)
             if (GetDlgItem(child, id)) buttons.push_back(id);
         EXPECT_EQ(IsDlgButtonChecked(child, 772), (UINT)BST_CHECKED);
         shapes = DesktopItems(child); // 1024 x 768 has a double height and a double width
-        selectedShape = SendDlgItemMessageA(child, kDesktopList, LB_GETCURSEL, 0, 0);
+        char text[80] = "";
+        const LRESULT selected = SendDlgItemMessageA(child, kDesktopList, LB_GETCURSEL, 0, 0);
+        SendDlgItemMessageA(child, kDesktopList, LB_GETTEXT, (WPARAM)selected, (LPARAM)text);
+        selectedShape = text;
         PickMode(child, 800, 600);
         flat = DesktopItems(child);
         SheetDriver::Press(sheet, PSBTN_CANCEL);
     }});
     EXPECT_EQ(buttons, (std::vector<int>{771, 772, 773}));
-    EXPECT_EQ(shapes, (std::vector<std::string>{"Non Virtual", "'Skyline'(TM)", "'Panorama'(TM)"}));
-    EXPECT_EQ(selectedShape, 0);
+    EXPECT_EQ(shapes, (std::vector<std::string>{"'Panorama'(TM)", "'Skyline'(TM)", "Non Virtual"}));
+    EXPECT_EQ(selectedShape, "Non Virtual");
     EXPECT_EQ(flat, (std::vector<std::string>{"Non Virtual"}));
 }
 
@@ -308,6 +313,45 @@ TEST_F(ResolutionPage, ThePageDrawsIntoTheScreen) {
     EXPECT_GT(LuminanceRange(desktop), 100);
     EXPECT_TRUE(listShown);
     EXPECT_EQ(listPixel, 0xC618u); // 0xC0C0C0 in 5-6-5
+}
+
+// The preview's pictures fill its window: of the window, the pixels its background alone
+// (the light grey and the look's surface) would show differ from what the pictures left on
+// the screen nearly everywhere, up to a few pixels from each edge.
+TEST_F(ResolutionPage, ThePreviewFillsItsWindow) {
+    LoadPage();
+    Pixels shown, ground;
+    RunPage({[&](HWND sheet) {
+        HWND preview = GetDlgItem(Child(sheet), 260);
+        RECT rc;
+        GetClientRect(preview, &rc);
+        UpdateWindow(preview);
+        shown = ScreenOver(machine().board(), preview, {0, 0}, {rc.right, rc.bottom});
+        // The background the preview paints first, as it paints it, without the pictures.
+        const auto surface = reinterpret_cast<DRAWSURFACEAREAPROC>(
+            GetProcAddress(GetModuleHandleA("skinlook.DLL"), "DrawSurfaceArea"));
+        HDC dc = GetDC(preview);
+        FillRect(dc, &rc, (HBRUSH)GetStockObject(LTGRAY_BRUSH));
+        if (surface) surface(dc, &rc);
+        ReleaseDC(preview, dc);
+        ground = ScreenOver(machine().board(), preview, {0, 0}, {rc.right, rc.bottom});
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    ASSERT_EQ(shown.w, 250);
+    ASSERT_EQ(shown.h, 185);
+    ASSERT_EQ(ground.w, shown.w);
+    int covered = 0, left = shown.w, top = shown.h, right = 0, bottom = 0;
+    for (int y = 0; y < shown.h; ++y)
+        for (int x = 0; x < shown.w; ++x) {
+            if (shown.At(x, y) == ground.At(x, y)) continue;
+            ++covered;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        }
+    EXPECT_GT(covered, shown.w * shown.h * 8 / 10);
+    EXPECT_LE(left, 10);
+    EXPECT_LE(top, 10);
+    EXPECT_GE(right, shown.w - 10);
+    EXPECT_GE(bottom, shown.h - 10);
 }
 
 } // namespace
