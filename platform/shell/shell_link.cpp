@@ -8,6 +8,7 @@
 #include "lnk_file.h"
 #include "plat/guarded.h"
 #include "plat/module.h"
+#include "taskbar_internal.h"
 #include "win32/shell.h"
 
 namespace {
@@ -188,9 +189,9 @@ HRESULT WINAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** object) {
     return g_factory.QueryInterface(iid, object);
 }
 
-DECLARE_MODULE("SHELL32.DLL", nullptr,
-               MODULE_EXPORT_FN(0, SHGetSpecialFolderLocation),
-               MODULE_EXPORT_FN(0, SHGetPathFromIDListA),
-               MODULE_EXPORT_FN(0, SHGetMalloc),
-               MODULE_EXPORT_FN(0, Shell_NotifyIconA),
-               MODULE_EXPORT_FN(0, DllGetClassObject))
+DECLARE_MODULE_WITH_RESOURCES("SHELL32.DLL", nullptr, &shell::kShellResources,
+                              MODULE_EXPORT_FN(0, SHGetSpecialFolderLocation),
+                              MODULE_EXPORT_FN(0, SHGetPathFromIDListA),
+                              MODULE_EXPORT_FN(0, SHGetMalloc),
+                              MODULE_EXPORT_FN(0, Shell_NotifyIconA),
+                              MODULE_EXPORT_FN(0, DllGetClassObject))

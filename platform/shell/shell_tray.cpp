@@ -1,14 +1,15 @@
-// SHELL32: the icons of the taskbar's notification area. They belong to the machine, as the
-// one taskbar does: a text file under the root (shell32/tray), read and rewritten under an
-// exclusive flock, holds "pid, window, id, flags, callback message, icon, picture, mask, tip"
-// for each (the picture and the mask in hexadecimal, so that every process can draw the icon),
-// and icons of processes that have ended are dropped. Without a machine root they are this
-// process's own.
+// SHELL32: the machine's lists that the taskbar shows, and the icons of its notification area.
+// The lists belong to the machine, as the one taskbar does: each is a text file under the root
+// (shell32/<name>), read and rewritten under an exclusive flock, a record a line, and records
+// of processes that have ended are dropped. An icon's line (shell32/tray) holds "pid, window,
+// id, flags, callback message, icon, picture, mask, tip", the picture and the mask in
+// hexadecimal, so that every process can draw the icon. Without a machine root the lists are
+// this process's own.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,19 +22,10 @@
 #include "plat/locked_file.h"
 #include "plat/machine.h"
 #include "plat/user.h"
-#include "tray_internal.h"
+#include "taskbar_internal.h"
 #include "win32/shell.h"
 
 namespace {
-
-bool Alive(DWORD pid) { return kill((pid_t)pid, 0) == 0 || errno != ESRCH; }
-
-std::string Clean(const char* text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return s;
-}
 
 // The picture's pixels are six hexadecimal digits each, the mask's rows four.
 constexpr int kPixelDigits = 6, kMaskDigits = 4;
@@ -53,18 +45,16 @@ bool GetHex(const char*& p, int digits, DWORD* value) {
     return true;
 }
 
-std::string Format(const PlatTrayIcon& i) {
+std::string FormatIcon(const PlatTrayIcon& i) {
     char head[160];
     snprintf(head, sizeof head, "%lu\t%lx\t%u\t%u\t%u\t%lx\t", (unsigned long)i.processId, (unsigned long)i.window,
              i.id, i.flags, i.callbackMessage, (unsigned long)i.icon);
     std::string line = head;
-    for (DWORD pixel : i.image) PutHex(line, pixel, kPixelDigits);
-    line += '\t';
-    for (WORD row : i.mask) PutHex(line, row, kMaskDigits);
-    return line + '\t' + Clean(i.tip);
+    shell::PutPicture(line, i.image, i.mask);
+    return line + '\t' + shell::FieldText(i.tip);
 }
 
-bool Parse(const std::string& line, PlatTrayIcon* i) {
+bool ParseIcon(const std::string& line, PlatTrayIcon* i) {
     unsigned long pid, window, icon;
     int used = 0;
     *i = PlatTrayIcon{};
@@ -75,22 +65,15 @@ bool Parse(const std::string& line, PlatTrayIcon* i) {
     i->window = (HWND)window;
     i->icon = (HICON)icon;
     const char* p = line.c_str() + used;
-    for (DWORD& pixel : i->image)
-        if (!GetHex(p, kPixelDigits, &pixel)) return false;
-    if (*p++ != '\t') return false;
-    for (WORD& row : i->mask) {
-        DWORD v;
-        if (!GetHex(p, kMaskDigits, &v)) return false;
-        row = (WORD)v;
-    }
-    if (*p++ != '\t') return false;
+    if (!shell::GetPicture(p, i->image, i->mask) || *p++ != '\t') return false;
     lstrcpynA(i->tip, p, sizeof i->tip);
     return true;
 }
 
-std::vector<PlatTrayIcon>& LocalIcons() {
-    static auto* v = new std::vector<PlatTrayIcon>;
-    return *v;
+// Each list's text when the machine has no root.
+std::string& LocalText(const char* name) {
+    static auto* texts = new std::map<std::string, std::string>;
+    return (*texts)[name];
 }
 std::mutex& LocalMutex() {
     static auto* m = new std::mutex;
@@ -99,29 +82,52 @@ std::mutex& LocalMutex() {
 
 } // namespace
 
-bool shell::WithTrayIcons(const std::function<bool(std::vector<PlatTrayIcon>&)>& change) {
+bool shell::ProcessAlive(DWORD pid) { return kill((pid_t)pid, 0) == 0 || errno != ESRCH; }
+
+std::string shell::FieldText(const char* text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+void shell::PutPicture(std::string& line, const DWORD* image, const WORD* mask) {
+    for (int k = 0; k < PLAT_TRAY_ICON_SIZE * PLAT_TRAY_ICON_SIZE; ++k) PutHex(line, image[k], kPixelDigits);
+    line += '\t';
+    for (int row = 0; row < PLAT_TRAY_ICON_SIZE; ++row) PutHex(line, mask[row], kMaskDigits);
+}
+
+bool shell::GetPicture(const char*& p, DWORD* image, WORD* mask) {
+    for (int k = 0; k < PLAT_TRAY_ICON_SIZE * PLAT_TRAY_ICON_SIZE; ++k)
+        if (!GetHex(p, kPixelDigits, &image[k])) return false;
+    if (*p++ != '\t') return false;
+    for (int row = 0; row < PLAT_TRAY_ICON_SIZE; ++row) {
+        DWORD v;
+        if (!GetHex(p, kMaskDigits, &v)) return false;
+        mask[row] = (WORD)v;
+    }
+    return true;
+}
+
+bool shell::WithMachineText(const char* name, const std::function<bool(std::string&)>& change) {
     const char* root = PlatGetMachineRoot();
     if (!root || !*root) {
         std::lock_guard<std::mutex> lock(LocalMutex());
-        return change(LocalIcons());
+        return change(LocalText(name));
     }
     std::string dir = std::string(root) + "/shell32";
     mkdir(dir.c_str(), 0755);
-    plat::LockedFile file(open((dir + "/tray").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
+    plat::LockedFile file(open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
     if (file.fd() < 0) return false;
     std::string text;
     char buffer[4096];
     for (ssize_t n; (n = read(file.fd(), buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
-    std::vector<PlatTrayIcon> icons;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        PlatTrayIcon icon;
-        if (Parse(line, &icon) && Alive(icon.processId)) icons.push_back(icon);
-    }
-    if (!change(icons)) return false;
-    std::string out;
-    for (const PlatTrayIcon& icon : icons) out += Format(icon) + "\n";
-    return ftruncate(file.fd(), 0) == 0 && pwrite(file.fd(), out.data(), out.size(), 0) == (ssize_t)out.size();
+    if (!change(text)) return false;
+    return ftruncate(file.fd(), 0) == 0 && pwrite(file.fd(), text.data(), text.size(), 0) == (ssize_t)text.size();
+}
+
+bool shell::WithTrayIcons(const std::function<bool(std::vector<PlatTrayIcon>&)>& change) {
+    return WithMachineList<PlatTrayIcon>("tray", ParseIcon, FormatIcon, change);
 }
 
 namespace {
@@ -145,7 +151,7 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) try {
     if (!data || data->cbSize < sizeof *data || message > NIM_DELETE) return FALSE;
     const DWORD me = GetCurrentProcessId();
     PlatTrayIcon drawn{};
-    shell::TakeTrayPicture(data->uFlags & NIF_ICON ? data->hIcon : 0, &drawn);
+    shell::TakeSmallPicture(data->uFlags & NIF_ICON ? data->hIcon : 0, drawn.image, drawn.mask);
     const bool changed = shell::WithTrayIcons([&](std::vector<PlatTrayIcon>& icons) {
         auto it = icons.begin();
         while (it != icons.end() && !(it->window == data->hWnd && it->id == data->uID)) ++it;
@@ -166,10 +172,7 @@ BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) try {
         }
         return true;
     });
-    if (changed) {
-        const RECT bar = shell::TaskbarRect();
-        PlatUserDesktopChanged(&bar);
-    }
+    if (changed) shell::RedrawTaskbar();
     return changed;
 } catch (...) {
     return plat::CallFailed(FALSE);

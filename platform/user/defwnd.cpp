@@ -156,6 +156,7 @@ LRESULT OnSetText(Message& m) {
         throw;
     }
     RepaintFrame(m.hwnd); // the caption shows the new text
+    if (top) TellShell(HSHELL_REDRAW, m.hwnd); // and the window's taskbar button
     return TRUE;
 }
 

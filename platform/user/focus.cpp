@@ -44,6 +44,7 @@ HWND SetActiveInternal(HWND hwnd, bool mouse) {
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageA(hwnd, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, iconicNew), old);
+    TellShell(HSHELL_ACTIVATEWINDOW, hwnd);
     // The focus follows activation into the window when its procedure left it elsewhere.
     bool move;
     {

@@ -1,4 +1,4 @@
-// Hooks: WH_KEYBOARD, WH_GETMESSAGE, WH_CALLWNDPROC, WH_CALLWNDPROCRET and WH_CBT. A chain is
+// Hooks: WH_KEYBOARD, WH_GETMESSAGE, WH_CALLWNDPROC, WH_CALLWNDPROCRET, WH_CBT and WH_SHELL. A chain is
 // the calling thread's own hooks, newest first, then the hooks for every thread (thread id
 // 0), newest first. Hooks for every thread reach the threads of this process only: each
 // process of the suite installs its own.
@@ -29,6 +29,7 @@ bool Supported(int type) {
     case WH_CALLWNDPROC:
     case WH_CALLWNDPROCRET:
     case WH_CBT:
+    case WH_SHELL:
         return true;
     }
     return false;
@@ -91,6 +92,10 @@ LRESULT CallHooksForThread(int type, DWORD tid, int code, WPARAM wParam, LPARAM 
 
 LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam) {
     return CallHooksForThread(type, CurrentTid(), code, wParam, lParam);
+}
+
+void TellShell(int code, HWND hwnd) {
+    if (HaveHooks(WH_SHELL)) CallHooks(WH_SHELL, code, (WPARAM)hwnd, 0);
 }
 
 void RemoveThreadHooksLocked(DWORD tid) {

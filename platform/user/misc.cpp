@@ -1,5 +1,6 @@
 // System metrics and parameters, the screen, display settings, and the calls that only
 // leave a record (WinHelpA, ExitWindowsEx, MessageBeep); PlatUserReset.
+#include <algorithm>
 #include <cstring>
 
 #include <unistd.h>
@@ -28,11 +29,16 @@ void SetScreenLocked(int w, int h) {
     State& s = UserState();
     s.screenW = w;
     s.screenH = h;
-    s.workArea = RECT{0, 0, w, h};
+    s.workArea = OpenScreenLocked();
     s.desktop->rect = s.desktop->client = RECT{0, 0, w, h};
 }
 
 } // namespace
+
+RECT OpenScreenLocked() {
+    const State& s = UserState();
+    return RECT{0, 0, s.screenW, std::max(s.screenH - s.taskbarHeight, 0)};
+}
 
 void ClearRecords() {
     TheRecords().help.clear();
@@ -98,7 +104,7 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT param, LPVOID dat
     case SPI_SETWORKAREA: {
         Lock lock;
         State& s = UserState();
-        s.workArea = data ? *static_cast<RECT*>(data) : RECT{0, 0, s.screenW, s.screenH};
+        s.workArea = data ? *static_cast<RECT*>(data) : OpenScreenLocked();
         return TRUE;
     }
     }
@@ -253,8 +259,22 @@ PLATUSERAPI void PlatUserSetScreenSize(int width, int height) try {
 
 PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
     Lock lock;
-    State& s = UserState();
-    s.workArea = area ? *area : RECT{0, 0, s.screenW, s.screenH};
+    UserState().workArea = area ? *area : OpenScreenLocked();
+}
+
+// The windows lose or get back what the bar covers, and the desktop's painter draws there.
+PLATUSERAPI void PlatUserSetTaskbarHeight(int height) try {
+    ChangeLayout([&] {
+        State& s = UserState();
+        const RECT before{0, s.screenH - s.taskbarHeight, s.screenW, s.screenH};
+        s.taskbarHeight = std::max(height, 0);
+        s.workArea = OpenScreenLocked();
+        InvalidateScreenAreaLocked(before, nullptr);
+        s.desktopDirty.push_back(RECT{0, s.workArea.bottom, s.screenW, s.screenH});
+        return true;
+    });
+} catch (...) {
+    plat::CallFailed();
 }
 
 PLATUSERAPI void PlatUserSetDesktopPainter(PlatDesktopPainter painter) {
@@ -282,6 +302,7 @@ PLATUSERAPI void PlatUserReset(void) try {
         s.focus = s.active = s.foreground = 0;
         s.defaultPosCount = 0;
         s.desktopPainter = nullptr;
+        s.taskbarHeight = 0;
         me->posted.clear();
         me->input.clear();
         me->quit = false;

@@ -228,6 +228,8 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
         return w != nullptr;
     });
     if (!applied) return FALSE;
+    if (p.topLevel && (p.showing || p.hiding))
+        TellShell(p.showing ? HSHELL_WINDOWCREATED : HSHELL_WINDOWDESTROYED, hwnd);
     Finish(p);
     return TRUE;
 } catch (...) {

@@ -70,7 +70,7 @@ std::vector<RECT> Banded(const std::vector<RECT>& rects) {
 std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow) {
     State& s = UserState();
     if (!IsVisibleLocked(w) || w == s.desktop) return {};
-    RECT c = Intersect(wholeWindow ? ScreenRect(w) : ScreenClientRect(w), RECT{0, 0, s.screenW, s.screenH});
+    RECT c = Intersect(wholeWindow ? ScreenRect(w) : ScreenClientRect(w), OpenScreenLocked());
     for (const Window* a = w->parent; a && a != s.desktop; a = a->parent) c = Intersect(c, ScreenClientRect(a));
     if (RectEmpty(c)) return {};
     std::vector<RECT> region{c};
@@ -195,6 +195,7 @@ Window* ChildAt(Window* parent, POINT pt, bool skipDisabled) {
 
 HWND WindowFromPointLocked(POINT pt) {
     State& s = UserState();
+    if (pt.y >= OpenScreenLocked().bottom) return 0; // the taskbar lies over every window there
     Window* w = ChildAt(s.desktop, pt, false);
     if (!w) return 0;
     for (;;) {

@@ -8,12 +8,12 @@ namespace user {
 
 namespace {
 
-// The desktop shows where no visible top-level window lies.
+// The desktop shows where no visible top-level window lies, and under the taskbar.
 std::vector<RECT> DesktopRegionLocked() {
     State& s = UserState();
     std::vector<RECT> region{RECT{0, 0, s.screenW, s.screenH}};
     for (const Window* w : s.desktop->children)
-        if (w->style & WS_VISIBLE) SubtractRect(region, ScreenRect(w));
+        if (w->style & WS_VISIBLE) SubtractRect(region, Intersect(ScreenRect(w), OpenScreenLocked()));
     return Banded(region);
 }
 

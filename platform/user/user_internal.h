@@ -237,6 +237,7 @@ struct State {
     int screenW = 1024, screenH = 768;
     std::vector<RECT> desktopDirty; // uncovered desktop, painted outside the lock
     PlatDesktopPainter desktopPainter = nullptr;
+    int taskbarHeight = 0; // the shell's bar along the screen's bottom (PlatUserSetTaskbarHeight)
     RECT workArea{0, 0, 1024, 768};
     int defaultPosCount = 0;
     // handle serials: hooks, and a block of window serials reserved machine-wide
@@ -245,6 +246,8 @@ struct State {
 };
 
 State& UserState();
+// The screen above the shell's taskbar, where windows show (the whole screen without a bar).
+RECT OpenScreenLocked();
 
 // The live window a handle names, under the lock; nullptr for any other handle.
 Window* LiveWindow(HWND hwnd);
@@ -340,6 +343,10 @@ LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam);
 // thread its key goes to).
 LRESULT CallHooksForThread(int type, DWORD tid, int code, WPARAM wParam, LPARAM lParam);
 void RemoveThreadHooksLocked(DWORD tid);
+// The WH_SHELL hooks hear of a top-level window: shown (HSHELL_WINDOWCREATED), hidden or
+// destroyed (HSHELL_WINDOWDESTROYED), activated (HSHELL_ACTIVATEWINDOW) or given a new
+// title (HSHELL_REDRAW). The shell's taskbar keeps its window buttons by them.
+void TellShell(int code, HWND hwnd);
 
 // ---- timers --------------------------------------------------------------------------------------------
 void KillWindowTimersLocked(HWND hwnd);

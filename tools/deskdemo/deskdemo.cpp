@@ -1,7 +1,7 @@
 // A desktop on the simulated machine's screen: a main window with a menu bar and text, and a
 // settings window with the standard controls in front of it, painted by the window manager
-// through GDI into the board's memory, the shell's taskbar along the bottom, and written as a
-// PNG.
+// through GDI into the board's memory, the shell's taskbar along the bottom with a button for
+// each, and written as a PNG.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
     tools::ListPicture(out, png, "The window manager's desktop: the window \"Notes\" with its menu bar, its text and "
                                  "a scroll bar, and over it the dialog \"Display Settings\" with check boxes, radio "
                                  "buttons, an edit field, a drop-down list, a list and push buttons, painted through "
-                                 "GDI into the board's memory; the shell's taskbar along the bottom");
+                                 "GDI into the board's memory; the shell's taskbar along the bottom: the Start "
+                                 "button, a button for each window, the active \"Display Settings\" pushed in, and "
+                                 "the clock");
     PlatUserReset();
     DeleteObject(font);
     return 0;

@@ -76,7 +76,8 @@ struct Screen {
     int percent = -1;
 };
 constexpr Screen kScreens[] = {
-    {"setup-welcome", "Setup's main window over the whole screen, its background gradient, and the welcome dialog: "
+    {"setup-welcome", "Setup's main window over the whole screen, its background gradient, the taskbar over its "
+                      "bottom with the window's button pushed in, and the welcome dialog: "
                       "setup's pictures of a disk, a screen and the board down its left, the board library's picture "
                       "(the Cascade name over the VX4 board wired to a monitor, drawn dark on the dialog) and the "
                       "Continue, About and Exit buttons"},

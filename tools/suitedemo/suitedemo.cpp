@@ -150,9 +150,9 @@ void UseTheSuite(const fs::path& root, HANDLE process, std::ostream& log) {
         log << "The sheet did not open and close\n";
 }
 
-// What the suite's screens show at their bottom right while the resident program runs.
-constexpr const char* kIconInTray = "; the resident program's icon in the taskbar's notification area, at the bottom "
-                                    "right";
+// What the suite's screens show along their bottom while the resident program runs.
+constexpr const char* kIconInTray = "; the taskbar along the bottom holds the Start button and, at the right, the "
+                                    "resident program's icon beside the clock";
 
 // What the user sees on each page of the sheet, as the installation leaves the suite, by the
 // page's title; a page not named here keeps the plain line.

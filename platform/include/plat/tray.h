@@ -33,9 +33,12 @@ PLATSHELLAPI BOOL PlatGetTrayIcon(UINT index, PlatTrayIcon* icon);
 // callback message or a gone index.
 PLATSHELLAPI BOOL PlatClickTrayIcon(UINT index, int button, BOOL doubleClick);
 
-// The shell's taskbar along the bottom of this process's screen (until PlatUserReset): a strip
-// of the face colour with a raised top edge and, at its right, the sunken notification area
-// with the icons, oldest first, drawn over the desktop where no window lies. Drawn now, again
-// whenever USER paints the desktop under it, and whenever an icon is added, changed or
-// deleted. The prelude shows it in every program process of a machine.
+// The shell's taskbar along the bottom of this process's screen (until PlatUserReset), 28 rows
+// that USER keeps above this process's windows and out of the work area: a strip of the face
+// colour with a raised top edge; the Start button at its left; a button for each top-level
+// window of the machine's processes that shows one, in the order shown, the active one pushed
+// in; at its right the sunken notification area with the icons, oldest first, and the clock.
+// Drawn now, again whenever USER paints the desktop under it, and whenever an icon or a window
+// button is added, changed or taken away (the bar's WH_SHELL hook keeps this process's windows'
+// buttons). The prelude shows it in every program process of a machine.
 PLATSHELLAPI void PlatShowTaskbar(void);

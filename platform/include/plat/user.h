@@ -10,10 +10,16 @@
 // ---- the screen ------------------------------------------------------------------------------
 // The screen size behind GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN), the desktop window and
 // maximised windows; 1024 x 768 until set. Setting it also makes the work area the whole
-// screen.
+// screen above the taskbar.
 PLATUSERAPI void PlatUserSetScreenSize(int width, int height);
-// The work area (SPI_GETWORKAREA), in screen pixels.
+// The work area (SPI_GETWORKAREA), in screen pixels; nullptr: the screen above the taskbar.
 PLATUSERAPI void PlatUserSetWorkArea(const RECT* area);
+// The shell's taskbar: the `height` rows along the screen's bottom, at every screen size (0:
+// none, as until set and after PlatUserReset). It stays above this process's windows: their
+// visible regions (and so their DCs and DCI's clip lists) end above it, the mouse there finds
+// no window, and the desktop's DC and painter draw it. The work area becomes the screen above
+// it, which maximised windows, centred dialogs and default places keep to.
+PLATUSERAPI void PlatUserSetTaskbarHeight(int height);
 // What the desktop shows over its colour (the shell's taskbar): called, outside USER's lock,
 // each time USER paints uncovered parts of the desktop, after filling them, with a DC of the
 // desktop (it draws only where no window lies) and the rectangles just filled. nullptr: the

@@ -793,6 +793,11 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA is 148 bytes");
 #define HCBT_SYSCOMMAND 8
 #define HCBT_SETFOCUS 9
 
+#define HSHELL_WINDOWCREATED 1
+#define HSHELL_WINDOWDESTROYED 2
+#define HSHELL_ACTIVATEWINDOW 4
+#define HSHELL_REDRAW 6
+
 // ---- hot keys -----------------------------------------------------------------------------------------
 #define MOD_ALT 0x0001
 #define MOD_CONTROL 0x0002

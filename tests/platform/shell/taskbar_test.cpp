@@ -1,5 +1,7 @@
-// SHELL32's taskbar on the machine's screen at each depth: the strip along the bottom, and the
-// notification area with the icons in the order added, drawn anew at every change.
+// SHELL32's taskbar on the machine's screen at each depth: the Start button and the clock, the
+// notification area with the icons in the order added, a button for each top-level window that
+// shows one, of every process of the machine, all drawn anew at every change and kept above
+// the windows, and the work area above the bar.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "child_process.h"
 #include "machine/machine.h"
 #include "machine_root.h"
 #include "plat/machine.h"
@@ -62,31 +68,89 @@ namespace {
 constexpr DWORD kPalette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 constexpr uint32_t kSystemIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 248, 249, 250, 251, 252, 253, 254, 255};
-constexpr int kGrey = 8, kSilver = 7, kTeal = 6, kWhite = 15;
+constexpr int kBlack = 0, kGrey = 8, kSilver = 7, kTeal = 6, kWhite = 15, kRed = 9, kLime = 10, kYellow = 11,
+              kBlue = 12;
 
-// 640 x 480: the bar's 28 rows, and the notification area's box of n icons, 2 pixels in from
-// the right and bottom ends, 22 high, 4 + 20 n wide, each icon at 4 + 20 i from its left and 3
-// from its top.
-constexpr int kBarTop = 452, kBoxRight = 638, kBoxTop = 456, kBoxBottom = 478;
-int BoxLeft(size_t icons) { return kBoxRight - 4 - 20 * (int)icons; }
+// 640 x 480: the bar's 28 rows; the Start button, the window buttons and the notification
+// area's box 22 high, 2 above the screen's bottom; the box 2 in from the right end, each icon
+// at 4 + 20 i from its left and 3 from its top. The window buttons share the room from 60 to 4
+// short of the box, 3 apart, at most 160 wide; inside a button the picture lies 4 in and 3
+// down, the text from 3 after it.
+constexpr int kBarTop = 452, kRowTop = 456, kRowBottom = 478, kBoxRight = 638;
+constexpr RECT kStart{2, kRowTop, 56, kRowBottom};
+constexpr int kButtonsLeft = 60;
 
 using Picture = std::function<int(int, int)>;
 
-// The palette colour the bar shows at (x, y) with `icons` in the notification area.
-int BarAt(int x, int y, const std::vector<Picture>& icons) {
+// The palette colour the bar shows at (x, y) with `icons` in the notification area, whose box
+// begins at `left`, outside the clock.
+int BarAt(int x, int y, const std::vector<Picture>& icons, int left) {
     if (y == kBarTop + 1) return kWhite; // the raised edge's light line; the top one is silver
-    const int left = BoxLeft(icons.size());
-    if (icons.empty() || x < left || x >= kBoxRight || y < kBoxTop || y >= kBoxBottom) return kSilver;
-    if (y == kBoxBottom - 1 || x == kBoxRight - 1) return kWhite;
-    if (y == kBoxTop || x == left) return kGrey;
+    if (x < left || x >= kBoxRight || y < kRowTop || y >= kRowBottom) return kSilver;
+    if (y == kRowBottom - 1 || x == kBoxRight - 1) return kWhite;
+    if (y == kRowTop || x == left) return kGrey;
     for (size_t i = 0; i < icons.size(); ++i) {
-        const int ix = x - (left + 4 + 20 * (int)i), iy = y - (kBoxTop + 3);
+        const int ix = x - (left + 4 + 20 * (int)i), iy = y - (kRowTop + 3);
         if (ix < 0 || ix >= 16 || iy < 0 || iy >= 16) continue;
         const int color = icons[i](ix, iy);
         if (color >= 0) return color;
     }
     return kSilver;
 }
+
+// A picture of where `is` holds in a width x height area, as rows of '#' and '.' over the
+// smallest box that holds all of it: the ink of a text, wherever it was drawn.
+std::string InkPattern(int width, int height, const std::function<bool(int, int)>& is) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (is(x, y)) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = y;
+    std::string rows;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) rows += is(x, y) ? '#' : '.';
+        rows += '\n';
+    }
+    return rows;
+}
+
+// The ink of `text` in the bar's face, 8-point MS Sans Serif, bold or not, drawn on a bitmap.
+std::string TextInk(const std::string& text, bool bold) {
+    constexpr int kWidth = 240, kHeight = 24;
+    HDC screen = GetDC(0);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    ReleaseDC(0, screen);
+    HFONT font = CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap), oldFont = SelectObject(dc, font);
+    const RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 4, 4, text.c_str(), (int)text.size());
+    std::string ink = InkPattern(kWidth, kHeight, [&](int x, int y) { return GetPixel(dc, x, y) == RGB(0, 0, 0); });
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(font);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ink;
+}
+
+// The machine's time as the clock shows it: "h:mm AM" (or PM), from 12:00 AM at midnight.
+std::string ClockNow() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const std::string minutes = (now.wMinute < 10 ? "0" : "") + std::to_string(now.wMinute);
+    return std::to_string(now.wHour % 12 == 0 ? 12 : now.wHour % 12) + ":" + minutes + (now.wHour < 12 ? " AM" : " PM");
+}
+
+// A window button as a test expects it: with the test program's small picture, unless it is
+// a window of the system's.
+struct Button {
+    std::string title;
+    bool pushed;
+    bool programPicture = true;
+};
 
 class Taskbar : public ::testing::TestWithParam<uint32_t> {
 protected:
@@ -95,16 +159,22 @@ protected:
         PlatUserReset();
         machine_ = ScreenMachine(root_.path(), GetParam());
         PlatShowTaskbar();
-        WNDCLASSA wc{};
+        WNDCLASSEXA wc{sizeof wc};
         wc.lpfnWndProc = DefWindowProcA;
         wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.hIcon = LoadIconA(GetModuleHandleA(nullptr), "BOTH");
         wc.lpszClassName = "TaskbarTest";
-        RegisterClassA(&wc);
+        UnregisterClassA(wc.lpszClassName, 0); // PlatUserReset destroyed the icon it had
+        RegisterClassExA(&wc);
         owner_ = CreateWindowExA(0, "TaskbarTest", "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     }
     void TearDown() override {
         PlatUserReset();
         machine_.reset();
+    }
+
+    HWND Window(const char* title, DWORD style, DWORD exStyle = 0, HWND owner = 0, int x = 20, int y = 20) {
+        return CreateWindowExA(exStyle, "TaskbarTest", title, style | WS_VISIBLE, x, y, 200, 120, owner, 0, 0, nullptr);
     }
 
     // A palette colour as the screen's depth keeps it.
@@ -117,6 +187,7 @@ protected:
         default: return c;
         }
     }
+    bool Shows(int x, int y, int color) const { return machine_->board().ScreenPixel(x, y) == Raw(color); }
     // The first pixel of `area` that differs from what `want` gives, described; "" when none.
     std::string Mismatch(const RECT& area, const std::function<int(int, int)>& want) const {
         for (int y = area.top; y < area.bottom; ++y)
@@ -130,9 +201,51 @@ protected:
             }
         return "";
     }
-    // The bar's right end, from above it down to the screen's bottom.
+    // The black of the screen within `area`, as InkPattern draws it.
+    std::string ScreenInk(const RECT& area) const {
+        return InkPattern(area.right - area.left, area.bottom - area.top,
+                          [&](int x, int y) { return Shows(area.left + x, area.top + y, kBlack); });
+    }
+    // The notification area's left end: where its grey top line begins.
+    int BoxLeft() const {
+        int x = kBoxRight - 2;
+        while (x > 0 && Shows(x - 1, kRowTop, kGrey)) --x;
+        return x;
+    }
+    // The bar's right end, from above it down to the screen's bottom, up to the clock.
     std::string TrayMismatch(const std::vector<Picture>& icons) const {
-        return Mismatch(RECT{500, kBarTop, 640, 480}, [&](int x, int y) { return BarAt(x, y, icons); });
+        const int left = BoxLeft();
+        return Mismatch(RECT{500, kBarTop, left + 2 + 20 * (int)icons.size(), 480},
+                        [&](int x, int y) { return BarAt(x, y, icons, left); });
+    }
+    // What differs between the window buttons the bar shows and `buttons`, each with the test
+    // program's small picture; "" when nothing does.
+    std::string ButtonsMismatch(const std::vector<Button>& buttons) const {
+        const int n = (int)buttons.size(), room = BoxLeft() - 4 - kButtonsLeft;
+        const int width = n ? std::min(160, (room + 3) / n - 3) : 0;
+        const int end = kButtonsLeft + n * (width + 3);
+        if (!Mismatch(RECT{end, kRowTop, BoxLeft() - 1, kRowBottom}, [](int, int) { return kSilver; }).empty())
+            return "a button after the last one";
+        for (int i = 0; i < n; ++i) {
+            const Button& b = buttons[(size_t)i];
+            const int left = kButtonsLeft + i * (width + 3), o = b.pushed ? 1 : 0;
+            const std::string which = "button " + std::to_string(i) + " (" + b.title + "): ";
+            // A pushed button's face is checkered with white, white where x + y is even.
+            auto face = [&](int x, int y) { return b.pushed && (x + y) % 2 == 0 ? kWhite : kSilver; };
+            if (!Shows(left, kRowTop, b.pushed ? kBlack : kWhite) ||
+                !Shows(left + width - 1, kRowBottom - 1, b.pushed ? kWhite : kBlack) ||
+                !Mismatch(RECT{left + 2, kRowTop + 2, left + 4, kRowTop + 4}, face).empty())
+                return which + (b.pushed ? "not pushed in" : "not raised");
+            const RECT at{left + 4 + o, kRowTop + 3 + o, left + 20 + o, kRowTop + 19 + o};
+            const std::string picture = Mismatch(at, [&](int x, int y) {
+                const int color = SmallAt(x - at.left, y - at.top);
+                return color >= 0 ? color : face(x, y);
+            });
+            if (b.programPicture && !picture.empty()) return which + "the picture: " + picture;
+            if (ScreenInk(RECT{left + 21 + o, kRowTop + 2, left + width - 2, kRowBottom - 2}) != TextInk(b.title, b.pushed))
+                return which + "the title";
+        }
+        return "";
     }
     bool Notify(DWORD message, UINT id, const char* icon) {
         NOTIFYICONDATAA data{sizeof data, owner_, id, icon ? NIF_ICON : 0u, 0, 0, ""};
@@ -145,17 +258,147 @@ protected:
     HWND owner_ = 0;
 };
 
-TEST_P(Taskbar, IsAStripAlongTheBottomWithARaisedTopEdge) {
-    const RECT bar{0, kBarTop - 1, 640, 480};
-    auto empty = [](int x, int y) { return y < kBarTop ? kTeal : BarAt(x, y, {}); };
-    EXPECT_EQ(Mismatch(bar, empty), "") << "the desktop above it, no notification area without icons";
+TEST_P(Taskbar, HoldsStartAtTheLeftAndTheClockAtTheRight) {
+    EXPECT_EQ(Mismatch(RECT{0, kBarTop - 1, 640, kBarTop + 2},
+                       [](int, int y) { return y < kBarTop ? kTeal : y == kBarTop ? kSilver : kWhite; }),
+              "")
+        << "the desktop above a raised top edge";
 
-    // The desktop painted again under it (a window over it goes) paints it again.
-    HWND over = CreateWindowExA(0, "TaskbarTest", "", WS_POPUP | WS_VISIBLE, 100, 400, 200, 80, 0, 0, 0, nullptr);
+    // Start: a raised button, the flag's four colours, "Start" in bold.
+    EXPECT_TRUE(Shows(kStart.left, kStart.top, kWhite) && Shows(kStart.right - 1, kStart.bottom - 1, kBlack));
+    for (int color : {kRed, kLime, kBlue, kYellow}) {
+        const RECT flag{kStart.left + 4, kStart.top + 3, kStart.left + 20, kStart.top + 19};
+        bool seen = false;
+        for (int y = flag.top; y < flag.bottom; ++y)
+            for (int x = flag.left; x < flag.right; ++x) seen |= Shows(x, y, color);
+        EXPECT_TRUE(seen) << "the flag lacks colour " << color;
+    }
+    EXPECT_EQ(ScreenInk(RECT{kStart.left + 21, kStart.top + 2, kStart.right - 2, kStart.bottom - 2}), TextInk("Start", true));
+    EXPECT_NE(TextInk("Start", true), TextInk("Start", false));
+
+    // The clock: the machine's time in the notification area, the box's only content.
+    const int left = BoxLeft();
+    EXPECT_LT(left, kBoxRight - 40);
+    EXPECT_EQ(ScreenInk(RECT{left + 1, kRowTop + 1, kBoxRight - 1, kRowBottom - 1}), TextInk(ClockNow(), false));
+    EXPECT_EQ(ButtonsMismatch({}), "") << "no window shows a button";
+}
+
+TEST_P(Taskbar, StaysAboveAWindowThatOverlapsIt) {
+    const RECT bar{0, kBarTop, 640, 480};
+    const std::string before = ScreenInk(bar);
+    HWND over = Window("Over the bar", WS_POPUP | WS_CAPTION, 0, owner_, 100, 400);
     UpdateWindow(over);
-    EXPECT_NE(Mismatch(bar, empty), "") << "the window lies over it";
+    EXPECT_EQ(ScreenInk(bar), before);
+    EXPECT_EQ(Mismatch(RECT{100, kBarTop, 300, kBarTop + 2}, [](int, int y) { return y == kBarTop ? kSilver : kWhite; }), "");
+    EXPECT_TRUE(Shows(150, kBarTop - 1, kWhite)) << "the window above it";
+
+    RECT visible[4];
+    ASSERT_EQ(PlatUserGetVisibleRegion(over, visible, 4), 1u);
+    EXPECT_EQ(visible[0].bottom, kBarTop) << "what the window, GDI and DCI may draw on ends at the bar";
+    EXPECT_EQ(WindowFromPoint(POINT{150, 460}), (HWND)0) << "the mouse meets the bar";
+    EXPECT_EQ(WindowFromPoint(POINT{150, 440}), over);
+
+    // A window moved over it and away again leaves it as it was.
+    SetWindowPos(over, 0, 300, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     DestroyWindow(over);
-    EXPECT_EQ(Mismatch(bar, empty), "");
+    EXPECT_EQ(ScreenInk(bar), before);
+}
+
+TEST_P(Taskbar, HasAButtonForEachWindowThatShowsOne) {
+    HWND notes = Window("Notes", WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(ButtonsMismatch({{"Notes", true}}), "");
+    HWND settings = Window("Display Settings", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, 0, 240);
+    EXPECT_EQ(ButtonsMismatch({{"Notes", false}, {"Display Settings", true}}), "") << "in the order shown, the active one pushed in";
+
+    // Owned windows, tool windows and hidden ones have none, unless WS_EX_APPWINDOW asks for one.
+    const std::vector<Button> two = {{"Notes", false}, {"Display Settings", false}};
+    HWND owned = Window("Owned", WS_POPUP | WS_CAPTION, 0, notes, 40, 200);
+    EXPECT_EQ(ButtonsMismatch({{"Notes", true}, {"Display Settings", false}}), "") << "an owned window's owner is pushed in";
+    HWND tool = Window("Tool", WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, 0, 60, 220);
+    CreateWindowExA(0, "TaskbarTest", "Hidden", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    EXPECT_EQ(ButtonsMismatch(two), "");
+    HWND app = Window("Own button", WS_POPUP | WS_CAPTION, WS_EX_APPWINDOW, notes, 80, 240);
+    EXPECT_EQ(ButtonsMismatch({two[0], two[1], {"Own button", true}}), "");
+    for (HWND gone : {app, owned, tool}) DestroyWindow(gone);
+
+    // A window activated before it shows, as a message box without owner is, is pushed in.
+    std::string inBox;
+    std::function<void()> look = [&] { inBox = ButtonsMismatch({two[0], two[1], {"Installer", true, false}}); };
+    PlatUserSetMessageBoxResponder([](void* context, HWND, const PlatMessageBoxRecord*) {
+        (*static_cast<std::function<void()>*>(context))();
+        return IDOK;
+    }, &look);
+    MessageBoxA(0, "Done", "Installer", MB_OK);
+    EXPECT_EQ(inBox, "");
+
+    // Each follows its window: a new title, activation, hiding, going.
+    SetWindowTextA(notes, "Notes - a long title that the button cuts short");
+    SetActiveWindow(notes);
+    EXPECT_EQ(ButtonsMismatch({{"Notes - a long titl...", true}, {"Display Settings", false}}), "");
+    ShowWindow(notes, SW_HIDE);
+    EXPECT_EQ(ButtonsMismatch({{"Display Settings", true}}), "");
+    ShowWindow(notes, SW_SHOWNORMAL);
+    EXPECT_EQ(ButtonsMismatch({{"Display Settings", false}, {"Notes - a long titl...", true}}), "");
+    DestroyWindow(settings);
+    EXPECT_EQ(ButtonsMismatch({{"Notes - a long titl...", true}}), "");
+    DestroyWindow(notes);
+    EXPECT_EQ(ButtonsMismatch({}), "");
+}
+
+// Every process of the machine runs its own window manager; the bar shows them all.
+TEST_P(Taskbar, ShowsTheWindowsOfEveryProcessOfTheMachine) {
+    // Made before the fork: the other process's window handles come after those this one took.
+    HWND here = CreateWindowExA(0, "TaskbarTest", "Here", WS_OVERLAPPEDWINDOW, 20, 20, 200, 120, 0, 0, 0, nullptr);
+    Pipe up, down;
+    const pid_t child = fork();
+    if (child == 0) { // a program process of the machine, whose start shows the taskbar
+        PlatShowTaskbar();
+        Window("Elsewhere", WS_OVERLAPPEDWINDOW, 0, 0, 300, 40);
+        up.Send();
+        down.Receive();
+        _exit(0);
+    }
+    ASSERT_TRUE(up.Receive());
+    ShowWindow(here, SW_SHOWNORMAL);
+    EXPECT_EQ(ButtonsMismatch({{"Elsewhere", false}, {"Here", true}}), "");
+    down.Send();
+    AwaitChild(child);
+    SetWindowTextA(here, "Here still");
+    EXPECT_EQ(ButtonsMismatch({{"Here still", true}}), "") << "the ended process's window has none";
+}
+
+TEST_P(Taskbar, LeavesTheWorkAreaAboveIt) {
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.top, 0);
+    EXPECT_EQ(work.right, 640);
+    EXPECT_EQ(work.bottom, kBarTop);
+
+    HWND big = Window("Big", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10);
+    ShowWindow(big, SW_SHOWMAXIMIZED);
+    RECT r;
+    GetWindowRect(big, &r);
+    EXPECT_EQ(r.top, -4);
+    EXPECT_EQ(r.bottom, kBarTop + 4) << "a maximised window's frame lies just outside the work area";
+    HWND placed = CreateWindowExA(0, "TaskbarTest", "Placed", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0,
+                                  0, 0, nullptr);
+    GetWindowRect(placed, &r);
+    EXPECT_EQ(r.bottom - r.top, kBarTop * 3 / 4) << "a default size is three quarters of the work area";
+
+    // A message box is a dialog the system centres.
+    static RECT box;
+    PlatUserSetMessageBoxResponder([](void*, HWND window, const PlatMessageBoxRecord*) {
+        GetWindowRect(window, &box);
+        return IDOK;
+    }, nullptr);
+    MessageBoxA(big, "Centred", "Taskbar", MB_OK);
+    EXPECT_NEAR(box.top, kBarTop - box.bottom, 1) << "as far from the top as from the bar";
+
+    // The bar keeps to the screen's bottom at every size.
+    PlatUserSetScreenSize(320, 240);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.bottom, 240 - 28);
+    EXPECT_TRUE(Shows(kStart.left, 240 - 28 + 4, kWhite)) << "the Start button's top left corner";
 }
 
 TEST_P(Taskbar, ShowsTheIconsInTheOrderAddedAndFollowsEveryChange) {
@@ -178,6 +421,9 @@ TEST_P(Taskbar, ShowsTheIconsInTheOrderAddedAndFollowsEveryChange) {
         SCOPED_TRACE(s.step);
         ASSERT_TRUE(s.act());
         EXPECT_EQ(TrayMismatch(s.shown), "");
+        EXPECT_EQ(ScreenInk(RECT{BoxLeft() + 2 + 20 * (int)s.shown.size(), kRowTop + 1, kBoxRight - 1, kRowBottom - 1}),
+                  TextInk(ClockNow(), false))
+            << "the clock after the icons";
     }
 }
 

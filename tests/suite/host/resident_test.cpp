@@ -413,8 +413,9 @@ protected:
 // The resident program's icons, as its module holds them.
 #include "residentnt_art.inc"
 
-// The icon in the taskbar's notification area at the screen's bottom right, as 5-6-5 pixels:
-// the small picture of the program's icon, the taskbar's face where its mask lets it show.
+// The icon in the taskbar's notification area at the screen's bottom right, left of the clock
+// ("8:00 AM", 54 pixels wide), as 5-6-5 pixels: the small picture of the program's icon, the
+// taskbar's face where its mask lets it show.
 TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
     const char* const* shown = kArtworkIconResidentSmall;
     // The icon colours (0-9, A-F) in 5-6-5, and the taskbar's face.
@@ -424,7 +425,7 @@ TEST_F(ResidentScreen, ItsIconShowsInTheNotificationAreaUntilItEnds) {
         if (c == '.') return 0xC618;
         return kColours[c <= '9' ? c - '0' : c - 'A' + 10];
     };
-    constexpr int kLeft = 1002, kTop = 747;
+    constexpr int kLeft = 948, kTop = 747;
     // The first pixel that is not what the screen should show, or "".
     auto mismatch = [&](bool iconShown) -> std::string {
         for (int y = 0; y < 16; ++y)
