@@ -283,7 +283,7 @@ PLATUSERAPI void PlatUserSetDesktopPainter(PlatDesktopPainter painter) {
 }
 
 PLATUSERAPI void PlatUserDesktopChanged(const RECT* area) try {
-    if (area) PaintOverDesktop(*area);
+    if (area) PaintOverDesktop({*area});
 } catch (...) {
     plat::CallFailed();
 }

@@ -139,6 +139,7 @@ void NotifyListeners(const std::vector<HWND>& changed) {
 
 bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell) {
     std::vector<HWND> changed;
+    std::vector<RECT> uncovered;
     {
         Win16Hold win16;
         {
@@ -146,8 +147,9 @@ bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<H
             if (!changeLocked()) return false;
             changed = RecomputeRegionsLocked();
         }
-        PaintDesktop();
+        uncovered = FillDesktop();
     }
+    PaintOverDesktop(uncovered);
     changed.insert(changed.end(), alsoTell.begin(), alsoTell.end());
     NotifyListeners(changed);
     return true;

@@ -42,9 +42,9 @@ constexpr UINT kSwpNoClientMove = 0x1000;
 // (the desktop, frames, erased backgrounds; GDI takes it again for each drawing call on the
 // screen). What draws on the screen through a clip list under the same lock (an OpenGL batch
 // or swap on the chip, a DirectDraw call) therefore never meets a layout half changed, nor
-// USER painting beside it. The platform's lock order
-// (plat/lock_order.h): the Win16 lock, then USER's lock, then GDI's. Like USER's own lock it
-// is never held while calling out (window procedures, hooks, listeners).
+// USER painting beside it. The platform's lock order (plat/lock_order.h): the Win16 lock,
+// then USER's lock, then GDI's. Like USER's own lock it is never held while calling out
+// (window procedures, hooks, listeners, the desktop painter).
 struct Win16Hold {
     Win16Hold();
     ~Win16Hold();
@@ -379,9 +379,10 @@ RECT CalcClient(HWND hwnd, const RECT& windowRect);
 std::vector<HWND> RecomputeRegionsLocked();
 // A change of the windows' layout: `changeLocked` runs under the Win16 lock and USER's and
 // answers whether it went ahead (false: nothing more happens, and ChangeLayout answers
-// false). The visible regions are then recomputed, and the desktop gets back what the change
-// uncovered while the Win16 lock is still held; the change listeners hear of the windows that
-// changed, and of those in `alsoTell` (windows that went), once it is let go.
+// false). The visible regions are then recomputed, and the desktop gets its colour back where
+// the change uncovered it while the Win16 lock is still held; once it is let go, the desktop
+// painter draws there and the change listeners hear of the windows that changed, and of
+// those in `alsoTell` (windows that went).
 bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell = {});
 // Invalidates, in every visible window, what `screenRect` uncovers (after a move or hide):
 // client areas, frames, and the desktop.
@@ -524,10 +525,12 @@ HWND FindPaintWindowLocked(DWORD tid, HWND filter);
 void SendNcPaint(HWND hwnd);
 // Does the window have a non-client area (frame, caption, menu bar, scroll bars)?
 bool HasFrame(const Window* w);
-// Paints what the desktop got back, under the Win16 lock (without USER's).
-void PaintDesktop();
-// The desktop painter's drawing over `area` again (PlatUserDesktopChanged).
-void PaintOverDesktop(const RECT& area);
+// Fills what the desktop got back with its colour, under the Win16 lock (without USER's),
+// and gives those rectangles.
+std::vector<RECT> FillDesktop();
+// The desktop painter's drawing over `area`: a call-out, made like a hook's without the
+// Win16 lock or USER's (the shell's painter asks the loader for its pictures).
+void PaintOverDesktop(const std::vector<RECT>& area);
 void PaintPendingFrames();
 // DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
 void PaintNonClient(HWND hwnd);

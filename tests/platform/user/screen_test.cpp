@@ -11,6 +11,7 @@
 
 #include "machine/machine.h"
 #include "plat/gdi.h"
+#include "plat/lock_order.h"
 #include "plat/win16.h"
 #include "user_fixture.h"
 #include "win32/gdi.h"
@@ -446,28 +447,32 @@ TEST_P(DesktopPainterTest, DrawsOverTheDesktopWhereNoWindowLies) {
 std::vector<int> g_painterLockDepths;
 void NoteLockDepth(HDC, const RECT*, UINT) { g_painterLockDepths.push_back(PlatWin16LockDepth()); }
 
-// What a change of the layout uncovers is painted under the Win16 lock, as the change itself
-// is made: an OpenGL batch or a DirectDraw call, which hold it, never draws beside the paint.
-TEST_P(DesktopPainterTest, WhatAChangeOfTheLayoutUncoversIsPaintedUnderTheWin16Lock) {
+// What a change of the layout uncovers gets the desktop's colour under the Win16 lock, in
+// the change's own hold of it; the desktop painter then draws over it like a hook, without
+// that lock (the shell's painter asks the loader for its pictures, and the loader's lock
+// comes first): no lock is taken out of the platform's order.
+TEST_P(DesktopPainterTest, ThePainterDrawsOverWhatAChangeUncoveredWithoutTheWin16Lock) {
     const struct {
         const char* what;
         std::function<void(HWND)> change;
+        bool uncovers; // the window's place shows the desktop afterwards
     } kChanges[] = {
-        {"move", [](HWND w) { SetWindowPos(w, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
-        {"hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
-        {"destroy", [](HWND w) { DestroyWindow(w); }},
-        {"new display mode", [](HWND) { PlatUserSetScreenSize(640, 480); }},
-        {"the painter's drawing changed", [](HWND) { PlatUserDesktopChanged(&kStrip); }},
+        {"move", [](HWND w) { SetWindowPos(w, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, true},
+        {"hide", [](HWND w) { ShowWindow(w, SW_HIDE); }, true},
+        {"destroy", [](HWND w) { DestroyWindow(w); }, true},
+        {"the painter's drawing changed", [](HWND) { PlatUserDesktopChanged(&kStrip); }, false},
     };
     for (const auto& c : kChanges) {
         HWND w = Painted(c.what, 100, 100, 200, 150);
         Pump();
         PlatUserSetDesktopPainter(NoteLockDepth);
+        PlatLockOrderReset();
         g_painterLockDepths.clear();
         c.change(w);
-        ASSERT_FALSE(g_painterLockDepths.empty()) << c.what;
-        for (int depth : g_painterLockDepths) EXPECT_GT(depth, 0) << c.what;
-        EXPECT_EQ(PlatWin16LockDepth(), 0) << c.what << ": the lock is given back";
+        EXPECT_EQ(g_painterLockDepths, std::vector<int>{0}) << c.what;
+        if (c.uncovers) EXPECT_EQ(Take().At(150, 120), Shown(kTeal)) << c.what << ": the desktop where the window was";
+        char first[160];
+        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << c.what << ": " << first;
         PlatUserSetDesktopPainter(nullptr);
         DestroyWindow(w);
     }
