@@ -10,6 +10,7 @@
 
 void RegisterHotKeyClass();   // hotkey_control.cpp
 void RegisterTreeViewClass(); // treeview.cpp
+void RegisterSheetTabStripClass(); // propsheet.cpp
 
 namespace {
 namespace progress_bar {
@@ -98,6 +99,7 @@ void RegisterClasses() {
     registered = PlatUserRegisterSystemClass(&wc) != 0;
     RegisterHotKeyClass();
     RegisterTreeViewClass();
+    RegisterSheetTabStripClass();
 }
 
 BOOL WINAPI ComCtlEntry(HINSTANCE, DWORD reason, LPVOID) {

@@ -1,6 +1,7 @@
-// COMCTL32's hot-key control: shows one key with its modifiers and takes a new one when a
-// key is pressed while it has the focus. Rules name modifier combinations that are not
-// allowed; such a combination takes the replacement modifiers instead. Backspace clears it.
+// COMCTL32's hot-key control: shows one key with its modifiers, in the font it was given
+// (WM_SETFONT), and takes a new one when a key is pressed while it has the focus. Rules name
+// modifier combinations that are not allowed; such a combination takes the replacement
+// modifiers instead. Backspace clears it.
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +12,12 @@
 namespace {
 namespace hotkey_control {
 
-enum Slot { kKey = 0, kInvalid = 4, kReplacement = 8, kExtraBytes = 12 };
+enum Slot { kKey = 0, kInvalid = 4, kReplacement = 8, kFont = 12, kExtraBytes = 16 };
 
 LONG Get(HWND w, Slot s) { return (LONG)GetWindowLongA(w, s); }
 void Put(HWND w, Slot s, LONG v) { SetWindowLongA(w, s, v); }
+// The font WM_SETFONT gave (0: the system font); a word holds a whole handle.
+HFONT FontOf(HWND w) { return (HFONT)GetWindowLongA(w, kFont); }
 
 // The rule bit of a modifier set (HOTKEYF_SHIFT 1, CONTROL 2, ALT 4).
 WORD CombinationBit(BYTE modifiers) {
@@ -72,10 +75,13 @@ void Paint(HWND w) {
     FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
     char text[48];
     KeyText((WORD)Get(w, kKey), text, sizeof text);
+    const HFONT font = FontOf(w);
+    HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     r.left += 2;
     DrawTextA(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
     EndPaint(w, &ps);
 }
 
@@ -95,6 +101,11 @@ LRESULT CALLBACK HotKeyProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
         TakeKey(w, (UINT)wParam);
         return 0;
+    case WM_SETFONT:
+        SetWindowLongA(w, kFont, (LONG_PTR)wParam);
+        if (LOWORD(lParam)) InvalidateRect(w, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return (LRESULT)FontOf(w);
     case WM_LBUTTONDOWN: SetFocus(w); return 0;
     case WM_PAINT: Paint(w); return 0;
     default: return DefWindowProcA(w, msg, wParam, lParam);

@@ -1,9 +1,12 @@
 // COMCTL32 property sheets. A page handle holds a copy of the caller's page record; the
-// modal sheet is a dialog with a row of tabs (the pages' titles, wrapped into more rows when
-// they do not fit, each row then stretched to the full width and the current tab's row next
-// to the page; the current tab raised; a click on one shows its page) over a page area and
-// OK, Cancel, Apply and Help under it. It shows one page at a time (each page's dialog is
-// made, as a child of the sheet, the first time it is shown) and talks to the pages through
+// modal sheet is a dialog with a caption help button, a tab strip and OK, Cancel, Apply and
+// Help under it. The strip, a child window of the sheet, holds a row of tabs (the pages'
+// titles, wrapped into more rows when they do not fit, each row then stretched to the full
+// width and the current tab's row next to the pane; the current tab raised) over a raised
+// pane, inside which the current page lies. A click on a tab shows its page and leaves the
+// focus on the strip, which marks the current tab with a focus rectangle; there the arrow keys
+// move from tab to tab. The sheet shows one page at a time (each page's dialog is made, as a
+// child of the sheet over the strip, the first time it is shown) and talks to the pages through
 // WM_NOTIFY. The sheet destroys its pages when it closes.
 #include <algorithm>
 #include <cstring>
@@ -56,10 +59,12 @@ struct Sheet {
     bool applied = false;
     INT_PTR restart = 0; // ID_PSRESTARTWINDOWS or ID_PSREBOOTSYSTEM once a page asked
     HWND window = 0;
-    std::vector<RECT> tabs;   // each page's tab in the sheet's client area, not raised
+    HWND strip = 0;           // the tab strip: the tab rows and the pane, in its client area
+    std::vector<RECT> tabs;   // each page's tab in the strip, not raised
     std::vector<int> tabRows; // the row each tab was laid out in, the first row 0
     int rowCount = 0, rowHeight = 0;
-    RECT pageArea{};          // where the pages lie, under the tab rows
+    RECT pane{};              // the pane's outer edge in the strip, under the tab rows
+    RECT pageArea{};          // where the pages lie in the sheet, inside the pane's edge
 };
 
 // Live sheets by window, for the simulated user.
@@ -109,6 +114,9 @@ LRESULT Notify(const Sheet& s, HWND page, UINT code, LPARAM lParam = 0) {
 constexpr int kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kButtonGap = 4, kTabHeight = 12;
 constexpr int kTabPadding = 6; // pixels each side of a tab's title
 constexpr int kRaise = 2;      // pixels the current tab stands out above and beside its place
+constexpr int kPaneEdge = 2;   // the pane's raised edge
+constexpr int kStripId = 0x3020;
+constexpr char kStripClass[] = "ComCtlSheetTabStrip";
 // The page area is never smaller than the standard small property page, whatever the pages'
 // templates say: a sheet sizes its pages, not the other way round.
 constexpr int kPageWidth = 212, kPageHeight = 188;
@@ -168,20 +176,21 @@ int LayOutTabs(Sheet& s, int left, int width, int rowHeight) {
     return s.rowCount * rowHeight;
 }
 
-// The row holding the current tab lies next to the page and the rows keep their turn round
-// it: going up from the page, the rows after it, then the rows from the first on.
+// The row holding the current tab lies next to the pane and the rows keep their turn round
+// it: going up from the pane, the rows after it, then the rows from the first on. The rows'
+// open bottoms reach over the pane's top line, which only the current tab breaks.
 void PlaceRows(Sheet& s) {
     const int current = s.current >= 0 && s.current < (int)s.tabs.size() ? s.tabRows[s.current] : 0;
     for (size_t i = 0; i < s.tabs.size(); ++i) {
         const int fromPage = (s.tabRows[i] - current + s.rowCount) % s.rowCount;
-        s.tabs[i].top = s.pageArea.top - (fromPage + 1) * s.rowHeight;
+        s.tabs[i].top = s.pane.top + 1 - (fromPage + 1) * s.rowHeight;
         s.tabs[i].bottom = s.tabs[i].top + s.rowHeight;
     }
 }
 
-// Sizes the page area round the largest page so far (at least the standard page) under the
-// tab rows, gives every page that size and place, sizes the sheet round it and lines the
-// buttons up under it.
+// Sizes the page area round the largest page so far (at least the standard page) inside the
+// pane under the tab rows, gives every page that size and place, sizes the strip and the sheet
+// round them and lines the buttons up under them.
 void Layout(Sheet& s) {
     const RECT unit = Units(s.window, kMargin, kButtonHeight, kButtonWidth, kButtonGap);
     const int margin = unit.left, buttonHeight = unit.top, buttonWidth = unit.right, gap = unit.bottom;
@@ -196,14 +205,19 @@ void Layout(Sheet& s) {
         }
     }
     const int rowWidth = kButtonCount * buttonWidth + (kButtonCount - 1) * gap;
-    const int width = 2 * margin + std::max(pageWidth, rowWidth);
-    const int pageTop = margin + kRaise + LayOutTabs(s, margin, width - 2 * margin, tabHeight);
-    s.pageArea = RECT{margin, pageTop, width - margin, pageTop + pageHeight};
+    const int width = 2 * margin + std::max(pageWidth + 2 * kPaneEdge, rowWidth);
+    const int stripWidth = width - 2 * margin;
+    const int rowsBottom = kRaise + LayOutTabs(s, kRaise, stripWidth - 2 * kRaise, tabHeight);
+    s.pane = RECT{0, rowsBottom - 1, stripWidth, rowsBottom - 1 + pageHeight + 2 * kPaneEdge};
+    s.pageArea = RECT{margin + kPaneEdge, margin + s.pane.top + kPaneEdge, width - margin - kPaneEdge,
+                      margin + s.pane.bottom - kPaneEdge};
     PlaceRows(s);
+    MoveWindow(s.strip, margin, margin, stripWidth, s.pane.bottom, TRUE);
     for (size_t i = 0; i < s.pages.size(); ++i)
         if (HWND w = PageWindow(s, (int)i))
-            SetWindowPos(w, 0, margin, pageTop, pageWidth, pageHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    const int height = 2 * margin + s.pageArea.bottom + buttonHeight;
+            SetWindowPos(w, 0, s.pageArea.left, s.pageArea.top, s.pageArea.right - s.pageArea.left, pageHeight,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    const int height = margin + s.pane.bottom + margin + buttonHeight + margin;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(s.window, GWL_STYLE), FALSE,
                        (DWORD)GetWindowLongA(s.window, GWL_EXSTYLE));
@@ -227,7 +241,7 @@ std::vector<WORD> SheetTemplate() {
         while (*s) t.push_back((WORD)(unsigned char)*s++);
         t.push_back(0);
     };
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CONTEXTHELP);
     dword(WS_EX_CONTROLPARENT);
     t.insert(t.end(), {(WORD)kButtonCount, 0, 0, 212, 188, 0, 0, 0}); // count, x, y, cx, cy, menu, class, title
     t.push_back(8);
@@ -256,27 +270,26 @@ HWND MakePageWindow(Sheet& s, int index) {
     p->window = PlatUserCreateChildDialog(r.hInstance, inMemory ? nullptr : r.pszTemplate,
                                           inMemory ? r.pResource : nullptr, s.window, r.pfnDlgProc, (LPARAM)&p->record);
     if (!p->window) return 0;
+    // Over the strip, which keeps out of it; first in the tab order, before the buttons.
+    SetWindowPos(p->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Layout(s);
     return p->window;
 }
 
-// The tab rows and the page area's top edge, which the current tab breaks.
-RECT TabArea(const Sheet& s) {
-    RECT client{};
-    GetClientRect(s.window, &client);
-    return RECT{0, 0, client.right, s.pageArea.top + 1};
-}
-
-void InvalidateTabs(const Sheet& s) {
-    const RECT area = TabArea(s);
-    InvalidateRect(s.window, &area, TRUE);
-}
+void InvalidateTabs(const Sheet& s) { InvalidateRect(s.strip, nullptr, TRUE); }
 
 // The tab of page `index` as it is drawn: the current one raised.
 RECT DrawnTab(const Sheet& s, int index) {
     RECT r = s.tabs[index];
     if (index == s.current) r = RECT{r.left - kRaise, r.top - kRaise, r.right + kRaise, r.bottom + 1};
     return r;
+}
+
+// Where a tab's title is drawn, a little higher on the raised tab.
+RECT TitleRect(const Sheet& s, int index) {
+    RECT text = s.tabs[index];
+    if (index == s.current) OffsetRect(&text, 0, -kRaise / 2);
+    return text;
 }
 
 // A tab: light top and left, dark right side, the title centred; open at the bottom.
@@ -287,10 +300,34 @@ void DrawTab(HDC dc, const Sheet& s, int index) {
     shell::SysLine(dc, r.left + 1, r.top, r.right - 1, r.top + 1, COLOR_BTNHIGHLIGHT);
     shell::SysLine(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom, COLOR_BTNSHADOW);
     shell::SysLine(dc, r.right - 1, r.top + 2, r.right, r.bottom, COLOR_3DDKSHADOW);
-    RECT text = s.tabs[index];
-    if (index == s.current) OffsetRect(&text, 0, -kRaise / 2);
+    RECT text = TitleRect(s, index);
     const std::string title = PageTitle(s.pages[index]);
     DrawTextA(dc, title.c_str(), (int)title.size(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+// The focus rectangle round a tab's title, a pixel clear of the text above and below and two
+// beside it.
+RECT FocusRect(HDC dc, const Sheet& s, int index) {
+    const RECT t = TitleRect(s, index);
+    const std::string title = PageTitle(s.pages[index]);
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, title.c_str(), (int)title.size(), &size);
+    const int x = t.left + (t.right - t.left - (int)size.cx) / 2, y = t.top + (t.bottom - t.top - (int)size.cy) / 2;
+    return RECT{std::max(x - 2, (int)t.left + 1), y - 1, std::min(x + (int)size.cx + 2, (int)t.right - 1),
+                y + (int)size.cy + 1};
+}
+
+// The pane's raised edge: white and light grey on the top and left, black and dark grey on
+// the bottom and right.
+void DrawPane(HDC dc, const RECT& a) {
+    shell::SysLine(dc, a.left, a.top, a.right - 1, a.top + 1, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, a.left, a.top, a.left + 1, a.bottom - 1, COLOR_BTNHIGHLIGHT);
+    shell::SysLine(dc, a.left + 1, a.top + 1, a.right - 2, a.top + 2, COLOR_3DLIGHT);
+    shell::SysLine(dc, a.left + 1, a.top + 1, a.left + 2, a.bottom - 2, COLOR_3DLIGHT);
+    shell::SysLine(dc, a.left, a.bottom - 1, a.right, a.bottom, COLOR_3DDKSHADOW);
+    shell::SysLine(dc, a.right - 1, a.top, a.right, a.bottom, COLOR_3DDKSHADOW);
+    shell::SysLine(dc, a.left + 1, a.bottom - 2, a.right - 1, a.bottom - 1, COLOR_BTNSHADOW);
+    shell::SysLine(dc, a.right - 2, a.top + 1, a.right - 1, a.bottom - 1, COLOR_BTNSHADOW);
 }
 
 bool PageHasHelp(const Sheet& s, int index) {
@@ -378,8 +415,11 @@ INT_PTR OnInitDialog(HWND sheet, WPARAM, LPARAM lParam) {
         Sheets()[sheet] = &s;
     }
     SetWindowTextA(sheet, Caption(*s.header).c_str());
+    s.strip = CreateWindowExA(0, kStripClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                              sheet, (HMENU)(UINT_PTR)kStripId, 0, nullptr);
     UINT start = s.header->nStartPage < s.pages.size() ? s.header->nStartPage : 0;
-    if (!SelectPage(s, (int)start)) EndDialog(sheet, -1);
+    if (!s.strip || !SelectPage(s, (int)start)) EndDialog(sheet, -1);
+    SetFocus(s.strip);
     return FALSE;
 }
 
@@ -446,42 +486,6 @@ INT_PTR OnRebootSystem(HWND sheet, WPARAM, LPARAM) {
     return Answer(sheet, 0);
 }
 
-// The tab rows over the page area's frame; the current tab last, so that it stands over its
-// neighbours and breaks the frame's top edge.
-INT_PTR OnPaint(HWND sheet, WPARAM, LPARAM) {
-    const Sheet& s = *SheetOf(sheet);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(sheet, &ps);
-    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(sheet, WM_GETFONT, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    for (int i = 0; i < (int)s.tabs.size(); ++i)
-        if (i != s.current) DrawTab(dc, s, i);
-    const RECT& a = s.pageArea;
-    shell::SysLine(dc, a.left, a.top - 1, a.right, a.top, COLOR_BTNHIGHLIGHT);
-    shell::SysLine(dc, a.left - 1, a.top - 1, a.left, a.bottom, COLOR_BTNHIGHLIGHT);
-    shell::SysLine(dc, a.right, a.top - 1, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
-    shell::SysLine(dc, a.left - 1, a.bottom, a.right + 1, a.bottom + 1, COLOR_3DDKSHADOW);
-    if (s.current >= 0 && s.current < (int)s.tabs.size()) DrawTab(dc, s, s.current);
-    SelectObject(dc, font);
-    EndPaint(sheet, &ps);
-    return TRUE;
-}
-
-// A click on a tab shows its page.
-INT_PTR OnLButtonDown(HWND sheet, WPARAM, LPARAM lParam) {
-    Sheet& s = *SheetOf(sheet);
-    const POINT at{(SHORT)LOWORD(lParam), (SHORT)HIWORD(lParam)};
-    for (int i = 0; i < (int)s.tabs.size(); ++i) {
-        const RECT tab = DrawnTab(s, i);
-        if (PtInRect(&tab, at)) {
-            SelectPage(s, i);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 INT_PTR OnDestroy(HWND sheet, WPARAM, LPARAM) {
     std::lock_guard<std::mutex> lock(Lock());
     Sheets().erase(sheet);
@@ -498,7 +502,6 @@ const SheetHandler kSheetHandlers[] = {
     {PSM_UNCHANGED, OnUnchanged},      {PSM_PRESSBUTTON, OnPressButton},
     {PSM_GETCURRENTPAGEHWND, OnGetCurrentPage}, {PSM_APPLY, OnApply},
     {PSM_RESTARTWINDOWS, OnRestartWindows},     {PSM_REBOOTSYSTEM, OnRebootSystem},
-    {WM_PAINT, OnPaint},               {WM_LBUTTONDOWN, OnLButtonDown},
     {WM_DESTROY, OnDestroy},
 };
 
@@ -507,6 +510,84 @@ INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
     for (const SheetHandler& h : kSheetHandlers)
         if (h.message == message) return h.handle(sheet, wParam, lParam);
     return FALSE;
+}
+
+// ---- the tab strip, one handler per message -----------------------------------------------------------
+
+Sheet* SheetOfStrip(HWND strip) {
+    HWND sheet = GetParent(strip);
+    return sheet ? SheetOf(sheet) : nullptr;
+}
+
+// The tab rows over the pane; the current tab last, so that it stands over its neighbours and
+// breaks the pane's top edge, with the focus rectangle round its title while the strip has
+// the focus.
+LRESULT OnStripPaint(HWND strip, Sheet& s, WPARAM, LPARAM) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(strip, &ps);
+    RECT client;
+    GetClientRect(strip, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(s.window, WM_GETFONT, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    for (int i = 0; i < (int)s.tabs.size(); ++i)
+        if (i != s.current) DrawTab(dc, s, i);
+    DrawPane(dc, s.pane);
+    if (s.current >= 0 && s.current < (int)s.tabs.size()) {
+        DrawTab(dc, s, s.current);
+        if (GetFocus() == strip) {
+            const RECT focus = FocusRect(dc, s, s.current);
+            DrawFocusRect(dc, &focus);
+        }
+    }
+    SelectObject(dc, font);
+    EndPaint(strip, &ps);
+    return 0;
+}
+
+// A click on a tab takes the focus and shows the tab's page.
+LRESULT OnStripButtonDown(HWND strip, Sheet& s, WPARAM, LPARAM lParam) {
+    SetFocus(strip);
+    const POINT at{(SHORT)LOWORD(lParam), (SHORT)HIWORD(lParam)};
+    for (int i = 0; i < (int)s.tabs.size(); ++i) {
+        const RECT tab = DrawnTab(s, i);
+        if (PtInRect(&tab, at)) {
+            SelectPage(s, i);
+            break;
+        }
+    }
+    return 0;
+}
+
+// The arrows show the page of the tab before or after the current one.
+LRESULT OnStripKeyDown(HWND, Sheet& s, WPARAM key, LPARAM) {
+    if (key == VK_LEFT || key == VK_UP) SelectPage(s, s.current - 1);
+    if (key == VK_RIGHT || key == VK_DOWN) SelectPage(s, s.current + 1);
+    return 0;
+}
+
+LRESULT OnStripFocus(HWND, Sheet& s, WPARAM, LPARAM) {
+    InvalidateTabs(s);
+    return 0;
+}
+
+LRESULT OnStripDlgCode(HWND, Sheet&, WPARAM, LPARAM) { return DLGC_WANTARROWS; }
+
+struct StripHandler {
+    UINT message;
+    LRESULT (*handle)(HWND strip, Sheet& s, WPARAM wParam, LPARAM lParam);
+};
+const StripHandler kStripHandlers[] = {
+    {WM_PAINT, OnStripPaint},     {WM_LBUTTONDOWN, OnStripButtonDown}, {WM_KEYDOWN, OnStripKeyDown},
+    {WM_SETFOCUS, OnStripFocus},  {WM_KILLFOCUS, OnStripFocus},        {WM_GETDLGCODE, OnStripDlgCode},
+};
+
+LRESULT CALLBACK StripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Sheet* s = SheetOfStrip(strip))
+        for (const StripHandler& h : kStripHandlers)
+            if (h.message == message) return h.handle(strip, *s, wParam, lParam);
+    return DefWindowProcA(strip, message, wParam, lParam);
 }
 
 // The pages a header names, made from records where it gives records.
@@ -527,6 +608,15 @@ std::vector<HPROPSHEETPAGE> HeaderPages(const PROPSHEETHEADERA& h) {
 }
 
 } // namespace
+
+void RegisterSheetTabStripClass() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = StripProc;
+    wc.hCursor = LoadCursorA(0, IDC_ARROW);
+    wc.lpszClassName = kStripClass;
+    PlatUserRegisterSystemClass(&wc);
+}
 
 HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA record) try {
     if (!record || record->dwSize < PROPSHEETPAGEA_V1_SIZE) {
@@ -616,14 +706,16 @@ BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size)
 }
 
 BOOL PlatPropertySheetTabRect(HWND window, UINT index, RECT* rect) {
+    HWND strip;
     {
         std::lock_guard<std::mutex> lock(Lock());
         auto it = Sheets().find(window);
         if (it == Sheets().end() || index >= it->second->tabs.size() || !rect) return FALSE;
         *rect = DrawnTab(*it->second, (int)index);
+        strip = it->second->strip;
     }
     POINT corner{rect->left, rect->top};
-    ClientToScreen(window, &corner);
+    ClientToScreen(strip, &corner);
     OffsetRect(rect, corner.x - rect->left, corner.y - rect->top);
     return TRUE;
 }

@@ -6,10 +6,17 @@
 // siblings and its parent with dotted lines, TVS_HASBUTTONS puts a box with + or - before
 // every item with children, TVS_LINESATROOT gives the root items both. The window's own
 // scroll bars come when the items shown are taller or wider than the client area.
+//
+// Items are linked to their parent and siblings, so that inserting, walking and deleting cost
+// what they touch. The rows shown are a list built again only when it is read after a change;
+// the number of rows and the widest label, which the scroll bars need at once, are kept up as
+// items are inserted and branches opened, so that filling a tree costs time in proportion to
+// its items. Closing a branch or deleting items counts the rows shown again.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plat/user.h"
@@ -33,10 +40,22 @@ struct Item {
     LPARAM param;
     bool expanded = false;
     int width = 0; // the label's width in the tree's font
+    // the children, first to last, and the siblings before and after; 0: none
+    uintptr_t firstChild = 0, lastChild = 0, prev = 0, next = 0;
+    int row = -1; // where the row list last put it
+};
+
+// One item shown: the root's items and those of every expanded item, in display order.
+struct Row {
+    Item* item;
+    int depth;
+    bool first, last;                 // first and last among its siblings
+    std::vector<bool> ancestorGoesOn; // per level above it: a later sibling of that ancestor follows
 };
 
 struct Tree {
-    std::vector<Item> items; // in display order within each parent
+    Tree() { items.emplace(0, Item{0, 0, "", 0, true}); }
+    std::unordered_map<uintptr_t, Item> items; // by id; id 0 is the root, always open
     uintptr_t next = 1;
     uintptr_t selected = 0;
     int top = 0;  // the first row shown
@@ -44,14 +63,11 @@ struct Tree {
     bool focused = false;
     HFONT font = 0;
     int rowHeight = 16;
-};
-
-// One item shown: the root's items and those of every expanded item, in display order.
-struct Row {
-    size_t item;
-    int depth;
-    bool children, first, last;       // first and last among its siblings
-    std::vector<bool> ancestorGoesOn; // per level above it: a later sibling of that ancestor follows
+    // The rows shown, stale after a change until read; their number and the widest label's
+    // end (from the first level's column, without the scrolling) stay current.
+    std::vector<Row> rows;
+    bool rowsStale = false;
+    int shownCount = 0, widest = 0;
 };
 
 Tree* TreeOf(HWND tree) { return reinterpret_cast<Tree*>(GetWindowLongA(tree, 0)); }
@@ -60,42 +76,64 @@ uintptr_t Id(HTREEITEM item) { return reinterpret_cast<uintptr_t>(item); }
 
 bool IsRoot(HTREEITEM item) { return item == TVI_ROOT || item == nullptr; }
 
+// An item (never the root); nullptr for an id that names none.
 Item* Find(Tree& t, uintptr_t id) {
-    for (Item& i : t.items)
-        if (i.id == id) return &i;
-    return nullptr;
+    if (!id) return nullptr;
+    auto it = t.items.find(id);
+    return it == t.items.end() ? nullptr : &it->second;
 }
 
-bool HasChildren(const Tree& t, uintptr_t id) {
-    return std::any_of(t.items.begin(), t.items.end(), [&](const Item& i) { return i.parent == id; });
-}
+Item& RootOf(Tree& t) { return t.items.at(0); }
 
-void AddRows(const Tree& t, uintptr_t parent, std::vector<bool>& goesOn, std::vector<Row>& rows) {
-    std::vector<size_t> kids;
-    for (size_t i = 0; i < t.items.size(); ++i)
-        if (t.items[i].parent == parent) kids.push_back(i);
-    for (size_t k = 0; k < kids.size(); ++k) {
-        const Item& item = t.items[kids[k]];
-        const bool children = HasChildren(t, item.id);
-        rows.push_back(Row{kids[k], (int)goesOn.size(), children, k == 0, k + 1 == kids.size(), goesOn});
-        if (!children || !item.expanded) continue;
-        goesOn.push_back(k + 1 < kids.size());
-        AddRows(t, item.id, goesOn, rows);
-        goesOn.pop_back();
+bool HasChildren(const Item& i) { return i.firstChild != 0; }
+
+// The label's end from the first level's column, without the root level or the scrolling.
+int LabelEnd(const Item& item, int depth);
+
+void AddRows(Tree& t, const Item& parent, std::vector<bool>& goesOn) {
+    for (uintptr_t id = parent.firstChild; id;) {
+        Item& item = t.items.at(id);
+        item.row = (int)t.rows.size();
+        t.rows.push_back(Row{&item, (int)goesOn.size(), item.prev == 0, item.next == 0, goesOn});
+        t.widest = std::max(t.widest, LabelEnd(item, (int)goesOn.size()));
+        if (HasChildren(item) && item.expanded) {
+            goesOn.push_back(item.next != 0);
+            AddRows(t, item, goesOn);
+            goesOn.pop_back();
+        }
+        id = item.next;
     }
 }
 
-std::vector<Row> Rows(const Tree& t) {
-    std::vector<Row> rows;
+// The rows shown, built again after a change.
+const std::vector<Row>& Rows(Tree& t) {
+    if (!t.rowsStale) return t.rows;
+    t.rows.clear();
+    t.widest = 0;
     std::vector<bool> goesOn;
-    AddRows(t, 0, goesOn, rows);
-    return rows;
+    AddRows(t, RootOf(t), goesOn);
+    t.shownCount = (int)t.rows.size();
+    t.rowsStale = false;
+    return t.rows;
 }
 
-int RowOf(const Tree& t, const std::vector<Row>& rows, uintptr_t id) {
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (t.items[rows[r].item].id == id) return (int)r;
-    return -1;
+int RowOf(Tree& t, uintptr_t id) {
+    const std::vector<Row>& rows = Rows(t);
+    const Item* item = Find(t, id);
+    return item && item->row >= 0 && item->row < (int)rows.size() && rows[item->row].item == item ? item->row : -1;
+}
+
+// Whether an item's row is shown: every item above it open.
+bool IsShown(Tree& t, const Item& item) {
+    for (const Item* p = &item; p->parent; p = &t.items.at(p->parent))
+        if (!t.items.at(p->parent).expanded) return false;
+    return true;
+}
+
+int DepthOf(Tree& t, const Item& item) {
+    int depth = 0;
+    for (const Item* p = &item; p->parent; p = &t.items.at(p->parent)) ++depth;
+    return depth;
 }
 
 // ---- geometry (client coordinates) -----------------------------------------------------------
@@ -112,8 +150,10 @@ bool HasColumn(DWORD style, int depth) { return depth + RootLevel(style) > 0; }
 
 RECT LabelRect(const Tree& t, DWORD style, const Row& row, int index) {
     const int x = LabelLeft(t, style, row.depth), y = (index - t.top) * t.rowHeight;
-    return RECT{x, y, x + t.items[row.item].width + 2 * kLabelPadding, y + t.rowHeight};
+    return RECT{x, y, x + row.item->width + 2 * kLabelPadding, y + t.rowHeight};
 }
+
+int LabelEnd(const Item& item, int depth) { return kIndent * depth + 1 + item.width + 2 * kLabelPadding; }
 
 int ClientWidth(HWND tree) {
     RECT rc;
@@ -165,7 +205,8 @@ private:
 void Measure(HWND tree, Tree& t) {
     FontDC dc(tree, t);
     t.rowHeight = dc.RowHeight();
-    for (Item& i : t.items) i.width = dc.Width(i.text);
+    for (auto& [id, i] : t.items) i.width = dc.Width(i.text);
+    t.rowsStale = true;
 }
 
 // ---- scroll bars ----------------------------------------------------------------------------------
@@ -184,24 +225,22 @@ void SetBar(HWND tree, int bar, int count, int page, int pos) {
 // The bars the rows need within the room the window has with no bar at all; the scroll
 // positions held within what the bars can reach.
 void UpdateScrollBars(HWND tree, Tree& t) {
-    const std::vector<Row> rows = Rows(t);
     const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
-    int wide = 0;
-    for (size_t r = 0; r < rows.size(); ++r)
-        wide = std::max(wide, (int)LabelRect(t, style, rows[r], (int)r).right + t.left);
+    const int shown = t.shownCount;
+    const int wide = t.widest ? t.widest + kIndent * RootLevel(style) : 0;
     const int bar = GetSystemMetrics(SM_CXVSCROLL);
     const int roomW = ClientWidth(tree) + ((style & WS_VSCROLL) ? bar : 0);
     const int roomH = ClientHeight(tree) + ((style & WS_HSCROLL) ? bar : 0);
-    const int tall = (int)rows.size() * t.rowHeight;
+    const int tall = shown * t.rowHeight;
     bool vertical = tall > roomH;
     const bool horizontal = wide > roomW - (vertical ? bar : 0);
     vertical = vertical || (horizontal && tall > roomH - bar);
     WantBar(tree, SB_VERT, vertical);
     WantBar(tree, SB_HORZ, horizontal);
     const int pageRows = PageRows(tree, t), pageWidth = ClientWidth(tree);
-    t.top = std::clamp(t.top, 0, std::max(0, (int)rows.size() - pageRows));
+    t.top = std::clamp(t.top, 0, std::max(0, shown - pageRows));
     t.left = std::clamp(t.left, 0, std::max(0, wide - pageWidth));
-    if (vertical) SetBar(tree, SB_VERT, (int)rows.size(), pageRows, t.top);
+    if (vertical) SetBar(tree, SB_VERT, shown, pageRows, t.top);
     if (horizontal) SetBar(tree, SB_HORZ, wide, pageWidth, t.left);
 }
 
@@ -209,6 +248,25 @@ void UpdateScrollBars(HWND tree, Tree& t) {
 void Relayout(HWND tree, Tree& t) {
     UpdateScrollBars(tree, t);
     InvalidateRect(tree, nullptr, TRUE);
+}
+
+// Rows went in a way the counts cannot follow (a branch closed, items deleted, another font):
+// the rows are built again now, and counted.
+void Recount(HWND tree, Tree& t) {
+    t.rowsStale = true;
+    Rows(t);
+    Relayout(tree, t);
+}
+
+// The rows an open item shows under it and the widest of their labels' ends, down its open
+// branches.
+void CountBranch(Tree& t, const Item& item, int depth, int* rows, int* widest) {
+    for (uintptr_t id = item.firstChild; id; id = t.items.at(id).next) {
+        const Item& child = t.items.at(id);
+        ++*rows;
+        *widest = std::max(*widest, LabelEnd(child, depth + 1));
+        if (child.expanded) CountBranch(t, child, depth + 1, rows, widest);
+    }
 }
 
 // ---- what the user and the messages change --------------------------------------------------------------
@@ -222,7 +280,7 @@ void ShowRow(HWND tree, Tree& t, int row) {
 
 void Select(HWND tree, Tree& t, uintptr_t id) {
     t.selected = id;
-    ShowRow(tree, t, RowOf(t, Rows(t), id));
+    ShowRow(tree, t, RowOf(t, id));
     Relayout(tree, t);
 }
 
@@ -235,63 +293,104 @@ bool IsWithin(Tree& t, uintptr_t id, uintptr_t ancestor) {
 // Opens or closes an item with children; a selection hidden by the closing moves to it.
 bool Expand(HWND tree, Tree& t, uintptr_t id, UINT action) {
     Item* item = Find(t, id);
-    if (!item || !HasChildren(t, id) || action < TVE_COLLAPSE || action > TVE_TOGGLE) return false;
+    if (!item || !HasChildren(*item) || action < TVE_COLLAPSE || action > TVE_TOGGLE) return false;
     const bool open = action == TVE_TOGGLE ? !item->expanded : action == TVE_EXPAND;
+    if (open == item->expanded) return true;
     item->expanded = open;
-    if (!open && IsWithin(t, t.selected, id)) t.selected = id;
+    if (!open) {
+        if (IsWithin(t, t.selected, id)) t.selected = id;
+        Recount(tree, t);
+        return true;
+    }
+    // Opening adds the branch's rows, and maybe a wider label, to the counts.
+    if (IsShown(t, *item)) CountBranch(t, *item, DepthOf(t, *item), &t.shownCount, &t.widest);
+    t.rowsStale = true;
     Relayout(tree, t);
     return true;
 }
 
+// Siblings keep their order; "first" goes before the first sibling, anything else after the
+// last.
+void Link(Tree& t, Item& item, bool first) {
+    Item& parent = t.items.at(item.parent);
+    if (!parent.firstChild) {
+        parent.firstChild = parent.lastChild = item.id;
+    } else if (first) {
+        item.next = parent.firstChild;
+        t.items.at(parent.firstChild).prev = item.id;
+        parent.firstChild = item.id;
+    } else {
+        item.prev = parent.lastChild;
+        t.items.at(parent.lastChild).next = item.id;
+        parent.lastChild = item.id;
+    }
+}
+
+void Unlink(Tree& t, const Item& item) {
+    Item& parent = t.items.at(item.parent);
+    (item.prev ? t.items.at(item.prev).next : parent.firstChild) = item.next;
+    (item.next ? t.items.at(item.next).prev : parent.lastChild) = item.prev;
+}
+
+// A new row adds to the count and may widen the widest; the rows themselves wait until read.
 LRESULT Insert(HWND tree, Tree& t, const TVINSERTSTRUCTA* in) {
     if (!in) return 0;
     const uintptr_t parent = IsRoot(in->hParent) ? 0 : Id(in->hParent);
     if (parent && !Find(t, parent)) return 0;
-    Item item{t.next++, parent, (in->item.mask & TVIF_TEXT) && in->item.pszText ? in->item.pszText : "",
-              (in->item.mask & TVIF_PARAM) ? in->item.lParam : 0};
+    const uintptr_t id = t.next++;
+    Item& item = t.items.emplace(id, Item{id, parent, (in->item.mask & TVIF_TEXT) && in->item.pszText ? in->item.pszText : "",
+                                          (in->item.mask & TVIF_PARAM) ? in->item.lParam : 0})
+                     .first->second;
     item.width = FontDC(tree, t).Width(item.text);
-    // Siblings keep their order; "first" goes before the first sibling, anything else after the last.
-    auto at = t.items.end();
-    if (in->hInsertAfter == TVI_FIRST)
-        at = std::find_if(t.items.begin(), t.items.end(), [&](const Item& i) { return i.parent == parent; });
-    t.items.insert(at, item);
-    Relayout(tree, t);
-    return (LRESULT)item.id;
+    Link(t, item, in->hInsertAfter == TVI_FIRST);
+    if (IsShown(t, item)) {
+        ++t.shownCount;
+        t.widest = std::max(t.widest, LabelEnd(item, DepthOf(t, item)));
+    }
+    t.rowsStale = true;
+    UpdateScrollBars(tree, t);
+    InvalidateRect(tree, nullptr, TRUE);
+    return (LRESULT)id;
 }
 
 void DeleteSubtree(Tree& t, uintptr_t id) {
-    std::vector<uintptr_t> children;
-    for (const Item& i : t.items)
-        if (i.parent == id) children.push_back(i.id);
-    for (uintptr_t c : children) DeleteSubtree(t, c);
-    t.items.erase(std::remove_if(t.items.begin(), t.items.end(), [&](const Item& i) { return i.id == id; }),
-                  t.items.end());
+    const Item& item = t.items.at(id);
+    for (uintptr_t c = item.firstChild; c;) {
+        const uintptr_t next = t.items.at(c).next;
+        DeleteSubtree(t, c);
+        c = next;
+    }
     if (t.selected == id) t.selected = 0;
+    t.items.erase(id);
+}
+
+void Delete(Tree& t, uintptr_t id) {
+    Item* item = Find(t, id);
+    if (!item) return;
+    Unlink(t, *item);
+    DeleteSubtree(t, id);
+}
+
+void DeleteAll(Tree& t) {
+    t.items.clear();
+    t.items.emplace(0, Item{0, 0, "", 0, true});
+    t.selected = 0;
 }
 
 LRESULT Next(Tree& t, UINT code, uintptr_t from) {
-    const std::vector<Row> rows = Rows(t);
     const Item* item = Find(t, from);
     switch (code) {
-    case TVGN_ROOT:
-    case TVGN_CHILD:
-        for (const Item& i : t.items)
-            if (i.parent == (code == TVGN_ROOT ? 0 : from)) return (LRESULT)i.id;
-        return 0;
-    case TVGN_NEXT: {
-        bool passed = false;
-        for (const Item& i : t.items) {
-            if (!item || i.parent != item->parent) continue;
-            if (passed) return (LRESULT)i.id;
-            passed = i.id == from;
-        }
-        return 0;
-    }
+    case TVGN_ROOT: return (LRESULT)RootOf(t).firstChild;
+    case TVGN_CHILD: return item ? (LRESULT)item->firstChild : 0;
+    case TVGN_NEXT: return item ? (LRESULT)item->next : 0;
     case TVGN_PARENT: return item ? (LRESULT)item->parent : 0;
-    case TVGN_FIRSTVISIBLE: return t.top < (int)rows.size() ? (LRESULT)t.items[rows[t.top].item].id : 0;
+    case TVGN_FIRSTVISIBLE: {
+        const std::vector<Row>& rows = Rows(t);
+        return t.top < (int)rows.size() ? (LRESULT)rows[t.top].item->id : 0;
+    }
     case TVGN_NEXTVISIBLE: {
-        const int r = RowOf(t, rows, from);
-        return r >= 0 && r + 1 < (int)rows.size() ? (LRESULT)t.items[rows[r + 1].item].id : 0;
+        const int r = RowOf(t, from);
+        return r >= 0 && r + 1 < (int)t.rows.size() ? (LRESULT)t.rows[r + 1].item->id : 0;
     }
     case TVGN_CARET: return (LRESULT)t.selected;
     }
@@ -306,7 +405,7 @@ LRESULT GetItem(Tree& t, TVITEMA* out) {
     if (out->mask & TVIF_PARAM) out->lParam = i->param;
     if (out->mask & TVIF_STATE)
         out->state = ((i->expanded ? TVIS_EXPANDED : 0) | (i->id == t.selected ? TVIS_SELECTED : 0)) & out->stateMask;
-    if (out->mask & TVIF_CHILDREN) out->cChildren = HasChildren(t, i->id) ? 1 : 0;
+    if (out->mask & TVIF_CHILDREN) out->cChildren = HasChildren(*i) ? 1 : 0;
     return TRUE;
 }
 
@@ -328,7 +427,7 @@ Hit HitTest(HWND tree, const Tree& t, const std::vector<Row>& rows, POINT at) {
     const int column = LineColumn(t, style, row.depth);
     hit.row = r;
     if (at.x >= label.left && at.x < label.right) hit.part = Part::Label;
-    else if ((style & TVS_HASBUTTONS) && row.children && HasColumn(style, row.depth) &&
+    else if ((style & TVS_HASBUTTONS) && HasChildren(*row.item) && HasColumn(style, row.depth) &&
              at.x >= column - kIndent / 2 && at.x <= column + kIndent / 2)
         hit.part = Part::Button;
     return hit;
@@ -378,17 +477,17 @@ void PaintLabel(HDC dc, const Tree& t, const Item& item, const RECT& label) {
     DrawTextA(dc, item.text.c_str(), (int)item.text.size(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-void PaintRows(HWND tree, HDC dc, const Tree& t) {
+void PaintRows(HWND tree, HDC dc, Tree& t) {
     const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
-    const std::vector<Row> rows = Rows(t);
+    const std::vector<Row>& rows = Rows(t);
     const int last = std::min((int)rows.size(), t.top + PageRows(tree, t) + 1);
     for (int r = t.top; r < last; ++r) {
         const Row& row = rows[r];
         const int y = (r - t.top) * t.rowHeight;
         if (style & TVS_HASLINES) PaintLines(dc, t, style, row, y);
-        if ((style & TVS_HASBUTTONS) && row.children && HasColumn(style, row.depth))
-            PaintButton(dc, LineColumn(t, style, row.depth), y + t.rowHeight / 2, t.items[row.item].expanded);
-        PaintLabel(dc, t, t.items[row.item], LabelRect(t, style, row, r));
+        if ((style & TVS_HASBUTTONS) && HasChildren(*row.item) && HasColumn(style, row.depth))
+            PaintButton(dc, LineColumn(t, style, row.depth), y + t.rowHeight / 2, row.item->expanded);
+        PaintLabel(dc, t, *row.item, LabelRect(t, style, row, r));
     }
 }
 
@@ -404,13 +503,9 @@ struct Call {
 LRESULT OnInsert(Call& c) { return Insert(c.tree, c.t, reinterpret_cast<const TVINSERTSTRUCTA*>(c.lParam)); }
 
 LRESULT OnDelete(Call& c) {
-    if (IsRoot(reinterpret_cast<HTREEITEM>(c.lParam))) {
-        c.t.items.clear();
-        c.t.selected = 0;
-    } else {
-        DeleteSubtree(c.t, (uintptr_t)c.lParam);
-    }
-    Relayout(c.tree, c.t);
+    if (IsRoot(reinterpret_cast<HTREEITEM>(c.lParam))) DeleteAll(c.t);
+    else Delete(c.t, (uintptr_t)c.lParam);
+    Recount(c.tree, c.t);
     return TRUE;
 }
 
@@ -421,15 +516,14 @@ LRESULT OnGetItemRect(Call& c) {
     if (!rect) return FALSE;
     HTREEITEM item;
     memcpy(&item, rect, sizeof item);
-    const std::vector<Row> rows = Rows(c.t);
-    const int r = RowOf(c.t, rows, Id(item));
+    const int r = RowOf(c.t, Id(item));
     if (r < 0) return FALSE;
-    *rect = LabelRect(c.t, (DWORD)GetWindowLongA(c.tree, GWL_STYLE), rows[r], r);
+    *rect = LabelRect(c.t, (DWORD)GetWindowLongA(c.tree, GWL_STYLE), c.t.rows[r], r);
     if (!c.wParam) *rect = RECT{0, rect->top, ClientWidth(c.tree), rect->bottom};
     return TRUE;
 }
 
-LRESULT OnGetCount(Call& c) { return (LRESULT)c.t.items.size(); }
+LRESULT OnGetCount(Call& c) { return (LRESULT)c.t.items.size() - 1; } // the root is no item
 LRESULT OnGetNext(Call& c) { return Next(c.t, (UINT)c.wParam, (uintptr_t)c.lParam); }
 LRESULT OnGetItem(Call& c) { return GetItem(c.t, reinterpret_cast<TVITEMA*>(c.lParam)); }
 
@@ -456,6 +550,7 @@ LRESULT OnPaint(Call& c) {
 LRESULT OnSetFont(Call& c) {
     c.t.font = (HFONT)c.wParam;
     Measure(c.tree, c.t);
+    Rows(c.t); // the widest label again
     UpdateScrollBars(c.tree, c.t);
     if (LOWORD(c.lParam)) InvalidateRect(c.tree, nullptr, TRUE);
     return 0;
@@ -479,10 +574,10 @@ LRESULT OnKillFocus(Call& c) { return Focus(c, false); }
 
 LRESULT OnButtonDown(Call& c) {
     SetFocus(c.tree);
-    const std::vector<Row> rows = Rows(c.t);
+    const std::vector<Row>& rows = Rows(c.t);
     const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
     if (hit.part == Part::Nowhere) return 0;
-    const uintptr_t id = c.t.items[rows[hit.row].item].id;
+    const uintptr_t id = rows[hit.row].item->id;
     if (hit.part == Part::Button) Expand(c.tree, c.t, id, TVE_TOGGLE);
     else Select(c.tree, c.t, id);
     return 0;
@@ -490,9 +585,9 @@ LRESULT OnButtonDown(Call& c) {
 
 // A double click opens or closes the item under it, on its label as on its button.
 LRESULT OnDoubleClick(Call& c) {
-    const std::vector<Row> rows = Rows(c.t);
+    const std::vector<Row>& rows = Rows(c.t);
     const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
-    if (hit.part != Part::Nowhere) Expand(c.tree, c.t, c.t.items[rows[hit.row].item].id, TVE_TOGGLE);
+    if (hit.part != Part::Nowhere) Expand(c.tree, c.t, rows[hit.row].item->id, TVE_TOGGLE);
     return 0;
 }
 
@@ -504,15 +599,15 @@ bool IsTreeKey(WPARAM vk) {
 
 // The keys act on the selection; with none, a key of the tree's selects the first item.
 LRESULT OnKeyDown(Call& c) {
-    const std::vector<Row> rows = Rows(c.t);
+    const std::vector<Row>& rows = Rows(c.t);
     if (rows.empty() || !IsTreeKey(c.wParam)) return 0;
-    const int r = RowOf(c.t, rows, c.t.selected), page = PageRows(c.tree, c.t), lastRow = (int)rows.size() - 1;
+    const int r = RowOf(c.t, c.t.selected), page = PageRows(c.tree, c.t), lastRow = (int)rows.size() - 1;
     if (r < 0) {
-        Select(c.tree, c.t, c.t.items[rows[0].item].id);
+        Select(c.tree, c.t, rows[0].item->id);
         return 0;
     }
-    const Item& item = c.t.items[rows[r].item];
-    const bool closable = rows[r].children && item.expanded, openable = rows[r].children && !item.expanded;
+    const Item& item = *rows[r].item;
+    const bool closable = HasChildren(item) && item.expanded, openable = HasChildren(item) && !item.expanded;
     int to = r;
     switch (c.wParam) {
     case VK_UP: to = std::max(r - 1, 0); break;
@@ -529,10 +624,10 @@ LRESULT OnKeyDown(Call& c) {
         break;
     case VK_LEFT:
         if (closable) return Expand(c.tree, c.t, item.id, TVE_COLLAPSE), 0;
-        if (item.parent) to = RowOf(c.t, rows, item.parent);
+        if (item.parent) to = RowOf(c.t, item.parent);
         break;
     }
-    Select(c.tree, c.t, c.t.items[rows[to].item].id);
+    Select(c.tree, c.t, rows[to].item->id);
     return 0;
 }
 

@@ -35,10 +35,13 @@ int HitTest(HWND hwnd, POINT pt) {
     int y = inner.top;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         if (pt.y < y + kCaptionHeight) {
-            if (w->style & WS_SYSMENU) {
-                if (pt.x >= inner.right - 16) return HTCLOSE;
-                if (pt.x < inner.left + 16) return HTSYSMENU;
-            }
+            CaptionButton buttons[3];
+            const int count = CaptionButtons(w->style, w->exStyle, RECT{inner.left, y, inner.right, y + kCaptionHeight}, buttons);
+            // A button owns its columns of the caption; the close box also the frame's side of it.
+            for (int i = 0; i < count; ++i)
+                if (pt.x >= buttons[i].rect.left && (pt.x < buttons[i].rect.right || buttons[i].hit == HTCLOSE))
+                    return buttons[i].hit;
+            if ((w->style & WS_SYSMENU) && pt.x < inner.left + 16) return HTSYSMENU;
             return HTCAPTION;
         }
         y += kCaptionHeight;
@@ -100,6 +103,7 @@ LRESULT OnNcLButtonDown(Message& m) {
     POINT pt{LoShort(m.lParam), HiShort(m.lParam)};
     switch (m.wParam) {
     case HTCLOSE: SendMessageA(m.hwnd, WM_SYSCOMMAND, SC_CLOSE, m.lParam); break;
+    case HTHELP: SendMessageA(m.hwnd, WM_SYSCOMMAND, SC_CONTEXTHELP, m.lParam); break;
     case HTHSCROLL: WindowScrollBarClick(m.hwnd, SB_HORZ, pt); break;
     case HTVSCROLL: WindowScrollBarClick(m.hwnd, SB_VERT, pt); break;
     }
@@ -188,6 +192,7 @@ LRESULT OnSysCommand(Message& m) {
     case SC_MINIMIZE: ShowWindow(m.hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(m.hwnd, SW_SHOWMAXIMIZED); break;
     case SC_RESTORE: ShowWindow(m.hwnd, SW_RESTORE); break;
+    case SC_CONTEXTHELP: ContextHelpMode(m.hwnd); break;
     }
     return 0;
 }

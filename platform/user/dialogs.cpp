@@ -73,7 +73,7 @@ T Read(const BYTE*& p) {
 WORD ParseTemplateHeader(const BYTE*& p, bool ex, DialogLayout* layout) {
     if (ex) {
         p += 4;
-        Read<DWORD>(p); // help id
+        layout->helpId = Read<DWORD>(p);
         layout->exStyle = Read<DWORD>(p);
         layout->style = Read<DWORD>(p);
     } else {
@@ -101,7 +101,7 @@ WORD ParseTemplateHeader(const BYTE*& p, bool ex, DialogLayout* layout) {
 DialogItemRecord ParseTemplateItem(const BYTE*& p, bool ex) {
     DialogItemRecord item;
     if (ex) {
-        Read<DWORD>(p); // help id
+        item.helpId = Read<DWORD>(p);
         item.exStyle = Read<DWORD>(p);
         item.style = Read<DWORD>(p);
     } else {
@@ -263,6 +263,7 @@ DialogFrame FrameOf(const DialogLayout& layout, HWND owner, bool modal, bool men
         f.baseY = (layout.fontSize * 13 + 4) / 8;
     }
     if (f.style & DS_MODALFRAME) f.exStyle |= WS_EX_DLGMODALFRAME;
+    if (f.style & DS_CONTEXTHELP) f.exStyle |= WS_EX_CONTEXTHELP;
     if (f.style & DS_CONTROL) {
         f.style &= ~(WS_CAPTION | WS_SYSMENU);
         f.exStyle |= WS_EX_CONTROLPARENT;
@@ -322,6 +323,7 @@ bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame&
                                  item.style | WS_CHILD, f.X(item.x), f.Y(item.y), f.X(item.cx), f.Y(item.cy), hwnd,
                                  (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);
         if (c && font) SendMessageA(c, WM_SETFONT, (WPARAM)font, FALSE);
+        if (c && item.helpId) SetWindowContextHelpId(c, item.helpId);
         if (!c && !(f.style & DS_NOFAILCREATE)) {
             DestroyWindow(hwnd);
             return false;
@@ -363,6 +365,7 @@ HWND CreateDialogFromLayout(HINSTANCE instance, const DialogLayout& layout, HWND
     }
     try {
         if (!AttachDialogData(hwnd, f, instance, modal)) return 0;
+        if (layout.helpId) SetWindowContextHelpId(hwnd, layout.helpId);
         const HFONT font = AdoptDialogFont(hwnd, layout);
         SetWindowLongA(hwnd, DWL_DLGPROC, (LONG_PTR)proc);
         if (!CreateDialogItems(hwnd, layout, f, instance, font) || !InitDialog(hwnd, param)) return 0;

@@ -88,6 +88,8 @@ const char* const kMinimizeRows[] = {"......", "......", "......", "......", "..
                                      "KKKKKK", "KKKKKK"};
 const char* const kMaximizeRows[] = {"KKKKKKKKK", "KKKKKKKKK", "K.......K", "K.......K", "K.......K",
                                      "K.......K", "K.......K", "K.......K", "KKKKKKKKK"};
+const char* const kHelpRows[] = {".KKKK.", "KK..KK", "....KK", "...KK.", "..KK..", "..KK..", "......",
+                                 "..KK..", "..KK.."};
 const char* const kRadioFrameRows[] = {
     "....SSSS....", "..SSDDDDSS..", ".SDDWWWWDDH.", ".SDWWWWWWLH.", "SDWWWWWWWWLH", "SDWWWWWWWWLH",
     "SDWWWWWWWWLH", "SDWWWWWWWWLH", ".SDWWWWWWLH.", ".SLLWWWWLLH.", "..HHLLLLHH..", "....HHHH....",
@@ -104,6 +106,7 @@ const Glyph kCheckMark{7, 7, kCheckRows};
 const Glyph kClose{8, 7, kCloseRows};
 const Glyph kMinimize{6, 9, kMinimizeRows};
 const Glyph kMaximize{9, 9, kMaximizeRows};
+const Glyph kHelp{6, 9, kHelpRows};
 const Glyph kRadioFrame{12, 12, kRadioFrameRows};
 const Glyph kRadioDot{4, 4, kRadioDotRows};
 

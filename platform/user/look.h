@@ -36,7 +36,7 @@ void DrawGlyph(HDC dc, int x, int y, const Glyph& glyph, int ink = COLOR_BTNTEXT
 void DrawGlyphIn(HDC dc, const RECT& r, const Glyph& glyph, int ink = COLOR_BTNTEXT);
 
 extern const Glyph kArrowUp, kArrowDown, kArrowLeft, kArrowRight, kCheckMark, kClose, kMinimize, kMaximize,
-    kRadioFrame, kRadioDot;
+    kHelp, kRadioFrame, kRadioDot;
 
 // A font made for one paint and deleted after it: the caption's bold 8-point face, or a
 // dialog's face from its template.

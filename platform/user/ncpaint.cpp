@@ -60,23 +60,32 @@ RECT PaintBorder(HDC dc, RECT r, const FrameState& f) {
     return r;
 }
 
-// The caption buttons from the right: close, then maximise and minimise when the style asks
-// for them. Each is 16 x 14 pixels, 2 pixels below the caption's top.
+const look::Glyph& GlyphOf(int hit) {
+    switch (hit) {
+    case HTHELP: return look::kHelp;
+    case HTMAXBUTTON: return look::kMaximize;
+    case HTMINBUTTON: return look::kMinimize;
+    }
+    return look::kClose;
+}
+
+// Each button raised on the face; a disabled one's glyph embossed in grey, as disabled text is.
 void PaintCaptionButtons(HDC dc, const RECT& bar, const FrameState& f, int* textRight) {
     *textRight = bar.right;
-    if (!(f.style & WS_SYSMENU)) return;
-    RECT b{bar.right - 2 - 16, bar.top + 2, bar.right - 2, bar.top + 16};
-    auto button = [&](const look::Glyph& glyph) {
-        look::Fill(dc, b, COLOR_3DFACE);
-        look::DrawGlyphIn(dc, look::DrawEdge(dc, b, look::Edge::Button), glyph);
-        *textRight = b.left;
-        b = Offset(b, -16, 0);
-    };
-    button(look::kClose);
-    if (!(f.style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX))) return;
-    b = Offset(b, -2, 0);
-    button(look::kMaximize);
-    button(look::kMinimize);
+    CaptionButton buttons[3];
+    const int count = CaptionButtons(f.style, f.exStyle, bar, buttons);
+    for (int i = 0; i < count; ++i) {
+        const CaptionButton& b = buttons[i];
+        look::Fill(dc, b.rect, COLOR_3DFACE);
+        const RECT face = look::DrawEdge(dc, b.rect, look::Edge::Button);
+        if (b.enabled) {
+            look::DrawGlyphIn(dc, face, GlyphOf(b.hit));
+        } else {
+            look::DrawGlyphIn(dc, Offset(face, 1, 1), GlyphOf(b.hit), COLOR_3DHIGHLIGHT);
+            look::DrawGlyphIn(dc, face, GlyphOf(b.hit), COLOR_3DSHADOW);
+        }
+        *textRight = b.rect.left;
+    }
 }
 
 void PaintCaption(HDC dc, const RECT& bar, const FrameState& f) {
@@ -129,6 +138,24 @@ void PaintScrollBars(HDC dc, const FrameState& f) {
 }
 
 } // namespace
+
+// Each button is 16 x 14 pixels, 2 pixels below the caption's top; the close box keeps 2
+// pixels from the frame and from the buttons left of it. A window with a minimise or maximise
+// button shows both (the one it lacks disabled) and no help button.
+int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton out[3]) {
+    if (!(style & WS_SYSMENU)) return 0;
+    RECT b{bar.right - 2 - 16, bar.top + 2, bar.right - 2, bar.top + 16};
+    int count = 0;
+    out[count++] = CaptionButton{HTCLOSE, b, true};
+    b = Offset(b, -16 - 2, 0);
+    if (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
+        out[count++] = CaptionButton{HTMAXBUTTON, b, (style & WS_MAXIMIZEBOX) != 0};
+        out[count++] = CaptionButton{HTMINBUTTON, Offset(b, -16, 0), (style & WS_MINIMIZEBOX) != 0};
+    } else if (exStyle & WS_EX_CONTEXTHELP) {
+        out[count++] = CaptionButton{HTHELP, b, true};
+    }
+    return count;
+}
 
 void PaintNonClient(HWND hwnd) {
     Win16Hold win16; // a frame a change of the layout uncovered, or one that changed

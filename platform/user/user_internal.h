@@ -30,6 +30,7 @@ constexpr HICON SystemIconHandle(UINT id) { return plat::FixedHandle(HandleKind:
 constexpr HCURSOR SystemCursorHandle(UINT id) { return plat::FixedHandle(HandleKind::Icon, 0x10000 | id); }
 constexpr HCURSOR kPredefinedCursorArrow = SystemCursorHandle(32512);
 constexpr HCURSOR kPredefinedCursorIBeam = SystemCursorHandle(32513);
+constexpr HCURSOR kPredefinedCursorHelp = SystemCursorHandle(32651); // IDC_HELP
 
 // WINDOWPOS flags USER adds for its own bookkeeping: the client area did not move / did not
 // change size (DefWindowProc sends WM_MOVE/WM_SIZE unless they are set).
@@ -136,6 +137,7 @@ struct Window {
     bool ncInvalid = false;          // the frame was uncovered: WM_NCPAINT at the next fetch
     bool ncActive = false;           // the caption shows the active colours (WM_NCACTIVATE)
     HFONT font = 0;                  // a control's font (WM_SETFONT); 0: the system font
+    DWORD helpContextId = 0;         // SetWindowContextHelpId, or the template's help id
     // scroll bars of the window itself (WS_HSCROLL/WS_VSCROLL)
     ScrollState hscroll, vscroll;
     // control state, freed with the window
@@ -450,12 +452,14 @@ struct DialogItemRecord {
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
+    DWORD helpId = 0; // the extended form's context help id
     short x = 0, y = 0, cx = 0, cy = 0;
     const void* creationData = nullptr;
 };
 struct DialogLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
+    DWORD helpId = 0;
     short x = 0, y = 0, cx = 0, cy = 0;
     std::string className;
     std::string caption;
@@ -536,6 +540,20 @@ void PaintPendingFrames();
 void PaintNonClient(HWND hwnd);
 // The frame of a visible window with one, painted again now.
 void RepaintFrame(HWND hwnd);
+// The buttons of a caption `bar` (the caption's rectangle in any coordinates), from the right:
+// close, then the help button or the minimise and maximise pair as the styles ask; a button of
+// the pair that the style leaves out is there but disabled. Gives the number of buttons.
+struct CaptionButton {
+    int hit; // HTCLOSE, HTHELP, HTMAXBUTTON, HTMINBUTTON
+    RECT rect;
+    bool enabled;
+};
+int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton out[3]);
+
+// ---- context help ------------------------------------------------------------------------------------------------
+// SC_CONTEXTHELP: the pointer turns to the question mark until the next click, and the window
+// clicked is asked for its help (WM_HELP).
+void ContextHelpMode(HWND hwnd);
 
 // ---- records ----------------------------------------------------------------------------------------------------
 void ClearRecords();

@@ -12,9 +12,10 @@
 // - A line covers one pixel per whole step along its major axis, from its first end rounded
 //   to its last end rounded (that one left out under command bit 26); the 2D engine's lines
 //   are Bresenham lines between whole points that leave their end point out.
-// - Textures: normalised coordinates address texel centres at (i + 0.5) / size, the blit
-//   mode's texel coordinates address them at whole numbers. The level of detail is taken
-//   per pixel from the larger of the coordinates' two screen derivatives, in level-0 texels.
+// - Textures: normalised coordinates (texture-mode bit 31) address texel centres at
+//   (i + 0.5) / size; without that bit coordinates count level-0 texels and address their
+//   centres at whole numbers, whatever the render mode. The level of detail is taken per
+//   pixel from the larger of the coordinates' two screen derivatives, in level-0 texels.
 //
 // Nothing is drawn outside board memory; a draw that reaches past it reports it.
 #pragma once

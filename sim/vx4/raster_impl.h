@@ -54,7 +54,7 @@ struct TextureUnit {
     int32_t lastLevel;
     bool mipmap, magNearest, minNearest;
     bool clampS, clampT, border;
-    bool texelCoordinates; // the blit mode: coordinates count level-0 texels
+    bool texelCoordinates; // coordinates count level-0 texels (texture-mode bit 31 clear)
     bool mipBlend, coarsePass;
     float borderColor[4];
     const uint32_t* palette;

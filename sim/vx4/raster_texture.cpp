@@ -184,7 +184,7 @@ bool SetUpTexture(TextureUnit& u, const Memory& memory, const DrawJob& job) {
     u.border = (tm & TEX_BORDER) != 0;
     u.mipBlend = (tm & TEX_MIP_BLEND) != 0;
     u.coarsePass = (tm & TEX_MIP_BLEND_COARSE) != 0;
-    u.texelCoordinates = (job.renderMode & RENDER_BLIT) != 0;
+    u.texelCoordinates = (tm & TEX_NORMALISED) == 0;
     UnpackArgb(job.borderColor, u.borderColor);
     // Levels follow the level registers; each halves the one before, its rows at least 16 bytes.
     const int32_t width = 1 << ((tm >> TEX_WIDTH_SHIFT) & 0xF), height = 1 << ((tm >> TEX_HEIGHT_SHIFT) & 0xF);

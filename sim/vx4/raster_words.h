@@ -48,7 +48,8 @@ constexpr uint32_t RENDER_GOURAUD = 1u << 24;
 constexpr uint32_t RENDER_SPECULAR = 1u << 25; // adds the fog word's low 24 bits
 constexpr uint32_t RENDER_FOG = 1u << 27;
 // The blit mode of the DirectDraw driver's textured copies: the three vertices are a
-// rectangle's corner and its two neighbours, texture coordinates count texels.
+// rectangle's corner and its two neighbours (how its texture coordinates count is the
+// texture mode's TEX_NORMALISED).
 constexpr uint32_t RENDER_BLIT = 1u << 28;
 // Z is a float in [0, 1] (the Direct3D words); without it Z is a depth-buffer value.
 constexpr uint32_t RENDER_FLOAT_DEPTH = 1u << 30;
@@ -99,6 +100,13 @@ constexpr uint32_t TEX_MAX_LEVEL_SHIFT = 12;        // bits 12-15
 // its mipmap filters (NEAREST_MIPMAP_NEAREST and LINEAR_MIPMAP_NEAREST send the same
 // word, and the two-pass blends exist to filter linearly): the chip filters linearly.
 constexpr uint32_t TEX_MIN_NOT_LINEAR_FORM = 1u << 30;
+// Texture coordinates run from 0 to 1 across the texture; without it they count level-0
+// texels. The render mode plays no part: the Direct3D driver draws its automatic mip
+// levels (normalised) and the filter of a supersampled scene (in texels) under one render
+// mode, 0x960, and tells them apart only by this bit of their texture words. Every word
+// of the 3D paths sets it (the OpenGL server's, the Direct3D driver's bound textures, the
+// mip levels); the textured blits and the scene filter leave it clear.
+constexpr uint32_t TEX_NORMALISED = 1u << 31;
 constexpr uint32_t TEX_WIDTH_SHIFT = 16;            // bits 16-19: log2 of the width
 constexpr uint32_t TEX_HEIGHT_SHIFT = 20;           // bits 20-23: log2 of the height
 constexpr uint32_t TEX_LEVELS = 10;

@@ -1,6 +1,9 @@
 // Scenes: supersampled frames drawn into the 2× buffers and filtered down by the chip in
 // tiles, the frame count, the buffers' life, and the catching up after a mode change.
+#include <algorithm>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
@@ -18,6 +21,47 @@ uint32_t BlockSize(uintptr_t address) {
     for (const PlatCardHeapBlock& k : Blocks())
         if (k.offset + gDD.shared->boardBase == address) return k.size;
     return 0;
+}
+
+// What the chip's filter made of a 2× colour buffer (at board offset `buffer`, pitch twice
+// the target's) in `target`: each target pixel is drawn from its own 2 × 2 block alone, the
+// block's value where the block is of one value, else a mix lying within each channel's
+// range over the block. Counts the pixels of both kinds and the wrong ones, naming the first.
+struct FilterCheck {
+    size_t uniform = 0, mixed = 0, wrong = 0;
+    std::string first;
+};
+
+FilterCheck CheckFilteredDown(D3dRig& rig, uint32_t buffer, const sim::DdSurface* target) {
+    static const std::vector<uint32_t> k565 = {0xF800, 0x07E0, 0x001F};
+    static const std::vector<uint32_t> k8888 = {0xFF000000, 0xFF0000, 0xFF00, 0xFF};
+    const std::vector<uint32_t>& fields = rig.board().BytesPerPixel() == 4 ? k8888 : k565;
+    FilterCheck c;
+    for (uint32_t y = 0; y < target->Height(); ++y)
+        for (uint32_t x = 0; x < target->Width(); ++x) {
+            uint32_t block[4];
+            for (uint32_t k = 0; k < 4; ++k)
+                block[k] = rig.board().ReadPixel(buffer, 2 * target->Pitch(), 2 * x + k % 2, 2 * y + k / 2);
+            const uint32_t got = rig.Pixel(target, x, y);
+            const bool uniform = std::count(block, block + 4, block[0]) == 4;
+            bool ok = got == block[0];
+            if (uniform) {
+                ++c.uniform;
+            } else {
+                ++c.mixed;
+                ok = std::all_of(fields.begin(), fields.end(), [&](uint32_t f) {
+                    const auto [lo, hi] = std::minmax({block[0] & f, block[1] & f, block[2] & f, block[3] & f});
+                    return (got & f) >= lo && (got & f) <= hi;
+                });
+            }
+            if (!ok && c.wrong++ == 0) {
+                std::ostringstream os;
+                os << std::hex << "(" << std::dec << x << ", " << y << ") = 0x" << std::hex << got << " from 0x" << block[0]
+                   << " 0x" << block[1] << " 0x" << block[2] << " 0x" << block[3];
+                c.first = os.str();
+            }
+        }
+    return c;
 }
 
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
@@ -123,6 +167,46 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
     EXPECT_EQ(PlatCardHeapFreeBytes(), free + 2 * 4 * 128 * 32);
 }
 
+// The scene end filters the 2× buffer down into the target, tile by tile: every target pixel
+// comes from its own 2 × 2 block, exactly where the block is of one colour (inside a
+// triangle, around it, and along a rectangle's edges, which lie between blocks), mixed
+// within the block along the triangle's slanted edges, across the seams of tiles of 512 and
+// of the remainders (a 300 × 270 target: source columns 512 and 88, rows 512 and 28).
+TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
+    const std::vector<D3DTLVERTEX> scene = {
+        Vertex(10, 10), Vertex(290, 40), Vertex(60, 265),
+        // A rectangle of another colour over the tiles' corner.
+        Vertex(240, 240, 0.5f, 0, 0, 0xFFE0C0A0), Vertex(272, 240, 0.5f, 0, 0, 0xFFE0C0A0),
+        Vertex(240, 262, 0.5f, 0, 0, 0xFFE0C0A0), Vertex(272, 240, 0.5f, 0, 0, 0xFFE0C0A0),
+        Vertex(272, 262, 0.5f, 0, 0, 0xFFE0C0A0), Vertex(240, 262, 0.5f, 0, 0, 0xFFE0C0A0),
+    };
+    for (const uint32_t bytes : {2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel");
+        D3dRig rig({.bytesPerPixel = bytes});
+        sim::DdSurface* target = rig.Target(300, 270);
+        const ULONG_PTR h = rig.Context(target);
+        const HalContext& x = rig.Ctx(h);
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+        ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, scene.data(), (DWORD)scene.size()).Ok());
+        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+        ASSERT_EQ(rig.board().DrawEvents().size(), 3u + 2 * 4) << "the scene and four tiles";
+
+        const FilterCheck c = CheckFilteredDown(rig, rig.SupersampleSpans(x)[0].offset, target);
+        EXPECT_EQ(c.wrong, 0u) << "first " << c.first;
+        EXPECT_GT(c.mixed, 0u);
+        // Inside the triangle, inside the rectangle and beside both, at the tiles' far corner.
+        const uint32_t colour = rig.Pixel(target, 100, 100), other = rig.Pixel(target, 250, 250);
+        EXPECT_NE(colour, 0u);
+        EXPECT_NE(other, colour);
+        EXPECT_EQ(rig.Pixel(target, 255, 255), other);
+        EXPECT_EQ(rig.Pixel(target, 256, 256), other);
+        EXPECT_EQ(rig.Pixel(target, 299, 269), 0u);
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
 // A target change inside a supersampled scene ends the scene's supersampling: what the scene
 // drew so far is filtered down into the target it was drawn for, the rest is drawn straight
 // into the new one (the 2× buffers were made for the old one), and the scene end filters
@@ -145,6 +229,10 @@ TEST(Supersampling, ATargetChangeInsideASceneFiltersWhatWasDrawnAndDrawsTheRestS
     ASSERT_TRUE(rig.rt->SetRenderTarget(h, large, nullptr).Ok());
     EXPECT_FALSE(x.flags & CTX_SUPERSAMPLED);
     const std::vector<sim::DrawEvent> filter = rig.board().DrawEvents();
+    const FilterCheck filtered = CheckFilteredDown(rig, spans[0].offset, small);
+    EXPECT_EQ(filtered.wrong, 0u) << "first " << filtered.first;
+    EXPECT_GT(filtered.mixed, 0u) << "along the triangle's slanted edge";
+    EXPECT_NE(rig.Pixel(small, 12, 12), 0u) << "the triangle in the old target";
 
     const std::vector<D3DTLVERTEX> far = {Vertex(0, 0), Vertex(5000, 0), Vertex(0, 5000)};
     rig.board().ClearLogs();

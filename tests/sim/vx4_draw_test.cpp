@@ -268,7 +268,8 @@ class Texturing : public Drawing {
 protected:
     // A 4 × 4 ARGB8888 texture: texel (i, j) = red 0x40 i, green 0x40 j.
     static uint32_t Texel(int i, int j) { return 0xFF000000u | (uint32_t)(i * 0x40) << 16 | (uint32_t)(j * 0x40) << 8; }
-    void Texture4x4(uint32_t filterAndWrap, uint32_t render = 0) {
+    // Coordinates normalised (the 3D paths' words) unless `coordinates` is kInTexels.
+    void Texture4x4(uint32_t filterAndWrap, uint32_t render = 0, uint32_t coordinates = chip::TEX_NORMALISED) {
         std::vector<uint32_t> t;
         for (int j = 0; j < 4; ++j)
             for (int i = 0; i < 4; ++i) t.push_back(Texel(i, j));
@@ -276,8 +277,8 @@ protected:
         Neutral(0xC09, render);
         Reg(REG_TEX_LEVEL0, TextureOffset());
         Reg(REG_TEX_PITCH, 16);
-        Reg(REG_TEXTURE_MODE, chip::TEX_ON | filterAndWrap | 2u << chip::TEX_WIDTH_SHIFT | 2u << chip::TEX_HEIGHT_SHIFT |
-                                  TEXFMT_ARGB8888 << TEXMODE_FORMAT_SHIFT);
+        Reg(REG_TEXTURE_MODE, chip::TEX_ON | coordinates | filterAndWrap | 2u << chip::TEX_WIDTH_SHIFT |
+                                  2u << chip::TEX_HEIGHT_SHIFT | TEXFMT_ARGB8888 << TEXMODE_FORMAT_SHIFT);
     }
     // An 8 × 8 square of the screen mapping s, t from 0 to `repeat`.
     void Square(float repeat, float s0 = 0.0f) {
@@ -287,6 +288,7 @@ protected:
 };
 
 constexpr uint32_t kNearest = chip::TEX_MAG_NEAREST | chip::TEX_MIN_NEAREST;
+constexpr uint32_t kInTexels = 0; // texture-mode bit 31 clear
 
 TEST_F(Texturing, NearestTexelsMagnifyWrapAndClamp) {
     Texture4x4(kNearest);
@@ -366,7 +368,7 @@ TEST_F(Texturing, TheLevelOfDetailPicksTheMipLevel) {
         offset += 32 * size;
     }
     Reg(REG_TEX_PITCH, 32);
-    Reg(REG_TEXTURE_MODE, chip::TEX_ON | chip::TEX_MIPMAP | kNearest | 3u << chip::TEX_MAX_LEVEL_SHIFT |
+    Reg(REG_TEXTURE_MODE, chip::TEX_ON | chip::TEX_NORMALISED | chip::TEX_MIPMAP | kNearest | 3u << chip::TEX_MAX_LEVEL_SHIFT |
                               3u << chip::TEX_WIDTH_SHIFT | 3u << chip::TEX_HEIGHT_SHIFT |
                               TEXFMT_ARGB8888 << TEXMODE_FORMAT_SHIFT);
     // Four texels a pixel: lambda 2.
@@ -512,7 +514,7 @@ TEST_F(Drawing, TwoDLinesAndPolylinesLeaveTheirEndPointOut) {
 // The DirectDraw driver's textured copies: a rectangle from its corner and two neighbours,
 // texture coordinates in texels, the source colour key of REG_DEST_FORMAT.
 TEST_F(Texturing, TheBlitModeCopiesTexelsOneToOneIntoARectangle) {
-    Texture4x4(0, chip::RENDER_BLIT); // linear filters: whole texel coordinates still copy exactly
+    Texture4x4(0, chip::RENDER_BLIT, kInTexels); // linear filters: whole texel coordinates still copy exactly
     Reg(REG_DEST_FORMAT, DEST_FORMAT_32BPP | DEST_FORMAT_KEY_SOURCE);
     Reg(sim::reg::COLOR_KEY, Texel(1, 1));
     Draw({10, 10, 0, 0, 1, 0, 0}, {14, 10, 0, 0, 1, 4, 0}, {10, 14, 0, 0, 1, 0, 4});
@@ -520,6 +522,34 @@ TEST_F(Texturing, TheBlitModeCopiesTexelsOneToOneIntoARectangle) {
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(Px(10 + i, 10 + j), i == 1 && j == 1 ? 0u : Texel(i, j)) << i << "," << j;
     EXPECT_EQ(Covered(0).size(), 15u);
+}
+
+// The Direct3D driver draws its automatic mip levels and the filter of a supersampled scene
+// under one render mode, two triangles halving a texture into a square, and only the top bit
+// of the texture word tells their coordinates apart: the filter's count texels (0.5 to the
+// texture's size), the mip levels' are normalised (0.5 / size to 1). Here a 4 × 4 texture
+// into 2 × 2 pixels, linear filters: the filter's first pixel lies between texels 0 and 1 of
+// each axis, the mip level's on texel 0's centre.
+TEST_F(Texturing, TheTextureWordsTopBitSaysWhetherCoordinatesCountTexels) {
+    constexpr uint32_t kEngineDraw = 0x960;
+    struct {
+        const char* what;
+        uint32_t coordinates;
+        float lo, hi;
+        uint32_t first, last; // pixels (0, 0) and (1, 1)
+    } cases[] = {
+        {"scene filter, in texels", kInTexels, 0.5f, 4.0f, 0xFF202000, 0xFF909000},
+        {"mip level, normalised", chip::TEX_NORMALISED, 0.125f, 1.0f, 0xFF000000, 0xFF707000},
+    };
+    for (const auto& c : cases) {
+        Fill(0);
+        Texture4x4(0, kEngineDraw, c.coordinates);
+        Draw({0, 0, 0, 0, 1, c.lo, c.lo}, {2, 0, 0, 0, 1, c.hi, c.lo}, {2, 2, 0, 0, 1, c.hi, c.hi});
+        Draw({0, 0, 0, 0, 1, c.lo, c.lo}, {2, 2, 0, 0, 1, c.hi, c.hi}, {0, 2, 0, 0, 1, c.lo, c.hi});
+        EXPECT_EQ(Px(0, 0), c.first) << c.what;
+        EXPECT_EQ(Px(1, 1), c.last) << c.what;
+        EXPECT_EQ(Covered(0).size(), 4u) << c.what;
+    }
 }
 
 TEST_F(Texturing, PalettedTexelsReadThePaletteTheCommandTook) {
@@ -534,8 +564,8 @@ TEST_F(Texturing, PalettedTexelsReadThePaletteTheCommandTook) {
     PutTexels(palette, entries, 4);
     Texture4x4(kNearest);
     PutTexels(TextureOffset(), std::vector<uint32_t>(64, 3), 1); // rows 16 bytes apart
-    Reg(REG_TEXTURE_MODE, chip::TEX_ON | kNearest | 2u << chip::TEX_WIDTH_SHIFT | 2u << chip::TEX_HEIGHT_SHIFT |
-                              TEXFMT_PAL8 << TEXMODE_FORMAT_SHIFT);
+    Reg(REG_TEXTURE_MODE, chip::TEX_ON | chip::TEX_NORMALISED | kNearest | 2u << chip::TEX_WIDTH_SHIFT |
+                              2u << chip::TEX_HEIGHT_SHIFT | TEXFMT_PAL8 << TEXMODE_FORMAT_SHIFT);
     Square(1.0f);
     EXPECT_EQ(Px(3, 3), 0xFF112233u);
 }

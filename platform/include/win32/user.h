@@ -1358,6 +1358,8 @@ WINBASEAPI LONG_PTR WINAPI GetWindowLongA(HWND window, int index);
 WINBASEAPI LONG_PTR WINAPI SetWindowLongA(HWND window, int index, LONG_PTR value);
 WINBASEAPI WORD WINAPI GetWindowWord(HWND window, int index);
 WINBASEAPI WORD WINAPI SetWindowWord(HWND window, int index, WORD value);
+WINBASEAPI BOOL WINAPI SetWindowContextHelpId(HWND window, DWORD id);
+WINBASEAPI DWORD WINAPI GetWindowContextHelpId(HWND window);
 WINBASEAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size);
 WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window);

@@ -36,8 +36,11 @@ void DrawItem(HWND hwnd, UINT ctlType, UINT itemId, UINT action, UINT state, con
     HWND parent = ParentOfControl(hwnd);
     if (!parent) return;
     HDC dc = GetDC(hwnd);
+    // The owner draws in the control's font, as it would measure the item's text.
+    HGDIOBJ font = SelectControlFont(hwnd, dc);
     DRAWITEMSTRUCT dis{ctlType, (UINT)ControlId(hwnd), itemId, action, state, hwnd, dc, rc, data};
     SendMessageA(parent, WM_DRAWITEM, (WPARAM)dis.CtlID, (LPARAM)&dis);
+    SelectObject(dc, font);
     ReleaseDC(hwnd, dc);
 }
 

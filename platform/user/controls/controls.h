@@ -78,7 +78,7 @@ LRESULT ControlProc(const ControlHandler<State> (&table)[N], LRESULT outOfMemory
 
 int ControlId(HWND hwnd);
 HWND ParentOfControl(HWND hwnd);
-// Sends WM_DRAWITEM to the parent, on a DC of the control.
+// Sends WM_DRAWITEM to the parent, on a DC of the control with the control's font in it.
 void DrawItem(HWND hwnd, UINT ctlType, UINT itemId, UINT action, UINT state, const RECT& rc, ULONG_PTR data);
 
 // Which part of a scroll bar a point along it hits, with the thumb's place: the arrows are

@@ -257,9 +257,88 @@ TEST_F(PropertySheet, TheTabRowShowsTheTitlesAndAClickShowsItsPage) {
     EXPECT_NE(page, 0u);
 }
 
+// The page a sheet shows, by its place among the sheet's pages.
+int CurrentIndex(HWND sheet) {
+    return (int)GetWindowLongA((HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0), DWL_USER);
+}
+
+// A key of the simulated user, through the sheet's dialog manager as its loop takes it.
+void KeyAndSettle(HWND sheet, UINT vk) {
+    PlatUserPressKey(vk, 0);
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(sheet, &m)) DispatchMessageA(&m);
+}
+
+// Pixels of the face that a focus rectangle's dots turned over within a rectangle.
+int FocusDots(sim::Board& board, const RECT& r) {
+    int dots = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) dots += board.ScreenPixel(x, y) == (0xC0C0C0u ^ 0xFFFFFFu);
+    return dots;
+}
+
+// The pane under the tabs has a raised edge, two pixels each side (white then light grey on
+// the top and left, black then dark grey on the bottom and right), and the page lies inside
+// it. A click on a tab leaves the focus on the tabs, with the focus rectangle on the current
+// tab, and the arrow keys go from tab to tab.
+TEST_F(PropertySheet, ThePaneIsRaisedAndAClickedTabKeepsTheFocus) {
+    const auto machine = ScreenMachine(root_.path());
+    sim::Board& board = machine->board();
+    std::vector<uint32_t> edges;
+    HWND clickedFocus = 0, tabsWindow = 0;
+    int dotsOnClicked = 0, dotsOnOther = 0;
+    std::vector<int> shown;
+    bool focusKept = false;
+    g_steps = {
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            RECT page, tab;
+            GetWindowRect((HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0), &page);
+            ASSERT_TRUE(PlatPropertySheetTabRect(sheet, 1, &tab));
+            const int midX = (page.left + page.right) / 2, midY = (page.top + page.bottom) / 2, underTab = (tab.left + tab.right) / 2;
+            edges = {board.ScreenPixel(page.left - 2, midY),  board.ScreenPixel(page.left - 1, midY),
+                     board.ScreenPixel(underTab, page.top - 2), board.ScreenPixel(underTab, page.top - 1),
+                     board.ScreenPixel(page.right + 1, midY), board.ScreenPixel(page.right, midY),
+                     board.ScreenPixel(midX, page.bottom + 1),  board.ScreenPixel(midX, page.bottom)};
+            ClickAndSettle(tab);
+        },
+        [&](HWND sheet) {
+            UpdateWindow(sheet);
+            RECT tab0, tab1;
+            PlatPropertySheetTabRect(sheet, 0, &tab0);
+            PlatPropertySheetTabRect(sheet, 1, &tab1);
+            clickedFocus = GetFocus();
+            tabsWindow = WindowFromPoint(POINT{(tab1.left + tab1.right) / 2, (tab1.top + tab1.bottom) / 2});
+            dotsOnClicked = FocusDots(board, tab1);
+            dotsOnOther = FocusDots(board, tab0);
+            shown.push_back(CurrentIndex(sheet));
+            KeyAndSettle(sheet, VK_LEFT);
+            shown.push_back(CurrentIndex(sheet));
+            KeyAndSettle(sheet, VK_LEFT); // no tab before the first
+            shown.push_back(CurrentIndex(sheet));
+            KeyAndSettle(sheet, VK_RIGHT);
+            shown.push_back(CurrentIndex(sheet));
+            focusKept = GetFocus() == clickedFocus;
+            Press(sheet, PSBTN_CANCEL);
+        },
+    };
+    PROPSHEETPAGEA first = Record(0), second = Record(1);
+    Run({CreatePropertySheetPageA(&first), CreatePropertySheetPageA(&second)});
+    EXPECT_EQ(edges, (std::vector<uint32_t>{0xFFFFFF, 0xC0C0C0, 0xFFFFFF, 0xC0C0C0, 0x000000, 0x808080, 0x000000,
+                                            0x808080}))
+        << "left, top, right and bottom: outer then inner";
+    EXPECT_NE(clickedFocus, 0u);
+    EXPECT_EQ(clickedFocus, tabsWindow) << "the focus is on the tabs";
+    EXPECT_GT(dotsOnClicked, 20) << "the focus rectangle on the clicked tab";
+    EXPECT_EQ(dotsOnOther, 0);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_TRUE(focusKept);
+}
+
 // A sheet's tabs as the screen shows them: each tab's row counted up from the page (0: next
 // to it), found from the tabs' middles, where the current page and the sheet's client area
-// lie, and the screen along the page frame's top edge under each tab.
+// lie, and the screen along the pane's outer top edge under each tab.
 struct TabRows {
     std::vector<RECT> tabs;
     std::vector<int> fromPage;
@@ -278,7 +357,7 @@ TabRows ReadTabRows(sim::Board& board, HWND sheet) {
         RECT r{};
         EXPECT_TRUE(PlatPropertySheetTabRect(sheet, i, &r));
         t.tabs.push_back(r);
-        t.edgeUnder.push_back(board.ScreenPixel((r.left + r.right) / 2, t.page.top - 1));
+        t.edgeUnder.push_back(board.ScreenPixel((r.left + r.right) / 2, t.page.top - 2));
         const int middle = (r.top + r.bottom) / 2;
         if (std::none_of(middles.begin(), middles.end(), [&](int m) { return std::abs(m - middle) <= 4; }))
             middles.push_back(middle);

@@ -318,4 +318,60 @@ TEST_F(TreeView, ScrollBarsComeWhenTheItemsShownDoNotFit) {
     EXPECT_EQ(label.right, client.right) << "scrolled to the label's end";
 }
 
+// The texts of the items a walk meets: from `start`, each next item by `code`.
+std::vector<std::string> Walk(HWND tree, HTREEITEM start, UINT code) {
+    std::vector<std::string> texts;
+    for (HTREEITEM i = start; i; i = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, code, (LPARAM)i)) {
+        char text[64] = "";
+        TVITEMA it{TVIF_TEXT, i};
+        it.pszText = text;
+        it.cchTextMax = sizeof text;
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&it);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Siblings keep the order they were inserted in (TVI_FIRST before the others); the walks
+// follow parents, children, siblings and the rows shown; a deleted item goes with its
+// subtree and the selection in it, and the rows close up.
+TEST_F(TreeView, ItemsAreWalkedInOrderAndDeletedWithTheirSubtrees) {
+    HWND tree = MakeTree(TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, 260, 400);
+    TVINSERTSTRUCTA in{};
+    in.hParent = headings_[0];
+    in.hInsertAfter = TVI_FIRST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<char*>("Hard first");
+    const HTREEITEM first = (HTREEITEM)SendMessageA(tree, TVM_INSERTITEMA, 0, (LPARAM)&in);
+    const auto next = [&](UINT code, HTREEITEM from) { return (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, code, (LPARAM)from); };
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 16);
+    EXPECT_EQ(Walk(tree, next(TVGN_ROOT, 0), TVGN_NEXT),
+              (std::vector<std::string>{"Hardware Information", "BIOS Information", "Driver Information"}));
+    EXPECT_EQ(Walk(tree, next(TVGN_CHILD, headings_[0]), TVGN_NEXT),
+              (std::vector<std::string>{"Hard first", "Hard item 0", "Hard item 1", "Hard item 2", "Hard item 3"}));
+    EXPECT_EQ(next(TVGN_PARENT, first), headings_[0]);
+    EXPECT_EQ(next(TVGN_CHILD, items_[0]), nullptr);
+
+    for (HTREEITEM h : headings_) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)h);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)items_[5]);
+    EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)headings_[1]));
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 11);
+    EXPECT_EQ(next(TVGN_CARET, 0), nullptr) << "the selection went with it";
+    EXPECT_EQ(Walk(tree, next(TVGN_FIRSTVISIBLE, 0), TVGN_NEXTVISIBLE),
+              (std::vector<std::string>{"Hardware Information", "Hard first", "Hard item 0", "Hard item 1",
+                                        "Hard item 2", "Hard item 3", "Driver Information", "Driv item 0",
+                                        "Driv item 1", "Driv item 2", "Driv item 3"}));
+    TVITEMA gone{TVIF_PARAM, items_[6]};
+    EXPECT_FALSE(SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&gone)) << "its items are gone too";
+    RECT row;
+    ASSERT_TRUE(ItemRect(tree, headings_[2], &row, false));
+    EXPECT_EQ(row.top, 6 * (row.bottom - row.top)) << "the rows closed up";
+
+    EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)first));
+    EXPECT_EQ(Walk(tree, next(TVGN_CHILD, headings_[0]), TVGN_NEXT).front(), "Hard item 0");
+    EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT));
+    EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(next(TVGN_ROOT, 0), nullptr);
+}
+
 } // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "user_fixture.h"
 #include "win32/gdi.h"
@@ -382,45 +384,45 @@ TEST_F(DialogsTest, AMessageBoxCanBeAnsweredWithTheKeyboard) {
     PlatUserSetMessageBoxResponder(nullptr, nullptr);
 }
 
-// An in-memory template as the page framework and the shell's property sheets build them.
-std::vector<WORD> BuildTemplate() {
+// An in-memory template written word by word.
+struct TemplateWords {
     std::vector<WORD> t;
-    auto dword = [&](DWORD v) {
+    void Dword(DWORD v) {
         t.push_back(LOWORD(v));
         t.push_back(HIWORD(v));
-    };
-    auto text = [&](const char* s) {
+    }
+    void Text(const char* s) {
         for (; *s; ++s) t.push_back((WORD)(unsigned char)*s);
         t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | DS_SETFONT); // style
-    dword(0);                                  // extended style
-    t.push_back(2);                            // items
-    for (short v : {10, 10, 100, 50}) t.push_back((WORD)v);
-    t.push_back(0);  // no menu
-    t.push_back(0);  // dialog class
-    text("Page");    // title
-    t.push_back(8);  // points
-    text("MS Sans Serif");
-    while (t.size() % 2) t.push_back(0); // items start on 4 bytes
-    dword(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP);
-    dword(0);
-    for (short v : {5, 5, 40, 14}) t.push_back((WORD)v);
-    t.push_back(IDOK);
-    t.push_back(0xFFFF);
-    t.push_back(0x0080); // BUTTON
-    text("Go");
-    t.push_back(0);
-    while (t.size() % 2) t.push_back(0);
-    dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
-    dword(0);
-    for (short v : {5, 25, 80, 8}) t.push_back((WORD)v);
-    t.push_back(300);
-    t.push_back(0xFFFF);
-    t.push_back(0x0082); // STATIC
-    text("Label");
-    t.push_back(0);
-    return t;
+    }
+    void Words(std::initializer_list<WORD> words) { t.insert(t.end(), words); }
+    void Align() { // items start on 4 bytes
+        while (t.size() % 2) t.push_back(0);
+    }
+};
+
+// An in-memory template as the page framework and the shell's property sheets build them.
+std::vector<WORD> BuildTemplate() {
+    TemplateWords w;
+    w.Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);      // style
+    w.Dword(0);                                       // extended style
+    w.Words({2, 10, 10, 100, 50, 0, 0});              // items, place and size, no menu, dialog class
+    w.Text("Page");                                   // title
+    w.Words({8});                                     // points
+    w.Text("MS Sans Serif");
+    w.Align();
+    w.Dword(WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP);
+    w.Dword(0);
+    w.Words({5, 5, 40, 14, IDOK, 0xFFFF, 0x0080}); // BUTTON
+    w.Text("Go");
+    w.Words({0});
+    w.Align();
+    w.Dword(WS_CHILD | WS_VISIBLE | SS_LEFT);
+    w.Dword(0);
+    w.Words({5, 25, 80, 8, 300, 0xFFFF, 0x0082}); // STATIC
+    w.Text("Label");
+    w.Words({0});
+    return w.t;
 }
 
 TEST_F(DialogsTest, InMemoryTemplatesBuildDialogsToo) {
@@ -458,6 +460,138 @@ TEST_F(DialogsTest, TheTemplatesFontGoesToEveryControlAndWithTheDialog) {
         EXPECT_EQ(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0), (LRESULT)font) << id;
     DestroyWindow(d);
     EXPECT_EQ(GetObjectType(font), 0u) << "deleted with the dialog";
+}
+
+// ---- context help ------------------------------------------------------------------------------------
+
+constexpr int kHelpEdit = 101, kHelpLabel = 110, kHelpButton = 120, kHelpBox = 130;
+
+// An extended template asking for context help: an edit and a label with help ids of the
+// template, a disabled button, and a group box round the edit.
+std::vector<WORD> HelpTemplate() {
+    TemplateWords w;
+    w.Words({1, 0xFFFF});
+    w.Dword(0); // help id
+    w.Dword(0); // extended style
+    w.Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CONTEXTHELP);
+    w.Words({4, 20, 20, 160, 80, 0, 0});
+    w.Text("Helped");
+    w.Words({8, FW_NORMAL, 0});
+    w.Text("MS Sans Serif");
+    const struct {
+        DWORD helpId, style;
+        short x, y, cx, cy;
+        int id;
+        WORD cls;
+        const char* text;
+    } items[] = {
+        {503, BS_GROUPBOX, 4, 4, 90, 40, kHelpBox, 0x0080, "Box"},
+        {501, ES_LEFT | WS_BORDER, 10, 16, 60, 12, kHelpEdit, 0x0081, "12"},
+        {502, SS_LEFT, 100, 8, 50, 8, kHelpLabel, 0x0082, "Label"},
+        {0, BS_PUSHBUTTON | WS_DISABLED, 100, 30, 50, 14, kHelpButton, 0x0080, "Off"},
+    };
+    for (const auto& i : items) {
+        w.Align();
+        w.Dword(i.helpId);
+        w.Dword(0);
+        w.Dword(WS_CHILD | WS_VISIBLE | i.style);
+        w.Words({(WORD)i.x, (WORD)i.y, (WORD)i.cx, (WORD)i.cy});
+        w.Dword((DWORD)i.id);
+        w.Words({0xFFFF, i.cls});
+        w.Text(i.text);
+        w.Words({0});
+    }
+    return w.t;
+}
+
+// Destroys a window when it goes out of scope.
+struct WindowGone {
+    HWND window;
+    ~WindowGone() { DestroyWindow(window); }
+};
+
+POINT MiddleOf(HWND hwnd) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The caption's help button (left of the close box) puts USER in help mode: the pointer is the
+// question mark and the dialog has the mouse; the next left click asks the window under it for
+// help with WM_HELP, which a control's default hands to its dialog. Disabled controls, labels
+// and a group box where nothing it frames lies answer too; Escape or a click off the dialog
+// ends the mode without help.
+TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
+    const std::vector<WORD> tmpl = HelpTemplate();
+    enum Act { kClick, kEscape };
+    struct Case {
+        const char* name;
+        Act act;
+        int control;      // the window clicked: a control, -1 the desktop
+        POINT offset;     // from the control's middle
+        DWORD contextId;  // the WM_HELP expected, with control's id; none for control -1 or Escape
+    };
+    const Case cases[] = {
+        {"edit", kClick, kHelpEdit, {0, 0}, 501},
+        {"label", kClick, kHelpLabel, {0, 0}, 502},
+        {"disabled button", kClick, kHelpButton, {0, 0}, 777},
+        {"group box", kClick, kHelpBox, {0, 16}, 503},
+        {"desktop", kClick, -1, {0, 0}, 0},
+        {"escape", kEscape, 0, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HELPINFO> helps;
+        bool helpPointer = false;
+        POINT clicked{};
+        DialogHandler h = [&](HWND d, UINT msg, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+            if (msg == WM_HELP) helps.push_back(*reinterpret_cast<const HELPINFO*>(lParam));
+            // The user acts once the mode the button starts is on (the mode's loop takes the
+            // message posted before it begins).
+            if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CONTEXTHELP) PostMessageA(d, WM_APP, 0, 0);
+            if (msg == WM_APP) {
+                helpPointer = GetCapture() == d && GetCursor() == LoadCursorA(0, IDC_HELP);
+                if (c.act == kEscape) {
+                    PlatUserPressKey(VK_ESCAPE, 0);
+                } else {
+                    const POINT m = c.control < 0 ? POINT{2, 2} : MiddleOf(GetDlgItem(d, c.control));
+                    clicked = POINT{m.x + c.offset.x, m.y + c.offset.y};
+                    PlatUserClick(clicked.x, clicked.y, PLAT_MOUSE_LEFT);
+                }
+            }
+            return msg == WM_INITDIALOG || msg == WM_HELP;
+        };
+        HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()), 0,
+                                            DialogTrampoline, (LPARAM)&h);
+        ASSERT_NE(d, 0u);
+        const WindowGone gone{d}; // before `h` goes, whatever the case's checks say
+        ShowWindow(d, SW_SHOW);
+        SetWindowContextHelpId(GetDlgItem(d, kHelpButton), 777);
+        PumpDialog(d);
+        EXPECT_TRUE(GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_CONTEXTHELP);
+        RECT frame;
+        GetWindowRect(d, &frame);
+        const POINT help{frame.right - 3 - 2 - 16 - 2 - 8, frame.top + 3 + 2 + 7}; // left of the close box
+        EXPECT_EQ(SendMessageA(d, WM_NCHITTEST, 0, MAKELPARAM(help.x, help.y)), HTHELP);
+        PlatUserClick(help.x, help.y, PLAT_MOUSE_LEFT);
+        PumpDialog(d);
+        EXPECT_TRUE(helpPointer) << "the question mark while the mode lasts";
+        EXPECT_EQ(GetCapture(), 0u) << "the mode ended";
+        EXPECT_NE(GetCursor(), LoadCursorA(0, IDC_HELP));
+        if (!c.contextId) {
+            EXPECT_TRUE(helps.empty());
+        } else {
+            ASSERT_EQ(helps.size(), 1u);
+            const HELPINFO& hi = helps[0];
+            EXPECT_EQ(hi.cbSize, sizeof(HELPINFO));
+            EXPECT_EQ(hi.iContextType, HELPINFO_WINDOW);
+            EXPECT_EQ(hi.iCtrlId, c.control);
+            EXPECT_EQ(hi.hItemHandle, GetDlgItem(d, c.control));
+            EXPECT_EQ(hi.dwContextId, c.contextId);
+            EXPECT_EQ(hi.MousePos.x, clicked.x);
+            EXPECT_EQ(hi.MousePos.y, clicked.y);
+        }
+    }
 }
 
 } // namespace

@@ -374,6 +374,66 @@ TEST_P(ScreenTest, ControlBordersAndEdgesOutlastTheirParentsPaint) {
     }
 }
 
+// The caption's buttons left of the close box, as rows of their faces inside the raised edge
+// ('K' black, 'S' dark grey, 'H' white, '.' the face, 'N' the active caption): the help button's question mark for a
+// window that asks for context help and has neither a minimise nor a maximise button; both of
+// those for a window with either, the one it lacks embossed in grey and white.
+TEST_P(ScreenTest, TheCaptionShowsTheButtonsItsStylesAskFor) {
+    const std::vector<std::string> help = {"....KKKK....", "...KK..KK...", ".......KK...", "......KK....",
+                                           ".....KK.....", ".....KK.....", "............", ".....KK.....",
+                                           ".....KK.....", "............"};
+    const std::vector<std::string> maximise = {".KKKKKKKKK..", ".KKKKKKKKK..", ".K.......K..", ".K.......K..",
+                                               ".K.......K..", ".K.......K..", ".K.......K..", ".K.......K..",
+                                               ".KKKKKKKKK..", "............"};
+    const std::vector<std::string> greyMaximise = {".SSSSSSSSS..", ".SSSSSSSSSH.", ".SHHHHHHHSH.", ".SH......SH.",
+                                                   ".SH......SH.", ".SH......SH.", ".SH......SH.", ".SH......SH.",
+                                                   ".SSSSSSSSSH.", "..HHHHHHHHH."};
+    const std::vector<std::string> minimise = {"............", "............", "............", "............",
+                                               "............", "............", "............", "...KKKKKK...",
+                                               "...KKKKKK...", "............"};
+    const std::vector<std::string> greyMinimise = {"............", "............", "............", "............",
+                                                   "............", "............", "............", "...SSSSSS...",
+                                                   "...SSSSSSH..", "....HHHHHH.."};
+    const std::vector<std::string> caption(10, "NNNNNNNNNNNN"); // no button: the active caption
+    struct Case {
+        const char* what;
+        DWORD style, exStyle;
+        std::vector<std::string> second, third; // the faces left of the close box, right to left
+    };
+    const Case cases[] = {
+        {"context help", 0, WS_EX_CONTEXTHELP, help, caption},
+        {"minimise only", WS_MINIMIZEBOX, 0, greyMaximise, minimise},
+        {"maximise only", WS_MAXIMIZEBOX, 0, maximise, greyMinimise},
+        {"both, and context help", WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_EX_CONTEXTHELP, maximise, minimise},
+    };
+    const auto face = [&](const Shot& s, int left, int top) {
+        std::vector<std::string> rows;
+        for (int y = 0; y < 10; ++y) {
+            std::string row;
+            for (int x = 0; x < 12; ++x) {
+                const COLORREF c = s.At(left + x, top + y);
+                row += c == Shown(kBlack) ? 'K' : c == Shown(kGray) ? 'S' : c == Shown(kWhite) ? 'H' : c == Shown(kSilver) ? '.'
+                       : c == Shown(kNavy)   ? 'N'
+                                             : '?';
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    for (const Case& c : cases) {
+        HWND w = CreateWindowExA(c.exStyle, kPaintClass, "Buttons", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | c.style,
+                                 60, 60, 300, 120, 0, 0, instance_, nullptr);
+        Pump();
+        const Shot s = Take();
+        const RECT r = WindowRect(w);
+        // A dialog frame of 3 pixels; the close box keeps 2 pixels from it and from the button left of it.
+        const int closeLeft = r.right - 3 - 2 - 16, top = r.top + 3 + 2;
+        EXPECT_EQ(face(s, closeLeft - 2 - 16 + 2, top + 2), c.second) << c.what;
+        EXPECT_EQ(face(s, closeLeft - 2 - 32 + 2, top + 2), c.third) << c.what;
+        DestroyWindow(w);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values(1u, 2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";

@@ -1,5 +1,6 @@
 // The hot-keys page as a user drives it in the sheet: what it shows, which keys it takes,
 // and the hot-key table and stored values that Apply and Cancel leave.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,67 @@ TEST_F(HotKeysPage, EachKeyHasThePictureOfItsFeatureAboveIt) {
         EXPECT_GT(LuminanceRange(pictures[i]), 100) << i;
         for (size_t j = 0; j < i; ++j) EXPECT_FALSE(pictures[i] == pictures[j]) << i << " and " << j;
     }
+}
+
+// The topic a help-id table gives a control, as WinHelp looks it up; 0 when the table has no
+// entry for it.
+DWORD TopicOf(ULONG_PTR table, int control) {
+    for (const DWORD* pair = reinterpret_cast<const DWORD*>(table); pair[0] || pair[1]; pair += 2)
+        if (pair[0] == (DWORD)control) return pair[1];
+    return 0;
+}
+
+// The sheet's caption carries the help button, left of the close box, with its question mark;
+// a click on it and then on the stop box's key asks WinHelp about that key with the page's
+// help-id table, which gives the key's topic. The keys show "None" in the page's dialog font.
+TEST_F(HotKeysPage, TheHelpButtonThenAClickOnAKeyOpensTheKeysTopic) {
+    Load();
+    LRESULT hit = 0;
+    int questionInk = 0;
+    HWND key = 0;
+    SIZE shown{}, drawn{};
+    LRESULT keyFont = 0, pageFont = 0;
+    SheetDriver driver;
+    driver.Run({page_.CreatePage(0)}, {[&](HWND sheet) {
+        SetWindowPos(sheet, 0, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER); // its caption on the screen, as a host places it
+        PaintAllNow(sheet);
+        HWND child = GetWindow(SheetDriver::CurrentPage(sheet), GW_CHILD);
+        key = GetDlgItem(child, 510);
+        keyFont = SendMessageA(key, WM_GETFONT, 0, 0);
+        pageFont = SendMessageA(child, WM_GETFONT, 0, 0);
+        shown = ShownInkSize(machine().board(), key, 2);
+        drawn = TextInkSize((HFONT)pageFont, "None");
+        RECT frame;
+        GetWindowRect(sheet, &frame);
+        const int closeLeft = frame.right - 3 - 2 - 16, top = frame.top + 3 + 2; // a dialog frame of 3 pixels
+        const RECT button{closeLeft - 2 - 16, top, closeLeft - 2, top + 14};
+        const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+        hit = SendMessageA(sheet, WM_NCHITTEST, 0, MAKELPARAM(middle.x, middle.y));
+        const Pixels face = ScreenPixels(machine().board(), RECT{button.left + 2, button.top + 2, button.right - 2,
+                                                                 button.bottom - 2});
+        questionInk = (int)std::count(face.px.begin(), face.px.end(), 0u);
+        RECT k;
+        GetWindowRect(key, &k);
+        PlatUserClick(middle.x, middle.y, PLAT_MOUSE_LEFT);
+        PlatUserClick((k.left + k.right) / 2, (k.top + k.bottom) / 2, PLAT_MOUSE_LEFT);
+        MSG m;
+        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(sheet, &m)) DispatchMessageA(&m);
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_EQ(hit, HTHELP);
+    EXPECT_EQ(questionInk, 20) << "the question mark's pixels";
+    EXPECT_EQ(keyFont, pageFont);
+    EXPECT_GT(drawn.cx, 10);
+    EXPECT_EQ(shown.cx, drawn.cx) << "\"None\" as wide as the dialog font draws it";
+    EXPECT_EQ(shown.cy, drawn.cy);
+    ASSERT_EQ(PlatUserWinHelpCount(), 1u);
+    PlatWinHelpRecord help;
+    ASSERT_TRUE(PlatUserGetWinHelp(0, &help));
+    EXPECT_EQ(help.window, key);
+    EXPECT_EQ(help.command, (UINT)HELP_WM_HELP);
+    EXPECT_STREQ(help.file, "C:\\WINDOWS\\Corvane\\LUMETRA.HLP");
+    EXPECT_EQ(TopicOf(help.data, 510), 406u);
 }
 
 } // namespace

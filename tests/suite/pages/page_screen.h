@@ -2,7 +2,9 @@
 // the pixels over a rectangle.
 #pragma once
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include "picture_checks.h"
 #include "vx4/board.h"
@@ -60,4 +62,46 @@ inline SIZE BitmapSize(HMODULE module, UINT id) {
 inline Pixels ScreenOver(const sim::Board& board, HWND window, POINT at, SIZE size) {
     ClientToScreen(window, &at);
     return ScreenPixels(board, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy});
+}
+
+// The size of the box round the pixels of `p` that `ink` picks; 0 x 0 when none does.
+inline SIZE InkSize(const Pixels& p, const std::function<bool(uint32_t)>& ink) {
+    RECT box{p.w, p.h, -1, -1};
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (ink(p.At(x, y))) box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                                            std::max<LONG>(box.right, x), std::max<LONG>(box.bottom, y)};
+    return box.right < 0 ? SIZE{0, 0} : SIZE{box.right - box.left + 1, box.bottom - box.top + 1};
+}
+
+inline bool DarkInk(uint32_t rgb) { return Luminance(rgb) < 100; }
+
+// The size of the ink of `text` as GDI draws it in `font`: black on white in a bitmap.
+inline SIZE TextInkSize(HFONT font, const std::string& text) {
+    HDC screen = GetDC(0);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 40);
+    ReleaseDC(0, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap), oldFont = SelectObject(dc, font);
+    RECT all{0, 0, 200, 40};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 4, 4, text.c_str(), (int)text.size());
+    const Pixels drawn = Pixels::Read(200, 40, [&](int x, int y) {
+        const COLORREF c = GetPixel(dc, x, y);
+        return (uint32_t)(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+    });
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return InkSize(drawn, DarkInk);
+}
+
+// The size of the ink of what a control shows over its client area (dark on light).
+inline SIZE ShownInkSize(const sim::Board& board, HWND control, int inset = 0) {
+    RECT rc;
+    GetClientRect(control, &rc);
+    return InkSize(ScreenOver(board, control, {inset, inset}, SIZE{rc.right - 2 * inset, rc.bottom - 2 * inset}), DarkInk);
 }

@@ -354,4 +354,28 @@ TEST_F(ResolutionPage, ThePreviewFillsItsWindow) {
     EXPECT_GE(bottom, shown.h - 10);
 }
 
+// The monitor list's owner draws each item in the font the list was given, the page's
+// 8-point dialog font: an item's text shows as wide and as tall as that font draws it, not in
+// the system font's bigger cells.
+TEST_F(ResolutionPage, TheListsItemsAreDrawnInTheDialogFont) {
+    LoadPage();
+    SIZE shown{}, drawn{};
+    RunPage({[&](HWND sheet) {
+        HWND child = Child(sheet), list = GetDlgItem(child, kMonitorList);
+        UpdateWindow(list);
+        const LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0) == 0 ? 1 : 0; // one not selected
+        RECT r{};
+        SendMessageA(list, LB_GETITEMRECT, (WPARAM)item, (LPARAM)&r);
+        shown = InkSize(ScreenOver(machine().board(), list, {r.left, r.top}, {r.right - r.left, r.bottom - r.top}),
+                        DarkInk);
+        const auto& mode = modes_.at((size_t)SendMessageA(list, LB_GETITEMDATA, (WPARAM)item, 0));
+        drawn = TextInkSize((HFONT)SendMessageA(child, WM_GETFONT, 0, 0),
+                            std::to_string(mode.first) + " x " + std::to_string(mode.second));
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_GT(drawn.cx, 30);
+    EXPECT_EQ(shown.cx, drawn.cx);
+    EXPECT_EQ(shown.cy, drawn.cy);
+}
+
 } // namespace
