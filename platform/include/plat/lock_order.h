@@ -1,6 +1,7 @@
 // The one lock order of the platform. A thread that holds some of these locks takes a further
-// one only if it comes later in this list; taking again a lock it already holds is always
-// allowed (all of them but USER's are recursive, and USER never calls out holding its own):
+// one only if it comes later in this list, or one of the same kind (a critical section within
+// another, GDI's drawing side under its DC table), or takes again one of the recursive ones it
+// already holds (the loader's, a critical section, the Win16 lock, GDI's drawing side):
 //
 //   1. the loader lock         LoadLibraryA, FreeLibrary, GetProcAddress, GetModuleHandleA …;
 //                              every DLL entry runs under it
@@ -14,9 +15,9 @@
 //   5. GDI's locks             the DC table, then the drawing side (gdi_internal.h)
 //
 // So nothing calls the loader holding a critical section or the Win16 lock (a library
-// resolves what it needs when it attaches), a window procedure or hook is never called with
-// the Win16 lock held, and a code path that needs both the chip and a window's layout takes
-// the Win16 lock first.
+// resolves what it needs when it attaches), a window procedure, hook or other call-out of USER
+// is never made with the Win16 lock held, and a code path that needs both the chip and a
+// window's layout takes the Win16 lock first.
 //
 // Each lock tells the checker below when it is taken and let go. A lock taken out of order
 // is a fault: the process counts it and keeps the first one's description, which the tests'
