@@ -156,7 +156,8 @@ HWND NewGlWindow(Shared& s, sim::IcdClient& client, std::mt19937& rng, int slot)
     return hwnd;
 }
 
-// One change of the layout on a window: a move with a new size, a hide and show, or a raise.
+// One change of the layout on a window: a move (with a new size or without), a hide and
+// show, or a raise.
 void ChangeLayout(HWND hwnd, std::mt19937& rng) {
     switch (rng() % 4) {
     case 0:
@@ -291,7 +292,7 @@ void AwaitRounds(const Shared& s, uint32_t rounds) {
 void ChipThread(Shared& s) {
     sim::Board& b = s.machine->board();
     for (uint32_t phase = 0; !s.done; ++phase) {
-        switch (phase % 4) {
+        switch (phase % 3) {
         case 0: // runs at once
             b.SetMode(sim::EngineMode::Immediate);
             AwaitRounds(s, 8);
