@@ -6,6 +6,7 @@
 #pragma once
 
 #include "drawable.h"
+#include "drv/vx4_ring.h"
 #include "icd/icd_context.h"
 
 struct IcdWindow;
@@ -60,6 +61,20 @@ struct HwBackendOps {
 
 // The back end of this build.
 extern const HwBackendOps gHwBackend;
+
+// Before the processor copies a back buffer the chip draws, once the chip's own copy
+// declined: waits for the chip whatever `engineBusy` says (a wait on the chip that ran out
+// cleared it, while the chip, run again by the next user of the ring, may still draw the
+// frame). False when the chip was given up: the copy would show a frame it never finished.
+inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
+    try {
+        gHwBackend.flushPipeline(drawable);
+    } catch (const ChipTimeout&) {
+        return false;
+    }
+    drawable->engineBusy = 0;
+    return true;
+}
 
 // The engine-busy rule: before the processor touches board memory for a drawable, wait
 // for the chip when it may still be drawing there. The test is inline: most accesses find

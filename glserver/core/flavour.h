@@ -66,10 +66,22 @@ void TextureCacheUnlock();
 // HwGetTextureBuffer of the current texture).
 uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t);
 uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size);
-// The hardware lock, taken for every hardware batch and swap: the system's Win16 lock in
-// the Windows 95 build. The argument is not used.
+// The hardware lock, taken for every hardware batch and swap, and wherever the ring record
+// changes outside a batch: the system's Win16 lock in the Windows 95 build (none in the NT
+// build, whose display driver serialises its calls). The argument is not used.
 void EnterHardwareCriticalSection(IcdDrawable* drawable);
 void LeaveHardwareCriticalSection(IcdDrawable* drawable);
+// The hardware lock for a scope.
+class HardwareLockHold {
+public:
+    explicit HardwareLockHold(IcdDrawable* drawable) : drawable_(drawable) { EnterHardwareCriticalSection(drawable); }
+    ~HardwareLockHold() { LeaveHardwareCriticalSection(drawable_); }
+    HardwareLockHold(const HardwareLockHold&) = delete;
+    HardwareLockHold& operator=(const HardwareLockHold&) = delete;
+
+private:
+    IcdDrawable* drawable_;
+};
 
 // ---- clip ---------------------------------------------------------------------------------------
 // Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).

@@ -55,6 +55,7 @@ BOOL GLInitializeProcess() {
     ModuleChipWatch() = ChipWatchRecord{};
     InitializeCriticalSection(&gEscapeLock);
     GLInitializeWindowList();
+    ResolveHardwareLock();
     return TRUE;
 }
 

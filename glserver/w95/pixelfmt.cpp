@@ -87,14 +87,18 @@ BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t pixelFormat, HWND hwnd) 
     return TRUE;
 }
 
-BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
-    IcdDrawable* drawable = window->drawable;
-    if (!drawable || !(drawable->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
-    if (drawable->HWAccel && gHwBackend.swapBuffers(window, drawable)) return TRUE;
+namespace {
 
+// The swap's work under the hardware lock: the chip's copy, or the processor's once the
+// chip has finished the frame (a chip given up answers 0).
+BOOL SwapUnderLock(IcdWindow* window, IcdDrawable* drawable) {
+    if (drawable->HWAccel) {
+        if (gHwBackend.swapBuffers(window, drawable)) return TRUE;
+        if (!AwaitChipBeforeCopy(drawable)) return FALSE;
+    }
+    WaitForEngineIfBusy(drawable);
     IcdSurface* back = EngLockSurface(drawable->backSurface);
     if (!back) return FALSE;
-    WaitForEngineIfBusy(drawable);
     // The top-left corner of the back buffer, of the client area's size, and never more
     // than the back buffer holds (the window may have grown since the last batch).
     RECT dest = window->clientRect;
@@ -105,4 +109,16 @@ BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
                             nullptr, ROP4_SRCCOPY);
     EngUnlockSurface(back);
     return result;
+}
+
+} // namespace
+
+// The swap holds the hardware lock for its whole length, whichever road it takes: the
+// window's pixels on the screen and the back buffer in board memory are the chip's too, and
+// the DirectDraw driver runs the chip between two calls of this server.
+BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
+    IcdDrawable* drawable = window->drawable;
+    if (!drawable || !(drawable->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
+    HardwareLockHold lock(drawable);
+    return SwapUnderLock(window, drawable);
 }

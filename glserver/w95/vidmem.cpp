@@ -4,13 +4,13 @@
 #include "icd/gl_enums.h"
 #include "hw/hwmem.h"
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "drv/vx4_ring.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
+#include "server.h"
 
 TextureCacheSlot Tx[TX_SLOTS + 1];
 uint32_t CurrentTexture = TX_SLOTS + 1;
@@ -35,8 +35,14 @@ struct CacheGuard {
 // never got a board description has no engine to wait for. A chip that never finishes is
 // given up (the ring keeps only what it was given) and the memory changes hands all the
 // same: the caller is freeing it and must not be held.
+//
+// The drawable's resize and free come outside batches, and the DirectDraw driver hands its
+// lists over through the same ring record under the hardware lock: the kick and the reset
+// after a wait that ran out change the record, so they run under that lock. The wait runs
+// under it too, so that no other user of the chip adds work it would then wait for as well.
 void WaitForEngine(IcdDrawable* d) {
     if (!d->registerBase) return;
+    HardwareLockHold lock(d);
     try {
         if (d->HWDlp)
             HwWaitEngineIdle(d);
@@ -195,23 +201,31 @@ namespace {
 typedef void(WINAPI* GetLockProc)(void** lock);
 typedef void(WINAPI* SysLevelProc)(void* lock);
 
-// The address of the Win16 lock, obtained on first use.
-std::atomic<void*> gWin16Lock{nullptr};
-
-FARPROC Kernel32Ordinal(WORD ordinal) {
-    return GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), MAKEINTRESOURCE(ordinal));
-}
+// The Win16 lock and KERNEL32's entries that take and give it back, found when the library
+// attaches. The loader's lock comes before the escape lock and the Win16 lock
+// (plat/lock_order.h): a batch that asked the loader for them under those locks would
+// deadlock against a thread that frees the library, whose detach takes the escape lock
+// under the loader's.
+struct HardwareLockEntries {
+    void* lock = nullptr;
+    SysLevelProc enter = nullptr, leave = nullptr;
+};
+HardwareLockEntries gHardwareLock;
 } // namespace
 
+void ResolveHardwareLock() {
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    HardwareLockEntries e;
+    if (auto get = reinterpret_cast<GetLockProc>(GetProcAddress(kernel, MAKEINTRESOURCE(93)))) get(&e.lock);
+    e.enter = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(97)));
+    e.leave = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(98)));
+    gHardwareLock = e;
+}
+
 void EnterHardwareCriticalSection(IcdDrawable*) {
-    void* lock = gWin16Lock.load();
-    if (!lock) {
-        if (auto get = reinterpret_cast<GetLockProc>(Kernel32Ordinal(93))) get(&lock);
-        gWin16Lock.store(lock);
-    }
-    if (auto enter = reinterpret_cast<SysLevelProc>(Kernel32Ordinal(97))) enter(lock);
+    if (gHardwareLock.enter) gHardwareLock.enter(gHardwareLock.lock);
 }
 
 void LeaveHardwareCriticalSection(IcdDrawable*) {
-    if (auto leave = reinterpret_cast<SysLevelProc>(Kernel32Ordinal(98))) leave(gWin16Lock.load());
+    if (gHardwareLock.leave) gHardwareLock.leave(gHardwareLock.lock);
 }

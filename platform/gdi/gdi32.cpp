@@ -11,6 +11,7 @@
 #include "plat/display.h"
 #include "plat/guarded.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/module.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -37,6 +38,11 @@ struct DcRecord {
 };
 
 std::mutex g_mu;
+// The DC table's lock, one of GDI's in the platform's lock order (plat/lock_order.h).
+struct TableLock {
+    plat::RankedHold rank{kLockRankGdi};
+    std::lock_guard<std::mutex> g{g_mu};
+};
 plat::HandleTable<DcRecord> g_dcs;
 bool g_haveDriver = false;
 DisplayDriverHooks g_driver{};
@@ -61,7 +67,7 @@ void InitPalettes() {
 }
 
 HDC NewDc(DcKind kind, HWND window, bool wholeWindow = false) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     InitPalettes();
     HDC dc = g_dcs.Add(plat::HandleKind::DeviceContext, DcRecord{kind, window, kDefaultPalette, wholeWindow});
     if (!dc) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -74,7 +80,7 @@ std::vector<PALETTEENTRY>* FindPalette(HPALETTE palette) { return g_palettes.Fin
 
 // The driver behind a valid DC: false for a bad DC; `hooks` empty when no driver is in.
 bool DriverFor(HDC dc, DisplayDriverHooks* hooks, bool* present) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     if (!FindDc(dc)) return false;
     *present = g_haveDriver;
     if (g_haveDriver) *hooks = g_driver;
@@ -95,7 +101,7 @@ int CallEscape(HDC dc, int escape, int inSize, const void* in, int outSize, void
 } // namespace
 
 void PlatSetDisplayDriver(const DisplayDriverHooks* hooks) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     InitPalettes();
     g_haveDriver = hooks != nullptr;
     g_driver = hooks ? *hooks : DisplayDriverHooks{};
@@ -105,7 +111,7 @@ void PlatSetDisplayDriver(const DisplayDriverHooks* hooks) {
 BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode) {
     DisplayDriverHooks hooks;
     {
-        std::lock_guard<std::mutex> lock(g_mu);
+        TableLock lock;
         if (!g_haveDriver || !g_driver.enumMode || !mode) return FALSE;
         hooks = g_driver;
     }
@@ -115,7 +121,7 @@ BOOL PlatEnumDisplayMode(DWORD index, PlatDisplayMode* mode) {
 BOOL PlatSetDisplayMode(const PlatDisplayMode* mode) {
     DisplayDriverHooks hooks;
     {
-        std::lock_guard<std::mutex> lock(g_mu);
+        TableLock lock;
         if (!g_haveDriver || !g_driver.setMode || !mode) return FALSE;
         hooks = g_driver;
     }
@@ -127,7 +133,7 @@ BOOL PlatSetDisplayMode(const PlatDisplayMode* mode) {
 HDC gdi::NewMemoryDc() { return NewDc(DcKind::Memory, 0); }
 
 bool gdi::DescribeDc(HDC dc, DcKind* kind, HWND* window, bool* wholeWindow) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const DcRecord* r = FindDc(dc);
     if (!r) return false;
     *kind = r->kind;
@@ -151,7 +157,7 @@ HDC WINAPI GetWindowDC(HWND window) try {
 }
 
 int WINAPI ReleaseDC(HWND window, HDC dc) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const DcRecord* r = FindDc(dc);
     if (!r || r->kind != DcKind::Common || r->window != window) return 0;
     g_dcs.Remove(dc, plat::HandleKind::DeviceContext);
@@ -171,7 +177,7 @@ HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* in
 }
 
 BOOL WINAPI DeleteDC(HDC dc) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const DcRecord* r = FindDc(dc);
     if (!r || r->kind == DcKind::Common) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -226,7 +232,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) try {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     InitPalettes();
     std::vector<PALETTEENTRY> entries(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     HPALETTE handle = g_palettes.Add(plat::HandleKind::Palette, std::move(entries));
@@ -237,7 +243,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette) try {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     if (!FindPalette(object)) return gdi::DeleteDrawingObject(object);
     if (object == kDefaultPalette) return TRUE;
     // A palette selected into a DC stays until it is selected out.
@@ -248,7 +254,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const DcRecord* r = FindDc(dc);
     if (!r) return 0;
     if (type != OBJ_PAL) return gdi::CurrentDrawingObject(dc, type);
@@ -256,7 +262,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const std::vector<PALETTEENTRY>* found = FindPalette(palette);
     if (!found) return 0;
     const std::vector<PALETTEENTRY>& v = *found;
@@ -271,7 +277,7 @@ UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENT
     const UINT size = SystemPaletteSize(dc);
     if (!size) return 0;
     if (!entries) return size;
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     InitPalettes();
     if (start >= size) return 0;
     UINT n = std::min(count, size - start);
@@ -280,7 +286,7 @@ UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENT
 }
 
 UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     const std::vector<PALETTEENTRY>* entries = FindPalette(palette);
     if (!entries) return CLR_INVALID;
     const PALETTEENTRY want{GetRValue(color), GetGValue(color), GetBValue(color), 0};
@@ -300,7 +306,7 @@ UINT WINAPI GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {
 }
 
 HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     DcRecord* r = FindDc(dc);
     if (!r || !FindPalette(palette)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -313,7 +319,7 @@ HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground) {
 
 UINT WINAPI RealizePalette(HDC dc) {
     if (!SystemPaletteSize(dc)) return 0;
-    std::lock_guard<std::mutex> lock(g_mu);
+    TableLock lock;
     InitPalettes();
     const DcRecord* r = FindDc(dc);
     const std::vector<PALETTEENTRY>* entries = r ? FindPalette(r->palette) : nullptr;

@@ -365,6 +365,7 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     const BYTE rop3 = Rop3Of(rop);
     const bool withSource = UsesSource(rop3);
     if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
+    const ScreenHold sourceScreen(withSource ? src : 0);
     const Placement sourcePlace = withSource ? PlaceDc(src) : Placement{};
     DrawingCall d(dst);
     DcState* ss = withSource ? StateLocked(src) : nullptr;

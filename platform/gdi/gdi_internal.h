@@ -5,8 +5,9 @@
 // screen) keeps its own tables under its own recursive lock, Lock below. Lock order: the DC
 // table's lock may be held while the drawing side's is taken, never the other way round, so
 // the drawing side asks the DC table (DescribeDc, NewMemoryDc) only while it holds nothing.
-// USER's lock comes before both: where a window's DC lies on the screen is asked of USER
-// (PlaceDc) before the drawing side's lock is taken.
+// USER's lock comes before both, and the Win16 lock before USER's (plat/lock_order.h): where
+// a window's DC lies on the screen is asked of USER (PlaceDc) before the drawing side's lock
+// is taken.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "plat/bitmap.h"
 #include "plat/display.h"
+#include "plat/lock_order.h"
 #include "plat/gdi.h"
 #include "win32/gdi.h"
 
@@ -64,6 +66,7 @@ int LogPixels();
 // ---- the drawing side's lock ---------------------------------------------------------------------
 std::recursive_mutex& Mutex();
 struct Lock {
+    plat::RankedHold rank{kLockRankGdi};
     std::lock_guard<std::recursive_mutex> g{Mutex()};
 };
 
@@ -219,16 +222,33 @@ COLORREF Rop3(BYTE rop, COLORREF pattern, COLORREF source, COLORREF dest);
 // Fills a device rectangle of the target with the pattern colour under a raster operation.
 void FillDevice(Target& target, RECT r, COLORREF pattern, BYTE rop);
 
-// One drawing call on a DC: where the DC lies on the screen (asked before the lock), the
-// lock, the DC's state and its target.
+// GDI draws on the screen (through a window's or the screen's DC) under the Win16 lock, as
+// the Windows 95 GDI does: the chip draws there under the same lock (an OpenGL batch or
+// swap, a DirectDraw call), and USER paints what a change of the layout uncovers under it.
+// Taken before USER is asked where the DC lies (plat/lock_order.h); nothing for a memory DC.
+class ScreenHold {
+public:
+    ScreenHold(); // the whole screen
+    explicit ScreenHold(HDC dc);
+    ~ScreenHold();
+    ScreenHold(const ScreenHold&) = delete;
+    ScreenHold& operator=(const ScreenHold&) = delete;
+
+private:
+    bool held_ = false;
+};
+
+// One drawing call on a DC: the Win16 lock for a DC on the screen, where the DC lies on the
+// screen (asked before the drawing side's lock), the lock, the DC's state and its target.
 struct DrawingCall {
+    ScreenHold screen;
     Placement place;
     Lock lock;
     DcState* s = nullptr;
     Target target;
     bool render = false;
 
-    explicit DrawingCall(HDC dc) : place(PlaceDc(dc)) {
+    explicit DrawingCall(HDC dc) : screen(dc), place(PlaceDc(dc)) {
         s = StateLocked(dc);
         if (s) render = TargetOf(*s, place, &target);
     }

@@ -6,6 +6,7 @@
 #include "gdi_internal.h"
 #include "plat/display.h"
 #include "plat/gdi.h"
+#include "plat/win16.h"
 
 namespace gdi {
 
@@ -81,6 +82,19 @@ Placement PlaceDc(HDC dc) {
     return p;
 }
 
+ScreenHold::ScreenHold() : held_(true) { PlatEnterWin16Lock(); }
+
+ScreenHold::ScreenHold(HDC dc) {
+    DcKind kind;
+    HWND window;
+    held_ = DescribeDc(dc, &kind, &window) && kind != DcKind::Memory;
+    if (held_) PlatEnterWin16Lock();
+}
+
+ScreenHold::~ScreenHold() {
+    if (held_) PlatLeaveWin16Lock();
+}
+
 void SetScreenDriver(const DisplayDriverHooks* hooks) {
     Lock lock;
     Screen& s = TheScreen();
@@ -120,6 +134,7 @@ using namespace gdi;
 PLATGDIAPI void PlatGdiSetWindowPlacer(PlatWindowPlacer placer) { g_placer.store(placer); }
 
 PLATGDIAPI BOOL PlatGdiReadScreen(int* width, int* height, BYTE* rgb, size_t size) {
+    const ScreenHold screen;
     Lock lock;
     PixelView v;
     if (!ScreenView(&v)) return FALSE;

@@ -28,6 +28,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "plat/module.h"
 
@@ -84,7 +85,12 @@ Loader& TheLoader() {
     return *loader;
 }
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+// The loader lock comes first in the platform's lock order (plat/lock_order.h).
+struct Guard {
+    explicit Guard(std::recursive_mutex& m) : g(m) {}
+    plat::RankedHold rank{kLockRankLoader};
+    std::lock_guard<std::recursive_mutex> g;
+};
 
 std::string BaseName(const std::string& path) {
     size_t cut = path.find_last_of("\\/");

@@ -125,6 +125,7 @@ LRESULT OnEraseBackground(Message& m) {
     if (!brush || !m.wParam) return 0;
     RECT rc;
     GetClientRect(m.hwnd, &rc);
+    Win16Hold win16; // what a change of the layout uncovered
     FillRect((HDC)m.wParam, &rc, brush);
     return 1;
 }

@@ -247,15 +247,12 @@ PLATUSERAPI UINT PlatUserGetBeep(UINT index) {
 
 PLATUSERAPI void PlatUserSetScreenSize(int width, int height) try {
     if (width <= 0 || height <= 0) return;
-    std::vector<HWND> changed;
-    {
-        Lock lock;
+    ChangeLayout([&] {
         SetScreenLocked(width, height);
         // A new display mode shows everything afresh.
         InvalidateScreenAreaLocked(RECT{0, 0, width, height}, nullptr);
-        changed = RecomputeRegionsLocked();
-    }
-    NotifyChanges(changed);
+        return true;
+    });
 } catch (...) {
     plat::CallFailed();
 }
@@ -267,18 +264,15 @@ PLATUSERAPI void PlatUserSetWorkArea(const RECT* area) {
 
 // The windows lose or get back what the bar covers, and the desktop's painter draws there.
 PLATUSERAPI void PlatUserSetTaskbarHeight(int height) try {
-    std::vector<HWND> changed;
-    {
-        Lock lock;
+    ChangeLayout([&] {
         State& s = UserState();
         const RECT before{0, s.screenH - s.taskbarHeight, s.screenW, s.screenH};
         s.taskbarHeight = std::max(height, 0);
         s.workArea = OpenScreenLocked();
         InvalidateScreenAreaLocked(before, nullptr);
         s.desktopDirty.push_back(RECT{0, s.workArea.bottom, s.screenW, s.screenH});
-        changed = RecomputeRegionsLocked();
-    }
-    NotifyChanges(changed);
+        return true;
+    });
 } catch (...) {
     plat::CallFailed();
 }
@@ -289,7 +283,7 @@ PLATUSERAPI void PlatUserSetDesktopPainter(PlatDesktopPainter painter) {
 }
 
 PLATUSERAPI void PlatUserDesktopChanged(const RECT* area) try {
-    if (area) PaintOverDesktop(*area);
+    if (area) PaintOverDesktop({*area});
 } catch (...) {
     plat::CallFailed();
 }
@@ -298,6 +292,7 @@ PLATUSERAPI void PlatUserReset(void) try {
     DestroyThreadWindows(CurrentTid());
     auto me = CurrentQueue();
     {
+        Win16Hold win16; // the screen's size changes
         Lock lock;
         State& s = UserState();
         s.hooks.clear();

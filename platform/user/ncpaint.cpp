@@ -158,6 +158,7 @@ int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton ou
 }
 
 void PaintNonClient(HWND hwnd) {
+    Win16Hold win16; // a frame a change of the layout uncovered, or one that changed
     FrameState f;
     if (!Snapshot(hwnd, &f)) return;
     HDC dc = GetWindowDC(hwnd);

@@ -222,15 +222,12 @@ WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, i
     if (!(p.wp.flags & SWP_NOSENDCHANGING)) SendMessageA(hwnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&p.wp);
     p.wp.hwnd = hwnd;
     if (!Measure(p)) return FALSE;
-    std::vector<HWND> changed;
-    {
-        Lock lock;
+    const bool applied = ChangeLayout([&] {
         Window* w = CheckedWindow(hwnd);
-        if (!w) return FALSE;
-        ApplyLocked(w, p);
-        changed = RecomputeRegionsLocked();
-    }
-    NotifyChanges(changed);
+        if (w) ApplyLocked(w, p);
+        return w != nullptr;
+    });
+    if (!applied) return FALSE;
     if (p.topLevel && (p.showing || p.hiding))
         TellShell(p.showing ? HSHELL_WINDOWCREATED : HSHELL_WINDOWDESTROYED, hwnd);
     Finish(p);

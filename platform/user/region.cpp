@@ -90,6 +90,7 @@ std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow) {
 }
 
 std::vector<HWND> RecomputeRegionsLocked() {
+    AssertWin16Held("a change of the windows' regions");
     std::vector<HWND> changed;
     State& s = UserState();
     std::vector<Window*> stack(s.desktop->children.rbegin(), s.desktop->children.rend());
@@ -121,8 +122,9 @@ std::vector<HWND> RecomputeRegionsLocked() {
     return changed;
 }
 
-void NotifyChanges(const std::vector<HWND>& changed) {
-    PaintDesktop();
+namespace {
+
+void NotifyListeners(const std::vector<HWND>& changed) {
     if (changed.empty()) return;
     std::vector<ChangeListener> listeners;
     {
@@ -131,6 +133,26 @@ void NotifyChanges(const std::vector<HWND>& changed) {
     }
     for (HWND h : changed)
         for (auto& l : listeners) l.proc(l.ctx, h);
+}
+
+} // namespace
+
+bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell) {
+    std::vector<HWND> changed;
+    std::vector<RECT> uncovered;
+    {
+        Win16Hold win16;
+        {
+            Lock lock;
+            if (!changeLocked()) return false;
+            changed = RecomputeRegionsLocked();
+        }
+        uncovered = FillDesktop();
+    }
+    PaintOverDesktop(uncovered);
+    changed.insert(changed.end(), alsoTell.begin(), alsoTell.end());
+    NotifyListeners(changed);
+    return true;
 }
 
 void InvalidateScreenAreaLocked(const RECT& area, Window* except) {

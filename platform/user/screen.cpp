@@ -56,24 +56,23 @@ bool HasFrame(const Window* w) {
     return r.left != c.left || r.top != c.top || r.right != c.right || r.bottom != c.bottom;
 }
 
-void PaintDesktop() {
+std::vector<RECT> FillDesktop() {
+    AssertWin16Held("the desktop's paint of what a change of the layout uncovered");
     std::vector<RECT> dirty;
     HWND desktop;
-    PlatDesktopPainter painter;
     {
         Lock lock;
         dirty.swap(UserState().desktopDirty);
         desktop = UserState().desktop->hwnd;
-        painter = UserState().desktopPainter;
     }
-    if (dirty.empty()) return;
+    if (dirty.empty()) return dirty;
     HDC dc = GetDC(desktop);
     for (const RECT& r : dirty) FillRect(dc, &r, (HBRUSH)(COLOR_BACKGROUND + 1));
-    if (painter) painter(dc, dirty.data(), (UINT)dirty.size());
     ReleaseDC(desktop, dc);
+    return dirty;
 }
 
-void PaintOverDesktop(const RECT& area) {
+void PaintOverDesktop(const std::vector<RECT>& area) {
     PlatDesktopPainter painter;
     HWND desktop;
     {
@@ -81,9 +80,9 @@ void PaintOverDesktop(const RECT& area) {
         painter = UserState().desktopPainter;
         desktop = UserState().desktop->hwnd;
     }
-    if (!painter) return;
+    if (!painter || area.empty()) return;
     HDC dc = GetDC(desktop);
-    painter(dc, &area, 1);
+    painter(dc, area.data(), (UINT)area.size());
     ReleaseDC(desktop, dc);
 }
 

@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "plat/lock_order.h"
+#include "plat/win16.h"
 #include "user_internal.h"
 
 namespace user {
@@ -26,12 +28,24 @@ void Lock::lock() {
         fprintf(stderr, "USER32: lock taken twice on one thread\n");
         abort();
     }
+    PlatLockTaking(kLockRankUser);
     lk.lock();
     t_lockDepth = 1;
 }
 void Lock::unlock() {
     t_lockDepth = 0;
     lk.unlock();
+    PlatLockReleased(kLockRankUser);
+}
+
+Win16Hold::Win16Hold() { PlatEnterWin16Lock(); }
+Win16Hold::~Win16Hold() { PlatLeaveWin16Lock(); }
+
+void AssertWin16Held(const char* where) {
+    if (PlatWin16LockDepth() == 0) {
+        fprintf(stderr, "USER32: %s without the Win16 lock\n", where);
+        abort();
+    }
 }
 
 void AssertUnlocked(const char* where) {
@@ -43,8 +57,16 @@ void AssertUnlocked(const char* where) {
 
 namespace {
 
-void ForkPrepare() { Mutex().lock(); }
-void ForkParent() { Mutex().unlock(); }
+// The Win16 lock first, as USER takes them (KERNEL32's own fork handlers, which run after
+// these, take it again and make it anew in the child).
+void ForkPrepare() {
+    PlatEnterWin16Lock();
+    Mutex().lock();
+}
+void ForkParent() {
+    Mutex().unlock();
+    PlatLeaveWin16Lock();
+}
 // The child has only the forking thread: the queues of the parent's threads have no thread
 // behind them any more, so nothing may wait on them.
 void ForkChild();
@@ -118,6 +140,7 @@ ThreadQueueHolder::~ThreadQueueHolder() {
 void ForkChild() {
     t_lockDepth = 0;
     Mutex().unlock();
+    PlatLeaveWin16Lock();
     State& s = UserState();
     for (auto& [tid, q] : s.queues) q->alive = false;
     s.queues.clear();

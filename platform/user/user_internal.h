@@ -37,6 +37,24 @@ constexpr HCURSOR kPredefinedCursorHelp = SystemCursorHandle(32651); // IDC_HELP
 constexpr UINT kSwpNoClientSize = 0x0800;
 constexpr UINT kSwpNoClientMove = 0x1000;
 
+// ---- the Win16 lock ------------------------------------------------------------------------------
+// As on Windows 95, window management holds the Win16 lock while it changes window positions,
+// visibility, z-order or clip regions, and while USER paints what such a change uncovers
+// (the desktop, frames, erased backgrounds; GDI takes it again for each drawing call on the
+// screen). What draws on the screen through a clip list under the same lock (an OpenGL batch
+// or swap on the chip, a DirectDraw call) therefore never meets a layout half changed, nor
+// USER painting beside it. The platform's lock order (plat/lock_order.h): the Win16 lock,
+// then USER's lock, then GDI's. Like USER's own lock it is never held while calling out
+// (window procedures, hooks, listeners, the desktop painter).
+struct Win16Hold {
+    Win16Hold();
+    ~Win16Hold();
+    Win16Hold(const Win16Hold&) = delete;
+    Win16Hold& operator=(const Win16Hold&) = delete;
+};
+// Aborts when the calling thread does not hold the Win16 lock.
+void AssertWin16Held(const char* where);
+
 // ---- the lock -----------------------------------------------------------------------------------
 std::mutex& Mutex();
 // Depth of USER's lock on this thread (0 or 1): calling out with it held would deadlock.
@@ -359,9 +377,15 @@ void LinkAfter(Window* w, HWND after);
 // coordinates; call without the lock.
 RECT CalcClient(HWND hwnd, const RECT& windowRect);
 // Recomputes the visible regions of every window, bumps the change counts of those that
-// changed and returns them, for NotifyChanges outside the lock.
+// changed and returns them (under the Win16 lock and USER's).
 std::vector<HWND> RecomputeRegionsLocked();
-void NotifyChanges(const std::vector<HWND>& changed);
+// A change of the windows' layout: `changeLocked` runs under the Win16 lock and USER's and
+// answers whether it went ahead (false: nothing more happens, and ChangeLayout answers
+// false). The visible regions are then recomputed, and the desktop gets its colour back where
+// the change uncovered it while the Win16 lock is still held; once it is let go, the desktop
+// painter draws there and the change listeners hear of the windows that changed, and of
+// those in `alsoTell` (windows that went).
+bool ChangeLayout(const std::function<bool()>& changeLocked, const std::vector<HWND>& alsoTell = {});
 // Invalidates, in every visible window, what `screenRect` uncovers (after a move or hide):
 // client areas, frames, and the desktop.
 void InvalidateScreenAreaLocked(const RECT& screenRect, Window* except);
@@ -505,11 +529,12 @@ HWND FindPaintWindowLocked(DWORD tid, HWND filter);
 void SendNcPaint(HWND hwnd);
 // Does the window have a non-client area (frame, caption, menu bar, scroll bars)?
 bool HasFrame(const Window* w);
-// Paints what the desktop got back, and the frames of the calling thread's windows that
-// were uncovered. Without the lock.
-void PaintDesktop();
-// The desktop painter's drawing over `area` again (PlatUserDesktopChanged).
-void PaintOverDesktop(const RECT& area);
+// Fills what the desktop got back with its colour, under the Win16 lock (without USER's),
+// and gives those rectangles.
+std::vector<RECT> FillDesktop();
+// The desktop painter's drawing over `area`: a call-out, made like a hook's without the
+// Win16 lock or USER's (the shell's painter asks the loader for its pictures).
+void PaintOverDesktop(const std::vector<RECT>& area);
 void PaintPendingFrames();
 // DefWindowProc's WM_NCPAINT: the frame, caption, menu bar and scroll bars (ncpaint.cpp).
 void PaintNonClient(HWND hwnd);

@@ -69,6 +69,8 @@ void FreeWindowTree(HWND hwnd, bool tell = true, std::vector<HWND>* gone = nullp
     bool topLevel;
     HMENU menu;
     {
+        // The window leaves the z-order: a change of the layout.
+        Win16Hold win16;
         Lock lock;
         Window* w = LiveWindow(hwnd);
         if (!w) return;
@@ -357,6 +359,7 @@ void ShowNewWindow(HWND hwnd, DWORD style) {
         ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
     } else if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         { // ShowWindow hides it again
+            Win16Hold win16;
             Lock lock;
             if (Window* w = LiveWindow(hwnd)) w->style |= WS_VISIBLE;
         }
@@ -486,15 +489,13 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) try {
     }
     std::vector<HWND> gone;
     FreeWindowTree(hwnd, true, &gone);
-    std::vector<HWND> changed;
-    {
-        Lock lock;
-        if (!RectEmpty(area)) InvalidateScreenAreaLocked(area, nullptr);
-        changed = RecomputeRegionsLocked();
-    }
     // Whoever follows a window (the NT display engine's window objects) learns of its end too.
-    changed.insert(changed.end(), gone.begin(), gone.end());
-    NotifyChanges(changed);
+    ChangeLayout(
+        [&] {
+            if (!RectEmpty(area)) InvalidateScreenAreaLocked(area, nullptr);
+            return true;
+        },
+        gone);
     return TRUE;
 } catch (...) {
     return plat::CallFailed(FALSE);
@@ -738,17 +739,15 @@ WINBASEAPI HWND WINAPI GetParent(HWND hwnd) {
 }
 
 WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) try {
-    std::vector<HWND> changed;
-    HWND old;
-    {
-        Lock lock;
+    HWND old = 0;
+    const bool moved = ChangeLayout([&] {
         Window* w = CheckedWindow(hwnd);
-        if (!w || w == UserState().desktop) return 0;
+        if (!w || w == UserState().desktop) return false;
         Window* p = parentHandle ? CheckedWindow(parentHandle) : UserState().desktop;
-        if (!p) return 0;
+        if (!p) return false;
         if (IsWithin(p, w)) {
             SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
+            return false;
         }
         old = w->parent ? w->parent->hwnd : 0;
         if (old == UserState().desktop->hwnd) old = 0;
@@ -757,10 +756,9 @@ WINBASEAPI HWND WINAPI SetParent(HWND hwnd, HWND parentHandle) try {
         w->parent = p;
         LinkAfter(w, HWND_TOP);
         if (wasTop && !IsTopLevel(w)) w->owner = 0;
-        changed = RecomputeRegionsLocked();
-    }
-    NotifyChanges(changed);
-    return old;
+        return true;
+    });
+    return moved ? old : 0;
 } catch (...) {
     return plat::CallFailed(0);
 }

@@ -211,9 +211,11 @@ DWORD DdRuntime::Reinitialise() {
 
 // ---- processes ------------------------------------------------------------------------------------
 
+// The driver's entry runs as the loader runs it when a process loads the driver: without the
+// Win16 lock, which comes after the loader's lock (plat/lock_order.h) and which an entry
+// that calls the loader (DisableThreadLibraryCalls) must not hold.
 bool DdRuntime::AttachProcess(DWORD pid) {
     if (!entry_) return true;
-    ChipLock lock;
     const DWORD saved = current_;
     current_ = pid;
     const bool ok = entry_(module_, DLL_PROCESS_ATTACH, nullptr) != FALSE;
@@ -225,7 +227,6 @@ void DdRuntime::DetachProcess(DWORD pid) {
     processes_.erase(std::remove(processes_.begin(), processes_.end(), pid), processes_.end());
     if (current_ == pid) current_ = processes_.empty() ? 0 : processes_.front();
     if (!entry_) return;
-    ChipLock lock;
     entry_(module_, DLL_PROCESS_DETACH, nullptr);
 }
 

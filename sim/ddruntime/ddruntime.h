@@ -3,7 +3,7 @@
 // completes the video-memory description) and the DirectDraw runtime (it loads the driver,
 // attaches it for each client process, calls DriverInit and then the callbacks through the
 // driver's tables with request records, as the runtime would, holding the Win16 lock around
-// every call). Client processes are simulated inside this Linux process, each with its own
+// every call; the driver's entry runs without it, as the loader runs it). Client processes are simulated inside this Linux process, each with its own
 // process id, so that they share the driver's data as Windows 95 processes share its section.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "icd/icd_context.h"
 #include "machine/machine.h"
 #include "plat/user.h"
+#include "plat/lock_order.h"
 #include "plat/win16.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -208,6 +209,11 @@ int32_t Session::Checked(const std::string& what, Call call) {
 
     if (PlatWin16LockDepth() != 0) Find(what + ": the Win16 lock is still held");
     if (PlatHeldCriticalSections() != 0) Find(what + ": a critical section is still held");
+    char order[160];
+    if (PlatLockOrderFaults(order, sizeof order) != 0) {
+        Find(what + ": a lock out of the platform's order: " + order);
+        PlatLockOrderReset();
+    }
     for (const Span& s : Blocks()) blocks.push_back(s);
     // Compared a page at a time; only a page that changed is looked at byte by byte.
     bool found = false;

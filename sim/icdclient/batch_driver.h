@@ -3,7 +3,8 @@
 // deletes and re-creates them, moves the window and changes the palette, against the
 // server library loaded on a fresh simulated machine. After every escape call it checks
 // what must hold whatever a batch did:
-// - the calling thread holds neither the Win16 lock nor any critical section;
+// - the calling thread holds neither the Win16 lock nor any critical section, and no lock
+//   was taken out of the platform's order (plat/lock_order.h);
 // - no byte of board memory changed outside the visible parts of the OpenGL windows, the
 //   display-list buffers and the off-screen blocks the server holds (board memory is
 //   filled with a canary pattern first);

@@ -1081,6 +1081,42 @@ TEST_F(NtRhythmicChip, LosesNothingAndIsGivenUpOnlyAsTheWaitsAllow) {
         [&](uint32_t n) { return ringtest::DrawsColoured(b, ringtest::CallColour(n)) == kTriangles; });
 }
 
+// As in the Windows 95 build: a swap whose copy by the chip gave up (the chip stopped behind
+// the frame's clear) does not copy the back buffer with the processor while the chip may
+// still draw it, and answers FALSE for the frame it could not finish; once the chip runs,
+// the next swap shows the frame whole. The clear's packets fit the buffer the chip was
+// given, so only the swap waits.
+class NtStoppedBehindAFrame : public NtHardwareSession {
+protected:
+    NtStoppedBehindAFrame() : NtHardwareSession(0, 0x400) {}
+};
+
+TEST_F(NtStoppedBehindAFrame, ASwapTheChipCouldNotFinishAnswersFalseAndShowsNoTornFrame) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    sim::Board& b = machine_.board();
+    const demo::SceneWindow p = Place();
+    b.FillRect(b.ScreenOffset(), b.ScreenPitch(), (uint32_t)p.left, (uint32_t)p.top, (uint32_t)p.width,
+               (uint32_t)p.height, 0x1234);
+    ringtest::Stop(b);
+    sim::IcdBatch batch;
+    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+    batch.end();
+    ASSERT_EQ(Run(batch), 1u);
+    HwDLPNextBuffer(DrawableOf(hwnd_)); // the swap's list starts a fresh buffer, whose start
+    ringtest::Wedge(b);                 // the chip never takes
+
+    EXPECT_FALSE(driver_.swapBuffers(hwnd_)) << "a success for a frame the chip never finished";
+    b.SetMode(sim::EngineMode::Immediate); // the chip runs again and finishes the clear
+    b.RunPending();
+    for (uint32_t v : WindowPixels()) ASSERT_EQ(v, 0x1234u) << "a copy of an unfinished frame";
+
+    EXPECT_TRUE(driver_.swapBuffers(hwnd_));
+    b.RunPending();
+    for (uint32_t v : WindowPixels()) ASSERT_EQ(v, 0x07E0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     machine_.board().ClearLogs();

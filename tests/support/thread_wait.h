@@ -28,11 +28,13 @@ inline std::set<pid_t> ThreadsOfThisProcess() {
     return ids;
 }
 
-// Waits (up to a minute) until thread `tid` sleeps in the kernel; false when it never did.
-inline bool AwaitBlocked(pid_t tid) {
+// Waits (up to a minute) until thread `tid` sleeps in the kernel; false when it never did,
+// or as soon as `over` answers true (the thread got past where it had to wait).
+template <class Over>
+inline bool AwaitBlocked(pid_t tid, Over over) {
     const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !over()) {
         std::ifstream in(stat);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t name = text.rfind(')'); // the state follows the command name
@@ -40,6 +42,9 @@ inline bool AwaitBlocked(pid_t tid) {
         std::this_thread::yield(); // nothing tells us when it blocks: look again, leaving the CPU to it
     }
     return false;
+}
+inline bool AwaitBlocked(pid_t tid) {
+    return AwaitBlocked(tid, [] { return false; });
 }
 
 // A thread that a test watches block.
@@ -52,9 +57,15 @@ public:
       }) {}
     // Waits until the thread runs and then sleeps in the kernel.
     bool AwaitBlocked() {
+        return AwaitBlocked([] { return false; });
+    }
+    // The same, giving up at once when `over` answers true (the thread did what it had to
+    // wait for, so it will not block).
+    template <class Over>
+    bool AwaitBlocked(Over over) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!tid_ && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        return tid_ && ::AwaitBlocked(tid_);
+        return tid_ && ::AwaitBlocked(tid_, over);
     }
     void join() { thread_.join(); }
 

@@ -7,6 +7,7 @@
 #include "hw/hw_regs.h"
 #include "hw/hw_ring.h"
 #include "icd/gl_enums.h"
+#include "plat/lock_order.h"
 #include "plat/win16.h"
 #include "ring_protocol.h"
 #include "server_fixture.h"
@@ -80,6 +81,21 @@ TEST_P(HardwareBatch, HoldsTheLockFromTheFirstMessageToTheLastAndRestoresTheDriv
     for (const sim::RegisterWrite& w : b.Writes()) raised |= w.reg == REG_BATCH_WORD && w.value == 0xFFFFFFFF;
     EXPECT_TRUE(raised);
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// A batch and a swap take their locks in the platform's order: under the escape lock and
+// the hardware lock nothing calls the loader (a thread freeing the library takes the escape
+// lock under the loader's lock).
+TEST_P(HardwareBatch, ABatchAndASwapTakeTheirLocksInThePlatformsOrder) {
+    PlatLockOrderReset();
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+    batch.end();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    ASSERT_EQ(client_.swapBuffers(window_), 1);
+    char first[160];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
 }
 
 // Clear and swap through the client: the clear fills the back and depth blocks on the
@@ -206,11 +222,54 @@ TEST_P(RhythmicChip, LosesNothingAndIsGivenUpOnlyAsTheWaitsAllow) {
         [&](uint32_t n) { return ringtest::DrawsColoured(b, ringtest::CallColour(n)) == kTriangles; });
 }
 
+// A swap whose copy by the chip gave up (the chip stopped behind the frame's clear) leaves
+// the frame to the chip: the processor does not copy a back buffer the chip may still draw,
+// which would show the frame torn once the chip runs again (the DirectDraw driver runs it
+// between two calls of this server), and the swap answers 0 for a frame it could not finish.
+// Once the chip runs, the next swap shows the frame whole. The clear's packets fit the
+// buffer the chip was given, so only the swap waits.
+class StoppedBehindAFrame : public HardwareBatch {
+protected:
+    StoppedBehindAFrame() : HardwareBatch(0x400) {}
+};
+
+TEST_P(StoppedBehindAFrame, ASwapTheChipCouldNotFinishAnswers0AndShowsNoTornFrame) {
+    sim::Board& b = machine_.board();
+    IcdDrawable* d = DrawableOf(window_);
+    const RECT client{37, 20, 37 + 48, 20 + 32};
+    b.FillRect(b.ScreenOffset(), b.ScreenPitch(), 0, 0, 128, 80, 0x1234);
+    ringtest::Stop(b);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+    batch.end();
+    ASSERT_EQ(client_.attention(window_, batch), 1);
+    ASSERT_NE(b.ReadPixel(d->backBlock.offset, d->backWidth * 2, 5, 5), 0x07E0u) << "the chip cleared already";
+    HwDLPNextBuffer(d); // the swap's list starts a fresh buffer: its kick waits for the start register,
+    ringtest::Wedge(b); // which the chip never frees
+
+    EXPECT_EQ(client_.swapBuffers(window_), 0) << "a success for a frame the chip never finished";
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+    b.SetMode(sim::EngineMode::Immediate); // the chip runs again and finishes the clear
+    b.RunPending();
+    for (LONG y = client.top; y < client.bottom; ++y)
+        for (LONG x = client.left; x < client.right; ++x)
+            ASSERT_EQ(b.ScreenPixel(x, y), 0x1234u) << "a copy of an unfinished frame at " << x << ", " << y;
+
+    EXPECT_EQ(client_.swapBuffers(window_), 1);
+    b.RunPending();
+    for (LONG y = client.top; y < client.bottom; ++y)
+        for (LONG x = client.left; x < client.right; ++x) ASSERT_EQ(b.ScreenPixel(x, y), 0x07E0u) << x << ", " << y;
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, StoppedBehindAFrame, ::testing::Values(1u), FormName);
 
 } // namespace

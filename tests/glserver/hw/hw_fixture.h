@@ -26,6 +26,7 @@
 #include "machine/machine.h"
 #include "plat/mmio.h"
 #include "plat/win16.h"
+#include "server.h"
 
 namespace hwtest {
 
@@ -174,6 +175,7 @@ public:
         b.SetSpinLimit(10000);
         b.SetSpinFailureHandler([](const std::string& m) { throw SpinFailure(m); });
         ResetTextureCache();
+        ResolveHardwareLock(); // as the library's attach does
 
         gc = std::make_unique<IcdContext>();
         dd = &gc->dd;

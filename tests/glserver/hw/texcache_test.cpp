@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "hw_fixture.h"
+#include "ring_protocol.h"
 #include "thread_wait.h"
 
 namespace {
@@ -270,6 +271,42 @@ TEST(HardwareLock, IsTheWin16LockThroughKernel32sOrdinals) {
     LeaveHardwareCriticalSection(&rig.d);
     other.join();
     EXPECT_TRUE(entered.load());
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+}
+
+// The drawable's free waits for the chip outside any batch. The DirectDraw driver hands its
+// lists over through the same ring record under the hardware lock, so whatever the free
+// changes of the record (the reset after a wait that ran out) it changes under that lock:
+// while another user of the chip holds it halfway through a list of its own, written into a
+// fresh buffer whose start is not yet given, the record stays as that user left it.
+TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
+    RigConfig config;
+    config.dlp = true;
+    config.ringBufferSize = 128;
+    Rig rig(config);
+    DlpControl& ring = *rig.d.dlpControl;
+    ringtest::Wedge(rig.board()); // the free's wait runs out
+
+    PlatEnterWin16Lock(); // the other user, halfway
+    const uint32_t next = (ring.currentBuffer + 1) & 3, start = ring.bufferStart[next];
+    ring.currentBuffer = next;
+    ring.pendingStart = start;
+    ring.limitOffset = start + ring.bufferSize;
+    ring.writeOffset = start + 64;
+    std::atomic<bool> freed{false};
+    WatchedThread freeing([&] {
+        HwFreeBuffers(&rig.d);
+        freed = true;
+    });
+    EXPECT_TRUE(freeing.AwaitBlocked([&] { return freed.load(); })) << "the free did not wait for the lock";
+    EXPECT_EQ(ring.writeOffset, start + 64) << "the record changed under the lock's holder";
+    EXPECT_EQ(ring.pendingStart, start);
+    ring.pendingStart = 0; // the other user's list goes to the chip, and it lets go
+    PlatLeaveWin16Lock();
+    freeing.join();
+    EXPECT_TRUE(freed.load());
+    EXPECT_EQ(ring.writeOffset, start + 64) << "the other user's list stays handed over";
+    EXPECT_EQ(rig.d.backBlock.handle, 0);
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 }
 

@@ -3,6 +3,7 @@
 // draws glyphs inside the cells its metrics measure, and pens mix and dot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "gdi_colors.h"
 #include "machine/machine.h"
 #include "plat/gdi.h"
+#include "plat/win16.h"
+#include "thread_wait.h"
 #include "win32/gdi.h"
 
 namespace {
@@ -82,6 +85,36 @@ BOOL FakePlacer(HWND window, BOOL wholeWindow, POINT* origin, RECT* rects, UINT 
     for (UINT i = 0; i < capacity && i < 2; ++i) rects[i] = visible[i];
     *count = 2;
     return TRUE;
+}
+
+// Drawing on the screen waits while another thread holds the Win16 lock (an OpenGL batch,
+// a DirectDraw call, USER changing the windows' layout), as the Windows 95 GDI does; drawing
+// into a memory DC does not.
+TEST_F(ScreenDc, DrawingOnTheScreenWaitsForTheWin16Lock) {
+    Start(2);
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    SelectObject(memory, bitmap);
+    HBRUSH red = CreateSolidBrush(kRed);
+    const RECT r{10, 5, 14, 8};
+
+    PlatEnterWin16Lock();
+    ASSERT_EQ(FillRect(memory, &r, red), 1) << "a memory DC is no part of the screen";
+    std::atomic<bool> filled{false};
+    WatchedThread filler([&] {
+        FillRect(screen, &r, red);
+        filled = true;
+    });
+    EXPECT_TRUE(filler.AwaitBlocked([&] { return filled.load(); })) << "drawn on the screen under the lock";
+    EXPECT_EQ(Board().ScreenPixel(10, 5), 0u);
+    PlatLeaveWin16Lock();
+    filler.join();
+    EXPECT_EQ(Board().ScreenPixel(10, 5), 0xF800u);
+    DeleteObject(red);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    DeleteDC(screen);
 }
 
 std::string Corners(const RECT& r) {

@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "plat/module.h"
 #include "plat/threadblock.h"
@@ -236,6 +238,101 @@ TEST(Win16Lock, LeavingALockNotHeldReleasesNobodyElses) {
     PlatLeaveWin16Lock();
     other.join();
     EXPECT_TRUE(entered);
+}
+
+// A fork takes the lock first, so no other thread holds it while the process is copied; in
+// the child the forking thread holds it as often as it did before (once here), and once it
+// gives it back another thread of the child can take it.
+TEST(Win16Lock, AForkedChildsThreadsCanTakeIt) {
+    PlatEnterWin16Lock();
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60); // a child that could never take the lock fails the test instead of hanging it
+        const bool held = PlatWin16LockDepth() == 1;
+        PlatLeaveWin16Lock();
+        std::thread other([] {
+            PlatEnterWin16Lock();
+            PlatLeaveWin16Lock();
+        });
+        other.join();
+        _exit(held ? 0 : 1);
+    }
+    PlatLeaveWin16Lock();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// ---- the lock order -------------------------------------------------------------------------
+
+// A lock taken while the thread holds one that comes later in the platform's order is a
+// fault; one that comes later, or one the thread already holds, is not. The first fault's
+// description names both.
+TEST(LockOrder, ALockTakenHoldingALaterOneIsAFault) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    const auto held = [](int rank, const std::function<void()>& inside) {
+        PlatLockTaking(rank);
+        inside();
+        PlatLockReleased(rank);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* fault; // "": none
+    } kCases[] = {
+        {"the loader holding a critical section",
+         [&] {
+             EnterCriticalSection(&cs);
+             GetModuleHandleA("KERNEL32.DLL");
+             LeaveCriticalSection(&cs);
+         },
+         "the loader lock taken holding a critical section"},
+        {"a critical section holding the Win16 lock",
+         [&] {
+             PlatEnterWin16Lock();
+             EnterCriticalSection(&cs);
+             LeaveCriticalSection(&cs);
+             PlatLeaveWin16Lock();
+         },
+         "a critical section taken holding the Win16 lock"},
+        {"USER's holding GDI's", [&] { held(kLockRankGdi, [&] { held(kLockRankUser, [] {}); }); },
+         "USER's lock taken holding GDI's lock"},
+        {"the Win16 lock holding USER's", [&] { held(kLockRankUser, [] { PlatEnterWin16Lock(); PlatLeaveWin16Lock(); }); },
+         "the Win16 lock taken holding USER's lock"},
+        {"in order", [&] {
+             EnterCriticalSection(&cs);
+             PlatEnterWin16Lock();
+             held(kLockRankUser, [&] { held(kLockRankGdi, [] {}); });
+             PlatLeaveWin16Lock();
+             LeaveCriticalSection(&cs);
+         },
+         ""},
+        {"the Win16 lock again holding USER's", [&] {
+             PlatEnterWin16Lock();
+             held(kLockRankUser, [] { PlatEnterWin16Lock(); PlatLeaveWin16Lock(); });
+             PlatLeaveWin16Lock();
+         },
+         ""},
+        {"the loader inside its own lock, holding a critical section", [&] {
+             held(kLockRankLoader, [&] {
+                 EnterCriticalSection(&cs);
+                 GetModuleHandleA("KERNEL32.DLL");
+                 LeaveCriticalSection(&cs);
+             });
+         },
+         ""},
+    };
+    for (const auto& c : kCases) {
+        PlatLockOrderReset();
+        c.run();
+        char first[160];
+        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), c.fault[0] ? 1u : 0u) << c.what;
+        EXPECT_STREQ(first, c.fault) << c.what;
+    }
+    PlatLockOrderReset();
+    DeleteCriticalSection(&cs);
 }
 
 // ---- threads and the clock ------------------------------------------------------------------

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
+#include <thread>
 
+#include "plat/win16.h"
+#include "thread_wait.h"
 #include "user_fixture.h"
 
 using ::testing::ElementsAre;
@@ -112,6 +116,55 @@ TEST_F(RegionTest, ChangeCountsGrowWhenTheVisibleRegionChanges) {
     EXPECT_TRUE(changes.seen.empty());
     DestroyWindow(w);
     EXPECT_EQ(0u, PlatUserGetChangeCount(w));
+}
+
+// Every change of the layout waits while another thread holds the Win16 lock: an OpenGL
+// batch drawing through the clip list it read, or a DirectDraw call, never sees a window
+// move, go or lose part of the screen under it.
+TEST_F(RegionTest, ChangesOfTheLayoutWaitWhileAnotherThreadHoldsTheWin16Lock) {
+    const struct {
+        const char* what;
+        void (*change)(HWND);
+    } kChanges[] = {
+        {"move", [](HWND w) { SetWindowPos(w, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+        {"hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
+        {"raise another over it", [](HWND w) {
+             SetWindowPos(GetWindow(w, GW_HWNDNEXT), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+         }},
+        {"destroy", [](HWND w) { DestroyWindow(w); }},
+        {"a smaller screen", [](HWND) { PlatUserSetScreenSize(120, 120); }},
+        {"a taskbar over it", [](HWND) { PlatUserSetTaskbarHeight(700); }},
+    };
+    for (const auto& c : kChanges) {
+        std::atomic<HWND> window{0};
+        std::atomic<bool> go{false}, changed{false}, seen{false};
+        WatchedThread changer([&] {
+            HWND under = Popup(110, 80, 100, 100); // raised by one change
+            window = Popup(100, 100, 50, 50);
+            while (!go) std::this_thread::yield();
+            c.change(window);
+            changed = true;
+            while (!seen) std::this_thread::yield();
+            DestroyWindow(window);
+            DestroyWindow(under);
+        });
+        while (!window) std::this_thread::yield();
+        const DWORD before = PlatUserGetChangeCount(window);
+        PlatEnterWin16Lock();
+        go = true;
+        if (changer.AwaitBlocked([&] { return changed.load(); })) {
+            EXPECT_EQ(PlatUserGetChangeCount(window), before) << c.what;
+            EXPECT_THAT(Region(window), ElementsAre(RECT{100, 100, 150, 150})) << c.what;
+        } else {
+            ADD_FAILURE() << c.what << ": the layout changed under the lock";
+        }
+        PlatLeaveWin16Lock();
+        while (!changed) std::this_thread::yield();
+        EXPECT_NE(PlatUserGetChangeCount(window), before) << c.what;
+        seen = true;
+        changer.join();
+        PlatUserReset(); // the screen's size and the taskbar as they were
+    }
 }
 
 TEST_F(RegionTest, ZOrderListsTheVisibleTopLevelWindows) {

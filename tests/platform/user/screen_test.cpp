@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
 #include "plat/gdi.h"
+#include "plat/lock_order.h"
+#include "plat/win16.h"
 #include "user_fixture.h"
 #include "win32/gdi.h"
 
@@ -498,6 +501,41 @@ TEST_P(DesktopPainterTest, DrawsOverTheDesktopWhereNoWindowLies) {
     PlatUserReset();
     PlatUserDesktopChanged(&kStrip);
     EXPECT_EQ(g_paintedOver.size(), 2u);
+}
+
+// The Win16 lock's depth on the painting thread at each call of the desktop painter.
+std::vector<int> g_painterLockDepths;
+void NoteLockDepth(HDC, const RECT*, UINT) { g_painterLockDepths.push_back(PlatWin16LockDepth()); }
+
+// What a change of the layout uncovers gets the desktop's colour under the Win16 lock, in
+// the change's own hold of it; the desktop painter then draws over it like a hook, without
+// that lock (the shell's painter asks the loader for its pictures, and the loader's lock
+// comes first): no lock is taken out of the platform's order.
+TEST_P(DesktopPainterTest, ThePainterDrawsOverWhatAChangeUncoveredWithoutTheWin16Lock) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> change;
+        bool uncovers; // the window's place shows the desktop afterwards
+    } kChanges[] = {
+        {"move", [](HWND w) { SetWindowPos(w, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, true},
+        {"hide", [](HWND w) { ShowWindow(w, SW_HIDE); }, true},
+        {"destroy", [](HWND w) { DestroyWindow(w); }, true},
+        {"the painter's drawing changed", [](HWND) { PlatUserDesktopChanged(&kStrip); }, false},
+    };
+    for (const auto& c : kChanges) {
+        HWND w = Painted(c.what, 100, 100, 200, 150);
+        Pump();
+        PlatUserSetDesktopPainter(NoteLockDepth);
+        PlatLockOrderReset();
+        g_painterLockDepths.clear();
+        c.change(w);
+        EXPECT_EQ(g_painterLockDepths, std::vector<int>{0}) << c.what;
+        if (c.uncovers) EXPECT_EQ(Take().At(150, 120), Shown(kTeal)) << c.what << ": the desktop where the window was";
+        char first[160];
+        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << c.what << ": " << first;
+        PlatUserSetDesktopPainter(nullptr);
+        DestroyWindow(w);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TrueColour, DesktopPainterTest, ::testing::Values(4u));
