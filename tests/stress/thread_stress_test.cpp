@@ -289,6 +289,11 @@ void AwaitRounds(const Shared& s, uint32_t rounds) {
     while (!s.done && s.rounds - since < rounds) std::this_thread::yield();
 }
 
+// The bound of the drivers' waits on this machine's ring: both tell their waits the longest
+// list it holds (each module keeps its own, out of this program's reach).
+constexpr uint32_t kStressRingBuffer = 0x100;
+const DWORD kStressWaitBound = ChipWaitMs(DlpLongestList(kStressRingBuffer));
+
 void ChipThread(Shared& s) {
     sim::Board& b = s.machine->board();
     for (uint32_t phase = 0; !s.done; ++phase) {
@@ -305,7 +310,7 @@ void ChipThread(Shared& s) {
             // Stops: the first time for longer than a wait's bound (the chip is given up,
             // and found again once it runs), else for less.
             b.SetMode(sim::EngineMode::Stopped);
-            AwaitClock(s, phase == 2 ? ChipWaitBound() * 3 / 2 : ChipWaitBound() / 4);
+            AwaitClock(s, phase == 2 ? kStressWaitBound * 3 / 2 : kStressWaitBound / 4);
             break;
         }
     }
@@ -327,7 +332,7 @@ sim::MachineConfig StressMachine() {
     m.board.bytesPerPixel = 2;
     m.board.memorySize = 8u << 20;
     m.board.screenOffset = 0; // the DirectDraw driver counts ring offsets from board offset 0
-    m.board.ringBufferSize = 0x100; // buffers switch often, and a wait's bound stays short
+    m.board.ringBufferSize = kStressRingBuffer; // buffers switch often, and a wait's bound stays short
     return m;
 }
 
