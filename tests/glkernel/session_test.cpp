@@ -931,12 +931,12 @@ TEST(BothBuilds, TheTorusFramesAreTheSame) {
 
 class NtHardwareSession : public NtSession {
 protected:
-    explicit NtHardwareSession(uint32_t hwOptions = 0, uint32_t ringBufferSize = 0x10000)
-        : NtSession(2, Options(hwOptions), ringBufferSize) {}
-    static sim::NtDriverOptions Options(uint32_t hwOptions = 0) {
+    explicit NtHardwareSession(uint32_t hwOptions = 0, uint32_t ringBufferSize = 0x10000, uint32_t displayList = 1)
+        : NtSession(2, Options(hwOptions, displayList), ringBufferSize) {}
+    static sim::NtDriverOptions Options(uint32_t hwOptions = 0, uint32_t displayList = 1) {
         sim::NtDriverOptions o;
         o.hwAccel = 1;
-        o.displayList = 1;
+        o.displayList = displayList;
         o.options = hwOptions;
         return o;
     }
@@ -1057,6 +1057,22 @@ TEST_F(NtResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     ringtest::ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(
         machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, (float)Place().width,
+        (float)Place().height);
+}
+
+// As for the Windows 95 build: a chip given up on the direct register path that then runs
+// slowly through the triangles queued in it is seen working by the count it runs down
+// (tests/support/ring_protocol.h).
+class NtSlowChipBackFromAGiveUp : public NtHardwareSession {
+protected:
+    NtSlowChipBackFromAGiveUp() : NtHardwareSession(0, 0x100, 0) {}
+};
+
+TEST_F(NtSlowChipBackFromAGiveUp, DrawsEveryDirectBatchWhole) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_EQ(DrawableOf(hwnd_)->HWDlp, 0u);
+    ringtest::ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return (int32_t)Run(batch); }, (float)Place().width,
         (float)Place().height);
 }
 

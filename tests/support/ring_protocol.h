@@ -229,6 +229,36 @@ void ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(sim::Board& b, Send send
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// What every OpenGL writer must do on the direct register path when a chip it gave up runs
+// again, slowly: a batch on the stopped chip is given up within the bound, and the next one,
+// the chip still stopped, is refused within the grace. Then the chip runs at a pace that
+// gives each batch's triangles, queued in the engine, 40 to 200 ms of work, which the batch
+// waits for with no list starting or ending: the outstanding-work count running down shows
+// the chip working. Every batch answers 1, all its triangles drawn by then.
+template <class Send>
+void ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(sim::Board& b, Send send, float width, float height) {
+    constexpr uint32_t kTriangles = 700;
+    Stop(b);
+    sim::IcdBatch stalled = StripBatch(kTriangles, width, height, CallColour(0), false);
+    DWORD since = GetTickCount();
+    ASSERT_EQ(send(stalled), 0) << "the stopped chip is given up";
+    EXPECT_GE(MsSince(since), ChipWaitBound());
+    sim::IcdBatch refused = StripBatch(kTriangles, width, height, CallColour(1), false);
+    since = GetTickCount();
+    EXPECT_EQ(send(refused), 0) << "the chip is still stopped";
+    EXPECT_LE(MsSince(since), ChipGraceBound() + 2) << "refused within the grace";
+    for (uint32_t n = 2; n < 10; ++n) {
+        const uint32_t ms = 40 + (n - 2) * 160 / 7;
+        RunSlowly(b, ms * sim::Board::kReadsPerMillisecond / kTriangles);
+        sim::IcdBatch batch = StripBatch(kTriangles, width, height, CallColour(n), false);
+        EXPECT_EQ(send(batch), 1) << "batch " << n << ", " << ms << " ms of work";
+        EXPECT_EQ(b.Ring().queued, 0u) << "batch " << n << " answered before its triangles were drawn";
+        EXPECT_EQ(DrawsColoured(b, CallColour(n)), kTriangles) << "batch " << n;
+    }
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 // A chip that stops, runs and stops again in a rhythm drawn from `seed`, for
 // Board::SetRhythm: runs of up to 200 polls at full pace or a packet every 20 polls, and
 // stops of which 17 in 20 are shorter than half the grace, 2 last from the grace to three

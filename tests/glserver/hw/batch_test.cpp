@@ -202,6 +202,19 @@ TEST_P(ResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
         machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, 48, 32);
 }
 
+// A chip given up on the direct register path that then runs slowly through the triangles
+// queued in it is seen working by the count it runs down: no later batch is refused
+// (tests/support/ring_protocol.h). A small ring keeps the bound short.
+class SlowChipBackFromAGiveUp : public HardwareBatch {
+protected:
+    SlowChipBackFromAGiveUp() : HardwareBatch(0x100) {}
+};
+
+TEST_P(SlowChipBackFromAGiveUp, DrawsEveryDirectBatchWhole) {
+    ringtest::ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return client_.attention(window_, batch); }, 48, 32);
+}
+
 // A chip that stops, runs and stops again in a random rhythm: no batch that answers 1 loses a
 // triangle, and a batch answers 0 only as the chip's waits allow (tests/support/ring_protocol.h).
 // Every other batch ends with Finish.
@@ -269,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormNa
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, SlowChipBackFromAGiveUp, ::testing::Values(0u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedBehindAFrame, ::testing::Values(1u), FormName);
 
