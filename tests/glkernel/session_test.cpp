@@ -994,9 +994,9 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
-// watches the chip, for the grace; once the chip runs again, batches draw. A small ring
-// keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch or
+// swap still watches the chip, for the grace (one grace, the swap's copy included); once the
+// chip runs again, batches draw. A small ring keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
@@ -1027,6 +1027,10 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain)
     EXPECT_EQ(Run(next), 0u);
     EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
+    since = GetTickCount();
+    EXPECT_FALSE(driver_.swapBuffers(hwnd_));
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();

@@ -140,8 +140,9 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
-// was never given left in the ring. A later batch still watches the chip, for the grace,
-// and once the chip runs again, batches draw. A small ring keeps the bound short.
+// was never given left in the ring. A later batch or swap still watches the chip, for the
+// grace (one grace, the swap's copy included), and once the chip runs again, batches draw.
+// A small ring keeps the bound short.
 class StoppedChip : public HardwareBatch {
 protected:
     StoppedChip() : HardwareBatch(0x100) {}
@@ -171,6 +172,11 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     EXPECT_EQ(client_.attention(window_, batch), 0);
     EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+    since = GetTickCount();
+    EXPECT_EQ(client_.swapBuffers(window_), 0);
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 
     b.SetMode(sim::EngineMode::Immediate);
