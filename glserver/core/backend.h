@@ -65,9 +65,9 @@ struct HwBackendOps {
 extern const HwBackendOps gHwBackend;
 
 // Before the processor copies a back buffer the chip draws, once the chip's own copy
-// declined: waits for the chip whatever `engineBusy` says (a wait on the chip that ran out
-// cleared it, while the chip, run again by the next user of the ring, may still draw the
-// frame). False when the chip was given up: the copy would show a frame it never finished.
+// declined: waits for the chip whatever `engineBusy` says (the chip, run again by the next
+// user of the ring, may still draw the frame). False when the chip was given up: the copy
+// would show a frame it never finished.
 inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
     try {
         gHwBackend.flushPipeline(drawable);
@@ -80,7 +80,9 @@ inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
 
 // The engine-busy rule: before the processor touches board memory for a drawable, wait
 // for the chip when it may still be drawing there. The test is inline: most accesses find
-// the engine idle.
+// the engine idle. `engineBusy` stays set after a wait on the chip ran out (the chip keeps
+// what it was handed), so the next access waits again (for the grace while the chip is
+// given up) and a wait that runs out throws ChipTimeout, which the batch or swap answers.
 inline void WaitForEngineIfBusy(IcdDrawable* drawable) {
     if (drawable && drawable->engineBusy) {
         gHwBackend.flushPipeline(drawable);

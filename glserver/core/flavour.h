@@ -47,8 +47,9 @@ void HwDLPMakeRoom(IcdDrawable* d);
 // Kicks what is pending and waits until the chip has executed the ring and gone idle.
 void HwWaitEngineIdle(IcdDrawable* d);
 // After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
-// and never handed over and clears the drawable's pending marks, leaving the ring record
-// as the chip was last given it.
+// and never handed over and clears the drawable's pending mark, leaving the ring record as
+// the chip was last given it; the drawable stays marked busy (engineBusy), since the chip
+// keeps what it was handed and may still draw it.
 void HwRingReset(IcdDrawable* d);
 
 // ---- video memory and the texture cache ---------------------------------------------------------

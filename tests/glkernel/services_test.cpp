@@ -11,6 +11,7 @@
 #include "hw/hw_ring.h"
 #include "hw/hwmem.h"
 #include "nt_fixture.h"
+#include "held_work.h"
 #include "ring_protocol.h"
 #include "soft/color_rgb.h"
 
@@ -335,6 +336,22 @@ TEST_F(NtRing, OnAHungChipEveryWaitEndsWithinItsBound) {
         EXPECT_EQ(Current().endOffset, Current().startOffset);
         machine_.board().SetMode(sim::EngineMode::Immediate);
     }
+}
+
+// A ring of small buffers keeps the bound of the waits short.
+class NtSmallRing : public NtFixture {
+protected:
+    NtSmallRing() : NtFixture(2, {}, 0x200) { NtRingTellWaits(&driver_.device()); }
+};
+
+// As in the Windows 95 build: after a give-up and a ring reset the drawable is not taken for
+// idle, and the processor waits for what the chip was handed (tests/support/held_work.h).
+TEST_F(NtSmallRing, AfterAResetTheProcessorWaitsForWhatTheChipWasHanded) {
+    IcdDrawable d{};
+    d.dlpControl = &driver_.device();
+    d.registerBase = machine_.board().RegisterBase();
+    d.HWDlp = 1;
+    ringtest::ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(machine_.board(), &d);
 }
 
 TEST_F(NtRing, ADrainClearsTheDrainWordAndWaitsForTheChip) {

@@ -1,6 +1,7 @@
 // The display-list ring: kick, buffer switch, reservation, drain and the flushes, on a
 // board whose processor executes what it is handed (at once, or lazily when polled).
 
+#include "held_work.h"
 #include "hw_fixture.h"
 #include "hw/emitters.h"
 #include "ring_protocol.h"
@@ -370,6 +371,13 @@ TEST(RingWait, AChipGivenUpIsWatchedForTheGraceUntilAWaitSeesItMove) {
     HwDLPNextBuffer(&rig.d);
     ringtest::Wedge(b);
     EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
+}
+
+// After a give-up and a ring reset the drawable is not taken for idle: the processor waits
+// for what the chip was handed (tests/support/held_work.h).
+TEST(RingWait, AfterAResetTheProcessorWaitsForWhatTheChipWasHanded) {
+    Rig rig(SmallRing());
+    ringtest::ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(rig.board(), &rig.d);
 }
 
 // The engine hangs in a 2D operation of the direct register path, and the flush gives it up

@@ -1,0 +1,47 @@
+// Work a stopped chip holds for later, handed over as display-list packets on an OpenGL
+// drawable's ring (either build of the server), and what both builds must do about it: the
+// processor's access to board memory may not go ahead of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "backend.h"
+#include "hw/hw_ring.h"
+#include "ring_protocol.h"
+#include "vx4/board.h"
+
+namespace ringtest {
+
+// The back end's functions in a batch's order: packets handed to a lazy engine, which then
+// stops; the drain gives the chip up and the ring is reset. While the chip stays stopped the
+// processor's way into board memory (the engine-busy rule) is refused within the grace;
+// once the chip runs again it is let in only after the chip has run every packet it was
+// handed. The drawable's ring must have room for four packets without a fresh buffer.
+inline void ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(sim::Board& b, IcdDrawable* d) {
+    b.SetMode(sim::EngineMode::Lazy);
+    b.ClearLogs();
+    d->engineBusy = 1; // as every emitter sets it
+    d->dlpUsed = 1;
+    HwDLPReserve(d, 4);
+    for (uint32_t i = 0; i < 4; ++i) DlpPut(d, DlpHeader(REG_FG_COLOR), i);
+    HwDLPKick(d);
+    Stop(b);
+    EXPECT_THROW(HwWaitEngineIdle(d), ChipTimeout);
+    HwRingReset(d);
+
+    const DWORD since = GetTickCount();
+    EXPECT_THROW(WaitForEngineIfBusy(d), ChipTimeout) << "let in while the stopped chip holds the packets";
+    EXPECT_GE(MsSince(since), ChipGraceBound());
+    EXPECT_LE(MsSince(since), ChipGraceBound() + 2);
+
+    b.SetMode(sim::EngineMode::Lazy);
+    EXPECT_NO_THROW(WaitForEngineIfBusy(d));
+    EXPECT_EQ(b.Ring().queued, 0u) << "let in before the chip ran what it was handed";
+    EXPECT_EQ(b.Packets().size(), 4u);
+    EXPECT_EQ(d->engineBusy, 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+} // namespace ringtest
