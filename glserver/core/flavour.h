@@ -60,6 +60,10 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
+// Blocks given back while the chip may still use them are kept aside until it is seen to
+// have run everything (drv/vx4_ring.h); this forgets them all unfreed, as at the library's
+// load.
+void HwForgetKeptAside();
 // The one process-wide lock of the cache and its words (hw/hwmem.h; recursive).
 void TextureCacheLock();
 void TextureCacheUnlock();

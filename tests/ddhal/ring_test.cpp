@@ -253,6 +253,63 @@ TEST(CommandRing, ARhythmicChipLosesNoFillAndIsGivenUpOnlyAsTheWaitsAllow) {
         });
 }
 
+// ---- memory the chip may still use ------------------------------------------------------------
+
+// On a stopped chip, work queued into a surface or a texture that then goes (destroyed by
+// the application, or with its process) never reaches memory handed to a new surface: once
+// the chip runs again, the new surface keeps what was written into it. Each destroy answers
+// as it does on a running chip.
+TEST(ChipMemory, WorkQueuedIntoMemoryThatGoesNeverReachesTheNextOwner) {
+    struct Case {
+        const char* what;
+        DWORD caps;       // of the surface the work goes into
+        bool draw;        // a Direct3D quad over it, else a colour fill
+        bool processEnds; // else the application destroys it
+    } cases[] = {
+        {"fill into an off-screen surface", DDSCAPS_OFFSCREENPLAIN, false, false},
+        {"fill into a texture", DDSCAPS_TEXTURE, false, false},
+        {"fill into a surface of a process that ends", DDSCAPS_OFFSCREENPLAIN, false, true},
+        {"draw into a render target", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, true, false},
+        {"draw into a render target of a process that ends", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x400});
+        sim::Board& b = rig.board();
+        const DWORD first = rig.rt->CurrentProcess();
+        const DWORD owner = k.processEnds ? rig.rt->StartProcess() : first;
+        sim::DdSurface* s = rig.Offscreen(64, 64, k.caps);
+        const ULONG_PTR h = k.draw ? rig.Context(s) : 0;
+        const std::vector<D3DTLVERTEX> quad = {Vertex(0, 0, 0.5f, 0, 0, 0xFFFF0000), Vertex(64, 0, 0.5f, 0, 0, 0xFFFF0000),
+                                               Vertex(0, 64, 0.5f, 0, 0, 0xFFFF0000), Vertex(64, 64, 0.5f, 0, 0, 0xFFFF0000)};
+        auto work = [&] {
+            return k.draw ? rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLESTRIP, quad.data(), 4)
+                          : rig.Fill(s, Rect(0, 0, 64, 64), 0x1234);
+        };
+        rig.ring().writeOffset = rig.ring().limitOffset; // the next operation starts a fresh buffer,
+        ASSERT_TRUE(work().Ok());                        // whose start the chip takes
+        ringtest::Stop(b);
+        ASSERT_TRUE(work().Ok()) << "queued on the stopped chip";
+        if (k.processEnds) {
+            rig.rt->SwitchProcess(first);
+            rig.rt->EndProcess(owner);
+        } else {
+            if (k.draw) rig.rt->ContextDestroy(h); // the runtime holds a context's target until then
+            EXPECT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+        }
+
+        sim::DdSurface* next = rig.Offscreen(64, 64);
+        rig.Paint(next, 64, 64);
+        rig.Resume();
+        b.RunPending();
+        uint32_t overwritten = 0;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) overwritten += rig.Pixel(next, x, y) != DdRig::Pattern(x, y);
+        EXPECT_EQ(overwritten, 0u) << "pixels of the new surface the old work reached";
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
 TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {
     DdRig rig;
     rig.board().SetNoEngine(true);

@@ -8,10 +8,10 @@
 
 #include "ddcontext.h"
 #include "hw/hw_regs.h"
+#include "held_work.h"
 #include "hw/hw_ring.h"
 #include "hw/hwmem.h"
 #include "nt_fixture.h"
-#include "held_work.h"
 #include "ring_protocol.h"
 #include "soft/color_rgb.h"
 
@@ -384,6 +384,76 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
     EXPECT_EQ(d->flavour.backBlock, nullptr);
     EXPECT_EQ(d->backBlock.handle, 0);
     driver_.device().enabled = 1;
+}
+
+// As in the Windows 95 build: a block freed while the stopped chip still holds a fill into
+// it (the free's wait gives the chip up) is not handed on. The block the driver gives out
+// next lies apart from it and keeps what its owner writes there once the chip runs again,
+// while the fill lands in the freed block, which goes back at the next allocation after.
+TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
+    constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
+    enum class Free { Buffers, Textures, Eviction };
+    struct Case {
+        const char* what;
+        Free free;
+    } cases[] = {
+        {"the back block, by the drawable's free", Free::Buffers},
+        {"a texture block, by the drawable's texture free", Free::Textures},
+        {"a texture block evicted by the next download", Free::Eviction},
+    };
+    sim::Board& b = machine_.board();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const HWND hwnd = Window(0, 0, 16, 16);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+        IcdDrawable* d = DrawableOf(hwnd);
+        ASSERT_NE(HwGetBackBufferNt(d, kBytes, 0), nullptr);
+        int32_t slot[2] = {0, 0};
+        uint32_t serial[2] = {0, 0};
+        HwTextureInfo t{};
+        t.cacheSlot = &slot[0];
+        t.downloadSerial = &serial[0];
+        ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
+        NtMemoryBlock* old = k.free == Free::Buffers ? d->flavour.backBlock : d->flavour.textureBlock;
+        const uint32_t oldOffset = old->offset;
+        ringtest::Stop(b);
+        ringtest::QueueFill(d, oldOffset, 128, 64, 64, kFill);
+
+        NtMemoryBlock* fresh = nullptr;
+        if (k.free == Free::Eviction) {
+            CurrentTexture = (uint32_t)slot[0] - 1; // the next download lands on its slot
+            t.cacheSlot = &slot[1];
+            t.downloadSerial = &serial[1];
+            ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
+            fresh = d->flavour.textureBlock;
+        } else {
+            if (k.free == Free::Buffers)
+                HwFreeBuffers(d);
+            else
+                HwFreeTextures(d);
+            fresh = HwAllocateMemory(&driver_.device(), kBytes);
+        }
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(fresh->offset >= oldOffset + kBytes || oldOffset >= fresh->offset + kBytes)
+            << "handed on while the chip may write it";
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) b.WritePixel(fresh->offset, 128, x, y, x + y);
+
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        uint32_t overwritten = 0;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) overwritten += b.ReadPixel(fresh->offset, 128, x, y) != x + y;
+        EXPECT_EQ(overwritten, 0u) << "pixels of the new owner's block the old fill reached";
+        EXPECT_EQ(b.ReadPixel(oldOffset, 128, 63, 63), kFill);
+        const size_t live = driver_.liveBlocks();
+        ASSERT_NE(HwGetDepthBufferNt(d, kBytes, 0), nullptr);
+        EXPECT_LT(driver_.liveBlocks(), live + 1) << "the freed block went back once the chip ran";
+        EXPECT_TRUE(b.Faults().empty());
+        HwFreeBuffers(d);
+        HwFreeTextures(d);
+        if (k.free != Free::Eviction) HwFreeMemory(&driver_.device(), fresh);
+    }
 }
 
 // The cache's slots remember each block's id: a block the driver has handed to somebody

@@ -1,6 +1,6 @@
 // Work a stopped chip holds for later, handed over as display-list packets on an OpenGL
-// drawable's ring (either build of the server), and what both builds must do about it: the
-// processor's access to board memory may not go ahead of it.
+// drawable's ring (either build of the server), and what both builds must do about it:
+// neither memory it writes nor the processor's access to board memory may go ahead of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,18 @@
 #include "vx4/board.h"
 
 namespace ringtest {
+
+// Fills `width` × `height` pixels at board offset `offset` (rows `pitch` bytes apart) with
+// `colour`, every plane written; the packets are kicked.
+inline void QueueFill(IcdDrawable* d, uint32_t offset, uint32_t pitch, uint32_t width, uint32_t height,
+                      uint32_t colour) {
+    HwDLPReserve(d, 3);
+    DlpPut(d, DlpHeader(REG_DEST_OFFSET, REG_DEST_PITCH, REG_FG_COLOR), offset, pitch, colour);
+    DlpPut(d, DlpHeader(REG_PLANE_MASK, REG_CMD_2D, REG_2D_SIZE), 0xFFFFFFFFu, CMD_2D_FILL, Pack2D(width, height));
+    DlpPut(d, DlpHeader(REG_2D_DST_XY), 0);
+    HwDLPKick(d);
+    d->dlpUsed = 1;
+}
 
 // The back end's functions in a batch's order: packets handed to a lazy engine, which then
 // stops; the drain gives the chip up and the ring is reset. While the chip stays stopped the

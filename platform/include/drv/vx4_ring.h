@@ -306,6 +306,66 @@ inline void AwaitClear(uintptr_t block, uint32_t reg, uint32_t bits) {
     AwaitChip(block, reg, [&] { return !(RegRead32(block, reg) & bits); });
 }
 
+// ---- memory the chip may still use --------------------------------------------------------------------
+// Whether the chip has run everything it was given: nothing outstanding, no status busy bit,
+// the end of the last list reached (or no engine at all). A look, not a wait.
+inline bool ChipRanEverything(uintptr_t block) {
+    const uint32_t count = RegRead32(block, REG_BUSY_COUNT);
+    if (count == BUSY_COUNT_NO_ENGINE) return true;
+    return count == 0 && !(RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS) && DlpEndReached(block);
+}
+
+// Board memory that a module gives back while the chip may still read or write it (work
+// handed over that uses it has not been seen to run: a wait before the free gave up, or
+// none was made) is kept aside, and given back only once the chip is seen to have run
+// everything it was given. Handed on earlier, a chip that runs again would draw into
+// another owner's memory. Each module keeps one such list in its own data, of its own kind
+// of block, and serialises its calls as it serialises its frees. `regs` is the chip's
+// register block (0: no chip, nothing to wait for); `free(block)` gives a block back.
+//
+// The list holds `Capacity` blocks; a block that finds it full is lost rather than handed
+// on (so many blocks kept aside means the chip has not run for a long time).
+template <class Block, uint32_t Capacity>
+class ChipKeptAside {
+public:
+    // Gives `b` back now when the chip has run everything (with all kept so far), else keeps it.
+    template <class Free>
+    void GiveBack(uintptr_t regs, const Block& b, Free&& free) {
+        if (!Past(regs)) {
+            if (count_ < Capacity) blocks_[count_++] = b;
+            return;
+        }
+        FreeAll(free);
+        free(b);
+    }
+    // Gives everything kept aside back when the chip has run everything: a look.
+    template <class Free>
+    void Release(uintptr_t regs, Free&& free) {
+        if (count_ && Past(regs)) FreeAll(free);
+    }
+    // As Release, but waits for the chip (by the rule of every wait, without throwing) when
+    // blocks are kept aside; true when some were given back. For an allocation that failed.
+    template <class Free>
+    bool ReleaseAfterWait(uintptr_t regs, Free&& free) {
+        if (!count_) return false;
+        if (regs && !WaitForChip(regs, [regs] { return ChipRanEverything(regs); })) return false;
+        FreeAll(free);
+        return true;
+    }
+    // Forgets every block without giving any back (a module's data as at its load).
+    void Forget() { count_ = 0; }
+
+private:
+    static bool Past(uintptr_t regs) { return !regs || ChipRanEverything(regs); }
+    template <class Free>
+    void FreeAll(Free& free) {
+        // Taken off the list first: a free may call the module again.
+        while (count_) free(blocks_[--count_]);
+    }
+    uint32_t count_ = 0;
+    Block blocks_[Capacity];
+};
+
 // ---- after a time-out ---------------------------------------------------------------------------------
 // A writer of the display driver's control record whose wait ran out drops what it wrote
 // into a buffer the chip was never given (its start is still pending), so that no later
