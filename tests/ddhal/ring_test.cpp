@@ -470,8 +470,9 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
 }
 
-// A chip both drivers find stopped: each gives it up within its bound (each by its own
-// waits' judgement, kept in its own data), and once the chip runs both draw again.
+// A chip both drivers find stopped: each gives it up after its whole bound (each by its own
+// waits' judgement, kept in its own data: the OpenGL server's give-up does not shorten this
+// driver's wait to the grace), and once the chip runs both draw again.
 TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     const std::vector<sim::DdSurface*> screen = rig.Primary(0);
@@ -484,6 +485,7 @@ TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
     EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
     since = GetTickCount();
     EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC);
+    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound()) << "this driver's wait took another's give-up for its own";
     EXPECT_LE(ringtest::MsSince(since), ChipWaitBound() + 2);
 
     rig.board().SetMode(sim::EngineMode::Immediate);
