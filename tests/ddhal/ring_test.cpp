@@ -106,8 +106,10 @@ TEST(CommandRing, HandsOverAsEveryWriterOfTheRingDoes) {
     }
 }
 
-// Far behind, the chip would still be reading a buffer the ring comes round to: each switch
-// waits until the chip has left it, so 400 fills on a small ring lose no packet.
+// Far behind, the chip would still be reading a buffer the ring comes round to: a driver that
+// went round the ring without waiting for the chip (neither for the start it gave last nor
+// for the buffer it comes back to) would write over packets the chip has not read. 400 fills
+// on a small ring lose none. (The switch's own wait is the next test's.)
 TEST(CommandRing, AnEngineFarBehindLosesNoPacket) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
     sim::DdSurface* s = rig.Offscreen(64, 64);
@@ -167,30 +169,34 @@ TEST(CommandRing, ComingRoundToTheBufferTheChipIsInWaitsUntilItLeaves) {
     }
 }
 
-// A chip that keeps working, one packet every 300 polls (a buffer keeps the driver waiting
-// more than a second of the machine's clock), is never given up: every fill, every
-// DrawPrimitives call and a DestroySurface that waits for the engine behind them answer
-// DD_OK, and none of their work is lost.
+// A chip that keeps working at the pace of its slowest packet, for longer than twice the
+// bound of a wait, is never given up: every fill, every DrawPrimitives call and a
+// DestroySurface that waits for the engine behind them answer DD_OK, and none of their work
+// is lost. A small ring keeps the bound short.
 TEST(CommandRing, ASlowChipLosesNoFillAndNoTriangle) {
-    D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x8000});
+    D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     sim::Board& b = rig.board();
     sim::DdSurface* s = rig.Offscreen(64, 64);
     sim::DdSurface* spare = rig.Offscreen(16, 16);
     const ULONG_PTR h = rig.Context(rig.Target(64, 32));
-    constexpr uint32_t kFills = 2000, kTriangles = 500, kCalls = 2;
+    constexpr uint32_t kFills = 48, kTriangles = 12, kCalls = 2;
     std::vector<D3DTLVERTEX> v;
     for (uint32_t i = 0; i < 3 * kTriangles; ++i) v.push_back(Vertex(i % 3 == 1 ? 63.0f : 0.0f, (float)(i % 3 == 2 ? 31 : i % 29)));
     sim::DdPrimitiveStream stream;
     stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, v);
     stream.End();
+    const uint32_t pollsPerPacket = kChipPacketMs * sim::Board::kReadsPerMillisecond;
     b.SetRasterise(false);
-    ringtest::RunSlowly(b, 300);
+    ringtest::RunSlowly(b, pollsPerPacket);
+    b.SetSpinLimit(2 * pollsPerPacket); // a packet's polls are no hang
     b.ClearLogs();
+    const DWORD since = GetTickCount();
     for (uint32_t n = 0; n < kFills; ++n) ASSERT_TRUE(rig.Fill(s, Rect(n % 64, n / 64, 1, 1), n).Ok()) << "fill " << n;
     for (uint32_t n = 0; n < kCalls; ++n) ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok()) << "call " << n;
     ASSERT_GT(b.Ring().queued, 0u) << "the chip is still behind";
     EXPECT_TRUE(rig.rt->DestroySurfaces({spare}).Ok());
     EXPECT_EQ(b.Ring().queued, 0u) << "the destroy waited for it";
+    EXPECT_GT(ringtest::MsSince(since), 2 * ChipWaitBound()) << "the chip's work did not outlast the bound";
     b.RunPending();
     EXPECT_EQ(b.DrawEvents().size(), kCalls * kTriangles);
     for (uint32_t n = 0; n < kFills; ++n) ASSERT_EQ(rig.Pixel(s, n % 64, n / 64), n) << "fill " << n;

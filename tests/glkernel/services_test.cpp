@@ -248,8 +248,10 @@ TEST_F(NtRing, HandsOverAsEveryWriterOfTheRingDoes) {
     }
 }
 
-// Far behind, the chip would still be reading a buffer the ring comes round to: the switch
-// waits until the chip has left it, and no packet is overwritten before it ran.
+// Far behind, the chip would still be reading a buffer the ring comes round to: a writer
+// that went round the ring without waiting for the chip (neither for the start it gave last
+// nor for the buffer it comes back to) would write over packets before they ran. None is.
+// (The switch's own wait: NtRingReuse.)
 TEST_F(NtRing, AnEngineFarBehindLosesNoPacket) {
     sim::Board& b = machine_.board();
     ringtest::RunFarBehind(b);

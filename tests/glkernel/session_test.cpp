@@ -983,7 +983,7 @@ TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
 // chip (tests/support/ring_protocol.h).
 class NtSlowChip : public NtHardwareSession {
 protected:
-    NtSlowChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH) {}
+    NtSlowChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x100) {}
 };
 
 TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {

@@ -128,9 +128,10 @@ TEST_P(HardwareBatch, ClearAndSwapGoThroughTheEngine) {
 
 // A chip that keeps working, however slowly, is never given up: no batch loses a triangle,
 // and Finish (HWOptions 1: it drains the ring) waits for the chip (tests/support/ring_protocol.h).
+// A small ring keeps the bound short.
 class SlowChip : public HardwareBatch {
 protected:
-    SlowChip() : HardwareBatch(0x10000, HWOPT_DLP_SYNC_FLUSH) {}
+    SlowChip() : HardwareBatch(0x100, HWOPT_DLP_SYNC_FLUSH) {}
 };
 
 TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
