@@ -575,4 +575,17 @@ TEST(RingFlush, DisplayListFlushHandsOverWaitsAndClearsTheFlags) {
     EXPECT_EQ(Executed(rig.board()), (std::vector<Packet>{{0x000C0C68, {1}}, {0x000C0C68, {2}}}));
 }
 
+// The display list's flush says the drawable idle only once the chip is: one whose wait ran
+// out leaves it busy and its ring in use, so the processor's next access drains the ring.
+TEST(RingFlush, ADisplayListFlushThatGivesUpLeavesTheDrawableBusy) {
+    Rig rig(SmallRing());
+    ringtest::Stop(rig.board());
+    rig.d.dlpUsed = 1;
+    rig.d.engineBusy = 1;
+    PutNumbered(&rig.d, 1);
+    EXPECT_THROW(HwDLPFlush(rig.dd), ChipTimeout);
+    EXPECT_EQ(rig.d.engineBusy, 1u);
+    EXPECT_EQ(rig.d.dlpUsed, 1u);
+}
+
 } // namespace
