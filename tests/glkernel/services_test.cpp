@@ -394,17 +394,9 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
 // while the fill lands in the freed block, which goes back at the next allocation after.
 TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
-    enum class Free { Buffers, Textures, Eviction };
-    struct Case {
-        const char* what;
-        Free free;
-    } cases[] = {
-        {"the back block, by the drawable's free", Free::Buffers},
-        {"a texture block, by the drawable's texture free", Free::Textures},
-        {"a texture block evicted by the next download", Free::Eviction},
-    };
+    using ringtest::BlockFree;
     sim::Board& b = machine_.board();
-    for (const Case& k : cases) {
+    for (const ringtest::BlockFreeCase& k : ringtest::kBlockFrees) {
         SCOPED_TRACE(k.what);
         const HWND hwnd = Window(0, 0, 16, 16);
         ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
@@ -416,20 +408,20 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
         t.cacheSlot = &slot[0];
         t.downloadSerial = &serial[0];
         ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
-        NtMemoryBlock* old = k.free == Free::Buffers ? d->flavour.backBlock : d->flavour.textureBlock;
+        NtMemoryBlock* old = k.free == BlockFree::Buffers ? d->flavour.backBlock : d->flavour.textureBlock;
         const uint32_t oldOffset = old->offset;
         ringtest::Stop(b);
         ringtest::QueueFill(d, oldOffset, 128, 64, 64, kFill);
 
         NtMemoryBlock* fresh = nullptr;
-        if (k.free == Free::Eviction) {
+        if (k.free == BlockFree::Eviction) {
             CurrentTexture = (uint32_t)slot[0] - 1; // the next download lands on its slot
             t.cacheSlot = &slot[1];
             t.downloadSerial = &serial[1];
             ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
             fresh = d->flavour.textureBlock;
         } else {
-            if (k.free == Free::Buffers)
+            if (k.free == BlockFree::Buffers)
                 HwFreeBuffers(d);
             else
                 HwFreeTextures(d);
@@ -438,15 +430,11 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
         ASSERT_NE(fresh, nullptr);
         EXPECT_TRUE(fresh->offset >= oldOffset + kBytes || oldOffset >= fresh->offset + kBytes)
             << "handed on while the chip may write it";
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x) b.WritePixel(fresh->offset, 128, x, y, x + y);
+        ringtest::PaintOwnersBlock(b, fresh->offset);
 
         b.SetMode(sim::EngineMode::Immediate);
         b.RunPending();
-        uint32_t overwritten = 0;
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x) overwritten += b.ReadPixel(fresh->offset, 128, x, y) != x + y;
-        EXPECT_EQ(overwritten, 0u) << "pixels of the new owner's block the old fill reached";
+        EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh->offset), 0u) << "the old fill reached the new owner";
         EXPECT_EQ(b.ReadPixel(oldOffset, 128, 63, 63), kFill);
         const size_t live = driver_.liveBlocks();
         ASSERT_NE(HwGetDepthBufferNt(d, kBytes, 0), nullptr);
@@ -454,7 +442,7 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
         EXPECT_TRUE(b.Faults().empty());
         HwFreeBuffers(d);
         HwFreeTextures(d);
-        if (k.free != Free::Eviction) HwFreeMemory(&driver_.device(), fresh);
+        if (k.free != BlockFree::Eviction) HwFreeMemory(&driver_.device(), fresh);
     }
 }
 

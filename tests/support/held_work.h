@@ -26,6 +26,31 @@ inline void QueueFill(IcdDrawable* d, uint32_t offset, uint32_t pitch, uint32_t 
     d->dlpUsed = 1;
 }
 
+// What gives a block back while the stopped chip still holds a fill into it, in either build.
+enum class BlockFree { Buffers, Textures, Eviction };
+struct BlockFreeCase {
+    const char* what;
+    BlockFree free;
+};
+inline constexpr BlockFreeCase kBlockFrees[] = {
+    {"the back block, by the drawable's free", BlockFree::Buffers},
+    {"a texture block, by the drawable's texture free", BlockFree::Textures},
+    {"a texture block evicted by the next download", BlockFree::Eviction},
+};
+
+// What the owner of a block handed on writes there (64 rows of 64 pixels, 128 bytes apart),
+// and how many of those pixels hold something else later.
+inline void PaintOwnersBlock(sim::Board& b, uint32_t offset) {
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) b.WritePixel(offset, 128, x, y, x + y);
+}
+inline uint32_t PixelsOffOwnersPaint(const sim::Board& b, uint32_t offset) {
+    uint32_t off = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) off += b.ReadPixel(offset, 128, x, y) != x + y;
+    return off;
+}
+
 // The back end's functions in a batch's order: packets handed to a lazy engine, which then
 // stops; the drain gives the chip up and the ring is reset. While the chip stays stopped the
 // processor's way into board memory (the engine-busy rule) is refused within the grace;

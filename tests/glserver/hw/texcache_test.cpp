@@ -321,16 +321,8 @@ bool Overlap(uint32_t a, uint32_t aBytes, uint32_t b, uint32_t bBytes) { return 
 // the freed block, which goes back to the display driver at the next allocation after.
 TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
-    enum class Free { Buffers, Textures, Eviction };
-    struct Case {
-        const char* what;
-        Free free;
-    } cases[] = {
-        {"the back block, by the drawable's free", Free::Buffers},
-        {"a texture block, by the drawable's texture free", Free::Textures},
-        {"a texture block evicted by the next download", Free::Eviction},
-    };
-    for (const Case& k : cases) {
+    using ringtest::BlockFree;
+    for (const ringtest::BlockFreeCase& k : ringtest::kBlockFrees) {
         SCOPED_TRACE(k.what);
         RigConfig config;
         config.dlp = true;
@@ -339,18 +331,18 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
         sim::Board& b = rig.board();
         CacheTexture first(64, 64, GL_RGB), next(64, 64, GL_RGB);
         ASSERT_NE(HwGetTextureBufferFor(&rig.d, first.info, kBytes), 0u);
-        const IcdOffscreenBlock old = k.free == Free::Buffers ? rig.d.backBlock : rig.d.textureBlock;
+        const IcdOffscreenBlock old = k.free == BlockFree::Buffers ? rig.d.backBlock : rig.d.textureBlock;
         const uint32_t rows = std::min(old.size / 128, 64u); // of 64 pixels
         ringtest::Stop(b);
         ringtest::QueueFill(&rig.d, old.offset, 128, 64, rows, kFill);
 
         IcdOffscreenBlock fresh{kBytes, 0, 0};
-        if (k.free == Free::Eviction) {
+        if (k.free == BlockFree::Eviction) {
             CurrentTexture = (uint32_t)first.slot - 1; // the next download lands on its slot
             ASSERT_NE(HwGetTextureBufferFor(&rig.d, next.info, kBytes), 0u);
             fresh = rig.d.textureBlock;
         } else {
-            if (k.free == Free::Buffers)
+            if (k.free == BlockFree::Buffers)
                 HwFreeBuffers(&rig.d);
             else
                 HwFreeTextures(&rig.d);
@@ -358,15 +350,11 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
         }
         ASSERT_GT(fresh.handle, 0);
         EXPECT_FALSE(Overlap(old.offset, old.size, fresh.offset, fresh.size)) << "handed on while the chip may write it";
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x) b.WritePixel(fresh.offset, 128, x, y, x + y);
+        ringtest::PaintOwnersBlock(b, fresh.offset);
 
         b.SetMode(sim::EngineMode::Immediate);
         b.RunPending();
-        uint32_t overwritten = 0;
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x) overwritten += b.ReadPixel(fresh.offset, 128, x, y) != x + y;
-        EXPECT_EQ(overwritten, 0u) << "pixels of the new owner's block the old fill reached";
+        EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh.offset), 0u) << "the old fill reached the new owner";
         EXPECT_EQ(b.ReadPixel(old.offset, 128, 63, rows - 1), kFill);
         ASSERT_NE(HwGetDepthBuffer(&rig.d, kBytes), nullptr);
         for (const sim::OffscreenAllocation& a : rig.machine.display().OffscreenBlocks())
