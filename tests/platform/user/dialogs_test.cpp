@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "user_fixture.h"
@@ -490,6 +491,63 @@ TEST_F(DialogsTest, TheTemplatesFontGoesToEveryControlAndWithTheDialog) {
         EXPECT_EQ(SendDlgItemMessageA(d, id, WM_GETFONT, 0, 0), (LRESULT)font) << id;
     DestroyWindow(d);
     EXPECT_EQ(GetObjectType(font), 0u) << "deleted with the dialog";
+}
+
+// Every dialog here has the Windows 95 look: the dialog manager gives a bordered control of the
+// template the sunken client edge in place of its border (a caption, border and dialog frame
+// together, stays); a bordered control made outside a dialog keeps its flat border.
+TEST_F(DialogsTest, TheDialogManagerTurnsAControlsBorderIntoTheClientEdge) {
+    const struct {
+        const char* what;
+        WORD cls; // the class's ordinal
+        DWORD style, exStyle;
+        DWORD wantCaption, wantEdge; // what GWL_STYLE holds of WS_CAPTION, GWL_EXSTYLE of WS_EX_CLIENTEDGE
+        int side;                    // the frame's width left of the client area
+    } items[] = {
+        {"a bordered edit", 0x81, WS_BORDER, 0, 0, WS_EX_CLIENTEDGE, 2},
+        {"a bordered list box that asks for the edge too", 0x83, WS_BORDER, WS_EX_CLIENTEDGE, 0, WS_EX_CLIENTEDGE, 2},
+        {"a static without a border", 0x82, 0, 0, 0, 0, 0},
+        {"a captioned static", 0x82, WS_CAPTION, 0, WS_CAPTION, 0, 3},
+    };
+    TemplateWords w;
+    w.Words({1, 0xFFFF});
+    w.Dword(0); // help id
+    w.Dword(0); // extended style
+    w.Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
+    w.Words({(WORD)std::size(items), 10, 10, 200, 120, 0, 0});
+    w.Text("Edges");
+    w.Words({8, FW_NORMAL, 0});
+    w.Text("MS Sans Serif");
+    for (size_t i = 0; i < std::size(items); ++i) {
+        w.Align();
+        w.Dword(0);
+        w.Dword(items[i].exStyle);
+        w.Dword(WS_CHILD | WS_VISIBLE | items[i].style);
+        w.Words({5, (WORD)(5 + 25 * i), 80, 20});
+        w.Dword((DWORD)(200 + i));
+        w.Words({0xFFFF, items[i].cls});
+        w.Text("");
+        w.Words({0});
+    }
+    DialogHandler plain = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+    HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(w.t.data()), 0,
+                                        DialogTrampoline, (LPARAM)&plain);
+    ASSERT_NE(d, 0u);
+    for (size_t i = 0; i < std::size(items); ++i) {
+        HWND c = GetDlgItem(d, (int)(200 + i));
+        ASSERT_NE(c, 0u) << items[i].what;
+        EXPECT_EQ((DWORD)GetWindowLongA(c, GWL_STYLE) & WS_CAPTION, items[i].wantCaption) << items[i].what;
+        EXPECT_EQ((DWORD)GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, items[i].wantEdge) << items[i].what;
+        POINT client{0, 0};
+        ClientToScreen(c, &client);
+        RECT r;
+        GetWindowRect(c, &r);
+        EXPECT_EQ(client.x - r.left, items[i].side) << items[i].what;
+    }
+    HWND outside = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 80, 20, d, 0, instance_, nullptr);
+    EXPECT_TRUE(GetWindowLongA(outside, GWL_STYLE) & WS_BORDER);
+    EXPECT_FALSE(GetWindowLongA(outside, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    DestroyWindow(d);
 }
 
 // ---- context help ------------------------------------------------------------------------------------

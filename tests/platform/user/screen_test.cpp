@@ -374,6 +374,33 @@ TEST_P(ScreenTest, ControlBordersAndEdgesOutlastTheirParentsPaint) {
     }
 }
 
+// The dialog manager gives a bordered control of a template the sunken client edge: dark grey
+// and black along the top and left, white and light grey along the bottom and right.
+TEST_P(ScreenTest, ADialogsBorderedControlShowsTheSunkenEdge) {
+    const struct {
+        int x, y; // from the control's corner; negative from its right and bottom edges
+        COLORREF want;
+        const char* what;
+    } probes[] = {
+        {0, 0, kGray, "outer top left"},          {5, 0, kGray, "outer top"},
+        {0, 5, kGray, "outer left"},              {1, 1, kBlack, "inner top left"},
+        {5, 1, kBlack, "inner top"},              {1, 5, kBlack, "inner left"},
+        {-1, -1, kWhite, "outer bottom right"},   {0, -1, kWhite, "outer bottom, from the left edge"},
+        {-1, 0, kWhite, "outer right, from the top edge"}, {-2, -2, kSilver, "inner bottom right"},
+        {1, -2, kSilver, "inner bottom"},         {-2, 1, kSilver, "inner right"},
+        {2, 2, kWhite, "the edit's field inside"},
+    };
+    HWND dialog = MainDialog();
+    Pump();
+    HWND edit = GetDlgItem(dialog, res::kEditNumber);
+    const RECT r = WindowRect(edit);
+    const Shot s = Take();
+    for (const auto& p : probes) {
+        const int x = p.x < 0 ? r.right + p.x : r.left + p.x, y = p.y < 0 ? r.bottom + p.y : r.top + p.y;
+        EXPECT_EQ(s.At(x, y), Shown(p.want)) << p.what;
+    }
+}
+
 // The caption's buttons left of the close box, as rows of their faces inside the raised edge
 // ('K' black, 'S' dark grey, 'H' white, '.' the face, 'N' the active caption): the help button's question mark for a
 // window that asks for context help and has neither a minimise nor a maximise button; both of
