@@ -607,8 +607,8 @@ POINT MiddleOf(HWND hwnd) {
 // The caption's help button (left of the close box) puts USER in help mode: the pointer is the
 // question mark and the dialog has the mouse; the next left click asks the window under it for
 // help with WM_HELP, which a control's default hands to its dialog. Disabled controls, labels
-// and a group box where nothing it frames lies answer too; Escape or a click off the dialog
-// ends the mode without help.
+// and a group box where nothing it frames lies answer too; Escape, a click off the dialog or
+// one on the shell's taskbar lying over a control ends the mode without help.
 TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
     const std::vector<WORD> tmpl = HelpTemplate();
     enum Act { kClick, kEscape };
@@ -618,14 +618,16 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
         int control;      // the window clicked: a control, -1 the desktop
         POINT offset;     // from the control's middle
         DWORD contextId;  // the WM_HELP expected, with control's id; none for control -1 or Escape
+        bool taskbar;     // the taskbar's top row lies just above the point clicked
     };
     const Case cases[] = {
-        {"edit", kClick, kHelpEdit, {0, 0}, 501},
-        {"label", kClick, kHelpLabel, {0, 0}, 502},
-        {"disabled button", kClick, kHelpButton, {0, 0}, 777},
-        {"group box", kClick, kHelpBox, {0, 16}, 503},
-        {"desktop", kClick, -1, {0, 0}, 0},
-        {"escape", kEscape, 0, {0, 0}, 0},
+        {"edit", kClick, kHelpEdit, {0, 0}, 501, false},
+        {"label", kClick, kHelpLabel, {0, 0}, 502, false},
+        {"disabled button", kClick, kHelpButton, {0, 0}, 777, false},
+        {"group box", kClick, kHelpBox, {0, 16}, 503, false},
+        {"desktop", kClick, -1, {0, 0}, 0, false},
+        {"escape", kEscape, 0, {0, 0}, 0, false},
+        {"the taskbar over the edit", kClick, kHelpEdit, {0, 0}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -644,6 +646,7 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
                 } else {
                     const POINT m = c.control < 0 ? POINT{2, 2} : MiddleOf(GetDlgItem(d, c.control));
                     clicked = POINT{m.x + c.offset.x, m.y + c.offset.y};
+                    if (c.taskbar) PlatUserSetTaskbarHeight(GetSystemMetrics(SM_CYSCREEN) - clicked.y + 2);
                     PlatUserClick(clicked.x, clicked.y, PLAT_MOUSE_LEFT);
                 }
             }
@@ -666,6 +669,7 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
         EXPECT_TRUE(helpPointer) << "the question mark while the mode lasts";
         EXPECT_EQ(GetCapture(), 0u) << "the mode ended";
         EXPECT_NE(GetCursor(), LoadCursorA(0, IDC_HELP));
+        PlatUserSetTaskbarHeight(0);
         if (!c.contextId) {
             EXPECT_TRUE(helps.empty());
         } else {
