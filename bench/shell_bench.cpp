@@ -62,7 +62,8 @@ public:
     HWND MakeChain(int count, HTREEITEM* last) {
         HWND tree = NewTree();
         std::vector<HTREEITEM> chain;
-        for (int i = 0; i <= count; ++i) chain.push_back(Insert(tree, i ? chain.back() : TVI_ROOT, "Level " + std::to_string(i)));
+        for (int i = 0; i <= count; ++i)
+            chain.push_back(Insert(tree, i ? chain.back() : TVI_ROOT, "Level " + std::to_string(i)));
         for (int i = count - 1; i >= 0; --i) SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)chain[(size_t)i]);
         *last = chain[(size_t)count - 1];
         return tree;

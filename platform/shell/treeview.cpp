@@ -475,7 +475,8 @@ void Dots(HDC dc, int x0, int y0, int x1, int y1) {
 class Ancestry {
 public:
     Ancestry(Tree& t, const Item& first) : goesOn_(first.depth) {
-        for (const Item* a = &t.items.at(first.parent); a->id; a = &t.items.at(a->parent)) goesOn_[a->depth] = a->next != 0;
+        for (const Item* a = &t.items.at(first.parent); a->id; a = &t.items.at(a->parent))
+            goesOn_[a->depth] = a->next != 0;
     }
     // The row after `item` (its first child's, or one no deeper).
     void Step(const Item& item, const Item& next) {

@@ -475,8 +475,9 @@ TEST_F(TreeView, TheRowsShownFollowAnySeriesOfChanges) {
 }
 
 // A chain of 20,000 items, each the only child of the one before, is built, opened from the
-// bottom up (each opening while it is hidden, the last one showing everything), painted with the last item selected and scrolled to, and then destroyed with its window
-// or deleted from its top.
+// bottom up (each opening while it is hidden, the last one showing everything), painted with
+// the last item selected and scrolled to, and then destroyed with its window or deleted from
+// its top.
 TEST_F(TreeView, AChainDeeperThanAnyRecursionIsBuiltShownAndDestroyed) {
     constexpr int kDepth = 20000;
     for (const bool deleteTop : {false, true}) {
