@@ -419,7 +419,8 @@ TEST(Mipmaps, TheChipDrawsEachLevelFromTheOneBefore) {
 
 // Each texel of every generated level is the mean of its 2 × 2 block of the level before,
 // each channel within one step of its field (random texels, so that a neighbouring block
-// mixed in shows): by the chip, and by the processor for 4-4-4-4.
+// mixed in shows): by the chip, in the texture's format whatever the display's depth, and by
+// the processor for 4-4-4-4.
 TEST(Mipmaps, EveryTexelOfAGeneratedLevelIsItsBlocksMean) {
     const DDPIXELFORMAT argb8888 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     struct Case {
@@ -431,6 +432,8 @@ TEST(Mipmaps, EveryTexelOfAGeneratedLevelIsItsBlocksMean) {
         {"1-5-5-5 at 16 bpp", 2, &kArgb1555, {0x1F, 0x3E0, 0x7C00, 0x8000}},
         {"5-6-5 at 16 bpp", 2, &kRgb565, {0x1F, 0x7E0, 0xF800}},
         {"8-8-8-8 at 32 bpp", 4, &argb8888, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+        {"8-8-8-8 at 16 bpp", 2, &argb8888, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+        {"5-6-5 at 32 bpp", 4, &kRgb565, {0x1F, 0x7E0, 0xF800}},
         {"4-4-4-4 by the processor", 2, &kArgb4444, {0xF, 0xF0, 0xF00, 0xF000}},
     };
     for (const Case& c : cases) {
