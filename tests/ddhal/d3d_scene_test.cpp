@@ -115,7 +115,7 @@ TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
         const Tile& t = tiles[k];
         const Packet* tile = &p[3 + 13 * k];
         EXPECT_EQ(tile[0], (Packet{0x08008C48, 10, 0, 0})) << k;
-        EXPECT_EQ(tile[1], (Packet{0x04000048, 0x4000C09, 0, 0})) << k;
+        EXPECT_EQ(tile[1], (Packet{0x04000048, 0xC09, 0, 0})) << k; // the device draws last pixels
         EXPECT_EQ(tile[2], (Packet{0x040000D0, ss + 2 * t.column + 2 * 1280 * t.row, 0, 0})) << k;
         // Texel coordinates from 0.5 to the source span + 0.5: each target pixel between its
         // block's four texels.
