@@ -69,6 +69,27 @@ FilterCheck CheckFilteredDown(D3dRig& rig, uint32_t buffer, const sim::DdSurface
     return c;
 }
 
+// A supersampled scene begun on a 300 × 270 target at the given depth: its 2× buffer is
+// filtered in tiles of source columns 512 and 88 and rows 512 and 28, whose seams and
+// remainders each filtered pixel may lie on.
+struct SupersampledScene {
+    D3dRig rig;
+    sim::DdSurface* target;
+    ULONG_PTR h;
+    explicit SupersampledScene(uint32_t bytes) : rig({.bytesPerPixel = bytes}) {
+        target = rig.Target(300, 270);
+        h = rig.Context(target);
+        if (!rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok() ||
+            !rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok() || !(rig.Ctx(h).flags & CTX_SUPERSAMPLED))
+            throw std::runtime_error("no supersampled scene");
+    }
+    // Ends the scene and checks what its filter made.
+    FilterCheck End() {
+        if (!rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok()) throw std::runtime_error("scene end");
+        return CheckFilteredDown(rig, rig.SupersampleSpans(rig.Ctx(h))[0].offset, target);
+    }
+};
+
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
     D3dRig rig(kBig);
     sim::DdSurface* target = rig.Target(640, 480);
@@ -178,8 +199,7 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
 // The scene end filters the 2× buffer down into the target, tile by tile: every target pixel
 // comes from its own 2 × 2 block, exactly where the block is of one colour (inside a
 // triangle, around it, and along a rectangle's edges, which lie between blocks), mixed
-// within the block along the triangle's slanted edges, across the seams of tiles of 512 and
-// of the remainders (a 300 × 270 target: source columns 512 and 88, rows 512 and 28).
+// within the block along the triangle's slanted edges, across the seams of the tiles.
 TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
     const std::vector<D3DTLVERTEX> scene = {
         Vertex(10, 10), Vertex(290, 40), Vertex(60, 265),
@@ -190,27 +210,20 @@ TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
     };
     for (const uint32_t bytes : {2u, 4u}) {
         SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel");
-        D3dRig rig({.bytesPerPixel = bytes});
-        sim::DdSurface* target = rig.Target(300, 270);
-        const ULONG_PTR h = rig.Context(target);
-        const HalContext& x = rig.Ctx(h);
-        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
-        ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
-        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, scene.data(), (DWORD)scene.size()).Ok());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+        SupersampledScene ss(bytes);
+        D3dRig& rig = ss.rig;
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(ss.h, D3DPT_TRIANGLELIST, scene.data(), (DWORD)scene.size()).Ok());
+        const FilterCheck c = ss.End();
         ASSERT_EQ(rig.board().DrawEvents().size(), 3u + 2 * 4) << "the scene and four tiles";
-
-        const FilterCheck c = CheckFilteredDown(rig, rig.SupersampleSpans(x)[0].offset, target);
         EXPECT_EQ(c.wrong, 0u) << "first " << c.first;
         EXPECT_GT(c.mixed, 0u);
         // Inside the triangle, inside the rectangle and beside both, at the tiles' far corner.
-        const uint32_t colour = rig.Pixel(target, 100, 100), other = rig.Pixel(target, 250, 250);
+        const uint32_t colour = rig.Pixel(ss.target, 100, 100), other = rig.Pixel(ss.target, 250, 250);
         EXPECT_NE(colour, 0u);
         EXPECT_NE(other, colour);
-        EXPECT_EQ(rig.Pixel(target, 255, 255), other);
-        EXPECT_EQ(rig.Pixel(target, 256, 256), other);
-        EXPECT_EQ(rig.Pixel(target, 299, 269), 0u);
+        EXPECT_EQ(rig.Pixel(ss.target, 255, 255), other);
+        EXPECT_EQ(rig.Pixel(ss.target, 256, 256), other);
+        EXPECT_EQ(rig.Pixel(ss.target, 299, 269), 0u);
         EXPECT_TRUE(rig.board().Faults().empty());
     }
 }
@@ -220,22 +233,15 @@ TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
 TEST(Supersampling, EveryTargetPixelIsItsBlocksMean) {
     for (const uint32_t bytes : {2u, 4u}) {
         SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel");
-        D3dRig rig({.bytesPerPixel = bytes});
-        sim::DdSurface* target = rig.Target(300, 270);
-        const ULONG_PTR h = rig.Context(target);
-        const HalContext& x = rig.Ctx(h);
-        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
-        ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
+        SupersampledScene ss(bytes);
+        const HalContext& x = ss.rig.Ctx(ss.h);
         std::mt19937 random(11);
         auto* buffer = reinterpret_cast<uint8_t*>(x.ssColorAddress);
         for (uint32_t i = 0; i < x.ssBufferSize; ++i) buffer[i] = uint8_t(random());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
-
-        const FilterCheck c = CheckFilteredDown(rig, rig.SupersampleSpans(x)[0].offset, target);
+        const FilterCheck c = ss.End();
         EXPECT_EQ(c.wrong, 0u) << "first " << c.first;
         EXPECT_EQ(c.mixed, 300u * 270);
-        EXPECT_TRUE(rig.board().Faults().empty());
+        EXPECT_TRUE(ss.rig.board().Faults().empty());
     }
 }
 

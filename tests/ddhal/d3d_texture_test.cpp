@@ -417,6 +417,44 @@ TEST(Mipmaps, TheChipDrawsEachLevelFromTheOneBefore) {
     EXPECT_EQ(rig.board().DrawEvents().size(), 4u);
 }
 
+// A texture's level as the chip reads it: texels of `bytes` bytes, rows of level 0's pitch,
+// halved (16 bytes at least) at each further level.
+struct LevelReader {
+    D3dRig& rig;
+    const HalTexture& t;
+    uint32_t pitch0, bytes;
+    uint32_t operator()(uint32_t level, uint32_t x, uint32_t y) const {
+        const uint32_t pitch = level ? std::max(pitch0 >> level, 16u) : pitch0;
+        uint32_t v = 0;
+        const uintptr_t at = rig.data().boardBase + t.levelOffset[level] + y * pitch + x * bytes;
+        std::memcpy(&v, reinterpret_cast<const void*>(at), bytes);
+        return v;
+    }
+};
+
+// The texels of a level (size × size) with a field more than one step off the mean of their
+// 2 × 2 block in the level before, and the first of them.
+struct OffTheMean {
+    size_t count = 0;
+    std::string first;
+};
+OffTheMean TexelsOffTheirBlocksMean(const LevelReader& texel, uint32_t level, uint32_t size,
+                                    const std::vector<uint32_t>& fields) {
+    OffTheMean off;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            for (const uint32_t f : fields) {
+                const int shift = std::countr_zero(f);
+                double mean = 0;
+                for (uint32_t k = 0; k < 4; ++k) mean += double((texel(level - 1, 2 * x + k % 2, 2 * y + k / 2) & f) >> shift) / 4;
+                const double value = (texel(level, x, y) & f) >> shift;
+                if (std::abs(value - mean) > 1.0 && off.count++ == 0)
+                    off.first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") field " + std::to_string(f) + ": " +
+                                std::to_string(value) + " for a mean of " + std::to_string(mean);
+            }
+    return off;
+}
+
 // Each texel of every generated level is the mean of its 2 × 2 block of the level before,
 // each channel within one step of its field (random texels, so that a neighbouring block
 // mixed in shows): by the chip, in the texture's format whatever the display's depth, and by
@@ -446,37 +484,15 @@ TEST(Mipmaps, EveryTexelOfAGeneratedLevelIsItsBlocksMean) {
         for (uint32_t y = 0; y < 32; ++y)
             for (uint32_t x = 0; x < 32; ++x) {
                 const uint32_t texel = random();
-                std::memcpy(reinterpret_cast<uint8_t*>(s->Address() + y * s->Pitch() + x * bytes), &texel, bytes);
+                std::memcpy(reinterpret_cast<void*>(s->Address() + y * s->Pitch() + x * bytes), &texel, bytes);
             }
         const DWORD t = rig.TextureOf(h, s);
         ASSERT_EQ(rig.Tex(t).autoMipCount, 6u);
         ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
-        const auto texel = [&](uint32_t level, uint32_t x, uint32_t y) {
-            const uint32_t pitch = level ? std::max(s->Pitch() >> level, 16u) : s->Pitch();
-            uint32_t v = 0;
-            std::memcpy(&v, reinterpret_cast<const uint8_t*>(rig.data().boardBase + rig.Tex(t).levelOffset[level] +
-                                                             y * pitch + x * bytes),
-                        bytes);
-            return v;
-        };
+        const LevelReader texel{rig, rig.Tex(t), s->Pitch(), bytes};
         for (uint32_t level = 1, size = 16; level < 6; ++level, size /= 2) {
-            size_t off = 0;
-            std::string first;
-            for (uint32_t y = 0; y < size; ++y)
-                for (uint32_t x = 0; x < size; ++x) {
-                    const uint32_t got = texel(level, x, y);
-                    for (const uint32_t f : c.fields) {
-                        const uint32_t shift = std::countr_zero(f);
-                        double mean = 0;
-                        for (uint32_t k = 0; k < 4; ++k) mean += (texel(level - 1, 2 * x + k % 2, 2 * y + k / 2) & f) >> shift;
-                        mean /= 4;
-                        const double value = (got & f) >> shift;
-                        if (std::abs(value - mean) > 1.0 && off++ == 0)
-                            first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") field " + std::to_string(f) +
-                                    ": " + std::to_string(value) + " for a mean of " + std::to_string(mean);
-                    }
-                }
-            EXPECT_EQ(off, 0u) << "level " << level << ", first " << first;
+            const OffTheMean off = TexelsOffTheirBlocksMean(texel, level, size, c.fields);
+            EXPECT_EQ(off.count, 0u) << "level " << level << ", first " << off.first;
         }
         EXPECT_TRUE(rig.board().Faults().empty());
     }
