@@ -79,8 +79,8 @@ void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
     ++gDD.d3d.destinationRestores;
 }
 
-// Each 4-bit component of the output texel is the mean of the four texels' (rounded to
-// the nearest step), as the chip's levels are.
+// Each 4-bit component of the output texel is the mean of the four texels', rounded to the
+// nearest step.
 uint16_t MeanOf4444(const uint16_t block[4]) {
     uint16_t out = 0;
     for (uint32_t shift = 0; shift < 16; shift += 4) {
