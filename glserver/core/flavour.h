@@ -59,7 +59,8 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
-// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive).
+// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive). It comes
+// after the hardware lock: a path that needs both takes the hardware lock first.
 void TextureCacheLock();
 void TextureCacheUnlock();
 // The cache check and the allocation for one texture (HwCheckTextureCache and
