@@ -113,3 +113,7 @@ uint32_t NtEnumClippers(IcdDrawable* drawable, NtWindow* w) {
 }
 
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) { NtEnumClippers(drawable, NtWindowOf(window)); }
+
+// The display driver serialises its calls with the display engine's own drawing and window
+// changes: nothing to take here.
+void HoldScreen(IcdDrawable*) {}

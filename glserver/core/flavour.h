@@ -59,7 +59,8 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
-// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive).
+// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive). It comes
+// after the hardware lock: a path that needs both takes the hardware lock first.
 void TextureCacheLock();
 void TextureCacheUnlock();
 // The cache check and the allocation for one texture (HwCheckTextureCache and
@@ -86,6 +87,13 @@ private:
 // ---- clip ---------------------------------------------------------------------------------------
 // Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
+// Before the processor reads or writes the screen through the drawable's window: from here
+// to the end of the batch no window moves, so the window's clip list, checked here, stays
+// what the screen shows. The Windows 95 build takes the Win16 lock, which the window
+// manager holds while it changes and paints the layout, once a batch (the batch's end gives
+// it back), and re-reads the clip list under it when the window changed; outside a batch it
+// takes nothing. The NT build takes nothing: its display driver serialises its calls.
+void HoldScreen(IcdDrawable* drawable);
 
 // ---- contexts -----------------------------------------------------------------------------------
 // Creating a record that is still live deletes its old server part first.

@@ -1,10 +1,13 @@
-// The swap's walk over a window's visible rectangles in the Windows 95 build: the clip list
-// the DCI window watcher last gave the window record.
+// The window's visible rectangles in the Windows 95 build: the swap's walk over the clip
+// list the DCI window watcher last gave the window record, and the screen held against
+// changes of the layout while a software batch reads and writes it.
 
 #include <cstring>
 
+#include "drawable.h"
 #include "glgenwin.h"
 #include "hw/hw_state.h"
+#include "server.h"
 
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) {
     const RGNDATA* region = window->clipList;
@@ -16,4 +19,37 @@ void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) {
         memcpy(&r, rects + i * sizeof r, sizeof r);
         HwBltSwapRegion(drawable, window, &r);
     }
+}
+
+// ---- the screen under a batch ------------------------------------------------------------------
+
+namespace {
+
+// The batch this thread runs: whether one runs, and whether it holds the screen.
+struct BatchScreen {
+    bool open = false;
+    bool held = false;
+};
+thread_local BatchScreen tBatchScreen;
+
+} // namespace
+
+BatchScreenScope::BatchScreenScope() : outerOpen_(tBatchScreen.open), outerHeld_(tBatchScreen.held) {
+    tBatchScreen = BatchScreen{true, false};
+}
+
+BatchScreenScope::~BatchScreenScope() {
+    if (tBatchScreen.held) LeaveHardwareCriticalSection(nullptr);
+    tBatchScreen = BatchScreen{outerOpen_, outerHeld_};
+}
+
+// The clip list the escape entry read before the batch may be older than the layout: a
+// window moved since, its desktop refilled, would otherwise take pixels drawn where the
+// window was. The window manager changes the layout under the Win16 lock; once this thread
+// holds it, the clip list read (or found unchanged) now stays true to the end of the batch.
+void HoldScreen(IcdDrawable* drawable) {
+    if (!tBatchScreen.open || tBatchScreen.held) return;
+    EnterHardwareCriticalSection(drawable);
+    tBatchScreen.held = true;
+    if (drawable && drawable->window) WindowRefreshClip(drawable->window);
 }
