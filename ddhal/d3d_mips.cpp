@@ -43,8 +43,8 @@ static_assert(kMipDest == 0x0800442C && kV0XYS == 0x7C94807C && kV0TV1XY == 0x7C
 static_assert(kV1STV2X == 0x7CBCB8B4 && kV2YST == 0x7CD8D4C0 && kV1XYS == 0x7CB4A09C && kV1TDraw == 0x3800DCB8);
 
 struct Level {
-    uint32_t width, height, pitch;
-    Level Next() const { return {width / 2, height / 2, pitch / 2}; }
+    uint32_t width, height;
+    Level Next() const { return {width / 2, height / 2}; }
 };
 
 // The chip samples a pixel at its centre, the vertices' whole coordinates, and a normalised
@@ -58,8 +58,8 @@ void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const L
     const float right = w * 0.5f, bottom = h * 0.5f;
     CmdPut(kMipClear, CMD_TEXTURE_STATE, 0, kCmdMipDraw);
     CmdPut(kMipSource, (Log2Size(prev.height) << 20) + (Log2Size(prev.width) << 16) + f.textureWord, t.levelOffset[i - 1],
-           std::max(prev.pitch, kMinRowBytes));
-    CmdPut(kMipDest, t.levelOffset[i], std::max(prev.pitch / 2, kMinRowBytes));
+           LevelRowBytes(t.pitch, i - 1));
+    CmdPut(kMipDest, t.levelOffset[i], LevelRowBytes(t.pitch, i));
     CmdPutFloats(kV0XYS, 0.0f, 0.0f, u0);
     CmdPutFloats(kV0TV1XY, v0, right, 0.0f);
     CmdPutFloats(kV1STV2X, u1, v0, right);
@@ -72,7 +72,7 @@ void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const L
 void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
     CmdReserve(kMipReserve);
     CmdPut(kMipSetup, RM_ENGINE_DRAW, 0, f.destFormat);
-    Level prev{t.width, t.height, t.pitch};
+    Level prev{t.width, t.height};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) PutMipLevel(f, t, i, prev);
     PutDisplayRestore();
     CmdKick();
@@ -110,12 +110,12 @@ void PutMeanRow(const uint8_t* top, const uint8_t* below, uint8_t* dst, uint32_t
 
 void ProcessorMipmaps(const HalTexture& t) {
     const uintptr_t base = Shared().boardBase;
-    Level prev{t.width, t.height, t.pitch};
+    Level prev{t.width, t.height};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) {
         auto* src = reinterpret_cast<const uint8_t*>(base + t.levelOffset[i - 1]);
         auto* dst = reinterpret_cast<uint8_t*>(base + t.levelOffset[i]);
-        const uint32_t srcPitch = std::max(prev.pitch, kMinRowBytes);
-        const uint32_t dstStep = std::max(prev.pitch / 2, kMinRowBytes);
+        const uint32_t srcPitch = LevelRowBytes(t.pitch, i - 1);
+        const uint32_t dstStep = LevelRowBytes(t.pitch, i);
         for (uint32_t row = 0; row < (prev.height + 1) / 2; ++row, dst += dstStep) {
             const uint8_t* top = src + 2 * row * srcPitch;
             const uint8_t* below = src + std::min(2 * row + 1, prev.height - 1) * srcPitch;

@@ -458,39 +458,46 @@ OffTheMean TexelsOffTheirBlocksMean(const LevelReader& texel, uint32_t level, ui
 // Each texel of every generated level is the mean of its 2 × 2 block of the level before,
 // each channel within one step of its field (random texels, so that a neighbouring block
 // mixed in shows): by the chip, in the texture's format whatever the display's depth, and by
-// the processor for 4-4-4-4.
+// the processor for 4-4-4-4; a texture whose rows are shorter than 16 bytes keeps them
+// unpadded in level 0, where the generation must read them.
 TEST(Mipmaps, EveryTexelOfAGeneratedLevelIsItsBlocksMean) {
     const DDPIXELFORMAT argb8888 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const std::vector<uint32_t> fields1555{0x1F, 0x3E0, 0x7C00, 0x8000}, fields565{0x1F, 0x7E0, 0xF800},
+        fields8888{0xFF, 0xFF00, 0xFF0000, 0xFF000000}, fields4444{0xF, 0xF0, 0xF00, 0xF000};
     struct Case {
         const char* name;
         uint32_t bytesPerPixel; // of the display
         const DDPIXELFORMAT* format;
-        std::vector<uint32_t> fields; // masks of the texel's channels
+        const std::vector<uint32_t>& fields; // masks of the texel's channels
+        uint32_t size;                       // of the square texture
     } cases[] = {
-        {"1-5-5-5 at 16 bpp", 2, &kArgb1555, {0x1F, 0x3E0, 0x7C00, 0x8000}},
-        {"5-6-5 at 16 bpp", 2, &kRgb565, {0x1F, 0x7E0, 0xF800}},
-        {"8-8-8-8 at 32 bpp", 4, &argb8888, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
-        {"8-8-8-8 at 16 bpp", 2, &argb8888, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
-        {"5-6-5 at 32 bpp", 4, &kRgb565, {0x1F, 0x7E0, 0xF800}},
-        {"4-4-4-4 by the processor", 2, &kArgb4444, {0xF, 0xF0, 0xF00, 0xF000}},
+        {"1-5-5-5 at 16 bpp", 2, &kArgb1555, fields1555, 32},
+        {"5-6-5 at 16 bpp", 2, &kRgb565, fields565, 32},
+        {"8-8-8-8 at 32 bpp", 4, &argb8888, fields8888, 32},
+        {"8-8-8-8 at 16 bpp", 2, &argb8888, fields8888, 32},
+        {"5-6-5 at 32 bpp", 4, &kRgb565, fields565, 32},
+        {"4-4-4-4 by the processor", 2, &kArgb4444, fields4444, 32},
+        {"5-6-5, rows of 8 bytes", 2, &kRgb565, fields565, 4},
+        {"8-8-8-8, rows of 8 bytes", 4, &argb8888, fields8888, 2},
+        {"4-4-4-4, rows of 8 bytes", 2, &kArgb4444, fields4444, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         D3dRig rig({.bytesPerPixel = c.bytesPerPixel, .runtime = {.autoMipOption = 1}});
         const ULONG_PTR h = rig.Context(rig.Target());
-        sim::DdSurface* s = rig.Texture(32, 32, c.format).at(0);
+        sim::DdSurface* s = rig.Texture(c.size, c.size, c.format).at(0);
         const uint32_t bytes = c.format->dwRGBBitCount / 8;
         std::mt19937 random(7);
-        for (uint32_t y = 0; y < 32; ++y)
-            for (uint32_t x = 0; x < 32; ++x) {
+        for (uint32_t y = 0; y < c.size; ++y)
+            for (uint32_t x = 0; x < c.size; ++x) {
                 const uint32_t texel = random();
                 std::memcpy(reinterpret_cast<void*>(s->Address() + y * s->Pitch() + x * bytes), &texel, bytes);
             }
         const DWORD t = rig.TextureOf(h, s);
-        ASSERT_EQ(rig.Tex(t).autoMipCount, 6u);
+        ASSERT_EQ(rig.Tex(t).autoMipCount, uint32_t(std::bit_width(c.size)));
         ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
         const LevelReader texel{rig, rig.Tex(t), s->Pitch(), bytes};
-        for (uint32_t level = 1, size = 16; level < 6; ++level, size /= 2) {
+        for (uint32_t level = 1, size = c.size / 2; size >= 1; ++level, size /= 2) {
             const OffTheMean off = TexelsOffTheirBlocksMean(texel, level, size, c.fields);
             EXPECT_EQ(off.count, 0u) << "level " << level << ", first " << off.first;
         }
