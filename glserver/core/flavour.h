@@ -92,7 +92,9 @@ void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
 // window's clip list, client rectangle and bounds as the layout stands now. The window
 // manager changes and paints the layout under the same lock, so what is read here stays
 // true until the lock is let go, while the clip list the escape entry read may be older.
-// The Windows 95 build re-reads the list when the window watcher saw a change.
+// The Windows 95 build re-reads the list when the window watcher saw a change; a window
+// whose size no longer matches the drawable's buffers (they follow it at the next
+// attention) is then clipped to as one rectangle, never drawn unclipped at the old size.
 // The NT build reads nothing: the display driver serialises each call with the window
 // object's changes, and the call read the object at its start.
 void RefreshClipUnderLock(IcdDrawable* drawable);

@@ -50,6 +50,12 @@ void RefreshClipUnderLock(IcdDrawable* drawable) {
     IcdWindow* window = drawable ? drawable->window : nullptr;
     if (!window) return;
     WindowRefreshClip(window);
+    // A trivial clip lets drawing cover the whole client area at the drawable's size: only
+    // while the two agree.
+    const RECT& client = window->clientRect;
+    const bool fits = client.right - client.left == drawable->bufferWidth &&
+                      client.bottom - client.top == drawable->bufferHeight;
+    if (window->clip.clipComplexity == DC_TRIVIAL && !fits) window->clip.clipComplexity = DC_RECT;
 }
 
 void HoldScreen(IcdDrawable* drawable) {

@@ -146,6 +146,43 @@ protected:
             }
     }
 
+    // The OpenGL window made smaller while a call waits for the lock: its drawable keeps the
+    // old size until the next attention, and the call draws within what is left of the
+    // window, never over the desktop the window uncovered.
+    void ExpectDrawingToKeepToAShrunkWindow() {
+        constexpr RECT kSmall{kGl.left, kGl.top, kGl.left + 40, kGl.top + 30};
+        const struct {
+            const char* what;
+            void (*draw)(sim::IcdBatch&);
+            uint16_t colour;
+        } kCases[] = {
+            {"a clear", [](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }, 0xF800},
+            {"triangles", AddGreenQuad, 0x07E0},
+        };
+        const auto resize = [this](const RECT& r) {
+            ASSERT_TRUE(SetWindowPos(gl_, 0, 0, 0, r.right - r.left, r.bottom - r.top,
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.what);
+            resize(kGl);
+            const auto onFront = [&c](sim::IcdBatch& b) {
+                b.addWord(MSG_DrawBuffer, GL_FRONT);
+                c.draw(b);
+            };
+            const bool waited = CallWhileTheLayoutChanges([&] { EXPECT_EQ(Batch(onFront), 1); },
+                                                          [&] { return Batch(onFront); }, [&] { resize(kSmall); });
+            EXPECT_TRUE(waited) << "the call drew while the window manager held the lock";
+            machine_.board().RunPending();
+            for (int y = kGl.top; y < kGl.bottom; ++y)
+                for (int x = kGl.left; x < kGl.right; ++x)
+                    if (Inside(kSmall, x, y))
+                        ASSERT_EQ(machine_.board().ScreenPixel(x, y), c.colour) << "screen pixel " << x << ", " << y;
+                    else
+                        ASSERT_NE(machine_.board().ScreenPixel(x, y), c.colour) << "screen pixel " << x << ", " << y;
+        }
+    }
+
     HWND gl_ = 0, cover_ = 0;
     IcdContext* gc_ = nullptr;
     uint32_t hwAccel_, hwDlp_;
@@ -190,6 +227,10 @@ TEST_F(ScreenAndLayout, DrawingOnTheScreenWaitsForTheLayoutAndDrawsAroundWhatCha
     }
     char first[160];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
+}
+
+TEST_F(ScreenAndLayout, DrawingOnTheScreenKeepsToAWindowMadeSmallerWhileItWaited) {
+    ExpectDrawingToKeepToAShrunkWindow();
 }
 
 // The chip draws through the layout as it stands once the batch holds the lock: a window
@@ -243,6 +284,8 @@ TEST_P(ChipAndLayout, AHardwareBatchWaitsForTheLayoutAndDrawsAroundWhatChanged) 
     char first[160];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
 }
+
+TEST_P(ChipAndLayout, AHardwareBatchKeepsToAWindowMadeSmallerWhileItWaited) { ExpectDrawingToKeepToAShrunkWindow(); }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndDisplayList, ChipAndLayout, ::testing::Values(0u, 1u));
 
