@@ -170,7 +170,8 @@ protected:
                 b.addWord(MSG_DrawBuffer, GL_FRONT);
                 c.draw(b);
             };
-            const bool waited = CallWhileTheLayoutChanges([&] { EXPECT_EQ(Batch(onFront), 1); },
+            // The batch before lets the drawable follow the window back to its full size.
+            const bool waited = CallWhileTheLayoutChanges([&] { EXPECT_EQ(Batch([](sim::IcdBatch&) {}), 1); },
                                                           [&] { return Batch(onFront); }, [&] { resize(kSmall); });
             EXPECT_TRUE(waited) << "the call drew while the window manager held the lock";
             machine_.board().RunPending();
