@@ -87,12 +87,23 @@ private:
 // ---- clip ---------------------------------------------------------------------------------------
 // Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
+// With the hardware lock held, before anything is drawn through the drawable's window (a
+// hardware batch's set-up, a swap, the first screen access of a software batch): the
+// window's clip list, client rectangle and bounds as the layout stands now. The window
+// manager changes and paints the layout under the same lock, so what is read here stays
+// true until the lock is let go, while the clip list the escape entry read may be older.
+// The Windows 95 build re-reads the list when the window watcher saw a change; a window
+// whose size no longer matches the drawable's buffers (they follow it at the next
+// attention) is then clipped to as one rectangle, never drawn unclipped at the old size.
+// The NT build reads nothing: the display driver serialises each call with the window
+// object's changes, and the call read the object at its start.
+void RefreshClipUnderLock(IcdDrawable* drawable);
 // Before the processor reads or writes the screen through the drawable's window: from here
 // to the end of the batch no window moves, so the window's clip list, checked here, stays
-// what the screen shows. The Windows 95 build takes the Win16 lock, which the window
-// manager holds while it changes and paints the layout, once a batch (the batch's end gives
-// it back), and re-reads the clip list under it when the window changed; outside a batch it
-// takes nothing. The NT build takes nothing: its display driver serialises its calls.
+// what the screen shows. The Windows 95 build takes the Win16 lock once a batch (the
+// batch's end gives it back) and reads the clip list under it (RefreshClipUnderLock);
+// outside a batch it takes nothing. The NT build takes nothing: its display driver
+// serialises its calls.
 void HoldScreen(IcdDrawable* drawable);
 
 // ---- contexts -----------------------------------------------------------------------------------

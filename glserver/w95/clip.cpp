@@ -1,6 +1,7 @@
 // The window's visible rectangles in the Windows 95 build: the swap's walk over the clip
-// list the DCI window watcher last gave the window record, and the screen held against
-// changes of the layout while a software batch reads and writes it.
+// list the DCI window watcher last gave the window record, the list read again under the
+// Win16 lock, and the screen held against changes of the layout while a software batch
+// reads and writes it.
 
 #include <cstring>
 
@@ -43,13 +44,23 @@ BatchScreenScope::~BatchScreenScope() {
     tBatchScreen = BatchScreen{outerOpen_, outerHeld_};
 }
 
-// The clip list the escape entry read before the batch may be older than the layout: a
-// window moved since, its desktop refilled, would otherwise take pixels drawn where the
-// window was. The window manager changes the layout under the Win16 lock; once this thread
-// holds it, the clip list read (or found unchanged) now stays true to the end of the batch.
+// A window moved since the escape entry read its clip list, its desktop refilled, would
+// otherwise take pixels drawn where the window was.
+void RefreshClipUnderLock(IcdDrawable* drawable) {
+    IcdWindow* window = drawable ? drawable->window : nullptr;
+    if (!window) return;
+    WindowRefreshClip(window);
+    // A trivial clip lets drawing cover the whole client area at the drawable's size: only
+    // while the two agree.
+    const RECT& client = window->clientRect;
+    const bool fits = client.right - client.left == drawable->bufferWidth &&
+                      client.bottom - client.top == drawable->bufferHeight;
+    if (window->clip.clipComplexity == DC_TRIVIAL && !fits) window->clip.clipComplexity = DC_RECT;
+}
+
 void HoldScreen(IcdDrawable* drawable) {
     if (!tBatchScreen.open || tBatchScreen.held) return;
     EnterHardwareCriticalSection(drawable);
     tBatchScreen.held = true;
-    if (drawable && drawable->window) WindowRefreshClip(drawable->window);
+    RefreshClipUnderLock(drawable);
 }

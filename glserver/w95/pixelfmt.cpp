@@ -122,6 +122,6 @@ BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
     IcdDrawable* drawable = window->drawable;
     if (!drawable || !(drawable->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
     HardwareLockHold lock(drawable);
-    WindowRefreshClip(window);
+    RefreshClipUnderLock(drawable);
     return SwapUnderLock(window, drawable);
 }

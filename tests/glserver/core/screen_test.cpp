@@ -1,7 +1,8 @@
-// Software drawing on the screen against changes of the window layout: the window manager
-// moves windows and paints what they uncover under the Win16 lock, so a batch that reads or
-// writes the screen with the processor, and a swap by software blit, hold that lock and
-// see the layout as it stands under it; batches that draw only into memory never wait for it.
+// Drawing on the screen against changes of the window layout: the window manager moves
+// windows and paints what they uncover under the Win16 lock, so a batch that reads or writes
+// the screen with the processor, a batch on the chip, and a swap by software blit or by the
+// chip, hold that lock and see the layout as it stands under it; software batches that draw
+// only into memory never wait for it.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,12 @@ namespace {
 
 using servertest::ServerFixture;
 
-// The OpenGL window's client area on the screen, and where a window moved over it lands.
+// The OpenGL window's client area on the screen, and where a window moved over it lands:
+// over its middle, which leaves four visible rectangles, or over its right part, which
+// leaves one.
 constexpr RECT kGl{20, 20, 84, 68};
 constexpr RECT kCover{40, 30, 72, 54};
+constexpr RECT kRightCover{60, 10, 100, 80};
 constexpr uint16_t kCoverPaint = 0x1234; // what the cover paints itself with (5-6-5)
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
@@ -31,30 +35,48 @@ void AddClear(sim::IcdBatch& b, float r, float g, float bl) {
     b.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
 }
 
-// Two triangles over the whole window, every vertex green.
-void AddGreenQuad(sim::IcdBatch& b) {
-    const IcdVertexGroup head{4, ICD_VTX_PACKED, 0};
+// One group of green vertices at window coordinates `at`.
+void AddGreen(sim::IcdBatch& b, uint32_t code, const std::vector<std::pair<float, float>>& at) {
+    const IcdVertexGroup head{(int16_t)at.size(), ICD_VTX_PACKED, 0};
     std::vector<uint8_t> group(reinterpret_cast<const uint8_t*>(&head), reinterpret_cast<const uint8_t*>(&head + 1));
-    const float w = (float)(kGl.right - kGl.left), h = (float)(kGl.bottom - kGl.top);
-    const float corners[4][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
-    for (const auto& c : corners) {
+    for (const auto& [x, y] : at) {
         IcdVertexData v;
-        v.x = c[0];
-        v.y = c[1];
+        v.x = x;
+        v.y = y;
         v.packedColor = 0xFF00FF00u;
         v.rgba[0] = v.rgba[2] = 0.0f;
         v.rgba[1] = v.rgba[3] = 1.0f;
         uint8_t bytes[96];
         group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, ICD_VTX_PACKED, v));
     }
-    b.addPrimitive(MSG_TriangleStrip, 1, group.data(), (uint32_t)group.size());
+    b.addPrimitive(code, 1, group.data(), (uint32_t)group.size());
+}
+
+// Two triangles over the whole window.
+void AddGreenQuad(sim::IcdBatch& b) {
+    const float w = (float)(kGl.right - kGl.left), h = (float)(kGl.bottom - kGl.top);
+    AddGreen(b, MSG_TriangleStrip, {{0, 0}, {w, 0}, {0, h}, {w, h}});
+}
+
+// Points on every fourth column and row of the window: the screen pixels they land on.
+constexpr int kPointStep = 4;
+bool OnPointGrid(int x, int y) { return (x - kGl.left) % kPointStep == 1 && (kGl.bottom - 1 - y) % kPointStep == 1; }
+void AddGreenPoints(sim::IcdBatch& b) {
+    std::vector<std::pair<float, float>> at;
+    for (int y = 1; y < kGl.bottom - kGl.top; y += kPointStep)
+        for (int x = 1; x < kGl.right - kGl.left; x += kPointStep) at.push_back({x + 0.5f, y + 0.5f});
+    AddGreen(b, MSG_Points, at);
 }
 
 class ScreenAndLayout : public ServerFixture {
 protected:
+    // The drawable's switches: in software unless asked.
+    explicit ScreenAndLayout(uint32_t hwAccel = 0, uint32_t hwDlp = 0) : hwAccel_(hwAccel), hwDlp_(hwDlp) {}
+
     void SetUp() override {
         ServerFixture::SetUp();
-        SetOptions("HWAccel", 0);
+        SetOptions("HWAccel", hwAccel_);
+        SetOptions("HWDlp", hwDlp_);
         gl_ = NewWindow(kGl.left, kGl.top, kGl.right - kGl.left, kGl.bottom - kGl.top);
         ASSERT_EQ(SetFormat(gl_, 2), 1);
         gc_ = Create(2);
@@ -62,11 +84,14 @@ protected:
         PlatLockOrderReset();
     }
 
-    // A batch of the messages `fill` adds, after the context's defaults.
-    int32_t Batch(const std::function<void(sim::IcdBatch&)>& fill) {
+    // A batch of the messages `fill` adds, after the context's defaults (or, not `fresh`, on
+    // the state the last batch left).
+    int32_t Batch(const std::function<void(sim::IcdBatch&)>& fill, bool fresh = true) {
         sim::IcdBatch batch;
-        batch.addWord(MSG_InitDDContext, 0);
-        batch.addWord(MSG_ShadingModel, GL_SMOOTH);
+        if (fresh) {
+            batch.addWord(MSG_InitDDContext, 0);
+            batch.addWord(MSG_ShadingModel, GL_SMOOTH);
+        }
         fill(batch);
         return client_.attention(gl_, batch);
     }
@@ -102,23 +127,66 @@ protected:
     }
 
     // The cover moves over the OpenGL window and paints itself.
-    void CoverTheWindow() {
-        ASSERT_TRUE(SetWindowPos(cover_, HWND_TOP, kCover.left, kCover.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE));
+    void CoverTheWindow(const RECT& cover = kCover) {
+        const int w = cover.right - cover.left, h = cover.bottom - cover.top;
+        ASSERT_TRUE(SetWindowPos(cover_, HWND_TOP, cover.left, cover.top, w, h, SWP_NOACTIVATE));
         sim::Board& b = machine_.board();
-        b.FillRect(b.ScreenOffset(), b.ScreenPitch(), kCover.left, kCover.top, kCover.right - kCover.left,
-                   kCover.bottom - kCover.top, kCoverPaint);
+        b.FillRect(b.ScreenOffset(), b.ScreenPitch(), cover.left, cover.top, w, h, kCoverPaint);
     }
 
-    // The OpenGL window shows `colour` wherever the cover does not lie, and the cover its own.
-    void ExpectWindowAndCover(uint16_t colour) {
+    // Once the chip has done what it was given, the OpenGL window shows `colour` wherever
+    // the cover does not lie and `drawn` holds (everywhere without it), black elsewhere, and
+    // the cover its own.
+    void ExpectWindowAndCover(uint16_t colour, const RECT& cover = kCover, bool (*drawn)(int, int) = nullptr) {
+        machine_.board().RunPending();
         for (int y = kGl.top; y < kGl.bottom; ++y)
-            for (int x = kGl.left; x < kGl.right; ++x)
-                ASSERT_EQ(machine_.board().ScreenPixel(x, y), Inside(kCover, x, y) ? kCoverPaint : colour)
-                    << "screen pixel " << x << ", " << y;
+            for (int x = kGl.left; x < kGl.right; ++x) {
+                const uint16_t want = Inside(cover, x, y) ? kCoverPaint : !drawn || drawn(x, y) ? colour : 0;
+                ASSERT_EQ(machine_.board().ScreenPixel(x, y), want) << "screen pixel " << x << ", " << y;
+            }
+    }
+
+    // The OpenGL window made smaller while a call waits for the lock: its drawable keeps the
+    // old size until the next attention, and the call draws within what is left of the
+    // window, never over the desktop the window uncovered.
+    void ExpectDrawingToKeepToAShrunkWindow() {
+        constexpr RECT kSmall{kGl.left, kGl.top, kGl.left + 40, kGl.top + 30};
+        const struct {
+            const char* what;
+            void (*draw)(sim::IcdBatch&);
+            uint16_t colour;
+        } kCases[] = {
+            {"a clear", [](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }, 0xF800},
+            {"triangles", AddGreenQuad, 0x07E0},
+        };
+        const auto resize = [this](const RECT& r) {
+            ASSERT_TRUE(SetWindowPos(gl_, 0, 0, 0, r.right - r.left, r.bottom - r.top,
+                                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+        };
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.what);
+            resize(kGl);
+            const auto onFront = [&c](sim::IcdBatch& b) {
+                b.addWord(MSG_DrawBuffer, GL_FRONT);
+                c.draw(b);
+            };
+            // The batch before lets the drawable follow the window back to its full size.
+            const bool waited = CallWhileTheLayoutChanges([&] { EXPECT_EQ(Batch([](sim::IcdBatch&) {}), 1); },
+                                                          [&] { return Batch(onFront); }, [&] { resize(kSmall); });
+            EXPECT_TRUE(waited) << "the call drew while the window manager held the lock";
+            machine_.board().RunPending();
+            for (int y = kGl.top; y < kGl.bottom; ++y)
+                for (int x = kGl.left; x < kGl.right; ++x)
+                    if (Inside(kSmall, x, y))
+                        ASSERT_EQ(machine_.board().ScreenPixel(x, y), c.colour) << "screen pixel " << x << ", " << y;
+                    else
+                        ASSERT_NE(machine_.board().ScreenPixel(x, y), c.colour) << "screen pixel " << x << ", " << y;
+        }
     }
 
     HWND gl_ = 0, cover_ = 0;
     IcdContext* gc_ = nullptr;
+    uint32_t hwAccel_, hwDlp_;
 };
 
 // A window moved over the OpenGL window while a call waits for the lock: the call draws
@@ -161,6 +229,66 @@ TEST_F(ScreenAndLayout, DrawingOnTheScreenWaitsForTheLayoutAndDrawsAroundWhatCha
     char first[160];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
 }
+
+TEST_F(ScreenAndLayout, DrawingOnTheScreenKeepsToAWindowMadeSmallerWhileItWaited) {
+    ExpectDrawingToKeepToAShrunkWindow();
+}
+
+// The chip draws through the layout as it stands once the batch holds the lock: a window
+// moved over the OpenGL window while a hardware batch waits for the lock is drawn around,
+// by the chip where one rectangle stays visible, in software where more do. By direct
+// register writes (0) and by display list (1).
+class ChipAndLayout : public ScreenAndLayout, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    ChipAndLayout() : ScreenAndLayout(1, GetParam()) {}
+};
+
+TEST_P(ChipAndLayout, AHardwareBatchWaitsForTheLayoutAndDrawsAroundWhatChanged) {
+    // Each drawing call runs on the state a batch before it validated with the window
+    // uncovered; that batch leaves the front buffer black.
+    const auto validatedOnFront = [this](void (*draw)(sim::IcdBatch&)) {
+        return [this, draw](sim::IcdBatch& b) {
+            b.addWord(MSG_DrawBuffer, GL_FRONT);
+            draw(b);
+            AddClear(b, 0.0f, 0.0f, 0.0f);
+        };
+    };
+    const auto onTheSameState = [this](void (*draw)(sim::IcdBatch&)) {
+        return [this, draw] { return Batch(draw, false); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(sim::IcdBatch&)> before;
+        std::function<int32_t()> call;
+        uint16_t colour;
+        bool (*drawn)(int, int);
+    } kCases[] = {
+        {"a clear of the front buffer", validatedOnFront([](sim::IcdBatch&) {}),
+         onTheSameState([](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }), 0xF800, nullptr},
+        {"triangles on the front buffer", validatedOnFront(AddGreenQuad), onTheSameState(AddGreenQuad), 0x07E0,
+         nullptr},
+        {"points on the front buffer", validatedOnFront(AddGreenPoints), onTheSameState(AddGreenPoints), 0x07E0,
+         OnPointGrid},
+        {"a swap by the chip", [](sim::IcdBatch& b) { AddClear(b, 0.0f, 0.0f, 1.0f); },
+         [this] { return client_.swapBuffers(gl_); }, 0x001F, nullptr},
+    };
+    for (const RECT& cover : {kCover, kRightCover})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", the cover at " << cover.left << ", " << cover.top);
+            ASSERT_TRUE(SetWindowPos(cover_, 0, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+            const bool waited = CallWhileTheLayoutChanges([&] { EXPECT_EQ(Batch(c.before), 1); }, c.call,
+                                                          [&] { CoverTheWindow(cover); });
+            EXPECT_TRUE(waited) << "the call drew while the window manager held the lock";
+            ASSERT_EQ(DrawableOf(gl_)->HWAccel, 1u);
+            ExpectWindowAndCover(c.colour, cover, c.drawn);
+        }
+    char first[160];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
+}
+
+TEST_P(ChipAndLayout, AHardwareBatchKeepsToAWindowMadeSmallerWhileItWaited) { ExpectDrawingToKeepToAShrunkWindow(); }
+
+INSTANTIATE_TEST_SUITE_P(DirectAndDisplayList, ChipAndLayout, ::testing::Values(0u, 1u));
 
 // A batch that draws only into the back buffer and reads it back touches no screen: it
 // runs to its end while the window manager holds the lock.
