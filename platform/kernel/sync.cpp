@@ -32,8 +32,13 @@ constexpr int kRanks = kLockRankGdi + 1;
 // Locks of each rank the calling thread holds (recursive entries count each).
 __thread int t_ranksHeld[kRanks];
 
-const char* const kRankNames[kRanks] = {"", "the loader lock", "a critical section", "the Win16 lock",
-                                        "USER's lock", "GDI's lock"};
+const char* const kRankNames[kRanks] = {"",
+                                        "the loader lock",
+                                        "a critical section",
+                                        "the Win16 lock",
+                                        "a lock under the Win16 lock",
+                                        "USER's lock",
+                                        "GDI's lock"};
 
 std::atomic<unsigned> g_orderFaults{0};
 std::mutex g_firstFaultMutex;

@@ -11,8 +11,11 @@
 //                              DirectDraw call, a change of window positions, visibility or
 //                              clip regions and the painting of what it uncovers, GDI's
 //                              drawing on the screen
-//   4. USER's lock             the window manager's tables
-//   5. GDI's locks             the DC table, then the drawing side (gdi_internal.h)
+//   4. a library's locks       a library's own lock over what it keeps of the board for the
+//      under the Win16 lock    chip's users (a cache of board memory): a path that needs
+//                              both takes the Win16 lock first
+//   5. USER's lock             the window manager's tables
+//   6. GDI's locks             the DC table, then the drawing side (gdi_internal.h)
 //
 // So nothing calls the loader holding a critical section or the Win16 lock (a library
 // resolves what it needs when it attaches), a window procedure, hook or other call-out of USER
@@ -31,8 +34,9 @@ enum PlatLockRank {
     kLockRankLoader = 1,
     kLockRankSection = 2,
     kLockRankWin16 = 3,
-    kLockRankUser = 4,
-    kLockRankGdi = 5,
+    kLockRankUnderWin16 = 4,
+    kLockRankUser = 5,
+    kLockRankGdi = 6,
 };
 
 // Before blocking on a lock of `rank`: checks the order against what the thread holds.
