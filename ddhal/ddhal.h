@@ -111,6 +111,9 @@ struct DdhalGlobals {
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
     ChipWatchRecord chipWatch;
+    // Board memory given back while the chip may still use it: allocator handles, freed
+    // once the chip is seen to have run everything it was given (BoardMemFree).
+    ChipKeptAside<uint32_t, 1024> keptAside;
 
     // Flips.
     uint32_t flipSequence;

@@ -84,7 +84,12 @@ void SetDisplayStartNow(uintptr_t address) {
 }
 
 void ResetDisplayStart() {
-    WaitEngineIdle();
+    // A chip that never finishes does not keep the display on a surface that goes: what it
+    // may still draw there is kept aside by the surface's free, not handed on.
+    try {
+        WaitEngineIdle();
+    } catch (const ChipTimeout&) {
+    }
     SetDisplayStartNow(Shared().primaryAddress);
 }
 

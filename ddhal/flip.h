@@ -17,7 +17,7 @@ DWORD WINAPI WaitForVerticalBlank(DDHAL_WAITFORVERTICALBLANKDATA* d);
 // the surface last flipped to; else DD_OK.
 HRESULT CheckFlipPending(uintptr_t address);
 void SetDisplayStartNow(uintptr_t address);
-// Waits for the engine, then shows the primary surface.
+// Waits for the engine, then shows the primary surface (also when the wait runs out).
 void ResetDisplayStart();
 // No flip queued and none seen (a new primary chain).
 void ResetFlipState();

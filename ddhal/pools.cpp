@@ -191,6 +191,8 @@ BOOL ProcessDetach() {
     DestroyTexturePool();
     DestroyContextPool();
     DestroySurfacePool();
+    // The allocator outlives the driver: what the chip was done with goes back to it.
+    BoardMemReleaseKept();
     DestroySharedHeap();
     return TRUE;
 }

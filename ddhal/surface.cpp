@@ -362,13 +362,30 @@ bool HasPixels(const DDHAL_CREATESURFACEDATA* d) {
 
 // ---- memory ---------------------------------------------------------------------------------------
 
+namespace {
+void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
+} // namespace
+
+// Memory kept aside comes back first once the chip has run everything; when the allocator
+// has no room while some is kept aside, the chip is waited for (by the rule of every wait)
+// and the allocation tried again.
 uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
-    const WORD h = DMMAlloc(size, kDmmFlags, 0);
+    gDD.keptAside.Release(gDD.registers, &GiveToAllocator);
+    WORD h = DMMAlloc(size, kDmmFlags, 0);
+    if (h == DMM_NO_HANDLE && gDD.keptAside.ReleaseAfterWait(gDD.registers, &GiveToAllocator))
+        h = DMMAlloc(size, kDmmFlags, 0);
     *handle = h;
     return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
 }
 
-void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) { DMMFree((WORD)handle); }
+// Every block of board memory goes back through here, whoever drew with it (surfaces, Z
+// buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
+// buffer, hidden flip buffers): while the chip may still read or write it, it is kept aside.
+void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
+    gDD.keptAside.GiveBack(gDD.registers, handle, &GiveToAllocator);
+}
+
+void BoardMemReleaseKept() { gDD.keptAside.Release(gDD.registers, &GiveToAllocator); }
 
 uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
     record->memoryHandle = kNonLocalHeap;
@@ -462,8 +479,8 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
 }
 
 // The runtime frees the surface's objects whatever this answers: every path forgets the
-// surface, the one that waits for the engine even when the wait runs out (its guard then
-// answers DDERR_GENERIC).
+// surface, and memory the chip may still draw into is kept aside (BoardMemFree), so a chip
+// that never finishes costs the wait and changes no answer.
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     FreeStagingBuffer();
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
@@ -482,8 +499,9 @@ DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
         ForgetRecord(g);
         return Handled(&d->ddRVal, IsYuvFormat(g->ddpfSurface) ? DD_OK : DDERR_INVALIDPIXELFORMAT);
     }
-    // The display leaves the surface and the engine is done with its memory before it goes.
-    AfterWait(&ResetDisplayStart, [d, r] { ForgetPlainSurface(d, r); });
+    // The display leaves the surface before it goes.
+    ResetDisplayStart();
+    ForgetPlainSurface(d, r);
     d->ddRVal = DD_OK;
     // The runtime finishes the primary's destruction.
     return (caps & DDSCAPS_PRIMARYSURFACE) ? DDHAL_DRIVER_NOTHANDLED : DDHAL_DRIVER_HANDLED;

@@ -85,9 +85,14 @@ WINEXPORT BOOL WINAPI IcdSwapBuffers(SURFOBJ* surface, WNDOBJ* wo) {
     if (!surface || Refused(DeviceOf(surface)) || !wo) return FALSE;
     auto* d = static_cast<IcdDrawable*>(wo->pvConsumer);
     if (!d || !(d->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
-    if (d->HWAccel && d->window) {
-        if (gHwBackend.swapBuffers(d->window, d)) return TRUE;
-        if (!AwaitChipBeforeCopy(d)) return FALSE;
+    // A wait on the chip that runs out refuses the swap.
+    try {
+        if (d->HWAccel && d->window) {
+            if (gHwBackend.swapBuffers(d->window, d)) return TRUE;
+            if (!AwaitChipBeforeCopy(d)) return FALSE;
+        }
+        return EngineSwap(surface, wo, d);
+    } catch (const ChipTimeout&) {
+        return FALSE;
     }
-    return EngineSwap(surface, wo, d);
 }

@@ -115,7 +115,8 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 // hands over half of this batch.
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
-    d->engineBusy = 0;
+    // What the chip was handed stays with it: the drawable is idle only once a wait sees it run.
+    d->engineBusy = 1;
     NtDeviceRecord* device = d->dlpControl;
     if (!device || !device->currentRing) return;
     NtRingDescriptor* r = device->currentRing;

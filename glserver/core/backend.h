@@ -43,6 +43,8 @@ struct HwBackendOps {
     uint32_t (*readPixel)(IcdDrawable* drawable, int32_t x, int32_t y);
 
     // ---- the 2D engine: 1 when done, 0 when software must do it ----------------------------
+    // The swap throws ChipTimeout when a wait on the chip ran out (the ring reset, the lock
+    // given back): the swap is refused, not left to the processor.
     uint32_t (*swapBuffers)(IcdWindow* window, IcdDrawable* drawable);
     uint32_t (*clearFrontBuffer)(DDContext* dd, IcdDrawable* drawable, int32_t width, int32_t height,
                                  const float* color);
@@ -63,9 +65,9 @@ struct HwBackendOps {
 extern const HwBackendOps gHwBackend;
 
 // Before the processor copies a back buffer the chip draws, once the chip's own copy
-// declined: waits for the chip whatever `engineBusy` says (a wait on the chip that ran out
-// cleared it, while the chip, run again by the next user of the ring, may still draw the
-// frame). False when the chip was given up: the copy would show a frame it never finished.
+// declined: waits for the chip whatever `engineBusy` says (the chip, run again by the next
+// user of the ring, may still draw the frame). False when the chip was given up: the copy
+// would show a frame it never finished.
 inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
     try {
         gHwBackend.flushPipeline(drawable);
@@ -78,7 +80,9 @@ inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
 
 // The engine-busy rule: before the processor touches board memory for a drawable, wait
 // for the chip when it may still be drawing there. The test is inline: most accesses find
-// the engine idle.
+// the engine idle. `engineBusy` stays set after a wait on the chip ran out (the chip keeps
+// what it was handed), so the next access waits again (for the grace while the chip is
+// given up) and a wait that runs out throws ChipTimeout, which the batch or swap answers.
 inline void WaitForEngineIfBusy(IcdDrawable* drawable) {
     if (drawable && drawable->engineBusy) {
         gHwBackend.flushPipeline(drawable);

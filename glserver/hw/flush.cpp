@@ -20,10 +20,12 @@ void HwFlushPipeline(IcdDrawable* d) {
     AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
 }
 
+// The drawable is marked idle once the chip is: a wait that runs out leaves it busy, with its
+// ring in use, so that the processor's next access waits for the chip again.
 uint32_t HwDLPFlush(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
+    HwWaitEngineIdle(d);
     d->dlpUsed = 0;
     d->engineBusy = 0;
-    HwWaitEngineIdle(d);
     return 1;
 }

@@ -300,8 +300,9 @@ uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
     if (!d->HWAccel) return 0;
     d->engineBusy = 1;
     EnterHardwareCriticalSection(d);
-    // A wait on the chip that runs out drops what the chip was never given, gives the lock
-    // back and leaves the copy to the caller's blit.
+    // A wait on the chip that runs out drops what the chip was never given and gives the
+    // lock back; the swap is refused (the processor's copy would only wait for the same
+    // chip again, and show a frame it never finished).
     try {
         const uint32_t result = SwapUnderLock(window, d);
         LeaveHardwareCriticalSection(d);
@@ -309,7 +310,7 @@ uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
     } catch (const ChipTimeout&) {
         HwRingReset(d);
         LeaveHardwareCriticalSection(d);
-        return 0;
+        throw;
     }
 }
 

@@ -57,6 +57,7 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
-    d->engineBusy = 0;
+    // What the chip was handed stays with it: the drawable is idle only once a wait sees it run.
+    d->engineBusy = 1;
     if (d->dlpControl) DlpDropUnhanded(*d->dlpControl);
 }

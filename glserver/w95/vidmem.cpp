@@ -36,8 +36,8 @@ struct CacheGuard {
 
 // Before board memory changes hands the engine must be done with it. A drawable that
 // never got a board description has no engine to wait for. A chip that never finishes is
-// given up (the ring keeps only what it was given) and the memory changes hands all the
-// same: the caller is freeing it and must not be held.
+// given up (the ring keeps only what it was given) and the caller is not held: the memory
+// it frees is kept aside until the chip is seen to have run everything (GiveBack).
 //
 // The drawable's resize and free come outside batches, and the DirectDraw driver hands its
 // lists over through the same ring record under the hardware lock: the kick and the reset
@@ -56,8 +56,30 @@ void WaitForEngine(IcdDrawable* d) {
     }
 }
 
+void FreeBlock(HDC dc, const IcdOffscreenBlock* block) {
+    ExtEscape(dc, ESC_ICD_FREE_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
+}
+
+// Blocks given back while the chip may still draw into them or read them, the process's
+// own; the escape lock serialises every free and allocation.
+ChipKeptAside<IcdOffscreenBlock, 2 * TX_SLOTS> gKeptAside;
+
+// The display driver's free, through `dc`.
+auto FreeThrough(HDC dc) {
+    return [dc](const IcdOffscreenBlock& b) { FreeBlock(dc, &b); };
+}
+
+// Gives a block back to the display driver, or keeps it aside while the chip may use it.
+void GiveBack(const IcdDrawable* d, HDC dc, const IcdOffscreenBlock& block) {
+    gKeptAside.GiveBack(d->registerBase, block, FreeThrough(dc));
+}
+
+// Before an allocation, what the chip is done with goes back to the display driver.
+void ReleaseKept(const IcdDrawable* d, HDC dc) { gKeptAside.Release(d->registerBase, FreeThrough(dc)); }
+
 uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
     if (HDC dc = GetDC(0)) {
+        ReleaseKept(d, dc);
         block->size = size;
         ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
                   reinterpret_cast<LPSTR>(block));
@@ -69,10 +91,6 @@ uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
     return nullptr;
 }
 
-void FreeBlock(HDC dc, const IcdOffscreenBlock* block) {
-    ExtEscape(dc, ESC_ICD_FREE_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
-}
-
 void AllocBlock(HDC dc, IcdOffscreenBlock* block) {
     ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
               reinterpret_cast<LPSTR>(block));
@@ -81,6 +99,8 @@ void AllocBlock(HDC dc, IcdOffscreenBlock* block) {
 uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
 
 } // namespace
+
+void HwForgetKeptAside() { gKeptAside.Forget(); }
 
 void TextureCacheLock() {
     PlatLockTaking(kLockRankUnderWin16);
@@ -102,8 +122,8 @@ void HwFreeBuffers(IcdDrawable* drawable) {
     HDC dc = GetDC(0);
     WaitForEngine(drawable);
     if (dc) {
-        if (drawable->backBlock.handle) FreeBlock(dc, &drawable->backBlock);
-        if (drawable->depthBlock.handle) FreeBlock(dc, &drawable->depthBlock);
+        if (drawable->backBlock.handle) GiveBack(drawable, dc, drawable->backBlock);
+        if (drawable->depthBlock.handle) GiveBack(drawable, dc, drawable->depthBlock);
         ReleaseDC(0, dc);
     }
     drawable->backBlock.handle = 0;
@@ -129,7 +149,7 @@ uint32_t HwFreeTextures(IcdDrawable* drawable) {
         drawable->textureBlock.offset = 0;
     }
     if (dc) {
-        for (const IcdOffscreenBlock& block : blocks) FreeBlock(dc, &block);
+        for (const IcdOffscreenBlock& block : blocks) GiveBack(drawable, dc, block);
         ReleaseDC(0, dc);
     }
     return 0;
@@ -176,9 +196,10 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, u
         victim.owner->textureBlock.offset = 0;
         WaitForEngine(drawable);
         const IcdOffscreenBlock freed{victim.size, victim.handle, victim.offset};
-        FreeBlock(dc, &freed);
+        GiveBack(drawable, dc, freed);
         victim = TextureCacheSlot{};
     }
+    ReleaseKept(drawable, dc);
     block.size = size;
     AllocBlock(dc, &block);
     if (block.handle == -1) {

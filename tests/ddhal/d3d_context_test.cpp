@@ -224,7 +224,8 @@ TEST(ContextDestroy, AHandleNotInUseIsReportedAndChangesNothing) {
 
 // The runtime forgets a context whatever ContextDestroy answers. On a hung chip the wait for
 // the engine runs out and the call answers the error, but the context goes all the same,
-// with its textures and its supersampled buffers.
+// with its textures and its supersampled buffers; their memory, which the chip may still
+// use, goes back once the chip has run again.
 TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
     D3dRig rig(SmallRing());
     const ULONG_PTR h = rig.Context(rig.Target());
@@ -241,10 +242,12 @@ TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
     }();
     rig.Hang();
     EXPECT_EQ(rig.rt->ContextDestroy(h).result, DDERR_GENERIC);
-    rig.Resume();
     EXPECT_EQ(LookupContext(h), nullptr);
     EXPECT_EQ(LookupTexture(t), nullptr);
     EXPECT_EQ(gDD.d3d.liveContexts, 0u);
+    EXPECT_NE(LiveBlocks(), withSurfaces) << "kept aside while the chip may still use them";
+    rig.Resume();
+    rig.AllocateOnce();
     EXPECT_EQ(LiveBlocks(), withSurfaces) << "its buffers and the palette went back";
 }
 

@@ -572,9 +572,9 @@ TEST(SceneCapture, ABoundPalettisedTextureLoadsItsPaletteFromItsNewBuffer) {
 }
 
 // The runtime frees a surface's objects whatever DestroySurface answers, so nothing of the
-// surface may stay behind it: neither when a mode change had left it without memory (the
-// destroy answers DD_OK) nor when the wait for a hung chip runs out (the destroy answers
-// DDERR_GENERIC). Its record goes, every block it held goes back, and the next mode change,
+// surface may stay behind it: neither when a mode change had left it without memory nor when
+// the wait for a hung chip runs out (both destroys answer DD_OK). Its record goes, every block
+// it held goes back (on a hung chip once the chip has run again), and the next mode change,
 // which walks the records, finds none of it.
 TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
     struct Case {
@@ -605,8 +605,9 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
             // chain's memory round).
             for (sim::DdSurface* s : made) {
                 rig.Hang();
-                EXPECT_EQ(rig.rt->DestroySurfaces({s}).result, DDERR_GENERIC);
+                EXPECT_EQ(rig.rt->DestroySurfaces({s}).result, DD_OK);
             }
+            EXPECT_NE(LiveBlocks(), left) << "kept aside while the chip may still draw into it";
         } else {
             rig.data().revalidate = 1;
             PlatCardHeapFailAllocations(1, 1); // the target's memory, not this surface's
@@ -617,6 +618,7 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
             EXPECT_TRUE(rig.rt->DestroySurfaces(made).Ok());
         }
         rig.Resume();
+        if (k.hung) rig.AllocateOnce();
         for (uint32_t r : records) EXPECT_EQ(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r;
         EXPECT_EQ(LiveBlocks(), left);
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u);

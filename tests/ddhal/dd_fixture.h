@@ -200,6 +200,13 @@ public:
         board().SetSpinLimit(kSpinLimit);
         board().SetMode(sim::EngineMode::Immediate);
     }
+    // The next call that takes board memory: a small surface made and destroyed. What the
+    // driver kept aside while the chip might still use it goes back there, once the chip has
+    // run everything.
+    void AllocateOnce() {
+        sim::DdSurface* s = Offscreen(8, 8);
+        EXPECT_TRUE(rt->DestroySurfaces({s}).Ok());
+    }
 
     // ---- what the board received -------------------------------------------------------------------
     std::vector<uint32_t> Headers() {

@@ -106,8 +106,10 @@ TEST(CommandRing, HandsOverAsEveryWriterOfTheRingDoes) {
     }
 }
 
-// Far behind, the chip would still be reading a buffer the ring comes round to: each switch
-// waits until the chip has left it, so 400 fills on a small ring lose no packet.
+// Far behind, the chip would still be reading a buffer the ring comes round to: a driver that
+// went round the ring without waiting for the chip (neither for the start it gave last nor
+// for the buffer it comes back to) would write over packets the chip has not read. 400 fills
+// on a small ring lose none. (The switch's own wait is the next test's.)
 TEST(CommandRing, AnEngineFarBehindLosesNoPacket) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x200});
     sim::DdSurface* s = rig.Offscreen(64, 64);
@@ -167,30 +169,34 @@ TEST(CommandRing, ComingRoundToTheBufferTheChipIsInWaitsUntilItLeaves) {
     }
 }
 
-// A chip that keeps working, one packet every 300 polls (a buffer keeps the driver waiting
-// more than a second of the machine's clock), is never given up: every fill, every
-// DrawPrimitives call and a DestroySurface that waits for the engine behind them answer
-// DD_OK, and none of their work is lost.
+// A chip that keeps working at the pace of its slowest packet, for longer than twice the
+// bound of a wait, is never given up: every fill, every DrawPrimitives call and a
+// DestroySurface that waits for the engine behind them answer DD_OK, and none of their work
+// is lost. A small ring keeps the bound short.
 TEST(CommandRing, ASlowChipLosesNoFillAndNoTriangle) {
-    D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x8000});
+    D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     sim::Board& b = rig.board();
     sim::DdSurface* s = rig.Offscreen(64, 64);
     sim::DdSurface* spare = rig.Offscreen(16, 16);
     const ULONG_PTR h = rig.Context(rig.Target(64, 32));
-    constexpr uint32_t kFills = 2000, kTriangles = 500, kCalls = 2;
+    constexpr uint32_t kFills = 48, kTriangles = 12, kCalls = 2;
     std::vector<D3DTLVERTEX> v;
     for (uint32_t i = 0; i < 3 * kTriangles; ++i) v.push_back(Vertex(i % 3 == 1 ? 63.0f : 0.0f, (float)(i % 3 == 2 ? 31 : i % 29)));
     sim::DdPrimitiveStream stream;
     stream.Add(D3DPT_TRIANGLELIST, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}, v);
     stream.End();
+    const uint32_t pollsPerPacket = kChipPacketMs * sim::Board::kReadsPerMillisecond;
     b.SetRasterise(false);
-    ringtest::RunSlowly(b, 300);
+    ringtest::RunSlowly(b, pollsPerPacket);
+    b.SetSpinLimit(2 * pollsPerPacket); // a packet's polls are no hang
     b.ClearLogs();
+    const DWORD since = GetTickCount();
     for (uint32_t n = 0; n < kFills; ++n) ASSERT_TRUE(rig.Fill(s, Rect(n % 64, n / 64, 1, 1), n).Ok()) << "fill " << n;
     for (uint32_t n = 0; n < kCalls; ++n) ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok()) << "call " << n;
     ASSERT_GT(b.Ring().queued, 0u) << "the chip is still behind";
     EXPECT_TRUE(rig.rt->DestroySurfaces({spare}).Ok());
     EXPECT_EQ(b.Ring().queued, 0u) << "the destroy waited for it";
+    EXPECT_GT(ringtest::MsSince(since), 2 * ChipWaitBound()) << "the chip's work did not outlast the bound";
     b.RunPending();
     EXPECT_EQ(b.DrawEvents().size(), kCalls * kTriangles);
     for (uint32_t n = 0; n < kFills; ++n) ASSERT_EQ(rig.Pixel(s, n % 64, n / 64), n) << "fill " << n;
@@ -251,6 +257,63 @@ TEST(CommandRing, ARhythmicChipLosesNoFillAndIsGivenUpOnlyAsTheWaitsAllow) {
                     if (rig.Pixel(s, x, y) != n + 1) return false;
             return true;
         });
+}
+
+// ---- memory the chip may still use ------------------------------------------------------------
+
+// On a stopped chip, work queued into a surface or a texture that then goes (destroyed by
+// the application, or with its process) never reaches memory handed to a new surface: once
+// the chip runs again, the new surface keeps what was written into it. Each destroy answers
+// as it does on a running chip.
+TEST(ChipMemory, WorkQueuedIntoMemoryThatGoesNeverReachesTheNextOwner) {
+    struct Case {
+        const char* what;
+        DWORD caps;       // of the surface the work goes into
+        bool draw;        // a Direct3D quad over it, else a colour fill
+        bool processEnds; // else the application destroys it
+    } cases[] = {
+        {"fill into an off-screen surface", DDSCAPS_OFFSCREENPLAIN, false, false},
+        {"fill into a texture", DDSCAPS_TEXTURE, false, false},
+        {"fill into a surface of a process that ends", DDSCAPS_OFFSCREENPLAIN, false, true},
+        {"draw into a render target", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, true, false},
+        {"draw into a render target of a process that ends", DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D3dRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x400});
+        sim::Board& b = rig.board();
+        const DWORD first = rig.rt->CurrentProcess();
+        const DWORD owner = k.processEnds ? rig.rt->StartProcess() : first;
+        sim::DdSurface* s = rig.Offscreen(64, 64, k.caps);
+        const ULONG_PTR h = k.draw ? rig.Context(s) : 0;
+        const std::vector<D3DTLVERTEX> quad = {Vertex(0, 0, 0.5f, 0, 0, 0xFFFF0000), Vertex(64, 0, 0.5f, 0, 0, 0xFFFF0000),
+                                               Vertex(0, 64, 0.5f, 0, 0, 0xFFFF0000), Vertex(64, 64, 0.5f, 0, 0, 0xFFFF0000)};
+        auto work = [&] {
+            return k.draw ? rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLESTRIP, quad.data(), 4)
+                          : rig.Fill(s, Rect(0, 0, 64, 64), 0x1234);
+        };
+        rig.ring().writeOffset = rig.ring().limitOffset; // the next operation starts a fresh buffer,
+        ASSERT_TRUE(work().Ok());                        // whose start the chip takes
+        ringtest::Stop(b);
+        ASSERT_TRUE(work().Ok()) << "queued on the stopped chip";
+        if (k.processEnds) {
+            rig.rt->SwitchProcess(first);
+            rig.rt->EndProcess(owner);
+        } else {
+            if (k.draw) rig.rt->ContextDestroy(h); // the runtime holds a context's target until then
+            EXPECT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+        }
+
+        sim::DdSurface* next = rig.Offscreen(64, 64);
+        rig.Paint(next, 64, 64);
+        rig.Resume();
+        b.RunPending();
+        uint32_t overwritten = 0;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) overwritten += rig.Pixel(next, x, y) != DdRig::Pattern(x, y);
+        EXPECT_EQ(overwritten, 0u) << "pixels of the new surface the old work reached";
+        EXPECT_TRUE(b.Faults().empty());
+    }
 }
 
 TEST(CommandRing, WithoutAnEngineAKickWritesNeitherTailWordsNorRegisters) {
@@ -413,8 +476,9 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
 }
 
-// A chip both drivers find stopped: each gives it up within its bound (each by its own
-// waits' judgement, kept in its own data), and once the chip runs both draw again.
+// A chip both drivers find stopped: each gives it up after its whole bound (each by its own
+// waits' judgement, kept in its own data: the OpenGL server's give-up does not shorten this
+// driver's wait to the grace), and once the chip runs both draw again.
 TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     const std::vector<sim::DdSurface*> screen = rig.Primary(0);
@@ -427,6 +491,7 @@ TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
     EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
     since = GetTickCount();
     EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC);
+    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound()) << "this driver's wait took another's give-up for its own";
     EXPECT_LE(ringtest::MsSince(since), ChipWaitBound() + 2);
 
     rig.board().SetMode(sim::EngineMode::Immediate);

@@ -35,6 +35,7 @@ struct FreshEngine {
     FreshEngine() {
         PlatNtReset();
         ModuleChipWatch() = ChipWatchRecord{};
+        HwForgetKeptAside();
     }
 };
 

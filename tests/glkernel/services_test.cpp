@@ -8,6 +8,7 @@
 
 #include "ddcontext.h"
 #include "hw/hw_regs.h"
+#include "held_work.h"
 #include "hw/hw_ring.h"
 #include "hw/hwmem.h"
 #include "nt_fixture.h"
@@ -247,8 +248,10 @@ TEST_F(NtRing, HandsOverAsEveryWriterOfTheRingDoes) {
     }
 }
 
-// Far behind, the chip would still be reading a buffer the ring comes round to: the switch
-// waits until the chip has left it, and no packet is overwritten before it ran.
+// Far behind, the chip would still be reading a buffer the ring comes round to: a writer
+// that went round the ring without waiting for the chip (neither for the start it gave last
+// nor for the buffer it comes back to) would write over packets before they ran. None is.
+// (The switch's own wait: NtRingReuse.)
 TEST_F(NtRing, AnEngineFarBehindLosesNoPacket) {
     sim::Board& b = machine_.board();
     ringtest::RunFarBehind(b);
@@ -337,6 +340,22 @@ TEST_F(NtRing, OnAHungChipEveryWaitEndsWithinItsBound) {
     }
 }
 
+// A ring of small buffers keeps the bound of the waits short.
+class NtSmallRing : public NtFixture {
+protected:
+    NtSmallRing() : NtFixture(2, {}, 0x200) { NtRingTellWaits(&driver_.device()); }
+};
+
+// As in the Windows 95 build: after a give-up and a ring reset the drawable is not taken for
+// idle, and the processor waits for what the chip was handed (tests/support/held_work.h).
+TEST_F(NtSmallRing, AfterAResetTheProcessorWaitsForWhatTheChipWasHanded) {
+    IcdDrawable d{};
+    d.dlpControl = &driver_.device();
+    d.registerBase = machine_.board().RegisterBase();
+    d.HWDlp = 1;
+    ringtest::ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(machine_.board(), &d);
+}
+
 TEST_F(NtRing, ADrainClearsTheDrainWordAndWaitsForTheChip) {
     Device().drainWord = 5;
     Device().heapRelease = 1;
@@ -367,6 +386,64 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
     EXPECT_EQ(d->flavour.backBlock, nullptr);
     EXPECT_EQ(d->backBlock.handle, 0);
     driver_.device().enabled = 1;
+}
+
+// As in the Windows 95 build: a block freed while the stopped chip still holds a fill into
+// it (the free's wait gives the chip up) is not handed on. The block the driver gives out
+// next lies apart from it and keeps what its owner writes there once the chip runs again,
+// while the fill lands in the freed block, which goes back at the next allocation after.
+TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
+    constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
+    using ringtest::BlockFree;
+    sim::Board& b = machine_.board();
+    for (const ringtest::BlockFreeCase& k : ringtest::kBlockFrees) {
+        SCOPED_TRACE(k.what);
+        const HWND hwnd = Window(0, 0, 16, 16);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+        IcdDrawable* d = DrawableOf(hwnd);
+        ASSERT_NE(HwGetBackBufferNt(d, kBytes, 0), nullptr);
+        int32_t slot[2] = {0, 0};
+        uint32_t serial[2] = {0, 0};
+        HwTextureInfo t{};
+        t.cacheSlot = &slot[0];
+        t.downloadSerial = &serial[0];
+        ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
+        NtMemoryBlock* old = k.free == BlockFree::Buffers ? d->flavour.backBlock : d->flavour.textureBlock;
+        const uint32_t oldOffset = old->offset;
+        ringtest::Stop(b);
+        ringtest::QueueFill(d, oldOffset, 128, 64, 64, kFill);
+
+        NtMemoryBlock* fresh = nullptr;
+        if (k.free == BlockFree::Eviction) {
+            CurrentTexture = (uint32_t)slot[0] - 1; // the next download lands on its slot
+            t.cacheSlot = &slot[1];
+            t.downloadSerial = &serial[1];
+            ASSERT_NE(HwGetTextureBufferFor(d, t, kBytes), 0u);
+            fresh = d->flavour.textureBlock;
+        } else {
+            if (k.free == BlockFree::Buffers)
+                HwFreeBuffers(d);
+            else
+                HwFreeTextures(d);
+            fresh = HwAllocateMemory(&driver_.device(), kBytes);
+        }
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(fresh->offset >= oldOffset + kBytes || oldOffset >= fresh->offset + kBytes)
+            << "handed on while the chip may write it";
+        ringtest::PaintOwnersBlock(b, fresh->offset);
+
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh->offset), 0u) << "the old fill reached the new owner";
+        EXPECT_EQ(b.ReadPixel(oldOffset, 128, 63, 63), kFill);
+        const size_t live = driver_.liveBlocks();
+        ASSERT_NE(HwGetDepthBufferNt(d, kBytes, 0), nullptr);
+        EXPECT_LT(driver_.liveBlocks(), live + 1) << "the freed block went back once the chip ran";
+        EXPECT_TRUE(b.Faults().empty());
+        HwFreeBuffers(d);
+        HwFreeTextures(d);
+        if (k.free != BlockFree::Eviction) HwFreeMemory(&driver_.device(), fresh);
+    }
 }
 
 // The cache's slots remember each block's id: a block the driver has handed to somebody

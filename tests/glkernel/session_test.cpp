@@ -931,12 +931,12 @@ TEST(BothBuilds, TheTorusFramesAreTheSame) {
 
 class NtHardwareSession : public NtSession {
 protected:
-    explicit NtHardwareSession(uint32_t hwOptions = 0, uint32_t ringBufferSize = 0x10000)
-        : NtSession(2, Options(hwOptions), ringBufferSize) {}
-    static sim::NtDriverOptions Options(uint32_t hwOptions = 0) {
+    explicit NtHardwareSession(uint32_t hwOptions = 0, uint32_t ringBufferSize = 0x10000, uint32_t displayList = 1)
+        : NtSession(2, Options(hwOptions, displayList), ringBufferSize) {}
+    static sim::NtDriverOptions Options(uint32_t hwOptions = 0, uint32_t displayList = 1) {
         sim::NtDriverOptions o;
         o.hwAccel = 1;
-        o.displayList = 1;
+        o.displayList = displayList;
         o.options = hwOptions;
         return o;
     }
@@ -983,7 +983,7 @@ TEST_F(NtHardwareSession, TheRestoreRunsWheneverTheSetUpRan) {
 // chip (tests/support/ring_protocol.h).
 class NtSlowChip : public NtHardwareSession {
 protected:
-    NtSlowChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH) {}
+    NtSlowChip() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x100) {}
 };
 
 TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
@@ -994,9 +994,9 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
-// watches the chip, for the grace; once the chip runs again, batches draw. A small ring
-// keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch or
+// swap still watches the chip, for the grace (one grace, the swap's copy included); once the
+// chip runs again, batches draw. A small ring keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
@@ -1027,6 +1027,10 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain)
     EXPECT_EQ(Run(next), 0u);
     EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
+    since = GetTickCount();
+    EXPECT_FALSE(driver_.swapBuffers(hwnd_));
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();
@@ -1057,6 +1061,22 @@ TEST_F(NtResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     ringtest::ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(
         machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, (float)Place().width,
+        (float)Place().height);
+}
+
+// As for the Windows 95 build: a chip given up on the direct register path that then runs
+// slowly through the triangles queued in it is seen working by the count it runs down
+// (tests/support/ring_protocol.h).
+class NtSlowChipBackFromAGiveUp : public NtHardwareSession {
+protected:
+    NtSlowChipBackFromAGiveUp() : NtHardwareSession(0, 0x100, 0) {}
+};
+
+TEST_F(NtSlowChipBackFromAGiveUp, DrawsEveryDirectBatchWhole) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    ASSERT_EQ(DrawableOf(hwnd_)->HWDlp, 0u);
+    ringtest::ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return (int32_t)Run(batch); }, (float)Place().width,
         (float)Place().height);
 }
 

@@ -151,17 +151,23 @@ inline sim::IcdBatch StripBatch(uint32_t triangles, float width, float height, u
     return batch;
 }
 
-// What every OpenGL writer must do on a chip that keeps working, slowly: one packet every
-// 300 polls, so that one buffer keeps a writer waiting more than a second of the machine's
-// clock. Batches of wide triangles over a `width` × `height` window, the last ending with
-// Finish (which must drain the ring), go out through `send` (the server's answer): every
-// one answers 1, and by the time Finish returns the chip has drawn every triangle.
+// What every OpenGL writer must do on a chip that keeps working at the pace of its slowest
+// packet (kChipPacketMs) for longer than twice the bound of a wait: batches of wide
+// triangles over a `width` × `height` window, the last ending with Finish (which must drain
+// the ring), go out through `send` (the server's answer): every one answers 1, and by the
+// time Finish returns the chip has drawn every triangle. No list of the ring takes the bound
+// at that pace, but a writer may wait behind several: a wait whose bound did not start
+// again at each sign of work would give the chip up. The ring's buffers must be small
+// (256 bytes), for the bound to stay short.
 template <class Send>
 void ExpectASlowChipDrawsEveryTriangle(sim::Board& b, Send send, float width, float height) {
+    const uint32_t pollsPerPacket = kChipPacketMs * sim::Board::kReadsPerMillisecond;
     b.SetRasterise(false);
-    RunSlowly(b, 300);
+    RunSlowly(b, pollsPerPacket);
+    b.SetSpinLimit(2 * pollsPerPacket); // a packet's polls are no hang
     b.ClearLogs();
-    constexpr uint32_t kBatches = 3, kTriangles = 2000;
+    constexpr uint32_t kBatches = 3, kTriangles = 40;
+    const DWORD since = GetTickCount();
     for (uint32_t n = 0; n < kBatches; ++n) {
         sim::IcdBatch batch;
         batch.addWord(MSG_InitDDContext, 0);
@@ -170,6 +176,7 @@ void ExpectASlowChipDrawsEveryTriangle(sim::Board& b, Send send, float width, fl
         batch.end();
         ASSERT_EQ(send(batch), 1) << "batch " << n;
     }
+    EXPECT_GT(MsSince(since), 2 * ChipWaitBound()) << "the chip's work did not outlast the bound";
     // Before anything lets the chip catch up: only the restore's packets after Finish are left.
     EXPECT_EQ(b.DrawEvents().size(), kBatches * kTriangles) << "Finish returned before the chip was done";
     EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
@@ -205,9 +212,9 @@ void ExpectAChipBackAtFullPaceDrawsEveryLaterBatch(sim::Board& b, Send send, flo
 // What every OpenGL writer must do on a chip that ran its backlog after a give-up while
 // nobody looked and then goes on merely slow (5 ms a packet, a quarter of the slowest, so
 // that a few packets take longer than the grace): a batch whose Finish found the chip
-// stopped inside its list is given up after the bound; the next batch's first hand-over sees
-// the end the chip reached before it writes a new one, so the batch is waited for, answers 1
-// and is drawn whole. The ring's buffers must hold the first batch and be small for the
+// stopped inside its list is given up after the bound; the next batch sees that the chip
+// moved (its first hand-over finds the end reached before it writes a new one, and the count
+// the chip ran down shows it too), so the batch is waited for, answers 1 and is drawn whole. The ring's buffers must hold the first batch and be small for the
 // bound to stay short.
 template <class Send>
 void ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(sim::Board& b, Send send, float width, float height) {
@@ -225,6 +232,36 @@ void ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(sim::Board& b, Send send
     EXPECT_EQ(send(next), 1);
     b.RunPending();
     EXPECT_EQ(DrawsColoured(b, CallColour(1)), kTriangles);
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// What every OpenGL writer must do on the direct register path when a chip it gave up runs
+// again, slowly: a batch on the stopped chip is given up within the bound, and the next one,
+// the chip still stopped, is refused within the grace. Then the chip runs at a pace that
+// gives each batch's triangles, queued in the engine, 40 to 200 ms of work, which the batch
+// waits for with no list starting or ending: the outstanding-work count running down shows
+// the chip working. Every batch answers 1, all its triangles drawn by then.
+template <class Send>
+void ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(sim::Board& b, Send send, float width, float height) {
+    constexpr uint32_t kTriangles = 700;
+    Stop(b);
+    sim::IcdBatch stalled = StripBatch(kTriangles, width, height, CallColour(0), false);
+    DWORD since = GetTickCount();
+    ASSERT_EQ(send(stalled), 0) << "the stopped chip is given up";
+    EXPECT_GE(MsSince(since), ChipWaitBound());
+    sim::IcdBatch refused = StripBatch(kTriangles, width, height, CallColour(1), false);
+    since = GetTickCount();
+    EXPECT_EQ(send(refused), 0) << "the chip is still stopped";
+    EXPECT_LE(MsSince(since), ChipGraceBound() + 2) << "refused within the grace";
+    for (uint32_t n = 2; n < 10; ++n) {
+        const uint32_t ms = 40 + (n - 2) * 160 / 7;
+        RunSlowly(b, ms * sim::Board::kReadsPerMillisecond / kTriangles);
+        sim::IcdBatch batch = StripBatch(kTriangles, width, height, CallColour(n), false);
+        EXPECT_EQ(send(batch), 1) << "batch " << n << ", " << ms << " ms of work";
+        EXPECT_EQ(b.Ring().queued, 0u) << "batch " << n << " answered before its triangles were drawn";
+        EXPECT_EQ(DrawsColoured(b, CallColour(n)), kTriangles) << "batch " << n;
+    }
     EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
     EXPECT_TRUE(b.Faults().empty());
 }

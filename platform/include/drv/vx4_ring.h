@@ -22,9 +22,10 @@
 // ---- the bounded wait ------------------------------------------------------------------------
 // A wait measures the chip on the machine's clock, not in reads: how long a read takes is
 // the bus's business, and a slow chip is not a hung one. The chip shows no position inside a
-// list; what a wait can see it do is take a pending start, reach the end, or make the wait's
-// own condition come true. Each of these is a sign of work, and at each the wait's bound
-// starts again; a chip that shows none for the whole bound is given up.
+// list; what a wait can see it do is take a pending start, reach the end, run down its
+// outstanding-work count, clear a status busy bit, or make the wait's own condition come
+// true. Each of these is a sign of work, and at each the wait's bound starts again; a chip
+// that shows none for the whole bound is given up.
 //
 // A give-up is a judgement about the past: the chip showed nothing for a bound. It is no
 // verdict on later waits: each still watches the chip, for a grace of its own, much shorter
@@ -98,6 +99,8 @@ struct ChipWatchRecord {
     uint32_t startPending; // the last look at REG_DLP_START found its start not taken
     uint32_t endPending;   // the last look at REG_DLP_END found its end not reached
     uint32_t listBytes;    // the longest list a writer of the module hands over; 0: none told
+    uint32_t busyCount;    // REG_BUSY_COUNT at the last look
+    uint32_t statusBits;   // the busy bits of REG_STATUS at the last look
 };
 // The calling module's record: each module defines it over its own data.
 ChipWatchRecord& ModuleChipWatch();
@@ -163,12 +166,27 @@ inline void ChipLook(uintptr_t block) {
     DlpStartTaken(block);
     DlpEndReached(block);
 }
+// A look at what the engine shows of its own work: the outstanding-work count lower than at
+// the last such look, or a status busy bit that was set then and is clear now, is a sign of
+// work. The count rises only as writers give work, so a wait behind a queue the chip runs
+// down (direct register work, or many short lists) sees the chip working though no start
+// or end it waits for shows it.
+inline void ChipWorkLook(uintptr_t block) {
+    const uint32_t count = RegRead32(block, REG_BUSY_COUNT);
+    if (count == BUSY_COUNT_NO_ENGINE) return;
+    const uint32_t status = RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS;
+    ChipWatchRecord& w = ModuleChipWatch();
+    const uint32_t lastCount = std::atomic_ref<uint32_t>(w.busyCount).exchange(count, std::memory_order_relaxed);
+    const uint32_t lastStatus = std::atomic_ref<uint32_t>(w.statusBits).exchange(status, std::memory_order_relaxed);
+    if (count < lastCount || (lastStatus & ~status)) ChipMoved();
+}
 
 // Calls `done` until it answers true; false when the chip showed no sign of work for the
 // bound (for the grace, while it is given up). The one rule of every wait on the engine,
-// whatever bits it waits for: it also looks at both progress bits, at its start (what the
-// chip did before counts then, not as a sign seen during the wait) and then once a
-// millisecond, so that a sign of work is seen within a millisecond of showing.
+// whatever bits it waits for: it also looks at both progress bits at its start (what the
+// chip did before counts then, not as a sign seen during the wait), and once a millisecond
+// at everything the chip shows of its work (the progress bits, the count and the status),
+// so that a sign of work is seen within a millisecond of showing.
 template <class Done>
 bool WaitForChip(uintptr_t block, Done done) {
     if (done()) return true;
@@ -181,6 +199,7 @@ bool WaitForChip(uintptr_t block, Done done) {
         if (now != looked) {
             looked = now;
             ChipLook(block);
+            ChipWorkLook(block);
         }
         const uint32_t seen = chip_watch::Load(w.moves);
         if (seen != moves) {
@@ -286,6 +305,66 @@ inline void DlpAwaitIdle(uintptr_t block) {
 inline void AwaitClear(uintptr_t block, uint32_t reg, uint32_t bits) {
     AwaitChip(block, reg, [&] { return !(RegRead32(block, reg) & bits); });
 }
+
+// ---- memory the chip may still use --------------------------------------------------------------------
+// Whether the chip has run everything it was given: nothing outstanding, no status busy bit,
+// the end of the last list reached (or no engine at all). A look, not a wait.
+inline bool ChipRanEverything(uintptr_t block) {
+    const uint32_t count = RegRead32(block, REG_BUSY_COUNT);
+    if (count == BUSY_COUNT_NO_ENGINE) return true;
+    return count == 0 && !(RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS) && DlpEndReached(block);
+}
+
+// Board memory that a module gives back while the chip may still read or write it (work
+// handed over that uses it has not been seen to run: a wait before the free gave up, or
+// none was made) is kept aside, and given back only once the chip is seen to have run
+// everything it was given. Handed on earlier, a chip that runs again would draw into
+// another owner's memory. Each module keeps one such list in its own data, of its own kind
+// of block, and serialises its calls as it serialises its frees. `regs` is the chip's
+// register block (0: no chip, nothing to wait for); `free(block)` gives a block back.
+//
+// The list holds `Capacity` blocks; a block that finds it full is lost rather than handed
+// on (so many blocks kept aside means the chip has not run for a long time).
+template <class Block, uint32_t Capacity>
+class ChipKeptAside {
+public:
+    // Gives `b` back now when the chip has run everything (with all kept so far), else keeps it.
+    template <class Free>
+    void GiveBack(uintptr_t regs, const Block& b, Free&& free) {
+        if (!Past(regs)) {
+            if (count_ < Capacity) blocks_[count_++] = b;
+            return;
+        }
+        FreeAll(free);
+        free(b);
+    }
+    // Gives everything kept aside back when the chip has run everything: a look.
+    template <class Free>
+    void Release(uintptr_t regs, Free&& free) {
+        if (count_ && Past(regs)) FreeAll(free);
+    }
+    // As Release, but waits for the chip (by the rule of every wait, without throwing) when
+    // blocks are kept aside; true when some were given back. For an allocation that failed.
+    template <class Free>
+    bool ReleaseAfterWait(uintptr_t regs, Free&& free) {
+        if (!count_) return false;
+        if (regs && !WaitForChip(regs, [regs] { return ChipRanEverything(regs); })) return false;
+        FreeAll(free);
+        return true;
+    }
+    // Forgets every block without giving any back (a module's data as at its load).
+    void Forget() { count_ = 0; }
+
+private:
+    static bool Past(uintptr_t regs) { return !regs || ChipRanEverything(regs); }
+    template <class Free>
+    void FreeAll(Free& free) {
+        // Taken off the list first: a free may call the module again.
+        while (count_) free(blocks_[--count_]);
+    }
+    uint32_t count_ = 0;
+    Block blocks_[Capacity];
+};
 
 // ---- after a time-out ---------------------------------------------------------------------------------
 // A writer of the display driver's control record whose wait ran out drops what it wrote

@@ -129,9 +129,10 @@ TEST_P(HardwareBatch, ClearAndSwapGoThroughTheEngine) {
 
 // A chip that keeps working, however slowly, is never given up: no batch loses a triangle,
 // and Finish (HWOptions 1: it drains the ring) waits for the chip (tests/support/ring_protocol.h).
+// A small ring keeps the bound short.
 class SlowChip : public HardwareBatch {
 protected:
-    SlowChip() : HardwareBatch(0x10000, HWOPT_DLP_SYNC_FLUSH) {}
+    SlowChip() : HardwareBatch(0x100, HWOPT_DLP_SYNC_FLUSH) {}
 };
 
 TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
@@ -141,8 +142,9 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
-// was never given left in the ring. A later batch still watches the chip, for the grace,
-// and once the chip runs again, batches draw. A small ring keeps the bound short.
+// was never given left in the ring. A later batch or swap still watches the chip, for the
+// grace (one grace, the swap's copy included), and once the chip runs again, batches draw.
+// A small ring keeps the bound short.
 class StoppedChip : public HardwareBatch {
 protected:
     StoppedChip() : HardwareBatch(0x100) {}
@@ -173,6 +175,11 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
     EXPECT_EQ(PlatWin16LockDepth(), 0);
+    since = GetTickCount();
+    EXPECT_EQ(client_.swapBuffers(window_), 0);
+    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
+    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();
@@ -201,6 +208,19 @@ TEST_P(ResumingChip, AtFullPaceWithItsBacklogDrawsEveryLaterBatch) {
 TEST_P(ResumingChip, MerelySlowAfterItsBacklogDrawsTheNextBatchWhole) {
     ringtest::ExpectAChipThatRanItsBacklogDrawsTheNextBatchWhole(
         machine_.board(), [&](sim::IcdBatch& batch) { return Send(batch); }, 48, 32);
+}
+
+// A chip given up on the direct register path that then runs slowly through the triangles
+// queued in it is seen working by the count it runs down: no later batch is refused
+// (tests/support/ring_protocol.h). A small ring keeps the bound short.
+class SlowChipBackFromAGiveUp : public HardwareBatch {
+protected:
+    SlowChipBackFromAGiveUp() : HardwareBatch(0x100) {}
+};
+
+TEST_P(SlowChipBackFromAGiveUp, DrawsEveryDirectBatchWhole) {
+    ringtest::ExpectASlowChipBackFromAGiveUpDrawsEveryDirectBatch(
+        machine_.board(), [&](sim::IcdBatch& batch) { return client_.attention(window_, batch); }, 48, 32);
 }
 
 // A chip that stops, runs and stops again in a random rhythm: no batch that answers 1 loses a
@@ -270,6 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormNa
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, SlowChipBackFromAGiveUp, ::testing::Values(0u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedBehindAFrame, ::testing::Values(1u), FormName);
 

@@ -1,6 +1,7 @@
 // The display-list ring: kick, buffer switch, reservation, drain and the flushes, on a
 // board whose processor executes what it is handed (at once, or lazily when polled).
 
+#include "held_work.h"
 #include "hw_fixture.h"
 #include "hw/emitters.h"
 #include "ring_protocol.h"
@@ -31,8 +32,10 @@ void PutNumbered(IcdDrawable* d, uint32_t n) { DlpPut(d, DlpHeader(REG_FG_COLOR)
 
 class Ring : public ::testing::TestWithParam<sim::EngineMode> {};
 
-// Far behind, the chip would still be reading a buffer the ring comes round to: a switch
-// that did not wait until the chip had left it would overwrite packets it has not run.
+// Far behind, the chip would still be reading a buffer the ring comes round to: a writer that
+// gave a buffer's start before the chip had taken the last one would run ahead of it and
+// write over packets it has not run. Each start goes out once a read shows the last taken,
+// and every packet runs once and in order. (The switch's own wait: RingReuse.)
 TEST_P(Ring, CyclingASmallRingRunsEveryPacketOnceAndInOrder) {
     Rig rig(SmallRing());
     if (GetParam() == sim::EngineMode::Behind)
@@ -372,6 +375,37 @@ TEST(RingWait, AChipGivenUpIsWatchedForTheGraceUntilAWaitSeesItMove) {
     EXPECT_GE(kick(), bound) << "seen moving: the chip gets the whole bound again";
 }
 
+// A chip given up that runs its backlog while nobody looks shows it only in a progress bit
+// the next hand-over overwrites (the end reached); the outstanding-work count it ran down
+// is back where it was once that hand-over's list is queued. So the hand-over looks first:
+// the chip has moved, and the list, which runs slowly for longer than the grace, is waited
+// for its whole bound.
+TEST(RingWait, AHandOverSeesTheBacklogAChipGivenUpRanMeanwhile) {
+    Rig rig(SmallRing());
+    sim::Board& b = rig.board();
+    ringtest::Stop(b);
+    PutNumbered(&rig.d, 0);
+    HwDLPKick(&rig.d);
+    EXPECT_THROW(HwWaitEngineIdle(&rig.d), ChipTimeout);
+    HwRingReset(&rig.d);
+    ASSERT_TRUE(ChipGivenUp());
+    b.RunPending(); // the backlog runs, unseen
+    ringtest::RunSlowly(b, 10 * sim::Board::kReadsPerMillisecond);
+    HwDLPReserve(&rig.d, 7);
+    for (uint32_t n = 1; n < 8; ++n) PutNumbered(&rig.d, n);
+    HwDLPKick(&rig.d);
+    ASSERT_GT(7 * 10u, ChipGraceBound());
+    EXPECT_NO_THROW(HwWaitEngineIdle(&rig.d));
+    ringtest::ExpectRanInOrder(b, 8);
+}
+
+// After a give-up and a ring reset the drawable is not taken for idle: the processor waits
+// for what the chip was handed (tests/support/held_work.h).
+TEST(RingWait, AfterAResetTheProcessorWaitsForWhatTheChipWasHanded) {
+    Rig rig(SmallRing());
+    ringtest::ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(rig.board(), &rig.d);
+}
+
 // The engine hangs in a 2D operation of the direct register path, and the flush gives it up
 // after the bound. Then the engine runs again, busy for a few reads after each operation as
 // a real engine is: each later flush sees its own operation finish and returns.
@@ -539,6 +573,19 @@ TEST(RingFlush, DisplayListFlushHandsOverWaitsAndClearsTheFlags) {
     EXPECT_EQ(rig.d.dlpPending, 0u);
     EXPECT_EQ(rig.board().Ring().queued, 0u);
     EXPECT_EQ(Executed(rig.board()), (std::vector<Packet>{{0x000C0C68, {1}}, {0x000C0C68, {2}}}));
+}
+
+// The display list's flush says the drawable idle only once the chip is: one whose wait ran
+// out leaves it busy and its ring in use, so the processor's next access drains the ring.
+TEST(RingFlush, ADisplayListFlushThatGivesUpLeavesTheDrawableBusy) {
+    Rig rig(SmallRing());
+    ringtest::Stop(rig.board());
+    rig.d.dlpUsed = 1;
+    rig.d.engineBusy = 1;
+    PutNumbered(&rig.d, 1);
+    EXPECT_THROW(HwDLPFlush(rig.dd), ChipTimeout);
+    EXPECT_EQ(rig.d.engineBusy, 1u);
+    EXPECT_EQ(rig.d.dlpUsed, 1u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "held_work.h"
 #include "hw_fixture.h"
 #include "plat/lock_order.h"
 #include "ring_protocol.h"
@@ -364,6 +365,58 @@ TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
     EXPECT_EQ(ring.writeOffset, start + 64) << "the other user's list stays handed over";
     EXPECT_EQ(rig.d.backBlock.handle, 0);
     EXPECT_EQ(PlatWin16LockDepth(), 0);
+}
+
+// ---- memory the chip may still use ------------------------------------------------------------
+
+bool Overlap(uint32_t a, uint32_t aBytes, uint32_t b, uint32_t bBytes) { return a < b + bBytes && b < a + aBytes; }
+
+// A block freed while the stopped chip still holds a fill into it (the free's wait gives the
+// chip up) is not handed on: the block the display driver gives out next lies apart from it
+// and keeps what its owner writes there once the chip runs again, while the fill lands in
+// the freed block, which goes back to the display driver at the next allocation after.
+TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
+    constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
+    using ringtest::BlockFree;
+    for (const ringtest::BlockFreeCase& k : ringtest::kBlockFrees) {
+        SCOPED_TRACE(k.what);
+        RigConfig config;
+        config.dlp = true;
+        config.ringBufferSize = 0x200;
+        Rig rig(config);
+        sim::Board& b = rig.board();
+        CacheTexture first(64, 64, GL_RGB), next(64, 64, GL_RGB);
+        ASSERT_NE(HwGetTextureBufferFor(&rig.d, first.info, kBytes), 0u);
+        const IcdOffscreenBlock old = k.free == BlockFree::Buffers ? rig.d.backBlock : rig.d.textureBlock;
+        const uint32_t rows = std::min(old.size / 128, 64u); // of 64 pixels
+        ringtest::Stop(b);
+        ringtest::QueueFill(&rig.d, old.offset, 128, 64, rows, kFill);
+
+        IcdOffscreenBlock fresh{kBytes, 0, 0};
+        if (k.free == BlockFree::Eviction) {
+            CurrentTexture = (uint32_t)first.slot - 1; // the next download lands on its slot
+            ASSERT_NE(HwGetTextureBufferFor(&rig.d, next.info, kBytes), 0u);
+            fresh = rig.d.textureBlock;
+        } else {
+            if (k.free == BlockFree::Buffers)
+                HwFreeBuffers(&rig.d);
+            else
+                HwFreeTextures(&rig.d);
+            rig.machine.display().Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof fresh, &fresh, sizeof fresh, &fresh);
+        }
+        ASSERT_GT(fresh.handle, 0);
+        EXPECT_FALSE(Overlap(old.offset, old.size, fresh.offset, fresh.size)) << "handed on while the chip may write it";
+        ringtest::PaintOwnersBlock(b, fresh.offset);
+
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh.offset), 0u) << "the old fill reached the new owner";
+        EXPECT_EQ(b.ReadPixel(old.offset, 128, 63, rows - 1), kFill);
+        ASSERT_NE(HwGetDepthBuffer(&rig.d, kBytes), nullptr);
+        for (const sim::OffscreenAllocation& a : rig.machine.display().OffscreenBlocks())
+            EXPECT_NE(a.handle, old.handle) << "the freed block went back once the chip ran";
+        EXPECT_TRUE(b.Faults().empty());
+    }
 }
 
 } // namespace
