@@ -50,18 +50,23 @@ std::atomic<uint64_t> g_after[kMaxClasses][kWords];
 std::atomic<unsigned> g_faults{0};
 char g_firstFault[2 * kNameSize + 64];
 
-// The locks the calling thread holds: each class once, with its count of holds.
+// What the calling thread holds, in one record, reached once a call.
 struct Held {
     unsigned cls;
     int count;
 };
 constexpr int kMaxHeld = 32;
-__thread Held t_held[kMaxHeld];
-__thread int t_heldCount = 0;
-// Holds the thread has of each rank, and of them those beyond t_held's room.
-__thread int t_rankHeld[kLockRanks];
-__thread int t_unlisted[kLockRanks];
-__thread bool t_forking = false;
+struct ThreadLocks {
+    Held held[kMaxHeld]; // each class once, with its count of holds
+    int heldCount;
+    int rankHeld[kLockRanks]; // holds of each rank,
+    int unlisted[kLockRanks]; // and of them those beyond held's room
+    int shard;                // the thread's counters of the gates (below), plus 1; 0: none yet
+    bool forking;
+};
+// KERNEL32 is loaded with the program, so its record has a place in the static TLS block and
+// is reached without a call.
+__thread ThreadLocks t_locks __attribute__((tls_model("initial-exec")));
 
 inline uint64_t Bit(unsigned cls) { return uint64_t(1) << (cls % 64); }
 inline bool Known(unsigned held, unsigned taken) {
@@ -141,7 +146,6 @@ struct alignas(64) Shard {
 };
 Shard g_shards[kShards];
 std::atomic<unsigned> g_nextShard{0};
-__thread int t_shard = -1;
 
 std::atomic<unsigned> g_closed{0};
 std::mutex g_gateMutex;
@@ -149,13 +153,13 @@ std::condition_variable g_gateCv;
 
 inline bool Gated(int rank) { return !(kLockRanksTakenAtFork & (1u << rank)); }
 
-inline std::atomic<int>& Inside(int rank) {
-    if (t_shard < 0) t_shard = (int)(g_nextShard.fetch_add(1, std::memory_order_relaxed) % kShards);
-    return g_shards[t_shard].inside[rank];
+inline std::atomic<int>& Inside(ThreadLocks& me, int rank) {
+    if (!me.shard) me.shard = (int)(g_nextShard.fetch_add(1, std::memory_order_relaxed) % kShards) + 1;
+    return g_shards[me.shard - 1].inside[rank];
 }
 
-void LeaveGate(int rank) {
-    Inside(rank).fetch_sub(1);
+void LeaveGate(ThreadLocks& me, int rank) {
+    Inside(me, rank).fetch_sub(1);
     if (g_closed.load() & (1u << rank)) {
         std::lock_guard<std::mutex> g(g_gateMutex);
         g_gateCv.notify_all();
@@ -164,12 +168,12 @@ void LeaveGate(int rank) {
 
 // The counter first, then the gate, where a fork closes the gate first, then reads the
 // counters: one of the two sees the other.
-void EnterGate(int rank) {
+void EnterGate(ThreadLocks& me, int rank) {
     const unsigned bit = 1u << rank;
     for (;;) {
-        Inside(rank).fetch_add(1);
-        if (!(g_closed.load() & bit) || t_forking) return;
-        LeaveGate(rank);
+        Inside(me, rank).fetch_add(1);
+        if (!(g_closed.load() & bit) || me.forking) return;
+        LeaveGate(me, rank);
         std::unique_lock<std::mutex> lock(g_gateMutex);
         g_gateCv.wait(lock, [bit] { return !(g_closed.load() & bit); });
     }
@@ -184,39 +188,41 @@ int InsideCount(int rank) {
 // ---- holding and letting go ------------------------------------------------------------------------
 
 void Taking(unsigned id) {
+    ThreadLocks& me = t_locks;
     const int rank = g_classes[id].rank;
-    for (int i = t_heldCount - 1; i >= 0; --i)
-        if (t_held[i].cls == id) { // again: a recursive lock, or another of its class
-            ++t_held[i].count;
-            ++t_rankHeld[rank];
+    for (int i = me.heldCount - 1; i >= 0; --i)
+        if (me.held[i].cls == id) { // again: a recursive lock, or another of its class
+            ++me.held[i].count;
+            ++me.rankHeld[rank];
             return;
         }
-    for (int i = 0; i < t_heldCount; ++i)
-        if (!Known(t_held[i].cls, id)) Learn(t_held[i].cls, id);
-    if (t_rankHeld[rank]++ == 0 && Gated(rank)) EnterGate(rank);
-    if (t_heldCount < kMaxHeld) t_held[t_heldCount++] = Held{id, 1};
-    else ++t_unlisted[rank];
+    for (int i = 0; i < me.heldCount; ++i)
+        if (!Known(me.held[i].cls, id)) Learn(me.held[i].cls, id);
+    if (me.rankHeld[rank]++ == 0 && Gated(rank)) EnterGate(me, rank);
+    if (me.heldCount < kMaxHeld) me.held[me.heldCount++] = Held{id, 1};
+    else ++me.unlisted[rank];
 }
 
 // Whether the thread held a lock of the class (a lock let go that it never took is none).
-bool Unlist(unsigned id, int rank) {
-    for (int i = t_heldCount - 1; i >= 0; --i)
-        if (t_held[i].cls == id) {
-            if (--t_held[i].count == 0) {
-                for (int j = i + 1; j < t_heldCount; ++j) t_held[j - 1] = t_held[j];
-                --t_heldCount;
+bool Unlist(ThreadLocks& me, unsigned id, int rank) {
+    for (int i = me.heldCount - 1; i >= 0; --i)
+        if (me.held[i].cls == id) {
+            if (--me.held[i].count == 0) {
+                for (int j = i + 1; j < me.heldCount; ++j) me.held[j - 1] = me.held[j];
+                --me.heldCount;
             }
             return true;
         }
-    if (t_unlisted[rank] == 0) return false;
-    --t_unlisted[rank];
+    if (me.unlisted[rank] == 0) return false;
+    --me.unlisted[rank];
     return true;
 }
 
 void Released(unsigned id) {
+    ThreadLocks& me = t_locks;
     const int rank = g_classes[id].rank;
-    if (!Unlist(id, rank)) return;
-    if (--t_rankHeld[rank] == 0 && Gated(rank)) LeaveGate(rank);
+    if (!Unlist(me, id, rank)) return;
+    if (--me.rankHeld[rank] == 0 && Gated(rank)) LeaveGate(me, rank);
 }
 
 // A critical section's class: the place that initialised it, named by its module and offset.
@@ -263,7 +269,7 @@ void SectionReleased(unsigned cls) {
 // out until OpenLockGates. A rank the forking thread holds itself is not waited for (a thread
 // waiting for its lock would wait for ever; its fork broke the order, a fault of its own).
 void DrainLockRank(int rank) {
-    if (t_rankHeld[rank] > 0) return;
+    if (t_locks.rankHeld[rank] > 0) return;
     g_closed.fetch_or(1u << rank);
     std::unique_lock<std::mutex> lock(g_gateMutex);
     g_gateCv.wait(lock, [rank] { return InsideCount(rank) == 0; });
@@ -275,7 +281,7 @@ void OpenLockGates() {
     g_gateCv.notify_all();
 }
 
-void SetForking(bool forking) { t_forking = forking; }
+void SetForking(bool forking) { t_locks.forking = forking; }
 
 // The checker's own locks, held across the copy; the child's are made anew (the parent's
 // threads waiting at a gate are none of the child's).
@@ -297,8 +303,9 @@ void RemakeCheckerInChild() {
     new (&g_gateCv) std::condition_variable;
     for (Shard& s : g_shards)
         for (std::atomic<int>& n : s.inside) n.store(0);
+    ThreadLocks& me = t_locks;
     for (int rank = 1; rank < kLockRanks; ++rank)
-        if (Gated(rank) && t_rankHeld[rank] > 0) Inside(rank).store(1);
+        if (Gated(rank) && me.rankHeld[rank] > 0) Inside(me, rank).store(1);
     g_closed.store(0);
 }
 

@@ -41,8 +41,10 @@
 // thread at that moment (fork.cpp). The fork goes through this list in order: it takes the
 // locks of the ranks in kLockRanksTakenAtFork (registered with PlatTakeAroundFork) and makes
 // them anew in the child; for every other rank it waits until no thread holds or waits for a
-// lock of it, and keeps new ones out until the copy is made. A thread that forks holding a
-// lock other than the loader's breaks the order like any other thread.
+// lock of it, and keeps new ones out until the copy is made. A thread may fork holding the
+// loader's lock; a fork made holding a later one breaks the order (and does not wait out a rank
+// the thread holds). The child's thread holds the loader's lock and the Win16 lock as often as
+// it did before the fork.
 #pragma once
 
 #include <mutex>

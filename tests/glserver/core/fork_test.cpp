@@ -7,18 +7,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
-#include "child_process.h"
+#include "fresh_screen.h"
 #include "icd/gl_enums.h"
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "machine_root.h"
+#include "machine_wait.h"
 #include "plat/process.h"
 #include "plat/user.h"
 #include "ring_protocol.h"
@@ -88,7 +87,7 @@ public:
     // Waits until the thread did `steps` more steps; false when it never did.
     bool AwaitSteps(uint64_t steps) {
         const uint64_t until = steps_ + steps;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildWaitMs);
+        const auto deadline = std::chrono::steady_clock::now() + kMachineWaitLimit;
         while (steps_ < until && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         return steps_ >= until;
     }
@@ -106,31 +105,15 @@ private:
     HANDLE thread_ = 0;
 };
 
-// Starts the program and waits for its end, killing it when it does not end within the
-// limit (the wait on the process handle would follow the virtual clock); its exit code, or
-// -1 when it had to be killed.
+// Starts the program and waits for its end, ending it when it does not end in time; its exit
+// code, or -1 when it had to be ended.
 int64_t RunProgram() {
     char line[] = "C:\\WINDOWS\\STARTED.EXE";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
-    std::mutex m;
-    std::condition_variable cv;
-    bool ended = false;
-    std::thread waiter([&] {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        std::lock_guard<std::mutex> lock(m);
-        ended = true;
-        cv.notify_all();
-    });
-    bool inTime;
-    {
-        std::unique_lock<std::mutex> lock(m);
-        inTime = cv.wait_for(lock, std::chrono::milliseconds(kChildWaitMs), [&] { return ended; });
-    }
-    if (!inTime) TerminateProcess(pi.hProcess, 0xDEAD);
-    waiter.join();
+    const bool inTime = WaitForExit(pi.hProcess);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
@@ -205,12 +188,7 @@ std::function<BusyThread::Step()> DrawBatches(HWND window) {
 class StartedProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        PlatUserReset();
-        PlatUserSetScreenSize(640, 480);
-        WNDCLASSA cls{};
-        cls.lpfnWndProc = DefWindowProcA;
-        cls.lpszClassName = kProgramClass;
-        RegisterClassA(&cls);
+        FreshScreen(kProgramClass);
         std::ofstream(machine_.root() + "/c/WINDOWS/STARTED.EXE").put('\0');
         g_screen = machine_.display().PrimarySurface();
         PlatSetProgramHandler("STARTED.EXE", DrawLoadAndRead, nullptr, PLAT_PROGRAM_FORKED);
