@@ -28,9 +28,10 @@ inline double ThreadSeconds() {
 
 // Runs `a` and `b` in turns, `calls` times each between clock readings (enough calls that
 // a reading's own cost does not count), and reports the CPU time of one call of each
-// ("a us", "b us") and time(a) / time(b) ("a/b").
-template <typename A, typename B>
-void Pair(benchmark::State& state, int calls, A a, B b) {
+// ("a us", "b us") and time(a) / time(b) ("a/b"). `tidy`, untimed, runs after each turn of
+// both: it puts back what the calls changed (items inserted taken out again, or the reverse).
+template <typename A, typename B, typename Tidy = void (*)()>
+void Pair(benchmark::State& state, int calls, A a, B b, Tidy tidy = [] {}) {
     double ta = 0.0, tb = 0.0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
@@ -39,6 +40,7 @@ void Pair(benchmark::State& state, int calls, A a, B b) {
         for (int i = 0; i < calls; ++i) b();
         tb += ThreadSeconds() - t1;
         ta += t1 - t0;
+        tidy();
     }
     const double n = (double)state.iterations() * calls;
     state.counters["a us"] = ta / n * 1e6;

@@ -3,6 +3,7 @@
 // residency, render states, the primitive pipeline, scenes and the emitters).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "ddhal.h"
@@ -159,6 +160,11 @@ void DropFromContexts(const DDRAWI_DDRAWSURFACE_LCL* surface);
 // ---- textures (and their residency) ----------------------------------------------------------------
 inline constexpr uint32_t kPaletteBytes = 1024; // 256 entries: blue, green, red, 255
 inline constexpr uint32_t kMinRowBytes = 16;    // rows of 16 bytes or less take 16
+// The row step of a texture's level as the chip reads it: level 0's own pitch (a lone level's
+// rows are not padded), each further level's half the one before, 16 bytes at least.
+inline uint32_t LevelRowBytes(uint32_t pitch0, uint32_t level) {
+    return level == 0 ? pitch0 : std::max(pitch0 >> level, kMinRowBytes);
+}
 // log2 of a texture side (a side of 1 gives 0), as the size fields of REG_TEXTURE_MODE take it.
 inline uint32_t Log2Size(uint32_t size) {
     uint32_t n = 0;

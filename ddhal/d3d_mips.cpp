@@ -1,6 +1,7 @@
-// Automatic mip levels: each level is made from the one before it, by the chip (16-bit
-// 1-5-5-5 and 5-6-5, 32-bit textures: the previous level bound as a texture and drawn
-// bilinearly at half size, which averages each 2 × 2 block) or by the processor (4-4-4-4).
+// Automatic mip levels: each texel of a level is the mean of a 2 × 2 block of the level
+// before it, made by the chip (16-bit 1-5-5-5 and 5-6-5, 32-bit textures: the previous
+// level bound as a texture and drawn bilinearly at half size, sampled between the block's
+// four texels) or by the processor (4-4-4-4).
 #include <algorithm>
 #include <cstring>
 
@@ -42,60 +43,83 @@ static_assert(kMipDest == 0x0800442C && kV0XYS == 0x7C94807C && kV0TV1XY == 0x7C
 static_assert(kV1STV2X == 0x7CBCB8B4 && kV2YST == 0x7CD8D4C0 && kV1XYS == 0x7CB4A09C && kV1TDraw == 0x3800DCB8);
 
 struct Level {
-    uint32_t width, height, pitch;
-    Level Next() const { return {width / 2, height / 2, pitch / 2}; }
+    uint32_t width, height;
+    Level Next() const { return {width / 2, height / 2}; }
 };
 
+// The chip samples a pixel at its centre, the vertices' whole coordinates, and a normalised
+// texture's texel i at (i + 0.5) / size. Pixel x of the new level must sample the previous
+// level at (2x + 1) / w, between the two texels of its block, so that the bilinear filter
+// weighs the 2 × 2 block's four texels alike: the coordinates run from one texel (1 / w)
+// at the level's left edge to 1 + 1 / w at its right edge, and the same down the level.
 void PutMipLevel(const EngineFormat& f, const HalTexture& t, uint32_t i, const Level& prev) {
     const float w = float(prev.width), h = float(prev.height);
-    const float u = 0.5f / w, v = 0.5f / h, right = w * 0.5f, bottom = h * 0.5f;
+    const float u0 = 1.0f / w, v0 = 1.0f / h, u1 = 1.0f + u0, v1 = 1.0f + v0;
+    const float right = w * 0.5f, bottom = h * 0.5f;
     CmdPut(kMipClear, CMD_TEXTURE_STATE, 0, kCmdMipDraw);
     CmdPut(kMipSource, (Log2Size(prev.height) << 20) + (Log2Size(prev.width) << 16) + f.textureWord, t.levelOffset[i - 1],
-           std::max(prev.pitch, kMinRowBytes));
-    CmdPut(kMipDest, t.levelOffset[i], std::max(prev.pitch / 2, kMinRowBytes));
-    CmdPutFloats(kV0XYS, 0.0f, 0.0f, u);
-    CmdPutFloats(kV0TV1XY, v, right, 0.0f);
-    CmdPutFloats(kV1STV2X, 1.0f, v, right);
-    CmdPutFloats(kV2YST, bottom, 1.0f, 1.0f);
+           LevelRowBytes(t.pitch, i - 1));
+    CmdPut(kMipDest, t.levelOffset[i], LevelRowBytes(t.pitch, i));
+    CmdPutFloats(kV0XYS, 0.0f, 0.0f, u0);
+    CmdPutFloats(kV0TV1XY, v0, right, 0.0f);
+    CmdPutFloats(kV1STV2X, u1, v0, right);
+    CmdPutFloats(kV2YST, bottom, u1, v1);
     CmdPut(kDraw);
-    CmdPutFloats(kV1XYS, 0.0f, bottom, u);
-    CmdPut(kV1TDraw, FloatWord(1.0f), 0);
+    CmdPutFloats(kV1XYS, 0.0f, bottom, u0);
+    CmdPut(kV1TDraw, FloatWord(v1), 0);
 }
 
 void EngineMipmaps(const EngineFormat& f, const HalTexture& t) {
     CmdReserve(kMipReserve);
     CmdPut(kMipSetup, RM_ENGINE_DRAW, 0, f.destFormat);
-    Level prev{t.width, t.height, t.pitch};
+    Level prev{t.width, t.height};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) PutMipLevel(f, t, i, prev);
     PutDisplayRestore();
     CmdKick();
     ++gDD.d3d.destinationRestores;
 }
 
-// Each 4-bit component of the output texel is the mean of a horizontal pair of texels of
-// every second source row.
-uint16_t MeanOf4444(uint16_t a, uint16_t b) {
+// Each 4-bit component of the output texel is the mean of the four texels', rounded to the
+// nearest step.
+uint16_t MeanOf4444(const uint16_t block[4]) {
     uint16_t out = 0;
-    for (uint32_t shift = 0; shift < 16; shift += 4)
-        out |= uint16_t((((a >> shift) & 0xF) + ((b >> shift) & 0xF)) / 2 << shift);
+    for (uint32_t shift = 0; shift < 16; shift += 4) {
+        uint32_t sum = 2;
+        for (uint32_t k = 0; k < 4; ++k) sum += (block[k] >> shift) & 0xF;
+        out |= uint16_t(sum / 4 << shift);
+    }
     return out;
+}
+
+uint16_t Texel16(const uint8_t* row, uint32_t x) {
+    uint16_t v;
+    std::memcpy(&v, row + 2 * x, 2);
+    return v;
+}
+
+// Output texel k of a row averages the 2 × 2 block at texel 2k of source rows `top` and
+// `below`; a level one texel wide or high repeats its last column or row.
+void PutMeanRow(const uint8_t* top, const uint8_t* below, uint8_t* dst, uint32_t width) {
+    for (uint32_t k = 0; k < (width + 1) / 2; ++k) {
+        const uint32_t x0 = 2 * k, x1 = std::min(2 * k + 1, width - 1);
+        const uint16_t block[4] = {Texel16(top, x0), Texel16(top, x1), Texel16(below, x0), Texel16(below, x1)};
+        const uint16_t out = MeanOf4444(block);
+        std::memcpy(dst + 2 * k, &out, 2);
+    }
 }
 
 void ProcessorMipmaps(const HalTexture& t) {
     const uintptr_t base = Shared().boardBase;
-    Level prev{t.width, t.height, t.pitch};
+    Level prev{t.width, t.height};
     for (uint32_t i = 1; i < t.autoMipCount; ++i, prev = prev.Next()) {
         auto* src = reinterpret_cast<const uint8_t*>(base + t.levelOffset[i - 1]);
         auto* dst = reinterpret_cast<uint8_t*>(base + t.levelOffset[i]);
-        const uint32_t srcStep = std::max(prev.pitch, kMinRowBytes) * 2;
-        const uint32_t dstStep = std::max(prev.pitch / 2, kMinRowBytes);
-        for (uint32_t row = 0; row < (prev.height + 1) / 2; ++row, src += srcStep, dst += dstStep) {
-            for (uint32_t k = 0; k < (prev.width + 1) / 2; ++k) {
-                uint16_t pair[2];
-                std::memcpy(pair, src + 4 * k, 4);
-                const uint16_t out = MeanOf4444(pair[0], pair[1]);
-                std::memcpy(dst + 2 * k, &out, 2);
-            }
+        const uint32_t srcPitch = LevelRowBytes(t.pitch, i - 1);
+        const uint32_t dstStep = LevelRowBytes(t.pitch, i);
+        for (uint32_t row = 0; row < (prev.height + 1) / 2; ++row, dst += dstStep) {
+            const uint8_t* top = src + 2 * row * srcPitch;
+            const uint8_t* below = src + std::min(2 * row + 1, prev.height - 1) * srcPitch;
+            PutMeanRow(top, below, dst, prev.width);
         }
     }
 }

@@ -231,8 +231,10 @@ void PutCommand(const PrimitiveBatch& b) {
     const HalContext& c = *b.context;
     PutClip(c);
     const uint32_t base = LowByteCleared(c.commandWord) | CMD_CLIP;
+    // A point is drawn as a line one pixel long, its end pixel left out whatever LASTPIXEL
+    // says: with the end pixel drawn it would cover two.
     if (b.kind == D3DPT_POINTLIST)
-        CmdPut(kPointLineCommand, PATTERN_ALL, base | CMD_POINTS, 0);
+        CmdPut(kPointLineCommand, PATTERN_ALL, base | CMD_POINTS | CMD_LAST_PIXEL_OFF, 0);
     else if (b.kind >= D3DPT_TRIANGLELIST && b.kind <= D3DPT_TRIANGLEFAN && c.fillMode == D3DFILL_SOLID)
         CmdPut(kTriangleCommand, base | CMD_TRIANGLES);
     else

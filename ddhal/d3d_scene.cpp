@@ -230,17 +230,24 @@ struct Tile {
     float width, height;       // source texels
 };
 
+// In texel units the chip samples texel i at i, and a pixel at its centre, the vertices'
+// whole coordinates. Target pixel k of a tile must sample the 2× buffer at 2k + 0.5, between
+// the two texels of its block, so that the bilinear filter weighs the block's four texels
+// alike: the coordinates run from 0.5 at the tile's near edges to the source span + 0.5 at
+// its far ones.
 void PutTriangle(const Tile& t, bool second) {
+    constexpr float kNear = 0.5f;
+    const float right = t.width + kNear, bottom = t.height + kNear;
     if (!second) {
         CmdPutFloats(kX3, t.x0, t.x1, t.x1);
         CmdPutFloats(kY3, t.top, t.top, t.bottom);
-        CmdPutFloats(kS3, 0.5f, t.width, t.width);
-        CmdPutFloats(kT3, 0.5f, 0.5f, t.height);
+        CmdPutFloats(kS3, kNear, right, right);
+        CmdPutFloats(kT3, kNear, kNear, bottom);
     } else {
         CmdPutFloats(kX3, t.x0, t.x1, t.x0);
         CmdPutFloats(kY3, t.top, t.bottom, t.bottom);
-        CmdPutFloats(kS3, 0.5f, t.width, 0.5f);
-        CmdPutFloats(kT3, 0.5f, t.height, t.height);
+        CmdPutFloats(kS3, kNear, right, kNear);
+        CmdPutFloats(kT3, kNear, bottom, bottom);
     }
     CmdPut(kDraw, 0);
 }

@@ -67,7 +67,6 @@ constexpr uint32_t RM_COLOR_KEY_CLEAR = 0x4000, RM_DITHER = 0x10000, RM_SPECULAR
 constexpr uint32_t FO_BLEND_BITS = 0x700, FO_ALPHA_TEST = 0x80000, FO_ALPHA_FUNC = 0x70000;
 constexpr uint32_t TM_TWO_PASS_BIT = 0x8, TM_PERSPECTIVE = 0x40;
 constexpr uint32_t TM_KEEP_ON_BIND = 0xC0000FFF, TM_BOUND = 0x80000001;
-constexpr uint32_t CMD_LAST_PIXEL_OFF = 0x4000000;
 constexpr uint32_t ALPHA_REF_SHIFT = 16, ALPHA_REF_BITS = 0xFF0000;
 
 inline void Mark(HalContext& c) { c.flags |= CTX_SEND_STATE; }

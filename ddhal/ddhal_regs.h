@@ -49,6 +49,8 @@ inline constexpr uint32_t RM_ENGINE_DRAW = 0x960;
 // CMD_CLIP in the primitive command) keeps its pixels inside the surface it draws into.
 inline constexpr uint32_t ENGINE_SPAN = 4096;
 inline constexpr uint32_t CMD_CLIP = 1u << 22;
+// The primitive command's last-pixel bit: lines leave their end pixel out.
+inline constexpr uint32_t CMD_LAST_PIXEL_OFF = 1u << 26;
 // REG_CMD_2D commands: triangles, and the texture state that precedes an engine-made pass
 // (written to REG_2D_DST_XY too by the textured blits).
 inline constexpr uint32_t CMD_TRIANGLES = 9;

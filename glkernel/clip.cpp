@@ -113,3 +113,9 @@ uint32_t NtEnumClippers(IcdDrawable* drawable, NtWindow* w) {
 }
 
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window) { NtEnumClippers(drawable, NtWindowOf(window)); }
+
+// The display driver serialises its calls with the display engine's own drawing and window
+// changes, and the attention read the window object at the call's start: nothing to take
+// or read again here.
+void RefreshClipUnderLock(IcdDrawable*) {}
+void HoldScreen(IcdDrawable*) {}

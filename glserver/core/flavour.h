@@ -59,7 +59,8 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
-// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive).
+// The one process-wide lock of the cache and its words (hw/hwmem.h; recursive). It comes
+// after the hardware lock: a path that needs both takes the hardware lock first.
 void TextureCacheLock();
 void TextureCacheUnlock();
 // The cache check and the allocation for one texture (HwCheckTextureCache and
@@ -86,6 +87,24 @@ private:
 // ---- clip ---------------------------------------------------------------------------------------
 // Copies each rectangle of the window's clip list, in list order (HwBltSwapRegion).
 void HwEnumClippers(IcdDrawable* drawable, IcdWindow* window);
+// With the hardware lock held, before anything is drawn through the drawable's window (a
+// hardware batch's set-up, a swap, the first screen access of a software batch): the
+// window's clip list, client rectangle and bounds as the layout stands now. The window
+// manager changes and paints the layout under the same lock, so what is read here stays
+// true until the lock is let go, while the clip list the escape entry read may be older.
+// The Windows 95 build re-reads the list when the window watcher saw a change; a window
+// whose size no longer matches the drawable's buffers (they follow it at the next
+// attention) is then clipped to as one rectangle, never drawn unclipped at the old size.
+// The NT build reads nothing: the display driver serialises each call with the window
+// object's changes, and the call read the object at its start.
+void RefreshClipUnderLock(IcdDrawable* drawable);
+// Before the processor reads or writes the screen through the drawable's window: from here
+// to the end of the batch no window moves, so the window's clip list, checked here, stays
+// what the screen shows. The Windows 95 build takes the Win16 lock once a batch (the
+// batch's end gives it back) and reads the clip list under it (RefreshClipUnderLock);
+// outside a batch it takes nothing. The NT build takes nothing: its display driver
+// serialises its calls.
+void HoldScreen(IcdDrawable* drawable);
 
 // ---- contexts -----------------------------------------------------------------------------------
 // Creating a record that is still live deletes its old server part first.

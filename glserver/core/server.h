@@ -45,6 +45,19 @@ extern CRITICAL_SECTION gEscapeLock;
 // answers 0.
 bool GLServerAttached();
 
+// Windows 95: a batch run on this thread, for as long as this lives; the screen its
+// software procedures hold (HoldScreen, flavour.h) is given back when it ends.
+class BatchScreenScope {
+public:
+    BatchScreenScope();
+    ~BatchScreenScope();
+    BatchScreenScope(const BatchScreenScope&) = delete;
+    BatchScreenScope& operator=(const BatchScreenScope&) = delete;
+
+private:
+    bool outerOpen_, outerHeld_;
+};
+
 // Windows 95: finds the hardware lock's entries in KERNEL32 (at process attach, under the
 // loader's lock; never again under the escape lock or the hardware lock).
 void ResolveHardwareLock();

@@ -10,7 +10,8 @@ struct IcdWindow;
 
 // ---- the batch -----------------------------------------------------------------------------------
 // Before the first message of a batch on a drawable drawn by the chip (also re-runs the
-// triangle and line pickers), and after its last.
+// triangle, line and point pickers, by the clip list read under the hardware lock), and
+// after its last.
 void HwSetupBeforeBuffer(DDContext* dd);
 void HwRestoreAfterBuffer(DDContext* dd);
 // In place of the restore when a wait on the chip ran out (ChipTimeout): the ring reset

@@ -6,6 +6,7 @@
 #include "ddcontext.h"
 #include "glgenwin.h"
 #include "drv/vx4_ring.h"
+#include "flavour.h"
 #include "hw_ring.h"
 #include "hw_state.h"
 #include "icd/gl_enums.h"
@@ -346,23 +347,36 @@ void SetupUnderLock(DDContext* dd, IcdDrawable* d, bool textureLoaded) {
     if (textureLoaded) HwLoadTexture(dd, d, 0);
 }
 
+// The choices of chip or software that rest on what may have changed since the last
+// validation: the texture loaded then may have left the cache (another drawable's downloads
+// reuse its slot), and on a miss the emptied texture block keeps textured triangles in
+// software; the window may have moved or been covered, and a front buffer the chip cannot
+// clip to is drawn in software. Gives whether the texture is still loaded.
+bool PickForTheBatch(DDContext* dd, IcdDrawable* d) {
+    const bool textureLoaded = d && d->HWAccel && dd->texturing && d->textureBlock.handle &&
+                               HwCheckTextureCache(dd, d);
+    for (PickSlot slot : {PICK_TRIANGLES, PICK_LINES, PICK_POINTS})
+        if (DDContextProc pick = dd->pickProcs[slot]) pick(dd);
+    return textureLoaded;
+}
+
 } // namespace
 
 void HwSetupBeforeBuffer(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
-    // The texture loaded at validation may have left the cache since (another drawable's
-    // downloads reuse its slot): look again, and on a miss the emptied texture block keeps
-    // textured triangles in software.
-    const bool textureLoaded = d && d->HWAccel && dd->texturing && d->textureBlock.handle &&
-                               HwCheckTextureCache(dd, d);
-    if (DDContextProc pick = dd->pickProcs[PICK_TRIANGLES]) pick(dd);
-    if (DDContextProc pick = dd->pickProcs[PICK_LINES]) pick(dd);
-    if (!d || !d->HWAccel) return;
+    if (!d || !d->HWAccel) {
+        PickForTheBatch(dd, d);
+        return;
+    }
     dd->hw.regBlock = dd->hw.vertexRegBlock = HwRegBlock(d);
 
     EnterHardwareCriticalSection(d);
     try {
-        SetupUnderLock(dd, d, textureLoaded);
+        // The window manager changes the layout under the same lock: from here to the
+        // restore the window stays where the clip list read now says, and the pickers, the
+        // destination and the clip registers all follow that list.
+        RefreshClipUnderLock(d);
+        SetupUnderLock(dd, d, PickForTheBatch(dd, d));
     } catch (const ChipTimeout&) {
         HwAbortBatch(dd);
         throw;

@@ -128,7 +128,10 @@ bool bRectVisible(const IcdWindow* window, const RECT* rect) {
 }
 
 // ---- screen pixel procedures -----------------------------------------------------------------------------
+// The window manager paints the screen too: each procedure holds it (HoldScreen) before
+// the processor touches it.
 void __glDrvDisplayReadPixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y) {
+    HoldScreen(drawable);
     WaitForEngineIfBusy(drawable);
     if (!bPixelVisible(drawable->window, x, y)) return;
     if (drawable->HWAccel) {
@@ -141,6 +144,7 @@ void __glDrvDisplayReadPixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* p
 }
 
 void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* pixel, int32_t x, int32_t y) {
+    HoldScreen(drawable);
     WaitForEngineIfBusy(drawable);
     if (!bPixelVisible(drawable->window, x, y)) return;
     const RECT target = {x, y, x + 1, y + 1};
@@ -151,6 +155,7 @@ void __glDrvDisplayWritePixel(DDContext* dd, IcdDrawable* drawable, IcdSurface* 
 
 void __glDrvDisplayFillRect(DDContext* dd, IcdDrawable* drawable, uint32_t color, int32_t left, int32_t top,
                             int32_t right, int32_t bottom) {
+    HoldScreen(drawable);
     WaitForEngineIfBusy(drawable);
     const RECT target = {left, top, right, bottom};
     if (!bRectVisible(drawable->window, &target)) return;

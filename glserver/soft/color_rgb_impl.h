@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "drawable.h"
+#include "flavour.h"
 #include "glgenwin.h"
 #include "soft/channels.h"
 #include "color_convert.h"
@@ -173,6 +174,8 @@ struct ScreenAccess {
 
     ScreenAccess(DDContext* dd, IcdColorBuffer*, int32_t wx, int32_t wy)
         : dd(dd), drawable(dd->drawable), surface(EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface))) {
+        // The window's place on the screen as it stands while the screen is held.
+        HoldScreen(drawable);
         const RECT& client = drawable->window->clientRect;
         x = MemoryColumn(dd, wx) + client.left;
         y = MemoryRow(dd, wy) + client.top;
@@ -219,6 +222,7 @@ struct ClearWriter {
     ClearWriter(DDContext* dd, IcdColorBuffer* cb) : dd(dd), cb(cb), bytes(PixelBytes(dd)) {
         if (Screen) {
             surface = EngLockSurface(static_cast<IcdSurface*>(dd->bitmapSurface));
+            HoldScreen(dd->drawable);
             left = dd->drawable->window->clientRect.left;
             top = dd->drawable->window->clientRect.top;
         } else {

@@ -25,6 +25,8 @@ uint32_t glsrvsbAttention(const IcdCommandBlock* block) {
 
     // A wait on the chip that runs out ends the batch with 0: the ring keeps only what the
     // chip was given and the lock is released (the set-up releases it when it throws).
+    // Software procedures that reach the screen hold it from their first access to here.
+    BatchScreenScope screen;
     bool owned = false;
     try {
         if (hwAccel) {

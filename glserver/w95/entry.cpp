@@ -59,8 +59,6 @@ int32_t RunCommand(const IcdCommandBlock* block, int32_t outputSize, void* outpu
     case ICDCMD_SWAPBUFFERS: {
         IcdWindow* window = pwndGetFromHWND((HWND)block->operand1);
         if (!window) return 0;
-        // A window moved since the last batch would otherwise be copied to where it was.
-        WindowRefreshClip(window);
         return DrvSwapBuffers(WindowScreenSurface(window), window);
     }
     default:

@@ -115,10 +115,13 @@ BOOL SwapUnderLock(IcdWindow* window, IcdDrawable* drawable) {
 
 // The swap holds the hardware lock for its whole length, whichever road it takes: the
 // window's pixels on the screen and the back buffer in board memory are the chip's too, and
-// the DirectDraw driver runs the chip between two calls of this server.
+// the DirectDraw driver runs the chip between two calls of this server. The window manager
+// changes the layout under the same lock, so the clip list is read under it: a window moved
+// since the last batch is copied to where it is now, never to what it uncovered.
 BOOL DrvSwapBuffers(IcdSurface*, IcdWindow* window) {
     IcdDrawable* drawable = window->drawable;
     if (!drawable || !(drawable->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
     HardwareLockHold lock(drawable);
+    RefreshClipUnderLock(drawable);
     return SwapUnderLock(window, drawable);
 }

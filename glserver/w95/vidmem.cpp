@@ -10,6 +10,7 @@
 #include "drv/vx4_ring.h"
 #include "hw/hw_ring.h"
 #include "hw/hw_state.h"
+#include "plat/lock_order.h"
 #include "server.h"
 
 TextureCacheSlot Tx[TX_SLOTS + 1];
@@ -19,6 +20,8 @@ uint32_t CurrentTexId = 1;
 namespace {
 
 // Recursive: an allocation that fails frees the drawable's textures under the same lock.
+// Validation takes it under the hardware lock, so it comes after the Win16 lock in the
+// platform's order, and tells the checker when it is taken.
 std::recursive_mutex& CacheMutex() {
     static std::recursive_mutex m;
     return m;
@@ -79,8 +82,15 @@ uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1
 
 } // namespace
 
-void TextureCacheLock() { CacheMutex().lock(); }
-void TextureCacheUnlock() { CacheMutex().unlock(); }
+void TextureCacheLock() {
+    PlatLockTaking(kLockRankUnderWin16);
+    CacheMutex().lock();
+}
+
+void TextureCacheUnlock() {
+    CacheMutex().unlock();
+    PlatLockReleased(kLockRankUnderWin16);
+}
 
 uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size) { return GetBlock(drawable, &drawable->backBlock, size); }
 
@@ -148,6 +158,9 @@ uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t) {
 }
 
 uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size) {
+    // An eviction, and the frees after a failed allocation, wait for the engine under the
+    // hardware lock: it is taken before the cache's (validation inside a batch holds it).
+    HardwareLockHold lock(drawable);
     CacheGuard guard;
     IcdOffscreenBlock& block = drawable->textureBlock;
     uint32_t index = NextSlot();

@@ -34,13 +34,12 @@ Table& Bitmaps() {
     return *t;
 }
 
-UINT StrideOf(int width, int bpp) { return (UINT)(((uint64_t)width * (uint64_t)bpp + 31) / 32 * 4); }
-
-bool Makeable(int width, int height, int bpp) {
-    if (width <= 0 || height <= 0 || width > kPlatMaxBitmapSide || height > kPlatMaxBitmapSide) return false;
+// Why a bitmap cannot be made (ERROR_SUCCESS when it can): a depth GDI does not keep, or a
+// size beyond the platform's picture limit.
+DWORD MakeError(int64_t width, int64_t height, int bpp) {
     switch (bpp) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
+    case 1: case 4: case 8: case 16: case 24: case 32: return PlatPictureSizeError(width, height, bpp);
+    default: return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -233,14 +232,17 @@ UINT BitmapCount() {
     return n;
 }
 
-HBITMAP NewBitmap(int width, int height, int bpp, const void* pixels, UINT stride, const DWORD* palette,
+HBITMAP NewBitmap(int64_t width, int64_t height, int bpp, const void* pixels, UINT stride, const DWORD* palette,
                   UINT paletteCount, bool bottomUp, bool dibSection) {
-    if (!Makeable(width, height, bpp)) return 0;
+    if (const DWORD error = MakeError(width, height, bpp)) {
+        SetLastError(error);
+        return 0;
+    }
     Bitmap b;
-    b.width = width;
-    b.height = height;
+    b.width = (int)width;
+    b.height = (int)height;
     b.bpp = bpp;
-    b.stride = StrideOf(width, bpp);
+    b.stride = (UINT)PlatPictureRowBytes(width, bpp);
     b.bits.assign((size_t)b.stride * (size_t)height, 0);
     b.bottomUp = bottomUp;
     b.dibSection = dibSection;
@@ -317,9 +319,7 @@ WINBASEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT 
         return 0;
     }
     const UINT stride = (UINT)(((uint64_t)(width > 0 ? width : 0) * bpp + 15) / 16 * 2);
-    HBITMAP h = NewBitmap(width, height, (int)bpp, bits, stride, nullptr, 0, false, false);
-    if (!h) SetLastError(ERROR_INVALID_PARAMETER);
-    return h;
+    return NewBitmap(width, height, (int)bpp, bits, stride, nullptr, 0, false, false);
 } catch (...) {
     return plat::CallFailed(0);
 }
@@ -342,10 +342,8 @@ WINBASEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height) 
             if (v.palette) palette.assign(v.palette, v.palette + v.paletteCount);
         }
     }
-    HBITMAP h = NewBitmap(width, height, bpp, nullptr, 0, palette.empty() ? nullptr : palette.data(),
-                          (UINT)palette.size(), false, false);
-    if (!h) SetLastError(ERROR_INVALID_PARAMETER);
-    return h;
+    return NewBitmap(width, height, bpp, nullptr, 0, palette.empty() ? nullptr : palette.data(), (UINT)palette.size(),
+                     false, false);
 } catch (...) {
     return plat::CallFailed(0);
 }
@@ -368,13 +366,10 @@ WINBASEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT 
             palette.push_back((DWORD)q.rgbRed << 16 | (DWORD)q.rgbGreen << 8 | q.rgbBlue);
         }
     }
-    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    const int64_t height = h.biHeight < 0 ? -(int64_t)h.biHeight : h.biHeight;
     HBITMAP bitmap = NewBitmap(h.biWidth, height, bpp, nullptr, 0, palette.empty() ? nullptr : palette.data(),
                                (UINT)palette.size(), h.biHeight > 0, true);
-    if (!bitmap) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    if (!bitmap) return 0;
     if (bits) {
         Lock lock;
         *bits = Find(bitmap)->bits.data();

@@ -99,7 +99,8 @@ HBITMAP StockBitmap();
 bool IsStockBitmap(HBITMAP bitmap);
 BOOL DeleteBitmapObject(HBITMAP bitmap);
 UINT BitmapCount(); // not counting the stock bitmap
-HBITMAP NewBitmap(int width, int height, int bpp, const void* pixels, UINT stride, const DWORD* palette,
+// 0, with the last error set, for a depth or size GDI does not make (PlatPictureSizeError).
+HBITMAP NewBitmap(int64_t width, int64_t height, int bpp, const void* pixels, UINT stride, const DWORD* palette,
                   UINT paletteCount, bool bottomUp, bool dibSection);
 // GetObjectA of a bitmap: a BITMAP record.
 int DescribeBitmap(HBITMAP bitmap, int size, void* out);

@@ -34,7 +34,7 @@ struct ClassRecord {
 ClassRecord g_classes[kMaxClasses] = { // in rank order
     {0, ""}, {kLockRankLoader, "the loader lock"}, {kLockRankSection, "a critical section"},
     {kLockRankShared, "a named lock of the machine"}, {kLockRankWin16, "the Win16 lock"},
-    {kLockRankUnderWin16, "a lock taken under the Win16 lock"}, {kLockRankUser, "USER's lock"},
+    {kLockRankUnderWin16, "a lock under the Win16 lock"}, {kLockRankUser, "USER's lock"},
     {kLockRankGdi, "GDI's lock"}, {kLockRankWait, "the wait lock"}, {kLockRankTable, "a table's lock"}};
 static_assert(kLockRanks == 10, "a name for each rank's own class");
 

@@ -8,10 +8,11 @@
 // scroll bars come when the items shown are taller or wider than the client area.
 //
 // Items are linked to their parent and siblings, so that inserting, walking and deleting cost
-// what they touch. The rows shown are a list built again only when it is read after a change;
-// the number of rows and the widest label, which the scroll bars need at once, are kept up as
-// items are inserted and branches opened, so that filling a tree costs time in proportion to
-// its items. Closing a branch or deleting items counts the rows shown again.
+// what they touch. The rows shown are an order of rows (row_order.h) that each change mends
+// where it happens: an open item's branch lies in the rows after its own, and a closed item
+// keeps its branch's rows in an order of its own, for when it opens. So every message costs
+// the logarithm of the items, however many they are and however deep they nest; painting
+// costs the rows it paints and the depth of the first of them (its ancestors' lines).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "plat/user.h"
+#include "row_order.h"
 #include "sys_paint.h"
 #include "win32/commctrl.h"
 #include "win32/gdi.h"
@@ -27,34 +29,45 @@
 namespace {
 namespace treeview {
 
+using shell::rows::RowNode;
+
 constexpr int kIndent = 19;       // pixels from one level's lines to the next
 constexpr int kLabelPadding = 2;  // pixels each side of the text inside its label
 constexpr int kButtonHalf = 4;    // the +/- box is 9 pixels square round its line's centre
 constexpr int kMarkHalf = 2;      // the + and - inside it are 5 pixels long
 constexpr int kScrollColumn = 8;  // pixels a line of horizontal scrolling moves
 
-struct Item {
+// An item, and its row in the order that holds it: the rows shown, or the branch of the
+// nearest closed item above it. The row's depth is the item's: 0 for the root's items, -1 for
+// the root.
+struct Item : RowNode {
+    Item(uintptr_t id, uintptr_t parent, std::string text, LPARAM param, int level)
+        : id(id), parent(parent), text(std::move(text)), param(param) {
+        depth = level;
+    }
     uintptr_t id;
     uintptr_t parent; // 0: the root
     std::string text;
     LPARAM param;
     bool expanded = false;
-    int width = 0; // the label's width in the tree's font
+    int width = 0;    // the label's width in the tree's font
     // the children, first to last, and the siblings before and after; 0: none
     uintptr_t firstChild = 0, lastChild = 0, prev = 0, next = 0;
-    int row = -1; // where the row list last put it
-};
-
-// One item shown: the root's items and those of every expanded item, in display order.
-struct Row {
-    Item* item;
-    int depth;
-    bool first, last;                 // first and last among its siblings
-    std::vector<bool> ancestorGoesOn; // per level above it: a later sibling of that ancestor follows
+    // A closed item's branch: the rows it shows once opened, each open item below it showing
+    // its own; the root's are the rows shown. Null for an open item, whose branch follows its
+    // row.
+    RowNode* branch = nullptr;
+    uintptr_t holder = 0; // at the top of an order: the item whose branch it is
 };
 
 struct Tree {
-    Tree() { items.emplace(0, Item{0, 0, "", 0, true}); }
+    Tree() { Plant(); }
+    // No items: the root alone.
+    void Plant() {
+        items.clear();
+        items.emplace(0, Item{0, 0, "", 0, -1}).first->second.expanded = true;
+        selected = 0;
+    }
     std::unordered_map<uintptr_t, Item> items; // by id; id 0 is the root, always open
     uintptr_t next = 1;
     uintptr_t selected = 0;
@@ -63,11 +76,6 @@ struct Tree {
     bool focused = false;
     HFONT font = 0;
     int rowHeight = 16;
-    // The rows shown, stale after a change until read; their number and the widest label's
-    // end (from the first level's column, without the scrolling) stay current.
-    std::vector<Row> rows;
-    bool rowsStale = false;
-    int shownCount = 0, widest = 0;
 };
 
 Tree* TreeOf(HWND tree) { return reinterpret_cast<Tree*>(GetWindowLongA(tree, 0)); }
@@ -87,53 +95,90 @@ Item& RootOf(Tree& t) { return t.items.at(0); }
 
 bool HasChildren(const Item& i) { return i.firstChild != 0; }
 
-// The label's end from the first level's column, without the root level or the scrolling.
-int LabelEnd(const Item& item, int depth);
+// ---- the rows shown ---------------------------------------------------------------------------
 
-void AddRows(Tree& t, const Item& parent, std::vector<bool>& goesOn) {
-    for (uintptr_t id = parent.firstChild; id;) {
-        Item& item = t.items.at(id);
-        item.row = (int)t.rows.size();
-        t.rows.push_back(Row{&item, (int)goesOn.size(), item.prev == 0, item.next == 0, goesOn});
-        t.widest = std::max(t.widest, LabelEnd(item, (int)goesOn.size()));
-        if (HasChildren(item) && item.expanded) {
-            goesOn.push_back(item.next != 0);
-            AddRows(t, item, goesOn);
-            goesOn.pop_back();
-        }
-        id = item.next;
-    }
+Item* AsItem(RowNode* n) { return static_cast<Item*>(n); }
+
+// The rows shown: the root's branch.
+RowNode* Shown(Tree& t) { return RootOf(t).branch; }
+int ShownCount(Tree& t) { return shell::rows::Count(Shown(t)); }
+
+// The order an item's row lies in belongs to this item.
+Item& HolderOf(Tree& t, Item& item) { return t.items.at(AsItem(shell::rows::TopOf(&item))->holder); }
+
+void Hold(Item& holder, RowNode* top) {
+    holder.branch = top;
+    if (top) AsItem(top)->holder = holder.id;
 }
 
-// The rows shown, built again after a change.
-const std::vector<Row>& Rows(Tree& t) {
-    if (!t.rowsStale) return t.rows;
-    t.rows.clear();
-    t.widest = 0;
-    std::vector<bool> goesOn;
-    AddRows(t, RootOf(t), goesOn);
-    t.shownCount = (int)t.rows.size();
-    t.rowsStale = false;
-    return t.rows;
-}
-
+// An item's row; -1 while it is not shown.
 int RowOf(Tree& t, uintptr_t id) {
-    const std::vector<Row>& rows = Rows(t);
-    const Item* item = Find(t, id);
-    return item && item->row >= 0 && item->row < (int)rows.size() && rows[item->row].item == item ? item->row : -1;
+    Item* item = Find(t, id);
+    if (!item || shell::rows::TopOf(item) != Shown(t)) return -1;
+    return shell::rows::PlaceOf(item);
 }
 
-// Whether an item's row is shown: every item above it open.
-bool IsShown(Tree& t, const Item& item) {
-    for (const Item* p = &item; p->parent; p = &t.items.at(p->parent))
-        if (!t.items.at(p->parent).expanded) return false;
-    return true;
+Item* ItemAt(Tree& t, int row) { return AsItem(shell::rows::RowAt(Shown(t), row)); }
+
+// The place in `order` (from `from` on) where the rows of the branch of an item at `depth`
+// end.
+int BranchEnd(RowNode* order, int from, int depth) {
+    const int end = shell::rows::FirstNoDeeper(order, from, depth);
+    return end < 0 ? shell::rows::Count(order) : end;
 }
 
-int DepthOf(Tree& t, const Item& item) {
-    int depth = 0;
-    for (const Item* p = &item; p->parent; p = &t.items.at(p->parent)) ++depth;
-    return depth;
+// Where an item's children's rows go: after its own row while it is open, else in its branch.
+Item& ChildrenHolder(Tree& t, Item& parent, int* from) {
+    if (parent.id && parent.expanded) {
+        *from = shell::rows::PlaceOf(&parent) + 1;
+        return HolderOf(t, parent);
+    }
+    *from = 0;
+    return parent;
+}
+
+// A new item's row: the first of its parent's branch, or after the branch's last.
+void PlaceRow(Tree& t, Item& item, bool first) {
+    Item& parent = t.items.at(item.parent);
+    int from;
+    Item& holder = ChildrenHolder(t, parent, &from);
+    const int at = first ? from : BranchEnd(holder.branch, from, parent.depth);
+    Hold(holder, shell::rows::PutAt(holder.branch, at, &item));
+}
+
+// Takes an item's row out, with the rows of its branch.
+void RemoveRows(Tree& t, Item& item) {
+    Item& holder = HolderOf(t, item);
+    const int at = shell::rows::PlaceOf(&item);
+    RowNode* cut;
+    Hold(holder, shell::rows::CutOut(holder.branch, at, BranchEnd(holder.branch, at + 1, item.depth), &cut));
+}
+
+// Closing moves the rows of an item's branch into its own order; opening moves them back.
+void CloseRows(Tree& t, Item& item) {
+    Item& holder = HolderOf(t, item);
+    const int at = shell::rows::PlaceOf(&item) + 1;
+    RowNode* branch;
+    Hold(holder, shell::rows::CutOut(holder.branch, at, BranchEnd(holder.branch, at, item.depth), &branch));
+    Hold(item, branch);
+}
+
+void OpenRows(Tree& t, Item& item) {
+    Item& holder = HolderOf(t, item);
+    RowNode* branch = item.branch;
+    item.branch = nullptr;
+    Hold(holder, shell::rows::PutAt(holder.branch, shell::rows::PlaceOf(&item) + 1, branch));
+}
+
+// Whether an item lies in the branch `closed` keeps: its row in that order, or in the branch
+// of a closed item that does.
+bool IsWithin(Tree& t, Item* item, const Item& closed) {
+    for (;;) {
+        Item* top = AsItem(shell::rows::TopOf(item));
+        if (top == closed.branch) return true;
+        if (!top->holder) return false;
+        item = &t.items.at(top->holder);
+    }
 }
 
 // ---- geometry (client coordinates) -----------------------------------------------------------
@@ -148,12 +193,19 @@ int LabelLeft(const Tree& t, DWORD style, int depth) { return kIndent * (depth +
 int LineColumn(const Tree& t, DWORD style, int depth) { return LabelLeft(t, style, depth) - kIndent / 2 - 2; }
 bool HasColumn(DWORD style, int depth) { return depth + RootLevel(style) > 0; }
 
-RECT LabelRect(const Tree& t, DWORD style, const Row& row, int index) {
-    const int x = LabelLeft(t, style, row.depth), y = (index - t.top) * t.rowHeight;
-    return RECT{x, y, x + row.item->width + 2 * kLabelPadding, y + t.rowHeight};
+RECT LabelRect(const Tree& t, DWORD style, const Item& item, int row) {
+    const int x = LabelLeft(t, style, item.depth), y = (row - t.top) * t.rowHeight;
+    return RECT{x, y, x + item.width + 2 * kLabelPadding, y + t.rowHeight};
 }
 
-int LabelEnd(const Item& item, int depth) { return kIndent * depth + 1 + item.width + 2 * kLabelPadding; }
+// The label's end from the first level's column, without the root level or the scrolling.
+int LabelEnd(const Item& item) { return kIndent * item.depth + 1 + item.width + 2 * kLabelPadding; }
+
+// An item's row on its own, with its label's width in the tree's font.
+void ResetRow(Item& item, int width) {
+    item.width = width;
+    shell::rows::Reset(&item, shell::rows::PriorityOf(item.id), item.depth, LabelEnd(item));
+}
 
 int ClientWidth(HWND tree) {
     RECT rc;
@@ -202,11 +254,15 @@ private:
     HGDIOBJ old_;
 };
 
+// Every label measured again: the rows keep their places, and their sums are made again.
 void Measure(HWND tree, Tree& t) {
     FontDC dc(tree, t);
     t.rowHeight = dc.RowHeight();
-    for (auto& [id, i] : t.items) i.width = dc.Width(i.text);
-    t.rowsStale = true;
+    for (auto& [id, i] : t.items) {
+        i.width = dc.Width(i.text);
+        i.end = LabelEnd(i);
+    }
+    for (auto& [id, i] : t.items) shell::rows::SumAll(i.branch);
 }
 
 // ---- scroll bars ----------------------------------------------------------------------------------
@@ -217,7 +273,12 @@ void WantBar(HWND tree, int bar, bool want) {
     if (((DWORD)GetWindowLongA(tree, GWL_STYLE) & bit) != (want ? bit : 0)) ShowScrollBar(tree, bar, want);
 }
 
+// A bar set (and drawn again) only when it changes: most changes to the items leave it be.
 void SetBar(HWND tree, int bar, int count, int page, int pos) {
+    SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS};
+    if (GetScrollInfo(tree, bar, &now) && now.nMin == 0 && now.nMax == count - 1 && now.nPage == (UINT)page &&
+        now.nPos == pos)
+        return;
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1, (UINT)page, pos, 0};
     SetScrollInfo(tree, bar, &si, TRUE);
 }
@@ -226,8 +287,8 @@ void SetBar(HWND tree, int bar, int count, int page, int pos) {
 // positions held within what the bars can reach.
 void UpdateScrollBars(HWND tree, Tree& t) {
     const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
-    const int shown = t.shownCount;
-    const int wide = t.widest ? t.widest + kIndent * RootLevel(style) : 0;
+    const int shown = ShownCount(t), widest = shell::rows::Widest(Shown(t));
+    const int wide = widest ? widest + kIndent * RootLevel(style) : 0;
     const int bar = GetSystemMetrics(SM_CXVSCROLL);
     const int roomW = ClientWidth(tree) + ((style & WS_VSCROLL) ? bar : 0);
     const int roomH = ClientHeight(tree) + ((style & WS_HSCROLL) ? bar : 0);
@@ -250,25 +311,6 @@ void Relayout(HWND tree, Tree& t) {
     InvalidateRect(tree, nullptr, TRUE);
 }
 
-// Rows went in a way the counts cannot follow (a branch closed, items deleted, another font):
-// the rows are built again now, and counted.
-void Recount(HWND tree, Tree& t) {
-    t.rowsStale = true;
-    Rows(t);
-    Relayout(tree, t);
-}
-
-// The rows an open item shows under it and the widest of their labels' ends, down its open
-// branches.
-void CountBranch(Tree& t, const Item& item, int depth, int* rows, int* widest) {
-    for (uintptr_t id = item.firstChild; id; id = t.items.at(id).next) {
-        const Item& child = t.items.at(id);
-        ++*rows;
-        *widest = std::max(*widest, LabelEnd(child, depth + 1));
-        if (child.expanded) CountBranch(t, child, depth + 1, rows, widest);
-    }
-}
-
 // ---- what the user and the messages change --------------------------------------------------------------
 
 void ShowRow(HWND tree, Tree& t, int row) {
@@ -284,12 +326,6 @@ void Select(HWND tree, Tree& t, uintptr_t id) {
     Relayout(tree, t);
 }
 
-bool IsWithin(Tree& t, uintptr_t id, uintptr_t ancestor) {
-    for (const Item* i = Find(t, id); i && i->parent; i = Find(t, i->parent))
-        if (i->parent == ancestor) return true;
-    return false;
-}
-
 // Opens or closes an item with children; a selection hidden by the closing moves to it.
 bool Expand(HWND tree, Tree& t, uintptr_t id, UINT action) {
     Item* item = Find(t, id);
@@ -297,14 +333,12 @@ bool Expand(HWND tree, Tree& t, uintptr_t id, UINT action) {
     const bool open = action == TVE_TOGGLE ? !item->expanded : action == TVE_EXPAND;
     if (open == item->expanded) return true;
     item->expanded = open;
-    if (!open) {
-        if (IsWithin(t, t.selected, id)) t.selected = id;
-        Recount(tree, t);
-        return true;
+    if (open) {
+        OpenRows(t, *item);
+    } else {
+        CloseRows(t, *item);
+        if (t.selected && IsWithin(t, Find(t, t.selected), *item)) t.selected = id;
     }
-    // Opening adds the branch's rows, and maybe a wider label, to the counts.
-    if (IsShown(t, *item)) CountBranch(t, *item, DepthOf(t, *item), &t.shownCount, &t.widest);
-    t.rowsStale = true;
     Relayout(tree, t);
     return true;
 }
@@ -332,49 +366,42 @@ void Unlink(Tree& t, const Item& item) {
     (item.next ? t.items.at(item.next).prev : parent.lastChild) = item.prev;
 }
 
-// A new row adds to the count and may widen the widest; the rows themselves wait until read.
 LRESULT Insert(HWND tree, Tree& t, const TVINSERTSTRUCTA* in) {
     if (!in) return 0;
     const uintptr_t parent = IsRoot(in->hParent) ? 0 : Id(in->hParent);
     if (parent && !Find(t, parent)) return 0;
     const uintptr_t id = t.next++;
     Item& item = t.items.emplace(id, Item{id, parent, (in->item.mask & TVIF_TEXT) && in->item.pszText ? in->item.pszText : "",
-                                          (in->item.mask & TVIF_PARAM) ? in->item.lParam : 0})
+                                          (in->item.mask & TVIF_PARAM) ? in->item.lParam : 0, t.items.at(parent).depth + 1})
                      .first->second;
-    item.width = FontDC(tree, t).Width(item.text);
-    Link(t, item, in->hInsertAfter == TVI_FIRST);
-    if (IsShown(t, item)) {
-        ++t.shownCount;
-        t.widest = std::max(t.widest, LabelEnd(item, DepthOf(t, item)));
-    }
-    t.rowsStale = true;
+    ResetRow(item, FontDC(tree, t).Width(item.text));
+    const bool first = in->hInsertAfter == TVI_FIRST;
+    Link(t, item, first);
+    PlaceRow(t, item, first);
     UpdateScrollBars(tree, t);
     InvalidateRect(tree, nullptr, TRUE);
     return (LRESULT)id;
 }
 
-void DeleteSubtree(Tree& t, uintptr_t id) {
-    const Item& item = t.items.at(id);
-    for (uintptr_t c = item.firstChild; c;) {
-        const uintptr_t next = t.items.at(c).next;
-        DeleteSubtree(t, c);
-        c = next;
+// An item and everything under it forgotten, from a list of those still to go rather than by
+// a recursion, however deep the branch.
+void Forget(Tree& t, uintptr_t id) {
+    std::vector<uintptr_t> pending{id};
+    while (!pending.empty()) {
+        const uintptr_t i = pending.back();
+        pending.pop_back();
+        for (uintptr_t c = t.items.at(i).firstChild; c; c = t.items.at(c).next) pending.push_back(c);
+        if (t.selected == i) t.selected = 0;
+        t.items.erase(i);
     }
-    if (t.selected == id) t.selected = 0;
-    t.items.erase(id);
 }
 
 void Delete(Tree& t, uintptr_t id) {
     Item* item = Find(t, id);
     if (!item) return;
+    RemoveRows(t, *item);
     Unlink(t, *item);
-    DeleteSubtree(t, id);
-}
-
-void DeleteAll(Tree& t) {
-    t.items.clear();
-    t.items.emplace(0, Item{0, 0, "", 0, true});
-    t.selected = 0;
+    Forget(t, id);
 }
 
 LRESULT Next(Tree& t, UINT code, uintptr_t from) {
@@ -385,12 +412,12 @@ LRESULT Next(Tree& t, UINT code, uintptr_t from) {
     case TVGN_NEXT: return item ? (LRESULT)item->next : 0;
     case TVGN_PARENT: return item ? (LRESULT)item->parent : 0;
     case TVGN_FIRSTVISIBLE: {
-        const std::vector<Row>& rows = Rows(t);
-        return t.top < (int)rows.size() ? (LRESULT)rows[t.top].item->id : 0;
+        const Item* top = ItemAt(t, t.top);
+        return top ? (LRESULT)top->id : 0;
     }
     case TVGN_NEXTVISIBLE: {
-        const int r = RowOf(t, from);
-        return r >= 0 && r + 1 < (int)t.rows.size() ? (LRESULT)t.rows[r + 1].item->id : 0;
+        const Item* next = RowOf(t, from) >= 0 ? AsItem(shell::rows::After(Find(t, from))) : nullptr;
+        return next ? (LRESULT)next->id : 0;
     }
     case TVGN_CARET: return (LRESULT)t.selected;
     }
@@ -413,21 +440,22 @@ LRESULT GetItem(Tree& t, TVITEMA* out) {
 
 enum class Part { Nowhere, Button, Label };
 struct Hit {
-    int row = -1;
+    uintptr_t id = 0;
     Part part = Part::Nowhere;
 };
 
-Hit HitTest(HWND tree, const Tree& t, const std::vector<Row>& rows, POINT at) {
+Hit HitTest(HWND tree, Tree& t, LPARAM where) {
+    const POINT at{(SHORT)LOWORD(where), (SHORT)HIWORD(where)};
     Hit hit;
     const int r = at.y < 0 ? -1 : t.top + at.y / t.rowHeight;
-    if (r < 0 || r >= (int)rows.size()) return hit;
+    const Item* item = r >= 0 ? ItemAt(t, r) : nullptr;
+    if (!item) return hit;
     const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
-    const Row& row = rows[r];
-    const RECT label = LabelRect(t, style, row, r);
-    const int column = LineColumn(t, style, row.depth);
-    hit.row = r;
+    const RECT label = LabelRect(t, style, *item, r);
+    const int column = LineColumn(t, style, item->depth);
+    hit.id = item->id;
     if (at.x >= label.left && at.x < label.right) hit.part = Part::Label;
-    else if ((style & TVS_HASBUTTONS) && HasChildren(*row.item) && HasColumn(style, row.depth) &&
+    else if ((style & TVS_HASBUTTONS) && HasChildren(*item) && HasColumn(style, item->depth) &&
              at.x >= column - kIndent / 2 && at.x <= column + kIndent / 2)
         hit.part = Part::Button;
     return hit;
@@ -442,20 +470,41 @@ void Dots(HDC dc, int x0, int y0, int x1, int y1) {
         if (((x + y) & 1) == 0) SetPixel(dc, x, y, color);
 }
 
+// Per level above a row: whether a later sibling of its ancestor at that level follows. Made
+// once for the first row painted (a walk up its ancestors), then carried from row to row.
+class Ancestry {
+public:
+    Ancestry(Tree& t, const Item& first) : goesOn_(first.depth) {
+        for (const Item* a = &t.items.at(first.parent); a->id; a = &t.items.at(a->parent))
+            goesOn_[a->depth] = a->next != 0;
+    }
+    // The row after `item` (its first child's, or one no deeper).
+    void Step(const Item& item, const Item& next) {
+        if (next.depth > item.depth) goesOn_.push_back(item.next != 0);
+        else goesOn_.resize(next.depth);
+    }
+    bool GoesOn(int level) const { return goesOn_[level]; }
+
+private:
+    std::vector<bool> goesOn_;
+};
+
 // The lines of one row: through it for every ancestor whose siblings go on below, and its own
 // from the one above (or from its centre for the very first item) to its label, on down to
-// the next sibling.
-void PaintLines(HDC dc, const Tree& t, DWORD style, const Row& row, int y) {
+// the next sibling. Only the levels whose columns lie in the client area are looked at.
+void PaintLines(HDC dc, const Tree& t, DWORD style, const Item& item, const Ancestry& above, int width, int y) {
     const int mid = y + t.rowHeight / 2;
-    for (int level = 0; level < row.depth; ++level)
-        if (row.ancestorGoesOn[level] && HasColumn(style, level)) {
+    const int firstLevel = std::max(0, t.left / kIndent - RootLevel(style) - 1);
+    const int lastLevel = std::min(item.depth, firstLevel + width / kIndent + 3);
+    for (int level = firstLevel; level < lastLevel; ++level)
+        if (above.GoesOn(level) && HasColumn(style, level)) {
             const int x = LineColumn(t, style, level);
             Dots(dc, x, y, x, y + t.rowHeight);
         }
-    if (!HasColumn(style, row.depth)) return;
-    const int x = LineColumn(t, style, row.depth);
-    Dots(dc, x, row.first && row.depth == 0 ? mid : y, x, row.last ? mid + 1 : y + t.rowHeight);
-    Dots(dc, x, mid, LabelLeft(t, style, row.depth), mid);
+    if (!HasColumn(style, item.depth)) return;
+    const int x = LineColumn(t, style, item.depth);
+    Dots(dc, x, !item.prev && item.depth == 0 ? mid : y, x, !item.next ? mid + 1 : y + t.rowHeight);
+    Dots(dc, x, mid, LabelLeft(t, style, item.depth), mid);
 }
 
 // A 9-pixel box in the shadow colour, the window's colour inside, a minus, and for a closed
@@ -479,15 +528,20 @@ void PaintLabel(HDC dc, const Tree& t, const Item& item, const RECT& label) {
 
 void PaintRows(HWND tree, HDC dc, Tree& t) {
     const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
-    const std::vector<Row>& rows = Rows(t);
-    const int last = std::min((int)rows.size(), t.top + PageRows(tree, t) + 1);
-    for (int r = t.top; r < last; ++r) {
-        const Row& row = rows[r];
+    Item* item = ItemAt(t, t.top);
+    if (!item) return;
+    const int last = std::min(ShownCount(t), t.top + PageRows(tree, t) + 1), width = ClientWidth(tree);
+    Ancestry above(t, *item);
+    for (int r = t.top;;) {
         const int y = (r - t.top) * t.rowHeight;
-        if (style & TVS_HASLINES) PaintLines(dc, t, style, row, y);
-        if ((style & TVS_HASBUTTONS) && HasChildren(*row.item) && HasColumn(style, row.depth))
-            PaintButton(dc, LineColumn(t, style, row.depth), y + t.rowHeight / 2, row.item->expanded);
-        PaintLabel(dc, t, *row.item, LabelRect(t, style, row, r));
+        if (style & TVS_HASLINES) PaintLines(dc, t, style, *item, above, width, y);
+        if ((style & TVS_HASBUTTONS) && HasChildren(*item) && HasColumn(style, item->depth))
+            PaintButton(dc, LineColumn(t, style, item->depth), y + t.rowHeight / 2, item->expanded);
+        PaintLabel(dc, t, *item, LabelRect(t, style, *item, r));
+        if (++r == last) break;
+        Item* next = AsItem(shell::rows::After(item));
+        above.Step(*item, *next);
+        item = next;
     }
 }
 
@@ -503,9 +557,9 @@ struct Call {
 LRESULT OnInsert(Call& c) { return Insert(c.tree, c.t, reinterpret_cast<const TVINSERTSTRUCTA*>(c.lParam)); }
 
 LRESULT OnDelete(Call& c) {
-    if (IsRoot(reinterpret_cast<HTREEITEM>(c.lParam))) DeleteAll(c.t);
+    if (IsRoot(reinterpret_cast<HTREEITEM>(c.lParam))) c.t.Plant();
     else Delete(c.t, (uintptr_t)c.lParam);
-    Recount(c.tree, c.t);
+    Relayout(c.tree, c.t);
     return TRUE;
 }
 
@@ -518,7 +572,7 @@ LRESULT OnGetItemRect(Call& c) {
     memcpy(&item, rect, sizeof item);
     const int r = RowOf(c.t, Id(item));
     if (r < 0) return FALSE;
-    *rect = LabelRect(c.t, (DWORD)GetWindowLongA(c.tree, GWL_STYLE), c.t.rows[r], r);
+    *rect = LabelRect(c.t, (DWORD)GetWindowLongA(c.tree, GWL_STYLE), *ItemAt(c.t, r), r);
     if (!c.wParam) *rect = RECT{0, rect->top, ClientWidth(c.tree), rect->bottom};
     return TRUE;
 }
@@ -550,7 +604,6 @@ LRESULT OnPaint(Call& c) {
 LRESULT OnSetFont(Call& c) {
     c.t.font = (HFONT)c.wParam;
     Measure(c.tree, c.t);
-    Rows(c.t); // the widest label again
     UpdateScrollBars(c.tree, c.t);
     if (LOWORD(c.lParam)) InvalidateRect(c.tree, nullptr, TRUE);
     return 0;
@@ -574,20 +627,16 @@ LRESULT OnKillFocus(Call& c) { return Focus(c, false); }
 
 LRESULT OnButtonDown(Call& c) {
     SetFocus(c.tree);
-    const std::vector<Row>& rows = Rows(c.t);
-    const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
-    if (hit.part == Part::Nowhere) return 0;
-    const uintptr_t id = rows[hit.row].item->id;
-    if (hit.part == Part::Button) Expand(c.tree, c.t, id, TVE_TOGGLE);
-    else Select(c.tree, c.t, id);
+    const Hit hit = HitTest(c.tree, c.t, c.lParam);
+    if (hit.part == Part::Button) Expand(c.tree, c.t, hit.id, TVE_TOGGLE);
+    else if (hit.part == Part::Label) Select(c.tree, c.t, hit.id);
     return 0;
 }
 
 // A double click opens or closes the item under it, on its label as on its button.
 LRESULT OnDoubleClick(Call& c) {
-    const std::vector<Row>& rows = Rows(c.t);
-    const Hit hit = HitTest(c.tree, c.t, rows, POINT{(SHORT)LOWORD(c.lParam), (SHORT)HIWORD(c.lParam)});
-    if (hit.part != Part::Nowhere) Expand(c.tree, c.t, rows[hit.row].item->id, TVE_TOGGLE);
+    const Hit hit = HitTest(c.tree, c.t, c.lParam);
+    if (hit.part != Part::Nowhere) Expand(c.tree, c.t, hit.id, TVE_TOGGLE);
     return 0;
 }
 
@@ -599,14 +648,13 @@ bool IsTreeKey(WPARAM vk) {
 
 // The keys act on the selection; with none, a key of the tree's selects the first item.
 LRESULT OnKeyDown(Call& c) {
-    const std::vector<Row>& rows = Rows(c.t);
-    if (rows.empty() || !IsTreeKey(c.wParam)) return 0;
-    const int r = RowOf(c.t, c.t.selected), page = PageRows(c.tree, c.t), lastRow = (int)rows.size() - 1;
+    if (!ShownCount(c.t) || !IsTreeKey(c.wParam)) return 0;
+    const int r = RowOf(c.t, c.t.selected), page = PageRows(c.tree, c.t), lastRow = ShownCount(c.t) - 1;
     if (r < 0) {
-        Select(c.tree, c.t, rows[0].item->id);
+        Select(c.tree, c.t, ItemAt(c.t, 0)->id);
         return 0;
     }
-    const Item& item = *rows[r].item;
+    const Item& item = *ItemAt(c.t, r);
     const bool closable = HasChildren(item) && item.expanded, openable = HasChildren(item) && !item.expanded;
     int to = r;
     switch (c.wParam) {
@@ -627,7 +675,7 @@ LRESULT OnKeyDown(Call& c) {
         if (item.parent) to = RowOf(c.t, item.parent);
         break;
     }
-    Select(c.tree, c.t, rows[to].item->id);
+    Select(c.tree, c.t, ItemAt(c.t, to)->id);
     return 0;
 }
 

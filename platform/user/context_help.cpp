@@ -6,35 +6,16 @@ namespace user {
 
 namespace {
 
-bool IsGroupBox(const Window* w) { return ClassIs(w, "BUTTON") && (w->style & BS_TYPEMASK) == BS_GROUPBOX; }
-
-// The visible child of `parent` under a screen point, disabled ones and static texts included:
-// the user points at a label or a greyed control to ask what it is. A group box only where
-// nothing it frames lies.
-Window* PointedChild(Window* parent, POINT pt) {
-    Window* box = nullptr;
-    for (Window* c : parent->children) {
-        if (!(c->style & WS_VISIBLE) || c->destroying || !Contains(ScreenRect(c), pt)) continue;
-        if (!IsGroupBox(c)) return c;
-        if (!box) box = c;
-    }
-    return box;
-}
+// Help mode finds disabled controls and static texts too: the user points at a label or a
+// greyed control to ask what it is. A group box only where nothing it frames lies.
+Seen HelpSees(const Window* w) { return IsGroupBox(w) ? Seen::Fallback : Seen::Found; }
 
 // The innermost window under the point, when it lies in the top-level window of `helpWindow`.
 HWND HelpTarget(HWND helpWindow, POINT pt) {
     Lock lock;
     Window* top = LiveWindow(helpWindow);
-    if (!top) return 0;
-    top = TopLevelOf(top);
-    Window* w = PointedChild(UserState().desktop, pt);
-    if (w != top) return 0;
-    while (Contains(ScreenClientRect(w), pt)) {
-        Window* c = PointedChild(w, pt);
-        if (!c) break;
-        w = c;
-    }
-    return w->hwnd;
+    Window* w = top ? WindowAtLocked(pt, HelpSees) : nullptr;
+    return w && TopLevelOf(w) == TopLevelOf(top) ? w->hwnd : 0;
 }
 
 // WM_HELP to the window clicked; a control's default passes it on to its dialog.

@@ -315,13 +315,27 @@ HFONT AdoptDialogFont(HWND hwnd, const DialogLayout& layout) {
     return 0;
 }
 
+// The styles a control of the template is made with. Every program the machine runs is made
+// for Windows 95 or NT 4.0, so every dialog has their look (the one DS_3DLOOK asks for in an
+// older program's dialog): a bordered control gets the sunken client edge in place of the
+// flat black frame. A caption (border and dialog frame together) stays.
+void ItemStyles(const DialogItemRecord& item, DWORD* style, DWORD* exStyle) {
+    *style = item.style | WS_CHILD;
+    *exStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
+    if ((*style & WS_CAPTION) != WS_BORDER) return;
+    *style &= ~WS_BORDER;
+    *exStyle |= WS_EX_CLIENTEDGE;
+}
+
 // The controls of the template; the first default push button becomes the default. False
 // when one failed (unless DS_NOFAILCREATE) or the dialog went.
 bool CreateDialogItems(HWND hwnd, const DialogLayout& layout, const DialogFrame& f, HINSTANCE instance, HFONT font) {
     for (const DialogItemRecord& item : layout.items) {
-        HWND c = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
-                                 item.style | WS_CHILD, f.X(item.x), f.Y(item.y), f.X(item.cx), f.Y(item.cy), hwnd,
-                                 (HMENU)(UINT)(WORD)item.id, instance, (LPVOID)item.creationData);
+        DWORD style, exStyle;
+        ItemStyles(item, &style, &exStyle);
+        HWND c = CreateWindowExA(exStyle, item.className.c_str(), item.text.c_str(), style, f.X(item.x), f.Y(item.y),
+                                 f.X(item.cx), f.Y(item.cy), hwnd, (HMENU)(UINT)(WORD)item.id, instance,
+                                 (LPVOID)item.creationData);
         if (c && font) SendMessageA(c, WM_SETFONT, (WPARAM)font, FALSE);
         if (c && item.helpId) SetWindowContextHelpId(c, item.helpId);
         if (!c && !(f.style & DS_NOFAILCREATE)) {

@@ -38,6 +38,13 @@ struct Icon {
 
 constexpr int kSmallPictureSide = 16;
 
+// A picture keeps 32 bits of colour and a byte of mask a pixel: it is held to the platform's
+// limit as a bitmap of 40 bits a pixel would be, which also keeps the bitmaps GetIconInfo makes
+// of it within the limit.
+constexpr int kPictureBits = 8 * (int)(sizeof(DWORD) + sizeof(BYTE));
+
+DWORD PictureSizeError(int64_t width, int64_t height) { return PlatPictureSizeError(width, height, kPictureBits); }
+
 // The standard 16-colour palette the digits of an icon's picture name (0x00RRGGBB).
 constexpr DWORD kIconColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                    0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -140,16 +147,23 @@ SIZE AskedSize(const Picture& p, int cx, int cy, bool systemSize, int systemSide
     return SIZE{cx > 0 ? cx : systemSize ? systemSide : p.width, cy > 0 ? cy : systemSize ? systemSide : p.height};
 }
 
-// A copy of the icon or cursor a handle names; false for a handle that names none.
-bool FindIconLocked(HICON handle, Icon* found) {
+// The icon or cursor a handle names, valid while USER's lock is held: one of the table's, or
+// a system one made into `system`; nullptr for a handle that names none.
+const Icon* IconLocked(HICON handle, Icon* system) {
     if (IsSystemIcon(handle)) {
         static const ResIcon kBlankCursor{0, nullptr, 32, 32};
         const UINT id = LOWORD(handle);
         const bool cursor = handle == SystemCursorHandle(id);
-        *found = FromResource(cursor ? kBlankCursor : *SystemIconResource(id), cursor, 32);
-        return true;
+        *system = FromResource(cursor ? kBlankCursor : *SystemIconResource(id), cursor, 32);
+        return system;
     }
-    const Icon* i = Icons().Find(handle, HandleKind::Icon);
+    return Icons().Find(handle, HandleKind::Icon);
+}
+
+// A copy of the icon or cursor a handle names; false for a handle that names none.
+bool FindIconLocked(HICON handle, Icon* found) {
+    Icon system;
+    const Icon* i = IconLocked(handle, &system);
     if (i) *found = *i;
     return i != nullptr;
 }
@@ -172,7 +186,7 @@ HICON AddIconLocked(Icon icon) {
 // The picture's mask and colour image as new bitmaps, with the icon's kind and hot spot;
 // false when GDI could not make them.
 bool MakeIconBitmaps(const Picture& p, bool cursor, POINT hotspot, ICONINFO* info) {
-    const UINT maskStride = (UINT)(((int64_t)p.width + 31) / 32 * 4);
+    const UINT maskStride = (UINT)PlatPictureRowBytes(p.width, 1);
     std::vector<BYTE> mask((size_t)maskStride * p.height, 0);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
@@ -248,6 +262,21 @@ bool DrawIconBitmaps(HDC dc, int x, int y, SIZE size, const ICONINFO& info, UINT
     return drawn;
 }
 
+// The pixels `band` of the icon drawn at `size` with its corner at `at`, made and drawn.
+bool DrawIconBand(HDC dc, POINT at, const Icon& icon, SIZE size, const RECT& band, UINT flags) {
+    ICONINFO info;
+    if (!MakeIconBitmaps(ResizedPart(icon.picture, size.cx, size.cy, band), icon.cursor, icon.hotspot, &info)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    const SIZE shown{band.right - band.left, band.bottom - band.top};
+    const int x = (int)((int64_t)at.x + band.left), y = (int)((int64_t)at.y + band.top);
+    const bool drawn = DrawIconBitmaps(dc, x, y, shown, info, flags);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    return drawn;
+}
+
 } // namespace
 
 HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
@@ -281,9 +310,10 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor) {
 }
 
 bool IconSize(HICON icon, SIZE* size) {
-    Icon found;
-    if (!FindIconLocked(icon, &found)) return false;
-    *size = SIZE{found.picture.width, found.picture.height};
+    Icon system;
+    const Icon* found = IconLocked(icon, &system);
+    if (!found) return false;
+    *size = SIZE{found->picture.width, found->picture.height};
     return true;
 }
 
@@ -352,6 +382,10 @@ WINBASEAPI HICON WINAPI CreateIconIndirect(PICONINFO info) try {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (const DWORD error = PictureSizeError(color.width, color.height)) {
+        SetLastError(error);
+        return 0;
+    }
     Icon icon;
     icon.picture.width = color.width;
     icon.picture.height = color.height;
@@ -385,19 +419,16 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, in
     RECT visible;
     bool bad = false;
     if (!VisiblePlace(dc, x, y, size, &visible, &bad)) return !bad;
-    const RECT part{(LONG)((int64_t)visible.left - x), (LONG)((int64_t)visible.top - y),
-                    (LONG)((int64_t)visible.right - x), (LONG)((int64_t)visible.bottom - y)};
-    ICONINFO info;
-    if (!MakeIconBitmaps(ResizedPart(icon.picture, size.cx, size.cy, part), icon.cursor, icon.hotspot, &info)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
     if (brush) FillRect(dc, &visible, brush);
-    const SIZE shown{visible.right - visible.left, visible.bottom - visible.top};
-    const bool drawn = DrawIconBitmaps(dc, visible.left, visible.top, shown, info, flags);
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
-    return drawn;
+    // The part is made and drawn a band of rows at a time, each band's picture within the
+    // platform's limit, however large the DC.
+    const LONG left = (LONG)((int64_t)visible.left - x), right = (LONG)((int64_t)visible.right - x);
+    const int64_t band = std::max<uint64_t>(1, kPlatMaxBitmapBytes / PlatPictureRowBytes(right - left, kPictureBits));
+    for (int64_t top = (int64_t)visible.top - y, bottom = (int64_t)visible.bottom - y; top < bottom; top += band)
+        if (!DrawIconBand(dc, POINT{x, y}, icon, size, RECT{left, (LONG)top, right, (LONG)std::min(top + band, bottom)},
+                          flags))
+            return FALSE;
+    return TRUE;
 } catch (...) {
     return plat::CallFailed(FALSE);
 }
@@ -413,26 +444,27 @@ WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT
     }
     const int side = (flags & LR_DEFAULTSIZE) ? GetSystemMetrics(type == IMAGE_CURSOR ? SM_CXCURSOR : SM_CXICON) : 0;
     Lock lock;
-    Icon icon;
-    if (!FindIconLocked(image, &icon)) {
+    Icon system;
+    const Icon* icon = IconLocked(image, &system);
+    if (!icon) {
         SetLastError(ERROR_INVALID_ICON_HANDLE);
         return 0;
     }
-    const SIZE size = AskedSize(icon.picture, cx, cy, side != 0, side);
-    // The copy's bitmaps (GetIconInfo) must be ones GDI can make.
-    if (size.cx > kPlatMaxBitmapSide || size.cy > kPlatMaxBitmapSide) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    const SIZE size = AskedSize(icon->picture, cx, cy, side != 0, side);
+    // A picture beyond the platform's limit is refused before anything is made.
+    if (const DWORD error = PictureSizeError(size.cx, size.cy)) {
+        SetLastError(error);
         return 0;
     }
-    const Picture& from = (flags & LR_COPYFROMRESOURCE) && !icon.resource.empty()
-                              ? Nearest(icon.resource, size.cx, size.cy)
-                              : icon.picture;
-    Icon copy = icon;
+    const Picture& from = (flags & LR_COPYFROMRESOURCE) && !icon->resource.empty()
+                              ? Nearest(icon->resource, size.cx, size.cy)
+                              : icon->picture;
+    Icon copy;
     copy.picture = ResizedPart(from, size.cx, size.cy, RECT{0, 0, size.cx, size.cy});
-    copy.hotspot = HotspotIn(copy.picture, ScaledHotspot(icon.hotspot.x, size.cx, icon.picture.width),
-                             ScaledHotspot(icon.hotspot.y, size.cy, icon.picture.height));
-    copy.shared = false;
+    copy.hotspot = HotspotIn(copy.picture, ScaledHotspot(icon->hotspot.x, size.cx, icon->picture.width),
+                             ScaledHotspot(icon->hotspot.y, size.cy, icon->picture.height));
     copy.cursor = type == IMAGE_CURSOR;
+    copy.resource = icon->resource;
     return AddIconLocked(std::move(copy));
 } catch (...) {
     return plat::CallFailed(0);

@@ -1,7 +1,9 @@
 // The plain Windows 95 look: edges, glyphs and fonts (look.h).
 #include "look.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace user::look {
 
@@ -16,6 +18,32 @@ void Frame(HDC dc, const RECT& r, int topLeft, int bottomRight) {
     Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
     Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
     Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+}
+
+// A monochrome picture of the dither laid over the DC: its set pixels take the DC's
+// background colour, the others its text colour.
+void FillTrack(HDC dc, const RECT& r) {
+    if (RectEmpty(r)) return;
+    if (GetSysColor(COLOR_SCROLLBAR) != GetSysColor(COLOR_3DFACE)) return Fill(dc, r, COLOR_SCROLLBAR);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const size_t stride = (size_t)(width + 15) / 16 * 2; // monochrome rows are whole words
+    std::vector<BYTE> bits(stride * (size_t)height);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(bits.begin() + (ptrdiff_t)(stride * (size_t)y), stride, ((r.left + r.top + y) & 1) ? 0x55 : 0xAA);
+    HBITMAP dither = CreateBitmap(width, height, 1, 1, bits.data());
+    HDC memory = dither ? CreateCompatibleDC(dc) : 0;
+    if (!memory) {
+        if (dither) DeleteObject(dither);
+        return Fill(dc, r, COLOR_SCROLLBAR);
+    }
+    HGDIOBJ old = SelectObject(memory, dither);
+    const COLORREF ink = SetTextColor(dc, GetSysColor(COLOR_3DFACE)), paper = SetBkColor(dc, GetSysColor(COLOR_3DHIGHLIGHT));
+    BitBlt(dc, r.left, r.top, width, height, memory, 0, 0, SRCCOPY);
+    SetTextColor(dc, ink);
+    SetBkColor(dc, paper);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(dither);
 }
 
 namespace {

@@ -13,6 +13,10 @@ void Fill(HDC dc, const RECT& r, int sysColor);
 // A one-pixel frame: the top and left lines in one colour, the bottom and right lines (and
 // the corners they meet) in the other.
 void Frame(HDC dc, const RECT& r, int topLeft, int bottomRight);
+// A scroll bar's track, for every scroll bar: the 50 % dither of the highlight and the face,
+// the highlight on the pixels whose x + y is even in the DC's coordinates; in a scheme whose
+// scroll bar colour is not the face's, that colour.
+void FillTrack(HDC dc, const RECT& r);
 
 enum class Edge {
     Raised,  // a window's frame

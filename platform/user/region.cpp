@@ -173,40 +173,52 @@ void InvalidateScreenAreaLocked(const RECT& area, Window* except) {
     }
 }
 
-namespace {
+bool IsGroupBox(const Window* w) { return ClassIs(w, "BUTTON") && (w->style & BS_TYPEMASK) == BS_GROUPBOX; }
 
-// Statics without SS_NOTIFY and group boxes let the mouse through.
-bool MouseTransparent(const Window* w) {
-    if (ClassIs(w, "STATIC")) return !(w->style & SS_NOTIFY);
-    if (ClassIs(w, "BUTTON")) return (w->style & BS_TYPEMASK) == BS_GROUPBOX;
-    return false;
+bool UnderTaskbarLocked(POINT pt) { return pt.y >= OpenScreenLocked().bottom; }
+
+// Disabled controls, statics without SS_NOTIFY and group boxes let the mouse through.
+Seen MouseSees(const Window* w) {
+    if ((w->style & WS_CHILD) && (w->style & WS_DISABLED)) return Seen::PassedOver;
+    if (ClassIs(w, "STATIC")) return (w->style & SS_NOTIFY) ? Seen::Found : Seen::PassedOver;
+    return IsGroupBox(w) ? Seen::PassedOver : Seen::Found;
 }
 
-Window* ChildAt(Window* parent, POINT pt, bool skipDisabled) {
+namespace {
+
+// The first visible child of `parent` under the point that the rule finds; else the first it
+// falls back on.
+Window* ChildAt(Window* parent, POINT pt, PointRule rule) {
+    Window* fallback = nullptr;
     for (Window* c : parent->children) {
-        if (!(c->style & WS_VISIBLE) || c->destroying) continue;
-        if (!Contains(ScreenRect(c), pt)) continue;
-        if (skipDisabled && (c->style & WS_DISABLED)) continue;
-        if (MouseTransparent(c)) continue;
-        return c;
+        if (!(c->style & WS_VISIBLE) || c->destroying || !Contains(ScreenRect(c), pt)) continue;
+        switch (rule(c)) {
+        case Seen::Found: return c;
+        case Seen::Fallback:
+            if (!fallback) fallback = c;
+            break;
+        case Seen::PassedOver: break;
+        }
     }
-    return nullptr;
+    return fallback;
 }
 
 } // namespace
 
-HWND WindowFromPointLocked(POINT pt) {
-    State& s = UserState();
-    if (pt.y >= OpenScreenLocked().bottom) return 0; // the taskbar lies over every window there
-    Window* w = ChildAt(s.desktop, pt, false);
-    if (!w) return 0;
-    for (;;) {
-        if (!Contains(ScreenClientRect(w), pt)) break;
-        Window* c = ChildAt(w, pt, true);
+Window* WindowAtLocked(POINT pt, PointRule rule) {
+    if (UnderTaskbarLocked(pt)) return nullptr; // the taskbar lies over every window there
+    Window* w = ChildAt(UserState().desktop, pt, rule);
+    while (w && Contains(ScreenClientRect(w), pt)) {
+        Window* c = ChildAt(w, pt, rule);
         if (!c) break;
         w = c;
     }
-    return w->hwnd;
+    return w;
+}
+
+HWND WindowFromPointLocked(POINT pt) {
+    Window* w = WindowAtLocked(pt, MouseSees);
+    return w ? w->hwnd : 0;
 }
 
 } // namespace user
@@ -228,6 +240,7 @@ WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) try {
     POINT scr{pt.x + o.x, pt.y + o.y};
     RECT client{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top};
     if (!Contains(client, pt)) return 0;
+    if (p == UserState().desktop && UnderTaskbarLocked(scr)) return parent; // none of the process's windows there
     for (Window* c : p->children)
         if (Contains(ScreenRect(c), scr)) return c->hwnd;
     return parent;

@@ -398,8 +398,21 @@ std::vector<RECT> VisibleRegionLocked(const Window* w, bool wholeWindow = false)
 // Activates another top-level window after `gone` was hidden or destroyed.
 void ActivateOtherWindow(HWND gone);
 HWND SetActiveInternal(HWND hwnd, bool mouse);
-// Window under a screen point, as the mouse finds it.
+// How a search for the window under a point sees a window lying there: found; passed over, for
+// what lies beneath it; or found only where nothing else is.
+enum class Seen { Found, PassedOver, Fallback };
+using PointRule = Seen (*)(const Window* w);
+// The one search for the window under a screen point: none in the rows of the shell's taskbar,
+// which lies over every window; else the top-level window there and, within each client area,
+// the child there, down to the innermost, each as `rule` sees it.
+Window* WindowAtLocked(POINT pt, PointRule rule);
+// The mouse's rule (WindowFromPoint): disabled controls, statics without SS_NOTIFY and group
+// boxes let it through.
+Seen MouseSees(const Window* w);
 HWND WindowFromPointLocked(POINT pt);
+// The rows of the screen the shell's taskbar covers.
+bool UnderTaskbarLocked(POINT pt);
+bool IsGroupBox(const Window* w);
 // Destroys every window of a thread (top-level ones and their children).
 void DestroyThreadWindows(DWORD tid);
 

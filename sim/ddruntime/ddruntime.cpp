@@ -530,11 +530,71 @@ void DdRuntime::Forget(const DdSurface* s) {
                     released_.end());
 }
 
+namespace {
+DWORD StateFloat(float v) {
+    DWORD w;
+    std::memcpy(&w, &v, sizeof w);
+    return w;
+}
+
+// The render states a device starts with, at the defaults the interface documents for
+// this device (the execute-buffer and DrawPrimitive one: no perspective correction; depth
+// tests on when the device has a Z buffer). States whose default the documentation leaves
+// open for it, or gives differently from one version to the next (specular highlights,
+// the border colour, ZVISIBLE), are left as the driver made them.
+std::vector<D3DSTATE> DefaultRenderStates(bool zBuffer) {
+    return {
+        {D3DRENDERSTATE_TEXTUREHANDLE, 0},
+        {D3DRENDERSTATE_ANTIALIAS, 0},
+        {D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP},
+        {D3DRENDERSTATE_TEXTUREPERSPECTIVE, FALSE},
+        {D3DRENDERSTATE_WRAPU, FALSE},
+        {D3DRENDERSTATE_WRAPV, FALSE},
+        {D3DRENDERSTATE_ZENABLE, zBuffer ? TRUE : FALSE},
+        {D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID},
+        {D3DRENDERSTATE_SHADEMODE, D3DSHADE_GOURAUD},
+        {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
+        {D3DRENDERSTATE_ALPHATESTENABLE, FALSE},
+        {D3DRENDERSTATE_LASTPIXEL, TRUE},
+        {D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_NEAREST},
+        {D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_NEAREST},
+        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+        {D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO},
+        {D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE},
+        {D3DRENDERSTATE_CULLMODE, D3DCULL_CCW},
+        {D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL},
+        {D3DRENDERSTATE_ALPHAREF, 0},
+        {D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS},
+        {D3DRENDERSTATE_DITHERENABLE, FALSE},
+        {D3DRENDERSTATE_BLENDENABLE, FALSE},
+        {D3DRENDERSTATE_FOGENABLE, FALSE},
+        {D3DRENDERSTATE_FOGCOLOR, 0},
+        {D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE},
+        {D3DRENDERSTATE_FOGTABLESTART, StateFloat(0.0f)},
+        {D3DRENDERSTATE_FOGTABLEEND, StateFloat(1.0f)},
+        {D3DRENDERSTATE_FOGTABLEDENSITY, StateFloat(1.0f)},
+        {D3DRENDERSTATE_COLORKEYENABLE, FALSE},
+        {D3DRENDERSTATE_ALPHABLENDENABLE, FALSE},
+        {D3DRENDERSTATE_TEXTUREADDRESSU, D3DTADDRESS_WRAP},
+        {D3DRENDERSTATE_TEXTUREADDRESSV, D3DTADDRESS_WRAP},
+    };
+}
+} // namespace
+
+// A new device starts in the documented state whatever the driver's context holds: the
+// runtime sets every render state to its default through the driver's RenderState, as an
+// execute buffer of state instructions would. What the driver answers to that is the
+// runtime's own business; the application sees the context's creation.
 DdCall DdRuntime::ContextCreate(DdSurface* target, DdSurface* z, ULONG_PTR* context) {
     D3DHAL_CONTEXTCREATEDATA r{&object_, InterfaceOf(target), InterfaceOf(z), current_, 0, 0};
     DdCall call = Call(D3dCallbacks()->ContextCreate, r);
     if (context) *context = r.dwhContext;
-    if (call.Ok()) holds_.push_back(DeviceHold{r.dwhContext, current_, target, z});
+    if (!call.Ok()) return call;
+    holds_.push_back(DeviceHold{r.dwhContext, current_, target, z});
+    DdExecuteBuffer defaults;
+    defaults.States(DefaultRenderStates(z != nullptr));
+    defaults.Exit();
+    Execute(r.dwhContext, defaults);
     return call;
 }
 

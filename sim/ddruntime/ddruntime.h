@@ -196,9 +196,12 @@ public:
 
     // ---- Direct3D ----------------------------------------------------------------------------------
     // Calls through the driver's Direct3D tables (the first from DDHALINFO, the second from
-    // GetDriverInfo); contexts are made for the current process. A context holds its render
-    // target and Z buffer from its creation, or SetRenderTarget, until it is destroyed or given
-    // others; a process that ends takes its surfaces with it all the same.
+    // GetDriverInfo); contexts are made for the current process, and each new one has its
+    // render states set to the interface's documented defaults (ZFUNC LESSEQUAL, depth tests
+    // on with a Z buffer, ...) through RenderState, as the runtime sets up a new device. A
+    // context holds its render target and Z buffer from its creation, or SetRenderTarget,
+    // until it is destroyed or given others; a process that ends takes its surfaces with it
+    // all the same.
     const D3DHAL_GLOBALDRIVERDATA* D3dDriverData() const;
     const D3DHAL_CALLBACKS* D3dCallbacks() const;
     const D3DHAL_CALLBACKS2& D3dCallbacks2() const { return callbacks2_; }

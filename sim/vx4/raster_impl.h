@@ -26,6 +26,11 @@ inline constexpr PixelLayout kPixelLayouts[kPixelKinds] = {
     {{5, 6, 5, 0}, {11, 5, 0, 0}},  // 5-6-5
     {{8, 8, 8, 8}, {16, 8, 0, 24}}, // 8-8-8-8
 };
+constexpr uint32_t PixelBytes(PixelKind kind) { return kind == PIXEL_8888 ? 4 : kind == PIXEL_332 ? 1 : 2; }
+constexpr uint32_t PixelMask(PixelKind kind) { return kind == PIXEL_8888 ? 0xFFFFFFFFu : (1u << (8 * PixelBytes(kind))) - 1; }
+// The destination's layout: REG_DEST_FORMAT's pixel format, which may differ from the
+// display's (the Direct3D driver draws a texture's mip levels in the texture's format);
+// without one, and on an 8-bit display, the display's.
 PixelKind PixelKindOf(uint32_t bytesPerPixel, uint32_t destFormat);
 // A pixel value as four channels 0..255 (alpha 255 where the layout has none).
 void UnpackPixel(PixelKind kind, uint32_t pixel, float rgba[4]);

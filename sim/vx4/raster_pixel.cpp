@@ -188,7 +188,7 @@ void Store(const Setup& s, int32_t x, int32_t y, Fragment& f) {
     }
     if constexpr (Depth)
         if (!DepthStage(s, x, y, f)) return;
-    constexpr uint32_t bytes = P == PIXEL_8888 ? 4 : P == PIXEL_332 ? 1 : 2;
+    constexpr uint32_t bytes = PixelBytes(P);
     const uint64_t a = (uint64_t)s.destOffset + (uint64_t)y * s.destPitch + (uint64_t)x * bytes;
     if (!Reach(s, a, bytes)) return;
     uint8_t* p = s.memory.base + a;
@@ -224,7 +224,7 @@ constexpr auto kStores = MakeStores(std::make_index_sequence<4 * kPixelKinds>{})
 void PickStages(Setup& s) {
     const FogKind fog = s.tableFog ? FOG_TABLE : s.fog ? FOG_VERTEX : FOG_NONE;
     s.shade = kShades[((s.textured ? 2 : 0) | (s.specular ? 1 : 0)) * kFogKinds + fog];
-    const uint32_t fullMask = s.memory.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * s.memory.bytesPerPixel)) - 1;
+    const uint32_t fullMask = PixelMask(s.pixel);
     const bool ops = s.primitiveAlpha || s.alphaTest || s.blend || s.dither || s.rop != CMD_ROP_COPY ||
                      s.keyMode == DEST_FORMAT_KEY_SOURCE || s.keyMode == DEST_FORMAT_KEY_DEST ||
                      s.planeMask != fullMask;

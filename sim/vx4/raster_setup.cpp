@@ -97,7 +97,7 @@ void BackEnd(Setup& s, uint32_t fragmentOps, uint32_t command, uint32_t renderMo
     s.dither = (renderMode & RENDER_DITHER) && s.pixel != PIXEL_8888;
     s.rop = (command >> CMD_ROP_SHIFT) & 0xF;
     s.keyMode = destFormat & DEST_FORMAT_KEY_MASK;
-    const uint32_t pixelMask = s.memory.bytesPerPixel == 4 ? 0xFFFFFFFFu : (1u << (8 * s.memory.bytesPerPixel)) - 1;
+    const uint32_t pixelMask = PixelMask(s.pixel);
     s.key = colorKey & pixelMask;
     s.planeMask = planeMask & pixelMask;
 }
@@ -105,9 +105,13 @@ void BackEnd(Setup& s, uint32_t fragmentOps, uint32_t command, uint32_t renderMo
 } // namespace
 
 PixelKind PixelKindOf(uint32_t bytesPerPixel, uint32_t destFormat) {
-    if (bytesPerPixel == 4) return PIXEL_8888;
     if (bytesPerPixel == 1) return PIXEL_332;
-    return (destFormat & DEST_FORMAT_PIXEL_MASK) == DEST_FORMAT_555 ? PIXEL_555 : PIXEL_565;
+    switch (destFormat & DEST_FORMAT_PIXEL_MASK) {
+    case DEST_FORMAT_555: return PIXEL_555;
+    case DEST_FORMAT_565: return PIXEL_565;
+    case DEST_FORMAT_32BPP: return PIXEL_8888;
+    default: return bytesPerPixel == 4 ? PIXEL_8888 : PIXEL_565;
+    }
 }
 
 void UnpackPixel(PixelKind kind, uint32_t pixel, float rgba[4]) {

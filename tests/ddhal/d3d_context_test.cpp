@@ -80,6 +80,16 @@ TEST(ContextCreate, RefusesModesOtherThan16And32Bits) {
     }
 }
 
+// A context as the driver's ContextCreate makes it, before the runtime sets the device's
+// render states.
+ULONG_PTR DriverContext(D3dRig& rig, sim::DdSurface* target, sim::DdSurface* z) {
+    D3DHAL_CONTEXTCREATEDATA r{rig.rt->Object(), target->Interface(), z ? z->Interface() : nullptr,
+                               rig.rt->CurrentProcess(), 0, 0};
+    if (rig.rt->D3dCallbacks()->ContextCreate(&r) != DDHAL_DRIVER_HANDLED || r.ddrval != DD_OK)
+        throw std::runtime_error("ContextCreate failed");
+    return r.dwhContext;
+}
+
 TEST(ContextCreate, SetsTheChipWordsByModeOptionsAndZBuffer) {
     struct Case {
         const char* name;
@@ -100,7 +110,7 @@ TEST(ContextCreate, SetsTheChipWordsByModeOptionsAndZBuffer) {
         rig.data().contextRenderModeBit26 = c.bit2142;
         rig.data().revalidate = 1;
         sim::DdSurface* target = rig.Target(64, 32);
-        HalContext& x = rig.Ctx(rig.Context(target, c.z ? rig.ZBuffer(64, 32) : nullptr));
+        HalContext& x = rig.Ctx(DriverContext(rig, target, c.z ? rig.ZBuffer(64, 32) : nullptr));
         EXPECT_EQ(x.destFormatWord, c.destFormat) << c.name;
         EXPECT_EQ(x.renderModeWord, c.renderMode) << c.name;
         EXPECT_EQ(gDD.d3d.tables.depthCeiling, c.ceiling) << c.name;
@@ -114,6 +124,43 @@ TEST(ContextCreate, SetsTheChipWordsByModeOptionsAndZBuffer) {
         EXPECT_EQ(x.processId, rig.rt->CurrentProcess());
         EXPECT_EQ(x.renderTarget, target->Interface());
         EXPECT_EQ(rig.data().revalidate, 0u) << c.name;
+    }
+}
+
+// A device the application gives no render state draws as the interface documents: with a
+// Z buffer depth-tested with LESSEQUAL (a triangle at the depth already there is drawn, one
+// behind it is not, one in front is), without one in the order drawn. The driver's context
+// alone compares NEVER and would draw nothing.
+TEST(ContextCreate, ADeviceDrawsWithTheDocumentedDefaultsOfItsRenderStates) {
+    struct Case {
+        const char* name;
+        bool z;
+        uint32_t after[4]; // pixel (5, 5) after each triangle
+    } cases[] = {
+        {"with a Z buffer", true, {0xF800, 0x07E0, 0x07E0, 0xF800}},
+        {"without one", false, {0xF800, 0x07E0, 0x001F, 0xF800}},
+    };
+    const struct {
+        float z;
+        uint32_t colour;
+    } triangles[] = {{0.5f, 0xFFFF0000}, {0.5f, 0xFF00FF00}, {0.75f, 0xFF0000FF}, {0.25f, 0xFFFF0000}};
+    for (const Case& c : cases) {
+        D3dRig rig;
+        sim::DdSurface* target = rig.Target(64, 32);
+        sim::DdSurface* z = c.z ? rig.ZBuffer(64, 32) : nullptr;
+        const ULONG_PTR h = rig.Context(target, z);
+        if (z) {
+            DDBLTFX far{};
+            far.dwFillDepth = 0xFFFFFFFF;
+            ASSERT_TRUE(rig.rt->Blt(z, RECT{0, 0, 64, 32}, nullptr, nullptr, DDBLT_DEPTHFILL, far).Ok());
+        }
+        for (int k = 0; k < 4; ++k) {
+            const auto& t = triangles[k];
+            const std::vector<D3DTLVERTEX> v = {Vertex(0, 0, t.z, 0, 0, t.colour), Vertex(40, 0, t.z, 0, 0, t.colour),
+                                                Vertex(0, 30, t.z, 0, 0, t.colour)};
+            ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, v.data(), 3).Ok());
+            EXPECT_EQ(rig.Pixel(target, 5, 5), c.after[k]) << c.name << ", triangle " << k;
+        }
     }
 }
 

@@ -33,9 +33,11 @@ std::vector<uint32_t> Headers(const std::vector<Packet>& packets) {
 // A context with the given render states on a 64 × 32 target.
 struct Emit {
     D3dRig rig;
+    sim::DdSurface* target;
     ULONG_PTR h;
     explicit Emit(std::initializer_list<D3DSTATE> states = {}, DdSetup setup = {}) : rig(setup) {
-        h = rig.Context(rig.Target());
+        target = rig.Target();
+        h = rig.Context(target);
         if (states.size() && !rig.States(h, states).Ok()) throw std::runtime_error("states");
         rig.board().ClearLogs();
     }
@@ -128,7 +130,7 @@ TEST(Slots, ARepeatedIndexedTriangleIsDrawnOnlyByTheGeneralEmitters) {
     }
     // Wrapping in U alone (no texture) takes the general emitter: coordinates and the draw
     // go out every time.
-    Emit general({State(D3DRENDERSTATE_WRAPV, 0)});
+    Emit general({State(D3DRENDERSTATE_WRAPU, 1)});
     ASSERT_EQ(general.rig.Ctx(general.h).flags & 0xFF, 0x10u);
     general.DrawIndexed(D3DPT_TRIANGLELIST, v, twice);
     EXPECT_EQ(general.Draws(), 2u);
@@ -266,6 +268,12 @@ TEST(Points, EachPointIsALineOnePixelLongAndEmptyRecordsSendNothing) {
                                       {0x7CDCD0CC, b.color, b.specular, 0},
                                   });
     EXPECT_EQ(e.rig.PacketsReceived()[5], (Packet{0x08004878, 0xFFFFFFFF, 0xC400C08, 0})) << "the point command";
+    // One pixel each, though the device draws the last pixels of lines (its default).
+    std::set<std::pair<uint32_t, uint32_t>> lit;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            if (e.rig.Pixel(e.target, x, y)) lit.insert({x, y});
+    EXPECT_EQ(lit, (std::set<std::pair<uint32_t, uint32_t>>{{5, 6}, {8, 8}}));
 }
 
 TEST(Points, AnIndexedDrawNamesOnePointByEachIndex) {

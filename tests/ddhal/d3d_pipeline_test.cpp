@@ -33,20 +33,23 @@ TEST(RenderPrimitive, OneTriangleOnAnOffscreenTargetWordForWord) {
     ExpectPackets(rig.PacketsReceived(),
                   {
                       {0x0C20442C, o, 128, 0xB000000},   // the render target
-                      {0x7C246C70, 0x41000900, 0, 0},    // render mode, fragment ops, fog colour
+                      // Render mode (depth compare LESSEQUAL), fragment ops (alpha compare
+                      // ALWAYS, source factor ONE), fog colour: the device's defaults.
+                      {0x7C246C70, 0x41000960, 0x10001, 0},
                       {0x7C646028, 0, 0, 0},             // alpha reference, colour-key range
                       {0x1CD03874, 0, 0, 0},             // no texture
                       {0x08008480, 0, 0x3F001F, 0},      // the clip rectangle: the target
-                      {0x04000048, 0x4400C09, 0, 0},     // triangles, clipped
+                      {0x04000048, 0x400C09, 0, 0},      // triangles, clipped, last pixels drawn
+                      // Without wrapping, each slot's S and T follow it, the last with the draw.
                       XYZ(0x7C84807C, a),
                       WColourFog(0x7C908C88, a),
+                      {0x38009894, Bits(a.tu), Bits(a.tv), 0},
                       XYZ(0x7CA4A09C, b),
                       WColourFog(0x7CB0ACA8, b),
+                      {0x3800B8B4, Bits(b.tu), Bits(b.tv), 0},
                       XYZ(0x7CC4C0BC, c),
                       WColourFog(0x7CD0CCC8, c),
-                      {0x7CD4B494, Bits(0.25f), Bits(0.5f), Bits(0.75f)}, // S as stored
-                      {0x7CD8B898, 0, 0, 0},                                // T wrapped (nothing to wrap)
-                      {0x140000DC, 0, 0, 0},
+                      {0x7CDCD8D4, Bits(c.tu), Bits(c.tv), 0},
                       {0x1400001C, 0, 0, 0},             // the fence
                       {0x0C20442C, 0, 1280, 0x3000000},  // the display driver's state back
                       {0x1400006C, 0, 0, 0},
@@ -86,7 +89,7 @@ TEST(RenderPrimitive, OtherOpcodesAndOtherFillModesSendTheBatchButDrawNothing) {
     const ULONG_PTR h = rig.Context(target);
     const uint32_t o = rig.Offset(target);
     const std::vector<Packet> around = {
-        {0x0C20442C, o, 128, 0xB000000}, {0x7C246C70, 0x41000900, 0, 0}, {0x7C646028, 0, 0, 0},
+        {0x0C20442C, o, 128, 0xB000000}, {0x7C246C70, 0x41000960, 0x10001, 0}, {0x7C646028, 0, 0, 0},
         {0x1CD03874, 0, 0, 0},           {0x08008480, 0, 0x3F001F, 0},
         {0x08004878, 0xFFFFFFFF, 0xC400C08, 0},  // the line command
         {0x1400001C, 0, 0, 0},           {0x0C20442C, 0, 1280, 0x3000000},       {0x1400006C, 0, 0, 0},
@@ -200,8 +203,8 @@ TEST(DrawPrimitive, AStreamBeginsOnceRunsEachBatchAndRestoresAtTheEnd) {
     ASSERT_TRUE(rig.rt->DrawPrimitives(h, stream).Ok());
     std::vector<uint32_t> headers;
     for (const Packet& p : rig.PacketsReceived()) headers.push_back(p.header);
-    const std::vector<uint32_t> triangle = {0x7C84807C, 0x7C908C88, 0x7CA4A09C, 0x7CB0ACA8, 0x7CC4C0BC,
-                                            0x7CD0CCC8, 0x7CD4B494, 0x7CD8B898, 0x140000DC};
+    const std::vector<uint32_t> triangle = {0x7C84807C, 0x7C908C88, 0x38009894, 0x7CA4A09C, 0x7CB0ACA8,
+                                            0x3800B8B4, 0x7CC4C0BC, 0x7CD0CCC8, 0x7CDCD8D4};
     std::vector<uint32_t> want = {0x0C20442C};
     for (int batch = 0; batch < 2; ++batch) {
         want.insert(want.end(), {0x7C246C70, 0x7C646028, 0x1CD03874, 0x08008480, 0x04000048});
@@ -219,10 +222,13 @@ TEST(DrawPrimitive, AStreamBeginsOnceRunsEachBatchAndRestoresAtTheEnd) {
 TEST(DrawPrimitive, IndicesBeyondTheVerticesAreNotDrawn) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
-    const WORD indices[] = {0, 1, 2, 2, 1, 0, 0, 1, 7, 0, 1, 2};
+    // Each triangle differs from the one before by a vertex, so that each is sent.
+    std::vector<D3DTLVERTEX> quad = kFacingTriangle;
+    quad.push_back(Vertex(20, 20));
+    const WORD indices[] = {0, 1, 2, 2, 1, 3, 0, 1, 7, 0, 1, 2};
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE)}).Ok());
     rig.board().ClearLogs();
-    ASSERT_TRUE(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, kFacingTriangle.data(), 3, indices, 12).Ok());
+    ASSERT_TRUE(rig.rt->DrawOneIndexedPrimitive(h, D3DPT_TRIANGLELIST, quad.data(), 4, indices, 12).Ok());
     EXPECT_EQ(rig.board().DrawEvents().size(), 2u) << "the two triangles before the bad index";
     // Kinds and cull modes the routines do not know draw nothing.
     rig.board().ClearLogs();

@@ -1,6 +1,9 @@
 // Scenes: supersampled frames drawn into the 2× buffers and filtered down by the chip in
 // tiles, the frame count, the buffers' life, and the catching up after a mode change.
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,9 +27,9 @@ uint32_t BlockSize(uintptr_t address) {
 }
 
 // What the chip's filter made of a 2× colour buffer (at board offset `buffer`, pitch twice
-// the target's) in `target`: each target pixel is drawn from its own 2 × 2 block alone, the
-// block's value where the block is of one value, else a mix lying within each channel's
-// range over the block. Counts the pixels of both kinds and the wrong ones, naming the first.
+// the target's) in `target`: each target pixel is the mean of its own 2 × 2 block, the
+// block's value where the block is of one value, else each channel within one step of the
+// block's mean. Counts the pixels of both kinds and the wrong ones, naming the first.
 struct FilterCheck {
     size_t uniform = 0, mixed = 0, wrong = 0;
     std::string first;
@@ -50,8 +53,10 @@ FilterCheck CheckFilteredDown(D3dRig& rig, uint32_t buffer, const sim::DdSurface
             } else {
                 ++c.mixed;
                 ok = std::all_of(fields.begin(), fields.end(), [&](uint32_t f) {
-                    const auto [lo, hi] = std::minmax({block[0] & f, block[1] & f, block[2] & f, block[3] & f});
-                    return (got & f) >= lo && (got & f) <= hi;
+                    const int shift = std::countr_zero(f);
+                    double mean = 0;
+                    for (const uint32_t p : block) mean += double((p & f) >> shift) / 4;
+                    return std::abs(double((got & f) >> shift) - mean) <= 1.0;
                 });
             }
             if (!ok && c.wrong++ == 0) {
@@ -63,6 +68,27 @@ FilterCheck CheckFilteredDown(D3dRig& rig, uint32_t buffer, const sim::DdSurface
         }
     return c;
 }
+
+// A supersampled scene begun on a 300 × 270 target at the given depth: its 2× buffer is
+// filtered in tiles of source columns 512 and 88 and rows 512 and 28, whose seams and
+// remainders each filtered pixel may lie on.
+struct SupersampledScene {
+    D3dRig rig;
+    sim::DdSurface* target;
+    ULONG_PTR h;
+    explicit SupersampledScene(uint32_t bytes) : rig({.bytesPerPixel = bytes}) {
+        target = rig.Target(300, 270);
+        h = rig.Context(target);
+        if (!rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok() ||
+            !rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok() || !(rig.Ctx(h).flags & CTX_SUPERSAMPLED))
+            throw std::runtime_error("no supersampled scene");
+    }
+    // Ends the scene and checks what its filter made.
+    FilterCheck End() {
+        if (!rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok()) throw std::runtime_error("scene end");
+        return CheckFilteredDown(rig, rig.SupersampleSpans(rig.Ctx(h))[0].offset, target);
+    }
+};
 
 TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
     D3dRig rig(kBig);
@@ -110,10 +136,13 @@ TEST(Supersampling, A640x480SceneIsDrawnTwiceAsLargeAndFilteredDownInSixTiles) {
         const Tile& t = tiles[k];
         const Packet* tile = &p[3 + 13 * k];
         EXPECT_EQ(tile[0], (Packet{0x08008C48, 10, 0, 0})) << k;
-        EXPECT_EQ(tile[1], (Packet{0x04000048, 0x4000C09, 0, 0})) << k;
+        EXPECT_EQ(tile[1], (Packet{0x04000048, 0xC09, 0, 0})) << k; // the device draws last pixels
         EXPECT_EQ(tile[2], (Packet{0x040000D0, ss + 2 * t.column + 2 * 1280 * t.row, 0, 0})) << k;
-        const float first[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y0, t.width, 0.5f}, {t.x1, t.y1, t.width, t.height}};
-        const float second[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y1, t.width, t.height}, {t.x0, t.y1, 0.5f, t.height}};
+        // Texel coordinates from 0.5 to the source span + 0.5: each target pixel between its
+        // block's four texels.
+        const float s1 = t.width + 0.5f, t1 = t.height + 0.5f;
+        const float first[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y0, s1, 0.5f}, {t.x1, t.y1, s1, t1}};
+        const float second[3][4] = {{t.x0, t.y0, 0.5f, 0.5f}, {t.x1, t.y1, s1, t1}, {t.x0, t.y1, 0.5f, t1}};
         for (int v = 0; v < 3; ++v) {
             const int words[4] = {0, 1, 6, 7};
             for (int w = 0; w < 4; ++w) {
@@ -170,8 +199,7 @@ TEST(Supersampling, BuffersGrowWithTheTargetAndStayOtherwise) {
 // The scene end filters the 2× buffer down into the target, tile by tile: every target pixel
 // comes from its own 2 × 2 block, exactly where the block is of one colour (inside a
 // triangle, around it, and along a rectangle's edges, which lie between blocks), mixed
-// within the block along the triangle's slanted edges, across the seams of tiles of 512 and
-// of the remainders (a 300 × 270 target: source columns 512 and 88, rows 512 and 28).
+// within the block along the triangle's slanted edges, across the seams of the tiles.
 TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
     const std::vector<D3DTLVERTEX> scene = {
         Vertex(10, 10), Vertex(290, 40), Vertex(60, 265),
@@ -182,28 +210,38 @@ TEST(Supersampling, TheSceneEndDrawsEachTargetPixelFromItsOwnTwoByTwoBlock) {
     };
     for (const uint32_t bytes : {2u, 4u}) {
         SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel");
-        D3dRig rig({.bytesPerPixel = bytes});
-        sim::DdSurface* target = rig.Target(300, 270);
-        const ULONG_PTR h = rig.Context(target);
-        const HalContext& x = rig.Ctx(h);
-        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
-        ASSERT_TRUE(x.flags & CTX_SUPERSAMPLED);
-        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, scene.data(), (DWORD)scene.size()).Ok());
-        ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_END).Ok());
+        SupersampledScene ss(bytes);
+        D3dRig& rig = ss.rig;
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(ss.h, D3DPT_TRIANGLELIST, scene.data(), (DWORD)scene.size()).Ok());
+        const FilterCheck c = ss.End();
         ASSERT_EQ(rig.board().DrawEvents().size(), 3u + 2 * 4) << "the scene and four tiles";
-
-        const FilterCheck c = CheckFilteredDown(rig, rig.SupersampleSpans(x)[0].offset, target);
         EXPECT_EQ(c.wrong, 0u) << "first " << c.first;
         EXPECT_GT(c.mixed, 0u);
         // Inside the triangle, inside the rectangle and beside both, at the tiles' far corner.
-        const uint32_t colour = rig.Pixel(target, 100, 100), other = rig.Pixel(target, 250, 250);
+        const uint32_t colour = rig.Pixel(ss.target, 100, 100), other = rig.Pixel(ss.target, 250, 250);
         EXPECT_NE(colour, 0u);
         EXPECT_NE(other, colour);
-        EXPECT_EQ(rig.Pixel(target, 255, 255), other);
-        EXPECT_EQ(rig.Pixel(target, 256, 256), other);
-        EXPECT_EQ(rig.Pixel(target, 299, 269), 0u);
+        EXPECT_EQ(rig.Pixel(ss.target, 255, 255), other);
+        EXPECT_EQ(rig.Pixel(ss.target, 256, 256), other);
+        EXPECT_EQ(rig.Pixel(ss.target, 299, 269), 0u);
         EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
+// Whatever the 2× buffer holds (random pixels, so that a neighbouring block mixed in shows),
+// every target pixel is its block's mean, across the tiles' seams.
+TEST(Supersampling, EveryTargetPixelIsItsBlocksMean) {
+    for (const uint32_t bytes : {2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel");
+        SupersampledScene ss(bytes);
+        const HalContext& x = ss.rig.Ctx(ss.h);
+        std::mt19937 random(11);
+        auto* buffer = reinterpret_cast<uint8_t*>(x.ssColorAddress);
+        for (uint32_t i = 0; i < x.ssBufferSize; ++i) buffer[i] = uint8_t(random());
+        const FilterCheck c = ss.End();
+        EXPECT_EQ(c.wrong, 0u) << "first " << c.first;
+        EXPECT_EQ(c.mixed, 300u * 270);
+        EXPECT_TRUE(ss.rig.board().Faults().empty());
     }
 }
 

@@ -81,6 +81,7 @@ TEST(RenderState, TheMipBlendingFiltersTakeTwoPasses) {
     D3dRig rig;
     const ULONG_PTR h = rig.Context(rig.Target());
     HalContext& x = rig.Ctx(h);
+    x.textureModeWord = 0;
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPLINEAR)}).Ok());
     EXPECT_EQ(x.textureModeWord, 0x2u) << "0x2, not 0xA";
     EXPECT_TRUE(x.flags & CTX_TWO_PASS);

@@ -1,6 +1,12 @@
 // Direct3D textures: the texel format and levels a surface gives, colour-key ranges,
 // swapping, destruction and what it gives back, palettes, and the mip levels the chip or
 // the processor makes.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
 #include "plat/machine.h"
@@ -384,23 +390,25 @@ TEST(Mipmaps, TheChipDrawsEachLevelFromTheOneBefore) {
                       {0x0C488C48, 10, 0, 0xC09},
                       {0x1C38D074, 0x91230001, o0, 16},
                       {0x0800442C, o0 + 64, 16, 0},
-                      {0x7C94807C, 0, 0, Bits(0.0625f)},
-                      {0x7CA09C98, Bits(0.125f), Bits(4.0f), 0},
-                      {0x7CBCB8B4, one, Bits(0.125f), Bits(4.0f)},
-                      {0x7CD8D4C0, Bits(2.0f), one, one},
+                      // Level 1 (4 × 2) from the 8 × 4 level 0: s from 1 / 8 to 1 + 1 / 8,
+                      // t from 1 / 4 to 1 + 1 / 4.
+                      {0x7C94807C, 0, 0, Bits(0.125f)},
+                      {0x7CA09C98, Bits(0.25f), Bits(4.0f), 0},
+                      {0x7CBCB8B4, Bits(1.125f), Bits(0.25f), Bits(4.0f)},
+                      {0x7CD8D4C0, Bits(2.0f), Bits(1.125f), Bits(1.25f)},
                       {0x140000DC, 0, 0, 0},
-                      {0x7CB4A09C, 0, Bits(2.0f), Bits(0.0625f)},
-                      {0x3800DCB8, one, 0, 0},
+                      {0x7CB4A09C, 0, Bits(2.0f), Bits(0.125f)},
+                      {0x3800DCB8, Bits(1.25f), 0, 0},
                       {0x0C488C48, 10, 0, 0xC09},
                       {0x1C38D074, 0x91120001, o0 + 64, 16},
                       {0x0800442C, o0 + 96, 16, 0},
-                      {0x7C94807C, 0, 0, Bits(0.125f)},
-                      {0x7CA09C98, Bits(0.25f), Bits(2.0f), 0},
-                      {0x7CBCB8B4, one, Bits(0.25f), Bits(2.0f)},
-                      {0x7CD8D4C0, one, one, one},
+                      {0x7C94807C, 0, 0, Bits(0.25f)},
+                      {0x7CA09C98, Bits(0.5f), Bits(2.0f), 0},
+                      {0x7CBCB8B4, Bits(1.25f), Bits(0.5f), Bits(2.0f)},
+                      {0x7CD8D4C0, one, Bits(1.25f), Bits(1.5f)},
                       {0x140000DC, 0, 0, 0},
-                      {0x7CB4A09C, 0, one, Bits(0.125f)},
-                      {0x3800DCB8, one, 0, 0},
+                      {0x7CB4A09C, 0, one, Bits(0.25f)},
+                      {0x3800DCB8, Bits(1.5f), 0, 0},
                       {0x0C20442C, 0, 1280, 0x3000000},
                       {0x1400006C, 0, 0, 0},
                   });
@@ -409,20 +417,110 @@ TEST(Mipmaps, TheChipDrawsEachLevelFromTheOneBefore) {
     EXPECT_EQ(rig.board().DrawEvents().size(), 4u);
 }
 
-TEST(Mipmaps, TheProcessorAveragesPairsOf4444Texels) {
+// A texture's level as the chip reads it: texels of `bytes` bytes, rows of level 0's pitch,
+// halved (16 bytes at least) at each further level.
+struct LevelReader {
+    D3dRig& rig;
+    const HalTexture& t;
+    uint32_t pitch0, bytes;
+    uint32_t operator()(uint32_t level, uint32_t x, uint32_t y) const {
+        const uint32_t pitch = level ? std::max(pitch0 >> level, 16u) : pitch0;
+        uint32_t v = 0;
+        const uintptr_t at = rig.data().boardBase + t.levelOffset[level] + y * pitch + x * bytes;
+        std::memcpy(&v, reinterpret_cast<const void*>(at), bytes);
+        return v;
+    }
+};
+
+// The texels of a level (size × size) with a field more than one step off the mean of their
+// 2 × 2 block in the level before, and the first of them.
+struct OffTheMean {
+    size_t count = 0;
+    std::string first;
+};
+OffTheMean TexelsOffTheirBlocksMean(const LevelReader& texel, uint32_t level, uint32_t size,
+                                    const std::vector<uint32_t>& fields) {
+    OffTheMean off;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x)
+            for (const uint32_t f : fields) {
+                const int shift = std::countr_zero(f);
+                double mean = 0;
+                for (uint32_t k = 0; k < 4; ++k) mean += double((texel(level - 1, 2 * x + k % 2, 2 * y + k / 2) & f) >> shift) / 4;
+                const double value = (texel(level, x, y) & f) >> shift;
+                if (std::abs(value - mean) > 1.0 && off.count++ == 0)
+                    off.first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") field " + std::to_string(f) + ": " +
+                                std::to_string(value) + " for a mean of " + std::to_string(mean);
+            }
+    return off;
+}
+
+// Each texel of every generated level is the mean of its 2 × 2 block of the level before,
+// each channel within one step of its field (random texels, so that a neighbouring block
+// mixed in shows): by the chip, in the texture's format whatever the display's depth, and by
+// the processor for 4-4-4-4; a texture whose rows are shorter than 16 bytes keeps them
+// unpadded in level 0, where the generation must read them.
+TEST(Mipmaps, EveryTexelOfAGeneratedLevelIsItsBlocksMean) {
+    const DDPIXELFORMAT argb8888 = Pf(DDPF_RGB | DDPF_ALPHAPIXELS, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    const std::vector<uint32_t> fields1555{0x1F, 0x3E0, 0x7C00, 0x8000}, fields565{0x1F, 0x7E0, 0xF800},
+        fields8888{0xFF, 0xFF00, 0xFF0000, 0xFF000000}, fields4444{0xF, 0xF0, 0xF00, 0xF000};
+    struct Case {
+        const char* name;
+        uint32_t bytesPerPixel; // of the display
+        const DDPIXELFORMAT* format;
+        const std::vector<uint32_t>& fields; // masks of the texel's channels
+        uint32_t size;                       // of the square texture
+    } cases[] = {
+        {"1-5-5-5 at 16 bpp", 2, &kArgb1555, fields1555, 32},
+        {"5-6-5 at 16 bpp", 2, &kRgb565, fields565, 32},
+        {"8-8-8-8 at 32 bpp", 4, &argb8888, fields8888, 32},
+        {"8-8-8-8 at 16 bpp", 2, &argb8888, fields8888, 32},
+        {"5-6-5 at 32 bpp", 4, &kRgb565, fields565, 32},
+        {"4-4-4-4 by the processor", 2, &kArgb4444, fields4444, 32},
+        {"5-6-5, rows of 8 bytes", 2, &kRgb565, fields565, 4},
+        {"8-8-8-8, rows of 8 bytes", 4, &argb8888, fields8888, 2},
+        {"4-4-4-4, rows of 8 bytes", 2, &kArgb4444, fields4444, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3dRig rig({.bytesPerPixel = c.bytesPerPixel, .runtime = {.autoMipOption = 1}});
+        const ULONG_PTR h = rig.Context(rig.Target());
+        sim::DdSurface* s = rig.Texture(c.size, c.size, c.format).at(0);
+        const uint32_t bytes = c.format->dwRGBBitCount / 8;
+        std::mt19937 random(7);
+        for (uint32_t y = 0; y < c.size; ++y)
+            for (uint32_t x = 0; x < c.size; ++x) {
+                const uint32_t texel = random();
+                std::memcpy(reinterpret_cast<void*>(s->Address() + y * s->Pitch() + x * bytes), &texel, bytes);
+            }
+        const DWORD t = rig.TextureOf(h, s);
+        ASSERT_EQ(rig.Tex(t).autoMipCount, uint32_t(std::bit_width(c.size)));
+        ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+        const LevelReader texel{rig, rig.Tex(t), s->Pitch(), bytes};
+        for (uint32_t level = 1, size = c.size / 2; size >= 1; ++level, size /= 2) {
+            const OffTheMean off = TexelsOffTheirBlocksMean(texel, level, size, c.fields);
+            EXPECT_EQ(off.count, 0u) << "level " << level << ", first " << off.first;
+        }
+        EXPECT_TRUE(rig.board().Faults().empty());
+    }
+}
+
+// Each 4-bit field of a 4-4-4-4 level is its block's mean rounded to the nearest step, with
+// no packet sent.
+TEST(Mipmaps, TheProcessorAveragesEachBlockOf4444Texels) {
     D3dRig rig({.runtime = {.autoMipOption = 1}});
     const ULONG_PTR h = rig.Context(rig.Target());
-    sim::DdSurface* s = rig.Texture(4, 2, &kArgb4444).at(0);
+    sim::DdSurface* s = rig.Texture(8, 2, &kArgb4444).at(0);
     const DWORD t = rig.TextureOf(h, s);
     ASSERT_EQ(rig.Tex(t).autoMipCount, 2u);
-    const uint16_t row0[4] = {0x0F20, 0xF140, 0x8888, 0x2222};
-    std::memcpy(reinterpret_cast<void*>(s->Address()), row0, sizeof row0);
+    const uint16_t rows[2][8] = {{0x0F20, 0xF140, 0x8888, 0x2222}, {0x1F21, 0xF342, 0x8888, 0x6666}};
+    for (uint32_t y = 0; y < 2; ++y) std::memcpy(reinterpret_cast<void*>(s->Address() + y * s->Pitch()), rows[y], 16);
     rig.board().ClearLogs();
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
     uint16_t level1[2];
     std::memcpy(level1, reinterpret_cast<const void*>(rig.data().boardBase + rig.Tex(t).levelOffset[1]), 4);
-    EXPECT_EQ(level1[0], 0x7830);
-    EXPECT_EQ(level1[1], 0x5555);
+    EXPECT_EQ(level1[0], 0x8931) << "blue: 3 / 4 rounds up to 1";
+    EXPECT_EQ(level1[1], 0x6666);
     EXPECT_TRUE(rig.PacketsReceived().empty());
 }
 

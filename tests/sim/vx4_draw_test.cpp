@@ -197,6 +197,34 @@ TEST_F(Drawing, SixteenBitPixelsTakeTheFgPixelOrTheTopBitsOfEachChannel) {
     EXPECT_EQ(Px(11, 1), 0x840Fu); // 0x87 >> 3, 0x83 >> 2, 0x7F >> 3
 }
 
+// REG_DEST_FORMAT's pixel format is the destination's whatever the display's depth (the
+// Direct3D driver draws a texture's mip levels in the texture's format); without one, the
+// display's.
+TEST_F(Drawing, TheDestinationTakesItsFormatsLayout) {
+    struct {
+        const char* what;
+        uint32_t displayBytes, format, bytes, pixel;
+    } cases[] = {
+        {"32-bit at 16 bpp", 2, DEST_FORMAT_32BPP, 4, 0xFF87837F},
+        {"5-6-5 at 32 bpp", 4, DEST_FORMAT_565, 2, 0x840F},
+        {"1-5-5-5 at 32 bpp", 4, DEST_FORMAT_555, 2, 0xC20F},
+        {"none at 16 bpp", 2, 0, 2, 0x840F},
+    };
+    for (const auto& c : cases) {
+        Boot(Config(c.displayBytes));
+        Neutral(0xC09, chip::RENDER_GOURAUD);
+        Reg(REG_DEST_FORMAT, c.format);
+        Reg(REG_DEST_OFFSET, TextureOffset());
+        Reg(REG_DEST_PITCH, 64);
+        Draw({0, 0, 0xFF87837F}, {8, 0, 0xFF87837F}, {0, 8, 0xFF87837F});
+        for (const uint32_t x : {1u, 2u}) {
+            uint32_t got = 0;
+            std::memcpy(&got, board().Memory() + TextureOffset() + 64 + x * c.bytes, c.bytes);
+            EXPECT_EQ(got, c.pixel) << c.what << ", pixel " << x;
+        }
+    }
+}
+
 TEST_F(Drawing, DepthTestComparesAndWritesAsTheRenderModeSays) {
     using chip::CompareCode;
     struct {
@@ -527,9 +555,9 @@ TEST_F(Texturing, TheBlitModeCopiesTexelsOneToOneIntoARectangle) {
 // The Direct3D driver draws its automatic mip levels and the filter of a supersampled scene
 // under one render mode, two triangles halving a texture into a square, and only the top bit
 // of the texture word tells their coordinates apart: the filter's count texels (0.5 to the
-// texture's size), the mip levels' are normalised (0.5 / size to 1). Here a 4 × 4 texture
-// into 2 × 2 pixels, linear filters: the filter's first pixel lies between texels 0 and 1 of
-// each axis, the mip level's on texel 0's centre.
+// texture's size + 0.5), the mip levels' are normalised (1 / size to 1 + 1 / size). Here a
+// 4 × 4 texture into 2 × 2 pixels, linear filters: either way each pixel lies between the
+// four texels of its 2 × 2 block and is their mean.
 TEST_F(Texturing, TheTextureWordsTopBitSaysWhetherCoordinatesCountTexels) {
     constexpr uint32_t kEngineDraw = 0x960;
     struct {
@@ -538,8 +566,8 @@ TEST_F(Texturing, TheTextureWordsTopBitSaysWhetherCoordinatesCountTexels) {
         float lo, hi;
         uint32_t first, last; // pixels (0, 0) and (1, 1)
     } cases[] = {
-        {"scene filter, in texels", kInTexels, 0.5f, 4.0f, 0xFF202000, 0xFF909000},
-        {"mip level, normalised", chip::TEX_NORMALISED, 0.125f, 1.0f, 0xFF000000, 0xFF707000},
+        {"scene filter, in texels", kInTexels, 0.5f, 4.5f, 0xFF202000, 0xFFA0A000},
+        {"mip level, normalised", chip::TEX_NORMALISED, 0.25f, 1.25f, 0xFF202000, 0xFFA0A000},
     };
     for (const auto& c : cases) {
         Fill(0);

@@ -1,9 +1,11 @@
 // Threads on one machine at once, as the system runs them: one thread moves, shows, hides,
 // raises and destroys windows (OpenGL windows among them, made anew after each destruction)
-// and paints what that uncovers, two threads draw OpenGL batches and swaps on the chip through the server library, one
-// draws DirectDraw fills and blits through the DirectDraw driver on the same board, and one
-// stops, slows and restarts the chip now and then (once for longer than a wait's bound, so
-// that the chip is given up and found again).
+// and paints what that uncovers, two threads draw OpenGL batches and swaps through the server
+// library, one draws DirectDraw fills and blits through the DirectDraw driver on the same
+// board, and one stops, slows and restarts the chip now and then (once for longer than a
+// wait's bound, so that the chip is given up and found again). The OpenGL threads draw on
+// the chip, or (the hardware switched off) in software: into the back buffer or straight
+// onto the screen, reading pixels back, and swapping by software blit.
 //
 // Whatever the interleaving: no call deadlocks (a watchdog stops the process), no thread
 // takes a lock out of the platform's order (plat/lock_order.h) or keeps one past a call, the
@@ -113,6 +115,7 @@ struct Shared {
     sim::Machine* machine;
     std::string server;
     DCISURFACEINFO surface;
+    bool hardware; // the OpenGL threads draw on the chip, else in software
     WindowSlots windows;
     std::atomic<bool> done{false};
     Findings findings;
@@ -210,9 +213,29 @@ void WindowThread(Shared& s) {
 
 // ---- the OpenGL threads -------------------------------------------------------------------------
 
+// A frame's batch: a clear and a strip of wide triangles; in software, into the back buffer
+// or onto the screen, whose pixels it then reads back.
+void FillBatch(sim::IcdBatch& batch, bool hardware, std::mt19937& rng, uint32_t (&pixels)[16]) {
+    batch.addWord(MSG_InitDDContext, 0);
+    const uint32_t buffer = rng() % 2 ? GL_FRONT : GL_BACK;
+    if (!hardware) {
+        batch.addWord(MSG_DrawBuffer, buffer);
+        batch.addWord(MSG_ReadBuffer, buffer);
+    }
+    batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {(float)(rng() % 2), 0.5f, 1.0f, 1.0f}};
+    batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ringtest::AddWideStrip(batch, 6, 150, 110);
+    if (!hardware)
+        batch.add<MsgReadPixels>(MSG_ReadPixels) = {MSG_ReadPixels, (int32_t)(rng() % 100), (int32_t)(rng() % 80), 4, 4,
+                                                    GL_RGBA, GL_UNSIGNED_BYTE, sizeof pixels,
+                                                    reinterpret_cast<uintptr_t>(pixels)};
+    batch.end();
+}
+
 void GlThread(Shared& s, int slot) {
     sim::IcdClient client(s.server.c_str());
     std::mt19937 rng(100 + slot);
+    uint32_t pixels[16];
     HWND current = 0;
     IcdContext* gc = nullptr;
     for (; !s.done; ++s.attempts[slot]) {
@@ -229,11 +252,7 @@ void GlThread(Shared& s, int slot) {
             continue;
         }
         sim::IcdBatch batch;
-        batch.addWord(MSG_InitDDContext, 0);
-        batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {(float)(rng() % 2), 0.5f, 1.0f, 1.0f}};
-        batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        ringtest::AddWideStrip(batch, 6, 150, 110);
-        batch.end();
+        FillBatch(batch, s.hardware, rng, pixels);
         const int32_t drawn = client.attention(hwnd, batch);
         CheckNothingHeld(s.findings, "OpenGL thread");
         if (drawn && client.swapBuffers(hwnd)) ++s.glFrames;
@@ -336,7 +355,7 @@ sim::MachineConfig StressMachine() {
     return m;
 }
 
-TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) {
+void RunStress(bool hardware) {
     sim::Machine machine(StressMachine());
     sim::Board& board = machine.board();
     // A wait polls at most for its bound before it gives the chip up.
@@ -346,7 +365,7 @@ TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) {
     PlatUserReset();
     PlatUserSetScreenSize(kWidth, kHeight);
     PlatLockOrderReset();
-    sim::SetServerOption("HWAccel", 1);
+    sim::SetServerOption("HWAccel", hardware ? 1 : 0);
     sim::SetServerOption("HWDlp", 1);
     WNDCLASSA cls{};
     cls.lpfnWndProc = DefWindowProcA;
@@ -374,7 +393,7 @@ TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) {
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
     ASSERT_TRUE(rt.CreateSurfaces(desc, &offscreen).Ok());
 
-    Shared s{&machine, BuildLibDir() + "/glserver.so", machine.display().PrimarySurface()};
+    Shared s{&machine, BuildLibDir() + "/glserver.so", machine.display().PrimarySurface(), hardware};
     {
         sim::IcdClient loaded(s.server.c_str()); // attached once here, before the threads
         ASSERT_TRUE(loaded.loaded());
@@ -410,5 +429,10 @@ TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) {
     EXPECT_GT(s.ddCalls.load(), 0u) << "no DirectDraw call was carried out";
     PlatUserReset();
 }
+
+TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) { RunStress(true); }
+
+// The processor reads and writes the screen the window manager repaints.
+TEST(ThreadStress, WindowsMoveAndGoWhileSoftwareBatchesDrawOnTheScreen) { RunStress(false); }
 
 } // namespace

@@ -13,7 +13,9 @@
 //                               DirectDraw call, a change of window positions, visibility or
 //                               clip regions and the painting of what it uncovers, GDI's
 //                               drawing on the screen
-//   5. under the Win16 lock     a product's lock taken while it holds the chip
+//   5. a library's locks        a library's own lock over what it keeps of the board for the
+//      under the Win16 lock     chip's users (a cache of board memory): a path that needs
+//                               both takes the Win16 lock first
 //   6. USER's lock              the window manager's tables; never held while calling out
 //   7. GDI's locks              the DC table, then the drawing side
 //   8. the kernel's wait lock   the virtual clock and whatever waits on it

@@ -202,7 +202,7 @@ void PaintScrollBar(HDC dc, const RECT& bar, bool vertical, const ScrollState& s
         return vertical ? RECT{bar.left, bar.top + from, bar.right, bar.top + to}
                         : RECT{bar.left + from, bar.top, bar.left + to, bar.bottom};
     };
-    look::Fill(dc, along(g.trackStart, g.trackEnd), COLOR_SCROLLBAR);
+    look::FillTrack(dc, along(g.trackStart, g.trackEnd));
     ArrowButton(dc, along(0, g.arrow), vertical ? look::kArrowUp : look::kArrowLeft, enabled);
     ArrowButton(dc, along(length - g.arrow, length), vertical ? look::kArrowDown : look::kArrowRight, enabled);
     if (enabled && s.max > s.min && g.thumbSize > 0) {

@@ -62,6 +62,8 @@ int CompareModeEntries(const ResolutionEntry& a, const ResolutionEntry& b) {
     return 0;
 }
 
+// The selected item white on black, the others in the window text's colour (system colour 8)
+// on the page brush.
 void DrawListItem(const DRAWITEMSTRUCT* d) {
     if (d->itemID == (UINT)-1) return;
     char text[80] = "";
@@ -73,7 +75,7 @@ void DrawListItem(const DRAWITEMSTRUCT* d) {
     const bool selected = (d->itemState & ODS_SELECTED) != 0;
     FillRect(d->hDC, &d->rcItem, selected ? (HBRUSH)GetStockObject(BLACK_BRUSH) : g_res.brush);
     SetBkMode(d->hDC, TRANSPARENT);
-    SetTextColor(d->hDC, selected ? RGB(255, 255, 255) : RGB(0, 0, 0x80));
+    SetTextColor(d->hDC, selected ? RGB(255, 255, 255) : GetSysColor(COLOR_WINDOWTEXT));
     TextOutA(d->hDC, d->rcItem.left, d->rcItem.top, text, (int)strlen(text));
 }
 

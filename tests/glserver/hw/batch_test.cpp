@@ -54,6 +54,7 @@ protected:
 TEST_P(HardwareBatch, HoldsTheLockFromTheFirstMessageToTheLastAndRestoresTheDriversState) {
     DDContext* dd = DDOf(gc_);
     dd->validateProc = ProbeValidate;
+    dd->pickProcs[PICK_POINTS] = nullptr; // the set-up's picking leaves the probe in place
     dd->renderPoints = ProbeRender;
     sim::IcdBatch batch;
     batch.addPrimitive(MSG_Points, 1, nullptr, 0);

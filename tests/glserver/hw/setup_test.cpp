@@ -193,21 +193,24 @@ TEST(Setup, ABufferWithoutRoomForTheFirstPacketsIsLeft) {
     HwRestoreAfterBuffer(rig.dd);
 }
 
-// Without HWAccel the set-up only re-runs the triangle and line pickers.
-int gTrianglePicks = 0, gLinePicks = 0;
+// Without HWAccel the set-up only re-runs the triangle, line and point pickers.
+int gTrianglePicks = 0, gLinePicks = 0, gPointPicks = 0;
 void CountTriangles(DDContext*) { ++gTrianglePicks; }
 void CountLines(DDContext*) { ++gLinePicks; }
+void CountPoints(DDContext*) { ++gPointPicks; }
 
 TEST(Setup, ASoftwareDrawableOnlyRerunsThePickers) {
     Rig rig;
     rig.d.HWAccel = 0;
     rig.dd->pickProcs[PICK_TRIANGLES] = CountTriangles;
     rig.dd->pickProcs[PICK_LINES] = CountLines;
-    gTrianglePicks = gLinePicks = 0;
+    rig.dd->pickProcs[PICK_POINTS] = CountPoints;
+    gTrianglePicks = gLinePicks = gPointPicks = 0;
     RegisterProbe probe(rig.board());
     HwSetupBeforeBuffer(rig.dd);
     EXPECT_EQ(gTrianglePicks, 1);
     EXPECT_EQ(gLinePicks, 1);
+    EXPECT_EQ(gPointPicks, 1);
     EXPECT_TRUE(probe.log.empty());
     EXPECT_EQ(PlatWin16LockDepth(), 0);
     EXPECT_EQ(rig.dd->hw.colorMaskMode, COLOR_MASK_DESTINATION_BITS) << "no batch has set it";

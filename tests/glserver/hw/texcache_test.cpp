@@ -3,9 +3,11 @@
 // around it all; and the hardware lock.
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "hw_fixture.h"
+#include "plat/lock_order.h"
 #include "ring_protocol.h"
 #include "thread_wait.h"
 
@@ -249,6 +251,62 @@ TEST(TextureCache, FreesWaitForTheCacheLock) {
     TextureCacheUnlock();
     t.join();
     EXPECT_EQ(Tx[1].handle, 0);
+}
+
+// The cache's lock comes after the Win16 lock in the platform's order (validation takes it
+// inside a batch, under the hardware lock): an allocation whose eviction, or whose retry
+// after a failure, waits for the engine under the hardware lock takes that lock first, and
+// the checker knows the cache's lock (a critical section taken under it is out of order).
+TEST(TextureCache, ItsLockComesAfterTheWin16Lock) {
+    const struct {
+        const char* what;
+        std::function<void(Rig&, CacheTexture&)> before; // then a further allocation
+        int32_t slot;                                    // which lands here
+    } kCases[] = {
+        {"an eviction", [](Rig& rig, CacheTexture& held) {
+             ASSERT_NE(HwGetTextureBufferFor(&rig.d, held.info, 64), 0u);
+             CurrentTexture = TX_SLOTS; // the next allocation lands on slot 1, held's
+         },
+         1},
+        {"a failed allocation", [](Rig& rig, CacheTexture& held) {
+             ASSERT_NE(HwGetTextureBufferFor(&rig.d, held.info, 64), 0u);
+             rig.machine.display().FailAllocation(1);
+         },
+         2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        CacheTexture held(4, 4, GL_RGBA), next(4, 4, GL_RGBA);
+        // A batch's set-up reads the cache under the hardware lock.
+        PlatEnterWin16Lock();
+        TextureCacheLock();
+        TextureCacheUnlock();
+        PlatLeaveWin16Lock();
+        c.before(rig, held);
+        PlatLockOrderReset();
+        ASSERT_NE(HwGetTextureBufferFor(&rig.d, next.info, 64), 0u);
+        EXPECT_EQ(next.slot, c.slot);
+        EXPECT_NE(Tx[1].serial, held.serial) << "the first texture's block was not given up";
+        char first[160];
+        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
+        EXPECT_EQ(PlatWin16LockDepth(), 0);
+    }
+
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    PlatLockOrderReset();
+    TextureCacheLock();
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    TextureCacheUnlock();
+    char first[160];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
+    const std::string fault = first; // the section is known by the place that made it
+    EXPECT_EQ(fault.rfind("the critical section made at ", 0), 0u) << fault;
+    EXPECT_NE(fault.find(" taken holding a lock under the Win16 lock"), std::string::npos) << fault;
+    PlatLockOrderReset();
+    DeleteCriticalSection(&cs);
 }
 
 // ---- the hardware lock ----------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "gdi_colors.h"
@@ -424,6 +426,61 @@ TEST_F(Drawing, OriginsMoveDrawingAndConvertPoints) {
     EXPECT_EQ(c.At(5, 4), kRed) << "drawn at the device point";
     EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
     EXPECT_EQ(SetMapMode(c.dc, 8 /* MM_ANISOTROPIC */), 0) << "only MM_TEXT";
+}
+
+// Every way of making a bitmap from a caller's size holds to one limit: made up to the
+// platform's largest bitmap in bytes, refused past it with ERROR_NOT_ENOUGH_MEMORY (GDI's
+// largest side among them), and a side below 1 refused as a bad parameter.
+TEST_F(Drawing, EveryWayOfMakingABitmapHoldsToTheSizeLimit) {
+    HDC screen = GetDC(0), mono = CreateCompatibleDC(0);
+    const struct {
+        const char* what;
+        std::function<HBITMAP(int w, int h, int bpp)> make;
+    } makers[] = {
+        {"CreateBitmap", [](int w, int h, int bpp) { return CreateBitmap(w, h, 1, (UINT)bpp, nullptr); }},
+        {"CreateCompatibleBitmap",
+         [&](int w, int h, int bpp) { return CreateCompatibleBitmap(bpp == 1 ? mono : screen, w, h); }},
+        {"CreateDIBSection",
+         [](int w, int h, int bpp) {
+             BITMAPINFO bi{};
+             bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, -h, 1, (WORD)bpp, BI_RGB, 0, 0, 0, 1, 0};
+             return CreateDIBSection(0, &bi, DIB_RGB_COLORS, nullptr, 0, 0);
+         }},
+        {"PlatCreateBitmap", [](int w, int h, int bpp) { return PlatCreateBitmap(w, h, bpp, nullptr, 0, nullptr, 0); }},
+    };
+    const struct {
+        int width, height, bpp;
+        DWORD error; // 0: made
+    } cases[] = {
+        {2048, 2048, 32, 0},
+        {2048, 2049, 32, ERROR_NOT_ENOUGH_MEMORY},
+        {32768, 4096, 1, 0},
+        {32768, 4097, 1, ERROR_NOT_ENOUGH_MEMORY},
+        {32767, 32767, 32, ERROR_NOT_ENOUGH_MEMORY},
+        {32769, 1, 1, ERROR_NOT_ENOUGH_MEMORY},
+        {0, 16, 32, ERROR_INVALID_PARAMETER},
+    };
+    ASSERT_EQ(kPlatMaxBitmapBytes, 2048u * 2048 * 4);
+    for (const auto& m : makers)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(m.what) + " " + std::to_string(c.width) + " x " + std::to_string(c.height) + " x " +
+                         std::to_string(c.bpp));
+            SetLastError(0);
+            HBITMAP b = m.make(c.width, c.height, c.bpp);
+            EXPECT_EQ(b != 0, c.error == 0);
+            if (c.error) {
+                EXPECT_EQ(GetLastError(), c.error);
+            }
+            BITMAP bm{};
+            if (b && GetObjectA(b, sizeof bm, &bm)) {
+                EXPECT_EQ(bm.bmWidth, c.width);
+                EXPECT_EQ(bm.bmHeight, c.height);
+                EXPECT_EQ(bm.bmBitsPixel, c.bpp);
+            }
+            if (b) DeleteObject(b);
+        }
+    DeleteDC(mono);
+    ReleaseDC(0, screen);
 }
 
 TEST_F(Drawing, BottomUpDibSectionsKeepTheirBottomRowFirst) {

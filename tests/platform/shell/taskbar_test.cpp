@@ -297,6 +297,9 @@ TEST_P(Taskbar, StaysAboveAWindowThatOverlapsIt) {
     EXPECT_EQ(visible[0].bottom, kBarTop) << "what the window, GDI and DCI may draw on ends at the bar";
     EXPECT_EQ(WindowFromPoint(POINT{150, 460}), (HWND)0) << "the mouse meets the bar";
     EXPECT_EQ(WindowFromPoint(POINT{150, 440}), over);
+    EXPECT_EQ(ChildWindowFromPoint(GetDesktopWindow(), POINT{150, 460}), GetDesktopWindow())
+        << "none of the desktop's children lies there either";
+    EXPECT_EQ(ChildWindowFromPoint(GetDesktopWindow(), POINT{150, 440}), over);
 
     // A window moved over it and away again leaves it as it was.
     SetWindowPos(over, 0, 300, 380, 0, 0, SWP_NOSIZE | SWP_NOZORDER);

@@ -1,11 +1,13 @@
 // COMCTL32's tree view on the machine's screen: items shown collapsed with a + box, opened by
-// a click, a double click or the keys, the lines and buttons each style asks for, and the
-// window's own scroll bars when the items shown do not fit.
+// a click, a double click or the keys, the lines and buttons each style asks for, the
+// window's own scroll bars when the items shown do not fit, rows that follow any series of
+// changes, and a branch nested deeper than any walk could recurse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,141 @@ TEST_F(TreeView, ItemsAreWalkedInOrderAndDeletedWithTheirSubtrees) {
     EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT));
     EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(next(TVGN_ROOT, 0), nullptr);
+}
+
+// The rows a tree shows, as a user of its messages finds them: the root's items, and under
+// each open item its children, in order (walked with a list of items still to go).
+std::vector<HTREEITEM> RowsByWalk(HWND tree) {
+    const auto next = [&](UINT code, HTREEITEM from) { return (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, code, (LPARAM)from); };
+    std::vector<HTREEITEM> rows, pending;
+    for (HTREEITEM i = next(TVGN_ROOT, 0); i; i = next(TVGN_NEXT, i)) pending.insert(pending.begin(), i);
+    while (!pending.empty()) {
+        const HTREEITEM item = pending.back();
+        pending.pop_back();
+        rows.push_back(item);
+        TVITEMA it{TVIF_STATE, item};
+        it.stateMask = TVIS_EXPANDED;
+        SendMessageA(tree, TVM_GETITEMA, 0, (LPARAM)&it);
+        if (!(it.state & TVIS_EXPANDED)) continue;
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM c = next(TVGN_CHILD, item); c; c = next(TVGN_NEXT, c)) children.push_back(c);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return rows;
+}
+
+bool IsBelow(HWND tree, HTREEITEM item, HTREEITEM ancestor) {
+    for (HTREEITEM p = item; (p = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)p));)
+        if (p == ancestor) return true;
+    return false;
+}
+
+// A seeded series of inserts (first and last, at every level), deletes of branches, opening,
+// closing and selecting: after every change the rows shown, walked row by row, are those the
+// items' own links and states give, each item's rectangle lies at its row (no rectangle for
+// an item not shown), the bars' ranges are the rows' count and the widest label's end, and a
+// selection a closing or a delete hid went where it should.
+TEST_F(TreeView, TheRowsShownFollowAnySeriesOfChanges) {
+    HWND tree = MakeTree(TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, 160, 120);
+    std::vector<HTREEITEM> items = headings_;
+    items.insert(items.end(), items_.begin(), items_.end());
+    std::mt19937 random(53);
+    const auto pick = [&] { return items[random() % items.size()]; };
+    HTREEITEM caret = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned op = items.empty() ? 0 : random() % 10;
+        if (op < 4) {
+            TVINSERTSTRUCTA in{};
+            in.hParent = items.empty() || op == 0 ? TVI_ROOT : pick();
+            in.hInsertAfter = random() % 3 ? TVI_LAST : TVI_FIRST;
+            in.item.mask = TVIF_TEXT;
+            const std::string text = "Item " + std::string(random() % 20, 'w') + std::to_string(step);
+            in.item.pszText = const_cast<char*>(text.c_str());
+            items.push_back((HTREEITEM)SendMessageA(tree, TVM_INSERTITEMA, 0, (LPARAM)&in));
+        } else if (op == 4) {
+            const HTREEITEM gone = pick();
+            if (caret == gone || IsBelow(tree, caret, gone)) caret = 0;
+            std::erase_if(items, [&](HTREEITEM i) { return i == gone || IsBelow(tree, i, gone); });
+            ASSERT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)gone));
+        } else if (op < 8) { // a parent: an item that can open and close
+            const HTREEITEM item = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, (LPARAM)pick());
+            const bool closing = op == 7 && Expanded(tree, item);
+            if (SendMessageA(tree, TVM_EXPAND, closing ? TVE_COLLAPSE : TVE_EXPAND, (LPARAM)item) && closing &&
+                IsBelow(tree, caret, item))
+                caret = item;
+        } else {
+            caret = pick();
+            SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)caret);
+        }
+        EXPECT_EQ((HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), caret);
+
+        const std::vector<HTREEITEM> want = RowsByWalk(tree);
+        SendMessageA(tree, WM_VSCROLL, SB_TOP, 0);
+        SendMessageA(tree, WM_HSCROLL, SB_TOP, 0);
+        std::vector<HTREEITEM> shown;
+        for (HTREEITEM i = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0); i;
+             i = (HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)i))
+            shown.push_back(i);
+        ASSERT_EQ(shown, want);
+        int row = 0, widest = 0;
+        for (HTREEITEM i : items) {
+            RECT r;
+            const auto at = std::find(want.begin(), want.end(), i);
+            ASSERT_EQ(ItemRect(tree, i, &r), at != want.end());
+            if (at == want.end()) continue;
+            EXPECT_EQ(r.top, (at - want.begin()) * (r.bottom - r.top));
+            widest = std::max<int>(widest, r.right);
+            ++row;
+        }
+        const DWORD style = (DWORD)GetWindowLongA(tree, GWL_STYLE);
+        SCROLLINFO vertical{sizeof vertical, SIF_RANGE}, horizontal = vertical;
+        if (style & WS_VSCROLL) {
+            ASSERT_TRUE(GetScrollInfo(tree, SB_VERT, &vertical));
+            EXPECT_EQ(vertical.nMax + 1, row);
+        }
+        if (style & WS_HSCROLL) {
+            ASSERT_TRUE(GetScrollInfo(tree, SB_HORZ, &horizontal));
+            EXPECT_EQ(horizontal.nMax + 1, widest);
+        }
+    }
+}
+
+// A chain of 20,000 items, each the only child of the one before, is built, opened from the
+// bottom up (each opening while it is hidden, the last one showing everything), painted with
+// the last item selected and scrolled to, and then destroyed with its window or deleted from
+// its top.
+TEST_F(TreeView, AChainDeeperThanAnyRecursionIsBuiltShownAndDestroyed) {
+    constexpr int kDepth = 20000;
+    for (const bool deleteTop : {false, true}) {
+        SCOPED_TRACE(deleteTop);
+        HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS,
+                                    10, 10, 260, 160, parent_, 0, 0, nullptr);
+        std::vector<HTREEITEM> chain;
+        for (int i = 0; i < kDepth; ++i)
+            chain.push_back(Insert(tree, chain.empty() ? TVI_ROOT : chain.back(), ("Level " + std::to_string(i)).c_str()));
+        for (auto item = chain.rbegin(); item != chain.rend(); ++item)
+            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, (LPARAM)*item);
+        EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), kDepth);
+        SetFocus(tree);
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)chain.back());
+        SendMessageA(tree, WM_HSCROLL, SB_BOTTOM, 0);
+        Pump();
+        RECT label, client;
+        GetClientRect(tree, &client);
+        ASSERT_TRUE(ItemRect(tree, chain.back(), &label));
+        EXPECT_EQ(label.right, client.right) << "scrolled to the deepest label's end";
+        EXPECT_EQ(label.bottom, client.bottom - client.bottom % (label.bottom - label.top)) << "the last row in view";
+        EXPECT_GT(Count(tree, label, kLit), 20) << "the deepest label painted, lit";
+        EXPECT_GT(Count(tree, RECT{0, label.top, label.left, label.bottom}, kShadow), 0) << "its line from its parent";
+        EXPECT_EQ((HTREEITEM)SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, (LPARAM)chain[kDepth - 2]), chain.back());
+        if (deleteTop) {
+            EXPECT_TRUE(SendMessageA(tree, TVM_DELETEITEM, 0, (LPARAM)chain.front()));
+            EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 0);
+            EXPECT_FALSE(ItemRect(tree, chain.back(), &label));
+        }
+        EXPECT_TRUE(DestroyWindow(tree));
+    }
 }
 
 } // namespace

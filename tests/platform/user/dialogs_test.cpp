@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "user_fixture.h"
@@ -492,6 +493,63 @@ TEST_F(DialogsTest, TheTemplatesFontGoesToEveryControlAndWithTheDialog) {
     EXPECT_EQ(GetObjectType(font), 0u) << "deleted with the dialog";
 }
 
+// Every dialog here has the Windows 95 look: the dialog manager gives a bordered control of the
+// template the sunken client edge in place of its border (a caption, border and dialog frame
+// together, stays); a bordered control made outside a dialog keeps its flat border.
+TEST_F(DialogsTest, TheDialogManagerTurnsAControlsBorderIntoTheClientEdge) {
+    const struct {
+        const char* what;
+        WORD cls; // the class's ordinal
+        DWORD style, exStyle;
+        DWORD wantCaption, wantEdge; // what GWL_STYLE holds of WS_CAPTION, GWL_EXSTYLE of WS_EX_CLIENTEDGE
+        int side;                    // the frame's width left of the client area
+    } items[] = {
+        {"a bordered edit", 0x81, WS_BORDER, 0, 0, WS_EX_CLIENTEDGE, 2},
+        {"a bordered list box that asks for the edge too", 0x83, WS_BORDER, WS_EX_CLIENTEDGE, 0, WS_EX_CLIENTEDGE, 2},
+        {"a static without a border", 0x82, 0, 0, 0, 0, 0},
+        {"a captioned static", 0x82, WS_CAPTION, 0, WS_CAPTION, 0, 3},
+    };
+    TemplateWords w;
+    w.Words({1, 0xFFFF});
+    w.Dword(0); // help id
+    w.Dword(0); // extended style
+    w.Dword(WS_POPUP | WS_CAPTION | DS_SETFONT);
+    w.Words({(WORD)std::size(items), 10, 10, 200, 120, 0, 0});
+    w.Text("Edges");
+    w.Words({8, FW_NORMAL, 0});
+    w.Text("MS Sans Serif");
+    for (size_t i = 0; i < std::size(items); ++i) {
+        w.Align();
+        w.Dword(0);
+        w.Dword(items[i].exStyle);
+        w.Dword(WS_CHILD | WS_VISIBLE | items[i].style);
+        w.Words({5, (WORD)(5 + 25 * i), 80, 20});
+        w.Dword((DWORD)(200 + i));
+        w.Words({0xFFFF, items[i].cls});
+        w.Text("");
+        w.Words({0});
+    }
+    DialogHandler plain = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+    HWND d = CreateDialogIndirectParamA(instance_, reinterpret_cast<const DLGTEMPLATE*>(w.t.data()), 0,
+                                        DialogTrampoline, (LPARAM)&plain);
+    ASSERT_NE(d, 0u);
+    for (size_t i = 0; i < std::size(items); ++i) {
+        HWND c = GetDlgItem(d, (int)(200 + i));
+        ASSERT_NE(c, 0u) << items[i].what;
+        EXPECT_EQ((DWORD)GetWindowLongA(c, GWL_STYLE) & WS_CAPTION, items[i].wantCaption) << items[i].what;
+        EXPECT_EQ((DWORD)GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, items[i].wantEdge) << items[i].what;
+        POINT client{0, 0};
+        ClientToScreen(c, &client);
+        RECT r;
+        GetWindowRect(c, &r);
+        EXPECT_EQ(client.x - r.left, items[i].side) << items[i].what;
+    }
+    HWND outside = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 5, 80, 20, d, 0, instance_, nullptr);
+    EXPECT_TRUE(GetWindowLongA(outside, GWL_STYLE) & WS_BORDER);
+    EXPECT_FALSE(GetWindowLongA(outside, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    DestroyWindow(d);
+}
+
 // ---- context help ------------------------------------------------------------------------------------
 
 constexpr int kHelpEdit = 101, kHelpLabel = 110, kHelpButton = 120, kHelpBox = 130;
@@ -549,8 +607,8 @@ POINT MiddleOf(HWND hwnd) {
 // The caption's help button (left of the close box) puts USER in help mode: the pointer is the
 // question mark and the dialog has the mouse; the next left click asks the window under it for
 // help with WM_HELP, which a control's default hands to its dialog. Disabled controls, labels
-// and a group box where nothing it frames lies answer too; Escape or a click off the dialog
-// ends the mode without help.
+// and a group box where nothing it frames lies answer too; Escape, a click off the dialog or
+// one on the shell's taskbar lying over a control ends the mode without help.
 TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
     const std::vector<WORD> tmpl = HelpTemplate();
     enum Act { kClick, kEscape };
@@ -560,14 +618,16 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
         int control;      // the window clicked: a control, -1 the desktop
         POINT offset;     // from the control's middle
         DWORD contextId;  // the WM_HELP expected, with control's id; none for control -1 or Escape
+        bool taskbar;     // the taskbar's top row lies just above the point clicked
     };
     const Case cases[] = {
-        {"edit", kClick, kHelpEdit, {0, 0}, 501},
-        {"label", kClick, kHelpLabel, {0, 0}, 502},
-        {"disabled button", kClick, kHelpButton, {0, 0}, 777},
-        {"group box", kClick, kHelpBox, {0, 16}, 503},
-        {"desktop", kClick, -1, {0, 0}, 0},
-        {"escape", kEscape, 0, {0, 0}, 0},
+        {"edit", kClick, kHelpEdit, {0, 0}, 501, false},
+        {"label", kClick, kHelpLabel, {0, 0}, 502, false},
+        {"disabled button", kClick, kHelpButton, {0, 0}, 777, false},
+        {"group box", kClick, kHelpBox, {0, 16}, 503, false},
+        {"desktop", kClick, -1, {0, 0}, 0, false},
+        {"escape", kEscape, 0, {0, 0}, 0, false},
+        {"the taskbar over the edit", kClick, kHelpEdit, {0, 0}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,6 +646,7 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
                 } else {
                     const POINT m = c.control < 0 ? POINT{2, 2} : MiddleOf(GetDlgItem(d, c.control));
                     clicked = POINT{m.x + c.offset.x, m.y + c.offset.y};
+                    if (c.taskbar) PlatUserSetTaskbarHeight(GetSystemMetrics(SM_CYSCREEN) - clicked.y + 2);
                     PlatUserClick(clicked.x, clicked.y, PLAT_MOUSE_LEFT);
                 }
             }
@@ -608,6 +669,7 @@ TEST_F(DialogsTest, TheHelpButtonThenAClickAsksTheWindowUnderItForHelp) {
         EXPECT_TRUE(helpPointer) << "the question mark while the mode lasts";
         EXPECT_EQ(GetCapture(), 0u) << "the mode ended";
         EXPECT_NE(GetCursor(), LoadCursorA(0, IDC_HELP));
+        PlatUserSetTaskbarHeight(0);
         if (!c.contextId) {
             EXPECT_TRUE(helps.empty());
         } else {

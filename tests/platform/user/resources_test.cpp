@@ -227,8 +227,21 @@ TEST_F(ResourcesTest, EachCopyOfAnIconTakesThePictureNearestItsSize) {
     DestroyIcon(shrunk);
     DestroyIcon(again);
 
-    // A copy larger than any bitmap GDI makes could never give its bitmaps: refused.
-    for (const SIZE& huge : {SIZE{40000000, 1}, SIZE{65536, 65537}}) {
+    // A copy's picture (32 bits of colour and a byte of mask a pixel) is held to the platform's
+    // limit: made up to it, refused past it, up to GDI's largest side and beyond, before
+    // anything is made.
+    const int limitRows = (int)(kPlatMaxBitmapBytes / (1024 * 5));
+    HICON largest = (HICON)CopyImage(app, IMAGE_ICON, 1024, limitRows, 0);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(largest, &info));
+    BITMAP bm{};
+    GetObjectA(info.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 1024);
+    EXPECT_EQ(bm.bmHeight, limitRows);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DestroyIcon(largest);
+    for (const SIZE& huge : {SIZE{1024, limitRows + 1}, SIZE{32767, 32767}, SIZE{40000000, 1}, SIZE{65536, 65537}}) {
         SetLastError(0);
         EXPECT_EQ(CopyImage(app, IMAGE_ICON, huge.cx, huge.cy, 0), (HANDLE)0) << huge.cx << " x " << huge.cy;
         EXPECT_EQ((DWORD)ERROR_NOT_ENOUGH_MEMORY, GetLastError());
@@ -379,6 +392,34 @@ TEST_F(ResourcesTest, IconsAreDrawnAsTheirMaskThenTheirImage) {
     EXPECT_FALSE(DrawIcon(dc, 0, 0, (HICON)0x40000001));
     DeleteObject(under);
     DeleteObject(brush);
+    DeleteDC(dc);
+    DeleteObject(target);
+}
+
+// An icon drawn over a bitmap larger than any picture the platform makes at once (a 24-bit
+// bitmap at the limit, the icon's picture of it a good deal more) is drawn whole, its rows
+// made a band at a time.
+TEST_F(ResourcesTest, AnIconDrawnLargerThanThePictureLimitIsDrawnWhole) {
+    constexpr int kWidth = 4096;
+    const int height = (int)(kPlatMaxBitmapBytes / (kWidth * 3));
+    constexpr COLORREF kUnder = RGB(10, 200, 30);
+    HBITMAP target = CreateBitmap(kWidth, height, 1, 24, nullptr);
+    ASSERT_NE(target, 0u);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, target);
+    HBRUSH under = CreateSolidBrush(kUnder);
+    const RECT all{0, 0, kWidth, height};
+    FillRect(dc, &all, under);
+    EXPECT_TRUE(DrawIconEx(dc, 0, 0, LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp)), kWidth, height, 0, 0, DI_NORMAL));
+    int wrong = 0, looked = 0;
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < kWidth; x += 61, ++looked) {
+            const COLORREF want = AppAt((2 * x + 1) * 32 / (2 * kWidth), (2 * y + 1) * 32 / (2 * height));
+            wrong += GetPixel(dc, x, y) != (want == kMaskShows ? kUnder : want);
+        }
+    EXPECT_EQ(wrong, 0) << "of " << looked;
+    SelectObject(dc, old);
+    DeleteObject(under);
     DeleteDC(dc);
     DeleteObject(target);
 }

@@ -374,6 +374,84 @@ TEST_P(ScreenTest, ControlBordersAndEdgesOutlastTheirParentsPaint) {
     }
 }
 
+// The dialog manager gives a bordered control of a template the sunken client edge: dark grey
+// and black along the top and left, white and light grey along the bottom and right.
+TEST_P(ScreenTest, ADialogsBorderedControlShowsTheSunkenEdge) {
+    const struct {
+        int x, y; // from the control's corner; negative from its right and bottom edges
+        COLORREF want;
+        const char* what;
+    } probes[] = {
+        {0, 0, kGray, "outer top left"},          {5, 0, kGray, "outer top"},
+        {0, 5, kGray, "outer left"},              {1, 1, kBlack, "inner top left"},
+        {5, 1, kBlack, "inner top"},              {1, 5, kBlack, "inner left"},
+        {-1, -1, kWhite, "outer bottom right"},   {0, -1, kWhite, "outer bottom, from the left edge"},
+        {-1, 0, kWhite, "outer right, from the top edge"}, {-2, -2, kSilver, "inner bottom right"},
+        {1, -2, kSilver, "inner bottom"},         {-2, 1, kSilver, "inner right"},
+        {2, 2, kWhite, "the edit's field inside"},
+    };
+    HWND dialog = MainDialog();
+    Pump();
+    HWND edit = GetDlgItem(dialog, res::kEditNumber);
+    const RECT r = WindowRect(edit);
+    const Shot s = Take();
+    for (const auto& p : probes) {
+        const int x = p.x < 0 ? r.right + p.x : r.left + p.x, y = p.y < 0 ? r.bottom + p.y : r.top + p.y;
+        EXPECT_EQ(s.At(x, y), Shown(p.want)) << p.what;
+    }
+}
+
+// Every scroll bar's track, a control's or a window's own, shows the 50 % dither of white and
+// the face, in the DC's coordinates ('H' white where x + y is even there, 'F' the face); a
+// scheme whose scroll bar colour is not the face's shows that colour ('R').
+TEST_P(ScreenTest, ScrollBarTracksShowTheDither) {
+    const std::vector<std::string> dither = {"HFHFHFHF", "FHFHFHFH", "HFHFHFHF"};
+    const std::vector<std::string> red(3, "RRRRRRRR");
+    struct Case {
+        const char* what;
+        bool control; // a scroll bar control, else a popup's own vertical bar
+        COLORREF scrollBar;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"a scroll bar control", true, kSilver, dither},
+        {"a window's own scroll bar", false, kSilver, dither},
+        {"a window's own scroll bar, scroll bar colour red", false, kRed, red},
+    };
+    HWND parent = Painted("Tracks", 20, 20, 400, 300);
+    g_paintColor = kBlue;
+    for (const Case& c : cases) {
+        const int index = COLOR_SCROLLBAR;
+        SetSysColors(1, &index, &c.scrollBar);
+        // The control lies at an odd place on the screen, the popup at an odd column: the
+        // dither keeps to the DC, not to the screen.
+        HWND w = c.control ? CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 11, 10, 100, 16,
+                                             parent, 0, instance_, nullptr)
+                           : CreateWindowExA(0, kPaintClass, "", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 101, 100, 100, 100,
+                                             0, 0, instance_, nullptr);
+        Pump();
+        const Shot s = Take();
+        const RECT r = WindowRect(w);
+        // The track's last 8 pixels along the bar, before the 16-pixel arrow at its end (the
+        // thumb lies at its start), and 3 across it: the control's from its column 76, the
+        // popup's bar along its right 16 columns from its row 76.
+        const POINT track = c.control ? POINT{r.left + 76, r.top} : POINT{r.right - 16, r.top + 76};
+        std::vector<std::string> rows;
+        for (int y = 0; y < 3; ++y) {
+            std::string row;
+            for (int x = 0; x < 8; ++x) {
+                const COLORREF p = c.control ? s.At(track.x + x, track.y + y) : s.At(track.x + y, track.y + x);
+                row += p == Shown(kWhite) ? 'H' : p == Shown(kSilver) ? 'F' : p == Shown(kRed) ? 'R' : '?';
+            }
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, c.rows) << c.what;
+        DestroyWindow(w);
+    }
+    const int index = COLOR_SCROLLBAR;
+    SetSysColors(1, &index, &kSilver);
+}
+
 // The caption's buttons left of the close box, as rows of their faces inside the raised edge
 // ('K' black, 'S' dark grey, 'H' white, '.' the face, 'N' the active caption): the help button's question mark for a
 // window that asks for context help and has neither a minimise nor a maximise button; both of

@@ -5,8 +5,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "picture_checks.h"
+#include "plat/gdi.h"
 #include "vx4/board.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
@@ -47,6 +49,22 @@ inline Pixels ScreenPixels(const sim::Board& board, const RECT& r) {
         return ((p >> 11) & 0x1F) << 19 | ((p >> 5) & 0x3F) << 10 | (p & 0x1F) << 3;
     });
 }
+
+// The screen over a rectangle of it as the monitor shows it at any depth (an 8-bit screen's
+// pixels through the system palette), as 0xRRGGBB.
+inline Pixels MonitorPixels(const RECT& r) {
+    int width = 0, height = 0;
+    PlatGdiReadScreen(&width, &height, nullptr, 0);
+    std::vector<BYTE> rgb((size_t)width * (size_t)height * 3);
+    if (!PlatGdiReadScreen(&width, &height, rgb.data(), rgb.size())) return Pixels();
+    return Pixels::Read(r.right - r.left, r.bottom - r.top, [&](int x, int y) {
+        const BYTE* p = &rgb[((size_t)(r.top + y) * (size_t)width + (size_t)(r.left + x)) * 3];
+        return (uint32_t)(p[0] << 16 | p[1] << 8 | p[2]);
+    });
+}
+
+// The distinct colours of a picture.
+inline std::set<uint32_t> ColoursOf(const Pixels& p) { return std::set<uint32_t>(p.px.begin(), p.px.end()); }
 
 // The size of bitmap `id` of `module`; 0 x 0 without the bitmap.
 inline SIZE BitmapSize(HMODULE module, UINT id) {

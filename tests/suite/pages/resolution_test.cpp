@@ -3,6 +3,7 @@
 // mode: the explanation, the change of the simulated screen, the keep dialog and its
 // time-out, the registry and the restart question.
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -377,5 +378,54 @@ TEST_F(ResolutionPage, TheListsItemsAreDrawnInTheDialogFont) {
     EXPECT_EQ(shown.cx, drawn.cx);
     EXPECT_EQ(shown.cy, drawn.cy);
 }
+
+// The page at each depth of the screen, listing the modes of that depth.
+class ResolutionPageAtDepth : public ResolutionPage, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        boardConfig_.bytesPerPixel = GetParam();
+        ResolutionPage::SetUp();
+        const DWORD bits = GetParam() * 8;
+        // 1024 x 768 with a double height and a double width: three desktop shapes.
+        display().SetModes({Mode(1024, 768, bits), Mode(800, 600, bits), Mode(1024, 1536, bits), Mode(2048, 768, bits)});
+        modes_ = {{1024, 768}, {800, 600}, {1024, 1536}, {2048, 768}};
+    }
+};
+
+// Both lists draw the selected item white on black and every other item black on the page's
+// face, as the monitor shows them at each depth.
+TEST_P(ResolutionPageAtDepth, ListItemsAreWhiteOnBlackWhenSelectedElseBlack) {
+    LoadPage();
+    std::vector<std::set<uint32_t>> shown; // each list's selected item, then another
+    uint32_t face = 0;
+    RunPage({[&](HWND sheet) {
+        for (int id : {kMonitorList, kDesktopList}) {
+            HWND list = GetDlgItem(Child(sheet), id);
+            UpdateWindow(list);
+            const LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+            for (LRESULT item : {selected, selected == 0 ? (LRESULT)1 : (LRESULT)0}) {
+                RECT r{};
+                SendMessageA(list, LB_GETITEMRECT, (WPARAM)item, (LPARAM)&r);
+                MapWindowPoints(list, 0, reinterpret_cast<POINT*>(&r), 2);
+                const Pixels p = MonitorPixels(r);
+                if (p.w <= 0) {
+                    ADD_FAILURE() << id << ": no item " << item;
+                    continue;
+                }
+                shown.push_back(ColoursOf(p));
+                if (item != selected) face = p.At(p.w - 1, 0); // right of the item's text
+            }
+        }
+        SheetDriver::Press(sheet, PSBTN_CANCEL);
+    }});
+    EXPECT_GT(Luminance(face), 150);
+    const std::set<uint32_t> whiteOnBlack{0xFFFFFF, 0x000000}, blackOnFace{0x000000, face};
+    EXPECT_EQ(shown, (std::vector<std::set<uint32_t>>{whiteOnBlack, blackOnFace, whiteOnBlack, blackOnFace}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ResolutionPageAtDepth, ::testing::Values(1u, 2u, 4u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param * 8) + "bpp";
+                         });
 
 } // namespace
