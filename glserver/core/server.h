@@ -35,11 +35,10 @@ extern const GlsrvDecoder glSrvSbProcTable[ICD_PROC_TABLE_SLOTS];
 // Escape calls are serialised: __gl is one word for the process and the drawables are
 // shared, so a batch must not run while another thread changes them.
 //
-// The server's locks, in the order a thread takes them (within the platform's order,
-// plat/lock_order.h: after the loader's lock, which the process detach holds): the escape
-// lock; the window list's lock; a window record's lock; the hardware lock (the Win16 lock,
-// flavour.h); the texture cache's lock (hw/hwmem.h); then USER's and GDI's (screen DCs, the
-// display driver's escapes, DCI). No call into the loader is made under any of them.
+// The server's locks (the escape lock, the window list's and each window record's, the
+// hardware lock of flavour.h, the texture cache's of hw/hwmem.h) take their places in the one
+// lock order, plat/lock_order.h. No call into the loader is made under any of them: the
+// process detach takes the escape lock under the loader's.
 extern CRITICAL_SECTION gEscapeLock;
 
 // Between a successful process attach and the process detach; outside it every entry

@@ -8,6 +8,7 @@
 #include "drv/cardheap.h"
 #include "plat/cardheap.h"
 #include "plat/first_fit.h"
+#include "plat/lock_order.h"
 #include "plat/module.h"
 #include "plat/guarded.h"
 
@@ -17,8 +18,10 @@ struct Block {
     DWORD offset, size, flags;
 };
 
+PlatLockClass g_cardHeapClass{kLockRankTable, "a board memory heap", 0};
+
 struct CardHeap {
-    std::mutex mu;
+    plat::CheckedMutex mu{g_cardHeapClass};
     plat::FirstFitArena arena;
     plat::FailurePlan failures;
     std::map<WORD, Block> blocks; // by handle
@@ -43,7 +46,7 @@ CardHeap& Heap() {
 
 extern "C" WORD WINAPI DMMAlloc(DWORD size, DWORD flags, DWORD) try {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     const WORD handle = h.FreeHandle();
     if (handle == DMM_NO_HANDLE || h.failures.Next()) return DMM_NO_HANDLE;
     // The handle's entry first, so that a block is never taken without one.
@@ -68,14 +71,14 @@ extern "C" WORD WINAPI DMMAlloc(DWORD size, DWORD flags, DWORD) try {
 
 extern "C" DWORD WINAPI DMMGetAddress(WORD handle) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     auto it = h.blocks.find(handle);
     return it == h.blocks.end() ? 0 : it->second.offset;
 }
 
 extern "C" void WINAPI DMMFree(WORD handle) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     auto it = h.blocks.find(handle);
     if (it == h.blocks.end()) {
         ++h.badFrees;
@@ -87,7 +90,7 @@ extern "C" void WINAPI DMMFree(WORD handle) {
 
 extern "C" void PlatCardHeapReset(DWORD offset, DWORD size, DWORD alignment) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     h.arena.Reset(offset, size, std::max<DWORD>(alignment, 16));
     h.blocks.clear();
     h.badFrees = 0;
@@ -96,13 +99,13 @@ extern "C" void PlatCardHeapReset(DWORD offset, DWORD size, DWORD alignment) {
 
 extern "C" void PlatCardHeapFailAllocations(int successes, int failures) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     h.failures.Set(successes, failures);
 }
 
 extern "C" size_t PlatCardHeapBlocks(PlatCardHeapBlock* out, size_t max) try {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     std::vector<PlatCardHeapBlock> all;
     for (const auto& [handle, b] : h.blocks) all.push_back({handle, b.offset, b.size, b.flags});
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
@@ -114,19 +117,19 @@ extern "C" size_t PlatCardHeapBlocks(PlatCardHeapBlock* out, size_t max) try {
 
 extern "C" DWORD PlatCardHeapFreeBytes(void) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     return (DWORD)h.arena.FreeBytes();
 }
 
 extern "C" DWORD PlatCardHeapSize(void) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     return (DWORD)h.arena.Size();
 }
 
 extern "C" DWORD PlatCardHeapBadFrees(void) {
     CardHeap& h = Heap();
-    std::lock_guard<std::mutex> lock(h.mu);
+    std::lock_guard lock(h.mu);
     return h.badFrees;
 }
 

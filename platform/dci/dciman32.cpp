@@ -7,6 +7,7 @@
 
 #include "plat/guarded.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/module.h"
 #include "plat/user.h"
 #include "win32/dci.h"
@@ -18,11 +19,12 @@ struct Watch {
     DWORD seenChanges;
 };
 
-std::mutex g_mu;
+PlatLockClass g_dciClass{kLockRankTable, "DCI's window watches", 0};
+plat::CheckedMutex g_mu{g_dciClass};
 plat::HandleTable<Watch> g_watches;
 
 bool Lookup(HWINWATCH handle, Watch* out) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     const Watch* w = g_watches.Find(handle, plat::HandleKind::WindowWatch);
     if (!w) return false;
     *out = *w;
@@ -30,7 +32,7 @@ bool Lookup(HWINWATCH handle, Watch* out) {
 }
 
 void MarkSeen(HWINWATCH handle, DWORD changes) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     if (Watch* w = g_watches.Find(handle, plat::HandleKind::WindowWatch)) w->seenChanges = changes;
 }
 
@@ -61,14 +63,14 @@ bool VisibleRects(HWND window, const RECT* area, std::vector<RECT>* rects) {
 HWINWATCH WINAPI WinWatchOpen(HWND window) try {
     DWORD changes = PlatUserGetChangeCount(window);
     if (!changes) return 0;
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     return g_watches.Add(plat::HandleKind::WindowWatch, Watch{window, changes});
 } catch (...) {
     return plat::CallFailed(0);
 }
 
 void WINAPI WinWatchClose(HWINWATCH watch) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     g_watches.Remove(watch, plat::HandleKind::WindowWatch);
 }
 

@@ -4,6 +4,7 @@
 
 #include "plat/ddraw.h"
 #include "plat/first_fit.h"
+#include "plat/lock_order.h"
 #include "plat/module.h"
 #include "plat/guarded.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr uint64_t kHeapAlignment = 16;
 
-std::mutex g_mu;
+PlatLockClass g_ddrawClass{kLockRankTable, "the DirectDraw services' tables", 0};
+plat::CheckedMutex g_mu{g_ddrawClass};
 plat::FailurePlan g_failures;
 
 VIDMEM* HeapOf(LPDDRAWI_DIRECTDRAW_GBL dd, int heap) {
@@ -27,7 +29,7 @@ VIDMEM* HeapOf(LPDDRAWI_DIRECTDRAW_GBL dd, int heap) {
 } // namespace
 
 extern "C" FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, DWORD dwXDim, DWORD dwYDim) try {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     VIDMEM* vm = HeapOf(lpDD, heap);
     uint64_t at = 0;
     if (!vm || g_failures.Next() || !vm->lpHeap->arena.Alloc(uint64_t(dwXDim) * dwYDim, &at)) return 0;
@@ -37,13 +39,13 @@ extern "C" FLATPTR WINAPI DDHAL32_VidMemAlloc(LPDDRAWI_DIRECTDRAW_GBL lpDD, int 
 }
 
 extern "C" void WINAPI DDHAL32_VidMemFree(LPDDRAWI_DIRECTDRAW_GBL lpDD, int heap, FLATPTR ptr) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     if (VIDMEM* vm = HeapOf(lpDD, heap)) vm->lpHeap->arena.Free(ptr);
 }
 
 extern "C" BOOL PlatDdInitHeap(VIDMEM* heap) try {
     if (!heap || heap->fpEnd < heap->fpStart) return FALSE;
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     if (!heap->lpHeap) heap->lpHeap = new VMEMHEAP;
     heap->lpHeap->arena.Reset(heap->fpStart, uint64_t(heap->fpEnd) - heap->fpStart + 1, kHeapAlignment);
     return TRUE;
@@ -53,23 +55,23 @@ extern "C" BOOL PlatDdInitHeap(VIDMEM* heap) try {
 
 extern "C" void PlatDdFreeHeap(VIDMEM* heap) {
     if (!heap) return;
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     delete heap->lpHeap;
     heap->lpHeap = nullptr;
 }
 
 extern "C" void PlatDdFailVidMemAllocations(int successes, int failures) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     g_failures.Set(successes, failures);
 }
 
 extern "C" DWORD PlatDdHeapBlockCount(const VIDMEM* heap) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     return heap && heap->lpHeap ? (DWORD)heap->lpHeap->arena.Blocks().size() : 0;
 }
 
 extern "C" FLATPTR PlatDdHeapFreeBytes(const VIDMEM* heap) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     return heap && heap->lpHeap ? (FLATPTR)heap->lpHeap->arena.FreeBytes() : 0;
 }
 

@@ -37,12 +37,27 @@ struct DcRecord {
     bool wholeWindow = false; // GetWindowDC
 };
 
-std::mutex g_mu;
-// The DC table's lock, one of GDI's in the platform's lock order (plat/lock_order.h).
+// The DC table's lock, the first of GDI's in the platform's lock order (plat/lock_order.h).
+PlatLockClass g_tableClass{kLockRankGdi, "GDI's DC table", 0};
+plat::CheckedLock<std::mutex> g_mu{g_tableClass};
 struct TableLock {
-    plat::RankedHold rank{kLockRankGdi};
-    std::lock_guard<std::mutex> g{g_mu};
+    std::lock_guard<plat::CheckedLock<std::mutex>> g{g_mu};
 };
+
+// A fork takes both of GDI's locks, the table's first; the child's are free.
+void TakeForFork() {
+    g_mu.lock();
+    gdi::Mutex().lock();
+}
+void GiveAfterFork() {
+    gdi::Mutex().unlock();
+    g_mu.unlock();
+}
+void RemakeInChild() {
+    gdi::Mutex().RemakeAfterFork();
+    g_mu.RemakeAfterFork();
+}
+const bool g_locksAroundFork = (PlatTakeAroundFork(kLockRankGdi, TakeForFork, GiveAfterFork, RemakeInChild), true);
 plat::HandleTable<DcRecord> g_dcs;
 bool g_haveDriver = false;
 DisplayDriverHooks g_driver{};

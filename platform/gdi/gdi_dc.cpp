@@ -35,8 +35,9 @@ std::atomic<int> g_dpi{96};
 
 } // namespace
 
-std::recursive_mutex& Mutex() {
-    static std::recursive_mutex* m = new std::recursive_mutex;
+DrawingMutex& Mutex() {
+    static PlatLockClass drawingSide{kLockRankGdi, "GDI's drawing side", 0};
+    static DrawingMutex* m = new DrawingMutex(drawingSide);
     return *m;
 }
 

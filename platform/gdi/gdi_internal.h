@@ -2,12 +2,10 @@
 //
 // gdi32.cpp owns the table of device contexts (kind, window, palette) and the display
 // driver; the drawing side (objects, bitmaps, per-DC drawing state, rendering, text, the
-// screen) keeps its own tables under its own recursive lock, Lock below. Lock order: the DC
-// table's lock may be held while the drawing side's is taken, never the other way round, so
-// the drawing side asks the DC table (DescribeDc, NewMemoryDc) only while it holds nothing.
-// USER's lock comes before both, and the Win16 lock before USER's (plat/lock_order.h): where
-// a window's DC lies on the screen is asked of USER (PlaceDc) before the drawing side's lock
-// is taken.
+// screen) keeps its own tables under its own recursive lock, Lock below. The DC table's lock
+// comes before the drawing side's (plat/lock_order.h), so the drawing side asks the DC table
+// (DescribeDc, NewMemoryDc) only while it holds nothing; and where a window's DC lies on the
+// screen is asked of USER (PlaceDc) before the drawing side's lock is taken.
 #pragma once
 
 #include <algorithm>
@@ -17,8 +15,8 @@
 
 #include "plat/bitmap.h"
 #include "plat/display.h"
-#include "plat/lock_order.h"
 #include "plat/gdi.h"
+#include "plat/lock_order.h"
 #include "win32/gdi.h"
 
 // Every export of the drawing side, spliced into GDI32's module table.
@@ -64,10 +62,10 @@ HGDIOBJ CurrentDrawingObject(HDC dc, UINT type);
 int LogPixels();
 
 // ---- the drawing side's lock ---------------------------------------------------------------------
-std::recursive_mutex& Mutex();
+using DrawingMutex = plat::CheckedLock<std::recursive_mutex>;
+DrawingMutex& Mutex();
 struct Lock {
-    plat::RankedHold rank{kLockRankGdi};
-    std::lock_guard<std::recursive_mutex> g{Mutex()};
+    std::lock_guard<DrawingMutex> g{Mutex()};
 };
 
 // ---- bitmaps (gdi_bitmaps.cpp) -------------------------------------------------------------------

@@ -414,8 +414,7 @@ int DescribePalette(HPALETTE palette, int size, LPVOID buffer) {
 } // namespace
 
 WINBASEAPI int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
-    const plat::RankedHold rank(kLockRankGdi);
-    std::unique_lock<std::recursive_mutex> lock(Mutex());
+    std::unique_lock<DrawingMutex> lock(Mutex());
     if (IsBitmap(object)) return DescribeBitmap(object, size, buffer);
     Object* o = FindAny(object);
     if (!o) {

@@ -2,7 +2,6 @@
 // time-outs in tests are exact and cost no real time.
 #include <atomic>
 
-#include <pthread.h>
 #include <sched.h>
 
 #include "kernel_internal.h"
@@ -12,33 +11,34 @@ namespace {
 std::atomic<DWORD> g_clock{0};
 } // namespace
 
-namespace kern {
-std::mutex& WaitMutex() {
-    static std::mutex* m = new std::mutex;
-    return *m;
-}
-} // namespace kern
-
 namespace {
-// A process forked while another thread holds the wait lock (moving the clock, ending a
-// program's wait) would start with it held and no thread to let it go: the fork takes it
-// first. Registered when the library loads, before USER's handler, so that a fork takes
-// USER's lock and then this one, the order in which USER moves the clock.
-void LockForFork() { kern::WaitMutex().lock(); }
-void UnlockAfterFork() { kern::WaitMutex().unlock(); }
-const int g_waitLockForFork = pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork);
+PlatLockClass g_waitClass{kLockRankWait, "the kernel's wait lock", 0};
 } // namespace
 
 namespace kern {
+WaitLock& WaitMutex() {
+    static WaitLock* m = new WaitLock(g_waitClass);
+    return *m;
+}
 std::condition_variable& WaitCondition() {
     static std::condition_variable* c = new std::condition_variable;
     return *c;
 }
 } // namespace kern
 
+namespace {
+// A process forked while another thread holds the wait lock (moving the clock, ending a
+// program's wait) would start with it held and no thread to let it go: the fork takes it.
+void TakeWaitLock() { kern::WaitMutex().lock(); }
+void GiveWaitLock() { kern::WaitMutex().unlock(); }
+void RemakeWaitLock() { kern::WaitMutex().RemakeAfterFork(); }
+const bool g_waitLockAroundFork =
+    (PlatTakeAroundFork(kLockRankWait, TakeWaitLock, GiveWaitLock, RemakeWaitLock), true);
+} // namespace
+
 PLATAPI void PlatAdvanceClock(DWORD ms) {
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         g_clock.fetch_add(ms, std::memory_order_relaxed);
     }
     kern::WaitCondition().notify_all();

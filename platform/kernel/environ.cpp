@@ -10,6 +10,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ std::vector<Variable> MachineVariables() {
     return v;
 }
 
-std::mutex g_envMutex;
+PlatLockClass g_envClass{kLockRankTable, "the environment", 0};
+plat::CheckedMutex g_envMutex{g_envClass};
 
 // The process's own settings by upper-case name; an empty optional removes the variable.
 std::map<std::string, std::optional<std::string>>& Changes() {
@@ -54,7 +56,7 @@ std::map<std::string, std::optional<std::string>>& Changes() {
 bool Lookup(const std::string& name, std::string& value) {
     std::string key = Upper(name);
     {
-        std::lock_guard<std::mutex> g(g_envMutex);
+        std::lock_guard g(g_envMutex);
         auto it = Changes().find(key);
         if (it != Changes().end()) {
             if (!it->second) return false;
@@ -91,7 +93,7 @@ WINBASEAPI BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) try {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> g(g_envMutex);
+    std::lock_guard g(g_envMutex);
     if (value) Changes()[Upper(name)] = std::string(value);
     else Changes()[Upper(name)] = std::nullopt;
     return TRUE;

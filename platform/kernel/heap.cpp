@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "plat/first_fit.h"
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "win32/kernel.h"
 
@@ -35,11 +36,12 @@ constexpr size_t kMaxBlock = SIZE_MAX / 2;
 std::atomic<size_t> g_blockCount{0};
 
 // Failure injection (see PlatFailAllocations).
-std::mutex g_injectMutex;
+PlatLockClass g_injectClass{kLockRankTable, "the local heap's failure plan", 0};
+plat::CheckedMutex g_injectMutex{g_injectClass};
 plat::FailurePlan g_inject;
 
 bool InjectedFailure() {
-    std::lock_guard<std::mutex> lock(g_injectMutex);
+    std::lock_guard lock(g_injectMutex);
     return g_inject.Next();
 }
 
@@ -128,7 +130,7 @@ WINBASEAPI HLOCAL WINAPI LocalFree(HLOCAL mem) {
 WINBASEAPI SIZE_T WINAPI LocalSize(HLOCAL mem) { return mem ? HeaderOf(mem)->size : 0; }
 
 PLATAPI void PlatFailAllocations(int successes, int failures) {
-    std::lock_guard<std::mutex> lock(g_injectMutex);
+    std::lock_guard lock(g_injectMutex);
     g_inject.Set(successes, failures < 0 ? 0 : failures);
 }
 

@@ -5,13 +5,16 @@
 #include <set>
 
 #include "kernel_internal.h"
+#include "plat/lock_order.h"
 #include "win32/kernel_heap.h"
 #include "plat/guarded.h"
 
 namespace {
 
+PlatLockClass g_heapClass{kLockRankTable, "a heap", 0};
+
 struct HeapObject : kern::KernelObject {
-    std::mutex mu;
+    plat::CheckedMutex mu{g_heapClass};
     HLOCAL anchor = nullptr; // the heap's own record: its first allocation
     SIZE_T maximum = 0;      // 0: no limit
     SIZE_T used = 0;
@@ -54,7 +57,7 @@ WINBASEAPI BOOL WINAPI HeapDestroy(HANDLE heap) {
 WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) try {
     auto h = Find(heap);
     if (!h) return nullptr;
-    std::lock_guard<std::mutex> lock(h->mu);
+    std::lock_guard lock(h->mu);
     LPVOID b = h->Fits(bytes) ? LocalAlloc((flags & HEAP_ZERO_MEMORY) ? LPTR : LMEM_FIXED, bytes) : nullptr;
     if (!b) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -75,7 +78,7 @@ WINBASEAPI LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) try {
 WINBASEAPI BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID block) {
     auto h = Find(heap);
     if (!h) return FALSE;
-    std::lock_guard<std::mutex> lock(h->mu);
+    std::lock_guard lock(h->mu);
     if (!block) return TRUE;
     if (!h->blocks.erase(block)) {
         SetLastError(ERROR_INVALID_PARAMETER);

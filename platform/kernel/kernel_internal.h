@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "win32/kernel.h"
 
@@ -23,16 +24,17 @@ using plat::HandleKind;
 // GetCurrentProcess's pseudo handle.
 constexpr HANDLE kCurrentProcessHandle = 0xFFFFFFFFu;
 
-// Waits on threads and on the virtual clock share one mutex and one condition: a thread
+// Waits on threads and on the virtual clock share one lock and one condition: a thread
 // that ends and a clock that advances both wake every waiter, which re-checks its own
-// condition.
-std::mutex& WaitMutex();
+// condition. The lock has its place in the platform's order (plat/lock_order.h).
+using WaitLock = plat::CheckedMutex;
+WaitLock& WaitMutex();
 std::condition_variable& WaitCondition();
 
 // Waits, with WaitMutex() held in `lock`, until `ready()` holds or `ms` pass on the virtual
 // clock (INFINITE: no limit, 0: no wait); returns ready().
 template <typename Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready);
+bool WaitUntil(std::unique_lock<WaitLock>& lock, DWORD ms, Ready ready);
 
 // Runs `task` on one of the kernel's background threads, which outlive their tasks and
 // never touch the allocator themselves (background.cpp says why). A task waits for
@@ -91,9 +93,10 @@ std::string KernelDir();
 void ResetMachine();
 void ResetMachineSettings();
 void ResetProgramHandlers();
-// Programs that are ELF executables of this machine start as real processes (process_exec.cpp).
+// Programs that are ELF executables of this machine start as real processes (process_exec.cpp):
+// the process id, or 0 when the file could not be executed.
 bool IsNativeProgram(const std::string& linuxPath);
-DWORD RunNativeProgram(const ::PlatProgramStart* start, void* context);
+pid_t SpawnNativeProgram(const ::PlatProgramStart& start);
 bool IsWindowsNT();
 // The type of a drive letter (DRIVE_*), whether it exists at all.
 UINT DriveType(char letter);
@@ -116,6 +119,23 @@ void DeliverThreadNotification(DWORD reason);
 // The address of the Win16 lock, as KERNEL32's ordinal 93 hands it out.
 void* Win16LockAddress();
 
+// ---- the lock-order checker (lock_check.cpp) and the fork (fork.cpp) ---------------------------------
+// The class of the critical sections initialised at `place` (the caller's address).
+unsigned SectionLockClass(const void* place);
+// A critical section of class `cls` (0: none) about to be taken, and let go.
+void SectionTaking(unsigned cls);
+void SectionReleased(unsigned cls);
+// Waits until no other thread holds or waits for a lock of `rank`, and keeps new ones out
+// until OpenLockGates.
+void DrainLockRank(int rank);
+void OpenLockGates();
+// The calling thread forks: its own locks pass the closed gates.
+void SetForking(bool forking);
+// The checker's own locks around the copy; made anew in the child.
+void HoldCheckerForFork();
+void ReleaseCheckerAfterFork();
+void RemakeCheckerInChild();
+
 // The Windows form ("C:\\...") of a Linux path under the machine root; false when the path
 // lies outside every drive of the root.
 bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath);
@@ -124,13 +144,15 @@ bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath);
 bool FindInDirectory(const std::string& dir, const std::string& name, std::string& found);
 
 template <typename Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, DWORD ms, Ready ready) {
+bool WaitUntil(std::unique_lock<WaitLock>& lock, DWORD ms, Ready ready) {
+    std::unique_lock<std::mutex> held(lock.mutex()->native(), std::adopt_lock);
     if (ms == INFINITE) {
-        WaitCondition().wait(lock, ready);
+        WaitCondition().wait(held, ready);
     } else if (ms != 0) {
         DWORD begin = PlatGetClock();
-        WaitCondition().wait(lock, [&] { return ready() || (DWORD)(PlatGetClock() - begin) >= ms; });
+        WaitCondition().wait(held, [&] { return ready() || (DWORD)(PlatGetClock() - begin) >= ms; });
     }
+    held.release(); // still `lock`'s
     return ready();
 }
 

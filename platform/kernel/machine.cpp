@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/lock_order.h"
 #include "plat/locked_file.h"
 #include "plat/guarded.h"
 
@@ -39,7 +40,8 @@ struct Settings {
     std::map<char, DriveSettings> drives; // by upper-case letter
 };
 
-std::mutex g_settingsMutex;
+PlatLockClass g_settingsClass{kLockRankTable, "the machine's settings", 0};
+plat::CheckedMutex g_settingsMutex{g_settingsClass};
 
 Settings& CurrentSettings() {
     static auto* s = new Settings;
@@ -110,7 +112,7 @@ const LocaleInfo kLocales[] = {
 };
 
 LCID MachineLocale() {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     return CurrentSettings().locale;
 }
 
@@ -126,7 +128,7 @@ std::string InUseFile() {
 namespace kern {
 
 void ResetMachineSettings() {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     CurrentSettings() = Settings();
 }
 
@@ -137,7 +139,7 @@ void ResetMachine() {
 }
 
 bool IsWindowsNT() {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     return CurrentSettings().platformId == VER_PLATFORM_WIN32_NT;
 }
 
@@ -145,7 +147,7 @@ UINT DriveType(char letter) {
     letter = Upper(letter);
     if (letter < 'A' || letter > 'Z') return DRIVE_NO_ROOT_DIR;
     {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
+        std::lock_guard g(g_settingsMutex);
         auto it = CurrentSettings().drives.find(letter);
         if (it != CurrentSettings().drives.end() && it->second.type != DRIVE_UNKNOWN) return it->second.type;
     }
@@ -168,7 +170,7 @@ bool FileInUse(const std::string& linuxPath) {
 
 PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, DWORD build,
                                    const char* servicePack) try {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     Settings& s = CurrentSettings();
     s.platformId = platformId;
     s.major = major;
@@ -182,26 +184,26 @@ PLATAPI void PlatSetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, D
 PLATAPI BOOL PlatIsWindowsNT(void) { return kern::IsWindowsNT(); }
 
 PLATAPI void PlatSetLocale(DWORD lcid) {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     CurrentSettings().locale = lcid;
 }
 
 PLATAPI void PlatSetDriveType(char letter, UINT type) try {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     CurrentSettings().drives[Upper(letter)].type = type;
 } catch (...) {
     plat::CallFailed();
 }
 
 PLATAPI void PlatSetVolumeLabel(char letter, const char* label) try {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     CurrentSettings().drives[Upper(letter)].label = label ? label : "";
 } catch (...) {
     plat::CallFailed();
 }
 
 PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalBytes) try {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     DriveSettings& d = CurrentSettings().drives[Upper(letter)];
     d.spaceSet = true;
     d.freeBytes = freeBytes;
@@ -211,7 +213,7 @@ PLATAPI void PlatSetDiskSpace(char letter, ULONGLONG freeBytes, ULONGLONG totalB
 }
 
 PLATAPI void PlatSetComputerName(const char* name) try {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     CurrentSettings().computerName = name ? name : "";
 } catch (...) {
     plat::CallFailed();
@@ -244,7 +246,7 @@ PLATAPI BOOL PlatSetFileInUse(const char* winPath, BOOL inUse) try {
 // ---- version -------------------------------------------------------------------------------------------
 
 WINBASEAPI DWORD WINAPI GetVersion(void) {
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     const Settings& s = CurrentSettings();
     DWORD low = (s.major & 0xFF) | (s.minor & 0xFF) << 8;
     // Windows 95 keeps nothing but the two top bits in the high word.
@@ -257,7 +259,7 @@ WINBASEAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> g(g_settingsMutex);
+    std::lock_guard g(g_settingsMutex);
     const Settings& s = CurrentSettings();
     info->dwMajorVersion = s.major;
     info->dwMinorVersion = s.minor;
@@ -326,7 +328,7 @@ WINBASEAPI BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size) try {
     }
     std::string name;
     {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
+        std::lock_guard g(g_settingsMutex);
         name = CurrentSettings().computerName;
     }
     if (!buffer || *size <= name.size()) {
@@ -376,7 +378,7 @@ WINBASEAPI BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster,
     ULONGLONG freeBytes = cd ? 0 : 200ull << 20, totalBytes = cd ? 650ull << 20 : 1ull << 30;
     bool nt;
     {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
+        std::lock_guard g(g_settingsMutex);
         auto it = CurrentSettings().drives.find(letter);
         if (it != CurrentSettings().drives.end() && it->second.spaceSet) {
             freeBytes = it->second.freeBytes;
@@ -407,7 +409,7 @@ WINBASEAPI BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWOR
     std::string label;
     bool nt;
     {
-        std::lock_guard<std::mutex> g(g_settingsMutex);
+        std::lock_guard g(g_settingsMutex);
         auto it = CurrentSettings().drives.find(letter);
         if (it != CurrentSettings().drives.end()) label = it->second.label;
         nt = CurrentSettings().platformId == VER_PLATFORM_WIN32_NT;

@@ -8,6 +8,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/process.h"
 
 // ---- global memory ------------------------------------------------------------------------------
@@ -169,7 +170,8 @@ const SystemMessage kMessages[] = {
     {ERROR_DLL_INIT_FAILED, "A dynamic link library (DLL) initialization routine failed."},
 };
 
-std::mutex g_debugMutex;
+PlatLockClass g_debugClass{kLockRankTable, "the debug output", 0};
+plat::CheckedMutex g_debugMutex{g_debugClass};
 
 std::string& DebugText() {
     static auto* s = new std::string;
@@ -214,14 +216,14 @@ WINBASEAPI DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DW
 
 WINBASEAPI void WINAPI OutputDebugStringA(LPCSTR text) try {
     if (!text) return;
-    std::lock_guard<std::mutex> g(g_debugMutex);
+    std::lock_guard g(g_debugMutex);
     DebugText() += text;
 } catch (...) {
     plat::CallFailed();
 }
 
 extern "C" __attribute__((visibility("default"))) size_t PlatGetDebugOutput(char* buffer, size_t size) {
-    std::lock_guard<std::mutex> g(g_debugMutex);
+    std::lock_guard g(g_debugMutex);
     const std::string& t = DebugText();
     if (buffer && size > 0) {
         size_t n = std::min(t.size(), size - 1);
@@ -232,7 +234,7 @@ extern "C" __attribute__((visibility("default"))) size_t PlatGetDebugOutput(char
 }
 
 extern "C" __attribute__((visibility("default"))) void PlatClearDebugOutput(void) {
-    std::lock_guard<std::mutex> g(g_debugMutex);
+    std::lock_guard g(g_debugMutex);
     DebugText().clear();
 }
 

@@ -18,6 +18,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/shared.h"
 
 namespace kern {
@@ -36,8 +37,10 @@ using plat::HandleKind;
 struct MutexObject;
 struct EventObject;
 
+PlatLockClass g_tableClass{kLockRankTable, "the kernel's handle table", 0};
+
 struct Table {
-    std::mutex lock;
+    plat::CheckedMutex lock{g_tableClass};
     pid_t pid = 0;
     plat::HandleTable<std::shared_ptr<kern::KernelObject>> handles;
     std::map<std::string, std::weak_ptr<MutexObject>> mutexes; // by name, this process's
@@ -81,7 +84,7 @@ struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObjec
 
     DWORD Wait(DWORD ms) override {
         DWORD me = GetCurrentThreadId();
-        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        std::unique_lock lock(kern::WaitMutex());
         if (owner == me) {
             ++recursion;
             return WAIT_OBJECT_0;
@@ -116,7 +119,7 @@ struct MutexObject : kern::KernelObject, std::enable_shared_from_this<MutexObjec
             while ((rc = flock(self->ownFd, LOCK_EX)) != 0 && errno == EINTR) {
             }
             {
-                std::lock_guard<std::mutex> lock(kern::WaitMutex());
+                std::lock_guard lock(kern::WaitMutex());
                 self->claiming = false;
                 if (rc != 0) self->failed = self->waiters > 0;
                 else if (self->waiters > 0) self->held = true;
@@ -162,9 +165,39 @@ std::string MutexDir() {
     return dir;
 }
 
-// Opens the machine-wide part of the mutex `name`. `create`: make it when no process has it.
-// Returns false when it does not exist (and may not be created) or cannot be opened;
-// `existed` tells whether another process had it.
+// The machine-wide lock of the mutex `name`, held while this process finds or makes its
+// object for the name: one creation per name at a time, in this process and on the machine.
+// It comes before the handle table in the lock order (plat/lock_order.h).
+class NameLock {
+public:
+    explicit NameLock(const char* name) : lock_("mutex." + EncodeName(name)) { PlatSharedLock(lock_.c_str()); }
+    ~NameLock() { PlatSharedUnlock(lock_.c_str()); }
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+
+private:
+    std::string lock_;
+};
+
+// This process's object for the mutex `name`, if it has one; and a new one remembered.
+std::shared_ptr<MutexObject> KnownMutex(const char* name) {
+    Table& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.AdoptFork();
+    auto it = t.mutexes.find(name);
+    return it == t.mutexes.end() ? nullptr : it->second.lock();
+}
+
+void RememberMutex(const char* name, const std::shared_ptr<MutexObject>& m) {
+    Table& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.AdoptFork();
+    t.mutexes[name] = m;
+}
+
+// Opens the machine-wide part of the mutex `name`, under its NameLock. `create`: make it when
+// no process has it. Returns false when it does not exist (and may not be created) or cannot
+// be opened; `existed` tells whether another process had it.
 bool OpenShared(MutexObject& m, const char* name, bool create, bool& existed) {
     std::string dir = MutexDir();
     if (dir.empty()) {
@@ -172,8 +205,6 @@ bool OpenShared(MutexObject& m, const char* name, bool create, bool& existed) {
         return create;
     }
     std::string base = dir + "/" + EncodeName(name);
-    std::string lockName = "mutex." + EncodeName(name);
-    PlatSharedLock(lockName.c_str());
     bool ok = false;
     m.refFd = open((base + ".ref").c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (m.refFd >= 0) {
@@ -185,7 +216,6 @@ bool OpenShared(MutexObject& m, const char* name, bool create, bool& existed) {
             ok = m.ownFd >= 0;
         }
     }
-    PlatSharedUnlock(lockName.c_str());
     if (!ok) {
         if (m.refFd >= 0) close(m.refFd);
         m.refFd = -1;
@@ -200,7 +230,7 @@ struct EventObject : kern::KernelObject {
     bool signalled = false; // guarded by kern::WaitMutex()
 
     DWORD Wait(DWORD ms) override {
-        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        std::unique_lock lock(kern::WaitMutex());
         if (!kern::WaitUntil(lock, ms, [&] { return signalled; })) return WAIT_TIMEOUT;
         if (!manualReset) signalled = false;
         return WAIT_OBJECT_0;
@@ -214,7 +244,7 @@ bool SetSignal(HANDLE h, bool on) {
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         e->signalled = on;
     }
     if (on) kern::WaitCondition().notify_all();
@@ -227,14 +257,14 @@ namespace kern {
 
 HANDLE AddObject(HandleKind kind, std::shared_ptr<KernelObject> object) {
     Table& t = Objects();
-    std::lock_guard<std::mutex> lock(t.lock);
+    std::lock_guard lock(t.lock);
     t.AdoptFork();
     return t.handles.Add(kind, std::move(object));
 }
 
 std::shared_ptr<KernelObject> FindObject(HANDLE handle, HandleKind kind) {
     Table& t = Objects();
-    std::lock_guard<std::mutex> lock(t.lock);
+    std::lock_guard lock(t.lock);
     t.AdoptFork();
     std::shared_ptr<KernelObject>* o = t.handles.Find(handle, kind);
     return o ? *o : nullptr;
@@ -243,7 +273,7 @@ std::shared_ptr<KernelObject> FindObject(HANDLE handle, HandleKind kind) {
 bool RemoveObject(HANDLE handle, HandleKind kind) {
     std::optional<std::shared_ptr<KernelObject>> doomed; // released after the table lock
     Table& t = Objects();
-    std::lock_guard<std::mutex> lock(t.lock);
+    std::lock_guard lock(t.lock);
     t.AdoptFork();
     doomed = t.handles.Take(handle, kind);
     return doomed.has_value();
@@ -285,11 +315,8 @@ WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, 
     std::shared_ptr<MutexObject> m;
     bool existed = false;
     if (name && *name) {
-        Table& t = Objects();
-        std::lock_guard<std::mutex> lock(t.lock); // one creation per name in this process
-        t.AdoptFork();
-        auto it = t.mutexes.find(name);
-        if (it != t.mutexes.end()) m = it->second.lock();
+        NameLock named(name);
+        m = KnownMutex(name);
         if (m) {
             existed = true;
         } else {
@@ -298,7 +325,7 @@ WINBASEAPI HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, 
                 SetLastError(ERROR_ACCESS_DENIED);
                 return 0;
             }
-            t.mutexes[name] = m;
+            RememberMutex(name, m);
         }
     } else {
         m = std::make_shared<MutexObject>();
@@ -326,11 +353,8 @@ WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) try {
     }
     std::shared_ptr<MutexObject> m;
     {
-        Table& t = Objects();
-        std::lock_guard<std::mutex> lock(t.lock);
-        t.AdoptFork();
-        auto it = t.mutexes.find(name);
-        if (it != t.mutexes.end()) m = it->second.lock();
+        NameLock named(name);
+        m = KnownMutex(name);
         if (!m) {
             auto fresh = std::make_shared<MutexObject>();
             bool existed = false;
@@ -339,7 +363,7 @@ WINBASEAPI HANDLE WINAPI OpenMutexA(DWORD, BOOL, LPCSTR name) try {
                 return 0;
             }
             m = fresh;
-            t.mutexes[name] = m;
+            RememberMutex(name, m);
         }
     }
     HANDLE h = kern::AddObject(HandleKind::Mutex, m);
@@ -356,7 +380,7 @@ WINBASEAPI BOOL WINAPI ReleaseMutex(HANDLE mutex) {
         return FALSE;
     }
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         if (m->owner != GetCurrentThreadId()) {
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
@@ -375,7 +399,7 @@ WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, B
     bool existed = false;
     {
         Table& t = Objects();
-        std::lock_guard<std::mutex> lock(t.lock);
+        std::lock_guard lock(t.lock);
         t.AdoptFork();
         if (name && *name) {
             auto it = t.events.find(name);

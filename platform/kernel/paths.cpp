@@ -19,11 +19,13 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 
 namespace {
 
-std::mutex g_rootMutex;
+PlatLockClass g_rootClass{kLockRankTable, "the machine root", 0};
+plat::CheckedMutex g_rootMutex{g_rootClass};
 char g_root[4096];
 bool g_rootKnown = false;
 
@@ -98,7 +100,7 @@ bool LinuxToWindowsPath(const std::string& linuxPath, std::string& winPath) {
 
 PLATAPI void PlatSetMachineRoot(const char* linuxDir) try {
     {
-        std::lock_guard<std::mutex> lock(g_rootMutex);
+        std::lock_guard lock(g_rootMutex);
         g_rootKnown = linuxDir != nullptr;
         if (linuxDir) StoreRoot(linuxDir);
         else g_root[0] = 0;
@@ -109,7 +111,7 @@ PLATAPI void PlatSetMachineRoot(const char* linuxDir) try {
 }
 
 PLATAPI const char* PlatGetMachineRoot(void) {
-    std::lock_guard<std::mutex> lock(g_rootMutex);
+    std::lock_guard lock(g_rootMutex);
     if (!g_rootKnown) {
         const char* env = getenv("CASCADE_ROOT");
         if (!env || !*env) return nullptr;
@@ -132,8 +134,10 @@ PLATAPI BOOL PlatMapPath(const char* winPath, char* out, size_t outSize) try {
 
 namespace {
 
+PlatLockClass g_directoriesClass{kLockRankTable, "the current directories", 0};
+
 struct CurrentDirectories {
-    std::mutex lock;
+    plat::CheckedMutex lock{g_directoriesClass};
     char drive = 'C';
     std::map<char, std::string> dirs; // by upper-case letter; a drive not here is at its root
 };
@@ -160,7 +164,7 @@ namespace kern {
 
 void ResetCurrentDirectories() {
     CurrentDirectories& c = Cwd();
-    std::lock_guard<std::mutex> g(c.lock);
+    std::lock_guard g(c.lock);
     c.drive = 'C';
     c.dirs.clear();
 }
@@ -181,7 +185,7 @@ bool FullPath(const std::string& path, std::string& full) {
     bool hasDrive = p.size() >= 2 && p[1] == ':' && isalpha((unsigned char)p[0]);
     {
         CurrentDirectories& c = Cwd();
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard g(c.lock);
         char drive = hasDrive ? (char)toupper((unsigned char)p[0]) : c.drive;
         if (hasDrive) rest = p.substr(2);
         std::string cur = CurrentDirOf(c, drive);
@@ -283,7 +287,7 @@ WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) try {
     CurrentDirectories& c = Cwd();
     std::string cur;
     {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::lock_guard g(c.lock);
         cur = CurrentDirOf(c, c.drive);
     }
     return CopyOut(cur, buffer, size);
@@ -313,7 +317,7 @@ WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) try {
     }
     if (full.size() > 3 && full.back() == '\\') full.pop_back();
     CurrentDirectories& c = Cwd();
-    std::lock_guard<std::mutex> g(c.lock);
+    std::lock_guard g(c.lock);
     c.drive = kern::DriveOf(full);
     c.dirs[c.drive] = full;
     return TRUE;

@@ -2,11 +2,13 @@
 // this process's command line (plat/process.h).
 //
 // A start finds the program file as Windows would, records it under the root, and runs the
-// handler registered for the program's file name, in this process or in a forked child;
-// without a handler the program ends at once with exit code 0. A forked child hands its
-// 32-bit exit code back through a pipe (a Linux exit status keeps only 8 bits) and ends
-// with _exit: the modules it inherited from its parent were attached by the parent, so the
-// child runs no DLL_PROCESS_DETACH for them.
+// handler registered for the program's file name, in this process or in a forked child; a
+// program file of this machine without a handler runs as a process of its own, a fresh
+// image (process_exec.cpp); any other program ends at once with exit code 0. A forked child
+// shares this process's image, and every lock is free in it (fork.cpp); it hands its 32-bit
+// exit code back through a pipe (a Linux exit status keeps only 8 bits) and ends with _exit:
+// the modules it inherited from its parent were attached by the parent, so the child runs no
+// DLL_PROCESS_DETACH for them.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +26,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/process.h"
 
 namespace {
@@ -44,7 +47,8 @@ struct Handler {
     DWORD flags = 0;
 };
 
-std::mutex g_handlersMutex;
+PlatLockClass g_handlersClass{kLockRankTable, "the program handlers", 0};
+plat::CheckedMutex g_handlersMutex{g_handlersClass};
 
 std::map<std::string, Handler>& Handlers() {
     static auto* m = new std::map<std::string, Handler>;
@@ -52,7 +56,7 @@ std::map<std::string, Handler>& Handlers() {
 }
 
 Handler HandlerFor(const std::string& fileName) {
-    std::lock_guard<std::mutex> g(g_handlersMutex);
+    std::lock_guard g(g_handlersMutex);
     auto it = Handlers().find(Upper(fileName));
     return it == Handlers().end() ? Handler() : it->second;
 }
@@ -200,7 +204,7 @@ struct ProcessState {
 struct ProcessObject : kern::KernelObject {
     std::shared_ptr<ProcessState> state;
     DWORD Wait(DWORD ms) override {
-        std::unique_lock<std::mutex> lock(kern::WaitMutex());
+        std::unique_lock lock(kern::WaitMutex());
         return kern::WaitUntil(lock, ms, [&] { return state->done; }) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     }
 };
@@ -214,64 +218,94 @@ int g_exitCodePipe = -1;
 
 void Finish(ProcessState& s, DWORD code) {
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         s.done = true;
         s.exitCode = s.terminated ? s.terminateCode : code;
     }
     kern::WaitCondition().notify_all();
 }
 
+// Waits on a background thread for the program's process to end; `fd` (or -1) is the pipe
+// through which a forked handler hands its exit code back.
+void AwaitEnd(const std::shared_ptr<ProcessState>& state, pid_t pid, int fd) {
+    kern::RunInBackground([state, pid, fd] {
+        DWORD code = 0;
+        bool told = fd >= 0 && read(fd, &code, sizeof code) == (ssize_t)sizeof code;
+        if (fd >= 0) close(fd);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!told) code = WIFEXITED(status) ? (DWORD)WEXITSTATUS(status) : 1;
+        Finish(*state, code);
+    });
+}
+
+// Ids of programs that never become processes lie above every Linux process id.
+DWORD NoProcessId() { return 0x00F00000u + g_processSerial.fetch_add(1); }
+
+// A handler that runs in place of the program in a forked copy of this process: every lock
+// is free in the copy (fork.cpp). The child hands its whole exit code back through a pipe.
+bool StartForked(const Handler& h, PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        close(pipeFds[0]);
+        if (g_exitCodePipe >= 0) close(g_exitCodePipe);
+        g_exitCodePipe = pipeFds[1];
+        PlatSetProcessCommandLine(s.commandLine, s.showCommand);
+        s.processId = (DWORD)getpid();
+        DWORD code = h.proc(&s, h.context);
+        ssize_t ignored = write(pipeFds[1], &code, sizeof code);
+        (void)ignored;
+        fflush(nullptr);
+        _exit((int)(code & 0xFF));
+    }
+    close(pipeFds[1]);
+    state->child = pid;
+    s.processId = (DWORD)pid;
+    AwaitEnd(state, pid, pipeFds[0]);
+    return true;
+}
+
+// A program file of this machine: a process of its own, a fresh image of the file. One that
+// cannot be executed ends at once, as a program that could not be initialised.
+void StartSpawned(PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
+    const pid_t pid = kern::SpawnNativeProgram(s);
+    if (pid <= 0) {
+        s.processId = NoProcessId();
+        Finish(*state, 0xC0000142u);
+        return;
+    }
+    state->child = pid;
+    s.processId = (DWORD)pid;
+    AwaitEnd(state, pid, -1);
+}
+
 // Starts a found program; false with the error set when it cannot.
 bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
            DWORD startedBy, std::shared_ptr<ProcessState>& state, DWORD& processId) {
-    Handler h = HandlerFor(kern::LastComponent(program));
-    if (!h.proc && kern::IsNativeProgram(linuxPath)) h = Handler{kern::RunNativeProgram, nullptr, PLAT_PROGRAM_FORKED};
+    const Handler h = HandlerFor(kern::LastComponent(program));
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
     if (h.proc && (h.flags & PLAT_PROGRAM_FORKED)) {
-        int pipeFds[2];
-        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        if (!StartForked(h, s, state)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
-        fflush(nullptr);
-        pid_t pid = fork();
-        if (pid < 0) {
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        if (pid == 0) {
-            close(pipeFds[0]);
-            if (g_exitCodePipe >= 0) close(g_exitCodePipe);
-            g_exitCodePipe = pipeFds[1];
-            PlatSetProcessCommandLine(commandLine.c_str(), show);
-            s.processId = (DWORD)getpid();
-            DWORD code = h.proc(&s, h.context);
-            ssize_t ignored = write(pipeFds[1], &code, sizeof code);
-            (void)ignored;
-            fflush(nullptr);
-            _exit((int)(code & 0xFF));
-        }
-        close(pipeFds[1]);
-        state->child = pid;
-        s.processId = (DWORD)pid;
         Record(s, startedBy);
-        kern::RunInBackground([state, pid, fd = pipeFds[0]] {
-            DWORD code = 0;
-            bool told = read(fd, &code, sizeof code) == (ssize_t)sizeof code;
-            close(fd);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (!told) code = WIFEXITED(status) ? (DWORD)WEXITSTATUS(status) : 1;
-            Finish(*state, code);
-        });
+    } else if (!h.proc && kern::IsNativeProgram(linuxPath)) {
+        StartSpawned(s, state);
+        Record(s, startedBy);
     } else {
-        // Ids of programs that never become processes lie above every Linux process id.
-        s.processId = 0x00F00000u + g_processSerial.fetch_add(1);
-        Record(s, startedBy);
+        s.processId = NoProcessId();
+        Record(s, startedBy); // before the handler runs, which may start programs of its own
         Finish(*state, h.proc ? h.proc(&s, h.context) : 0);
     }
     processId = s.processId;
@@ -280,7 +314,8 @@ bool Start(const std::string& commandLine, const std::string& program, const std
 
 // ---- this process --------------------------------------------------------------------------------
 
-std::mutex g_commandMutex;
+PlatLockClass g_commandClass{kLockRankTable, "the command line", 0};
+plat::CheckedMutex g_commandMutex{g_commandClass};
 bool g_commandKnown = false;
 UINT g_show = kShowNormal;
 
@@ -310,7 +345,7 @@ std::string DefaultCommandLine() {
 namespace kern {
 
 void ResetProgramHandlers() {
-    std::lock_guard<std::mutex> g(g_handlersMutex);
+    std::lock_guard g(g_handlersMutex);
     Handlers().clear();
 }
 
@@ -322,7 +357,7 @@ extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(con
                                                                               PlatProgramProc proc, void* context,
                                                                               DWORD flags) try {
     if (!programName) return;
-    std::lock_guard<std::mutex> g(g_handlersMutex);
+    std::lock_guard g(g_handlersMutex);
     if (proc) Handlers()[Upper(programName)] = Handler{proc, context, flags};
     else Handlers().erase(Upper(programName));
 } catch (...) {
@@ -363,7 +398,7 @@ extern "C" __attribute__((visibility("default"))) void PlatClearStartedPrograms(
 
 extern "C" __attribute__((visibility("default"))) void PlatSetProcessCommandLine(const char* commandLine,
                                                                                   UINT showCommand) try {
-    std::lock_guard<std::mutex> g(g_commandMutex);
+    std::lock_guard g(g_commandMutex);
     CommandStorage() = commandLine ? commandLine : "";
     g_commandKnown = true;
     g_show = showCommand;
@@ -434,7 +469,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD code) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(kern::WaitMutex());
+    std::lock_guard lock(kern::WaitMutex());
     *code = p->state->done ? p->state->exitCode : STILL_ACTIVE;
     return TRUE;
 }
@@ -446,7 +481,7 @@ WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT code) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(kern::WaitMutex());
+    std::lock_guard lock(kern::WaitMutex());
     ProcessState& s = *p->state;
     if (s.done || s.child <= 0) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -466,7 +501,7 @@ WINBASEAPI void WINAPI ExitProcess(UINT code) {
 WINBASEAPI HANDLE WINAPI GetCurrentProcess(void) { return kern::kCurrentProcessHandle; }
 
 WINBASEAPI LPSTR WINAPI GetCommandLineA(void) {
-    std::lock_guard<std::mutex> g(g_commandMutex);
+    std::lock_guard g(g_commandMutex);
     if (!g_commandKnown) {
         CommandStorage() = DefaultCommandLine();
         g_commandKnown = true;
@@ -479,6 +514,6 @@ WINBASEAPI void WINAPI GetStartupInfoA(LPSTARTUPINFOA info) {
     memset(info, 0, sizeof *info);
     info->cb = sizeof *info;
     info->dwFlags = STARTF_USESHOWWINDOW;
-    std::lock_guard<std::mutex> g(g_commandMutex);
+    std::lock_guard g(g_commandMutex);
     info->wShowWindow = (WORD)g_show;
 }

@@ -1,12 +1,18 @@
 // Programs of the system that are real programs of this machine (ELF executables laid out
-// under the root, such as the installer) start as processes of their own: the platform
-// forks, and the child executes the file with the machine's root, the Windows command line
-// and the show command in its environment (read back by the program start, plat/program.h).
+// under the root, such as the installer) start as processes of their own, each a fresh image
+// of its file (spawned, not forked: nothing of this process's memory goes with it, so no lock
+// another thread holds here can hold the program up), with the machine's root, the Windows
+// command line and the show command in its environment (read back by the program start,
+// plat/program.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <elf.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,23 +54,41 @@ bool IsNativeProgram(const std::string& linuxPath) {
     return false;
 }
 
-// Runs in the forked child: only returns when the file cannot be executed.
-DWORD RunNativeProgram(const PlatProgramStart* start, void*) {
-    const char* root = PlatGetMachineRoot();
-    char show[16];
-    snprintf(show, sizeof show, "%u", start->showCommand);
-    if (root) setenv(PLAT_ENV_ROOT, root, 1);
-    setenv(PLAT_ENV_COMMAND_LINE, start->commandLine, 1);
-    setenv(PLAT_ENV_SHOW_COMMAND, show, 1);
+// Whether the variable `var` ("NAME=value") is the one `setting` sets.
+bool SameVariable(const char* var, const std::string& setting) {
+    return strncmp(var, setting.c_str(), setting.find('=') + 1) == 0;
+}
+
+// This process's environment with the program start's variables set.
+std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start) {
+    std::vector<std::string> set = {std::string(PLAT_ENV_COMMAND_LINE "=") + start.commandLine,
+                                    std::string(PLAT_ENV_SHOW_COMMAND "=") + std::to_string(start.showCommand)};
+    if (const char* root = PlatGetMachineRoot()) set.push_back(std::string(PLAT_ENV_ROOT "=") + root);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(set.begin(), set.end(), [e](const std::string& v) { return SameVariable(*e, v); }))
+            vars.push_back(*e);
+    vars.insert(vars.end(), set.begin(), set.end());
+    return vars;
+}
+
+pid_t SpawnNativeProgram(const PlatProgramStart& start) {
     // A program file runs by its name alone, as on Windows: one that an installer expanded or
     // copied carries no execute permission of its own.
     struct stat st;
-    if (access(start->linuxPath, X_OK) != 0 && stat(start->linuxPath, &st) == 0)
-        chmod(start->linuxPath, st.st_mode | S_IXUSR);
-    char* argv[] = {const_cast<char*>(start->linuxPath), nullptr};
-    execv(start->linuxPath, argv);
-    perror(start->linuxPath);
-    return 0xC0000142u; // the program could not be initialised
+    if (access(start.linuxPath, X_OK) != 0 && stat(start.linuxPath, &st) == 0)
+        chmod(start.linuxPath, st.st_mode | S_IXUSR);
+    std::vector<std::string> vars = ProgramEnvironment(start);
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(start.linuxPath), nullptr};
+    fflush(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, start.linuxPath, nullptr, nullptr, argv, envp.data());
+    if (error == 0) return pid;
+    fprintf(stderr, "%s: %s\n", start.linuxPath, strerror(error));
+    return 0;
 }
 
 } // namespace kern

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "plat/lock_order.h"
 #include "plat/thunk.h"
 #include "win32/kernel_thunk.h"
 #include "plat/guarded.h"
@@ -15,7 +16,8 @@ struct Segment {
     DWORD size;
 };
 
-std::mutex g_mu;
+PlatLockClass g_segmentsClass{kLockRankTable, "the segments' table", 0};
+plat::CheckedMutex g_mu{g_segmentsClass};
 std::map<WORD, Segment> g_segments;
 WORD g_nextSelector = 0x0117;
 
@@ -23,7 +25,7 @@ WORD g_nextSelector = 0x0117;
 
 extern "C" DWORD PlatRegisterSegment(const void* base, DWORD size) try {
     if (!base || size == 0 || size > 0x10000) return 0;
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     if (g_nextSelector > 0xFFF7) return 0;
     const WORD selector = g_nextSelector;
     g_nextSelector += 8;
@@ -34,12 +36,12 @@ extern "C" DWORD PlatRegisterSegment(const void* base, DWORD size) try {
 }
 
 extern "C" void PlatUnregisterSegment(DWORD segmentedAddress) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     g_segments.erase((WORD)(segmentedAddress >> 16));
 }
 
 WINBASEAPI LPVOID WINAPI MapSLFix(DWORD segmentedAddress) {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard lock(g_mu);
     auto it = g_segments.find((WORD)(segmentedAddress >> 16));
     const DWORD offset = segmentedAddress & 0xFFFF;
     if (it == g_segments.end() || offset >= it->second.size) return nullptr;

@@ -7,9 +7,11 @@
 // section keeps its address for the life of the process (and a forked child, which
 // inherits mapping and descriptor, shares it too).
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +21,7 @@
 
 #include "kernel_internal.h"
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/shared.h"
 
 namespace {
@@ -45,19 +48,33 @@ struct NamedLock {
     int fd = -1;
 };
 
-std::mutex g_locksMutex;
+PlatLockClass g_locksClass{kLockRankTable, "the named locks' table", 0};
+plat::CheckedMutex g_locksMutex{g_locksClass};
 
-std::map<std::string, std::unique_ptr<NamedLock>>& Locks() {
-    static auto* m = new std::map<std::string, std::unique_ptr<NamedLock>>;
+// By "<dir>\n<name>": locks are told apart by their file, so that a new machine root gives
+// new locks.
+std::map<std::string, std::unique_ptr<NamedLock>, std::less<>>& Locks() {
+    static auto* m = new std::map<std::string, std::unique_ptr<NamedLock>, std::less<>>;
     return *m;
 }
 
-// Locks are told apart by their file, so that a new machine root gives new locks.
 NamedLock* LockFor(const std::string& dir, const char* name) {
-    std::lock_guard<std::mutex> g(g_locksMutex);
+    std::lock_guard g(g_locksMutex);
     std::unique_ptr<NamedLock>& l = Locks()[dir + "\n" + name];
     if (!l) l = std::make_unique<NamedLock>();
     return l.get();
+}
+
+// The lock a thread holds, found without allocating: letting go never fails.
+NamedLock* HeldLockFor(const char* name) {
+    char key[8192];
+    const char* root = PlatGetMachineRoot();
+    const int n = root && *root ? snprintf(key, sizeof key, "%s/shared\n%s", root, name)
+                                : snprintf(key, sizeof key, "\n%s", name);
+    if (n < 0 || (size_t)n >= sizeof key) return nullptr;
+    std::lock_guard g(g_locksMutex);
+    auto it = Locks().find(std::string_view(key, (size_t)n));
+    return it == Locks().end() ? nullptr : it->second.get();
 }
 
 // ---- sections --------------------------------------------------------------------------------------
@@ -68,7 +85,8 @@ struct Section {
     int fd;
 };
 
-std::mutex g_sectionsMutex;
+PlatLockClass g_sectionsClass{kLockRankTable, "the shared sections' table", 0};
+plat::CheckedMutex g_sectionsMutex{g_sectionsClass};
 
 std::map<std::string, Section>& Sections() {
     static auto* m = new std::map<std::string, Section>;
@@ -100,7 +118,7 @@ void* MapFile(const std::string& path, size_t size, PlatSectionInitProc firstAtt
     // exclusively, and fresh mappers run under the section's lock, which we hold.
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    std::lock_guard<std::mutex> g(g_sectionsMutex);
+    std::lock_guard g(g_sectionsMutex);
     Sections()[path] = Section{p, size, fd};
     return p;
 }
@@ -111,6 +129,7 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
     if (!ValidName(name)) return FALSE;
     std::string dir = SharedDir();
     NamedLock* l = LockFor(dir, name);
+    PlatLockTaking(kLockRankShared);
     l->threads.lock();
     if (l->depth == 0 && !dir.empty()) {
         l->fd = open((dir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -123,6 +142,7 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
             if (l->fd >= 0) close(l->fd);
             l->fd = -1;
             l->threads.unlock();
+            PlatLockReleased(kLockRankShared);
             return FALSE;
         }
     }
@@ -134,9 +154,9 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
 
 extern "C" __attribute__((visibility("default"))) void PlatSharedUnlock(const char* name) {
     if (!ValidName(name)) return;
-    NamedLock* l = LockFor(SharedDir(), name);
+    NamedLock* l = HeldLockFor(name);
     // Only the holding thread may unlock; any other thread would steal the lock.
-    if (!l->threads.try_lock()) return;
+    if (!l || !l->threads.try_lock()) return;
     if (l->depth == 0) {
         l->threads.unlock();
         return;
@@ -148,6 +168,7 @@ extern "C" __attribute__((visibility("default"))) void PlatSharedUnlock(const ch
         l->fd = -1;
     }
     l->threads.unlock();
+    PlatLockReleased(kLockRankShared);
 }
 
 extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(const char* name, size_t size,
@@ -161,7 +182,7 @@ extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(con
     void* result = nullptr;
     bool known = false;
     {
-        std::lock_guard<std::mutex> g(g_sectionsMutex);
+        std::lock_guard g(g_sectionsMutex);
         auto it = Sections().find(key);
         if (it != Sections().end()) {
             known = true;
@@ -175,7 +196,7 @@ extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(con
             void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
                 if (firstAttach) firstAttach(p, context);
-                std::lock_guard<std::mutex> g(g_sectionsMutex);
+                std::lock_guard g(g_sectionsMutex);
                 Sections()[key] = Section{p, size, -1};
                 result = p;
             }

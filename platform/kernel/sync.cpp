@@ -1,11 +1,8 @@
-// Critical sections and the Win16 lock: recursive locks; and the check of the platform's
-// lock order (plat/lock_order.h).
+// Critical sections and the Win16 lock: recursive locks in the platform's lock order
+// (plat/lock_order.h), which they tell the checker of.
 #include <pthread.h>
 
-#include <atomic>
-#include <cstdio>
-#include <mutex>
-
+#include "kernel_internal.h"
 #include "plat/guarded.h"
 #include "plat/lock_order.h"
 #include "plat/win16.h"
@@ -13,9 +10,11 @@
 
 namespace {
 
-// The record keeps the address of our own lock in DebugInfo (pointer-sized on both builds).
+// The record keeps the address of our own lock in DebugInfo (pointer-sized on both builds),
+// with the section's class in the lock order: the place that initialised it.
 struct SectionLock {
     pthread_mutex_t mutex;
+    unsigned lockClass;
 };
 
 inline SectionLock* LockOf(LPCRITICAL_SECTION cs) { return static_cast<SectionLock*>(cs->DebugInfo); }
@@ -27,63 +26,11 @@ __thread int t_sectionsHeld = 0;
 
 inline HANDLE CurrentThreadId() { return (HANDLE)GetCurrentThreadId(); }
 
-// ---- the lock order ---------------------------------------------------------------------------
-constexpr int kRanks = kLockRankGdi + 1;
-// Locks of each rank the calling thread holds (recursive entries count each).
-__thread int t_ranksHeld[kRanks];
-
-const char* const kRankNames[kRanks] = {"",
-                                        "the loader lock",
-                                        "a critical section",
-                                        "the Win16 lock",
-                                        "a lock under the Win16 lock",
-                                        "USER's lock",
-                                        "GDI's lock"};
-
-std::atomic<unsigned> g_orderFaults{0};
-std::mutex g_firstFaultMutex;
-char g_firstFault[160];
-
-void NoteOrderFault(int taken, int held) {
-    if (g_orderFaults.fetch_add(1) != 0) return;
-    std::lock_guard<std::mutex> lock(g_firstFaultMutex);
-    std::snprintf(g_firstFault, sizeof g_firstFault, "%s taken holding %s", kRankNames[taken], kRankNames[held]);
-}
-
 } // namespace
-
-extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank) {
-    if (rank <= 0 || rank >= kRanks) return;
-    if (t_ranksHeld[rank] == 0)
-        for (int later = kRanks - 1; later > rank; --later)
-            if (t_ranksHeld[later] > 0) {
-                NoteOrderFault(rank, later);
-                break;
-            }
-    ++t_ranksHeld[rank];
-}
-
-extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank) {
-    if (rank > 0 && rank < kRanks && t_ranksHeld[rank] > 0) --t_ranksHeld[rank];
-}
-
-extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(char* first, unsigned size) {
-    const unsigned faults = g_orderFaults.load();
-    if (first && size) {
-        std::lock_guard<std::mutex> lock(g_firstFaultMutex);
-        std::snprintf(first, size, "%s", faults ? g_firstFault : "");
-    }
-    return faults;
-}
-
-extern "C" __attribute__((visibility("default"))) void PlatLockOrderReset(void) {
-    std::lock_guard<std::mutex> lock(g_firstFaultMutex);
-    g_orderFaults.store(0);
-    g_firstFault[0] = 0;
-}
 
 WINBASEAPI void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) try {
     SectionLock* lock = new SectionLock;
+    lock->lockClass = kern::SectionLockClass(__builtin_return_address(0));
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
@@ -111,7 +58,7 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 // made or waited for beyond the first, RecursionCount the owner's entries, OwningThread
 // the owner. So LockCount + 1 - RecursionCount threads are waiting.
 WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    PlatLockTaking(kLockRankSection);
+    kern::SectionTaking(LockOf(cs)->lockClass);
     __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
     pthread_mutex_lock(&LockOf(cs)->mutex);
     cs->OwningThread = CurrentThreadId();
@@ -124,7 +71,7 @@ WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     --t_sectionsHeld;
     pthread_mutex_unlock(&LockOf(cs)->mutex);
     __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
-    PlatLockReleased(kLockRankSection);
+    kern::SectionReleased(LockOf(cs)->lockClass);
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatHeldCriticalSections(void) { return t_sectionsHeld; }
@@ -139,27 +86,25 @@ extern "C" __attribute__((visibility("default"))) int PlatCriticalSectionWaiters
 
 namespace {
 
-// A fork takes the Win16 lock first, so that no other thread holds it while the process is
-// copied. The child's copy of the lock still names the parent's thread as its owner, which
-// the child's forking thread is not: the child makes the lock anew and takes it again as
-// often as its thread held it, then gives back the fork's own hold.
-void Win16BeforeFork();
-void Win16AfterForkInParent() { PlatLeaveWin16Lock(); }
-void Win16AfterForkInChild() {
+PlatLockClass g_win16Class{kLockRankWin16, "the Win16 lock", 0};
+
+// A fork takes the lock in its place in the order, so that no other thread holds it while
+// the process is copied. The child's copy of the lock still names the parent's thread as its
+// owner, which the child's forking thread is not: the child makes the lock anew and takes it
+// again as often as its thread held it, then gives back the fork's own hold.
+void Win16InChild() {
     pthread_mutex_t fresh = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
     g_win16Lock = fresh;
     for (int i = 0; i < t_win16Depth; ++i) pthread_mutex_lock(&g_win16Lock);
     PlatLeaveWin16Lock();
 }
+const bool g_win16AroundFork =
+    (PlatTakeAroundFork(kLockRankWin16, PlatEnterWin16Lock, PlatLeaveWin16Lock, Win16InChild), true);
 
 } // namespace
 
-// Registered at the first use of the lock, after the kernel's other fork handlers: a fork
-// takes the Win16 lock before any of theirs.
 extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {
-    static const int forkHandlers = pthread_atfork(Win16BeforeFork, Win16AfterForkInParent, Win16AfterForkInChild);
-    (void)forkHandlers;
-    PlatLockTaking(kLockRankWin16);
+    PlatLockTakingClass(&g_win16Class);
     pthread_mutex_lock(&g_win16Lock);
     ++t_win16Depth;
 }
@@ -169,14 +114,10 @@ extern "C" __attribute__((visibility("default"))) void PlatLeaveWin16Lock(void) 
     if (t_win16Depth == 0) return;
     --t_win16Depth;
     pthread_mutex_unlock(&g_win16Lock);
-    PlatLockReleased(kLockRankWin16);
+    PlatLockReleasedClass(&g_win16Class);
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatWin16LockDepth(void) { return t_win16Depth; }
-
-namespace {
-void Win16BeforeFork() { PlatEnterWin16Lock(); }
-} // namespace
 
 namespace kern {
 void* Win16LockAddress() { return &g_win16Lock; }

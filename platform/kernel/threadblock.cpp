@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/lock_order.h"
 #include "plat/threadblock.h"
 
 namespace {
@@ -25,7 +26,8 @@ struct ThreadBlock {
 };
 
 // Constant-initialised: usable from any static constructor of any module.
-std::mutex g_blocksMutex;
+PlatLockClass g_blocksClass{kLockRankTable, "the thread blocks' table", 0};
+plat::CheckedMutex g_blocksMutex{g_blocksClass};
 ThreadBlock* g_blocks = nullptr;             // live blocks (guarded by g_blocksMutex)
 std::atomic<uint64_t> g_tlsInUse{0};         // bit i: index i allocated (written under the mutex)
 pthread_key_t g_blockKey;
@@ -35,7 +37,7 @@ __thread ThreadBlock* t_block = nullptr;
 void ReleaseBlock(void* p) {
     ThreadBlock* b = static_cast<ThreadBlock*>(p);
     {
-        std::lock_guard<std::mutex> lock(g_blocksMutex);
+        std::lock_guard lock(g_blocksMutex);
         if (b->prev) b->prev->next = b->next;
         else g_blocks = b->next;
         if (b->next) b->next->prev = b->prev;
@@ -50,7 +52,7 @@ ThreadBlock* NewBlock() {
     pthread_once(&g_blockKeyOnce, CreateBlockKey);
     ThreadBlock* b = new ThreadBlock();
     {
-        std::lock_guard<std::mutex> lock(g_blocksMutex);
+        std::lock_guard lock(g_blocksMutex);
         b->next = g_blocks;
         if (g_blocks) g_blocks->prev = b;
         g_blocks = b;
@@ -100,7 +102,7 @@ WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) {
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void) { return (DWORD)getpid(); }
 
 WINBASEAPI DWORD WINAPI TlsAlloc(void) {
-    std::lock_guard<std::mutex> lock(g_blocksMutex);
+    std::lock_guard lock(g_blocksMutex);
     uint64_t used = g_tlsInUse.load(std::memory_order_relaxed);
     for (DWORD i = 0; i < TLS_MINIMUM_AVAILABLE; ++i) {
         if (used >> i & 1) continue;
@@ -114,7 +116,7 @@ WINBASEAPI DWORD WINAPI TlsAlloc(void) {
 
 WINBASEAPI BOOL WINAPI TlsFree(DWORD index) {
     {
-        std::lock_guard<std::mutex> lock(g_blocksMutex);
+        std::lock_guard lock(g_blocksMutex);
         if (TlsIndexInUse(index)) {
             g_tlsInUse.fetch_and(~(uint64_t(1) << index), std::memory_order_release);
             ClearSlotEverywhere(index);

@@ -37,7 +37,7 @@ ThreadObject* FindThread(HANDLE h) {
 void* ThreadMain(void* arg) {
     ThreadObject* t = static_cast<ThreadObject*>(arg);
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         t->id = GetCurrentThreadId();
         t->started = true;
     }
@@ -49,7 +49,7 @@ void* ThreadMain(void* arg) {
 
     bool orphan;
     {
-        std::lock_guard<std::mutex> lock(kern::WaitMutex());
+        std::lock_guard lock(kern::WaitMutex());
         t->done = true;
         t->exitCode = code;
         orphan = !t->handleOpen;
@@ -77,7 +77,7 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
         size_t size = stack < (size_t)PTHREAD_STACK_MIN ? (size_t)PTHREAD_STACK_MIN : stack;
         pthread_attr_setstacksize(&attr, size);
     }
-    std::unique_lock<std::mutex> lock(kern::WaitMutex());
+    std::unique_lock lock(kern::WaitMutex());
     HANDLE h = Threads().Add(plat::HandleKind::Thread, t);
     int rc = h ? pthread_create(&t->thread, &attr, ThreadMain, t) : -1;
     pthread_attr_destroy(&attr);
@@ -88,7 +88,7 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    kern::WaitCondition().wait(lock, [t] { return t->started; });
+    kern::WaitUntil(lock, INFINITE, [t] { return t->started; });
     if (threadId) *threadId = t->id;
     return h;
 } catch (...) {
@@ -97,7 +97,7 @@ WINBASEAPI HANDLE WINAPI CreateThread(void* security, SIZE_T stack, LPTHREAD_STA
 
 WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     if (plat::KindOf(object) != plat::HandleKind::Thread) return kern::WaitForObject(object, milliseconds);
-    std::unique_lock<std::mutex> lock(kern::WaitMutex());
+    std::unique_lock lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {
         lock.unlock();
@@ -109,7 +109,7 @@ WINBASEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
 }
 
 WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
-    std::unique_lock<std::mutex> lock(kern::WaitMutex());
+    std::unique_lock lock(kern::WaitMutex());
     ThreadObject* t = FindThread(thread);
     if (!t) {
         lock.unlock();
@@ -122,7 +122,7 @@ WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
 
 WINBASEAPI BOOL WINAPI CloseHandle(HANDLE object) {
     if (plat::KindOf(object) != plat::HandleKind::Thread) return kern::CloseObjectHandle(object);
-    std::unique_lock<std::mutex> lock(kern::WaitMutex());
+    std::unique_lock lock(kern::WaitMutex());
     ThreadObject* t = FindThread(object);
     if (!t) {
         lock.unlock();

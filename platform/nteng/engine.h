@@ -4,12 +4,13 @@
 #include <mutex>
 
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 
 namespace nteng {
 
 // The engine's tables are touched by the library, by the simulated machine and, in tests,
 // by a second client thread; callbacks into the library run outside the lock.
-std::mutex& Lock();
+plat::CheckedMutex& Lock();
 
 // The engine's calls answer failure and never throw (a kernel has nothing to catch with):
 // `body` runs under the engine's lock, and an exception leaving it (memory ran out) gives
@@ -17,7 +18,7 @@ std::mutex& Lock();
 template <class R, class F>
 R Locked(R failure, F&& body) noexcept {
     return plat::Guarded(failure, [&]() -> R {
-        std::lock_guard<std::mutex> hold(Lock());
+        std::lock_guard hold(Lock());
         return body();
     });
 }

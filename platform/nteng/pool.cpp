@@ -7,12 +7,14 @@
 
 #include "engine.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/nteng.h"
 
 namespace nteng {
 
-std::mutex& Lock() {
-    static std::mutex lock;
+plat::CheckedMutex& Lock() {
+    static PlatLockClass engine{kLockRankTable, "the NT engine's tables", 0};
+    static plat::CheckedMutex lock{engine};
     return lock;
 }
 
@@ -77,7 +79,7 @@ void Probe(PVOID address, SIZE_T length, ULONG alignment, PlatNtAccess access) {
 } // namespace
 
 void ResetPool() {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard hold(Lock());
     PoolState& s = ThePool();
     for (auto& [p, b] : s.blocks) free(p);
     s = PoolState{};

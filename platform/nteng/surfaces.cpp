@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/nteng.h"
 
 namespace nteng {
@@ -76,7 +77,7 @@ void CopyRect(const SURFOBJ& dst, const SURFOBJ& src, RECTL r, LONG dx, LONG dy,
 } // namespace
 
 void ResetSurfaces() {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard hold(Lock());
     TheSurfaces().surfaces.Clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/nteng.h"
 #include "plat/user.h"
 
@@ -127,13 +128,13 @@ void FollowUserWindow(void*, HWND window) {
 std::vector<RECTL> ClipRectangles(const CLIPOBJ* clip) {
     if (!clip) return {};
     if (clip->iDComplexity == DC_RECT) return {clip->rclBounds};
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard hold(Lock());
     Window* w = FindWindowObject(clip);
     return w ? w->visible : std::vector<RECTL>{};
 }
 
 void ResetWindows() {
-    std::lock_guard<std::mutex> hold(Lock());
+    std::lock_guard hold(Lock());
     TheWindows().geometry.clear();
     TheWindows().windows.clear();
     TheWindows().driverObjects.Clear();

@@ -12,6 +12,7 @@
 
 #include "plat/guarded.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "reg_store.h"
 #include "reg_tree.h"
 #include "win32/kernel.h"
@@ -33,7 +34,8 @@ struct KeyRef {
     bool deleted = false;
 };
 
-std::mutex g_mutex;
+PlatLockClass g_registryClass{kLockRankTable, "the registry's lock", 0};
+plat::CheckedMutex g_mutex{g_registryClass};
 reg::Store g_store;
 plat::HandleTable<KeyRef> g_keys; // records stay in place while handles are added
 
@@ -93,7 +95,7 @@ bool Allowed(const KeyRef& ref, REGSAM need) { return (ref.access & need) == nee
 template <class F>
 LSTATUS RegistryCall(F&& body) {
     return plat::GuardedStatus([&]() -> LSTATUS {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard lock(g_mutex);
         try {
             return body();
         } catch (...) {

@@ -11,6 +11,7 @@
 
 #include "plat/guarded.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/module.h"
 #include "szdd_read.h"
 #include "win32/lz32.h"
@@ -25,7 +26,8 @@ struct Expanded {
     std::vector<uint8_t> bytes;
 };
 
-std::mutex g_mutex;
+PlatLockClass g_expandedClass{kLockRankTable, "LZ32's open files", 0};
+plat::CheckedMutex g_mutex{g_expandedClass};
 plat::HandleTable<Expanded> g_open; // under g_mutex
 
 bool IsLzHandle(INT h) { return plat::KindOf((HANDLE)h) == plat::HandleKind::LzFile; }
@@ -85,7 +87,7 @@ INT WINAPI LZInit(INT source) try {
     if (kind != lz::Kind::Compressed) return ErrorOf(kind);
     std::vector<uint8_t> expanded;
     if (!lz::Expand(bytes.data(), bytes.size(), header, expanded)) return LZERROR_READ;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard lock(g_mutex);
     if (g_open.Size() >= kMaxOpen) return LZERROR_GLOBALLOC;
     HANDLE h = g_open.Add(plat::HandleKind::LzFile, Expanded{file, std::move(expanded)});
     return h ? (INT)h : LZERROR_GLOBALLOC;
@@ -108,7 +110,7 @@ LONG WINAPI LZCopy(INT source, INT destination) try {
     if (destination <= 0 || IsLzHandle(destination)) return LZERROR_BADOUTHANDLE;
     std::vector<uint8_t> bytes;
     if (IsLzHandle(source)) {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard lock(g_mutex);
         Expanded* e = g_open.Find((HANDLE)source, plat::HandleKind::LzFile);
         if (!e) return LZERROR_BADINHANDLE;
         bytes = e->bytes;
@@ -123,7 +125,7 @@ LONG WINAPI LZCopy(INT source, INT destination) try {
 void WINAPI LZClose(INT file) {
     HFILE close = (HFILE)file;
     if (IsLzHandle(file)) {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard lock(g_mutex);
         std::optional<Expanded> e = g_open.Take((HANDLE)file, plat::HandleKind::LzFile);
         if (!e) return;
         close = e->file;

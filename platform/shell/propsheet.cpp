@@ -20,6 +20,7 @@
 #include "plat/comctl.h"
 #include "plat/guarded.h"
 #include "plat/handles.h"
+#include "plat/lock_order.h"
 #include "plat/user.h"
 #include "sys_paint.h"
 #include "win32/commctrl.h"
@@ -34,8 +35,9 @@ struct Page {
     HWND window = 0;
 };
 
-std::mutex& Lock() {
-    static std::mutex* m = new std::mutex;
+plat::CheckedMutex& Lock() {
+    static PlatLockClass sheets{kLockRankTable, "the property sheets' table", 0};
+    static auto* m = new plat::CheckedMutex(sheets);
     return *m;
 }
 plat::HandleTable<std::unique_ptr<Page>>& Pages() {
@@ -44,7 +46,7 @@ plat::HandleTable<std::unique_ptr<Page>>& Pages() {
 }
 
 Page* FindPage(HPROPSHEETPAGE handle) {
-    std::lock_guard<std::mutex> lock(Lock());
+    std::lock_guard lock(Lock());
     std::unique_ptr<Page>* p = Pages().Find(handle, HandleKind::PropertySheetPage);
     return p ? p->get() : nullptr;
 }
@@ -86,7 +88,7 @@ std::string PageTitle(HPROPSHEETPAGE handle) {
     PROPSHEETPAGEA record;
     HWND page;
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         std::unique_ptr<Page>* p = Pages().Find(handle, HandleKind::PropertySheetPage);
         if (!p) return {};
         record = (*p)->record;
@@ -411,7 +413,7 @@ INT_PTR OnInitDialog(HWND sheet, WPARAM, LPARAM lParam) {
     s.window = sheet;
     SetWindowLongA(sheet, DWL_USER, (LONG_PTR)&s);
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         Sheets()[sheet] = &s;
     }
     SetWindowTextA(sheet, Caption(*s.header).c_str());
@@ -487,7 +489,7 @@ INT_PTR OnRebootSystem(HWND sheet, WPARAM, LPARAM) {
 }
 
 INT_PTR OnDestroy(HWND sheet, WPARAM, LPARAM) {
-    std::lock_guard<std::mutex> lock(Lock());
+    std::lock_guard lock(Lock());
     Sheets().erase(sheet);
     return FALSE;
 }
@@ -631,7 +633,7 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA record) try {
         return 0;
     HPROPSHEETPAGE handle;
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         handle = Pages().Add(HandleKind::PropertySheetPage, std::move(page));
     }
     if (!handle) {
@@ -647,7 +649,7 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageA(LPCPROPSHEETPAGEA record) try {
 BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE handle) {
     std::unique_ptr<Page> page;
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         auto taken = Pages().Take(handle, HandleKind::PropertySheetPage);
         if (!taken) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -683,12 +685,12 @@ INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) try {
 // ---- for the simulated user --------------------------------------------------------------------
 
 BOOL PlatIsPropertySheet(HWND window) {
-    std::lock_guard<std::mutex> lock(Lock());
+    std::lock_guard lock(Lock());
     return Sheets().count(window) != 0;
 }
 
 UINT PlatPropertySheetPageCount(HWND window) {
-    std::lock_guard<std::mutex> lock(Lock());
+    std::lock_guard lock(Lock());
     auto it = Sheets().find(window);
     return it == Sheets().end() ? 0 : (UINT)it->second->pages.size();
 }
@@ -696,7 +698,7 @@ UINT PlatPropertySheetPageCount(HWND window) {
 BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size) {
     HPROPSHEETPAGE page;
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         auto it = Sheets().find(window);
         if (it == Sheets().end() || index >= it->second->pages.size() || !title || size == 0) return FALSE;
         page = it->second->pages[index];
@@ -708,7 +710,7 @@ BOOL PlatPropertySheetPageTitle(HWND window, UINT index, LPSTR title, UINT size)
 BOOL PlatPropertySheetTabRect(HWND window, UINT index, RECT* rect) {
     HWND strip;
     {
-        std::lock_guard<std::mutex> lock(Lock());
+        std::lock_guard lock(Lock());
         auto it = Sheets().find(window);
         if (it == Sheets().end() || index >= it->second->tabs.size() || !rect) return FALSE;
         *rect = DrawnTab(*it->second, (int)index);

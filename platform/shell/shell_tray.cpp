@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/locked_file.h"
 #include "plat/machine.h"
 #include "plat/user.h"
@@ -75,8 +76,9 @@ std::string& LocalText(const char* name) {
     static auto* texts = new std::map<std::string, std::string>;
     return (*texts)[name];
 }
-std::mutex& LocalMutex() {
-    static auto* m = new std::mutex;
+plat::CheckedMutex& LocalMutex() {
+    static PlatLockClass lists{kLockRankTable, "the taskbar's lists without a root", 0};
+    static auto* m = new plat::CheckedMutex(lists);
     return *m;
 }
 
@@ -112,7 +114,7 @@ bool shell::GetPicture(const char*& p, DWORD* image, WORD* mask) {
 bool shell::WithMachineText(const char* name, const std::function<bool(std::string&)>& change) {
     const char* root = PlatGetMachineRoot();
     if (!root || !*root) {
-        std::lock_guard<std::mutex> lock(LocalMutex());
+        std::lock_guard lock(LocalMutex());
         return change(LocalText(name));
     }
     std::string dir = std::string(root) + "/shell32";

@@ -5,13 +5,16 @@
 #include <mutex>
 
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "win32/kernel.h"
 #include "win32/user.h"
 
 namespace {
 
+PlatLockClass g_clipboardClass{kLockRankTable, "the clipboard", 0};
+
 struct Clipboard {
-    std::mutex mu;
+    plat::CheckedMutex mu{g_clipboardClass};
     bool open = false;
     DWORD openedBy = 0; // thread
     std::map<UINT, HGLOBAL> data;
@@ -28,7 +31,7 @@ bool OpenedHere(const Clipboard& c) { return c.open && c.openedBy == GetCurrentT
 
 WINBASEAPI BOOL WINAPI OpenClipboard(HWND) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     if (c.open && c.openedBy != GetCurrentThreadId()) return FALSE;
     c.open = true;
     c.openedBy = GetCurrentThreadId();
@@ -37,7 +40,7 @@ WINBASEAPI BOOL WINAPI OpenClipboard(HWND) {
 
 WINBASEAPI BOOL WINAPI CloseClipboard(void) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     if (!OpenedHere(c)) return FALSE;
     c.open = false;
     return TRUE;
@@ -45,7 +48,7 @@ WINBASEAPI BOOL WINAPI CloseClipboard(void) {
 
 WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     if (!OpenedHere(c)) return FALSE;
     for (auto& [format, mem] : c.data) GlobalFree(mem);
     c.data.clear();
@@ -54,7 +57,7 @@ WINBASEAPI BOOL WINAPI EmptyClipboard(void) {
 
 WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HGLOBAL mem) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     if (!OpenedHere(c) || !mem) return 0;
     auto it = c.data.find(format);
     if (it != c.data.end() && it->second != mem) GlobalFree(it->second);
@@ -64,7 +67,7 @@ WINBASEAPI HANDLE WINAPI SetClipboardData(UINT format, HGLOBAL mem) {
 
 WINBASEAPI HGLOBAL WINAPI GetClipboardData(UINT format) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     if (!OpenedHere(c)) return nullptr;
     auto it = c.data.find(format);
     return it == c.data.end() ? nullptr : it->second;
@@ -72,6 +75,6 @@ WINBASEAPI HGLOBAL WINAPI GetClipboardData(UINT format) {
 
 WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
     Clipboard& c = TheClipboard();
-    std::lock_guard<std::mutex> lock(c.mu);
+    std::lock_guard lock(c.mu);
     return c.data.count(format) ? TRUE : FALSE;
 }

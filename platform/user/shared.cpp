@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "plat/guarded.h"
+#include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "plat/locked_file.h"
 #include "plat/started_thread.h"
@@ -40,8 +41,9 @@ namespace user {
 
 namespace {
 
-std::mutex& SharedMutex() {
-    static std::mutex* m = new std::mutex;
+plat::CheckedMutex& SharedMutex() {
+    static PlatLockClass shared{kLockRankTable, "USER's machine-wide lists", 0};
+    static auto* m = new plat::CheckedMutex(shared);
     return *m;
 }
 
@@ -301,7 +303,7 @@ bool WithLockedFile(const std::string& name, const std::function<bool(std::strin
 }
 
 UINT AddSharedAtom(const char* name) {
-    std::lock_guard<std::mutex> guard(SharedMutex());
+    std::lock_guard guard(SharedMutex());
     AtomCache& c = Atoms();
     std::string key = Lower(name);
     std::string dir = SharedDir();
@@ -401,7 +403,7 @@ void DirectoryUpdate(HWND hwnd) {
     std::string dir = SharedDir();
     if (dir.empty()) return;
     {
-        std::lock_guard<std::mutex> guard(SharedMutex());
+        std::lock_guard guard(SharedMutex());
         EnsureMailbox(dir);
     }
     long me = getpid();

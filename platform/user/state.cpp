@@ -2,6 +2,7 @@
 // when a thread ends or the process forks.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -13,6 +14,10 @@
 namespace user {
 
 thread_local int t_lockDepth = 0;
+
+namespace {
+PlatLockClass g_userClass{kLockRankUser, "USER's lock", 0};
+} // namespace
 
 std::mutex& Mutex() {
     static std::mutex* m = new std::mutex; // never destroyed: threads use it late
@@ -28,14 +33,14 @@ void Lock::lock() {
         fprintf(stderr, "USER32: lock taken twice on one thread\n");
         abort();
     }
-    PlatLockTaking(kLockRankUser);
+    PlatLockTakingClass(&g_userClass);
     lk.lock();
     t_lockDepth = 1;
 }
 void Lock::unlock() {
     t_lockDepth = 0;
     lk.unlock();
-    PlatLockReleased(kLockRankUser);
+    PlatLockReleasedClass(&g_userClass);
 }
 
 Win16Hold::Win16Hold() { PlatEnterWin16Lock(); }
@@ -57,16 +62,22 @@ void AssertUnlocked(const char* where) {
 
 namespace {
 
-// The Win16 lock first, as USER takes them (KERNEL32's own fork handlers, which run after
-// these, take it again and make it anew in the child).
-void ForkPrepare() {
-    PlatEnterWin16Lock();
+// A fork takes the lock in its place in the order (plat/lock_order.h); the child's is free.
+// Waits for messages let it go without telling the checker, but then they hold nothing.
+void TakeForFork() {
+    PlatLockTakingClass(&g_userClass);
     Mutex().lock();
 }
-void ForkParent() {
+void GiveAfterFork() {
     Mutex().unlock();
-    PlatLeaveWin16Lock();
+    PlatLockReleasedClass(&g_userClass);
 }
+void RemakeInChild() {
+    new (&Mutex()) std::mutex;
+    PlatLockReleasedClass(&g_userClass);
+}
+const bool g_lockAroundFork = (PlatTakeAroundFork(kLockRankUser, TakeForFork, GiveAfterFork, RemakeInChild), true);
+
 // The child has only the forking thread: the queues of the parent's threads have no thread
 // behind them any more, so nothing may wait on them.
 void ForkChild();
@@ -85,7 +96,7 @@ State* MakeState() {
             d->cls = c.get();
             d->proc = c->proc;
         }
-    pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+    pthread_atfork(nullptr, nullptr, ForkChild);
     return s;
 }
 
@@ -139,8 +150,6 @@ ThreadQueueHolder::~ThreadQueueHolder() {
 
 void ForkChild() {
     t_lockDepth = 0;
-    Mutex().unlock();
-    PlatLeaveWin16Lock();
     State& s = UserState();
     for (auto& [tid, q] : s.queues) q->alive = false;
     s.queues.clear();

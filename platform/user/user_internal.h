@@ -43,9 +43,9 @@ constexpr UINT kSwpNoClientMove = 0x1000;
 // (the desktop, frames, erased backgrounds; GDI takes it again for each drawing call on the
 // screen). What draws on the screen through a clip list under the same lock (an OpenGL batch
 // or swap on the chip, a DirectDraw call) therefore never meets a layout half changed, nor
-// USER painting beside it. The platform's lock order (plat/lock_order.h): the Win16 lock,
-// then USER's lock, then GDI's. Like USER's own lock it is never held while calling out
-// (window procedures, hooks, listeners, the desktop painter).
+// USER painting beside it. It comes before USER's own lock (plat/lock_order.h), and like it
+// is never held while calling out (window procedures, hooks, listeners, the desktop
+// painter).
 struct Win16Hold {
     Win16Hold();
     ~Win16Hold();

@@ -1,53 +1,103 @@
-// The one lock order of the platform. A thread that holds some of these locks takes a further
-// one only if it comes later in this list, or one of the same kind (a critical section within
-// another, GDI's drawing side under its DC table), or takes again one of the recursive ones it
-// already holds (the loader's, a critical section, the Win16 lock, GDI's drawing side):
+// The one lock order of the platform and of the product on it, written here and nowhere else.
+// A thread takes a lock only when every lock it holds comes earlier in this list, or again a
+// recursive one it holds already (the loader's, a critical section, the Win16 lock, GDI's
+// drawing side):
 //
-//   1. the loader lock         LoadLibraryA, FreeLibrary, GetProcAddress, GetModuleHandleA …;
-//                              every DLL entry runs under it
-//   2. critical sections       the product's own locks (the OpenGL server's escape lock,
-//                              window list and window records)
-//   3. the Win16 lock          the chip and the screen: an OpenGL batch or swap, a
-//                              DirectDraw call, a change of window positions, visibility or
-//                              clip regions and the painting of what it uncovers, GDI's
-//                              drawing on the screen
-//   4. a library's locks       a library's own lock over what it keeps of the board for the
-//      under the Win16 lock    chip's users (a cache of board memory): a path that needs
-//                              both takes the Win16 lock first
-//   5. USER's lock             the window manager's tables
-//   6. GDI's locks             the DC table, then the drawing side (gdi_internal.h)
+//   1. the loader lock          LoadLibraryA, FreeLibrary, GetProcAddress, GetModuleHandleA …;
+//                               every DLL entry runs under it
+//   2. critical sections        the product's own locks, taken before the chip
+//   3. the machine's named locks   PlatSharedLock (plat/shared.h): what the processes of the
+//                               machine share (shared sections, the taskbar's lists, a named
+//                               mutex while it is made)
+//   4. the Win16 lock           the chip and the screen: an OpenGL batch or swap, a
+//                               DirectDraw call, a change of window positions, visibility or
+//                               clip regions and the painting of what it uncovers, GDI's
+//                               drawing on the screen
+//   5. a library's locks        a library's own lock over what it keeps of the board for the
+//      under the Win16 lock     chip's users (a cache of board memory): a path that needs
+//                               both takes the Win16 lock first
+//   6. USER's lock              the window manager's tables; never held while calling out
+//   7. GDI's locks              the DC table, then the drawing side
+//   8. the kernel's wait lock   the virtual clock and whatever waits on it
+//   9. the platform's tables    one table's look-up or change each (handles, the registry,
+//                               the machine's settings, paths, heaps, DCI's watches …)
 //
 // So nothing calls the loader holding a critical section or the Win16 lock (a library
 // resolves what it needs when it attaches), a window procedure, hook or other call-out of USER
 // is never made with the Win16 lock held, and a code path that needs both the chip and a
-// window's layout takes the Win16 lock first.
+// window's layout takes the Win16 lock first. The product's locks are critical sections, or
+// tell the checker below through their rank (RankedHold); the platform's own list names none.
 //
-// Each lock tells the checker below when it is taken and let go. A lock taken out of order
-// is a fault: the process counts it and keeps the first one's description, which the tests'
-// drivers and stresses check after every call (a timed wait would only find the deadlock
-// when it happens).
+// Every lock belongs to a class: each lock of the platform is a class of its own (all the
+// heaps share one), each critical section is known by the place that initialised it (all the
+// window records of one library share a class), and a lock that tells only its rank is its
+// rank's class. Within a rank the order is the one the locks are first seen taken in: two
+// classes ever taken in both orders, by any threads of the process, are a fault, as is a
+// lock taken after one of a later rank. The checker keeps, for each thread, the classes it
+// holds, and for the process which class was ever held when another was taken; it counts
+// each fault once, when the pair that makes it is first seen, and keeps the first one's
+// description, which the tests' drivers and stresses check after every call (a timed wait
+// would only find the deadlock when it happens). Two locks of one class are not told apart.
+//
+// A fork copies the process with only the forking thread: no lock may be held by another
+// thread at that moment (fork.cpp). The fork goes through this list in order: it takes the
+// locks of the ranks in kLockRanksTakenAtFork (registered with PlatTakeAroundFork) and makes
+// them anew in the child; for every other rank it waits until no thread holds or waits for a
+// lock of it, and keeps new ones out until the copy is made. A thread may fork holding the
+// loader's lock; a fork made holding a later one breaks the order (and does not wait out a rank
+// the thread holds). The child's thread holds the loader's lock and the Win16 lock as often as
+// it did before the fork.
 #pragma once
+
+#include <mutex>
+#include <new>
 
 #include "win32/kernel.h"
 
 enum PlatLockRank {
     kLockRankLoader = 1,
     kLockRankSection = 2,
-    kLockRankWin16 = 3,
-    kLockRankUnderWin16 = 4,
-    kLockRankUser = 5,
-    kLockRankGdi = 6,
+    kLockRankShared = 3,
+    kLockRankWin16 = 4,
+    kLockRankUnderWin16 = 5,
+    kLockRankUser = 6,
+    kLockRankGdi = 7,
+    kLockRankWait = 8,
+    kLockRankTable = 9,
+    kLockRanks // one past the last
 };
 
-// Before blocking on a lock of `rank`: checks the order against what the thread holds.
-extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank);
+// The ranks whose locks a fork takes (the rest it waits out; see above).
+constexpr unsigned kLockRanksTakenAtFork =
+    1u << kLockRankLoader | 1u << kLockRankWin16 | 1u << kLockRankUser | 1u << kLockRankGdi | 1u << kLockRankWait;
+
+// A class of locks: a static record of the library that owns the lock.
+struct PlatLockClass {
+    int rank;         // PlatLockRank
+    const char* name; // as a fault names it ("GDI's DC table")
+    unsigned id;      // the checker's, 0 until the class is first taken
+};
+
+// Before blocking on a lock of the class: checks the order against what the thread holds.
+extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass);
 // After letting go of one.
+extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass);
+// The same for a lock known by its rank alone (one class for each rank).
+extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank);
 extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank);
 // The order faults the process has seen; the first one's description goes into `first`
 // (`size` bytes, zero-terminated) when given.
 extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(char* first, unsigned size);
-// Forgets the faults seen (a test that makes one on purpose).
+// Forgets the faults and the orders seen (a test that makes a fault on purpose).
 extern "C" __attribute__((visibility("default"))) void PlatLockOrderReset(void);
+
+// A lock of `rank` that every fork takes in its place in the order (`take`, which tells the
+// checker), gives back in the parent (`give`) and makes anew in the child (`remake`: the lock
+// as the forking thread held it before the fork, the fork's own hold given back). Locks of one
+// rank are taken in the order they were registered.
+extern "C" __attribute__((visibility("default"))) void PlatTakeAroundFork(int rank, void (*take)(void),
+                                                                         void (*give)(void),
+                                                                         void (*remake)(void));
 
 namespace plat {
 
@@ -62,5 +112,37 @@ struct RankedHold {
 private:
     int rank_;
 };
+
+// A mutex of the platform (std::mutex or std::recursive_mutex) that tells the checker, as
+// its class, whenever it is taken and let go; a lock guard takes it as it takes the mutex.
+template <class Mutex>
+class CheckedLock {
+public:
+    constexpr explicit CheckedLock(PlatLockClass& lockClass) : class_(&lockClass) {}
+    CheckedLock(const CheckedLock&) = delete;
+    CheckedLock& operator=(const CheckedLock&) = delete;
+    void lock() {
+        PlatLockTakingClass(class_);
+        mutex_.lock();
+    }
+    void unlock() {
+        mutex_.unlock();
+        PlatLockReleasedClass(class_);
+    }
+    // The mutex itself, for a condition's wait: the checker counts the lock held meanwhile
+    // (the waiting thread takes nothing else).
+    Mutex& native() { return mutex_; }
+    // In a forked child, for a lock the fork took (its only hold): free again.
+    void RemakeAfterFork() {
+        new (&mutex_) Mutex;
+        PlatLockReleasedClass(class_);
+    }
+
+private:
+    PlatLockClass* class_;
+    Mutex mutex_;
+};
+
+using CheckedMutex = CheckedLock<std::mutex>;
 
 } // namespace plat

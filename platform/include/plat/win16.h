@@ -1,7 +1,7 @@
 // The Windows 95 Win16 lock: one process-wide recursive lock. The system reaches it
 // through KERNEL32 ordinals 93/97/98; the simulated display driver and USER take it here.
-// It comes after the loader's lock and the critical sections and before USER's and GDI's
-// (plat/lock_order.h). Also what tests ask of the critical sections.
+// Its place in the lock order: plat/lock_order.h. Also what tests ask of the critical
+// sections.
 #pragma once
 
 #include "win32/kernel.h"

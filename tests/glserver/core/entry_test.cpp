@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "fresh_screen.h"
 #include "icdclient.h"
 #include "machine/machine.h"
 #include "machine_root.h"
@@ -16,16 +17,6 @@
 namespace {
 
 std::string ServerPath() { return BuildLibDir() + "/glserver.so"; }
-
-// A fresh 640 × 480 screen of USER and a class of plain popup windows on it.
-void FreshScreen(const char* windowClass) {
-    PlatUserReset();
-    PlatUserSetScreenSize(640, 480);
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = DefWindowProcA;
-    cls.lpszClassName = windowClass;
-    RegisterClassA(&cls);
-}
 
 HWND Popup(const char* windowClass, int x, int y, int width, int height) {
     return CreateWindowExA(0, windowClass, "", WS_POPUP | WS_VISIBLE, x, y, width, height, 0, 0, 0, nullptr);

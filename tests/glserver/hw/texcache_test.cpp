@@ -303,7 +303,9 @@ TEST(TextureCache, ItsLockComesAfterTheWin16Lock) {
     TextureCacheUnlock();
     char first[160];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
-    EXPECT_STREQ(first, "a critical section taken holding a lock under the Win16 lock");
+    const std::string fault = first; // the section is known by the place that made it
+    EXPECT_EQ(fault.rfind("the critical section made at ", 0), 0u) << fault;
+    EXPECT_NE(fault.find(" taken holding a lock under the Win16 lock"), std::string::npos) << fault;
     PlatLockOrderReset();
     DeleteCriticalSection(&cs);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plat/display.h"
+#include "plat/lock_order.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 
@@ -109,6 +110,39 @@ TEST_F(Gdi, WithoutADriverNothingIsImplemented) {
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 0);
     EXPECT_EQ(ReleaseDC(0, dc), 1);
     EXPECT_TRUE(driver.calls.empty());
+}
+
+// A driver that asks GDI for a capability while GDI asks it for the screen to draw on: GDI's
+// drawing side held, then its DC table taken, the reverse of the order in which GDI takes
+// them itself when a driver is plugged in. The checker counts the two orders as one fault.
+struct AskingDriver {
+    HDC dc = 0;
+    DWORD pixels[8 * 8] = {};
+    static int Caps(void*, int index) { return index == BITSPIXEL ? 32 : 0; }
+    static BOOL Surface(void* ctx, DisplaySurface* out) {
+        auto* d = static_cast<AskingDriver*>(ctx);
+        if (d->dc) GetDeviceCaps(d->dc, BITSPIXEL);
+        *out = DisplaySurface{reinterpret_cast<BYTE*>(d->pixels), 8, 8, 32, 8 * 4};
+        return TRUE;
+    }
+};
+
+TEST(GdiLocks, TakenInBothOrdersAreAFault) {
+    AskingDriver driver;
+    DisplayDriverHooks hooks{nullptr, &AskingDriver::Caps, &driver, &AskingDriver::Surface};
+    PlatLockOrderReset();
+    PlatSetDisplayDriver(&hooks); // the DC table, then the drawing side
+    char first[256];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
+    driver.dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    const RECT r{0, 0, 4, 4};
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(FillRect(driver.dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH)), 1);
+    EXPECT_EQ(driver.pixels[0], 0x00FFFFFFu);
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
+    EXPECT_STREQ(first, "GDI's DC table taken holding GDI's drawing side, the reverse of an order seen before");
+    DeleteDC(driver.dc);
+    PlatSetDisplayDriver(nullptr);
+    PlatLockOrderReset();
 }
 
 TEST(GdiModule, ExportsByName) {

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_process.h"
 #include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "plat/module.h"
@@ -264,75 +266,167 @@ TEST(Win16Lock, AForkedChildsThreadsCanTakeIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// ---- forks --------------------------------------------------------------------------------
+
+// A fork waits until no other thread holds a critical section, and keeps out a thread that
+// comes for one meanwhile, until the process is copied: the child takes the section the
+// other thread held, and the latecomer gets its own once the fork is done.
+TEST(Fork, WaitsUntilNoOtherThreadHoldsACriticalSection) {
+    CRITICAL_SECTION held, wanted;
+    InitializeCriticalSection(&held);
+    InitializeCriticalSection(&wanted);
+    std::atomic<bool> entered{false}, leave{false}, latecomerIn{false};
+    std::thread holder([&] {
+        EnterCriticalSection(&held);
+        entered = true;
+        AwaitFlag(leave);
+        LeaveCriticalSection(&held);
+    });
+    AwaitFlag(entered);
+    std::atomic<pid_t> child{-1};
+    WatchedThread forker([&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(60); // a child that could never take the section fails the test instead of hanging it
+            EnterCriticalSection(&held);
+            LeaveCriticalSection(&held);
+            _exit(0);
+        }
+        child = pid;
+    });
+    EXPECT_TRUE(forker.AwaitBlocked([&] { return child != -1; }));
+    WatchedThread latecomer([&] {
+        EnterCriticalSection(&wanted);
+        latecomerIn = true;
+        LeaveCriticalSection(&wanted);
+    });
+    EXPECT_TRUE(latecomer.AwaitBlocked([&] { return latecomerIn.load(); }));
+    EXPECT_EQ(child.load(), -1) << "the process was copied while another thread held a section";
+    EXPECT_FALSE(latecomerIn.load());
+    leave = true;
+    holder.join();
+    forker.join();
+    latecomer.join();
+    EXPECT_TRUE(latecomerIn.load());
+    ASSERT_GT(child.load(), 0);
+    const int status = AwaitChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    DeleteCriticalSection(&held);
+    DeleteCriticalSection(&wanted);
+}
+
 // ---- the lock order -------------------------------------------------------------------------
 
-// A lock taken while the thread holds one that comes later in the platform's order is a
-// fault; one that comes later, or one the thread already holds, is not. The first fault's
-// description names both.
-TEST(LockOrder, ALockTakenHoldingALaterOneIsAFault) {
-    CRITICAL_SECTION cs;
-    InitializeCriticalSection(&cs);
-    const auto held = [](int rank, const std::function<void()>& inside) {
+// The name the checker knows a critical section by, from the fault of taking it under the
+// Win16 lock.
+std::string SectionName(CRITICAL_SECTION& cs) {
+    PlatLockOrderReset();
+    PlatEnterWin16Lock();
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    PlatLeaveWin16Lock();
+    char fault[256];
+    PlatLockOrderFaults(fault, sizeof fault);
+    PlatLockOrderReset();
+    const std::string text = fault;
+    return text.substr(0, text.find(" taken holding"));
+}
+
+// A critical section's class is the place that initialised it: sections made at one place
+// are one class, sections made at two are two.
+TEST(LockOrder, SectionsAreKnownByThePlaceThatMadeThem) {
+    CRITICAL_SECTION alike[2], other;
+    for (CRITICAL_SECTION& cs : alike) InitializeCriticalSection(&cs);
+    InitializeCriticalSection(&other);
+    const std::string name = SectionName(alike[0]);
+    EXPECT_EQ(name.rfind("the critical section made at platform_kernel_test+0x", 0), 0u) << name;
+    EXPECT_EQ(SectionName(alike[1]), name);
+    EXPECT_NE(SectionName(other), name);
+    for (CRITICAL_SECTION& cs : alike) DeleteCriticalSection(&cs);
+    DeleteCriticalSection(&other);
+}
+
+// A lock taken while the thread holds one of a later rank is a fault, and so are two locks
+// taken in both orders, whatever their ranks; taking locks in order, or again one the thread
+// holds, is not. The first fault's description names the two, and a fault counts once.
+TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
+    CRITICAL_SECTION a, b, c;
+    InitializeCriticalSection(&a);
+    InitializeCriticalSection(&b);
+    InitializeCriticalSection(&c);
+    const std::string names[] = {SectionName(a), SectionName(b), SectionName(c)};
+    const auto nested = [](const std::vector<CRITICAL_SECTION*>& sections, const std::function<void()>& inside) {
+        for (CRITICAL_SECTION* cs : sections) EnterCriticalSection(cs);
+        inside();
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it) LeaveCriticalSection(*it);
+    };
+    const auto ranked = [](int rank, const std::function<void()>& inside) {
         PlatLockTaking(rank);
         inside();
         PlatLockReleased(rank);
     };
+    const auto win16 = [](const std::function<void()>& inside) {
+        PlatEnterWin16Lock();
+        inside();
+        PlatLeaveWin16Lock();
+    };
+    const auto nothing = [] {};
     const struct {
         const char* what;
         std::function<void()> run;
-        const char* fault; // "": none
+        unsigned faults;
+        const char* fault; // {A}, {B}, {C}: the sections' names
     } kCases[] = {
         {"the loader holding a critical section",
-         [&] {
-             EnterCriticalSection(&cs);
-             GetModuleHandleA("KERNEL32.DLL");
-             LeaveCriticalSection(&cs);
-         },
-         "the loader lock taken holding a critical section"},
-        {"a critical section holding the Win16 lock",
-         [&] {
-             PlatEnterWin16Lock();
-             EnterCriticalSection(&cs);
-             LeaveCriticalSection(&cs);
-             PlatLeaveWin16Lock();
-         },
-         "a critical section taken holding the Win16 lock"},
-        {"USER's holding GDI's", [&] { held(kLockRankGdi, [&] { held(kLockRankUser, [] {}); }); },
+         [&] { nested({&a}, [] { GetModuleHandleA("KERNEL32.DLL"); }); }, 1, "the loader lock taken holding {A}"},
+        {"a critical section holding the Win16 lock", [&] { win16([&] { nested({&a}, nothing); }); }, 1,
+         "{A} taken holding the Win16 lock"},
+        {"a second critical section around the Win16 lock",
+         [&] { nested({&a}, [&] { win16([&] { nested({&b}, nothing); }); }); }, 1, "{B} taken holding the Win16 lock"},
+        {"USER's holding GDI's", [&] { ranked(kLockRankGdi, [&] { ranked(kLockRankUser, nothing); }); }, 1,
          "USER's lock taken holding GDI's lock"},
-        {"the Win16 lock holding USER's", [&] { held(kLockRankUser, [] { PlatEnterWin16Lock(); PlatLeaveWin16Lock(); }); },
+        {"the Win16 lock holding USER's", [&] { ranked(kLockRankUser, [&] { win16(nothing); }); }, 1,
          "the Win16 lock taken holding USER's lock"},
-        {"in order", [&] {
-             EnterCriticalSection(&cs);
-             PlatEnterWin16Lock();
-             held(kLockRankUser, [&] { held(kLockRankGdi, [] {}); });
-             PlatLeaveWin16Lock();
-             LeaveCriticalSection(&cs);
+        {"in order",
+         [&] {
+             nested({&a, &b}, [&] { win16([&] { ranked(kLockRankUser, [&] { ranked(kLockRankGdi, nothing); }); }); });
          },
-         ""},
-        {"the Win16 lock again holding USER's", [&] {
-             PlatEnterWin16Lock();
-             held(kLockRankUser, [] { PlatEnterWin16Lock(); PlatLeaveWin16Lock(); });
-             PlatLeaveWin16Lock();
+         0, ""},
+        {"a critical section again, holding the Win16 lock",
+         [&] { nested({&a}, [&] { win16([&] { nested({&a}, nothing); }); }); }, 0, ""},
+        {"two critical sections in both orders",
+         [&] {
+             nested({&a, &b}, nothing);
+             nested({&b, &a}, nothing);
          },
-         ""},
-        {"the loader inside its own lock, holding a critical section", [&] {
-             held(kLockRankLoader, [&] {
-                 EnterCriticalSection(&cs);
-                 GetModuleHandleA("KERNEL32.DLL");
-                 LeaveCriticalSection(&cs);
-             });
+         1, "{A} taken holding {B}, the reverse of an order seen before"},
+        {"three critical sections in a cycle",
+         [&] {
+             nested({&a, &b}, nothing);
+             nested({&b, &c}, nothing);
+             nested({&c, &a}, nothing);
          },
-         ""},
+         1, "{A} taken holding {C}, the reverse of an order seen before"},
+        {"the same fault twice",
+         [&] {
+             for (int i = 0; i < 2; ++i) nested({&a}, [&] { win16([&] { nested({&b}, nothing); }); });
+         },
+         1, "{B} taken holding the Win16 lock"},
     };
-    for (const auto& c : kCases) {
+    for (const auto& k : kCases) {
+        std::string expected = k.fault;
+        for (int i = 0; i < 3; ++i) {
+            const std::string mark = std::string("{") + (char)('A' + i) + "}";
+            for (size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), names[i]);
+        }
         PlatLockOrderReset();
-        c.run();
-        char first[160];
-        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), c.fault[0] ? 1u : 0u) << c.what;
-        EXPECT_STREQ(first, c.fault) << c.what;
+        k.run();
+        char first[256];
+        EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), k.faults) << k.what;
+        EXPECT_EQ(std::string(first), expected) << k.what;
     }
     PlatLockOrderReset();
-    DeleteCriticalSection(&cs);
+    for (CRITICAL_SECTION* cs : {&a, &b, &c}) DeleteCriticalSection(cs);
 }
 
 // ---- threads and the clock ------------------------------------------------------------------
