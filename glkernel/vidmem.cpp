@@ -62,9 +62,19 @@ void WaitForChip(IcdDrawable* d, NtDeviceRecord* device) {
     }
 }
 
-uint8_t* TakeBlock(IcdDrawable* d, IcdOffscreenBlock* place, NtMemoryBlock** keep, uint32_t bytes) {
+// Asks the driver for `bytes` of off-screen memory. What the chip is done with goes back
+// first; when the driver has no room while memory is kept aside, the chip is waited for and
+// the request made once more.
+NtMemoryBlock* Allocate(const IcdDrawable* d, NtDeviceRecord* device, uint32_t bytes) {
     gKeptAside.Release(d->registerBase, &FreeKept);
-    NtMemoryBlock* block = HwAllocateMemory(DrawableDevice(d), bytes);
+    NtMemoryBlock* block = HwAllocateMemory(device, bytes);
+    if ((!block || !block->offset) && gKeptAside.ReleaseAfterWait(d->registerBase, &FreeKept))
+        block = HwAllocateMemory(device, bytes);
+    return block;
+}
+
+uint8_t* TakeBlock(IcdDrawable* d, IcdOffscreenBlock* place, NtMemoryBlock** keep, uint32_t bytes) {
+    NtMemoryBlock* block = Allocate(d, DrawableDevice(d), bytes);
     if (!block || !block->offset) return nullptr;
     *keep = block;
     *place = IcdOffscreenBlock{bytes, 1, block->offset};
@@ -190,12 +200,11 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* d, const HwTextureInfo& t, uint32_t
         ClearTextureBlock(victim.owner);
         EmptySlot(d, victim, device, true);
     }
-    gKeptAside.Release(d->registerBase, &FreeKept);
-    NtMemoryBlock* block = HwAllocateMemory(device, size);
+    NtMemoryBlock* block = Allocate(d, device, size);
     if (!block || !block->offset) {
         HwFreeTextures(d);
         index = NextSlot();
-        block = HwAllocateMemory(device, size);
+        block = Allocate(d, device, size);
         if (!block || !block->offset) {
             ClearTextureBlock(d);
             return 0;

@@ -77,23 +77,32 @@ void GiveBack(const IcdDrawable* d, HDC dc, const IcdOffscreenBlock& block) {
 // Before an allocation, what the chip is done with goes back to the display driver.
 void ReleaseKept(const IcdDrawable* d, HDC dc) { gKeptAside.Release(d->registerBase, FreeThrough(dc)); }
 
-uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
-    if (HDC dc = GetDC(0)) {
-        ReleaseKept(d, dc);
+// Asks the display driver for `size` bytes of off-screen memory; handle -1: none. What the
+// chip is done with goes back first; when the driver has no room while memory is kept
+// aside, the chip is waited for under the hardware lock (so that no other writer feeds it
+// meanwhile) and the request made once more.
+void AllocBlock(IcdDrawable* d, HDC dc, IcdOffscreenBlock* block, uint32_t size) {
+    const auto ask = [dc, block, size] {
         block->size = size;
         ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
                   reinterpret_cast<LPSTR>(block));
+    };
+    ReleaseKept(d, dc);
+    ask();
+    if (block->handle != -1) return;
+    HardwareLockHold lock(d);
+    if (gKeptAside.ReleaseAfterWait(d->registerBase, FreeThrough(dc))) ask();
+}
+
+uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
+    if (HDC dc = GetDC(0)) {
+        AllocBlock(d, dc, block, size);
         ReleaseDC(0, dc);
         if (block->handle != -1) return reinterpret_cast<uint8_t*>(d->memoryBase + block->offset);
     }
     block->handle = 0;
     block->offset = 0;
     return nullptr;
-}
-
-void AllocBlock(HDC dc, IcdOffscreenBlock* block) {
-    ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
-              reinterpret_cast<LPSTR>(block));
 }
 
 uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
@@ -199,14 +208,11 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, u
         GiveBack(drawable, dc, freed);
         victim = TextureCacheSlot{};
     }
-    ReleaseKept(drawable, dc);
-    block.size = size;
-    AllocBlock(dc, &block);
+    AllocBlock(drawable, dc, &block, size);
     if (block.handle == -1) {
         HwFreeTextures(drawable);
         index = NextSlot();
-        block.size = size;
-        AllocBlock(dc, &block);
+        AllocBlock(drawable, dc, &block, size);
     }
     ReleaseDC(0, dc);
     if (block.handle == -1) {

@@ -446,6 +446,35 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
     }
 }
 
+// As in the Windows 95 build: with the driver out of room, an allocation waits for the chip,
+// which runs again slowly, and gets the block kept aside once the fill queued into it ran.
+TEST_F(NtSmallRing, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatIsKeptAside) {
+    constexpr uint32_t kBytes = 64 * 64 * 2;
+    sim::Board& b = machine_.board();
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, kBytes, 0), nullptr);
+    const uint32_t oldOffset = d->flavour.backBlock->offset;
+    ringtest::Stop(b);
+    ringtest::QueueFill(d, oldOffset, 128, 64, 64, 0x1234);
+    HwFreeBuffers(d);
+    std::vector<NtMemoryBlock*> fillers;
+    for (uint32_t size = 1u << 30; size >= kBytes;) { // the rest of off-screen memory, in halving blocks
+        if (NtMemoryBlock* m = HwAllocateMemory(&driver_.device(), size))
+            fillers.push_back(m);
+        else
+            size /= 2;
+    }
+
+    ringtest::RunSlowly(b, 20);
+    ASSERT_NE(HwGetBackBufferNt(d, kBytes, 0), nullptr) << "refused while the block kept aside waited for a chip that runs";
+    EXPECT_EQ(b.Ring().queued, 0u) << "handed on before the chip ran the fill";
+    EXPECT_TRUE(b.Faults().empty());
+    HwFreeBuffers(d);
+    for (NtMemoryBlock* m : fillers) HwFreeMemory(&driver_.device(), m);
+}
+
 // The cache's slots remember each block's id: a block the driver has handed to somebody
 // else since is not given back a second time.
 TEST_F(NtVideoMemory, TextureSlotsGiveBackOnlyBlocksStillTheirs) {

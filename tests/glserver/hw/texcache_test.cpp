@@ -421,4 +421,38 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     }
 }
 
+// A block kept aside may be the very memory the next allocation needs: with the display
+// driver out of room, the allocation waits for the chip, which runs again slowly, and gets
+// the block once the chip has run the fill queued into it.
+TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatIsKeptAside) {
+    constexpr uint32_t kBytes = 64 * 64 * 2;
+    RigConfig config;
+    config.dlp = true;
+    config.ringBufferSize = 0x200;
+    Rig rig(config);
+    sim::Board& b = rig.board();
+    ASSERT_NE(HwGetBackBuffer(&rig.d, kBytes), nullptr);
+    const IcdOffscreenBlock old = rig.d.backBlock;
+    ringtest::Stop(b);
+    ringtest::QueueFill(&rig.d, old.offset, 128, 64, 64, 0x1234);
+    HwFreeBuffers(&rig.d);
+    for (uint32_t size = 1u << 30; size >= kBytes;) { // the rest of off-screen memory, in halving blocks
+        IcdOffscreenBlock filler{size, 0, 0};
+        rig.machine.display().Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof filler, &filler, sizeof filler, &filler);
+        if (filler.handle == -1) size /= 2;
+    }
+
+    const auto live = [&] {
+        for (const sim::OffscreenAllocation& a : rig.machine.display().OffscreenBlocks())
+            if (a.handle == old.handle) return true;
+        return false;
+    };
+    ASSERT_TRUE(live()) << "kept aside while the stopped chip holds the fill";
+
+    ringtest::RunSlowly(b, 20);
+    ASSERT_NE(HwGetBackBuffer(&rig.d, kBytes), nullptr) << "refused while the block kept aside waited for a chip that runs";
+    EXPECT_EQ(b.Ring().queued, 0u) << "handed on before the chip ran the fill";
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 } // namespace
