@@ -112,8 +112,8 @@ struct DdhalGlobals {
     uint32_t cmdBytesLeft;
     ChipWatchRecord chipWatch;
     // Board memory given back while the chip may still use it: allocator handles, freed
-    // once the chip is seen to have run everything it was given (BoardMemFree).
-    ChipKeptAside<uint32_t, 1024> keptAside;
+    // once the chip is past the work handed over before them (BoardMemFree).
+    ChipWaitingFifo<uint32_t> waiting;
 
     // Flips.
     uint32_t flipSequence;

@@ -366,26 +366,27 @@ namespace {
 void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
 } // namespace
 
-// Memory kept aside comes back first once the chip has run everything; when the allocator
-// has no room while some is kept aside, the chip is waited for (by the rule of every wait)
-// and the allocation tried again.
+// The chip as this driver's memory waits for it.
+ChipRing BoardRing() { return ChipRing{gDD.registers, &gDD.shared->ringProgress}; }
+
+// What the chip is past comes back first; when the allocator has no room while memory
+// waits for the chip, the oldest waiting block is waited for and the allocation tried again.
 uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
-    gDD.keptAside.Release(gDD.registers, &GiveToAllocator);
-    WORD h = DMMAlloc(size, kDmmFlags, 0);
-    if (h == DMM_NO_HANDLE && gDD.keptAside.ReleaseAfterWait(gDD.registers, &GiveToAllocator))
-        h = DMMAlloc(size, kDmmFlags, 0);
+    WORD h = DMM_NO_HANDLE;
+    ChipAllocate(BoardRing(), gDD.waiting, [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; },
+                 &GiveToAllocator);
     *handle = h;
     return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
 }
 
 // Every block of board memory goes back through here, whoever drew with it (surfaces, Z
 // buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
-// buffer, hidden flip buffers): while the chip may still read or write it, it is kept aside.
+// buffer, hidden flip buffers): it waits until the chip is past the work handed over by now.
 void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    gDD.keptAside.GiveBack(gDD.registers, handle, &GiveToAllocator);
+    ChipGiveBackWhenPast(BoardRing(), gDD.waiting, handle, &GiveToAllocator);
 }
 
-void BoardMemReleaseKept() { gDD.keptAside.Release(gDD.registers, &GiveToAllocator); }
+void BoardMemReleaseKept() { ChipGiveBackPast(BoardRing(), gDD.waiting, &GiveToAllocator); }
 
 uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
     record->memoryHandle = kNonLocalHeap;

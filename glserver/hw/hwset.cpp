@@ -238,7 +238,6 @@ uint32_t HwPickTimeSetup(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
     if (!d->registerBase) return 0; // no board description: no engine to load
     DDHardwareWords& hw = dd->hw;
-    d->engineBusy = 1;
     hw.regBlock = hw.vertexRegBlock = HwRegBlock(d);
 
     const HwDestination dest = HwDestinationOf(dd, d);
@@ -431,6 +430,5 @@ void HwRestoreAfterBuffer(DDContext* dd) {
     } else {
         HwFlushPipeline(d);
     }
-    d->engineBusy = 0;
     LeaveHardwareCriticalSection(d);
 }
