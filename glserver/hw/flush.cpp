@@ -17,6 +17,10 @@ void HwFlushPipeline(IcdDrawable* d) {
     HwWriteReg(regs, REG_2D_DST_XY, 0);
     AwaitClear(d->registerBase, REG_BUSY_COUNT, BUSY_COUNT_BUSY);
     AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
+    // The engine is idle: a look records it, and the drawable is past what it handed over.
+    const ChipRing ring = HwChipRing(d);
+    if (!ChipKnownPast(*ring.progress, d->chipWork)) ChipLookPast(ring);
+    if (ChipKnownPast(*ring.progress, d->chipWork)) d->engineBusy = 0;
 }
 
 // The drawable is idle once a look sees the chip past its work; a wait that runs out leaves

@@ -392,6 +392,44 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
 // it (the free's wait gives the chip up) is not handed on. The block the driver gives out
 // next lies apart from it and keeps what its owner writes there once the chip runs again,
 // while the fill lands in the freed block, which goes back at the next allocation after.
+// However many blocks are freed on a stopped chip, none is handed on and none is lost: the
+// NT display driver keeps each until the chip is past the work handed over before it.
+TEST_F(NtSmallRing, EveryBlockFreedOnAStoppedChipComesBackOnceItRuns) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
+    NtDeviceRecord* device = &driver_.device();
+    const auto alloc = [&](uint32_t bytes) {
+        NtMemoryBlock* block = HwAllocateMemory(device, bytes);
+        return std::pair<uint32_t, NtMemoryBlock*>{block ? block->offset : 0u, block};
+    };
+    const auto free = [&](NtMemoryBlock* block) { HwFreeMemory(device, block); };
+    const auto waiting = [&] { return (uint32_t)driver_.waitingBlocks(); };
+    ringtest::ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(machine_.board(), d, d->backBlock.offset, 2000, 512,
+                                                                alloc, free, waiting);
+    HwFreeBuffers(d);
+}
+
+// Blocks given out, painted by their owners and freed with fills still queued into them,
+// while the chip stops, slows and runs again at random: no owner's pixel is written by work
+// for memory freed before, and nothing is kept once the chip is idle.
+TEST_F(NtSmallRing, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
+    const HWND hwnd = Window(0, 0, 16, 16);
+    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+    IcdDrawable* d = DrawableOf(hwnd);
+    ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
+    NtDeviceRecord* device = &driver_.device();
+    const auto alloc = [&](uint32_t bytes) {
+        NtMemoryBlock* block = HwAllocateMemory(device, bytes);
+        return std::pair<uint32_t, NtMemoryBlock*>{block ? block->offset : 0u, block};
+    };
+    const auto free = [&](NtMemoryBlock* block) { HwFreeMemory(device, block); };
+    const auto waiting = [&] { return (uint32_t)driver_.waitingBlocks(); };
+    ringtest::ExpectNoOwnerWrittenByWorkForFreedMemory(machine_.board(), d, 57, 400, alloc, free, waiting);
+    HwFreeBuffers(d);
+}
+
 TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
     using ringtest::BlockFree;
@@ -436,9 +474,8 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
         b.RunPending();
         EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh->offset), 0u) << "the old fill reached the new owner";
         EXPECT_EQ(b.ReadPixel(oldOffset, 128, 63, 63), kFill);
-        const size_t live = driver_.liveBlocks();
         ASSERT_NE(HwGetDepthBufferNt(d, kBytes, 0), nullptr);
-        EXPECT_LT(driver_.liveBlocks(), live + 1) << "the freed block went back once the chip ran";
+        EXPECT_EQ(driver_.waitingBlocks(), 0u) << "the freed block went back once the chip ran";
         EXPECT_TRUE(b.Faults().empty());
         HwFreeBuffers(d);
         HwFreeTextures(d);

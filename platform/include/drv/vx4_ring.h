@@ -349,6 +349,8 @@ inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t sta
     if (ChipGivenUp()) ChipLook(block);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
+        // The last start is taken: every list before the one that gave it has run.
+        chip_progress::Raise(progress.listsPast, chip_progress::Load(progress.startList) - 1);
         RegWrite32(block, REG_DLP_START, start);
     }
     RegWrite32(block, REG_DLP_END, end);
