@@ -58,7 +58,7 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 // made or waited for beyond the first, RecursionCount the owner's entries, OwningThread
 // the owner. So LockCount + 1 - RecursionCount threads are waiting.
 WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    kern::SectionTaking(LockOf(cs)->lockClass);
+    kern::SectionTaking(LockOf(cs)->lockClass, LockOf(cs));
     __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
     pthread_mutex_lock(&LockOf(cs)->mutex);
     cs->OwningThread = CurrentThreadId();
@@ -71,7 +71,7 @@ WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     --t_sectionsHeld;
     pthread_mutex_unlock(&LockOf(cs)->mutex);
     __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
-    kern::SectionReleased(LockOf(cs)->lockClass);
+    kern::SectionReleased(LockOf(cs)->lockClass, LockOf(cs));
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatHeldCriticalSections(void) { return t_sectionsHeld; }
@@ -104,7 +104,7 @@ const bool g_win16AroundFork =
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {
-    PlatLockTakingClass(&g_win16Class);
+    PlatLockTakingClass(&g_win16Class, &g_win16Lock);
     pthread_mutex_lock(&g_win16Lock);
     ++t_win16Depth;
 }
@@ -114,7 +114,7 @@ extern "C" __attribute__((visibility("default"))) void PlatLeaveWin16Lock(void) 
     if (t_win16Depth == 0) return;
     --t_win16Depth;
     pthread_mutex_unlock(&g_win16Lock);
-    PlatLockReleasedClass(&g_win16Class);
+    PlatLockReleasedClass(&g_win16Class, &g_win16Lock);
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatWin16LockDepth(void) { return t_win16Depth; }
