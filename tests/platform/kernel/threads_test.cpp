@@ -242,6 +242,36 @@ TEST(Win16Lock, LeavingALockNotHeldReleasesNobodyElses) {
     EXPECT_TRUE(entered);
 }
 
+// The lock is handed over between one thread's holds: a thread that takes it back to back
+// (software batches one after another) lets in a thread that waits for it once the hold in
+// progress ends, so the waiter sees at most that hold end, and one more should it have been
+// seen asleep before it queued.
+TEST(Win16Lock, AWaiterGetsItBetweenAnotherThreadsHolds) {
+    std::atomic<int> holds{0}, atEntry{0};
+    std::atomic<bool> waiterIn{false}, busy{false};
+    std::thread batches([&] {
+        for (int n = 0; n < 2000 && !waiterIn; ++n) {
+            PlatEnterWin16Lock();
+            busy = true;
+            for (int i = 0; i < 100; ++i) std::this_thread::yield(); // the batch's work
+            PlatLeaveWin16Lock();
+            ++holds;
+        }
+    });
+    AwaitFlag(busy);
+    WatchedThread waiter([&] {
+        PlatEnterWin16Lock();
+        atEntry = holds.load();
+        waiterIn = true;
+        PlatLeaveWin16Lock();
+    });
+    waiter.AwaitBlocked([&] { return waiterIn.load(); }); // it may get in before it is seen waiting
+    const int before = holds;
+    waiter.join();
+    batches.join();
+    EXPECT_LE(atEntry - before, 2) << "holds the other thread made while this one waited";
+}
+
 // A fork takes the lock first, so no other thread holds it while the process is copied; in
 // the child the forking thread holds it as often as it did before (once here), and once it
 // gives it back another thread of the child can take it.
