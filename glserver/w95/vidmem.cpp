@@ -84,13 +84,13 @@ uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1
 } // namespace
 
 void TextureCacheLock() {
-    PlatLockTaking(kLockRankUnderWin16);
+    PlatLockTaking(kLockRankUnderWin16, &CacheMutex());
     CacheMutex().lock();
 }
 
 void TextureCacheUnlock() {
     CacheMutex().unlock();
-    PlatLockReleased(kLockRankUnderWin16);
+    PlatLockReleased(kLockRankUnderWin16, &CacheMutex());
 }
 
 uint8_t* HwGetBackBuffer(IcdDrawable* drawable, uint32_t size) { return GetBlock(drawable, &drawable->backBlock, size); }

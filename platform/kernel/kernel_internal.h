@@ -122,9 +122,9 @@ void* Win16LockAddress();
 // ---- the lock-order checker (lock_check.cpp) and the fork (fork.cpp) ---------------------------------
 // The class of the critical sections initialised at `place` (the caller's address).
 unsigned SectionLockClass(const void* place);
-// A critical section of class `cls` (0: none) about to be taken, and let go.
-void SectionTaking(unsigned cls);
-void SectionReleased(unsigned cls);
+// The critical section `lock` of class `cls` (0: none) about to be taken, and let go.
+void SectionTaking(unsigned cls, const void* lock);
+void SectionReleased(unsigned cls, const void* lock);
 // Waits until no other thread holds or waits for a lock of `rank`, and keeps new ones out
 // until OpenLockGates.
 void DrainLockRank(int rank);

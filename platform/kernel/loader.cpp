@@ -68,14 +68,14 @@ __thread int t_loaderDepth = 0;
 struct LoaderLock {
     std::recursive_mutex mutex;
     void lock() {
-        PlatLockTakingClass(&g_loaderClass);
+        PlatLockTakingClass(&g_loaderClass, this);
         mutex.lock();
         ++t_loaderDepth;
     }
     void unlock() {
         --t_loaderDepth;
         mutex.unlock();
-        PlatLockReleasedClass(&g_loaderClass);
+        PlatLockReleasedClass(&g_loaderClass, this);
     }
 };
 

@@ -1,13 +1,14 @@
-// The lock-order checker (plat/lock_order.h): the classes of locks, the classes each thread
+// The lock-order checker (plat/lock_order.h): the classes of locks, the locks each thread
 // holds, the pairs of classes the process has seen taken one under the other, and the gates
 // of the ranks a fork waits out.
 //
 // It runs on every lock taken, so what a lock costs once its pairs are known is a few reads
-// of the thread's own stack and one bit of the pairs' table per lock held; the first lock of
+// of the thread's own stack and one bit of a class's row per lock held; the first lock of
 // a gated rank adds one counter of the thread's shard. Only a pair never seen before takes
 // the checker's own lock, to learn it and to look for the cycle it may close.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
@@ -16,48 +17,91 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "kernel_internal.h"
 #include "plat/lock_order.h"
 
 namespace {
 
-constexpr unsigned kMaxClasses = 512;
-constexpr unsigned kWords = kMaxClasses / 64;
+// The classes taken while one of a class was held, a bit for each: a row that covers the
+// classes up to the highest one seen taken under it. A row that must grow is copied into a
+// larger one, which takes its place; the old one stays (linked from the new), for another
+// thread may be reading it without the checker's lock.
+struct alignas(8) Row {
+    unsigned words;
+    Row* older;
+    std::atomic<uint64_t>* Bits() { return reinterpret_cast<std::atomic<uint64_t>*>(this + 1); }
+};
+
+struct ClassRecord {
+    int rank;
+    std::atomic<Row*> after;
+};
+
+// The classes are made as locks come, in chunks reached through a directory; the classes
+// stay for the process's life, since a thread may hold the id of any. Past the directory's
+// end, or without memory for a class, a lock is its rank's own class, and that is a fault
+// of its own: the check could no longer tell the lock from the others of its rank.
+constexpr unsigned kChunkBits = 10;
+constexpr unsigned kChunk = 1u << kChunkBits;
+constexpr unsigned kMaxChunks = 1024;
 constexpr unsigned kNameSize = 96;
 
 // Ids 1 to kLockRanks - 1 are the classes of the locks known by their rank alone.
-struct ClassRecord {
-    int rank;
-    char name[kNameSize];
-};
-ClassRecord g_classes[kMaxClasses] = { // in rank order
-    {0, ""}, {kLockRankLoader, "the loader lock"}, {kLockRankSection, "a critical section"},
-    {kLockRankShared, "a named lock of the machine"}, {kLockRankWin16, "the Win16 lock"},
-    {kLockRankUnderWin16, "a lock under the Win16 lock"}, {kLockRankUser, "USER's lock"},
-    {kLockRankGdi, "GDI's lock"}, {kLockRankWait, "the wait lock"}, {kLockRankTable, "a table's lock"}};
-static_assert(kLockRanks == 10, "a name for each rank's own class");
+ClassRecord g_firstChunk[kChunk] = {{0, {}},
+                                    {kLockRankLoader, {}},
+                                    {kLockRankSection, {}},
+                                    {kLockRankShared, {}},
+                                    {kLockRankWin16, {}},
+                                    {kLockRankUnderWin16, {}},
+                                    {kLockRankUser, {}},
+                                    {kLockRankGdi, {}},
+                                    {kLockRankWait, {}},
+                                    {kLockRankTable, {}}};
+constexpr const char* kRankClassNames[] = {"",
+                                           "the loader lock",
+                                           "a critical section",
+                                           "a named lock of the machine",
+                                           "the Win16 lock",
+                                           "a lock under the Win16 lock",
+                                           "USER's lock",
+                                           "GDI's lock",
+                                           "the wait lock",
+                                           "a table's lock"};
+static_assert(kLockRanks == 10 && sizeof kRankClassNames / sizeof *kRankClassNames == kLockRanks,
+              "a name for each rank's own class");
+std::atomic<ClassRecord*> g_chunks[kMaxChunks] = {g_firstChunk};
 
-// Classes made, new pairs learnt and the first fault, under this lock; and the critical
-// sections' classes by the place that initialised them.
+inline ClassRecord& Record(unsigned id) {
+    return g_chunks[id >> kChunkBits].load(std::memory_order_acquire)[id & (kChunk - 1)];
+}
+
+// Classes made, their names, new pairs learnt and the first fault, under this lock; and the
+// critical sections' classes by the place that initialised them.
 std::mutex g_learnMutex;
 unsigned g_classCount = kLockRanks;
+std::vector<std::string>* g_names;
 std::map<const void*, unsigned>* g_sectionClasses;
-
-// Bit b of g_after[a][b / 64]: a lock of class b was taken while one of class a was held.
-std::atomic<uint64_t> g_after[kMaxClasses][kWords];
+// Room for a search through every class (Reaches), made with the classes so that a search
+// never asks for memory.
+std::vector<uint64_t>* g_seen;
+std::vector<unsigned>* g_pending;
 
 std::atomic<unsigned> g_faults{0};
 char g_firstFault[2 * kNameSize + 64];
 
 // What the calling thread holds, in one record, reached once a call.
 struct Held {
+    const void* lock; // taking it again is a re-entry
+    const ClassRecord* record;
     unsigned cls;
-    int count;
+    int count; // holds of the lock
 };
 constexpr int kMaxHeld = 32;
 struct ThreadLocks {
-    Held held[kMaxHeld]; // each class once, with its count of holds
+    Held held[kMaxHeld]; // each lock once, with its count of holds
     int heldCount;
     int rankHeld[kLockRanks]; // holds of each rank,
     int unlisted[kLockRanks]; // and of them those beyond held's room
@@ -69,17 +113,56 @@ struct ThreadLocks {
 __thread ThreadLocks t_locks __attribute__((tls_model("initial-exec")));
 
 inline uint64_t Bit(unsigned cls) { return uint64_t(1) << (cls % 64); }
-inline bool Known(unsigned held, unsigned taken) {
-    return g_after[held][taken / 64].load(std::memory_order_relaxed) & Bit(taken);
+inline bool Known(const ClassRecord& held, unsigned taken) {
+    Row* row = held.after.load(std::memory_order_acquire);
+    return row && taken / 64 < row->words && (row->Bits()[taken / 64].load(std::memory_order_relaxed) & Bit(taken));
+}
+
+// Under g_learnMutex.
+const char* NameOf(unsigned id) { return id < kLockRanks ? kRankClassNames[id] : (*g_names)[id - kLockRanks].c_str(); }
+
+// Under g_learnMutex.
+void NoteFault(const char* format, ...) {
+    if (g_faults.fetch_add(1) != 0) return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(g_firstFault, sizeof g_firstFault, format, args);
+    va_end(args);
+}
+
+template <class Vector>
+void Room(Vector& v, size_t size) {
+    if (v.capacity() < size) v.reserve(std::max(size, 2 * v.capacity()));
+}
+
+// Under g_learnMutex: a new class's record, name and room in a search, or false when there
+// is none.
+bool AddClass(unsigned id, int rank, const char* name) try {
+    if (id >> kChunkBits >= kMaxChunks) return false;
+    if (!g_names) g_names = new std::vector<std::string>;
+    if (!g_seen) g_seen = new std::vector<uint64_t>;
+    if (!g_pending) g_pending = new std::vector<unsigned>;
+    Room(*g_names, id + 1 - kLockRanks);
+    Room(*g_seen, id / 64 + 1);
+    Room(*g_pending, id + 1);
+    std::atomic<ClassRecord*>& chunk = g_chunks[id >> kChunkBits];
+    if (!chunk.load(std::memory_order_relaxed)) chunk.store(new ClassRecord[kChunk]{}, std::memory_order_release);
+    g_names->emplace_back(name);
+    Record(id).rank = rank;
+    return true;
+} catch (...) {
+    return false;
 }
 
 // Under g_learnMutex.
 unsigned NewClass(int rank, const char* name) {
-    if (g_classCount == kMaxClasses) return (unsigned)rank; // full: the rank's own class
-    const unsigned id = g_classCount++;
-    g_classes[id].rank = rank;
-    snprintf(g_classes[id].name, kNameSize, "%s", name ? name : "a lock");
-    return id;
+    char text[kNameSize];
+    snprintf(text, sizeof text, "%s", name ? name : "a lock");
+    if (!AddClass(g_classCount, rank, text)) {
+        NoteFault("no room for the class of %s: it is checked as %s", text, kRankClassNames[rank]);
+        return (unsigned)rank;
+    }
+    return g_classCount++;
 }
 
 inline bool ValidRank(int rank) { return rank > 0 && rank < kLockRanks; }
@@ -93,48 +176,60 @@ unsigned ClassOf(PlatLockClass* c) {
     return id;
 }
 
-// Under g_learnMutex.
-void NoteFault(const char* format, ...) {
-    if (g_faults.fetch_add(1) != 0) return;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(g_firstFault, sizeof g_firstFault, format, args);
-    va_end(args);
-}
-
 // Whether a path of known pairs leads from `from` to `to` through classes of their rank
 // (pairs that keep to the order between ranks cannot close a cycle across ranks; one that
 // breaks it is a fault of its own). Under g_learnMutex.
 bool Reaches(unsigned from, unsigned to) {
-    static uint64_t seen[kWords];
-    static unsigned pending[kMaxClasses];
-    const int rank = g_classes[from].rank;
-    memset(seen, 0, sizeof seen);
-    unsigned n = 0;
-    pending[n++] = from;
+    std::vector<uint64_t>& seen = *g_seen;
+    std::vector<unsigned>& pending = *g_pending;
+    const int rank = Record(from).rank;
+    seen.assign((g_classCount + 63) / 64, 0); // within the room AddClass made
+    pending.clear();
+    pending.push_back(from);
     seen[from / 64] |= Bit(from);
-    while (n > 0) {
-        const unsigned at = pending[--n];
-        for (unsigned w = 0; w < kWords; ++w)
-            for (uint64_t next = g_after[at][w].load(std::memory_order_relaxed) & ~seen[w]; next; next &= next - 1) {
+    while (!pending.empty()) {
+        const unsigned at = pending.back();
+        pending.pop_back();
+        Row* row = Record(at).after.load(std::memory_order_relaxed);
+        const unsigned words = row ? std::min(row->words, (unsigned)seen.size()) : 0; // no class beyond
+        for (unsigned w = 0; w < words; ++w)
+            for (uint64_t next = row->Bits()[w].load(std::memory_order_relaxed) & ~seen[w]; next; next &= next - 1) {
                 const unsigned cls = w * 64 + (unsigned)__builtin_ctzll(next);
-                if (g_classes[cls].rank != rank) continue;
+                if (Record(cls).rank != rank) continue;
                 if (cls == to) return true;
                 seen[w] |= Bit(cls);
-                pending[n++] = cls;
+                pending.push_back(cls);
             }
     }
     return false;
 }
 
+// Under g_learnMutex: the row of `record`, grown to hold the bit of class `taken`; null
+// without memory for it.
+Row* RowFor(ClassRecord& record, unsigned taken) {
+    Row* row = record.after.load(std::memory_order_relaxed);
+    if (row && taken / 64 < row->words) return row;
+    unsigned words = row ? 2 * row->words : 1;
+    while (words <= taken / 64) words *= 2;
+    void* place = ::operator new(sizeof(Row) + words * sizeof(uint64_t), std::nothrow);
+    if (!place) return nullptr;
+    Row* grown = new (place) Row{words, row};
+    for (unsigned w = 0; w < words; ++w)
+        new (&grown->Bits()[w]) std::atomic<uint64_t>(row && w < row->words ? row->Bits()[w].load() : 0);
+    record.after.store(grown, std::memory_order_release);
+    return grown;
+}
+
 void Learn(unsigned held, unsigned taken) {
     std::lock_guard<std::mutex> g(g_learnMutex);
-    if (Known(held, taken)) return;
-    const ClassRecord &h = g_classes[held], &t = g_classes[taken];
-    if (h.rank > t.rank) NoteFault("%s taken holding %s", t.name, h.name);
-    else if (h.rank == t.rank && Reaches(taken, held))
-        NoteFault("%s taken holding %s, the reverse of an order seen before", t.name, h.name);
-    g_after[held][taken / 64].fetch_or(Bit(taken), std::memory_order_relaxed);
+    ClassRecord& h = Record(held);
+    if (Known(h, taken)) return;
+    const int takenRank = Record(taken).rank;
+    if (h.rank > takenRank) NoteFault("%s taken holding %s", NameOf(taken), NameOf(held));
+    else if (h.rank == takenRank && Reaches(taken, held))
+        NoteFault("%s taken holding %s, the reverse of an order seen before", NameOf(taken), NameOf(held));
+    if (Row* row = RowFor(h, taken)) row->Bits()[taken / 64].fetch_or(Bit(taken), std::memory_order_relaxed);
+    else NoteFault("no room to learn that %s was taken holding %s", NameOf(taken), NameOf(held));
 }
 
 // ---- the gates -----------------------------------------------------------------------------------
@@ -187,26 +282,30 @@ int InsideCount(int rank) {
 
 // ---- holding and letting go ------------------------------------------------------------------------
 
-void Taking(unsigned id) {
+// A lock the thread holds already is re-entered, which waits for nobody; any other, a second
+// lock of a class held among them, can wait for whoever holds it, so it is checked against
+// every other class the thread holds (between two locks of one class there is no order).
+void Taking(unsigned id, const void* lock) {
     ThreadLocks& me = t_locks;
-    const int rank = g_classes[id].rank;
+    const ClassRecord& record = Record(id);
+    const int rank = record.rank;
     for (int i = me.heldCount - 1; i >= 0; --i)
-        if (me.held[i].cls == id) { // again: a recursive lock, or another of its class
+        if (me.held[i].lock == lock) {
             ++me.held[i].count;
             ++me.rankHeld[rank];
             return;
         }
     for (int i = 0; i < me.heldCount; ++i)
-        if (!Known(me.held[i].cls, id)) Learn(me.held[i].cls, id);
+        if (me.held[i].cls != id && !Known(*me.held[i].record, id)) Learn(me.held[i].cls, id);
     if (me.rankHeld[rank]++ == 0 && Gated(rank)) EnterGate(me, rank);
-    if (me.heldCount < kMaxHeld) me.held[me.heldCount++] = Held{id, 1};
+    if (me.heldCount < kMaxHeld) me.held[me.heldCount++] = Held{lock, &record, id, 1};
     else ++me.unlisted[rank];
 }
 
-// Whether the thread held a lock of the class (a lock let go that it never took is none).
-bool Unlist(ThreadLocks& me, unsigned id, int rank) {
+// Whether the thread held the lock (a lock let go that it never took is none).
+bool Unlist(ThreadLocks& me, const void* lock, int rank) {
     for (int i = me.heldCount - 1; i >= 0; --i)
-        if (me.held[i].cls == id) {
+        if (me.held[i].lock == lock) {
             if (--me.held[i].count == 0) {
                 for (int j = i + 1; j < me.heldCount; ++j) me.held[j - 1] = me.held[j];
                 --me.heldCount;
@@ -218,10 +317,10 @@ bool Unlist(ThreadLocks& me, unsigned id, int rank) {
     return true;
 }
 
-void Released(unsigned id) {
+void Released(unsigned id, const void* lock) {
     ThreadLocks& me = t_locks;
-    const int rank = g_classes[id].rank;
-    if (!Unlist(me, id, rank)) return;
+    const int rank = Record(id).rank;
+    if (!Unlist(me, lock, rank)) return;
     if (--me.rankHeld[rank] == 0 && Gated(rank)) LeaveGate(me, rank);
 }
 
@@ -253,16 +352,18 @@ unsigned SectionLockClass(const void* place) {
     try {
         return MakeSectionClass(place);
     } catch (...) {
-        return kLockRankSection; // no room for the map: the rank's own class
+        std::lock_guard<std::mutex> g(g_learnMutex);
+        NoteFault("no room for the class of a critical section: it is checked as %s", kRankClassNames[kLockRankSection]);
+        return kLockRankSection;
     }
 }
 
-void SectionTaking(unsigned cls) {
-    if (cls) Taking(cls);
+void SectionTaking(unsigned cls, const void* lock) {
+    if (cls) Taking(cls, lock);
 }
 
-void SectionReleased(unsigned cls) {
-    if (cls) Released(cls);
+void SectionReleased(unsigned cls, const void* lock) {
+    if (cls) Released(cls, lock);
 }
 
 // A fork: waits until no other thread holds or waits for a lock of `rank`, and keeps new ones
@@ -311,20 +412,22 @@ void RemakeCheckerInChild() {
 
 } // namespace kern
 
-extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass) {
-    if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Taking(id);
+extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass,
+                                                                        const void* lock) {
+    if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Taking(id, lock);
 }
 
-extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass) {
-    if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Released(id);
+extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass,
+                                                                          const void* lock) {
+    if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Released(id, lock);
 }
 
-extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank) {
-    if (ValidRank(rank)) Taking((unsigned)rank);
+extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank, const void* lock) {
+    if (ValidRank(rank)) Taking((unsigned)rank, lock);
 }
 
-extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank) {
-    if (ValidRank(rank)) Released((unsigned)rank);
+extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank, const void* lock) {
+    if (ValidRank(rank)) Released((unsigned)rank, lock);
 }
 
 extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(char* first, unsigned size) {
@@ -336,8 +439,9 @@ extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(c
 
 extern "C" __attribute__((visibility("default"))) void PlatLockOrderReset(void) {
     std::lock_guard<std::mutex> g(g_learnMutex);
-    for (auto& row : g_after)
-        for (auto& word : row) word.store(0, std::memory_order_relaxed);
+    for (unsigned id = 1; id < g_classCount; ++id)
+        if (Row* row = Record(id).after.load(std::memory_order_relaxed))
+            for (unsigned w = 0; w < row->words; ++w) row->Bits()[w].store(0, std::memory_order_relaxed);
     g_faults.store(0);
     g_firstFault[0] = 0;
 }

@@ -129,7 +129,7 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
     if (!ValidName(name)) return FALSE;
     std::string dir = SharedDir();
     NamedLock* l = LockFor(dir, name);
-    PlatLockTaking(kLockRankShared);
+    PlatLockTaking(kLockRankShared, l);
     l->threads.lock();
     if (l->depth == 0 && !dir.empty()) {
         l->fd = open((dir + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -142,7 +142,7 @@ extern "C" __attribute__((visibility("default"))) BOOL PlatSharedLock(const char
             if (l->fd >= 0) close(l->fd);
             l->fd = -1;
             l->threads.unlock();
-            PlatLockReleased(kLockRankShared);
+            PlatLockReleased(kLockRankShared, l);
             return FALSE;
         }
     }
@@ -168,7 +168,7 @@ extern "C" __attribute__((visibility("default"))) void PlatSharedUnlock(const ch
         l->fd = -1;
     }
     l->threads.unlock();
-    PlatLockReleased(kLockRankShared);
+    PlatLockReleased(kLockRankShared, l);
 }
 
 extern "C" __attribute__((visibility("default"))) void* PlatMapSharedSection(const char* name, size_t size,

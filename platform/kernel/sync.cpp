@@ -2,6 +2,11 @@
 // (plat/lock_order.h), which they tell the checker of.
 #include <pthread.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
 #include "kernel_internal.h"
 #include "plat/guarded.h"
 #include "plat/lock_order.h"
@@ -19,7 +24,6 @@ struct SectionLock {
 
 inline SectionLock* LockOf(LPCRITICAL_SECTION cs) { return static_cast<SectionLock*>(cs->DebugInfo); }
 
-pthread_mutex_t g_win16Lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 __thread int t_win16Depth = 0;
 // Critical-section entries the calling thread holds (recursive entries count each).
 __thread int t_sectionsHeld = 0;
@@ -58,7 +62,7 @@ WINBASEAPI void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 // made or waited for beyond the first, RecursionCount the owner's entries, OwningThread
 // the owner. So LockCount + 1 - RecursionCount threads are waiting.
 WINBASEAPI void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
-    kern::SectionTaking(LockOf(cs)->lockClass);
+    kern::SectionTaking(LockOf(cs)->lockClass, LockOf(cs));
     __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
     pthread_mutex_lock(&LockOf(cs)->mutex);
     cs->OwningThread = CurrentThreadId();
@@ -71,7 +75,7 @@ WINBASEAPI void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
     --t_sectionsHeld;
     pthread_mutex_unlock(&LockOf(cs)->mutex);
     __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_SEQ_CST);
-    kern::SectionReleased(LockOf(cs)->lockClass);
+    kern::SectionReleased(LockOf(cs)->lockClass, LockOf(cs));
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatHeldCriticalSections(void) { return t_sectionsHeld; }
@@ -86,16 +90,32 @@ extern "C" __attribute__((visibility("default"))) int PlatCriticalSectionWaiters
 
 namespace {
 
+// The lock is handed over in turn: a thread draws a ticket and gets the lock when its ticket
+// is served, and a thread that lets go of its outermost hold serves the next ticket. So a
+// thread that lets go and takes the lock again at once (a software batch after a batch, held
+// from its first screen access to its end) queues behind those already waiting, and a USER
+// or GDI call on another thread waits for at most the hold in progress, where a plain mutex
+// goes to whoever is first after the release, nearly always the thread that let go. The
+// thread whose ticket is served holds the lock; its further holds only count.
+struct Win16Lock {
+    std::mutex mutex;
+    std::condition_variable served;
+    uint64_t nextTicket = 0; // under mutex
+    uint64_t serving = 0;    // under mutex
+};
+Win16Lock g_win16Lock;
+
 PlatLockClass g_win16Class{kLockRankWin16, "the Win16 lock", 0};
 
 // A fork takes the lock in its place in the order, so that no other thread holds it while
-// the process is copied. The child's copy of the lock still names the parent's thread as its
-// owner, which the child's forking thread is not: the child makes the lock anew and takes it
-// again as often as its thread held it, then gives back the fork's own hold.
+// the process is copied. The child's copy may count the parent's waiting threads, which the
+// child does not have: the child makes the lock anew, held by its thread as often as it held
+// it before, then gives back the fork's own hold.
 void Win16InChild() {
-    pthread_mutex_t fresh = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-    g_win16Lock = fresh;
-    for (int i = 0; i < t_win16Depth; ++i) pthread_mutex_lock(&g_win16Lock);
+    new (&g_win16Lock.mutex) std::mutex;
+    new (&g_win16Lock.served) std::condition_variable;
+    g_win16Lock.serving = 0;
+    g_win16Lock.nextTicket = 1;
     PlatLeaveWin16Lock();
 }
 const bool g_win16AroundFork =
@@ -104,17 +124,23 @@ const bool g_win16AroundFork =
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {
-    PlatLockTakingClass(&g_win16Class);
-    pthread_mutex_lock(&g_win16Lock);
-    ++t_win16Depth;
+    PlatLockTakingClass(&g_win16Class, &g_win16Lock);
+    if (t_win16Depth++ > 0) return;
+    std::unique_lock<std::mutex> lock(g_win16Lock.mutex);
+    const uint64_t ticket = g_win16Lock.nextTicket++;
+    g_win16Lock.served.wait(lock, [ticket] { return g_win16Lock.serving == ticket; });
 }
 
 extern "C" __attribute__((visibility("default"))) void PlatLeaveWin16Lock(void) {
     // Leaving a lock this thread does not hold would release someone else's.
     if (t_win16Depth == 0) return;
-    --t_win16Depth;
-    pthread_mutex_unlock(&g_win16Lock);
-    PlatLockReleasedClass(&g_win16Class);
+    if (--t_win16Depth == 0) {
+        std::lock_guard<std::mutex> lock(g_win16Lock.mutex);
+        ++g_win16Lock.serving;
+        // Every waiter looks: only the one whose ticket is served goes on.
+        if (g_win16Lock.nextTicket != g_win16Lock.serving) g_win16Lock.served.notify_all();
+    }
+    PlatLockReleasedClass(&g_win16Class, &g_win16Lock);
 }
 
 extern "C" __attribute__((visibility("default"))) int PlatWin16LockDepth(void) { return t_win16Depth; }

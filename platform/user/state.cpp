@@ -33,14 +33,14 @@ void Lock::lock() {
         fprintf(stderr, "USER32: lock taken twice on one thread\n");
         abort();
     }
-    PlatLockTakingClass(&g_userClass);
+    PlatLockTakingClass(&g_userClass, &Mutex());
     lk.lock();
     t_lockDepth = 1;
 }
 void Lock::unlock() {
     t_lockDepth = 0;
     lk.unlock();
-    PlatLockReleasedClass(&g_userClass);
+    PlatLockReleasedClass(&g_userClass, &Mutex());
 }
 
 Win16Hold::Win16Hold() { PlatEnterWin16Lock(); }
@@ -65,16 +65,16 @@ namespace {
 // A fork takes the lock in its place in the order (plat/lock_order.h); the child's is free.
 // Waits for messages let it go without telling the checker, but then they hold nothing.
 void TakeForFork() {
-    PlatLockTakingClass(&g_userClass);
+    PlatLockTakingClass(&g_userClass, &Mutex());
     Mutex().lock();
 }
 void GiveAfterFork() {
     Mutex().unlock();
-    PlatLockReleasedClass(&g_userClass);
+    PlatLockReleasedClass(&g_userClass, &Mutex());
 }
 void RemakeInChild() {
     new (&Mutex()) std::mutex;
-    PlatLockReleasedClass(&g_userClass);
+    PlatLockReleasedClass(&g_userClass, &Mutex());
 }
 const bool g_lockAroundFork = (PlatTakeAroundFork(kLockRankUser, TakeForFork, GiveAfterFork, RemakeInChild), true);
 

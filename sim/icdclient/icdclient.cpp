@@ -16,6 +16,31 @@ std::string Hex(uintptr_t v) {
     snprintf(buf, sizeof buf, "0x%llX", (unsigned long long)v);
     return buf;
 }
+
+// The operands of each command that hold an address of the client's memory, by what they
+// point to: the transcript names the record, for the address is the host's and changes from
+// run to run (and no program of the 32-bit machine could hold a 64-bit one). Handles, indexes
+// and sizes are shown as they are.
+struct AddressOperands {
+    uint32_t code;
+    const char* names[3]; // operands 1 to 3; null: not an address
+};
+constexpr AddressOperands kAddressOperands[] = {
+    {ICDCMD_SETCONTEXT, {nullptr, "context record", nullptr}},
+    {ICDCMD_ATTENTION, {"batch", nullptr, nullptr}},
+    {ICDCMD_CREATECONTEXT, {nullptr, "context record", nullptr}},
+    {ICDCMD_DELETECONTEXT, {"context record", nullptr, nullptr}},
+    {ICDCMD_RELEASECONTEXT, {"context record", nullptr, nullptr}},
+    {ICDCMD_DESCRIBEPIXELFORMAT, {nullptr, nullptr, "pixel format descriptor"}},
+};
+
+// Operand `slot` (0 to 2) of command `code` as the transcript shows it; a null address is
+// shown as the number it is.
+std::string Operand(uint32_t code, int slot, uintptr_t value) {
+    for (const AddressOperands& c : kAddressOperands)
+        if (c.code == code && c.names[slot] && value) return std::string("[") + c.names[slot] + "]";
+    return Hex(value);
+}
 } // namespace
 
 // ---- IcdBatch ---------------------------------------------------------------------------
@@ -165,8 +190,8 @@ int32_t IcdClient::command(uint32_t code, uintptr_t op1, uintptr_t op2, uintptr_
     block.operand2 = op2;
     block.operand3 = op3;
     uintptr_t out = output ? *output : 0;
-    int32_t result = send("OPENGL_CMD " + std::to_string(code) + " (" + Hex(op1) + ", " + Hex(op2) + ", " +
-                              Hex(op3) + ")",
+    int32_t result = send("OPENGL_CMD " + std::to_string(code) + " (" + Operand(code, 0, op1) + ", " +
+                              Operand(code, 1, op2) + ", " + Operand(code, 2, op3) + ")",
                           OPENGL_CMD, sizeof block, &block, sizeof out, &out);
     if (output) *output = out;
     return result;

@@ -33,11 +33,15 @@
 // window records of one library share a class), and a lock that tells only its rank is its
 // rank's class. Within a rank the order is the one the locks are first seen taken in: two
 // classes ever taken in both orders, by any threads of the process, are a fault, as is a
-// lock taken after one of a later rank. The checker keeps, for each thread, the classes it
-// holds, and for the process which class was ever held when another was taken; it counts
-// each fault once, when the pair that makes it is first seen, and keeps the first one's
-// description, which the tests' drivers and stresses check after every call (a timed wait
-// would only find the deadlock when it happens). Two locks of one class are not told apart.
+// lock taken after one of a later rank. The checker keeps, for each thread, the locks it
+// holds (each by its address, with its class), and for the process which class was ever held
+// when another was taken; it counts each fault once, when the pair that makes it is first
+// seen, and keeps the first one's description, which the tests' drivers and stresses check
+// after every call (a timed wait would only find the deadlock when it happens). Only taking
+// again the very lock the thread holds is exempt: a second lock of a class held is checked
+// against every other class held, as any lock is (two locks of one class have no order
+// between them). The classes are as many as the process makes; a class the checker finds no
+// room for is a fault, since its locks would then pass for their rank's.
 //
 // A fork copies the process with only the forking thread: no lock may be held by another
 // thread at that moment (fork.cpp). The fork goes through this list in order: it takes the
@@ -78,13 +82,17 @@ struct PlatLockClass {
     unsigned id;      // the checker's, 0 until the class is first taken
 };
 
-// Before blocking on a lock of the class: checks the order against what the thread holds.
-extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass);
-// After letting go of one.
-extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass);
+// Before blocking on `lock`, of the class: checks the order against what the thread holds.
+// `lock` is the lock's own address, by which the checker tells a re-entry from another lock
+// of the class.
+extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass,
+                                                                        const void* lock);
+// After letting go of it.
+extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass,
+                                                                          const void* lock);
 // The same for a lock known by its rank alone (one class for each rank).
-extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank);
-extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank);
+extern "C" __attribute__((visibility("default"))) void PlatLockTaking(int rank, const void* lock);
+extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank, const void* lock);
 // The order faults the process has seen; the first one's description goes into `first`
 // (`size` bytes, zero-terminated) when given.
 extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(char* first, unsigned size);
@@ -101,16 +109,17 @@ extern "C" __attribute__((visibility("default"))) void PlatTakeAroundFork(int ra
 
 namespace plat {
 
-// Notes a lock of `rank` held for the object's life (around a lock that is not the
+// Notes `lock`, of `rank`, held for the object's life (around a lock that is not the
 // platform's own, or one taken with a plain guard).
 struct RankedHold {
-    explicit RankedHold(int rank) : rank_(rank) { PlatLockTaking(rank); }
-    ~RankedHold() { PlatLockReleased(rank_); }
+    RankedHold(int rank, const void* lock) : rank_(rank), lock_(lock) { PlatLockTaking(rank, lock); }
+    ~RankedHold() { PlatLockReleased(rank_, lock_); }
     RankedHold(const RankedHold&) = delete;
     RankedHold& operator=(const RankedHold&) = delete;
 
 private:
     int rank_;
+    const void* lock_;
 };
 
 // A mutex of the platform (std::mutex or std::recursive_mutex) that tells the checker, as
@@ -122,12 +131,12 @@ public:
     CheckedLock(const CheckedLock&) = delete;
     CheckedLock& operator=(const CheckedLock&) = delete;
     void lock() {
-        PlatLockTakingClass(class_);
+        PlatLockTakingClass(class_, this);
         mutex_.lock();
     }
     void unlock() {
         mutex_.unlock();
-        PlatLockReleasedClass(class_);
+        PlatLockReleasedClass(class_, this);
     }
     // The mutex itself, for a condition's wait: the checker counts the lock held meanwhile
     // (the waiting thread takes nothing else).
@@ -135,7 +144,7 @@ public:
     // In a forked child, for a lock the fork took (its only hold): free again.
     void RemakeAfterFork() {
         new (&mutex_) Mutex;
-        PlatLockReleasedClass(class_);
+        PlatLockReleasedClass(class_, this);
     }
 
 private:

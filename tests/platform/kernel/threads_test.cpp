@@ -242,6 +242,36 @@ TEST(Win16Lock, LeavingALockNotHeldReleasesNobodyElses) {
     EXPECT_TRUE(entered);
 }
 
+// The lock is handed over between one thread's holds: a thread that takes it back to back
+// (software batches one after another) lets in a thread that waits for it once the hold in
+// progress ends, so the waiter sees at most that hold end, and one more should it have been
+// seen asleep before it queued.
+TEST(Win16Lock, AWaiterGetsItBetweenAnotherThreadsHolds) {
+    std::atomic<int> holds{0}, atEntry{0};
+    std::atomic<bool> waiterIn{false}, busy{false};
+    std::thread batches([&] {
+        for (int n = 0; n < 2000 && !waiterIn; ++n) {
+            PlatEnterWin16Lock();
+            busy = true;
+            for (int i = 0; i < 100; ++i) std::this_thread::yield(); // the batch's work
+            PlatLeaveWin16Lock();
+            ++holds;
+        }
+    });
+    AwaitFlag(busy);
+    WatchedThread waiter([&] {
+        PlatEnterWin16Lock();
+        atEntry = holds.load();
+        waiterIn = true;
+        PlatLeaveWin16Lock();
+    });
+    waiter.AwaitBlocked([&] { return waiterIn.load(); }); // it may get in before it is seen waiting
+    const int before = holds;
+    waiter.join();
+    batches.join();
+    EXPECT_LE(atEntry - before, 2) << "holds the other thread made while this one waited";
+}
+
 // A fork takes the lock first, so no other thread holds it while the process is copied; in
 // the child the forking thread holds it as often as it did before (once here), and once it
 // gives it back another thread of the child can take it.
@@ -347,24 +377,29 @@ TEST(LockOrder, SectionsAreKnownByThePlaceThatMadeThem) {
 }
 
 // A lock taken while the thread holds one of a later rank is a fault, and so are two locks
-// taken in both orders, whatever their ranks; taking locks in order, or again one the thread
-// holds, is not. The first fault's description names the two, and a fault counts once.
+// taken in both orders, whatever their ranks, by one thread or two; taking locks in order, or
+// again the very lock the thread holds, is not, but a second lock of a class held is checked
+// like any other. The first fault's description names the two, and a fault counts once.
 TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
-    CRITICAL_SECTION a, b, c;
+    CRITICAL_SECTION a, b, c, twins[2]; // the twins, made at one place, are one class
     InitializeCriticalSection(&a);
     InitializeCriticalSection(&b);
     InitializeCriticalSection(&c);
-    const std::string names[] = {SectionName(a), SectionName(b), SectionName(c)};
+    for (CRITICAL_SECTION& cs : twins) InitializeCriticalSection(&cs);
+    CRITICAL_SECTION &x = twins[0], &y = twins[1];
+    const std::string names[] = {SectionName(a), SectionName(b), SectionName(c), SectionName(x)};
     const auto nested = [](const std::vector<CRITICAL_SECTION*>& sections, const std::function<void()>& inside) {
         for (CRITICAL_SECTION* cs : sections) EnterCriticalSection(cs);
         inside();
         for (auto it = sections.rbegin(); it != sections.rend(); ++it) LeaveCriticalSection(*it);
     };
+    static const char rankLocks[kLockRanks] = {};
     const auto ranked = [](int rank, const std::function<void()>& inside) {
-        PlatLockTaking(rank);
+        PlatLockTaking(rank, &rankLocks[rank]);
         inside();
-        PlatLockReleased(rank);
+        PlatLockReleased(rank, &rankLocks[rank]);
     };
+    const auto onThread = [](const std::function<void()>& run) { std::thread(run).join(); };
     const auto win16 = [](const std::function<void()>& inside) {
         PlatEnterWin16Lock();
         inside();
@@ -407,6 +442,26 @@ TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
              nested({&c, &a}, nothing);
          },
          1, "{A} taken holding {C}, the reverse of an order seen before"},
+        {"a second critical section of a class held, holding the Win16 lock",
+         [&] { nested({&x}, [&] { win16([&] { nested({&y}, nothing); }); }); }, 1,
+         "{D} taken holding the Win16 lock"},
+        {"two threads in a cycle through the Win16 lock and a class",
+         [&] {
+             onThread([&] { nested({&x}, [&] { win16([&] { nested({&y}, nothing); }); }); });
+             onThread([&] { nested({&y}, [&] { win16(nothing); }); });
+         },
+         1, "{D} taken holding the Win16 lock"},
+        {"two threads in a cycle through a section and a class",
+         [&] {
+             onThread([&] { nested({&x, &a, &y}, nothing); });
+             onThread([&] { nested({&y, &a}, nothing); });
+         },
+         1, "{D} taken holding {A}, the reverse of an order seen before"},
+        {"two sections of a class in both orders", [&] {
+             nested({&x, &y}, nothing);
+             nested({&y, &x}, nothing);
+         },
+         0, ""},
         {"the same fault twice",
          [&] {
              for (int i = 0; i < 2; ++i) nested({&a}, [&] { win16([&] { nested({&b}, nothing); }); });
@@ -415,7 +470,7 @@ TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
     };
     for (const auto& k : kCases) {
         std::string expected = k.fault;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const std::string mark = std::string("{") + (char)('A' + i) + "}";
             for (size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), names[i]);
         }
@@ -426,7 +481,33 @@ TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
         EXPECT_EQ(std::string(first), expected) << k.what;
     }
     PlatLockOrderReset();
-    for (CRITICAL_SECTION* cs : {&a, &b, &c}) DeleteCriticalSection(cs);
+    for (CRITICAL_SECTION* cs : {&a, &b, &c, &x, &y}) DeleteCriticalSection(cs);
+}
+
+// The checker keeps apart however many classes a process makes: two of them taken in both
+// orders are a fault however many came before them.
+TEST(LockOrder, ClassesPastTheFirstHundredsAreKeptApart) {
+    constexpr int kClasses = 600;
+    std::vector<std::string> names(kClasses);
+    std::vector<PlatLockClass> classes(kClasses);
+    for (int i = 0; i < kClasses; ++i) {
+        names[i] = "lock " + std::to_string(i);
+        classes[i] = PlatLockClass{kLockRankTable, names[i].c_str(), 0};
+    }
+    const auto nested = [&](int outer, int inner) {
+        PlatLockTakingClass(&classes[outer], &classes[outer]);
+        PlatLockTakingClass(&classes[inner], &classes[inner]);
+        PlatLockReleasedClass(&classes[inner], &classes[inner]);
+        PlatLockReleasedClass(&classes[outer], &classes[outer]);
+    };
+    PlatLockOrderReset();
+    for (int i = 0; i + 1 < kClasses; i += 2) nested(i, i + 1);
+    EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 0u);
+    nested(kClasses - 1, kClasses - 2);
+    char first[256];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
+    EXPECT_STREQ(first, "lock 598 taken holding lock 599, the reverse of an order seen before");
+    PlatLockOrderReset();
 }
 
 // ---- threads and the clock ------------------------------------------------------------------
