@@ -430,6 +430,33 @@ TEST_F(NtSmallRing, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
     HwFreeBuffers(d);
 }
 
+// A process that ends while the chip holds work into its window's back buffer, stopped or
+// slow, loses no board memory: the display driver keeps the window's blocks until the chip is
+// past that work, and a window made once the chip ran gets them.
+TEST_F(NtSmallRing, AProcessEndingWithWorkOnTheChipLosesNoBoardMemory) {
+    sim::Board& b = machine_.board();
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "slow");
+        b.SetMode(sim::EngineMode::Immediate);
+        const HWND hwnd = Window(0, 0, 16, 16);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+        IcdDrawable* d = DrawableOf(hwnd);
+        ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
+        const size_t live = driver_.liveBlocks();
+        stopped ? ringtest::Stop(b) : ringtest::RunSlowly(b, 40);
+        ringtest::QueueFill(d, d->backBlock.offset, 128, 64, 64, 0x1234);
+        PlatNtEndProcess();
+        HwFreeBuffers(d); // as the drawable's free gives its blocks back
+        driver_.destroyWindow(hwnd);
+        EXPECT_LT(driver_.liveBlocks(), live);
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        driver_.reclaim();
+        EXPECT_EQ(driver_.waitingBlocks(), 0u) << "memory of the ended process lost for good";
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
 TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
     using ringtest::BlockFree;
