@@ -97,6 +97,15 @@ void ResetProgramHandlers();
 // the process id, or 0 when the file could not be executed.
 bool IsNativeProgram(const std::string& linuxPath);
 pid_t SpawnNativeProgram(const ::PlatProgramStart& start);
+// A handler (a PlatProgramProc of this program or of a library it links) in a process of
+// its own, a fresh image of this program that writes the handler's exit code to `exitFd`:
+// the process id, or 0 when it could not be started.
+pid_t SpawnHandlerProcess(const ::PlatProgramStart& start, const void* handler, int exitFd);
+// The exit code of a program that could not be initialised (STATUS_DLL_INIT_FAILED).
+constexpr DWORD kProgramNotInitialised = 0xC0000142u;
+// The Linux path of this process's program file, as it was when the process started (read
+// without the loader's lock).
+const std::string& ProgramFile();
 bool IsWindowsNT();
 // The type of a drive letter (DRIVE_*), whether it exists at all.
 UINT DriveType(char letter);

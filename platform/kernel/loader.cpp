@@ -86,6 +86,7 @@ struct Loader {
     std::vector<HMODULE> attachOrder; // attached modules, in the order they attached
     int loading = 0;                  // inside LoadLibraryA's dlopen
     HMODULE program = 0;
+    std::string programFile; // set once, at the start: read without the lock
     std::string programDir;
     bool exiting = false;
 
@@ -136,6 +137,7 @@ Loader::Loader() {
     m->pinned = true;
     m->attached = true; // nothing to call until it registers a table of its own
     size_t cut = path.find_last_of('/');
+    programFile = path;
     programDir = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
     program = Add(std::move(m))->handle;
 }
@@ -515,6 +517,8 @@ void DeliverThreadNotification(DWORD reason) {
         if (m && m->attached && m->threadCalls) CallEntry(h, m->desc, reason, nullptr);
     }
 }
+
+const std::string& ProgramFile() { return TheLoader().programFile; }
 
 } // namespace kern
 

@@ -1,7 +1,8 @@
-// Programs started while another thread of the starting process works inside a lock: in GDI,
-// the loader, the registry, or an OpenGL batch of the server library in software or on the
-// chip. The program is a forked copy of the process; whenever the copy is made, the program
-// finds every lock free, draws a window, loads a library, reads the registry and ends.
+// Programs started while other threads of the starting process work inside GDI, the loader,
+// the registry or OpenGL batches of the server library, in software or on the chip. A
+// program is a process of its own, a fresh image with nothing of the starting process: it
+// builds the machine described under the root, draws a window with GDI and with the server
+// library it loads, reads the registry and ends.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "machine/machine.h"
 #include "machine_root.h"
 #include "machine_wait.h"
+#include "plat/machine.h"
 #include "plat/process.h"
 #include "plat/user.h"
 #include "ring_protocol.h"
@@ -30,7 +32,7 @@ namespace {
 
 constexpr const char* kProgramClass = "StartedProgramWindow";
 constexpr const char* kOptionsKey = "SOFTWARE\\Corvane\\ICD\\Cascade4\\Options";
-constexpr int kTries = 12;
+constexpr int kTries = 4;
 
 std::string LibraryPath() { return BuildLibDir() + "/glserver.so"; }
 
@@ -47,15 +49,21 @@ sim::IcdBatch TriangleBatch(float width, float height) {
     return batch;
 }
 
-// The started program: 0 when it drew its window with GDI and with the server library it
-// loads, and read the server's options; else the step that failed.
+// The started program, in its own process: 0 when it drew its window with GDI and with the
+// server library it loads, and read the server's options; else the step that failed.
 DWORD DrawLoadAndRead(const PlatProgramStart*, void*) {
+    sim::MachineConfig config;
+    const char* root = PlatGetMachineRoot();
+    if (!root || !sim::Machine::LoadDescription(root, config)) return 6;
+    sim::Machine machine(config);
+    FreshScreen(kProgramClass);
+    DCISURFACEINFO screen = machine.display().PrimarySurface();
     HWND hwnd = CreateWindowExA(0, kProgramClass, "", WS_POPUP | WS_VISIBLE, 300, 200, 60, 40, 0, 0, 0, nullptr);
     HDC dc = hwnd ? GetDC(hwnd) : 0;
     const RECT r{0, 0, 60, 40};
     if (!dc || !FillRect(dc, &r, (HBRUSH)GetStockObject(GRAY_BRUSH))) return 1;
     sim::IcdClient client(LibraryPath().c_str());
-    IcdContext* gc = client.loaded() && client.setPixelFormat(hwnd, 2, &g_screen) ? client.createContext(2) : nullptr;
+    IcdContext* gc = client.loaded() && client.setPixelFormat(hwnd, 2, &screen) ? client.createContext(2) : nullptr;
     if (!gc || !client.makeCurrent(dc, gc, hwnd)) return 2;
     sim::IcdBatch batch = TriangleBatch(60, 40);
     const bool drawn = client.attention(hwnd, batch) == 1;
@@ -70,6 +78,31 @@ DWORD DrawLoadAndRead(const PlatProgramStart*, void*) {
     RegCloseKey(key);
     return read == ERROR_SUCCESS ? 0 : 5;
 }
+
+// Starts the program by its name alone, found on the search path as one program names
+// another; its process, or 0.
+HANDLE StartProgram() {
+    char line[] = "STARTED";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+// Waits for the program's end, ending it when it does not end in time: its exit code, -1
+// when it had to be ended, -2 when it never started.
+int64_t ExitCodeOf(HANDLE process) {
+    if (!process) return -2;
+    const bool inTime = WaitForExit(process);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    return inTime ? (int64_t)code : -1;
+}
+
+int64_t RunProgram() { return ExitCodeOf(StartProgram()); }
 
 // A thread of the platform's (the server hears of it) that makes its work with `prepare`
 // and then does it over and over until the object goes.
@@ -104,22 +137,6 @@ private:
     std::atomic<uint64_t> steps_{0};
     HANDLE thread_ = 0;
 };
-
-// Starts the program and waits for its end, ending it when it does not end in time; its exit
-// code, or -1 when it had to be ended.
-int64_t RunProgram() {
-    char line[] = "C:\\WINDOWS\\STARTED.EXE";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
-    const bool inTime = WaitForExit(pi.hProcess);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return inTime ? (int64_t)code : -1;
-}
 
 BusyThread::Step DrawOnAMemoryDc() {
     return [] {
@@ -159,9 +176,7 @@ BusyThread::Step WriteAndReadTheRegistry() {
     };
 }
 
-// A client of the thread's own with a context current on `window`, given back when it goes,
-// and its batch (made once: the sanitizer build's allocator is no lock of the order, and a
-// copy made while this thread is inside it would find it held).
+// A client of the thread's own with a context current on `window`, given back when it goes.
 struct GlSession {
     explicit GlSession(HWND window)
         : window(window), gc(client.createContext(2)), batch(TriangleBatch(200, 150)) {
@@ -190,8 +205,9 @@ protected:
     void SetUp() override {
         FreshScreen(kProgramClass);
         std::ofstream(machine_.root() + "/c/WINDOWS/STARTED.EXE").put('\0');
+        ASSERT_TRUE(machine_.SaveDescription());
         g_screen = machine_.display().PrimarySurface();
-        PlatSetProgramHandler("STARTED.EXE", DrawLoadAndRead, nullptr, PLAT_PROGRAM_FORKED);
+        PlatSetProgramHandler("STARTED.EXE", DrawLoadAndRead, nullptr, PLAT_PROGRAM_OWN_PROCESS);
     }
     void TearDown() override {
         PlatSetProgramHandler("STARTED.EXE", nullptr, nullptr, 0);
