@@ -128,22 +128,12 @@ void DeliverThreadNotification(DWORD reason);
 // The address of the Win16 lock, as KERNEL32's ordinal 93 hands it out.
 void* Win16LockAddress();
 
-// ---- the lock-order checker (lock_check.cpp) and the fork (fork.cpp) ---------------------------------
+// ---- the lock-order checker (lock_check.cpp) --------------------------------------------------------
 // The class of the critical sections initialised at `place` (the caller's address).
 unsigned SectionLockClass(const void* place);
 // A critical section of class `cls` (0: none) about to be taken, and let go.
 void SectionTaking(unsigned cls);
 void SectionReleased(unsigned cls);
-// Waits until no other thread holds or waits for a lock of `rank`, and keeps new ones out
-// until OpenLockGates.
-void DrainLockRank(int rank);
-void OpenLockGates();
-// The calling thread forks: its own locks pass the closed gates.
-void SetForking(bool forking);
-// The checker's own locks around the copy; made anew in the child.
-void HoldCheckerForFork();
-void ReleaseCheckerAfterFork();
-void RemakeCheckerInChild();
 
 // The Windows form ("C:\\...") of a Linux path under the machine root; false when the path
 // lies outside every drive of the root.

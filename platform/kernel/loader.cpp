@@ -59,21 +59,16 @@ struct Module {
     std::vector<HMODULE> holds;             // modules it depends on, in registration order
 };
 
-// The loader lock, first in the platform's lock order (plat/lock_order.h). A fork takes it
-// (a DLL entry may itself start a program), and the child makes it anew, held as often as
-// its thread held it.
+// The loader lock, first in the platform's lock order (plat/lock_order.h).
 PlatLockClass g_loaderClass{kLockRankLoader, "the loader lock", 0};
-__thread int t_loaderDepth = 0;
 
 struct LoaderLock {
     std::recursive_mutex mutex;
     void lock() {
         PlatLockTakingClass(&g_loaderClass);
         mutex.lock();
-        ++t_loaderDepth;
     }
     void unlock() {
-        --t_loaderDepth;
         mutex.unlock();
         PlatLockReleasedClass(&g_loaderClass);
     }
@@ -108,17 +103,6 @@ Loader& TheLoader() {
 }
 
 using Guard = std::lock_guard<LoaderLock>;
-
-void TakeLoaderLock() { TheLoader().lock.lock(); }
-void GiveLoaderLock() { TheLoader().lock.unlock(); }
-void RemakeLoaderLock() {
-    LoaderLock& l = TheLoader().lock;
-    new (&l.mutex) std::recursive_mutex;
-    for (int i = 0; i < t_loaderDepth; ++i) l.mutex.lock();
-    l.unlock();
-}
-const bool g_loaderAroundFork =
-    (PlatTakeAroundFork(kLockRankLoader, TakeLoaderLock, GiveLoaderLock, RemakeLoaderLock), true);
 
 std::string BaseName(const std::string& path) {
     size_t cut = path.find_last_of("\\/");

@@ -88,19 +88,6 @@ namespace {
 
 PlatLockClass g_win16Class{kLockRankWin16, "the Win16 lock", 0};
 
-// A fork takes the lock in its place in the order, so that no other thread holds it while
-// the process is copied. The child's copy of the lock still names the parent's thread as its
-// owner, which the child's forking thread is not: the child makes the lock anew and takes it
-// again as often as its thread held it, then gives back the fork's own hold.
-void Win16InChild() {
-    pthread_mutex_t fresh = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-    g_win16Lock = fresh;
-    for (int i = 0; i < t_win16Depth; ++i) pthread_mutex_lock(&g_win16Lock);
-    PlatLeaveWin16Lock();
-}
-const bool g_win16AroundFork =
-    (PlatTakeAroundFork(kLockRankWin16, PlatEnterWin16Lock, PlatLeaveWin16Lock, Win16InChild), true);
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {

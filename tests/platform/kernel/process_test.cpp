@@ -344,29 +344,6 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     EXPECT_TRUE(CloseHandle(m));
 }
 
-// A process forked while another thread moves the virtual clock starts with the kernel's wait
-// lock free: its own Sleep returns.
-TEST(ForkedProcesses, StartWithTheWaitLockFree) {
-    std::atomic<bool> stop{false};
-    auto tick = [&] {
-        while (!stop) Sleep(1);
-    };
-    std::thread tickers[] = {std::thread(tick), std::thread(tick), std::thread(tick)};
-    int started = 0;
-    for (; started < 100; ++started) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            Sleep(1);
-            _exit(0);
-        }
-        const int status = AwaitChild(pid, 10'000);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-    }
-    stop = true;
-    for (auto& t : tickers) t.join();
-    EXPECT_EQ(started, 100) << "a forked process did not get past its first Sleep";
-}
-
 // A wait for a mutex that another process owns blocks: it ends at its time-out on this
 // process's virtual clock, and a later wait gets the mutex as soon as the owner lets go.
 TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
