@@ -143,14 +143,15 @@ bool ResolveProgram(const std::string& name, bool addExtension, std::string& ful
     if (addExtension && kern::LastComponent(file).find('.') == std::string::npos) file += ".EXE";
     if (file.find_first_of("\\/:") != std::string::npos) return IsFile(file, full, linuxPath, error);
     std::vector<std::string> dirs;
-    char own[MAX_PATH];
-    DWORD n = GetModuleFileNameA(0, own, sizeof own);
-    if (n > 0 && n < sizeof own && own[1] == ':') dirs.push_back(std::string(own).substr(0, std::string(own).find_last_of('\\')));
+    // The program's own folder, found without the loader's lock, which another thread may
+    // hold for as long as it likes (a DLL entry that waits for this start, say).
+    std::string own;
+    if (kern::LinuxToWindowsPath(kern::ProgramFile(), own)) dirs.push_back(own.substr(0, own.find_last_of('\\')));
     dirs.push_back(".");
     dirs.push_back("C:\\WINDOWS\\SYSTEM");
     dirs.push_back("C:\\WINDOWS");
     char path[1024];
-    n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
     if (n > 0 && n < sizeof path) {
         std::istringstream in(path);
         for (std::string dir; std::getline(in, dir, ';');)

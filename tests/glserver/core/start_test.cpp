@@ -1,6 +1,8 @@
-// Programs started while other threads of the starting process work inside GDI, the loader,
-// the registry or OpenGL batches of the server library, in software or on the chip. A
-// program is a process of its own, a fresh image with nothing of the starting process: it
+// Programs started while other threads of the starting process hold locks or wait for the
+// starting thread, from inside DLL entries, two at once, and while other threads work inside
+// GDI, the loader, the registry or OpenGL batches of the server library, in software or on
+// the chip. A program is a process of its own, a fresh image with nothing of the starting
+// process: the start returns whatever the other threads hold or wait for, and the program
 // builds the machine described under the root, draws a window with GDI and with the server
 // library it loads, reads the registry and ends.
 
@@ -8,11 +10,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "entry_action.h"
 #include "fresh_screen.h"
 #include "icd/gl_enums.h"
 #include "icdclient.h"
@@ -22,6 +29,7 @@
 #include "plat/machine.h"
 #include "plat/process.h"
 #include "plat/user.h"
+#include "plat/win16.h"
 #include "ring_protocol.h"
 #include "win32/gdi.h"
 #include "win32/kernel.h"
@@ -200,6 +208,224 @@ std::function<BusyThread::Step()> DrawBatches(HWND window) {
     };
 }
 
+// Ends the test program when what it guards has not come back by the deadline: a start that
+// waited for another thread, which lets go only after the start returned, never returns.
+class Deadline {
+public:
+    explicit Deadline(std::string what) : what_(std::move(what)), watch_([this] { Watch(); }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        wake_.notify_all();
+        watch_.join();
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, kMachineWaitLimit, [this] { return over_; })) return;
+        fprintf(stderr, "a start never returned: %s\n", what_.c_str());
+        abort();
+    }
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool over_ = false;
+    std::thread watch_;
+};
+
+// The starting thread and another thread of the process. The other thread takes hold of
+// something, says so (`holding`) and lets go only once the starting thread's start has
+// returned (`started`), each case in its own way; the starting thread starts the program
+// once the other holds (`entered` tells the other that the starting thread is where it
+// starts from).
+struct Scene {
+    Scene() {
+        InitializeCriticalSection(&section);
+        InitializeCriticalSection(&workerSection);
+        window = CreateWindowExA(0, kProgramClass, "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    }
+    ~Scene() {
+        DestroyWindow(window);
+        DeleteCriticalSection(&section);
+        DeleteCriticalSection(&workerSection);
+        for (HANDLE e : {running, entered, holding, started}) CloseHandle(e);
+    }
+    static HANDLE Event() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+    HANDLE running = Event(), entered = Event(), holding = Event(), started = Event();
+    CRITICAL_SECTION section, workerSection;
+    HWND window = 0;                   // the starting thread's
+    HANDLE mine = 0, others = 0;       // the programs the two threads started
+};
+
+void Await(HANDLE event) { WaitForSingleObject(event, INFINITE); }
+
+// ---- the other thread ----
+
+void WaitForTheStartInASection(Scene& s) {
+    EnterCriticalSection(&s.section);
+    SetEvent(s.holding);
+    Await(s.started);
+    LeaveCriticalSection(&s.section);
+}
+
+void HoldTheWin16Lock(Scene& s) {
+    PlatEnterWin16Lock();
+    SetEvent(s.holding);
+    Await(s.started);
+    PlatLeaveWin16Lock();
+}
+
+DWORD WINAPI HeldWorker(LPVOID scene) {
+    Scene& s = *static_cast<Scene*>(scene);
+    Await(s.started);
+    EnterCriticalSection(&s.workerSection);
+    LeaveCriticalSection(&s.workerSection);
+    return 0;
+}
+
+void AwaitAHeldWorkerInASection(Scene& s) {
+    EnterCriticalSection(&s.section);
+    HANDLE worker = CreateThread(nullptr, 0, HeldWorker, &s, 0, nullptr);
+    SetEvent(s.holding);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    LeaveCriticalSection(&s.section);
+}
+
+// Answered once the starting thread reads its messages again, after its start.
+void SendToTheStarterInASection(Scene& s) {
+    EnterCriticalSection(&s.section);
+    SetEvent(s.holding);
+    SendMessageA(s.window, WM_USER, 0, 0);
+    LeaveCriticalSection(&s.section);
+}
+
+void AwaitTheWin16LockInASection(Scene& s) {
+    EnterCriticalSection(&s.section);
+    SetEvent(s.holding);
+    PlatEnterWin16Lock();
+    PlatLeaveWin16Lock();
+    LeaveCriticalSection(&s.section);
+}
+
+void AwaitTheStartersSection(Scene& s) {
+    SetEvent(s.holding);
+    EnterCriticalSection(&s.section);
+    LeaveCriticalSection(&s.section);
+}
+
+// Starts a program while the starting thread is where it starts from.
+void StartToo(Scene& s) {
+    Await(s.entered);
+    s.others = StartProgram();
+    SetEvent(s.holding);
+}
+
+// ---- the starting thread ----
+
+void StartWhenHeld(Scene& s) {
+    SetEvent(s.entered);
+    Await(s.holding);
+    s.mine = StartProgram();
+    SetEvent(s.started);
+}
+
+void StartInProcessAttach(Scene& s) {
+    SetEntryAction([&s](DWORD reason) {
+        if (reason == DLL_PROCESS_ATTACH) StartWhenHeld(s);
+    });
+    HMODULE module = LoadLibraryA(STARTENTRY_FILE);
+    SetEntryAction(nullptr);
+    FreeLibrary(module);
+}
+
+DWORD WINAPI NothingOfItsOwn(LPVOID) { return 0; }
+
+void StartInThreadAttach(Scene& s) {
+    HMODULE module = LoadLibraryA(STARTENTRY_FILE);
+    std::atomic<bool> once{false};
+    SetEntryAction([&s, &once](DWORD reason) {
+        if (reason == DLL_THREAD_ATTACH && !once.exchange(true)) StartWhenHeld(s);
+    });
+    HANDLE thread = CreateThread(nullptr, 0, NothingOfItsOwn, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    SetEntryAction(nullptr);
+    FreeLibrary(module);
+}
+
+void EnterTheWin16Lock(Scene&) { PlatEnterWin16Lock(); }
+void LeaveTheWin16Lock(Scene&) { PlatLeaveWin16Lock(); }
+void EnterTheSection(Scene& s) { EnterCriticalSection(&s.section); }
+void LeaveTheSection(Scene& s) { LeaveCriticalSection(&s.section); }
+
+struct StartCase {
+    const char* what;
+    void (*before)(Scene&); // the starting thread, before the other thread runs (or nullptr)
+    void (*other)(Scene&);
+    void (*start)(Scene&);
+    void (*after)(Scene&); // the starting thread, after its start (or nullptr)
+};
+
+const StartCase kStartCases[] = {
+    {"another thread waits inside a critical section for an event set after the start", nullptr,
+     WaitForTheStartInASection, StartWhenHeld, nullptr},
+    {"another thread holds the Win16 lock", nullptr, HoldTheWin16Lock, StartWhenHeld, nullptr},
+    {"another thread waits inside a section for a worker held until after the start", nullptr,
+     AwaitAHeldWorkerInASection, StartWhenHeld, nullptr},
+    {"another thread, inside a section, sends a message to the starting thread's window", nullptr,
+     SendToTheStarterInASection, StartWhenHeld, nullptr},
+    {"the starting thread holds the Win16 lock, which another thread waits for inside a section",
+     EnterTheWin16Lock, AwaitTheWin16LockInASection, StartWhenHeld, LeaveTheWin16Lock},
+    {"the starting thread holds a critical section, which another thread waits for", EnterTheSection,
+     AwaitTheStartersSection, StartWhenHeld, LeaveTheSection},
+    {"inside DLL_PROCESS_ATTACH while another thread waits inside a section", nullptr, WaitForTheStartInASection,
+     StartInProcessAttach, nullptr},
+    {"inside DLL_THREAD_ATTACH while another thread waits inside a section", nullptr, WaitForTheStartInASection,
+     StartInThreadAttach, nullptr},
+    {"inside DLL_PROCESS_ATTACH while another thread starts a program", nullptr, StartToo, StartInProcessAttach,
+     nullptr},
+    {"inside DLL_THREAD_ATTACH while another thread starts a program", nullptr, StartToo, StartInThreadAttach,
+     nullptr},
+};
+
+struct OtherThread {
+    void (*part)(Scene&);
+    Scene* scene;
+    // Runs once its thread's DLL_THREAD_ATTACH calls are made: they wait for the loader's
+    // lock, which the starting thread may hold from then on.
+    static DWORD WINAPI Run(LPVOID self) {
+        auto* t = static_cast<OtherThread*>(self);
+        SetEvent(t->scene->running);
+        t->part(*t->scene);
+        return 0;
+    }
+};
+
+// Waits for `thread` to end, reading the messages sent to this thread meanwhile.
+void JoinReadingMessages(HANDLE thread) {
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG m;
+        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+    CloseHandle(thread);
+}
+
+// Plays a case; the programs started in it.
+void Play(const StartCase& c, Scene& s) {
+    Deadline deadline(c.what);
+    if (c.before) c.before(s);
+    OtherThread other{c.other, &s};
+    HANDLE thread = CreateThread(nullptr, 0, OtherThread::Run, &other, 0, nullptr);
+    Await(s.running);
+    c.start(s);
+    if (c.after) c.after(s);
+    JoinReadingMessages(thread);
+}
+
 class StartedProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -226,6 +452,20 @@ protected:
 
     sim::Machine machine_;
 };
+
+// The other thread lets go only after the start returned: a start that waited for it would
+// never return (the deadline ends the test program then).
+TEST_F(StartedProgram, StartsWhateverTheOtherThreadsHoldOrWaitFor) {
+    sim::SetServerOption("HWAccel", 0);
+    for (const StartCase& c : kStartCases) {
+        Scene s;
+        Play(c, s);
+        EXPECT_EQ(ExitCodeOf(s.mine), 0) << c.what;
+        if (c.other == StartToo) {
+            EXPECT_EQ(ExitCodeOf(s.others), 0) << c.what << ": the other thread's program";
+        }
+    }
+}
 
 TEST_F(StartedProgram, RunsWhileAnotherThreadIsInGdiTheLoaderOrTheRegistry) {
     sim::SetServerOption("HWAccel", 0);
