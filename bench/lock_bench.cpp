@@ -1,8 +1,7 @@
 // What the lock-order check adds to a lock (plat/lock_order.h), once the pairs of classes are
 // known: a critical section entered and left while the thread holds two others, in turns with
 // a recursive mutex locked and unlocked under two others; and a table's lock of the platform,
-// the first of its rank the thread takes (so it counts itself in for forks), in turns with a
-// plain mutex. The program ends with the table of ratios (bench/ratios.h).
+// the first lock the thread takes, in turns with a plain mutex. The program ends with the table of ratios (bench/ratios.h).
 
 #include <benchmark/benchmark.h>
 

@@ -15,11 +15,12 @@ function(cascade_dist target folder winname)
   set_property(GLOBAL APPEND PROPERTY CASCADE_DIST_TARGETS ${target})
 endfunction()
 
-# cascade_test(<name> SOURCES ... LIBS ...): one GoogleTest program registered with CTest.
+# cascade_test(<name> SOURCES ... LIBS ...): one GoogleTest program registered with CTest, with
+# the tests' own main (tests/support/test_main.cpp).
 function(cascade_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testmain testsupport GTest::gtest GTest::gmock)
   # Each test source costs a compile of the test framework's headers and instantiations
   # (seconds a file), so a program's test files are compiled eight to a unit: names local
   # to a test file must not clash within its program. Product files a test program compiles
@@ -33,5 +34,10 @@ function(cascade_test name)
     endif()
   endforeach()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CASCADE_BUILD=${CMAKE_BINARY_DIR}")
+  # The programs a test starts run under the emulator that runs the test (plat/program.h).
+  set(env "CASCADE_BUILD=${CMAKE_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND env "CASCADE_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
 endfunction()

@@ -44,20 +44,6 @@ struct TableLock {
     std::lock_guard<plat::CheckedLock<std::mutex>> g{g_mu};
 };
 
-// A fork takes both of GDI's locks, the table's first; the child's are free.
-void TakeForFork() {
-    g_mu.lock();
-    gdi::Mutex().lock();
-}
-void GiveAfterFork() {
-    gdi::Mutex().unlock();
-    g_mu.unlock();
-}
-void RemakeInChild() {
-    gdi::Mutex().RemakeAfterFork();
-    g_mu.RemakeAfterFork();
-}
-const bool g_locksAroundFork = (PlatTakeAroundFork(kLockRankGdi, TakeForFork, GiveAfterFork, RemakeInChild), true);
 plat::HandleTable<DcRecord> g_dcs;
 bool g_haveDriver = false;
 DisplayDriverHooks g_driver{};

@@ -1,12 +1,13 @@
 // The kernel's own background threads: they wait for programs to end and claim mutexes that
 // other processes own.
 //
-// A program start forks this process while those threads run. A thread that ends hands its
-// allocator caches back under the allocator's locks, and one that allocates may take them
-// too; a process forked meanwhile would start with such a lock held and no thread to let it
-// go (not every allocator locks itself around fork). So these threads never end and never
-// allocate or free: a thread that finished its task waits for the next one, and the finished
-// task (with what it holds) is destroyed by the start that hands that thread its next task.
+// A test may fork this process while those threads run (a program start never does: it starts
+// a fresh image). A thread that ends hands its allocator caches back under the allocator's
+// locks, and one that allocates may take them too; a process forked meanwhile would start
+// with such a lock held and no thread to let it go (not every allocator locks itself around
+// fork). So these threads never end and never allocate or free: a thread that finished its
+// task waits for the next one, and the finished task (with what it holds) is destroyed by the
+// start that hands that thread its next task.
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -26,16 +26,6 @@ std::condition_variable& WaitCondition() {
 }
 } // namespace kern
 
-namespace {
-// A process forked while another thread holds the wait lock (moving the clock, ending a
-// program's wait) would start with it held and no thread to let it go: the fork takes it.
-void TakeWaitLock() { kern::WaitMutex().lock(); }
-void GiveWaitLock() { kern::WaitMutex().unlock(); }
-void RemakeWaitLock() { kern::WaitMutex().RemakeAfterFork(); }
-const bool g_waitLockAroundFork =
-    (PlatTakeAroundFork(kLockRankWait, TakeWaitLock, GiveWaitLock, RemakeWaitLock), true);
-} // namespace
-
 PLATAPI void PlatAdvanceClock(DWORD ms) {
     {
         std::lock_guard lock(kern::WaitMutex());

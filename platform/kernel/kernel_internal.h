@@ -97,6 +97,15 @@ void ResetProgramHandlers();
 // the process id, or 0 when the file could not be executed.
 bool IsNativeProgram(const std::string& linuxPath);
 pid_t SpawnNativeProgram(const ::PlatProgramStart& start);
+// A handler (a PlatProgramProc of this program or of a library it links) in a process of
+// its own, a fresh image of this program that writes the handler's exit code to `exitFd`:
+// the process id, or 0 when it could not be started.
+pid_t SpawnHandlerProcess(const ::PlatProgramStart& start, const void* handler, int exitFd);
+// The exit code of a program that could not be initialised (STATUS_DLL_INIT_FAILED).
+constexpr DWORD kProgramNotInitialised = 0xC0000142u;
+// The Linux path of this process's program file, as it was when the process started (read
+// without the loader's lock).
+const std::string& ProgramFile();
 bool IsWindowsNT();
 // The type of a drive letter (DRIVE_*), whether it exists at all.
 UINT DriveType(char letter);
@@ -119,22 +128,12 @@ void DeliverThreadNotification(DWORD reason);
 // The address of the Win16 lock, as KERNEL32's ordinal 93 hands it out.
 void* Win16LockAddress();
 
-// ---- the lock-order checker (lock_check.cpp) and the fork (fork.cpp) ---------------------------------
+// ---- the lock-order checker (lock_check.cpp) --------------------------------------------------------
 // The class of the critical sections initialised at `place` (the caller's address).
 unsigned SectionLockClass(const void* place);
 // The critical section `lock` of class `cls` (0: none) about to be taken, and let go.
 void SectionTaking(unsigned cls, const void* lock);
 void SectionReleased(unsigned cls, const void* lock);
-// Waits until no other thread holds or waits for a lock of `rank`, and keeps new ones out
-// until OpenLockGates.
-void DrainLockRank(int rank);
-void OpenLockGates();
-// The calling thread forks: its own locks pass the closed gates.
-void SetForking(bool forking);
-// The checker's own locks around the copy; made anew in the child.
-void HoldCheckerForFork();
-void ReleaseCheckerAfterFork();
-void RemakeCheckerInChild();
 
 // The Windows form ("C:\\...") of a Linux path under the machine root; false when the path
 // lies outside every drive of the root.

@@ -59,21 +59,16 @@ struct Module {
     std::vector<HMODULE> holds;             // modules it depends on, in registration order
 };
 
-// The loader lock, first in the platform's lock order (plat/lock_order.h). A fork takes it
-// (a DLL entry may itself start a program), and the child makes it anew, held as often as
-// its thread held it.
+// The loader lock, first in the platform's lock order (plat/lock_order.h).
 PlatLockClass g_loaderClass{kLockRankLoader, "the loader lock", 0};
-__thread int t_loaderDepth = 0;
 
 struct LoaderLock {
     std::recursive_mutex mutex;
     void lock() {
         PlatLockTakingClass(&g_loaderClass, this);
         mutex.lock();
-        ++t_loaderDepth;
     }
     void unlock() {
-        --t_loaderDepth;
         mutex.unlock();
         PlatLockReleasedClass(&g_loaderClass, this);
     }
@@ -86,6 +81,7 @@ struct Loader {
     std::vector<HMODULE> attachOrder; // attached modules, in the order they attached
     int loading = 0;                  // inside LoadLibraryA's dlopen
     HMODULE program = 0;
+    std::string programFile; // set once, at the start: read without the lock
     std::string programDir;
     bool exiting = false;
 
@@ -108,17 +104,6 @@ Loader& TheLoader() {
 
 using Guard = std::lock_guard<LoaderLock>;
 
-void TakeLoaderLock() { TheLoader().lock.lock(); }
-void GiveLoaderLock() { TheLoader().lock.unlock(); }
-void RemakeLoaderLock() {
-    LoaderLock& l = TheLoader().lock;
-    new (&l.mutex) std::recursive_mutex;
-    for (int i = 0; i < t_loaderDepth; ++i) l.mutex.lock();
-    l.unlock();
-}
-const bool g_loaderAroundFork =
-    (PlatTakeAroundFork(kLockRankLoader, TakeLoaderLock, GiveLoaderLock, RemakeLoaderLock), true);
-
 std::string BaseName(const std::string& path) {
     size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -136,6 +121,7 @@ Loader::Loader() {
     m->pinned = true;
     m->attached = true; // nothing to call until it registers a table of its own
     size_t cut = path.find_last_of('/');
+    programFile = path;
     programDir = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
     program = Add(std::move(m))->handle;
 }
@@ -515,6 +501,8 @@ void DeliverThreadNotification(DWORD reason) {
         if (m && m->attached && m->threadCalls) CallEntry(h, m->desc, reason, nullptr);
     }
 }
+
+const std::string& ProgramFile() { return TheLoader().programFile; }
 
 } // namespace kern
 

@@ -1,16 +1,13 @@
 // The lock-order checker (plat/lock_order.h): the classes of locks, the locks each thread
-// holds, the pairs of classes the process has seen taken one under the other, and the gates
-// of the ranks a fork waits out.
+// holds, and the pairs of classes the process has seen taken one under the other.
 //
 // It runs on every lock taken, so what a lock costs once its pairs are known is a few reads
-// of the thread's own stack and one bit of a class's row per lock held; the first lock of
-// a gated rank adds one counter of the thread's shard. Only a pair never seen before takes
-// the checker's own lock, to learn it and to look for the cycle it may close.
+// of the thread's own stack and one bit of a class's row per lock held. Only a pair never
+// seen before takes the checker's own lock, to learn it and to look for the cycle it may close.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -103,10 +100,7 @@ constexpr int kMaxHeld = 32;
 struct ThreadLocks {
     Held held[kMaxHeld]; // each lock once, with its count of holds
     int heldCount;
-    int rankHeld[kLockRanks]; // holds of each rank,
-    int unlisted[kLockRanks]; // and of them those beyond held's room
-    int shard;                // the thread's counters of the gates (below), plus 1; 0: none yet
-    bool forking;
+    int unlisted[kLockRanks]; // the holds of each rank beyond held's room
 };
 // KERNEL32 is loaded with the program, so its record has a place in the static TLS block and
 // is reached without a call.
@@ -232,54 +226,6 @@ void Learn(unsigned held, unsigned taken) {
     else NoteFault("no room to learn that %s was taken holding %s", NameOf(taken), NameOf(held));
 }
 
-// ---- the gates -----------------------------------------------------------------------------------
-// Threads that hold or wait for a lock of each gated rank, counted in shards so that threads
-// do not share one counter; a rank's gate closed keeps a thread's first lock of it waiting.
-constexpr unsigned kShards = 16;
-struct alignas(64) Shard {
-    std::atomic<int> inside[kLockRanks];
-};
-Shard g_shards[kShards];
-std::atomic<unsigned> g_nextShard{0};
-
-std::atomic<unsigned> g_closed{0};
-std::mutex g_gateMutex;
-std::condition_variable g_gateCv;
-
-inline bool Gated(int rank) { return !(kLockRanksTakenAtFork & (1u << rank)); }
-
-inline std::atomic<int>& Inside(ThreadLocks& me, int rank) {
-    if (!me.shard) me.shard = (int)(g_nextShard.fetch_add(1, std::memory_order_relaxed) % kShards) + 1;
-    return g_shards[me.shard - 1].inside[rank];
-}
-
-void LeaveGate(ThreadLocks& me, int rank) {
-    Inside(me, rank).fetch_sub(1);
-    if (g_closed.load() & (1u << rank)) {
-        std::lock_guard<std::mutex> g(g_gateMutex);
-        g_gateCv.notify_all();
-    }
-}
-
-// The counter first, then the gate, where a fork closes the gate first, then reads the
-// counters: one of the two sees the other.
-void EnterGate(ThreadLocks& me, int rank) {
-    const unsigned bit = 1u << rank;
-    for (;;) {
-        Inside(me, rank).fetch_add(1);
-        if (!(g_closed.load() & bit) || me.forking) return;
-        LeaveGate(me, rank);
-        std::unique_lock<std::mutex> lock(g_gateMutex);
-        g_gateCv.wait(lock, [bit] { return !(g_closed.load() & bit); });
-    }
-}
-
-int InsideCount(int rank) {
-    int n = 0;
-    for (Shard& s : g_shards) n += s.inside[rank].load();
-    return n;
-}
-
 // ---- holding and letting go ------------------------------------------------------------------------
 
 // A lock the thread holds already is re-entered, which waits for nobody; any other, a second
@@ -292,12 +238,10 @@ void Taking(unsigned id, const void* lock) {
     for (int i = me.heldCount - 1; i >= 0; --i)
         if (me.held[i].lock == lock) {
             ++me.held[i].count;
-            ++me.rankHeld[rank];
             return;
         }
     for (int i = 0; i < me.heldCount; ++i)
         if (me.held[i].cls != id && !Known(*me.held[i].record, id)) Learn(me.held[i].cls, id);
-    if (me.rankHeld[rank]++ == 0 && Gated(rank)) EnterGate(me, rank);
     if (me.heldCount < kMaxHeld) me.held[me.heldCount++] = Held{lock, &record, id, 1};
     else ++me.unlisted[rank];
 }
@@ -321,7 +265,6 @@ void Released(unsigned id, const void* lock) {
     ThreadLocks& me = t_locks;
     const int rank = Record(id).rank;
     if (!Unlist(me, lock, rank)) return;
-    if (--me.rankHeld[rank] == 0 && Gated(rank)) LeaveGate(me, rank);
 }
 
 // A critical section's class: the place that initialised it, named by its module and offset.
@@ -364,50 +307,6 @@ void SectionTaking(unsigned cls, const void* lock) {
 
 void SectionReleased(unsigned cls, const void* lock) {
     if (cls) Released(cls, lock);
-}
-
-// A fork: waits until no other thread holds or waits for a lock of `rank`, and keeps new ones
-// out until OpenLockGates. A rank the forking thread holds itself is not waited for (a thread
-// waiting for its lock would wait for ever; its fork broke the order, a fault of its own).
-void DrainLockRank(int rank) {
-    if (t_locks.rankHeld[rank] > 0) return;
-    g_closed.fetch_or(1u << rank);
-    std::unique_lock<std::mutex> lock(g_gateMutex);
-    g_gateCv.wait(lock, [rank] { return InsideCount(rank) == 0; });
-}
-
-void OpenLockGates() {
-    g_closed.store(0);
-    std::lock_guard<std::mutex> g(g_gateMutex);
-    g_gateCv.notify_all();
-}
-
-void SetForking(bool forking) { t_locks.forking = forking; }
-
-// The checker's own locks, held across the copy; the child's are made anew (the parent's
-// threads waiting at a gate are none of the child's).
-void HoldCheckerForFork() {
-    g_learnMutex.lock();
-    g_gateMutex.lock();
-}
-
-void ReleaseCheckerAfterFork() {
-    g_gateMutex.unlock();
-    g_learnMutex.unlock();
-}
-
-// The child's counters count its one thread only (a rank the fork did not wait out may have
-// counted the parent's others).
-void RemakeCheckerInChild() {
-    new (&g_learnMutex) std::mutex;
-    new (&g_gateMutex) std::mutex;
-    new (&g_gateCv) std::condition_variable;
-    for (Shard& s : g_shards)
-        for (std::atomic<int>& n : s.inside) n.store(0);
-    ThreadLocks& me = t_locks;
-    for (int rank = 1; rank < kLockRanks; ++rank)
-        if (Gated(rank) && me.rankHeld[rank] > 0) Inside(me, rank).store(1);
-    g_closed.store(0);
 }
 
 } // namespace kern

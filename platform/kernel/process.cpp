@@ -2,13 +2,12 @@
 // this process's command line (plat/process.h).
 //
 // A start finds the program file as Windows would, records it under the root, and runs the
-// handler registered for the program's file name, in this process or in a forked child; a
-// program file of this machine without a handler runs as a process of its own, a fresh
-// image (process_exec.cpp); any other program ends at once with exit code 0. A forked child
-// shares this process's image, and every lock is free in it (fork.cpp); it hands its 32-bit
-// exit code back through a pipe (a Linux exit status keeps only 8 bits) and ends with _exit:
-// the modules it inherited from its parent were attached by the parent, so the child runs no
-// DLL_PROCESS_DETACH for them.
+// handler registered for the program's file name, on the starting thread or in a process of
+// its own; a program file of this machine without a handler runs as a process of its own;
+// any other program ends at once with exit code 0. A process of its own is a fresh image
+// (process_exec.cpp), never a copy of this one: the start waits for no other thread of this
+// process, whatever they hold or wait for, and the new process has nothing of this one's
+// memory, locks or threads.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -144,14 +143,15 @@ bool ResolveProgram(const std::string& name, bool addExtension, std::string& ful
     if (addExtension && kern::LastComponent(file).find('.') == std::string::npos) file += ".EXE";
     if (file.find_first_of("\\/:") != std::string::npos) return IsFile(file, full, linuxPath, error);
     std::vector<std::string> dirs;
-    char own[MAX_PATH];
-    DWORD n = GetModuleFileNameA(0, own, sizeof own);
-    if (n > 0 && n < sizeof own && own[1] == ':') dirs.push_back(std::string(own).substr(0, std::string(own).find_last_of('\\')));
+    // The program's own folder, found without the loader's lock, which another thread may
+    // hold for as long as it likes (a DLL entry that waits for this start, say).
+    std::string own;
+    if (kern::LinuxToWindowsPath(kern::ProgramFile(), own)) dirs.push_back(own.substr(0, own.find_last_of('\\')));
     dirs.push_back(".");
     dirs.push_back("C:\\WINDOWS\\SYSTEM");
     dirs.push_back("C:\\WINDOWS");
     char path[1024];
-    n = GetEnvironmentVariableA("PATH", path, sizeof path);
+    const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
     if (n > 0 && n < sizeof path) {
         std::istringstream in(path);
         for (std::string dir; std::getline(in, dir, ';');)
@@ -196,7 +196,7 @@ struct ProcessState {
     // Guarded by kern::WaitMutex().
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
-    pid_t child = 0; // a forked handler's process
+    pid_t child = 0; // the program's process, when it has one
     bool terminated = false;
     DWORD terminateCode = 0;
 };
@@ -211,11 +211,6 @@ struct ProcessObject : kern::KernelObject {
 
 std::atomic<DWORD> g_processSerial{0};
 
-// In a forked program: the pipe that hands its exit code to its parent. A program it starts
-// in turn must not keep it open, or a parent waiting for the end of a program that died
-// without a word (killed, or ended through ExitProcess) would wait for the grandchild too.
-int g_exitCodePipe = -1;
-
 void Finish(ProcessState& s, DWORD code) {
     {
         std::lock_guard lock(kern::WaitMutex());
@@ -226,7 +221,7 @@ void Finish(ProcessState& s, DWORD code) {
 }
 
 // Waits on a background thread for the program's process to end; `fd` (or -1) is the pipe
-// through which a forked handler hands its exit code back.
+// through which a handler's process hands its exit code back.
 void AwaitEnd(const std::shared_ptr<ProcessState>& state, pid_t pid, int fd) {
     kern::RunInBackground([state, pid, fd] {
         DWORD code = 0;
@@ -243,31 +238,19 @@ void AwaitEnd(const std::shared_ptr<ProcessState>& state, pid_t pid, int fd) {
 // Ids of programs that never become processes lie above every Linux process id.
 DWORD NoProcessId() { return 0x00F00000u + g_processSerial.fetch_add(1); }
 
-// A handler that runs in place of the program in a forked copy of this process: every lock
-// is free in the copy (fork.cpp). The child hands its whole exit code back through a pipe.
-bool StartForked(const Handler& h, PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
+// A handler that stands in for the program in a process of its own. The pipe that takes its
+// exit code is close-on-exec here, so that no other program started meanwhile holds it: a
+// program that ends without a word (killed, or ended through ExitProcess) is seen to end as
+// soon as its own process does.
+bool StartHandlerProcess(const Handler& h, PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
+    const pid_t pid = kern::SpawnHandlerProcess(s, reinterpret_cast<const void*>(h.proc), pipeFds[1]);
+    close(pipeFds[1]);
+    if (pid <= 0) {
         close(pipeFds[0]);
-        close(pipeFds[1]);
         return false;
     }
-    if (pid == 0) {
-        close(pipeFds[0]);
-        if (g_exitCodePipe >= 0) close(g_exitCodePipe);
-        g_exitCodePipe = pipeFds[1];
-        PlatSetProcessCommandLine(s.commandLine, s.showCommand);
-        s.processId = (DWORD)getpid();
-        DWORD code = h.proc(&s, h.context);
-        ssize_t ignored = write(pipeFds[1], &code, sizeof code);
-        (void)ignored;
-        fflush(nullptr);
-        _exit((int)(code & 0xFF));
-    }
-    close(pipeFds[1]);
     state->child = pid;
     s.processId = (DWORD)pid;
     AwaitEnd(state, pid, pipeFds[0]);
@@ -280,7 +263,7 @@ void StartSpawned(PlatProgramStart& s, const std::shared_ptr<ProcessState>& stat
     const pid_t pid = kern::SpawnNativeProgram(s);
     if (pid <= 0) {
         s.processId = NoProcessId();
-        Finish(*state, 0xC0000142u);
+        Finish(*state, kern::kProgramNotInitialised);
         return;
     }
     state->child = pid;
@@ -294,8 +277,8 @@ bool Start(const std::string& commandLine, const std::string& program, const std
     const Handler h = HandlerFor(kern::LastComponent(program));
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
-    if (h.proc && (h.flags & PLAT_PROGRAM_FORKED)) {
-        if (!StartForked(h, s, state)) {
+    if (h.proc && (h.flags & PLAT_PROGRAM_OWN_PROCESS)) {
+        if (!StartHandlerProcess(h, s, state)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }

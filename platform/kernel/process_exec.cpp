@@ -1,22 +1,32 @@
-// Programs of the system that are real programs of this machine (ELF executables laid out
-// under the root, such as the installer) start as processes of their own, each a fresh image
-// of its file (spawned, not forked: nothing of this process's memory goes with it, so no lock
-// another thread holds here can hold the program up), with the machine's root, the Windows
-// command line and the show command in its environment (read back by the program start,
-// plat/program.h).
+// Processes of their own, each a fresh image of a file (spawned, never forked: nothing of
+// this process's memory, locks or threads goes with it, so a start waits for no other thread
+// of this process, whatever those hold or wait for):
+// - programs of the system that are real programs of this machine (ELF executables laid out
+//   under the root, such as the installer), with the machine's root, the Windows command
+//   line and the show command in the environment (read back by the program start,
+//   plat/program.h);
+// - handlers that stand in for a program in a process of its own (plat/process.h): an image
+//   of this process's own program file, told in its environment which handler to run, by
+//   the module that holds it and its offset there, and which pipe takes its exit code.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "kernel_internal.h"
+#include "plat/guarded.h"
 #include "plat/process.h"
 #include "plat/program.h"
 
@@ -33,6 +43,113 @@ using Ehdr = Elf32_Ehdr;
 using Phdr = Elf32_Phdr;
 constexpr unsigned char kClass = ELFCLASS32;
 #endif
+
+// Whether the variable `var` ("NAME=value") is the one `setting` sets.
+bool SameVariable(const char* var, const std::string& setting) {
+    return strncmp(var, setting.c_str(), setting.find('=') + 1) == 0;
+}
+
+// This process's environment with the program start's variables set, and `more`.
+std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start, std::vector<std::string> more = {}) {
+    std::vector<std::string> set = std::move(more);
+    set.push_back(std::string(PLAT_ENV_COMMAND_LINE "=") + start.commandLine);
+    set.push_back(std::string(PLAT_ENV_SHOW_COMMAND "=") + std::to_string(start.showCommand));
+    if (const char* root = PlatGetMachineRoot()) set.push_back(std::string(PLAT_ENV_ROOT "=") + root);
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(set.begin(), set.end(), [e](const std::string& v) { return SameVariable(*e, v); }))
+            vars.push_back(*e);
+    vars.insert(vars.end(), set.begin(), set.end());
+    return vars;
+}
+
+// Starts `file` as a fresh image with the environment `vars`, through the emulator that runs
+// this build's programs when the environment names one; `keepFd` (or -1) stays open in it.
+// The process id, or 0.
+pid_t SpawnImage(const std::string& file, std::vector<std::string>& vars, int keepFd) {
+    std::vector<char*> envp;
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    const char* emulator = getenv(PLAT_ENV_EMULATOR);
+    if (emulator && *emulator) argv.push_back(const_cast<char*>(emulator));
+    argv.push_back(const_cast<char*>(file.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The same descriptor: it stays open across the image's start, the others made close-on-exec do not.
+    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error == 0) return pid;
+    fprintf(stderr, "%s: %s\n", argv[0], strerror(error));
+    return 0;
+}
+
+// ---- handlers in a process of their own ------------------------------------------------------
+
+// The module that holds `code` (the program's own is named "") and the offset of `code`
+// from the module's load address: the same in every image of the module.
+bool LocateCode(const void* code, std::string& module, uintptr_t& offset) {
+    Dl_info info;
+    link_map* map = nullptr;
+    if (!dladdr1(code, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return false;
+    module = map->l_name ? map->l_name : "";
+    offset = (uintptr_t)code - (uintptr_t)map->l_addr;
+    return true;
+}
+
+// The code at `offset` in the module `module` of this process; nullptr when it has none of
+// that name.
+const void* CodeAt(const std::string& module, uintptr_t offset) {
+    for (const link_map* map = _r_debug.r_map; map; map = map->l_next)
+        if (module == (map->l_name ? map->l_name : "")) return reinterpret_cast<const void*>(map->l_addr + offset);
+    return nullptr;
+}
+
+// What the starting process tells a handler's process, one field a line: the pipe for the
+// exit code, the handler's offset (hexadecimal) and module, the program and its Linux path.
+struct HandlerOrder {
+    int exitFd = -1;
+    uintptr_t offset = 0;
+    std::string module, program, linuxPath;
+};
+
+std::string WriteOrder(const HandlerOrder& o) {
+    std::ostringstream text;
+    text << o.exitFd << '\n' << std::hex << o.offset << '\n' << o.module << '\n' << o.program << '\n' << o.linuxPath;
+    return text.str();
+}
+
+bool ReadOrder(const char* text, HandlerOrder& o) {
+    std::istringstream in(text);
+    std::string fd, offset;
+    if (!std::getline(in, fd) || !std::getline(in, offset) || !std::getline(in, o.module) ||
+        !std::getline(in, o.program) || !std::getline(in, o.linuxPath))
+        return false;
+    o.exitFd = atoi(fd.c_str());
+    o.offset = (uintptr_t)strtoull(offset.c_str(), nullptr, 16);
+    return o.exitFd >= 0;
+}
+
+// A variable of the program start, taken out of the environment (programs this one starts
+// get their own).
+std::string TakeStartVariable(const char* name) {
+    const char* value = getenv(name);
+    std::string taken = value ? value : "";
+    unsetenv(name);
+    return taken;
+}
+
+// The handler's process ends: its whole exit code through the pipe first (a Linux exit
+// status keeps only 8 bits), then as any program ends.
+[[noreturn]] void EndHandlerProcess(int exitFd, DWORD code) {
+    ssize_t ignored = write(exitFd, &code, sizeof code);
+    (void)ignored;
+    close(exitFd);
+    ExitProcess(code);
+}
 
 } // namespace
 
@@ -54,24 +171,6 @@ bool IsNativeProgram(const std::string& linuxPath) {
     return false;
 }
 
-// Whether the variable `var` ("NAME=value") is the one `setting` sets.
-bool SameVariable(const char* var, const std::string& setting) {
-    return strncmp(var, setting.c_str(), setting.find('=') + 1) == 0;
-}
-
-// This process's environment with the program start's variables set.
-std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start) {
-    std::vector<std::string> set = {std::string(PLAT_ENV_COMMAND_LINE "=") + start.commandLine,
-                                    std::string(PLAT_ENV_SHOW_COMMAND "=") + std::to_string(start.showCommand)};
-    if (const char* root = PlatGetMachineRoot()) set.push_back(std::string(PLAT_ENV_ROOT "=") + root);
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e)
-        if (std::none_of(set.begin(), set.end(), [e](const std::string& v) { return SameVariable(*e, v); }))
-            vars.push_back(*e);
-    vars.insert(vars.end(), set.begin(), set.end());
-    return vars;
-}
-
 pid_t SpawnNativeProgram(const PlatProgramStart& start) {
     // A program file runs by its name alone, as on Windows: one that an installer expanded or
     // copied carries no execute permission of its own.
@@ -79,16 +178,37 @@ pid_t SpawnNativeProgram(const PlatProgramStart& start) {
     if (access(start.linuxPath, X_OK) != 0 && stat(start.linuxPath, &st) == 0)
         chmod(start.linuxPath, st.st_mode | S_IXUSR);
     std::vector<std::string> vars = ProgramEnvironment(start);
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(start.linuxPath), nullptr};
-    fflush(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, start.linuxPath, nullptr, nullptr, argv, envp.data());
-    if (error == 0) return pid;
-    fprintf(stderr, "%s: %s\n", start.linuxPath, strerror(error));
-    return 0;
+    return SpawnImage(start.linuxPath, vars, -1);
+}
+
+pid_t SpawnHandlerProcess(const PlatProgramStart& start, const void* handler, int exitFd) {
+    HandlerOrder order{exitFd, 0, "", start.program, start.linuxPath};
+    if (!LocateCode(handler, order.module, order.offset)) return 0;
+    std::vector<std::string> vars = ProgramEnvironment(start, {std::string(PLAT_ENV_HANDLER "=") + WriteOrder(order)});
+    return SpawnImage(ProgramFile(), vars, exitFd);
 }
 
 } // namespace kern
+
+extern "C" __attribute__((visibility("default"))) void PlatRunProgramHandler(void) try {
+    const char* text = getenv(PLAT_ENV_HANDLER);
+    if (!text) return;
+    kern::HandlerOrder order;
+    if (!kern::ReadOrder(text, order)) {
+        fprintf(stderr, "%s: not a handler's order\n", PLAT_ENV_HANDLER);
+        ExitProcess(kern::kProgramNotInitialised);
+    }
+    unsetenv(PLAT_ENV_HANDLER);
+    fcntl(order.exitFd, F_SETFD, FD_CLOEXEC); // the programs this one starts do not hold it
+    const std::string commandLine = kern::TakeStartVariable(PLAT_ENV_COMMAND_LINE);
+    const UINT show = (UINT)strtoul(kern::TakeStartVariable(PLAT_ENV_SHOW_COMMAND).c_str(), nullptr, 10);
+    const auto proc = reinterpret_cast<PlatProgramProc>(kern::CodeAt(order.module, order.offset));
+    if (!proc) kern::EndHandlerProcess(order.exitFd, kern::kProgramNotInitialised);
+    PlatSetProcessCommandLine(commandLine.c_str(), show);
+    const PlatProgramStart start{commandLine.c_str(), order.program.c_str(), order.linuxPath.c_str(), show,
+                                 GetCurrentProcessId()};
+    kern::EndHandlerProcess(order.exitFd, proc(&start, nullptr));
+} catch (...) {
+    plat::CallFailed();
+    ExitProcess(kern::kProgramNotInitialised);
+}

@@ -107,20 +107,6 @@ Win16Lock g_win16Lock;
 
 PlatLockClass g_win16Class{kLockRankWin16, "the Win16 lock", 0};
 
-// A fork takes the lock in its place in the order, so that no other thread holds it while
-// the process is copied. The child's copy may count the parent's waiting threads, which the
-// child does not have: the child makes the lock anew, held by its thread as often as it held
-// it before, then gives back the fork's own hold.
-void Win16InChild() {
-    new (&g_win16Lock.mutex) std::mutex;
-    new (&g_win16Lock.served) std::condition_variable;
-    g_win16Lock.serving = 0;
-    g_win16Lock.nextTicket = 1;
-    PlatLeaveWin16Lock();
-}
-const bool g_win16AroundFork =
-    (PlatTakeAroundFork(kLockRankWin16, PlatEnterWin16Lock, PlatLeaveWin16Lock, Win16InChild), true);
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void PlatEnterWin16Lock(void) {

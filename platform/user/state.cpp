@@ -2,7 +2,6 @@
 // when a thread ends or the process forks.
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -61,22 +60,6 @@ void AssertUnlocked(const char* where) {
 }
 
 namespace {
-
-// A fork takes the lock in its place in the order (plat/lock_order.h); the child's is free.
-// Waits for messages let it go without telling the checker, but then they hold nothing.
-void TakeForFork() {
-    PlatLockTakingClass(&g_userClass, &Mutex());
-    Mutex().lock();
-}
-void GiveAfterFork() {
-    Mutex().unlock();
-    PlatLockReleasedClass(&g_userClass, &Mutex());
-}
-void RemakeInChild() {
-    new (&Mutex()) std::mutex;
-    PlatLockReleasedClass(&g_userClass, &Mutex());
-}
-const bool g_lockAroundFork = (PlatTakeAroundFork(kLockRankUser, TakeForFork, GiveAfterFork, RemakeInChild), true);
 
 // The child has only the forking thread: the queues of the parent's threads have no thread
 // behind them any more, so nothing may wait on them.

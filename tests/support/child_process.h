@@ -1,6 +1,11 @@
 // Cross-process tests: a helper that runs code in a forked process, and a pipe that lets two
 // processes wait for each other's word.
 //
+// A fork copies only the calling thread, with every lock as the process's threads hold it
+// then: a test forks only while no other thread of its own runs (the platform's own threads
+// then wait for a program's end or for mail, holding nothing). A program that a test starts
+// (WinExec, CreateProcessA) is never a copy: it is a fresh image (plat/process.h).
+//
 // Every wait here has a limit, generous on a loaded machine: a process that never speaks or
 // never ends (a deadlock in the child, a lost word) fails the test instead of hanging it.
 #pragma once

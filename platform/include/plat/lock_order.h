@@ -43,18 +43,12 @@
 // between them). The classes are as many as the process makes; a class the checker finds no
 // room for is a fault, since its locks would then pass for their rank's.
 //
-// A fork copies the process with only the forking thread: no lock may be held by another
-// thread at that moment (fork.cpp). The fork goes through this list in order: it takes the
-// locks of the ranks in kLockRanksTakenAtFork (registered with PlatTakeAroundFork) and makes
-// them anew in the child; for every other rank it waits until no thread holds or waits for a
-// lock of it, and keeps new ones out until the copy is made. A thread may fork holding the
-// loader's lock; a fork made holding a later one breaks the order (and does not wait out a rank
-// the thread holds). The child's thread holds the loader's lock and the Win16 lock as often as
-// it did before the fork.
+// A program starts as a fresh image, never as a copy of the starting process (plat/process.h):
+// no lock of this list is ever copied held into another process, and a start waits for no
+// lock another thread may hold for long.
 #pragma once
 
 #include <mutex>
-#include <new>
 
 #include "win32/kernel.h"
 
@@ -70,10 +64,6 @@ enum PlatLockRank {
     kLockRankTable = 9,
     kLockRanks // one past the last
 };
-
-// The ranks whose locks a fork takes (the rest it waits out; see above).
-constexpr unsigned kLockRanksTakenAtFork =
-    1u << kLockRankLoader | 1u << kLockRankWin16 | 1u << kLockRankUser | 1u << kLockRankGdi | 1u << kLockRankWait;
 
 // A class of locks: a static record of the library that owns the lock.
 struct PlatLockClass {
@@ -98,14 +88,6 @@ extern "C" __attribute__((visibility("default"))) void PlatLockReleased(int rank
 extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(char* first, unsigned size);
 // Forgets the faults and the orders seen (a test that makes a fault on purpose).
 extern "C" __attribute__((visibility("default"))) void PlatLockOrderReset(void);
-
-// A lock of `rank` that every fork takes in its place in the order (`take`, which tells the
-// checker), gives back in the parent (`give`) and makes anew in the child (`remake`: the lock
-// as the forking thread held it before the fork, the fork's own hold given back). Locks of one
-// rank are taken in the order they were registered.
-extern "C" __attribute__((visibility("default"))) void PlatTakeAroundFork(int rank, void (*take)(void),
-                                                                         void (*give)(void),
-                                                                         void (*remake)(void));
 
 namespace plat {
 
@@ -141,11 +123,6 @@ public:
     // The mutex itself, for a condition's wait: the checker counts the lock held meanwhile
     // (the waiting thread takes nothing else).
     Mutex& native() { return mutex_; }
-    // In a forked child, for a lock the fork took (its only hold): free again.
-    void RemakeAfterFork() {
-        new (&mutex_) Mutex;
-        PlatLockReleasedClass(class_, this);
-    }
 
 private:
     PlatLockClass* class_;

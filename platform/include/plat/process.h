@@ -23,12 +23,20 @@ struct PlatProgramStart {
 // Runs in place of the program; its result is the exit code.
 typedef DWORD (*PlatProgramProc)(const PlatProgramStart* start, void* context);
 
-// In-process: the handler runs on the starting thread before WinExec/CreateProcessA
-// returns, and the process has ended when they return (it must return, not ExitProcess).
-// Forked: it runs in a child process of its own (which sees the command line through
-// GetCommandLineA and GetStartupInfoA); waits on the process handle end with it.
+// In-process: the handler runs on the starting thread, with `context`, before
+// WinExec/CreateProcessA returns, and the process has ended when they return (it must
+// return, not ExitProcess).
+// Own process: the handler runs in a process of its own, as a program does on Windows: a
+// fresh image of this process's program file, which has nothing of the starting process's
+// memory, locks or threads, so the start waits for none of its other threads. The handler
+// is found there by its module (this program, or a library it links) and its offset in it,
+// and gets the start record and no context (nullptr): what it needs comes through its
+// command line (also GetCommandLineA and GetStartupInfoA there), the machine root and the
+// files under it. The program's start must call PlatRunProgramHandler before anything
+// else. Its result, all 32 bits, is the process's exit code; waits on the process handle
+// end with the process.
 #define PLAT_PROGRAM_IN_PROCESS 0
-#define PLAT_PROGRAM_FORKED 1
+#define PLAT_PROGRAM_OWN_PROCESS 1
 
 // `programName` is the program's file name ("RESTART.EXE"), compared ignoring case; a
 // nullptr `proc` removes the handler. Handlers are this process's and are dropped when
@@ -36,6 +44,11 @@ typedef DWORD (*PlatProgramProc)(const PlatProgramStart* start, void* context);
 extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(const char* programName,
                                                                               PlatProgramProc proc, void* context,
                                                                               DWORD flags);
+
+// Called first by the start of a program that registers own-process handlers (the tests'
+// main): in a process started for a handler (PLAT_ENV_HANDLER, plat/program.h) it runs the
+// handler and ends the process with its result; in any other it returns at once.
+extern "C" __attribute__((visibility("default"))) void PlatRunProgramHandler(void);
 
 // One recorded start.
 #define PLAT_STARTED_BY_WINEXEC 0

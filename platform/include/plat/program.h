@@ -11,6 +11,12 @@
 //   4. WinMain runs with the program's module handle, no previous instance, the command line
 //      after the program's name, and the show command; its result is the exit code.
 // The machine root comes from PLAT_ENV_ROOT (plat/machine.h).
+//
+// A process started for a program handler (plat/process.h) is an image of the starting
+// program, with PLAT_ENV_HANDLER naming the handler: its start runs the handler instead
+// (PlatRunProgramHandler). When PLAT_ENV_EMULATOR names a program, every image is started
+// through it, with the image's file as its argument: the i386 build runs on this machine
+// under a user-mode emulator, and so must the programs it starts.
 #pragma once
 
 #include "win32/base.h"
@@ -19,5 +25,7 @@
 #define PLAT_ENV_COMMAND_LINE "CASCADE_COMMAND_LINE"
 #define PLAT_ENV_SHOW_COMMAND "CASCADE_SHOW_COMMAND"
 #define PLAT_ENV_PRELUDE "CASCADE_PRELUDE"
+#define PLAT_ENV_HANDLER "CASCADE_HANDLER"
+#define PLAT_ENV_EMULATOR "CASCADE_EMULATOR"
 
 extern "C" int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

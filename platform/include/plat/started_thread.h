@@ -1,7 +1,7 @@
 // The platform's own threads start through StartedThread, which returns only once the new
 // thread runs its body. Until then the thread may still be in the runtime's start-up (the
-// sanitizers' thread registry, for one), under locks that a process the platform forks
-// meanwhile would inherit held, with no thread in the child to let them go.
+// sanitizers' thread registry, for one), under locks that a process forked meanwhile (a
+// test forks its own) would inherit held, with no thread in the child to let them go.
 #pragma once
 
 #include <condition_variable>

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 
 #include "child_process.h"
 #include "machine_test.h"
+#include "machine_wait.h"
 #include "thread_wait.h"
 #include "win32/kernel.h"
 #include "plat/process.h"
@@ -127,17 +131,25 @@ TEST_F(Programs, InProcessHandlersRunBeforeTheStartReturns) {
     EXPECT_EQ(seen.runs, 1);
 }
 
-// Checks, in its own process, that it sees its command line and show command.
-DWORD ForkedBuilder(const PlatProgramStart* start, void*) {
+// Set by the test before it starts a program: a program's process is no copy of this one.
+int g_setBeforeTheStart = 0;
+
+// Checks, in its own process, that it sees its command line and show command, and nothing
+// of the starting process's memory.
+DWORD OwnProcessBuilder(const PlatProgramStart* start, void* context) {
     STARTUPINFOA si;
     GetStartupInfoA(&si);
-    bool ok = strcmp(GetCommandLineA(), start->commandLine) == 0 && si.wShowWindow == 0 &&
-              (si.dwFlags & STARTF_USESHOWWINDOW) && start->processId == GetCurrentProcessId();
-    return ok ? 0x12345678 : 1;
+    const bool fresh = g_setBeforeTheStart == 0 && context == nullptr;
+    const bool told = strcmp(GetCommandLineA(), start->commandLine) == 0 &&
+                      strcmp(start->program, "C:\\WINDOWS\\CFGBUILD.EXE") == 0 && si.wShowWindow == 0 &&
+                      (si.dwFlags & STARTF_USESHOWWINDOW) && start->processId == GetCurrentProcessId();
+    return !fresh ? 2 : told ? 0x12345678 : 1;
 }
 
-TEST_F(Programs, ForkedHandlersRunAsAProcessOfTheirOwn) {
-    PlatSetProgramHandler("CFGBUILD.EXE", ForkedBuilder, nullptr, PLAT_PROGRAM_FORKED);
+TEST_F(Programs, OwnProcessHandlersRunInAFreshProcess) {
+    Seen seen;
+    PlatSetProgramHandler("CFGBUILD.EXE", OwnProcessBuilder, &seen, PLAT_PROGRAM_OWN_PROCESS);
+    g_setBeforeTheStart = 1;
     char line[] = "CFGBUILD /quiet";
     STARTUPINFOA si;
     memset(&si, 0, sizeof si);
@@ -146,8 +158,9 @@ TEST_F(Programs, ForkedHandlersRunAsAProcessOfTheirOwn) {
     si.wShowWindow = 0;
     PROCESS_INFORMATION pi;
     ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    g_setBeforeTheStart = 0;
     EXPECT_NE(pi.dwProcessId, GetCurrentProcessId());
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitForExit(pi.hProcess));
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 0x12345678u); // all 32 bits of it
@@ -156,24 +169,35 @@ TEST_F(Programs, ForkedHandlersRunAsAProcessOfTheirOwn) {
     CloseHandle(pi.hThread);
 }
 
-int g_blockFd = -1;
-
-DWORD Hangs(const PlatProgramStart*, void*) {
+// Waits for a word on the pipe whose descriptor ends its command line (the test's pipes stay
+// open in the programs it starts), which never comes.
+DWORD Hangs(const PlatProgramStart* start, void*) {
+    const char* fd = strrchr(start->commandLine, ' ');
     char c;
-    ssize_t n = read(g_blockFd, &c, 1);
-    return (DWORD)n;
+    return (DWORD)read(fd ? atoi(fd + 1) : -1, &c, 1);
 }
 
-TEST_F(Programs, TerminateEndsARunningProgram) {
-    Pipe never;
-    g_blockFd = never.fd[0];
-    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
+// `program` followed by the descriptors `fds`.
+std::string WithDescriptors(const std::string& program, std::initializer_list<int> fds) {
+    std::string line = program;
+    for (int fd : fds) line += " " + std::to_string(fd);
+    return line;
+}
+
+PROCESS_INFORMATION StartProgram(std::string commandLine) {
     STARTUPINFOA si;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessA("C:\\WINDOWS\\CFGBUILD.EXE", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
+    memset(&pi, 0, sizeof pi);
+    EXPECT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    return pi;
+}
+
+TEST_F(Programs, TerminateEndsARunningProgram) {
+    Pipe never;
+    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+    const PROCESS_INFORMATION pi = StartProgram(WithDescriptors("C:\\WINDOWS\\CFGBUILD.EXE", {never.fd[0]}));
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
@@ -194,16 +218,6 @@ TEST_F(Programs, TerminateEndsARunningProgram) {
     CloseHandle(pi.hThread);
 }
 
-PROCESS_INFORMATION StartProgram(const char* path) {
-    STARTUPINFOA si;
-    memset(&si, 0, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    memset(&pi, 0, sizeof pi);
-    EXPECT_TRUE(CreateProcessA(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    return pi;
-}
-
 void EndProgram(const PROCESS_INFORMATION& pi) {
     EXPECT_TRUE(TerminateProcess(pi.hProcess, 1));
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
@@ -212,13 +226,13 @@ void EndProgram(const PROCESS_INFORMATION& pi) {
 }
 
 // The threads that wait for programs stay for the next program instead of ending: a thread
-// that ends while another thread forks can leave the child with the allocator locked.
+// that ends while a test forks can leave the child with the allocator locked.
 TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
     Pipe never;
-    g_blockFd = never.fd[0];
-    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
-    const PROCESS_INFORMATION first = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
-    const PROCESS_INFORMATION second = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    PlatSetProgramHandler("CFGBUILD.EXE", Hangs, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+    const std::string line = WithDescriptors("C:\\WINDOWS\\CFGBUILD.EXE", {never.fd[0]});
+    const PROCESS_INFORMATION first = StartProgram(line);
+    const PROCESS_INFORMATION second = StartProgram(line);
     EndProgram(first);
     EndProgram(second);
     // Each thread that waited is back to waiting for work once it sleeps.
@@ -228,17 +242,19 @@ TEST_F(Programs, WaitsForProgramsReuseTheThreadsOfEndedOnes) {
             ASSERT_TRUE(AwaitBlocked(tid)) << "thread " << tid;
         }
     }
-    const PROCESS_INFORMATION third = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    const PROCESS_INFORMATION third = StartProgram(line);
     EXPECT_EQ(ThreadsOfThisProcess(), before) << "a thread of its own waits for the third program";
     EndProgram(third);
 }
 
-int g_toolIdFd = -1;
-
-// Starts TOOL.EXE, says its process id and ends without handing back an exit code.
-DWORD StartsToolAndExits(const PlatProgramStart*, void*) {
-    const PROCESS_INFORMATION tool = StartProgram("C:\\Program Files\\Corvane\\Tool.exe");
-    if (write(g_toolIdFd, &tool.dwProcessId, sizeof tool.dwProcessId) != (ssize_t)sizeof tool.dwProcessId) return 1;
+// Starts TOOL.EXE, which hangs on the pipe its command line names first, says the tool's
+// process id on the pipe it names second and ends without handing back an exit code.
+DWORD StartsToolAndExits(const PlatProgramStart* start, void*) {
+    int blockFd = -1, toolIdFd = -1;
+    if (sscanf(start->commandLine, "%*s %d %d", &blockFd, &toolIdFd) != 2) return 1;
+    PlatSetProgramHandler("TOOL.EXE", Hangs, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+    const PROCESS_INFORMATION tool = StartProgram(WithDescriptors("C:\\Program Files\\Corvane\\Tool.exe", {blockFd}));
+    if (write(toolIdFd, &tool.dwProcessId, sizeof tool.dwProcessId) != (ssize_t)sizeof tool.dwProcessId) return 1;
     ExitProcess(5);
     return 5;
 }
@@ -247,11 +263,9 @@ DWORD StartsToolAndExits(const PlatProgramStart*, void*) {
 // still runs.
 TEST_F(Programs, AProgramEndsWhileAProgramItStartedRuns) {
     Pipe never, toolId;
-    g_blockFd = never.fd[0];
-    g_toolIdFd = toolId.fd[1];
-    PlatSetProgramHandler("TOOL.EXE", Hangs, nullptr, PLAT_PROGRAM_FORKED);
-    PlatSetProgramHandler("CFGBUILD.EXE", StartsToolAndExits, nullptr, PLAT_PROGRAM_FORKED);
-    const PROCESS_INFORMATION pi = StartProgram("C:\\WINDOWS\\CFGBUILD.EXE");
+    PlatSetProgramHandler("CFGBUILD.EXE", StartsToolAndExits, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+    const PROCESS_INFORMATION pi =
+        StartProgram(WithDescriptors("C:\\WINDOWS\\CFGBUILD.EXE", {never.fd[0], toolId.fd[1]}));
     DWORD tool = 0;
     ASSERT_TRUE(ReadWithin(toolId.fd[0], &tool, sizeof tool));
     std::mutex m;
@@ -328,29 +342,6 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     EXPECT_EQ(WaitForSingleObject(m, 0), (DWORD)WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(m));
     EXPECT_TRUE(CloseHandle(m));
-}
-
-// A process forked while another thread moves the virtual clock starts with the kernel's wait
-// lock free: its own Sleep returns.
-TEST(ForkedProcesses, StartWithTheWaitLockFree) {
-    std::atomic<bool> stop{false};
-    auto tick = [&] {
-        while (!stop) Sleep(1);
-    };
-    std::thread tickers[] = {std::thread(tick), std::thread(tick), std::thread(tick)};
-    int started = 0;
-    for (; started < 100; ++started) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            Sleep(1);
-            _exit(0);
-        }
-        const int status = AwaitChild(pid, 10'000);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-    }
-    stop = true;
-    for (auto& t : tickers) t.join();
-    EXPECT_EQ(started, 100) << "a forked process did not get past its first Sleep";
 }
 
 // A wait for a mutex that another process owns blocks: it ends at its time-out on this

@@ -9,10 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "child_process.h"
 #include "plat/lock_order.h"
 #include "plat/machine.h"
 #include "plat/module.h"
@@ -270,79 +268,6 @@ TEST(Win16Lock, AWaiterGetsItBetweenAnotherThreadsHolds) {
     waiter.join();
     batches.join();
     EXPECT_LE(atEntry - before, 2) << "holds the other thread made while this one waited";
-}
-
-// A fork takes the lock first, so no other thread holds it while the process is copied; in
-// the child the forking thread holds it as often as it did before (once here), and once it
-// gives it back another thread of the child can take it.
-TEST(Win16Lock, AForkedChildsThreadsCanTakeIt) {
-    PlatEnterWin16Lock();
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(60); // a child that could never take the lock fails the test instead of hanging it
-        const bool held = PlatWin16LockDepth() == 1;
-        PlatLeaveWin16Lock();
-        std::thread other([] {
-            PlatEnterWin16Lock();
-            PlatLeaveWin16Lock();
-        });
-        other.join();
-        _exit(held ? 0 : 1);
-    }
-    PlatLeaveWin16Lock();
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-}
-
-// ---- forks --------------------------------------------------------------------------------
-
-// A fork waits until no other thread holds a critical section, and keeps out a thread that
-// comes for one meanwhile, until the process is copied: the child takes the section the
-// other thread held, and the latecomer gets its own once the fork is done.
-TEST(Fork, WaitsUntilNoOtherThreadHoldsACriticalSection) {
-    CRITICAL_SECTION held, wanted;
-    InitializeCriticalSection(&held);
-    InitializeCriticalSection(&wanted);
-    std::atomic<bool> entered{false}, leave{false}, latecomerIn{false};
-    std::thread holder([&] {
-        EnterCriticalSection(&held);
-        entered = true;
-        AwaitFlag(leave);
-        LeaveCriticalSection(&held);
-    });
-    AwaitFlag(entered);
-    std::atomic<pid_t> child{-1};
-    WatchedThread forker([&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            alarm(60); // a child that could never take the section fails the test instead of hanging it
-            EnterCriticalSection(&held);
-            LeaveCriticalSection(&held);
-            _exit(0);
-        }
-        child = pid;
-    });
-    EXPECT_TRUE(forker.AwaitBlocked([&] { return child != -1; }));
-    WatchedThread latecomer([&] {
-        EnterCriticalSection(&wanted);
-        latecomerIn = true;
-        LeaveCriticalSection(&wanted);
-    });
-    EXPECT_TRUE(latecomer.AwaitBlocked([&] { return latecomerIn.load(); }));
-    EXPECT_EQ(child.load(), -1) << "the process was copied while another thread held a section";
-    EXPECT_FALSE(latecomerIn.load());
-    leave = true;
-    holder.join();
-    forker.join();
-    latecomer.join();
-    EXPECT_TRUE(latecomerIn.load());
-    ASSERT_GT(child.load(), 0);
-    const int status = AwaitChild(child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    DeleteCriticalSection(&held);
-    DeleteCriticalSection(&wanted);
 }
 
 // ---- the lock order -------------------------------------------------------------------------
