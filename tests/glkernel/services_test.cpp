@@ -344,6 +344,23 @@ TEST_F(NtRing, OnAHungChipEveryWaitEndsWithinItsBound) {
 class NtSmallRing : public NtFixture {
 protected:
     NtSmallRing() : NtFixture(2, {}, 0x200) { NtRingTellWaits(&driver_.device()); }
+
+    // A drawable on a window with its back block, and the display driver's memory as the
+    // held-work checks take it: a block's board offset (0: none) and the block, its free, and
+    // how many wait for the chip.
+    IcdDrawable* DrawableWithBackBlock() {
+        const HWND hwnd = Window(0, 0, 16, 16);
+        if (!driver_.setPixelFormat(hwnd, Format(true))) return nullptr;
+        IcdDrawable* d = DrawableOf(hwnd);
+        if (d) HwGetBackBufferNt(d, 64 * 64 * 2, 0);
+        return d;
+    }
+    std::pair<uint32_t, NtMemoryBlock*> Alloc(uint32_t bytes) {
+        NtMemoryBlock* block = HwAllocateMemory(&driver_.device(), bytes);
+        return {block ? block->offset : 0u, block};
+    }
+    void Free(NtMemoryBlock* block) { HwFreeMemory(&driver_.device(), block); }
+    uint32_t Waiting() const { return (uint32_t)driver_.waitingBlocks(); }
 };
 
 // As in the Windows 95 build: after a give-up and a ring reset the drawable is not taken for
@@ -395,17 +412,11 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
 // However many blocks are freed on a stopped chip, none is handed on and none is lost: the
 // NT display driver keeps each until the chip is past the work handed over before it.
 TEST_F(NtSmallRing, EveryBlockFreedOnAStoppedChipComesBackOnceItRuns) {
-    const HWND hwnd = Window(0, 0, 16, 16);
-    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
-    IcdDrawable* d = DrawableOf(hwnd);
-    ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
-    NtDeviceRecord* device = &driver_.device();
-    const auto alloc = [&](uint32_t bytes) {
-        NtMemoryBlock* block = HwAllocateMemory(device, bytes);
-        return std::pair<uint32_t, NtMemoryBlock*>{block ? block->offset : 0u, block};
-    };
-    const auto free = [&](NtMemoryBlock* block) { HwFreeMemory(device, block); };
-    const auto waiting = [&] { return (uint32_t)driver_.waitingBlocks(); };
+    IcdDrawable* d = DrawableWithBackBlock();
+    ASSERT_TRUE(d && d->flavour.backBlock);
+    const auto alloc = [this](uint32_t bytes) { return Alloc(bytes); };
+    const auto free = [this](NtMemoryBlock* block) { Free(block); };
+    const auto waiting = [this] { return Waiting(); };
     ringtest::ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(machine_.board(), d, d->backBlock.offset, 2000, 512,
                                                                 alloc, free, waiting);
     HwFreeBuffers(d);
@@ -415,17 +426,11 @@ TEST_F(NtSmallRing, EveryBlockFreedOnAStoppedChipComesBackOnceItRuns) {
 // while the chip stops, slows and runs again at random: no owner's pixel is written by work
 // for memory freed before, and nothing is kept once the chip is idle.
 TEST_F(NtSmallRing, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
-    const HWND hwnd = Window(0, 0, 16, 16);
-    ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
-    IcdDrawable* d = DrawableOf(hwnd);
-    ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
-    NtDeviceRecord* device = &driver_.device();
-    const auto alloc = [&](uint32_t bytes) {
-        NtMemoryBlock* block = HwAllocateMemory(device, bytes);
-        return std::pair<uint32_t, NtMemoryBlock*>{block ? block->offset : 0u, block};
-    };
-    const auto free = [&](NtMemoryBlock* block) { HwFreeMemory(device, block); };
-    const auto waiting = [&] { return (uint32_t)driver_.waitingBlocks(); };
+    IcdDrawable* d = DrawableWithBackBlock();
+    ASSERT_TRUE(d && d->flavour.backBlock);
+    const auto alloc = [this](uint32_t bytes) { return Alloc(bytes); };
+    const auto free = [this](NtMemoryBlock* block) { Free(block); };
+    const auto waiting = [this] { return Waiting(); };
     ringtest::ExpectNoOwnerWrittenByWorkForFreedMemory(machine_.board(), d, 57, 400, alloc, free, waiting);
     HwFreeBuffers(d);
 }

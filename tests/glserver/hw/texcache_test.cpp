@@ -458,15 +458,8 @@ TEST(FreedBlock, EveryOneFreedOnAStoppedChipComesBackOnceItRuns) {
     Rig rig(config);
     sim::DisplayDriver& display = rig.machine.display();
     ASSERT_NE(HwGetBackBuffer(&rig.d, 64 * 64 * 2), nullptr);
-    const auto alloc = [&](uint32_t bytes) {
-        IcdOffscreenBlock block{bytes, 0, 0};
-        display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block);
-        return std::pair<uint32_t, int32_t>{block.handle > 0 ? block.offset : 0u, block.handle};
-    };
-    const auto free = [&](int32_t handle) {
-        IcdOffscreenBlock block{0, handle, 0};
-        display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr);
-    };
+    const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
+    const auto free = [&](int32_t handle) { OffscreenFree(display, handle); };
     const auto waiting = [&] { return display.OffscreenWaitingBytes() / 512; };
     ringtest::ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(rig.board(), &rig.d, rig.d.backBlock.offset, 2000,
                                                                 512, alloc, free, waiting);
@@ -488,11 +481,7 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
     IcdOffscreenBlock kept{kBytes, 0, 0};
     display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof kept, &kept, sizeof kept, &kept);
     ASSERT_GT(kept.handle, 0);
-    for (uint32_t size = 1u << 30; size >= 16;) { // the rest of off-screen memory, in halving blocks
-        IcdOffscreenBlock filler{size, 0, 0};
-        display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof filler, &filler, sizeof filler, &filler);
-        if (filler.handle == -1) size /= 2;
-    }
+    OffscreenTakeTheRest(display);
     ringtest::RunSlowly(b, 200);
     b.ClearLogs();
     HwDLPNextBuffer(&rig.d); // the block's fill opens a buffer, the later fills fill it and the next
@@ -522,15 +511,8 @@ TEST(FreedBlock, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
     config.ringBufferSize = 0x200;
     Rig rig(config);
     sim::DisplayDriver& display = rig.machine.display();
-    const auto alloc = [&](uint32_t bytes) {
-        IcdOffscreenBlock block{bytes, 0, 0};
-        display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block);
-        return std::pair<uint32_t, int32_t>{block.handle > 0 ? block.offset : 0u, block.handle};
-    };
-    const auto free = [&](int32_t handle) {
-        IcdOffscreenBlock block{0, handle, 0};
-        display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr);
-    };
+    const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
+    const auto free = [&](int32_t handle) { OffscreenFree(display, handle); };
     const auto waiting = [&] { return display.OffscreenWaitingBytes(); };
     ringtest::ExpectNoOwnerWrittenByWorkForFreedMemory(rig.board(), &rig.d, 56, 400, alloc, free, waiting);
     EXPECT_TRUE(display.Errors().empty());
