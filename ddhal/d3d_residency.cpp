@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
-#include "surface.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
 #include "pools.h"
