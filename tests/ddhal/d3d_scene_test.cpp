@@ -601,13 +601,14 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
         if (made[0]->lcl.ddsCaps.dwCaps & DDSCAPS_TEXTURE) rig.TextureOf(h, made[0]); // a texture views it
         std::set<WORD> left = before;
         if (k.hung) {
-            // Each surface on its own, the chip hung anew for each wait (no flip has moved the
-            // chain's memory round).
+            // Each surface on its own, with a fill into it that the hung chip holds (no flip
+            // has moved the chain's memory round).
+            ringtest::Stop(rig.board());
             for (sim::DdSurface* s : made) {
-                rig.Hang();
+                ASSERT_TRUE(rig.Fill(s, Rect(0, 0, 4, 4), 1).Ok());
                 EXPECT_EQ(rig.rt->DestroySurfaces({s}).result, DD_OK);
             }
-            EXPECT_NE(LiveBlocks(), left) << "kept aside while the chip may still draw into it";
+            EXPECT_NE(LiveBlocks(), left) << "waiting while the chip may still draw into it";
         } else {
             rig.data().revalidate = 1;
             PlatCardHeapFailAllocations(1, 1); // the target's memory, not this surface's
