@@ -115,9 +115,8 @@ void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint3
     s->dwReserved1 = 0;
 }
 
-// The record's memory is now `block` (0: none): the block it held goes back, since nothing
-// reaches it any more (the model's allocator, like the description of the mode change, keeps
-// no block for the driver across it).
+// The record's memory is now `block` (0: none). The block it held goes back: nothing
+// reaches it any more, and the allocator, which outlives modes, frees nothing by itself.
 void ReplaceRecordMemory(SurfaceRecord& r, uintptr_t block, uint32_t handle) {
     if (HoldsBoardMemory(&r)) BoardMemFree(nullptr, r.memoryHandle);
     r.memory = block;
