@@ -66,7 +66,7 @@ DdSetup SmallHeap(uint32_t bytes, DdSetup s = {}) {
 TEST(BoardMemory, RoundsOnABusyChipLoseNothing) {
     for (const SurfaceKind& k : kSurfaceKinds) {
         SCOPED_TRACE(k.name);
-        DdRig rig(DdSetup{.ringBufferSize = 0x40000});
+        DdRig rig(SmallHeap(2u << 20, DdSetup{.ringBufferSize = 0x40000}));
         const size_t fitted = TexturesThatFit(rig);
         sim::Board& b = rig.board();
         b.SetRasterise(false);
@@ -75,7 +75,7 @@ TEST(BoardMemory, RoundsOnABusyChipLoseNothing) {
         b.SetMode(sim::EngineMode::Behind);
         rig.ring().writeOffset = rig.ring().limitOffset; // the rounds start a buffer of their own
         for (uint32_t n = 0; n < 1500; ++n) {
-            const DWORD side = 16 + n * 7 % 25;
+            const DWORD side = 16 + n * 7 % 16;
             sim::DdSurface* s = MakeSurface(rig, k, side, side);
             ASSERT_NE(s, nullptr) << "round " << n;
             ASSERT_TRUE(FillWhole(rig, s, k, n).Ok()) << "round " << n;
