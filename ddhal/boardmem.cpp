@@ -29,6 +29,7 @@ void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
     ChipGiveBackWhenPast(BoardRing(), gDD.boardMemWaiting, handle, &GiveToAllocator);
 }
 
+// Nothing waits before DriverInit has told the driver its ring, which an attach may precede.
 void BoardMemGiveBackPast() {
     if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(BoardRing(), gDD.boardMemWaiting, &GiveToAllocator);
 }

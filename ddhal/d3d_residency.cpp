@@ -56,7 +56,8 @@ int MakeTextureResident(HalContext& c, HalTexture& t) {
     uint32_t handle = 0;
     uintptr_t address = 0;
     while (!(address = BoardMemAlloc(c.ddObject, t.copySize, &handle))) {
-        // While the chip is given up a copy given up now could not come back: keep them all.
+        // While the chip is given up, a copy evicted now could not come back before it works
+        // again: every copy stays where it is.
         if (ChipGivenUp()) return 0;
         HalTexture* victim = ChooseEvictionVictim(t.copySize);
         if (!victim) return 0; // drawn without a fresh copy; the next binding tries again
