@@ -5,15 +5,14 @@
 #include <algorithm>
 
 #include "blt.h"
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
-#include "drv/cardheap.h"
 #include "flip.h"
 #include "pools.h"
 
 namespace {
 
-constexpr DWORD kDmmFlags = 0x112;
 constexpr uint64_t kQuarter = 4u << 20; // board memory rows may not cross these boundaries
 constexpr uint32_t kFlipReserve = 0x200000;
 
@@ -309,12 +308,6 @@ void FreeRecordMemory(LPDDRAWI_DIRECTDRAW_GBL dd, const SurfaceRecord* r, bool b
         NonLocalMemFree(dd, r->memoryHandle, r->memory);
 }
 
-// Board memory is the allocator's block whose address the record keeps (a non-local record's
-// handle is the runtime's heap number, which the allocator may use as a handle too).
-bool HoldsBoardMemory(const SurfaceRecord* r) {
-    return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
-}
-
 void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s) {
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
@@ -360,42 +353,7 @@ bool HasPixels(const DDHAL_CREATESURFACEDATA* d) {
 
 } // namespace
 
-// ---- memory ---------------------------------------------------------------------------------------
-
-namespace {
-void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
-} // namespace
-
-// The chip as this driver's memory waits for it.
-ChipRing BoardRing() { return ChipRing{gDD.registers, &gDD.shared->ringProgress}; }
-
-// What the chip is past comes back first; when the allocator has no room while memory
-// waits for the chip, the oldest waiting block is waited for and the allocation tried again.
-uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
-    WORD h = DMM_NO_HANDLE;
-    ChipAllocate(BoardRing(), gDD.waiting, [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; },
-                 &GiveToAllocator);
-    *handle = h;
-    return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
-}
-
-// Every block of board memory goes back through here, whoever drew with it (surfaces, Z
-// buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
-// buffer, hidden flip buffers): it waits until the chip is past the work handed over by now.
-void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    ChipGiveBackWhenPast(BoardRing(), gDD.waiting, handle, &GiveToAllocator);
-}
-
-void BoardMemReleaseKept() { ChipGiveBackPast(BoardRing(), gDD.waiting, &GiveToAllocator); }
-
-uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
-    record->memoryHandle = kNonLocalHeap;
-    return DDHAL32_VidMemAlloc(dd, kNonLocalHeap, size, 1);
-}
-
-void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address) {
-    DDHAL32_VidMemFree(dd, (int)heap, address);
-}
+// ---- records ---------------------------------------------------------------------------------------
 
 namespace {
 HRESULT AllocSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size,
@@ -480,8 +438,8 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
 }
 
 // The runtime frees the surface's objects whatever this answers: every path forgets the
-// surface, and memory the chip may still draw into is kept aside (BoardMemFree), so a chip
-// that never finishes costs the wait and changes no answer.
+// surface, and memory the chip may still draw into waits until the chip is past it
+// (BoardMemFree), so a chip that never finishes costs the wait and changes no answer.
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     FreeStagingBuffer();
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;
