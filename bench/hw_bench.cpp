@@ -34,17 +34,17 @@ public:
     Rig()
         : regs_(new uint32_t[0x10000 / 4]()), ring_(new uint8_t[kFirstBuffer + 4 * (kBufferSize + kSlack)]()),
           storage_(new uint8_t[sizeof(IcdContext)]()) {
-        for (uint32_t k = 0; k < 4; ++k) control_.bufferStart[k] = kFirstBuffer + k * (kBufferSize + kSlack);
-        control_.bufferSize = kBufferSize;
-        control_.writeOffset = kFirstBuffer;
-        control_.limitOffset = kFirstBuffer + kBufferSize;
+        for (uint32_t k = 0; k < 4; ++k) control_.control.bufferStart[k] = kFirstBuffer + k * (kBufferSize + kSlack);
+        control_.control.bufferSize = kBufferSize;
+        control_.control.writeOffset = kFirstBuffer;
+        control_.control.limitOffset = kFirstBuffer + kBufferSize;
         window_.clip.bounds = {0, 0, 640, 480};
         drawable_.window = &window_;
         drawable_.HWAccel = drawable_.HWDlp = 1;
         drawable_.registerBase = reinterpret_cast<uintptr_t>(regs_.get());
         drawable_.screenBase = reinterpret_cast<uintptr_t>(ring_.get());
         drawable_.memoryBase = drawable_.screenBase;
-        drawable_.dlpControl = &control_;
+        drawable_.dlpControl = &control_.control;
         DDContext* dd = DD();
         dd->drawable = &drawable_;
         dd->windowWidth = 640;
@@ -58,13 +58,13 @@ public:
     }
     DDContext* DD() { return &reinterpret_cast<IcdContext*>(storage_.get())->dd; }
     uint8_t* Ring() { return ring_.get(); }
-    const DlpControl& Control() const { return control_; }
+    const DlpControl& Control() const { return control_.control; }
 
 private:
     std::unique_ptr<uint32_t[]> regs_;
     std::unique_ptr<uint8_t[]> ring_;
     std::unique_ptr<uint8_t[]> storage_;
-    DlpControl control_{};
+    DlpRingRecord control_{};
     IcdWindow window_{};
     IcdDrawable drawable_{};
 };

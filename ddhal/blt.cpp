@@ -1,6 +1,7 @@
 // Blt, GetBltStatus and SetColorKey; the blit job, its dispatch, fills and 2D copies.
 #include "blt.h"
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "surface.h"
 

@@ -97,7 +97,7 @@ void FlipWait() { AwaitChip(gDD.registers, REG_FLIP_QUEUE, FlipWaitOver); }
 
 // The pending start (once the start register takes one), then the end offset.
 void GiveToChip(DlpControl& c, uint32_t w) {
-    DlpHandOver(gDD.registers, c.pendingStart, w);
+    DlpHandOver(gDD.registers, gDD.shared->ringProgress, c.pendingStart, w);
     c.pendingStart = 0;
 }
 

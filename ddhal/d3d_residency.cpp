@@ -2,13 +2,15 @@
 // made when it is bound, filled by the chip's bus master, and given up to other textures
 // when board memory runs out. The victim is chosen by the batch fence: REG_FENCE holds the
 // number of the last batch the chip finished, and each binding stamps its texture with the
-// context's batch number.
+// context's batch number. A copy given up goes back through the memory service, which hands
+// it on only once the chip is past the work handed over before it: an eviction waits for
+// nothing itself, and an allocation that needs the copy's room waits for that work alone.
 #include <algorithm>
 #include <iterator>
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
-#include "surface.h"
 
 namespace {
 
@@ -54,6 +56,9 @@ int MakeTextureResident(HalContext& c, HalTexture& t) {
     uint32_t handle = 0;
     uintptr_t address = 0;
     while (!(address = BoardMemAlloc(c.ddObject, t.copySize, &handle))) {
+        // While the chip is given up, a copy evicted now could not come back before it works
+        // again: every copy stays where it is.
+        if (ChipGivenUp()) return 0;
         HalTexture* victim = ChooseEvictionVictim(t.copySize);
         if (!victim) return 0; // drawn without a fresh copy; the next binding tries again
         EvictTexture(*victim);
@@ -82,8 +87,6 @@ int EvictTexture(HalTexture& t) {
 HalTexture* ChooseEvictionVictim(uint32_t size) {
     VictimSearch s{size, ReadReg(REG_FENCE), nullptr};
     HandleEnumerate(gDD.texturePool, &ConsiderVictim, reinterpret_cast<uintptr_t>(&s));
-    // Its last batch may still be running: the chip must be done before the memory goes.
-    if (s.victim && s.victim->lastUse + 1 >= s.fence) WaitEngineIdle();
     return s.victim;
 }
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
 #include "pools.h"
@@ -96,8 +97,9 @@ void PlaceInBlock(const DDRAWI_DDRAWSURFACE_LCL* s, uintptr_t address) {
 }
 
 // The hidden buffers behind a back buffer went with the old memory too: each takes new
-// memory of the back buffer's size when the back buffer got some. A buffer that cannot be
-// had leaves the set; without any, the set goes and flips show the back buffer at once.
+// memory of the back buffer's size when the back buffer got some, and the old blocks go
+// back. A buffer that cannot be had leaves the set; without any, the set goes and flips
+// show the back buffer at once.
 void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint32_t bytes) {
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
@@ -105,10 +107,20 @@ void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint3
     const uint32_t wanted = s->lpGbl->fpVidMem ? set->count : 0;
     for (uint32_t k = 0; k < wanted; ++k)
         if (const NewMemory m = TakeMemory(c, bytes); m.block) AddFlipBuffer(fresh, m.handle, m.address);
+    if (set->count >= 1) BoardMemFree(nullptr, set->handle1);
+    if (set->count >= 2) BoardMemFree(nullptr, set->handle2);
     *set = fresh;
     if (fresh.count) return;
     SharedFree(set);
     s->dwReserved1 = 0;
+}
+
+// The record's memory is now `block` (0: none). The block it held goes back: nothing
+// reaches it any more, and the allocator, which outlives modes, frees nothing by itself.
+void ReplaceRecordMemory(SurfaceRecord& r, uintptr_t block, uint32_t handle) {
+    if (HoldsBoardMemory(&r)) BoardMemFree(nullptr, r.memoryHandle);
+    r.memory = block;
+    r.memoryHandle = handle;
 }
 
 int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
@@ -123,14 +135,12 @@ int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
         // Flips carry records round the chain, so a back buffer may be destroyed with this one,
         // and an address here would be freed as a board block that never was one.
         g->fpVidMem = Shared().primaryAddress;
-        r->memory = 0;
-        r->memoryHandle = 0;
+        ReplaceRecordMemory(*r, 0, 0);
     } else if (caps & DDSCAPS_LOCALVIDMEM) {
-        // The mode change took the old memory with it; the contents are not copied.
+        // The surface's memory is new; the contents are not copied.
         const uint32_t bytes = MemoryBytes(s);
         const NewMemory m = TakeMemory(c, bytes);
-        r->memory = m.block;
-        r->memoryHandle = m.handle;
+        ReplaceRecordMemory(*r, m.block, m.handle);
         PlaceInBlock(s, m.address);
         ReplaceHiddenBuffers(c, s, bytes);
     }
@@ -151,12 +161,16 @@ void ReloadBoundLevels(const HalTexture& t, uint32_t handle) {
     owner->flags |= CTX_SEND_TEXTURE;
 }
 
-// The palette buffer went with the old mode too: the texture takes a new one. A context
-// drawing with it copies the palette into the new buffer and loads it from there before its
-// next draw, as binding does; without a buffer it loads none, never the old one.
+// The palette buffer went with the old mode too: the texture takes a new one, and the old
+// block goes back. A context drawing with it copies the palette into the new buffer and
+// loads it from there before its next draw, as binding does; without a buffer it loads
+// none, never the old one.
 void ReplacePaletteBuffer(HalTexture& t, uint32_t handle) {
+    const uint32_t oldHandle = t.paletteHandle;
+    const bool hadBuffer = t.paletteAddress != 0;
     t.paletteAddress = BoardMemAlloc(nullptr, kPaletteBytes, &t.paletteHandle);
     if (!t.paletteAddress) t.paletteHandle = 0;
+    if (hadBuffer) BoardMemFree(nullptr, oldHandle);
     t.paletteStamp = 0;
     HalContext* owner = BoundContext(t, handle);
     if (!owner) return;
@@ -167,7 +181,8 @@ void ReplacePaletteBuffer(HalTexture& t, uint32_t handle) {
 int InvalidateTexture(void* record, uint32_t handle, uintptr_t) {
     auto* t = static_cast<HalTexture*>(record);
     if (t->kind == TEXKIND_NONLOCAL) {
-        // The copy went with the old mode: forgotten, not freed.
+        // The copy goes with the old mode, and its block back to the allocator.
+        if (t->copyAddress) BoardMemFree(nullptr, t->copyHandle);
         std::fill(std::begin(t->levelOffset), std::end(t->levelOffset), 0);
         t->copyAddress = 0;
         t->copyHandle = 0;

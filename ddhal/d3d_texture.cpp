@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "boardmem.h"
 #include "d3d.h"
 #include "surface.h"
 

@@ -8,6 +8,7 @@
 
 #include "d3d_globals.h"
 #include "ddhal_regs.h"
+#include "drv/cardheap.h"
 #include "drv/dd_shared_data.h"
 #include "drv/vx4_ring.h"
 #include "win32/kernel.h"
@@ -87,6 +88,39 @@ inline constexpr uint32_t SCENE_NO_TWO_PASS = 0x2;
 inline constexpr uint32_t SCENE_AUTO_MIPS = 0x4;
 inline constexpr uint32_t SCENE_NO_SUPERSAMPLING = 0x8;
 
+// Board memory given back while work handed to the chip may still use it (BoardMemFree): the
+// allocator's blocks in the order they were given back, each with the fence it waits for.
+// The links are kept in a table indexed by the allocator's handle, so that every block the
+// allocator can hand out has its place: any number of blocks can wait, none is ever dropped,
+// and giving one back never allocates. The driver's data holds it, beside the blocks' owner,
+// so it outlives the processes (the last detach destroys the shared heap and the pools, not
+// this), and whoever asks for memory next gets back what the chip is past.
+struct BoardMemWaiting {
+    struct Entry {
+        uint16_t next; // the block given back after this one
+        ChipFence fence;
+    };
+    uint32_t count;
+    uint16_t oldest, newest;
+    Entry entries[DMM_NO_HANDLE]; // by handle; DMM_NO_HANDLE names no block
+
+    // The waiting list ChipAllocate and its helpers ask for (drv/vx4_ring.h).
+    bool Empty() const { return count == 0; }
+    void Push(uint32_t handle, ChipFence fence) {
+        const uint16_t h = (uint16_t)handle;
+        entries[h] = Entry{0, fence};
+        (count++ ? entries[newest].next : oldest) = h;
+        newest = h;
+    }
+    ChipFence OldestFence() const { return entries[oldest].fence; }
+    uint32_t PopOldest() {
+        const uint16_t h = oldest;
+        oldest = entries[h].next;
+        --count;
+        return h;
+    }
+};
+
 // ---- process-wide state ------------------------------------------------------------------------
 struct PoolDescriptor;
 
@@ -111,9 +145,6 @@ struct DdhalGlobals {
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
     ChipWatchRecord chipWatch;
-    // Board memory given back while the chip may still use it: allocator handles, freed
-    // once the chip is seen to have run everything it was given (BoardMemFree).
-    ChipKeptAside<uint32_t, 1024> keptAside;
 
     // Flips.
     uint32_t flipSequence;
@@ -136,6 +167,9 @@ struct DdhalGlobals {
     uint32_t displayStateRestored;
 
     D3dGlobals d3d;
+
+    // Board memory waiting for the chip before it goes back to the allocator.
+    BoardMemWaiting boardMemWaiting;
 };
 
 extern DdhalGlobals gDD;

@@ -85,7 +85,7 @@ void SetDisplayStartNow(uintptr_t address) {
 
 void ResetDisplayStart() {
     // A chip that never finishes does not keep the display on a surface that goes: what it
-    // may still draw there is kept aside by the surface's free, not handed on.
+    // may still draw there waits in the surface's free until the chip is past it.
     try {
         WaitEngineIdle();
     } catch (const ChipTimeout&) {

@@ -1,6 +1,7 @@
 // Handle pools on the shared heap.
 #include "pools.h"
 
+#include "boardmem.h"
 #include "d3d.h"
 
 #include <cstring>
@@ -183,6 +184,10 @@ BOOL ProcessAttach() {
         return FALSE;
     }
     gDD.attachCount = 1;
+    // Blocks the last process gave back while the chip still had work for them waited in the
+    // driver's data: what the chip is past now goes back to the allocator (no process runs a
+    // callback beside the first attach).
+    BoardMemGiveBackPast();
     return TRUE;
 }
 
@@ -191,8 +196,9 @@ BOOL ProcessDetach() {
     DestroyTexturePool();
     DestroyContextPool();
     DestroySurfacePool();
-    // The allocator outlives the driver: what the chip was done with goes back to it.
-    BoardMemReleaseKept();
+    // The allocator outlives the processes: what the chip is past goes back to it now, the
+    // rest waits in the driver's data for whoever asks next.
+    BoardMemGiveBackPast();
     DestroySharedHeap();
     return TRUE;
 }

@@ -5,15 +5,14 @@
 #include <algorithm>
 
 #include "blt.h"
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "d3d.h"
-#include "drv/cardheap.h"
 #include "flip.h"
 #include "pools.h"
 
 namespace {
 
-constexpr DWORD kDmmFlags = 0x112;
 constexpr uint64_t kQuarter = 4u << 20; // board memory rows may not cross these boundaries
 constexpr uint32_t kFlipReserve = 0x200000;
 
@@ -309,12 +308,6 @@ void FreeRecordMemory(LPDDRAWI_DIRECTDRAW_GBL dd, const SurfaceRecord* r, bool b
         NonLocalMemFree(dd, r->memoryHandle, r->memory);
 }
 
-// Board memory is the allocator's block whose address the record keeps (a non-local record's
-// handle is the runtime's heap number, which the allocator may use as a handle too).
-bool HoldsBoardMemory(const SurfaceRecord* r) {
-    return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
-}
-
 void FreeHiddenFlipBuffers(LPDDRAWI_DIRECTDRAW_GBL dd, DDRAWI_DDRAWSURFACE_LCL* s) {
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
@@ -360,41 +353,7 @@ bool HasPixels(const DDHAL_CREATESURFACEDATA* d) {
 
 } // namespace
 
-// ---- memory ---------------------------------------------------------------------------------------
-
-namespace {
-void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
-} // namespace
-
-// Memory kept aside comes back first once the chip has run everything; when the allocator
-// has no room while some is kept aside, the chip is waited for (by the rule of every wait)
-// and the allocation tried again.
-uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
-    gDD.keptAside.Release(gDD.registers, &GiveToAllocator);
-    WORD h = DMMAlloc(size, kDmmFlags, 0);
-    if (h == DMM_NO_HANDLE && gDD.keptAside.ReleaseAfterWait(gDD.registers, &GiveToAllocator))
-        h = DMMAlloc(size, kDmmFlags, 0);
-    *handle = h;
-    return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
-}
-
-// Every block of board memory goes back through here, whoever drew with it (surfaces, Z
-// buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
-// buffer, hidden flip buffers): while the chip may still read or write it, it is kept aside.
-void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    gDD.keptAside.GiveBack(gDD.registers, handle, &GiveToAllocator);
-}
-
-void BoardMemReleaseKept() { gDD.keptAside.Release(gDD.registers, &GiveToAllocator); }
-
-uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
-    record->memoryHandle = kNonLocalHeap;
-    return DDHAL32_VidMemAlloc(dd, kNonLocalHeap, size, 1);
-}
-
-void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address) {
-    DDHAL32_VidMemFree(dd, (int)heap, address);
-}
+// ---- records ---------------------------------------------------------------------------------------
 
 namespace {
 HRESULT AllocSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size,
@@ -479,8 +438,8 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d) {
 }
 
 // The runtime frees the surface's objects whatever this answers: every path forgets the
-// surface, and memory the chip may still draw into is kept aside (BoardMemFree), so a chip
-// that never finishes costs the wait and changes no answer.
+// surface, and memory the chip may still draw into waits until the chip is past it
+// (BoardMemFree), so a chip that never finishes costs the wait and changes no answer.
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     FreeStagingBuffer();
     DDRAWI_DDRAWSURFACE_LCL* s = d->lpDDSurface;

@@ -10,15 +10,6 @@ DWORD WINAPI CreateSurface(DDHAL_CREATESURFACEDATA* d);
 DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d);
 DWORD WINAPI GetAvailDriverMemory(DDHAL_GETAVAILDRIVERMEMORYDATA* d);
 
-// Board memory: the linear address, or 0 (the handle is then DMM_NO_HANDLE).
-uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, uint32_t* handle);
-// Gives a block back, or keeps it aside while the chip may still use it.
-void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t handle);
-// Gives back what is kept aside once the chip has run everything (a look, no wait).
-void BoardMemReleaseKept();
-// Non-local memory from the runtime's heap 1; sets the record's memory handle to it.
-uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record);
-void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address);
 // A zeroed surface record with `size` bytes of memory (none for 0); DD_OK, E_OUTOFMEMORY
 // (no handle) or DDERR_OUTOFVIDEOMEMORY (no memory; the handle is given back).
 HRESULT AllocLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle, SurfaceRecord** record, uint32_t size);

@@ -87,10 +87,7 @@ WINEXPORT BOOL WINAPI IcdSwapBuffers(SURFOBJ* surface, WNDOBJ* wo) {
     if (!d || !(d->pfd.dwFlags & PFD_DOUBLEBUFFER)) return FALSE;
     // A wait on the chip that runs out refuses the swap.
     try {
-        if (d->HWAccel && d->window) {
-            if (gHwBackend.swapBuffers(d->window, d)) return TRUE;
-            if (!AwaitChipBeforeCopy(d)) return FALSE;
-        }
+        if (d->HWAccel && d->window && gHwBackend.swapBuffers(d->window, d)) return TRUE;
         return EngineSwap(surface, wo, d);
     } catch (const ChipTimeout&) {
         return FALSE;

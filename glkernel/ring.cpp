@@ -28,6 +28,11 @@ ChipWatchRecord gChipWatch;
 
 ChipWatchRecord& ModuleChipWatch() { return gChipWatch; }
 
+ChipRing HwChipRing(const IcdDrawable* d) {
+    static DlpProgress noRing; // a drawable without a device hands nothing over
+    return ChipRing{d->registerBase, d->dlpControl ? &d->dlpControl->progress : &noRing};
+}
+
 void NtRingKick(NtDeviceRecord* device, uintptr_t registers) {
     NtRingDescriptor* r = device->currentRing;
     if (!r->reserved || !r->written) return;
@@ -39,7 +44,7 @@ void NtRingKick(NtDeviceRecord* device, uintptr_t registers) {
     OrderBeforeRegisters();
     // With no register block there is no chip.
     if (!registers) return;
-    DlpHandOver(registers, device->startPending ? r->startOffset : 0, r->endOffset);
+    DlpHandOver(registers, device->progress, device->startPending ? r->startOffset : 0, r->endOffset);
     device->startPending = 0;
 }
 
@@ -96,6 +101,8 @@ BOOL bFreeAllCHeap(NtDeviceRecord*) { return TRUE; }
 void HwDLPKick(IcdDrawable* d) {
     d->dlpPending = 0;
     NtRingKick(d->dlpControl, d->registerBase);
+    // The reservations of the drawable's runs may have kicked too: the last number covers them.
+    HwListsHandedOver(d);
 }
 
 void HwDLPNextBuffer(IcdDrawable* d) { NtRingSwitch(d->dlpControl, d->registerBase); }
@@ -107,7 +114,10 @@ void HwDLPMakeRoom(IcdDrawable* d) {
 
 void HwWaitEngineIdle(IcdDrawable* d) {
     d->dlpPending = 0;
-    if (d->dlpControl) NtRingDrain(d->dlpControl, d->registerBase);
+    if (!d->dlpControl) return;
+    NtRingKick(d->dlpControl, d->registerBase);
+    HwListsHandedOver(d);
+    NtRingDrain(d->dlpControl, d->registerBase);
 }
 
 // A wait gave the chip up: the packets of the current buffer that were never handed over
@@ -115,8 +125,8 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 // hands over half of this batch.
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
-    // What the chip was handed stays with it: the drawable is idle only once a wait sees it run.
-    d->engineBusy = 1;
+    // What the chip was handed stays with it, a run's own kicks included.
+    HwListsHandedOver(d);
     NtDeviceRecord* device = d->dlpControl;
     if (!device || !device->currentRing) return;
     NtRingDescriptor* r = device->currentRing;

@@ -27,29 +27,14 @@ bool TextureDeviceUsable(const IcdDrawable* d, const NtDeviceRecord* device) {
 
 uintptr_t BlockAddress(const NtMemoryBlock* block) { return DrvData.frameBuffer + block->offset; }
 
-// A block given back while the chip may still use it, with the id it had then.
-struct KeptBlock {
-    NtDeviceRecord* device;
-    NtMemoryBlock* block;
-    uint32_t id;
-};
-ChipKeptAside<KeptBlock, 2 * TX_SLOTS> gKeptAside;
-
-// Goes back through the free callback unless the driver has handed it on since (or the
-// device no longer lends memory).
-void FreeKept(const KeptBlock& k) {
-    if (DeviceUsable(k.device) && k.block->id == k.id) HwFreeMemory(k.device, k.block);
-}
-
-// Gives a block back, or keeps it aside while the chip may still draw into it or read it.
-void GiveBack(const IcdDrawable* d, NtDeviceRecord* device, NtMemoryBlock* block, uint32_t id) {
-    gKeptAside.GiveBack(d->registerBase, KeptBlock{device, block, id}, &FreeKept);
-}
+// Gives a block back through the free callback: the display driver keeps it until the chip
+// is past the work handed over before the free.
+void GiveBack(NtDeviceRecord* device, NtMemoryBlock* block) { HwFreeMemory(device, block); }
 
 // The chip may still read a block about to change hands: the ring drains when the drawable
 // uses it, else the 2D engine is waited for. A chip that never finishes is given up (the
-// ring keeps only what it was given) and the caller is not held: the block it frees is
-// kept aside until the chip is seen to have run everything (GiveBack).
+// ring keeps only what it was given) and the caller is not held: the driver keeps the block
+// it frees until the chip is past it.
 void WaitForChip(IcdDrawable* d, NtDeviceRecord* device) {
     if (!d->registerBase) return;
     try {
@@ -62,19 +47,8 @@ void WaitForChip(IcdDrawable* d, NtDeviceRecord* device) {
     }
 }
 
-// Asks the driver for `bytes` of off-screen memory. What the chip is done with goes back
-// first; when the driver has no room while memory is kept aside, the chip is waited for and
-// the request made once more.
-NtMemoryBlock* Allocate(const IcdDrawable* d, NtDeviceRecord* device, uint32_t bytes) {
-    gKeptAside.Release(d->registerBase, &FreeKept);
-    NtMemoryBlock* block = HwAllocateMemory(device, bytes);
-    if ((!block || !block->offset) && gKeptAside.ReleaseAfterWait(d->registerBase, &FreeKept))
-        block = HwAllocateMemory(device, bytes);
-    return block;
-}
-
 uint8_t* TakeBlock(IcdDrawable* d, IcdOffscreenBlock* place, NtMemoryBlock** keep, uint32_t bytes) {
-    NtMemoryBlock* block = Allocate(d, DrawableDevice(d), bytes);
+    NtMemoryBlock* block = HwAllocateMemory(DrawableDevice(d), bytes);
     if (!block || !block->offset) return nullptr;
     *keep = block;
     *place = IcdOffscreenBlock{bytes, 1, block->offset};
@@ -89,9 +63,9 @@ void ClearTextureBlock(IcdDrawable* d) {
 uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
 
 // Gives a slot's block back when the driver has not handed it on since, and empties the slot.
-void EmptySlot(const IcdDrawable* owner, TextureCacheSlot& slot, NtDeviceRecord* device, bool usable) {
+void EmptySlot(TextureCacheSlot& slot, NtDeviceRecord* device, bool usable) {
     if (slot.block && slot.offset && usable && slot.block->id == slot.blockId)
-        GiveBack(owner, device, slot.block, slot.blockId);
+        GiveBack(device, slot.block);
     slot = TextureCacheSlot{};
 }
 
@@ -130,8 +104,8 @@ void HwFreeBuffers(IcdDrawable* d) {
     NtDeviceRecord* device = DrawableDevice(d);
     if (DeviceUsable(device)) {
         WaitForChip(d, device);
-        if (NtMemoryBlock* b = d->flavour.backBlock) GiveBack(d, device, b, b->id);
-        if (NtMemoryBlock* b = d->flavour.depthBlock) GiveBack(d, device, b, b->id);
+        if (NtMemoryBlock* b = d->flavour.backBlock) GiveBack(device, b);
+        if (NtMemoryBlock* b = d->flavour.depthBlock) GiveBack(device, b);
     }
     d->flavour.backBlock = nullptr;
     d->flavour.depthBlock = nullptr;
@@ -144,7 +118,7 @@ uint32_t HwFreeTextures(IcdDrawable* d) {
     const bool usable = TextureDeviceUsable(d, device);
     WaitForChip(d, usable ? device : nullptr);
     for (uint32_t i = 1; i <= TX_SLOTS; ++i)
-        if (Tx[i].owner == d) EmptySlot(d, Tx[i], device, usable);
+        if (Tx[i].owner == d) EmptySlot(Tx[i], device, usable);
     ClearTextureBlock(d);
     return 0;
 }
@@ -162,12 +136,10 @@ uint32_t HwFreeAllIcdBuffers(NtDeviceRecord* device) {
         TextureCacheSlot& slot = Tx[i];
         if (!slot.owner) continue;
         const bool mine = DrawableDevice(slot.owner) == device && DeviceUsable(device);
-        EmptySlot(slot.owner, slot, device, mine);
+        EmptySlot(slot, device, mine);
     }
     return 0;
 }
-
-void HwForgetKeptAside() { gKeptAside.Forget(); }
 
 // ---- the texture cache, slot form of this build ---------------------------------------------------
 
@@ -198,13 +170,13 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* d, const HwTextureInfo& t, uint32_t
     if (victim.block && victim.owner && victim.serial) {
         WaitForChip(d, device);
         ClearTextureBlock(victim.owner);
-        EmptySlot(d, victim, device, true);
+        EmptySlot(victim, device, true);
     }
-    NtMemoryBlock* block = Allocate(d, device, size);
+    NtMemoryBlock* block = HwAllocateMemory(device, size);
     if (!block || !block->offset) {
         HwFreeTextures(d);
         index = NextSlot();
-        block = Allocate(d, device, size);
+        block = HwAllocateMemory(device, size);
         if (!block || !block->offset) {
             ClearTextureBlock(d);
             return 0;

@@ -37,8 +37,8 @@ struct HwBackendOps {
     DDContextProc abortBatch;
 
     // ---- the processor in board memory ------------------------------------------------------
-    // Waits until the chip has finished everything it was given for the drawable.
-    void (*flushPipeline)(IcdDrawable* drawable);
+    // Waits until the chip is past the work handed over for the drawable (chipWork).
+    void (*awaitDrawable)(IcdDrawable* drawable);
     // The screen pixel at screen position (x, y), read past the engine.
     uint32_t (*readPixel)(IcdDrawable* drawable, int32_t x, int32_t y);
 
@@ -64,28 +64,11 @@ struct HwBackendOps {
 // The back end of this build.
 extern const HwBackendOps gHwBackend;
 
-// Before the processor copies a back buffer the chip draws, once the chip's own copy
-// declined: waits for the chip whatever `engineBusy` says (the chip, run again by the next
-// user of the ring, may still draw the frame). False when the chip was given up: the copy
-// would show a frame it never finished.
-inline bool AwaitChipBeforeCopy(IcdDrawable* drawable) {
-    try {
-        gHwBackend.flushPipeline(drawable);
-    } catch (const ChipTimeout&) {
-        return false;
-    }
-    drawable->engineBusy = 0;
-    return true;
-}
-
 // The engine-busy rule: before the processor touches board memory for a drawable, wait
-// for the chip when it may still be drawing there. The test is inline: most accesses find
-// the engine idle. `engineBusy` stays set after a wait on the chip ran out (the chip keeps
+// until the chip is past the work handed over for it. The test is inline: most accesses
+// find it past. `engineBusy` stays set after a wait on the chip ran out (the chip keeps
 // what it was handed), so the next access waits again (for the grace while the chip is
 // given up) and a wait that runs out throws ChipTimeout, which the batch or swap answers.
 inline void WaitForEngineIfBusy(IcdDrawable* drawable) {
-    if (drawable && drawable->engineBusy) {
-        gHwBackend.flushPipeline(drawable);
-        drawable->engineBusy = 0;
-    }
+    if (drawable && drawable->engineBusy) gHwBackend.awaitDrawable(drawable);
 }

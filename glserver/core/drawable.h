@@ -69,9 +69,14 @@ struct IcdDrawable {
     uintptr_t registerBase;
     uintptr_t screenBase;
     uint32_t boardVariant;      // word 8
+    // 1 while work handed to the chip for the drawable (chipWork) has not been seen done:
+    // the processor touches the drawable's memory only once the chip is past it. Set by
+    // every hand-over of the drawable's work (the ring's kick, register-path work), cleared
+    // only by a look that sees the chip past it, never by a wait that gave up.
     uint32_t engineBusy;
     RingControl* dlpControl;
     uint32_t dlpPending;
+    ChipFence chipWork;         // the last work handed over for the drawable (drv/vx4_ring.h)
     DrawableFlavour flavour;    // what only one build keeps
 };
 

@@ -25,6 +25,7 @@
 #include "win32/gdi.h"
 #include "win32/kernel.h"
 
+struct ChipRing;
 struct IcdDrawable;
 struct IcdSurface;
 struct IcdWindow;
@@ -48,9 +49,11 @@ void HwDLPMakeRoom(IcdDrawable* d);
 void HwWaitEngineIdle(IcdDrawable* d);
 // After a wait on the chip ran out (ChipTimeout, drv/vx4_ring.h): drops what was written
 // and never handed over and clears the drawable's pending mark, leaving the ring record as
-// the chip was last given it; the drawable stays marked busy (engineBusy), since the chip
-// keeps what it was handed and may still draw it.
+// the chip was last given it. What the chip was handed stays with it: the drawable stays
+// busy until the chip is seen past its work.
 void HwRingReset(IcdDrawable* d);
+// The chip and the ring's hand-over numbers as the drawable reaches them.
+ChipRing HwChipRing(const IcdDrawable* d);
 
 // ---- video memory and the texture cache ---------------------------------------------------------
 // The block's linear address, or 0 (the block is then empty).
@@ -60,10 +63,6 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size);
 void HwFreeBuffers(IcdDrawable* drawable);
 // Waits for the engine and frees every cache slot the drawable owns; gives 0.
 uint32_t HwFreeTextures(IcdDrawable* drawable);
-// Blocks given back while the chip may still use them are kept aside until it is seen to
-// have run everything (drv/vx4_ring.h); this forgets them all unfreed, as at the library's
-// load.
-void HwForgetKeptAside();
 // The one process-wide lock of the cache and its words (hw/hwmem.h; recursive). It comes
 // after the hardware lock: a path that needs both takes the hardware lock first.
 void TextureCacheLock();

@@ -1,5 +1,5 @@
-// What every direct-register triangle emitter shares: the entry (drain a display list the
-// drawable still runs, mark the engine busy, the family's set-up stores), the vertex load
+// What every direct-register triangle emitter shares: the entry (the call is one piece of
+// register-path work, HwDirectWork; the family's set-up stores), the vertex load
 // (one store per field the family carries, in the order X, Y, Z, W, ARGB, FOG, S, T), the
 // primitive alpha of 16-bit destinations, and the walks of separate triangles and of the
 // rotating slots of strips and fans. A family (hwtri.cpp, hwfog.cpp, hwtex.cpp) names its
@@ -32,9 +32,8 @@ public:
     using L = typename F::L;
 
     Direct(DDContext* dd, Kind kind)
-        : Registers(dd->hw.regBlock), conv_(dd), alphaRef_(dd->hw.alphaRefWord), sixteen_(dd->colorBits == 16) {
-        HwDrainRing(dd->drawable);
-        dd->drawable->engineBusy = 1;
+        : Registers(dd->hw.regBlock), work_(dd->drawable), conv_(dd), alphaRef_(dd->hw.alphaRefWord),
+          sixteen_(dd->colorBits == 16) {
         F::Setup(*this, dd->hw, kind);
     }
 
@@ -61,6 +60,7 @@ public:
     void Draw() const { Write(REG_DRAW, 0); }
 
 private:
+    const HwDirectWork work_; // first: the ring drained before any write, the work numbered after all
     hwtri::VertexConverter conv_;
     uint32_t alphaRef_;
     bool sixteen_;

@@ -149,11 +149,11 @@ inline void PutFogs(Call& k, const EngineVertex& a, const EngineVertex& b, const
 }
 
 // ---- the walks ---------------------------------------------------------------------------------------
-// Entry: the drawable's flags, then the member's set-up packets.
+// Entry: the drawable's ring in use, then the member's set-up packets (the kick that hands
+// them over marks the drawable busy).
 template <class M>
 [[gnu::always_inline]] inline void Begin(Call& k) {
     k.d->dlpUsed = 1;
-    k.d->engineBusy = 1;
     M::Setup(k);
 }
 

@@ -156,7 +156,6 @@ DLP_TRIANGLE_FAMILY(FogGouraud, dlpfog::FogGouraudTriangles, dlpfog::FogGouraudS
 void HwDLPFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     IcdDrawable* d = dd->drawable;
     d->dlpUsed = 1;
-    d->engineBusy = 1;
     const hwtri::FogLine line(dd, u, v);
     dlpemit::Call k(dd, d);
     k.Reserve(2);

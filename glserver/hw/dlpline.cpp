@@ -88,12 +88,11 @@ public:
     }
 };
 
-// Entry of the batch members: the drawable's flags, then the line command with
+// Entry of the batch members: the drawable's ring in use, then the line command with
 // interpolated colour, the fragment operations (with the primitive-alpha bit for the
 // polylines at 16 bits per pixel) and the plane mask.
 void Begin(DDContext* dd, LineCall& k, bool polyline) {
     k.d->dlpUsed = 1;
-    k.d->engineBusy = 1;
     k.Reserve(2);
     uint32_t fragmentOps = dd->hw.fragmentOpsWord;
     if (polyline && k.sixteen) fragmentOps |= FRAG_PRIMITIVE_ALPHA;
@@ -368,7 +367,6 @@ void HwDLPRenderPolylineAA(DDContext* dd, uint32_t n, int32_t, void* g) {
 void HwDLPRenderTexturedLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
     dlpemit::Writer w(dd->drawable);
     w.d->dlpUsed = 1;
-    w.d->engineBusy = 1;
     const bool depth = (dd->enableFlags & ENABLE_DEPTH_TEST) != 0;
     const uint32_t cu = hwline::SoftwareColor(u), cv = hwline::SoftwareColor(v);
     w.Reserve(depth ? 10 : 9);

@@ -94,7 +94,6 @@ void Points(DDContext* dd, uint32_t groupCount, void* firstGroup) {
     constexpr uint32_t kPerPoint = Z ? 6 : 5;
     dlpemit::Writer w(dd->drawable);
     w.d->dlpUsed = 1;
-    w.d->engineBusy = 1;
     const hwline::PointGeometry geometry(dd);
     const bool sixteen = dd->colorBits == 16;
     const bool square = geometry.Size() != 1, flat = !Z && !square && !sixteen;

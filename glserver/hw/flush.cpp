@@ -4,9 +4,8 @@
 #include "drv/vx4_ring.h"
 #include "hw_ring.h"
 
-// The software procedures' wait for the engine before the processor touches board
-// memory: drain the ring when it was used, start a one-pixel 2D operation in the default
-// state and wait until the engine has finished it and everything before it.
+// Drain the ring when it was used, start a one-pixel 2D operation in the default state and
+// wait until the engine has finished it and everything before it.
 void HwFlushPipeline(IcdDrawable* d) {
     if (!d->registerBase) return; // no board description: no engine to wait for
     HwDrainRing(d);
@@ -18,14 +17,25 @@ void HwFlushPipeline(IcdDrawable* d) {
     HwWriteReg(regs, REG_2D_DST_XY, 0);
     AwaitClear(d->registerBase, REG_BUSY_COUNT, BUSY_COUNT_BUSY);
     AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
+    // The engine is idle: a look records it, and the drawable is past what it handed over.
+    const ChipRing ring = HwChipRing(d);
+    if (!ChipKnownPast(*ring.progress, d->chipWork)) ChipLookPast(ring);
+    if (ChipKnownPast(*ring.progress, d->chipWork)) d->engineBusy = 0;
 }
 
-// The drawable is marked idle once the chip is: a wait that runs out leaves it busy, with its
-// ring in use, so that the processor's next access waits for the chip again.
+// The drawable is idle once a look sees the chip past its work; a wait that runs out leaves
+// it busy, so that the processor's next access waits for the chip again.
+void HwAwaitDrawable(IcdDrawable* d) {
+    if (d->dlpPending) HwDLPKick(d);
+    AwaitChipPast(HwChipRing(d), d->chipWork);
+    d->engineBusy = 0;
+}
+
+// A wait that runs out leaves the ring in use.
 uint32_t HwDLPFlush(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
     HwWaitEngineIdle(d);
     d->dlpUsed = 0;
-    d->engineBusy = 0;
+    HwAwaitDrawable(d);
     return 1;
 }

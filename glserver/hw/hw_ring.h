@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "drawable.h"
+#include "drv/vx4_ring.h"
 #include "flavour_ring.h"
 #include "hw_regs.h"
 #include "flavour.h"
@@ -43,9 +44,37 @@ inline void HwDrainRing(IcdDrawable* d) {
         d->dlpUsed = 0;
     }
 }
-// The flush software procedures call before the processor touches board memory: drains
-// the ring when it was used and waits until the engine has finished.
+// A one-pixel 2D operation in the default state after draining the ring, and a wait until
+// the engine has finished it and everything before it: the batch's set-up and restore
+// in the direct form.
 void HwFlushPipeline(IcdDrawable* d);
+
+// ---- work handed over for the drawable ---------------------------------------------------------
+// Every hand-over of the drawable's work marks it (drv/vx4_ring.h: the chip is past this
+// work): the ring's kick after its lists, register-path work once its writes are made.
+inline void HwListsHandedOver(IcdDrawable* d) {
+    d->chipWork.list = ChipHanded(*HwChipRing(d).progress).list;
+    d->engineBusy = 1;
+}
+inline void HwDirectGiven(IcdDrawable* d) {
+    d->chipWork.direct = ChipDirectGiven(*HwChipRing(d).progress);
+    d->engineBusy = 1;
+}
+// Register-path work for the drawable, as one piece: the ring drained first (register
+// writes must not overtake packets), the work numbered when the writes are made.
+class HwDirectWork {
+public:
+    explicit HwDirectWork(IcdDrawable* d) : d_(d) { HwDrainRing(d); }
+    ~HwDirectWork() { HwDirectGiven(d_); }
+    HwDirectWork(const HwDirectWork&) = delete;
+    HwDirectWork& operator=(const HwDirectWork&) = delete;
+
+private:
+    IcdDrawable* d_;
+};
+// Before the processor touches the drawable's memory: hands over what is pending and waits
+// until the chip is past the drawable's work (throws ChipTimeout when it never is).
+void HwAwaitDrawable(IcdDrawable* d);
 // flushProc and finishProc of a display-list drawable in sync mode 1: drains the ring; 1.
 uint32_t HwDLPFlush(DDContext* dd);
 
@@ -81,7 +110,11 @@ inline void DlpPut(IcdDrawable* d, uint32_t header, uint32_t a, uint32_t b, uint
 class HwRegisterWriter {
 public:
     explicit HwRegisterWriter(IcdDrawable* d) : d_(d), regs_(HwRegBlock(d)), list_(d->HWDlp != 0) {}
-    ~HwRegisterWriter() { EndPacket(); }
+    // In the direct form what was written is register-path work once the writes are made.
+    ~HwRegisterWriter() {
+        EndPacket();
+        if (wrote_) HwDirectGiven(d_);
+    }
     HwRegisterWriter(const HwRegisterWriter&) = delete;
     HwRegisterWriter& operator=(const HwRegisterWriter&) = delete;
 
@@ -93,7 +126,10 @@ public:
         HwDLPReserve(d_, packets);
     }
     void Put(uint32_t reg, uint32_t value) {
-        if (!list_) return HwWriteReg(regs_, reg, value);
+        if (!list_) {
+            wrote_ = true;
+            return HwWriteReg(regs_, reg, value);
+        }
         reg_[count_] = reg;
         value_[count_] = value;
         if (++count_ == 3) EndPacket();
@@ -129,6 +165,7 @@ private:
     IcdDrawable* d_;
     uintptr_t regs_;
     bool list_;
+    bool wrote_ = false;
     uint32_t count_ = 0;
     uint32_t reg_[3] = {};
     uint32_t value_[3] = {};

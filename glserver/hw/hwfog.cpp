@@ -36,12 +36,7 @@ DIRECT_TRIANGLE_FAMILY(FogZGouraud, directfog::FogZGouraud)
 DIRECT_TRIANGLE_FAMILY(FogGouraud, directfog::FogGouraudNoZ)
 
 void HwFogRenderLine(DDContext* dd, IcdVertex* u, IcdVertex* v) {
-    IcdDrawable* d = dd->drawable;
-    if (d->dlpUsed == 1) {
-        HwWaitEngineIdle(d);
-        d->dlpUsed = 0;
-    }
-    d->engineBusy = 1;
+    const HwDirectWork work(dd->drawable);
     const hwtri::FogLine line(dd, u, v);
     const directemit::Registers r(dd->hw.regBlock);
     r.Write(REG_ALPHA_REF, line.alphaRef);

@@ -27,11 +27,13 @@ using hwline::WindowVertex;
 class Direct {
 public:
     explicit Direct(DDContext* dd)
-        : conv(dd), sixteen(dd->colorBits == 16), regs_(dd->hw.regBlock), alphaRef_(dd->hw.alphaRefWord) {
-        HwDrainRing(dd->drawable);
-        dd->drawable->engineBusy = 1;
-    }
+        : work_(dd->drawable), conv(dd), sixteen(dd->colorBits == 16), regs_(dd->hw.regBlock),
+          alphaRef_(dd->hw.alphaRefWord) {}
 
+private:
+    const HwDirectWork work_; // first: the ring drained before any write, the work numbered after all
+
+public:
     const hwline::LineConverter conv;
     const bool sixteen;
 

@@ -238,7 +238,6 @@ uint32_t HwPickTimeSetup(DDContext* dd) {
     IcdDrawable* d = dd->drawable;
     if (!d->registerBase) return 0; // no board description: no engine to load
     DDHardwareWords& hw = dd->hw;
-    d->engineBusy = 1;
     hw.regBlock = hw.vertexRegBlock = HwRegBlock(d);
 
     const HwDestination dest = HwDestinationOf(dd, d);
@@ -395,42 +394,42 @@ void HwRestoreAfterBuffer(DDContext* dd) {
     hw.regBlock = HwRegBlock(d);
     const DDRestoreWords& restore = hw.restoreWords;
     const uint32_t pitch = d->screenPitch;
-    HwRegisterWriter w(d);
-    w.Reserve(2);
-    w.Put(REG_ALPHA_REF, restore.alphaRef);
-    w.Put(REG_FRAGMENT_OPS, restore.fragmentOps);
-    w.Put(REG_DEST_FORMAT, hw.destFormatWord);
-    w.Put(REG_PLANE_MASK, restore.planeMask);
-    w.Put(REG_BATCH_WORD, restore.batchWord);
-    w.Put(REG_RENDER_MODE, restore.renderMode);
-    if constexpr (kFlavourNt) {
-        // The NT display driver keeps its own source and destination words.
-        w.Reserve(1);
-        w.Put(REG_2D_PARAM0, 0);
-    } else {
-        // The screen as destination and source, as the display driver draws.
+    {
+        HwRegisterWriter w(d);
         w.Reserve(2);
-        w.Put(REG_DEST_OFFSET, 0);
-        w.Put(REG_DEST_PITCH, pitch);
-        w.Put(REG_SRC_OFFSET, 0);
-        w.Put(REG_SRC_PITCH, pitch);
+        w.Put(REG_ALPHA_REF, restore.alphaRef);
+        w.Put(REG_FRAGMENT_OPS, restore.fragmentOps);
+        w.Put(REG_DEST_FORMAT, hw.destFormatWord);
+        w.Put(REG_PLANE_MASK, restore.planeMask);
+        w.Put(REG_BATCH_WORD, restore.batchWord);
+        w.Put(REG_RENDER_MODE, restore.renderMode);
+        if constexpr (kFlavourNt) {
+            // The NT display driver keeps its own source and destination words.
+            w.Reserve(1);
+            w.Put(REG_2D_PARAM0, 0);
+        } else {
+            // The screen as destination and source, as the display driver draws.
+            w.Reserve(2);
+            w.Put(REG_DEST_OFFSET, 0);
+            w.Put(REG_DEST_PITCH, pitch);
+            w.Put(REG_SRC_OFFSET, 0);
+            w.Put(REG_SRC_PITCH, pitch);
+            w.Put(REG_2D_PARAM0, 0);
+            w.Put(REG_2D_PARAM1, 0);
+        }
+        // A one-pixel 2D operation in the default state; the display list starts it twice.
+        w.Reserve(2);
+        w.Put(REG_FG_COLOR, 0);
+        w.Put(REG_CMD_2D, CMD_2D_DEFAULT);
         w.Put(REG_2D_PARAM0, 0);
-        w.Put(REG_2D_PARAM1, 0);
-    }
-    // A one-pixel 2D operation in the default state; the display list starts it twice.
-    w.Reserve(2);
-    w.Put(REG_FG_COLOR, 0);
-    w.Put(REG_CMD_2D, CMD_2D_DEFAULT);
-    w.Put(REG_2D_PARAM0, 0);
-    w.Put(REG_2D_SIZE, Pack2D(1, 1));
-    w.Put(REG_2D_DST_XY, 0);
-    if (w.DisplayList()) {
+        w.Put(REG_2D_SIZE, Pack2D(1, 1));
         w.Put(REG_2D_DST_XY, 0);
-        // The batch's packets may still run; the next direct access waits for them.
-        w.KickIfPending();
-    } else {
-        HwFlushPipeline(d);
+        // The batch's packets may still run: the drawable stays busy until the chip is past them.
+        if (w.DisplayList()) {
+            w.Put(REG_2D_DST_XY, 0);
+            w.KickIfPending();
+        }
     }
-    d->engineBusy = 0;
+    if (!d->HWDlp) HwFlushPipeline(d);
     LeaveHardwareCriticalSection(d);
 }

@@ -50,6 +50,7 @@ void DirectFill(DDContext* dd, const Fill& f) {
     HwWriteReg(regs, REG_DEST_OFFSET, destOffset);
     HwWriteReg(regs, REG_DEST_PITCH, destPitch);
     HwWriteReg(regs, REG_PRIM_CMD, primCmd);
+    HwDirectGiven(dd->drawable);
 }
 
 // The last packet of every display-list clear: the context's own destination and
@@ -277,9 +278,12 @@ void DisplayListSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
     if (d->dlpPending) HwDLPKick(d);
 }
 
-// The swap's work under the hardware lock.
+// The swap's work under the hardware lock. On a chip given up the frame may have lost what
+// a ring reset dropped: the copy waits (for the grace) until the chip is past the frame,
+// and the swap is refused while it stays stopped.
 uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d) {
     const SwapPlan plan = PlanSwap(window, d);
+    if (ChipGivenUp()) HwAwaitDrawable(d);
     if (d->HWDlp) {
         d->dlpUsed = 1;
         if (d->HWOptions & HWOPT_SWAP_MARKER) {
@@ -298,7 +302,6 @@ uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d) {
 
 uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
     if (!d->HWAccel) return 0;
-    d->engineBusy = 1;
     EnterHardwareCriticalSection(d);
     // A wait on the chip that runs out drops what the chip was never given and gives the
     // lock back; the swap is refused (the processor's copy would only wait for the same
@@ -324,7 +327,6 @@ uint32_t HwColorFillWord(const float* color, uint32_t colorBits) {
 }
 
 uint32_t HwClearFrontBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, const float* color) {
-    d->engineBusy = 1;
     const IcdWindow* window = d->window;
     const RECT& b = window->clip.bounds;
     const int32_t cl = window->clientRect.left, ct = window->clientRect.top;
@@ -365,14 +367,12 @@ uint32_t HwClearFrontBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, con
 uint32_t HwClearBackBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, const float* color) {
     // The fill covers the whole back buffer: with a scissor box the software clears.
     if (!ClipBoxCoversDrawable(dd)) return 0;
-    d->engineBusy = 1;
     return ClearBlock(dd, d, d->backBlock, d->backWidth, d->backHeight, HwColorFillWord(color, dd->colorBits), false);
 }
 
 uint32_t HwClearDepthBuffer(DDContext* dd, IcdDrawable* d, int32_t, int32_t, uint32_t value) {
     // The fill covers the whole depth buffer: with a scissor box the software clears.
     if (!ClipBoxCoversDrawable(dd)) return 0;
-    d->engineBusy = 1;
     const uint32_t word = dd->colorBits == 16 ? value + (value << 16) : value;
     return ClearBlock(dd, d, d->depthBlock, d->depthWidth, d->depthHeight, word, true);
 }

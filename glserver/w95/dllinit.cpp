@@ -53,7 +53,6 @@ BOOL GLInitializeProcess() {
     TlsSetValue(dwTlsIndex, nullptr);
     // A library loaded again starts with its data as built: nothing remembered of the chip.
     ModuleChipWatch() = ChipWatchRecord{};
-    HwForgetKeptAside();
     InitializeCriticalSection(&gEscapeLock);
     GLInitializeWindowList();
     ResolveHardwareLock();

@@ -90,12 +90,10 @@ BOOL DrvSetPixelFormat(const void* surfaceInfo, int32_t pixelFormat, HWND hwnd) 
 namespace {
 
 // The swap's work under the hardware lock: the chip's copy, or the processor's once the
-// chip has finished the frame (a chip given up answers 0).
+// chip is past the frame (a wait that gives the chip up throws ChipTimeout: the swap is
+// refused).
 BOOL SwapUnderLock(IcdWindow* window, IcdDrawable* drawable) {
-    if (drawable->HWAccel) {
-        if (gHwBackend.swapBuffers(window, drawable)) return TRUE;
-        if (!AwaitChipBeforeCopy(drawable)) return FALSE;
-    }
+    if (drawable->HWAccel && gHwBackend.swapBuffers(window, drawable)) return TRUE;
     WaitForEngineIfBusy(drawable);
     IcdSurface* back = EngLockSurface(drawable->backSurface);
     if (!back) return FALSE;

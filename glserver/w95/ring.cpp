@@ -22,6 +22,11 @@ ChipWatchRecord gChipWatch;
 
 ChipWatchRecord& ModuleChipWatch() { return gChipWatch; }
 
+ChipRing HwChipRing(const IcdDrawable* d) {
+    static DlpProgress noRing; // a drawable without a ring hands nothing over
+    return ChipRing{d->registerBase, d->dlpControl ? &DlpProgressOf(*d->dlpControl) : &noRing};
+}
+
 void HwDLPKick(IcdDrawable* d) {
     DlpControl* c = d->dlpControl;
     d->dlpPending = 0;
@@ -30,8 +35,9 @@ void HwDLPKick(IcdDrawable* d) {
     uint8_t* tail = DlpCursor(d);
     for (const DlpTailWord& w : kDlpEndOfList) StoreWord(tail + w.at, w.value);
     OrderBeforeRegisters();
-    DlpHandOver(d->registerBase, c->pendingStart, c->writeOffset);
+    DlpHandOver(d->registerBase, DlpProgressOf(*c), c->pendingStart, c->writeOffset);
     c->pendingStart = 0;
+    HwListsHandedOver(d);
 }
 
 void HwDLPNextBuffer(IcdDrawable* d) {
@@ -57,7 +63,7 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
-    // What the chip was handed stays with it: the drawable is idle only once a wait sees it run.
-    d->engineBusy = 1;
+    // What the chip was handed stays with it.
+    HwListsHandedOver(d);
     if (d->dlpControl) DlpDropUnhanded(*d->dlpControl);
 }

@@ -34,10 +34,11 @@ struct CacheGuard {
     CacheGuard& operator=(const CacheGuard&) = delete;
 };
 
-// Before board memory changes hands the engine must be done with it. A drawable that
-// never got a board description has no engine to wait for. A chip that never finishes is
-// given up (the ring keeps only what it was given) and the caller is not held: the memory
-// it frees is kept aside until the chip is seen to have run everything (GiveBack).
+// The engine waits before frees that the server has always made. A drawable that never got
+// a board description has no engine to wait for. A chip that never finishes is given up
+// (the ring keeps only what it was given) and the caller is not held: the display driver
+// keeps every block freed until the chip is past the work handed over before the free, so a
+// block goes back the moment it is given, whatever the chip does.
 //
 // The drawable's resize and free come outside batches, and the DirectDraw driver hands its
 // lists over through the same ring record under the hardware lock: the kick and the reset
@@ -56,47 +57,20 @@ void WaitForEngine(IcdDrawable* d) {
     }
 }
 
-void FreeBlock(HDC dc, const IcdOffscreenBlock* block) {
-    ExtEscape(dc, ESC_ICD_FREE_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
+void FreeBlock(HDC dc, const IcdOffscreenBlock& block) {
+    ExtEscape(dc, ESC_ICD_FREE_OFFSCREEN, sizeof block, reinterpret_cast<LPCSTR>(&block), 0, nullptr);
 }
 
-// Blocks given back while the chip may still draw into them or read them, the process's
-// own; the escape lock serialises every free and allocation.
-ChipKeptAside<IcdOffscreenBlock, 2 * TX_SLOTS> gKeptAside;
-
-// The display driver's free, through `dc`.
-auto FreeThrough(HDC dc) {
-    return [dc](const IcdOffscreenBlock& b) { FreeBlock(dc, &b); };
-}
-
-// Gives a block back to the display driver, or keeps it aside while the chip may use it.
-void GiveBack(const IcdDrawable* d, HDC dc, const IcdOffscreenBlock& block) {
-    gKeptAside.GiveBack(d->registerBase, block, FreeThrough(dc));
-}
-
-// Before an allocation, what the chip is done with goes back to the display driver.
-void ReleaseKept(const IcdDrawable* d, HDC dc) { gKeptAside.Release(d->registerBase, FreeThrough(dc)); }
-
-// Asks the display driver for `size` bytes of off-screen memory; handle -1: none. What the
-// chip is done with goes back first; when the driver has no room while memory is kept
-// aside, the chip is waited for under the hardware lock (so that no other writer feeds it
-// meanwhile) and the request made once more.
-void AllocBlock(IcdDrawable* d, HDC dc, IcdOffscreenBlock* block, uint32_t size) {
-    const auto ask = [dc, block, size] {
-        block->size = size;
-        ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
-                  reinterpret_cast<LPSTR>(block));
-    };
-    ReleaseKept(d, dc);
-    ask();
-    if (block->handle != -1) return;
-    HardwareLockHold lock(d);
-    if (gKeptAside.ReleaseAfterWait(d->registerBase, FreeThrough(dc))) ask();
+// Asks the display driver for `size` bytes of off-screen memory; handle -1: none.
+void AllocBlock(HDC dc, IcdOffscreenBlock* block, uint32_t size) {
+    block->size = size;
+    ExtEscape(dc, ESC_ICD_ALLOC_OFFSCREEN, sizeof *block, reinterpret_cast<LPCSTR>(block), sizeof *block,
+              reinterpret_cast<LPSTR>(block));
 }
 
 uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
     if (HDC dc = GetDC(0)) {
-        AllocBlock(d, dc, block, size);
+        AllocBlock(dc, block, size);
         ReleaseDC(0, dc);
         if (block->handle != -1) return reinterpret_cast<uint8_t*>(d->memoryBase + block->offset);
     }
@@ -108,8 +82,6 @@ uint8_t* GetBlock(IcdDrawable* d, IcdOffscreenBlock* block, uint32_t size) {
 uint32_t NextSlot() { return CurrentTexture >= TX_SLOTS ? 1 : CurrentTexture + 1; }
 
 } // namespace
-
-void HwForgetKeptAside() { gKeptAside.Forget(); }
 
 void TextureCacheLock() {
     PlatLockTaking(kLockRankUnderWin16, &CacheMutex());
@@ -131,8 +103,8 @@ void HwFreeBuffers(IcdDrawable* drawable) {
     HDC dc = GetDC(0);
     WaitForEngine(drawable);
     if (dc) {
-        if (drawable->backBlock.handle) GiveBack(drawable, dc, drawable->backBlock);
-        if (drawable->depthBlock.handle) GiveBack(drawable, dc, drawable->depthBlock);
+        if (drawable->backBlock.handle) FreeBlock(dc, drawable->backBlock);
+        if (drawable->depthBlock.handle) FreeBlock(dc, drawable->depthBlock);
         ReleaseDC(0, dc);
     }
     drawable->backBlock.handle = 0;
@@ -158,7 +130,7 @@ uint32_t HwFreeTextures(IcdDrawable* drawable) {
         drawable->textureBlock.offset = 0;
     }
     if (dc) {
-        for (const IcdOffscreenBlock& block : blocks) GiveBack(drawable, dc, block);
+        for (const IcdOffscreenBlock& block : blocks) FreeBlock(dc, block);
         ReleaseDC(0, dc);
     }
     return 0;
@@ -204,15 +176,14 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, u
         victim.owner->textureBlock.handle = 0;
         victim.owner->textureBlock.offset = 0;
         WaitForEngine(drawable);
-        const IcdOffscreenBlock freed{victim.size, victim.handle, victim.offset};
-        GiveBack(drawable, dc, freed);
+        FreeBlock(dc, IcdOffscreenBlock{victim.size, victim.handle, victim.offset});
         victim = TextureCacheSlot{};
     }
-    AllocBlock(drawable, dc, &block, size);
+    AllocBlock(dc, &block, size);
     if (block.handle == -1) {
         HwFreeTextures(drawable);
         index = NextSlot();
-        AllocBlock(drawable, dc, &block, size);
+        AllocBlock(dc, &block, size);
     }
     ReleaseDC(0, dc);
     if (block.handle == -1) {

@@ -30,8 +30,11 @@ int CapsHook(void* ctx, int index) {
     }
 }
 
+// GDI is about to draw on the screen or read it.
 BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
-    *out = static_cast<const DisplayDriver*>(ctx)->Screen();
+    auto* driver = static_cast<DisplayDriver*>(ctx);
+    driver->AwaitEngineForScreen();
+    *out = driver->Screen();
     return TRUE;
 }
 
@@ -66,6 +69,16 @@ bool OutputFits(const EscapeCall& c, size_t bytes) {
 
 } // namespace
 
+} // namespace sim
+
+// What the driver's own waits remember of the chip.
+namespace {
+ChipWatchRecord gDisplayChipWatch;
+}
+ChipWatchRecord& ModuleChipWatch() { return gDisplayChipWatch; }
+
+namespace sim {
+
 ChipLock::ChipLock() { PlatEnterWin16Lock(); }
 ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
 
@@ -81,10 +94,14 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
     handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
     handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
 
+    // The driver's own waits: the longest list a writer of its ring hands over.
+    ModuleChipWatch() = ChipWatchRecord{};
+    ChipWaitKnowList(DlpLongestList(board_.RingBufferSize()));
+
     // The ring record: offsets count from the screen's first pixel.
     const uint32_t screen = board_.ScreenOffset();
-    DlpControl& ring = ownRing_;
-    ring = DlpControl{};
+    ownRing_ = DlpRingRecord{};
+    DlpControl& ring = ownRing_.control;
     ring.bufferSize = board_.RingBufferSize();
     for (int k = 0; k < 4; ++k) ring.bufferStart[k] = board_.RingBufferOffset(k) - screen;
     ring.currentBuffer = 0;
@@ -104,8 +121,11 @@ DisplayDriver::~DisplayDriver() = default;
 
 void DisplayDriver::MoveRingControl(DlpControl* to) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!to) to = &ownRing_;
-    if (to != ring_) *to = *ring_;
+    if (!to) to = &ownRing_.control;
+    if (to != ring_) {
+        *to = *ring_;
+        DlpProgressOf(*to) = DlpProgressOf(*ring_);
+    }
     ring_ = to;
 }
 
@@ -265,6 +285,23 @@ int DisplayDriver::QueryEscSupport(const EscapeCall& c) {
     return Supported(asked) ? 1 : 0;
 }
 
+// ---- off-screen memory ----------------------------------------------------------------------
+
+ChipRing DisplayDriver::Chip() const { return ChipRing{board_.RegisterBase(), &DlpProgressOf(*ring_)}; }
+
+// First fit over the heap, in offset order; a block that waits for the chip is not free yet.
+bool DisplayDriver::PlaceOffscreen(uint32_t size, uint32_t* offset) const {
+    const uint64_t heapEnd = uint64_t(board_.HeapOffset()) + board_.HeapCapacity();
+    uint64_t cursor = AlignUp(board_.HeapOffset(), cfg_.offscreenAlignment);
+    for (const auto& [off, b] : blocks_) {
+        if (off >= cursor && off - cursor >= size) break;
+        cursor = AlignUp(uint64_t(off) + b.size, cfg_.offscreenAlignment);
+    }
+    if (cursor > heapEnd || heapEnd - cursor < size) return false;
+    *offset = uint32_t(cursor);
+    return true;
+}
+
 int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock)) || !OutputFits(c, sizeof(IcdOffscreenBlock))) {
@@ -274,26 +311,13 @@ int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
     IcdOffscreenBlock blk;
     std::memcpy(&blk, c.in, sizeof blk);
 
-    bool fail = failAllocationIn_ && --failAllocationIn_ == 0;
+    const bool fail = failAllocationIn_ && --failAllocationIn_ == 0;
+    const uint64_t size = AlignUp(blk.size ? blk.size : 1, cfg_.offscreenAlignment);
     uint32_t offset = 0;
-    uint64_t size = AlignUp(blk.size ? blk.size : 1, cfg_.offscreenAlignment);
-    if (!fail) {
-        // First fit over the heap, in offset order.
-        const uint64_t heapEnd = uint64_t(board_.HeapOffset()) + board_.HeapCapacity();
-        uint64_t cursor = AlignUp(board_.HeapOffset(), cfg_.offscreenAlignment);
-        bool found = false;
-        for (const auto& [off, b] : blocks_) {
-            if (off >= cursor && off - cursor >= size) {
-                found = true;
-                break;
-            }
-            cursor = AlignUp(uint64_t(off) + b.size, cfg_.offscreenAlignment);
-        }
-        if (!found) found = cursor <= heapEnd && heapEnd - cursor >= size;
-        fail = !found;
-        offset = uint32_t(cursor);
-    }
-    if (fail) {
+    const bool placed = !fail && size <= UINT32_MAX &&
+                        ChipAllocate(Chip(), waiting_, [&] { return PlaceOffscreen(uint32_t(size), &offset); },
+                                     [this](uint32_t off) { GiveOffscreenBack(off); });
+    if (!placed) {
         blk.handle = -1;
         blk.offset = 0;
     } else {
@@ -305,6 +329,8 @@ int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
     return 1;
 }
 
+// The block is the server's no more (its handle is gone at once); its memory waits until the
+// chip is past the work handed over by now.
 int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock))) {
@@ -313,10 +339,11 @@ int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
     }
     IcdOffscreenBlock blk;
     std::memcpy(&blk, c.in, sizeof blk);
-    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-        if (it->second.handle == blk.handle) {
-            blocks_.erase(it);
+    for (auto& [off, b] : blocks_) {
+        if (b.handle == blk.handle && b.handle != kWaitingHandle) {
+            b.handle = kWaitingHandle;
             freedHandles_.insert(blk.handle);
+            ChipGiveBackWhenPast(Chip(), waiting_, off, [this](uint32_t o) { GiveOffscreenBack(o); });
             return 1;
         }
     }
@@ -325,6 +352,16 @@ int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
     else
         Error(Format("ESC_ICD_FREE_OFFSCREEN: unknown handle %d (offset 0x%X)", blk.handle, int(blk.offset)));
     return 0;
+}
+
+void DisplayDriver::ReclaimOffscreen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ChipGiveBackPast(Chip(), waiting_, [this](uint32_t off) { GiveOffscreenBack(off); });
+}
+
+void DisplayDriver::AwaitEngineForScreen() {
+    const ChipRing chip = Chip();
+    WaitForChipPast(chip, ChipHanded(*chip.progress));
 }
 
 int DisplayDriver::GetBoardInfo(const EscapeCall& c) {
@@ -387,7 +424,8 @@ DisplaySurface DisplayDriver::Screen() const {
 std::vector<OffscreenAllocation> DisplayDriver::OffscreenBlocks() const {
     std::lock_guard<std::mutex> lock(mu_);
     std::vector<OffscreenAllocation> out;
-    for (const auto& [off, b] : blocks_) out.push_back(b);
+    for (const auto& [off, b] : blocks_)
+        if (b.handle != kWaitingHandle) out.push_back(b);
     return out;
 }
 
@@ -396,6 +434,14 @@ uint32_t DisplayDriver::OffscreenFreeBytes() const {
     uint64_t used = 0;
     for (const auto& [off, b] : blocks_) used += b.size;
     return uint32_t(board_.HeapCapacity() - used);
+}
+
+uint32_t DisplayDriver::OffscreenWaitingBytes() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    uint64_t waiting = 0;
+    for (const auto& [off, b] : blocks_)
+        if (b.handle == kWaitingHandle) waiting += b.size;
+    return uint32_t(waiting);
 }
 
 } // namespace sim

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drv/icd_escapes.h"
+#include "drv/vx4_ring.h"
 #include "plat/display.h"
 #include "win32/dci.h"
 #include "vx4/board.h"
@@ -63,8 +64,11 @@ int PutValue(const EscapeCall& c, const T& value) {
     return 1;
 }
 
+// The handle of a freed block that waits until the chip is past it.
+inline constexpr int32_t kWaitingHandle = -1;
+
 struct OffscreenAllocation {
-    int32_t handle;
+    int32_t handle; // kWaitingHandle while it waits for the chip
     uint32_t offset; // board offset
     uint32_t size;   // bytes reserved (the request rounded up to the alignment)
 };
@@ -115,8 +119,19 @@ public:
     void FailAllocation(unsigned nth);
 
     // ---- off-screen memory --------------------------------------------------------------
+    // A block freed waits until the chip is past the work handed over before the free (the
+    // ring's hand-over numbers, drv/vx4_ring.h); every allocation and free first gives back
+    // what the chip is past, and an allocation that finds no room waits for the oldest.
     std::vector<OffscreenAllocation> OffscreenBlocks() const; // live blocks by offset
-    uint32_t OffscreenFreeBytes() const;
+    uint32_t OffscreenFreeBytes() const;  // neither live nor waiting
+    uint32_t OffscreenWaitingBytes() const;
+    // The look an allocation makes: gives back the blocks the chip is past.
+    void ReclaimOffscreen();
+
+    // Before the processor draws on the screen (GDI), the driver waits until the chip is
+    // past the work handed over so far, as the board's driver serialises its own drawing
+    // with the engine; a chip that shows no work for the wait's bound is drawn over.
+    void AwaitEngineForScreen();
     // Misuse the driver noticed (double free, unknown handle, short payloads ...).
     std::vector<std::string> Errors() const;
     void ClearErrors();
@@ -130,9 +145,10 @@ public:
 
     // ---- the display-list ring record -----------------------------------------------------
     DlpControl* RingControl() { return ring_; }
-    // Moves the record to `to` (the DirectDraw half of the driver keeps it inside the block
-    // it shares with the DirectDraw driver); ESC_ICD_GET_DLP_CONTROL answers the new place.
-    // nullptr moves it back into the driver.
+    // Moves the record, with the hand-over numbers that follow it (DlpRingRecord), to `to`
+    // (the DirectDraw half of the driver keeps it inside the block it shares with the
+    // DirectDraw driver); ESC_ICD_GET_DLP_CONTROL answers the new place. nullptr moves it
+    // back into the driver.
     void MoveRingControl(DlpControl* to);
 
 private:
@@ -142,12 +158,15 @@ private:
     int GetBoardInfo(const EscapeCall& c);
     int GetDlpControl(const EscapeCall& c);
     void Error(std::string message);
+    ChipRing Chip() const;
+    bool PlaceOffscreen(uint32_t size, uint32_t* offset) const;
+    void GiveOffscreenBack(uint32_t offset) { blocks_.erase(offset); }
 
     Board& board_;
     DisplayConfig cfg_;
     DisplayDriverHooks hooks_;
-    alignas(16) DlpControl ownRing_;
-    DlpControl* ring_ = &ownRing_;
+    alignas(16) DlpRingRecord ownRing_;
+    DlpControl* ring_ = &ownRing_.control;
 
     mutable std::mutex mu_;
     std::map<int, EscapeHandler> handlers_;
@@ -156,7 +175,8 @@ private:
     bool failBoardInfo_ = false;
     bool failDlpControl_ = false;
     unsigned failAllocationIn_ = 0;
-    std::map<uint32_t, OffscreenAllocation> blocks_; // by offset
+    std::map<uint32_t, OffscreenAllocation> blocks_; // by offset, live and waiting
+    ChipWaitingFifo<uint32_t> waiting_;             // offsets of freed blocks the chip may still use
     std::set<int32_t> freedHandles_;
     int32_t nextHandle_ = 0x101;
 };

@@ -9,6 +9,14 @@
 
 #include "plat/nteng.h"
 
+// What the driver's own waits remember of the chip. Where the server's objects are linked
+// into the same program (the NT build's tests), the driver and the server it loaded share
+// the server's record.
+namespace {
+ChipWatchRecord gNtDriverChipWatch;
+}
+__attribute__((weak)) ChipWatchRecord& ModuleChipWatch() { return gNtDriverChipWatch; }
+
 namespace sim {
 
 // ---- client memory --------------------------------------------------------------------------------
@@ -126,11 +134,38 @@ void NtDisplayDriver::placeWindow(HWND window, const RECTL& client, const std::v
 
 void NtDisplayDriver::destroyWindow(HWND window) { PlatNtDestroyWindow(window); }
 
-size_t NtDisplayDriver::liveBlocks() const { return blocks_.size(); }
+size_t NtDisplayDriver::liveBlocks() const { return blocks_.size() - waiting_.Size(); }
+
+ChipRing NtDisplayDriver::chip() const { return ChipRing{board_.RegisterBase(), &device_->progress}; }
+
+void NtDisplayDriver::reclaim() {
+    ChipGiveBackPast(chip(), waiting_, [this](uint32_t offset) { giveBack(offset); });
+}
 
 void NtDisplayDriver::reassign(NtMemoryBlock* block) { block->id = nextId_++; }
 
-// First fit over the board's off-screen heap, 16-byte aligned.
+// First fit over the board's off-screen heap, 16-byte aligned; blocks that wait for the chip
+// are not free yet.
+NtMemoryBlock* NtDisplayDriver::place(uint32_t bytes) {
+    const uint32_t size = (bytes + 15) & ~15u;
+    uint32_t at = board_.HeapOffset();
+    const uint64_t end = (uint64_t)board_.HeapOffset() + board_.HeapCapacity();
+    for (const auto& [offset, block] : blocks_) {
+        if ((uint64_t)at + size <= offset) break;
+        at = std::max(at, offset + ((block->driverWords[0] + 15) & ~15u));
+    }
+    if (!size || (uint64_t)at + size > end) return nullptr;
+    auto block = std::make_unique<NtMemoryBlock>();
+    block->driverWords[0] = size;
+    block->offset = at;
+    block->id = nextId_++;
+    NtMemoryBlock* raw = block.get();
+    blocks_[at] = std::move(block);
+    return raw;
+}
+
+// What the chip is past comes back first; with no room, the oldest block waiting for the
+// chip is waited for (drv/vx4_ring.h) and the allocation made again.
 NtMemoryBlock* WINAPI NtDisplayDriver::Allocate(NtDeviceRecord*, uint32_t bytes) {
     NtDisplayDriver* d = gDriver;
     if (!d) return nullptr;
@@ -139,29 +174,21 @@ NtMemoryBlock* WINAPI NtDisplayDriver::Allocate(NtDeviceRecord*, uint32_t bytes)
         --d->failAllocations_;
         return nullptr;
     }
-    const uint32_t size = (bytes + 15) & ~15u;
-    uint32_t at = d->board_.HeapOffset();
-    const uint64_t end = (uint64_t)d->board_.HeapOffset() + d->board_.HeapCapacity();
-    for (const auto& [offset, block] : d->blocks_) {
-        if ((uint64_t)at + size <= offset) break;
-        at = std::max(at, offset + ((block->driverWords[0] + 15) & ~15u));
-    }
-    if (!size || (uint64_t)at + size > end) return nullptr;
-    auto block = std::make_unique<NtMemoryBlock>();
-    block->driverWords[0] = size;
-    block->offset = at;
-    block->id = d->nextId_++;
-    NtMemoryBlock* raw = block.get();
-    d->blocks_[at] = std::move(block);
-    return raw;
+    NtMemoryBlock* got = nullptr;
+    ChipAllocate(d->chip(), d->waiting_, [&] { return (got = d->place(bytes)) != nullptr; },
+                 [d](uint32_t offset) { d->giveBack(offset); });
+    return got;
 }
 
+// A block given back waits until the chip is past the work handed over by now: a chip that
+// runs late never draws into the block's next owner.
 uint32_t WINAPI NtDisplayDriver::Free(NtDeviceRecord*, NtMemoryBlock* block) {
     NtDisplayDriver* d = gDriver;
     if (!d || !block) return 0;
     auto it = d->blocks_.find(block->offset);
-    if (it == d->blocks_.end() || it->second.get() != block) return 0;
-    d->blocks_.erase(it);
+    if (it == d->blocks_.end() || it->second.get() != block || block->driverWords[1]) return 0;
+    block->driverWords[1] = 1; // waiting
+    ChipGiveBackWhenPast(d->chip(), d->waiting_, block->offset, [d](uint32_t offset) { d->giveBack(offset); });
     return 1;
 }
 

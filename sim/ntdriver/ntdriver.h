@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drv/nt_icd.h"
+#include "drv/vx4_ring.h"
 #include "icdclient/icdclient.h"
 #include "ntdriver/client_memory.h"
 #include "vx4/board.h"
@@ -68,6 +69,10 @@ public:
 
     // Off-screen blocks lent and not given back, and the sizes asked for.
     size_t liveBlocks() const;
+    // Blocks given back that wait until the chip is past the work handed over before them;
+    // and the look that gives back those it is past (every allocation and free makes one).
+    size_t waitingBlocks() const { return waiting_.Size(); }
+    void reclaim();
     const std::vector<uint32_t>& requests() const { return requests_; }
     // The next `n` allocations fail (0) or give a block at offset 0.
     void failAllocations(uint32_t n) { failAllocations_ = n; }
@@ -77,6 +82,9 @@ public:
 private:
     static NtMemoryBlock* WINAPI Allocate(NtDeviceRecord* device, uint32_t bytes);
     static uint32_t WINAPI Free(NtDeviceRecord* device, NtMemoryBlock* block);
+    ChipRing chip() const;
+    NtMemoryBlock* place(uint32_t bytes);
+    void giveBack(uint32_t offset) { blocks_.erase(offset); }
 
     Board& board_;
     NtIcdExports icd_;
@@ -85,7 +93,8 @@ private:
     SURFOBJ* screen_ = nullptr;
     NtModeRecord mode_{};
     XLATEOBJ* xlate_ = nullptr;
-    std::map<uint32_t, std::unique_ptr<NtMemoryBlock>> blocks_; // by offset
+    std::map<uint32_t, std::unique_ptr<NtMemoryBlock>> blocks_; // by offset, lent and waiting
+    ChipWaitingFifo<uint32_t> waiting_; // offsets of blocks given back while the chip may use them
     std::vector<uint32_t> requests_;
     uint32_t failAllocations_ = 0;
     uint32_t nextId_ = 1;

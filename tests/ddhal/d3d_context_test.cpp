@@ -224,15 +224,18 @@ TEST(ContextDestroy, AHandleNotInUseIsReportedAndChangesNothing) {
 
 // The runtime forgets a context whatever ContextDestroy answers. On a hung chip the wait for
 // the engine runs out and the call answers the error, but the context goes all the same,
-// with its textures and its supersampled buffers; their memory, which the chip may still
-// use, goes back once the chip has run again.
+// with its textures and its supersampled buffers; their memory, which a draw the chip holds
+// still uses, goes back once the chip has run again.
 TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
     D3dRig rig(SmallRing());
     const ULONG_PTR h = rig.Context(rig.Target());
     const DWORD t = rig.TextureOf(h, rig.Texture(16, 16, &kPal8).at(0));
-    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1)}).Ok());
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_ANTIALIAS, 1), State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
     ASSERT_NE(rig.Ctx(h).ssColorAddress, 0u);
+    ringtest::Stop(rig.board()); // hung
+    const std::vector<D3DTLVERTEX> triangle = {Vertex(10, 10), Vertex(20, 10), Vertex(10, 20)};
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, triangle.data(), 3).Ok()) << "held by the chip";
     const std::set<WORD> withSurfaces = [&] {
         std::set<WORD> live = LiveBlocks();
         for (uintptr_t a : {rig.Ctx(h).ssColorAddress, rig.Ctx(h).ssDepthAddress, rig.Tex(t).paletteAddress})
@@ -240,12 +243,11 @@ TEST(ContextDestroy, OnAHungChipTheContextGoesAllTheSame) {
                 if (b.offset + rig.data().boardBase == a) live.erase(b.handle);
         return live;
     }();
-    rig.Hang();
     EXPECT_EQ(rig.rt->ContextDestroy(h).result, DDERR_GENERIC);
     EXPECT_EQ(LookupContext(h), nullptr);
     EXPECT_EQ(LookupTexture(t), nullptr);
     EXPECT_EQ(gDD.d3d.liveContexts, 0u);
-    EXPECT_NE(LiveBlocks(), withSurfaces) << "kept aside while the chip may still use them";
+    EXPECT_NE(LiveBlocks(), withSurfaces) << "waiting while the chip may still use them";
     rig.Resume();
     rig.AllocateOnce();
     EXPECT_EQ(LiveBlocks(), withSurfaces) << "its buffers and the palette went back";

@@ -1,5 +1,6 @@
 // Texture residency: non-local textures copied into board memory by the bus master when
 // they are bound, and the choice of the copy to give up when board memory runs out.
+#include "boardmem.h"
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
 
@@ -21,6 +22,10 @@ Resident BindNew(D3dRig& rig, ULONG_PTR context, DWORD size) {
     if (!rig.States(context, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok()) throw std::runtime_error("bind");
     return {s, t};
 }
+
+// A triangle that reads the texture bound.
+const std::vector<D3DTLVERTEX> kTriangle = {Vertex(10, 10, 0.5f, 0, 0), Vertex(20, 10, 0.5f, 1, 0),
+                                            Vertex(10, 20, 0.5f, 0, 1)};
 
 TEST(Residency, BindingCopiesTheTexelsWithTheBusMaster) {
     D3dRig rig(NonLocal());
@@ -73,21 +78,54 @@ TEST(Residency, TheVictimIsTheLatestUsedOfThoseTheChipFinishedWithLongAgo) {
     }
 }
 
-TEST(Residency, AVictimTheChipMayStillReadIsDrainedFirst) {
+// Choosing a victim and giving its copy up wait for nothing, whether the chip finished with
+// it long ago or its last batch may still run: the copy, which a draw the stopped chip holds
+// still reads, goes back to the allocator once the chip has run that draw, and not before.
+TEST(Residency, AVictimsCopyGoesBackOnceTheChipHasRunItsDrawsAndNothingIsDrained) {
     for (bool recent : {true, false}) {
-        D3dRig rig(NonLocal());
+        SCOPED_TRACE(recent ? "last use + 1 >= fence" : "finished long ago");
+        D3dRig rig(SmallRing(NonLocal()));
         const ULONG_PTR h = rig.Context(rig.Target());
         const Resident r = BindNew(rig, h, 16);
-        rig.Tex(r.handle).lastUse = 4;
+        HalTexture& t = rig.Tex(r.handle);
+        const WORD copy = (WORD)t.copyHandle;
+        ringtest::Stop(rig.board());
+        ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kTriangle.data(), 3).Ok());
+        const size_t held = rig.board().Ring().queued;
+        ASSERT_NE(held, 0u);
+        t.lastUse = 4;
         rig.board().Poke(REG_FENCE, recent ? 5 : 6);
-        // Work the chip has not done yet.
-        rig.board().SetMode(sim::EngineMode::Lazy);
-        sim::DdSurface* other = rig.Offscreen(16, 16);
-        ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 4, 4), 1).Ok());
-        ASSERT_NE(rig.board().Ring().queued, 0u);
-        EXPECT_EQ(ChooseEvictionVictim(64), &rig.Tex(r.handle));
-        EXPECT_EQ(rig.board().Ring().queued == 0, recent) << (recent ? "last use + 1 >= fence" : "finished long ago");
+
+        ASSERT_EQ(ChooseEvictionVictim(64), &t);
+        EvictTexture(t);
+        EXPECT_EQ(rig.board().Ring().queued, held) << "drained";
+        EXPECT_FALSE(ChipGivenUp());
+        EXPECT_EQ(LiveBlocks().count(copy), 1u) << "handed on while the held draw reads it";
+        rig.Resume();
+        BoardMemGiveBackPast();
+        EXPECT_EQ(LiveBlocks().count(copy), 0u);
     }
+}
+
+// While the chip is given up, a texture that finds no room takes no other texture's copy: a
+// copy given up could not come back before the chip works again, so the binding leaves every
+// copy where it is and the texture waiting for the next one.
+TEST(Residency, OnAChipGivenUpNoCopyIsGivenUpInVain) {
+    D3dRig rig(SmallRing(NonLocal()));
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const Resident a = BindNew(rig, h, 16), b = BindNew(rig, h, 16);
+    ringtest::Stop(rig.board());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kTriangle.data(), 3).Ok());
+    EXPECT_THROW(WaitEngineIdle(), ChipTimeout);
+    ASSERT_TRUE(ChipGivenUp());
+
+    const DWORD t = rig.TextureOf(h, rig.Texture(16, 16).at(0));
+    PlatCardHeapFailAllocations(0, 1000);
+    EXPECT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    PlatCardHeapFailAllocations(-1, 0);
+    EXPECT_EQ(rig.Tex(t).copyAddress, 0u);
+    EXPECT_NE(rig.Tex(a.handle).copyAddress, 0u);
+    EXPECT_NE(rig.Tex(b.handle).copyAddress, 0u);
 }
 
 TEST(Residency, NoMemoryEvictsAnotherCopyOrLeavesTheTextureWaiting) {
@@ -123,9 +161,6 @@ TEST(Residency, NoMemoryEvictsAnotherCopyOrLeavesTheTextureWaiting) {
 // lies at the copy's offsets: the screen at 0 when no copy was ever made, another texture's
 // copy after an eviction. Such a draw makes the copy first; without memory for it the
 // primitives are not drawn and the call says so.
-const std::vector<D3DTLVERTEX> kTriangle = {Vertex(10, 10, 0.5f, 0, 0), Vertex(20, 10, 0.5f, 1, 0),
-                                            Vertex(10, 20, 0.5f, 0, 1)};
-
 using DrawCall = sim::DdCall (*)(D3dRig&, ULONG_PTR);
 const struct {
     const char* name;

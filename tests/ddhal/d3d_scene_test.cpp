@@ -402,6 +402,55 @@ TEST(SceneCapture, AModeChangeGivesThisProcessesSurfacesNewMemoryAndEveryTexture
               CTX_SEND_TARGET | CTX_WITH_Z | CTX_SEND_TEXTURE);
 }
 
+// A mode change gives back every block of board memory it replaces: those of the calling
+// process's surfaces (two 64 x 64 off-screen surfaces, a flip chain's back buffer and its
+// hidden buffers) and of every process's texture copies and palette buffers; another
+// process's surfaces keep theirs. Once every surface and context is gone, the allocator
+// holds nothing, and no block went back twice.
+TEST(SceneCapture, AModeChangeGivesBackTheMemoryItReplaces) {
+    DdSetup setup = HiddenBuffers();
+    setup.runtime.heapOptions = DDHEAPOPT_TEXTURES_NONLOCAL;
+    setup.runtime.nonLocalBytes = 1u << 20;
+    D3dRig rig(setup);
+    const DWORD first = rig.rt->CurrentProcess();
+    std::vector<sim::DdSurface*> mine = rig.Primary(1, DDSCAPS_3DDEVICE);
+    ASSERT_NE(mine[1]->lcl.dwReserved1, 0u) << "hidden buffers";
+    for (int i = 0; i < 2; ++i) mine.push_back(rig.Offscreen(64, 64));
+    const ULONG_PTR h = rig.Context(mine[1]);
+    sim::DdPalette pal;
+    sim::DdSurface* texture = nullptr;
+    const DWORD t = rig.IndexedTexture(h, pal, &texture);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    ASSERT_NE(rig.Tex(t).copyAddress, 0u);
+
+    const DWORD other = rig.rt->StartProcess();
+    sim::DdSurface* theirs = rig.Target();
+    const ULONG_PTR theirContext = rig.Context(theirs);
+    sim::DdSurface* theirTexture = rig.Texture(16, 16).at(0);
+    const DWORD u = rig.TextureOf(theirContext, theirTexture);
+    ASSERT_TRUE(rig.States(theirContext, {State(D3DRENDERSTATE_TEXTUREHANDLE, u)}).Ok());
+    const WORD theirBlock = [&] {
+        for (const PlatCardHeapBlock& b : Blocks())
+            if (b.offset <= rig.Offset(theirs) && rig.Offset(theirs) < b.offset + b.size) return b.handle;
+        return DMM_NO_HANDLE;
+    }();
+    rig.rt->SwitchProcess(first);
+
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
+    ASSERT_EQ(rig.Tex(u).copyAddress, 0u);
+    EXPECT_EQ(LiveBlocks().count(theirBlock), 1u) << "another process's surface keeps its block";
+
+    rig.rt->EndProcess(other);
+    ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces({texture}).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces({mine[0], mine[1]}).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces({mine[2]}).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces({mine[3]}).Ok());
+    EXPECT_EQ(Blocks().size(), 0u) << "blocks the mode change replaced stayed taken";
+    EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+}
+
 // Board memory that cannot be had again after a mode change leaves a surface with none: it
 // is lost until the application restores it. Locks, blits and draws say so; none of them
 // hands address 0 to the application or offset 0 (the screen) to the chip, and no flip
@@ -601,20 +650,21 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
         if (made[0]->lcl.ddsCaps.dwCaps & DDSCAPS_TEXTURE) rig.TextureOf(h, made[0]); // a texture views it
         std::set<WORD> left = before;
         if (k.hung) {
-            // Each surface on its own, the chip hung anew for each wait (no flip has moved the
-            // chain's memory round).
+            // Each surface on its own, with a fill into it that the hung chip holds (no flip
+            // has moved the chain's memory round).
+            ringtest::Stop(rig.board());
             for (sim::DdSurface* s : made) {
-                rig.Hang();
+                ASSERT_TRUE(rig.Fill(s, Rect(0, 0, 4, 4), 1).Ok());
                 EXPECT_EQ(rig.rt->DestroySurfaces({s}).result, DD_OK);
             }
-            EXPECT_NE(LiveBlocks(), left) << "kept aside while the chip may still draw into it";
+            EXPECT_NE(LiveBlocks(), left) << "waiting while the chip may still draw into it";
         } else {
             rig.data().revalidate = 1;
             PlatCardHeapFailAllocations(1, 1); // the target's memory, not this surface's
             ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
             PlatCardHeapFailAllocations(-1, 0);
             ASSERT_EQ(made[0]->Address(), 0u);
-            left = LiveBlocks(); // the blocks the mode change took and forgot stay
+            left = LiveBlocks(); // the mode change gave its old block back
             EXPECT_TRUE(rig.rt->DestroySurfaces(made).Ok());
         }
         rig.Resume();
@@ -707,10 +757,10 @@ TEST(SceneCapture, AModeChangeGivesTheHiddenFlipBuffersNewMemory) {
 
 // Flips hand the global objects round the chain, so the back buffer may carry the primary's
 // record when the mode changes or when the chain goes. Whatever the flips did before and
-// after, the front shows the screen and destroying the chain gives back every block the mode
-// change took, once, and frees nothing the driver did not take (the screen lies at board
-// offset 0 here, where a handle that names no block seems to lie too). The allocator here
-// keeps the blocks the mode change forgot, so those stay.
+// after, the front shows the screen, the mode change gives back each block it replaces, and
+// destroying the chain gives back every block the mode change took, once, and frees nothing
+// the driver did not take (the screen lies at board offset 0 here, where a handle that names
+// no block seems to lie too).
 TEST(SceneCapture, AfterFlipsAndAModeChangeDestroyingTheChainFreesExactlyTheNewBlocks) {
     struct Case {
         int before, after; // flips
@@ -720,22 +770,23 @@ TEST(SceneCapture, AfterFlipsAndAModeChangeDestroyingTheChainFreesExactlyTheNewB
         const std::string name = std::to_string(k.before) + " + " + std::to_string(k.after) +
                                  (k.hidden ? " flips, hidden buffers" : " flips");
         D3dRig rig(k.hidden ? HiddenBuffers() : DdSetup{});
+        const std::set<WORD> before = LiveBlocks();
         std::vector<sim::DdSurface*> chain = rig.Primary(1, DDSCAPS_3DDEVICE);
         ASSERT_EQ(chain[1]->lcl.dwReserved1 != 0, k.hidden) << name;
         const ULONG_PTR h = rig.Context(chain[1]);
         for (int i = 0; i < k.before; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
-        const std::set<WORD> forgotten = LiveBlocks();
+        const size_t held = LiveBlocks().size();
 
         rig.data().revalidate = 1;
         ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok()) << name;
         EXPECT_EQ(chain[0]->Address(), rig.data().primaryAddress) << name;
-        ASSERT_GT(LiveBlocks().size(), forgotten.size()) << name;
+        EXPECT_EQ(LiveBlocks().size(), held) << name << ": the blocks replaced went back";
         for (int i = 0; i < k.after; ++i) ASSERT_TRUE(rig.rt->Flip(chain).Ok()) << name;
 
         ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok()) << name;
         rig.rt->DestroySurfaces(chain);
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u) << name;
-        EXPECT_EQ(LiveBlocks(), forgotten) << name;
+        EXPECT_EQ(LiveBlocks(), before) << name;
         EXPECT_FALSE(HandleFirst(gDD.surfacePool, nullptr)) << name;
     }
 }

@@ -35,7 +35,6 @@ struct FreshEngine {
     FreshEngine() {
         PlatNtReset();
         ModuleChipWatch() = ChipWatchRecord{};
-        HwForgetKeptAside();
     }
 };
 

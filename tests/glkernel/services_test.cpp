@@ -344,6 +344,23 @@ TEST_F(NtRing, OnAHungChipEveryWaitEndsWithinItsBound) {
 class NtSmallRing : public NtFixture {
 protected:
     NtSmallRing() : NtFixture(2, {}, 0x200) { NtRingTellWaits(&driver_.device()); }
+
+    // A drawable on a window with its back block, and the display driver's memory as the
+    // held-work checks take it: a block's board offset (0: none) and the block, its free, and
+    // how many wait for the chip.
+    IcdDrawable* DrawableWithBackBlock() {
+        const HWND hwnd = Window(0, 0, 16, 16);
+        if (!driver_.setPixelFormat(hwnd, Format(true))) return nullptr;
+        IcdDrawable* d = DrawableOf(hwnd);
+        if (d) HwGetBackBufferNt(d, 64 * 64 * 2, 0);
+        return d;
+    }
+    std::pair<uint32_t, NtMemoryBlock*> Alloc(uint32_t bytes) {
+        NtMemoryBlock* block = HwAllocateMemory(&driver_.device(), bytes);
+        return {block ? block->offset : 0u, block};
+    }
+    void Free(NtMemoryBlock* block) { HwFreeMemory(&driver_.device(), block); }
+    uint32_t Waiting() const { return (uint32_t)driver_.waitingBlocks(); }
 };
 
 // As in the Windows 95 build: after a give-up and a ring reset the drawable is not taken for
@@ -392,6 +409,59 @@ TEST_F(NtVideoMemory, FreeAllOnADisabledDeviceCallsNoFree) {
 // it (the free's wait gives the chip up) is not handed on. The block the driver gives out
 // next lies apart from it and keeps what its owner writes there once the chip runs again,
 // while the fill lands in the freed block, which goes back at the next allocation after.
+// However many blocks are freed on a stopped chip, none is handed on and none is lost: the
+// NT display driver keeps each until the chip is past the work handed over before it.
+TEST_F(NtSmallRing, EveryBlockFreedOnAStoppedChipComesBackOnceItRuns) {
+    IcdDrawable* d = DrawableWithBackBlock();
+    ASSERT_TRUE(d && d->flavour.backBlock);
+    const auto alloc = [this](uint32_t bytes) { return Alloc(bytes); };
+    const auto free = [this](NtMemoryBlock* block) { Free(block); };
+    const auto waiting = [this] { return Waiting(); };
+    ringtest::ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(machine_.board(), d, d->backBlock.offset, 2000, 512,
+                                                                alloc, free, waiting);
+    HwFreeBuffers(d);
+}
+
+// Blocks given out, painted by their owners and freed with fills still queued into them,
+// while the chip stops, slows and runs again at random: no owner's pixel is written by work
+// for memory freed before, and nothing is kept once the chip is idle.
+TEST_F(NtSmallRing, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
+    IcdDrawable* d = DrawableWithBackBlock();
+    ASSERT_TRUE(d && d->flavour.backBlock);
+    const auto alloc = [this](uint32_t bytes) { return Alloc(bytes); };
+    const auto free = [this](NtMemoryBlock* block) { Free(block); };
+    const auto waiting = [this] { return Waiting(); };
+    ringtest::ExpectNoOwnerWrittenByWorkForFreedMemory(machine_.board(), d, 57, 400, alloc, free, waiting);
+    HwFreeBuffers(d);
+}
+
+// A process that ends while the chip holds work into its window's back buffer, stopped or
+// slow, loses no board memory: the display driver keeps the window's blocks until the chip is
+// past that work, and a window made once the chip ran gets them.
+TEST_F(NtSmallRing, AProcessEndingWithWorkOnTheChipLosesNoBoardMemory) {
+    sim::Board& b = machine_.board();
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "slow");
+        b.SetMode(sim::EngineMode::Immediate);
+        const HWND hwnd = Window(0, 0, 16, 16);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, Format(true)));
+        IcdDrawable* d = DrawableOf(hwnd);
+        ASSERT_NE(HwGetBackBufferNt(d, 64 * 64 * 2, 0), nullptr);
+        const size_t live = driver_.liveBlocks();
+        stopped ? ringtest::Stop(b) : ringtest::RunSlowly(b, 40);
+        ringtest::QueueFill(d, d->backBlock.offset, 128, 64, 64, 0x1234);
+        PlatNtEndProcess();
+        HwFreeBuffers(d); // as the drawable's free gives its blocks back
+        driver_.destroyWindow(hwnd);
+        EXPECT_LT(driver_.liveBlocks(), live);
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        driver_.reclaim();
+        EXPECT_EQ(driver_.waitingBlocks(), 0u) << "memory of the ended process lost for good";
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
 TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
     using ringtest::BlockFree;
@@ -436,9 +506,8 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
         b.RunPending();
         EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh->offset), 0u) << "the old fill reached the new owner";
         EXPECT_EQ(b.ReadPixel(oldOffset, 128, 63, 63), kFill);
-        const size_t live = driver_.liveBlocks();
         ASSERT_NE(HwGetDepthBufferNt(d, kBytes, 0), nullptr);
-        EXPECT_LT(driver_.liveBlocks(), live + 1) << "the freed block went back once the chip ran";
+        EXPECT_EQ(driver_.waitingBlocks(), 0u) << "the freed block went back once the chip ran";
         EXPECT_TRUE(b.Faults().empty());
         HwFreeBuffers(d);
         HwFreeTextures(d);

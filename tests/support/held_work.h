@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "backend.h"
 #include "hw/hw_ring.h"
@@ -59,7 +61,6 @@ inline uint32_t PixelsOffOwnersPaint(const sim::Board& b, uint32_t offset) {
 inline void ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(sim::Board& b, IcdDrawable* d) {
     b.SetMode(sim::EngineMode::Lazy);
     b.ClearLogs();
-    d->engineBusy = 1; // as every emitter sets it
     d->dlpUsed = 1;
     HwDLPReserve(d, 4);
     for (uint32_t i = 0; i < 4; ++i) DlpPut(d, DlpHeader(REG_FG_COLOR), i);
@@ -78,6 +79,85 @@ inline void ExpectTheProcessorWaitsForWhatTheChipWasHandedAfterAReset(sim::Board
     EXPECT_EQ(b.Ring().queued, 0u) << "let in before the chip ran what it was handed";
     EXPECT_EQ(b.Packets().size(), 4u);
     EXPECT_EQ(d->engineBusy, 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// Memory given back to the display driver's allocator (either build's) while the stopped chip
+// holds a fill queued before: `count` blocks of `bytes`, each allocated and given back at
+// once, all wait (none is handed on, however many) until the chip runs; then the next
+// allocation finds every one of them back. `alloc` answers a block's board offset (0: none)
+// and its handle, `free` gives the handle back, `waiting` counts what waits for the chip.
+template <class Alloc, class Free, class Waiting>
+void ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(sim::Board& b, IcdDrawable* d, uint32_t fillOffset,
+                                                       uint32_t count, uint32_t bytes, Alloc alloc, Free free,
+                                                       Waiting waiting) {
+    Stop(b);
+    QueueFill(d, fillOffset, 128, 64, 8, 0x1234);
+    std::vector<uint32_t> held;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto [offset, handle] = alloc(bytes);
+        ASSERT_NE(offset, 0u) << "block " << i;
+        for (uint32_t h : held) ASSERT_NE(offset, h) << "handed on while the stopped chip may use it";
+        held.push_back(offset);
+        free(handle);
+    }
+    EXPECT_EQ(waiting(), count);
+    b.SetMode(sim::EngineMode::Immediate);
+    b.RunPending();
+    auto [offset, handle] = alloc(bytes);
+    EXPECT_NE(offset, 0u);
+    EXPECT_EQ(waiting(), 0u) << "blocks lost for good once the chip ran";
+    free(handle);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// Blocks allocated from the display driver (either build's) and painted by their owners, and
+// freed with a fill still queued into them, round after round, while the chip stops, runs
+// slowly and runs again in a random rhythm drawn from `seed` (Rhythm): no pixel of a block
+// that is live is ever written by a fill queued for memory freed before, and once the chip
+// is idle nothing waits for it after the next allocation. `alloc`, `free` and `waiting` as
+// for ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns.
+template <class Alloc, class Free, class Waiting>
+void ExpectNoOwnerWrittenByWorkForFreedMemory(sim::Board& b, IcdDrawable* d, uint32_t seed, uint32_t rounds,
+                                              Alloc alloc, Free free, Waiting waiting) {
+    constexpr uint32_t kBytes = 64 * 128, kLive = 6;
+    RunFarBehind(b);
+    b.SetPollsPerStep(1);
+    Rhythm rhythm(seed, ChipGraceBound(), ChipWaitBound());
+    b.SetRhythm(std::ref(rhythm));
+    std::mt19937 random(seed);
+    using Handle = decltype(alloc(kBytes).second);
+    std::vector<std::pair<uint32_t, Handle>> live;
+    uint32_t got = 0;
+    for (uint32_t round = 0; round < rounds; ++round) {
+        const auto [offset, handle] = alloc(kBytes);
+        if (offset) {
+            PaintOwnersBlock(b, offset);
+            live.push_back({offset, handle});
+            ++got;
+        }
+        if (live.size() > kLive || (!offset && !live.empty())) {
+            const size_t i = random() % live.size();
+            try {
+                QueueFill(d, live[i].first, 128, 64, 64, 0xDEAD);
+            } catch (const ChipTimeout&) {
+                HwRingReset(d);
+            }
+            free(live[i].second);
+            live.erase(live.begin() + (ptrdiff_t)i);
+        }
+    }
+    b.SetRhythm(nullptr);
+    b.SetMode(sim::EngineMode::Immediate);
+    b.RunPending();
+    for (const auto& [offset, handle] : live)
+        EXPECT_EQ(PixelsOffOwnersPaint(b, offset), 0u) << "a fill queued for freed memory reached a live block";
+    for (const auto& [offset, handle] : live) free(handle);
+    const auto [offset, handle] = alloc(kBytes);
+    EXPECT_NE(offset, 0u);
+    free(handle);
+    EXPECT_EQ(waiting(), 0u) << "memory kept once the chip is idle";
+    EXPECT_GT(got, rounds / 2) << "the chip hardly ran";
     EXPECT_TRUE(b.Faults().empty());
 }
 

@@ -90,11 +90,12 @@ inline void StopAfter(sim::Board& b, uint32_t polls) {
     GuardSpinsOfAStoppedChip(b);
 }
 
-// An engine that has hung with a start it never takes (where it reads now, so that it
-// resumes harmlessly when a test lets it run): every wait on it runs out.
+// An engine that has hung with a start it never takes (at the last end written, where the
+// chip stands once it has run what it was given, so that it resumes harmlessly when a test
+// lets it run, the end still reached): every wait on it runs out.
 inline void Wedge(sim::Board& b) {
     Stop(b);
-    b.Write(REG_DLP_START, b.Ring().readOffset);
+    b.Write(REG_DLP_START, b.Ring().endOffset);
 }
 
 // The board ran `n` packets whose first data words number them 0, 1, …: each once and in

@@ -55,7 +55,8 @@ struct DriverSharedData {
     uintptr_t nonLocalBase;        // 502: linear base of the non-local heap (0: none)
     uint32_t nonLocalBusBase;      // 503: bus address of the non-local heap
     DlpControl ring;               // 504-513: the command ring, offsets from boardBase
-    uint32_t driverWords514[12];   // 514-525
+    DlpProgress ringProgress;      // 514-518: the ring's hand-over numbers (drv/icd_escapes.h)
+    uint32_t driverWords519[7];    // 519-525
     uint32_t bytesPerPixel;        // 526: of the current mode
     uint32_t driverWord527;
     uintptr_t memorySizeRecord;    // 528: linear address of a DdMemorySizeRecord
@@ -106,6 +107,7 @@ DD_WORD_AT(textureMode2D, 500);
 DD_WORD_AT(nonLocalBase, 502);
 DD_WORD_AT(ring, 504);
 DD_WORD_AT(ring.pendingStart, 513);
+DD_WORD_AT(ringProgress, 514);
 DD_WORD_AT(bytesPerPixel, 526);
 DD_WORD_AT(memorySizeRecord, 528);
 DD_WORD_AT(revalidate, 530);

@@ -49,3 +49,28 @@ struct DlpControl {
     uint32_t pendingStart;
 };
 static_assert(sizeof(DlpControl) == 40, "DlpControl is ten words");
+
+// The ring's hand-over numbers (the rules that read and write them: drv/vx4_ring.h).
+struct DlpProgress {
+    uint32_t lists;      // the number of the last list handed over
+    uint32_t startList;  // the number of the list whose hand-over gave the last start
+    uint32_t direct;     // the number of the last piece of register-path work given
+    uint32_t listsPast;  // every list up to this number has been seen run
+    uint32_t directPast; // every piece of register-path work up to this number has been seen run
+};
+static_assert(sizeof(DlpProgress) == 20, "DlpProgress is five words");
+
+// The display driver keeps its ring's numbers in the words that follow the control record
+// (the DirectDraw driver finds them at DriverSharedData words 514-518).
+struct DlpRingRecord {
+    DlpControl control;
+    DlpProgress progress;
+};
+inline DlpProgress& DlpProgressOf(DlpControl& control) { return reinterpret_cast<DlpRingRecord&>(control).progress; }
+
+// The last work handed over that may use something: a list number and a direct number.
+struct ChipFence {
+    uint32_t list;
+    uint32_t direct;
+};
+

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "drv/icd_escapes.h"
 #include "win32/base.h"
 #include "win32/winddi.h"
 
@@ -66,7 +67,8 @@ struct NtDeviceRecord {
     uint32_t ringIndex;             // 0x024
     NtRingDescriptor rings[4];      // 0x028
     uint32_t startPending;          // 0x0B8
-    uint8_t unused0BC[0x1B0 - 0x0BC];
+    DlpProgress progress;           // 0x0BC: the ring's hand-over numbers (drv/vx4_ring.h)
+    uint8_t unused0D0[0x1B0 - 0x0D0];
     uint32_t bitmapFormat;          // 0x1B0: BMF_8BPP, BMF_16BPP or BMF_32BPP
     uint8_t unused1B4[0x1E8 - 0x1B4];
     uint32_t refuse;                // 0x1E8: pixel formats and swaps answer 0
@@ -77,6 +79,7 @@ struct NtDeviceRecord {
 };
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, currentRing) == 0x20, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, startPending) == 0xB8, "device record");
+LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, progress) == 0xBC, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, bitmapFormat) == 0x1B0, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, refuse) == 0x1E8, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, drainWord) == 0x768, "device record");

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 
 #include "drv/icd_escapes.h"
 #include "drv/vx4_regs.h"
@@ -240,21 +241,125 @@ struct DlpTailWord {
 inline constexpr DlpTailWord kDlpEndOfList[] = {{8, 1}, {12, 5}, {24, 7}, {28, 4}};
 inline constexpr uint32_t kDlpTailBytes = 32;
 
+// ---- how far the chip is ----------------------------------------------------------------------
+// Every writer numbers the work it hands to the chip, in one record that all writers of the
+// ring share (DlpProgress, kept by the display driver beside the ring's control record):
+// each list handed over (each end written) takes the next list number, and each piece of
+// register-path work (writes straight into the register block that start the engine) the
+// next direct number. What the processor or an allocator must not touch before the chip is
+// done with it carries a fence: the numbers of the last work handed over that may use it.
+//
+// The chip shows no number. A look reads the record's numbers first and the registers
+// after, so what the registers show is at least as recent as the numbers read:
+//   - the end reached: every list up to the last number read has run;
+//   - the last start taken: every list before the one that gave it has run (the chip takes
+//     a start only once it has run every list given before);
+//   - the outstanding-work count at 0: every piece of register-path work up to the last
+//     direct number read has run.
+// What a look learns is kept in the record (listsPast, directPast), so most questions are
+// answered without reading a register, and every writer and owner of memory shares it.
+// Numbers wrap; a fence is compared within half the number range of the last seen.
+// The record's words: DlpProgress (drv/icd_escapes.h).
+// The chip as a writer or an owner of memory reaches it: its register block (0: no chip,
+// nothing ever runs late) and the ring's numbers.
+struct ChipRing {
+    uintptr_t regs;
+    DlpProgress* progress;
+};
+
+namespace chip_progress {
+inline uint32_t Load(const uint32_t& word) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(word)).load(std::memory_order_acquire);
+}
+inline uint32_t Next(uint32_t& word) {
+    return std::atomic_ref<uint32_t>(word).fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+// Whether number `n` is at or before `past`, numbers wrapping.
+inline bool Reached(uint32_t past, uint32_t n) { return int32_t(past - n) >= 0; }
+// Raises a seen-past word to `n` (never lowers it).
+inline void Raise(uint32_t& word, uint32_t n) {
+    std::atomic_ref<uint32_t> past(word);
+    uint32_t was = past.load(std::memory_order_relaxed);
+    while (!Reached(was, n) && !past.compare_exchange_weak(was, n, std::memory_order_acq_rel)) {
+    }
+}
+} // namespace chip_progress
+
+// What has been handed over so far: the fence of anything the work handed over may use.
+inline ChipFence ChipHanded(const DlpProgress& p) {
+    return ChipFence{chip_progress::Load(p.lists), chip_progress::Load(p.direct)};
+}
+
+// Whether the record already knows the chip past `f`: no register is read.
+inline bool ChipKnownPast(const DlpProgress& p, ChipFence f) {
+    return chip_progress::Reached(chip_progress::Load(p.listsPast), f.list) &&
+           chip_progress::Reached(chip_progress::Load(p.directPast), f.direct);
+}
+
+// One look at the chip (the rules above); what it learns goes into the record.
+inline void ChipLookPast(const ChipRing& ring) {
+    DlpProgress& p = *ring.progress;
+    const uint32_t lists = chip_progress::Load(p.lists);
+    const uint32_t startList = chip_progress::Load(p.startList);
+    const uint32_t direct = chip_progress::Load(p.direct);
+    const uint32_t count = RegRead32(ring.regs, REG_BUSY_COUNT);
+    if (count == BUSY_COUNT_NO_ENGINE) { // no engine: nothing given ever runs late
+        chip_progress::Raise(p.listsPast, lists);
+        chip_progress::Raise(p.directPast, direct);
+        return;
+    }
+    if (count == 0) chip_progress::Raise(p.directPast, direct);
+    if (chip_progress::Reached(chip_progress::Load(p.listsPast), lists)) return;
+    if (DlpEndReached(ring.regs))
+        chip_progress::Raise(p.listsPast, lists);
+    else if (DlpStartTaken(ring.regs))
+        chip_progress::Raise(p.listsPast, startList - 1);
+}
+
+// Whether the chip is past `f`: the record first, a look when it does not know.
+inline bool ChipPast(const ChipRing& ring, ChipFence f) {
+    if (ChipKnownPast(*ring.progress, f)) return true;
+    if (!ring.regs) return true;
+    ChipLookPast(ring);
+    return ChipKnownPast(*ring.progress, f);
+}
+
+// Waits, by the rule of every wait, until the chip is past `f`; false when it gave the chip up.
+inline bool WaitForChipPast(const ChipRing& ring, ChipFence f) {
+    return ChipPast(ring, f) || WaitForChip(ring.regs, [&] { return ChipPast(ring, f); });
+}
+// As WaitForChipPast, throwing ChipTimeout when the chip never got there.
+inline void AwaitChipPast(const ChipRing& ring, ChipFence f) {
+    if (!WaitForChipPast(ring, f)) throw ChipTimeout{REG_DLP_END};
+}
+
+// A writer of register-path work numbers it once its register writes are made: the number
+// of that work.
+inline uint32_t ChipDirectGiven(DlpProgress& p) { return chip_progress::Next(p.direct); }
+
 // ---- the hand-over ----------------------------------------------------------------------------------
 // Gives the chip a list: the start of a fresh buffer (`start`, 0: none pending) once the
-// chip has taken the last one, then the end. The packets and the end-of-list words must be
-// in board memory before this is called. Throws ChipTimeout, having written nothing, when
-// the chip never takes the last start.
-inline void DlpHandOver(uintptr_t block, uint32_t start, uint32_t end) {
+// chip has taken the last one, then the end, and numbers the list; answers its number. The
+// packets and the end-of-list words must be in board memory before this is called. Throws
+// ChipTimeout, having written and numbered nothing, when the chip never takes the last start.
+inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t start, uint32_t end) {
     // The writes below start the progress bits again. A chip given up may have run its
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
+        // The last start is taken: every list before the one that gave it has run.
+        chip_progress::Raise(progress.listsPast, chip_progress::Load(progress.startList) - 1);
         RegWrite32(block, REG_DLP_START, start);
     }
     RegWrite32(block, REG_DLP_END, end);
+    // Numbered after the registers are written, so that a look never credits the chip with
+    // a list it was not yet given. Writers of one ring are serialised (the hardware lock).
+    const uint32_t n = chip_progress::Load(progress.lists) + 1;
+    if (start) std::atomic_ref<uint32_t>(progress.startList).store(n, std::memory_order_release);
+    std::atomic_ref<uint32_t>(progress.lists).store(n, std::memory_order_release);
+    return n;
 }
 
 // ---- reuse of a buffer ------------------------------------------------------------------------------
@@ -306,64 +411,73 @@ inline void AwaitClear(uintptr_t block, uint32_t reg, uint32_t bits) {
     AwaitChip(block, reg, [&] { return !(RegRead32(block, reg) & bits); });
 }
 
-// ---- memory the chip may still use --------------------------------------------------------------------
-// Whether the chip has run everything it was given: nothing outstanding, no status busy bit,
-// the end of the last list reached (or no engine at all). A look, not a wait.
-inline bool ChipRanEverything(uintptr_t block) {
-    const uint32_t count = RegRead32(block, REG_BUSY_COUNT);
-    if (count == BUSY_COUNT_NO_ENGINE) return true;
-    return count == 0 && !(RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS) && DlpEndReached(block);
+// ---- memory the chip may still use ------------------------------------------------------------------
+// Board memory given back while work handed over may still read or write it waits, in the
+// order given back, until the chip is past the work handed over by then; only then does it
+// go back to its allocator, so that a chip that runs late never draws into another owner's
+// memory. The waiting list belongs to the owner of the memory (the display driver, the NT
+// display driver, the DirectDraw driver's heap), not to whoever gave it back, and it never
+// drops a piece: the owner keeps its links in its own records of the memory.
+//
+// `Waiting` is the owner's list: Empty(), Push(id, fence), OldestFence() and PopOldest(),
+// which answers the id. Fences are taken in the order pieces are given back, so each is at
+// or after the one before it: the list is past up to its first piece that is not.
+
+// Gives back everything waiting that the chip is past, oldest first: one look at most.
+template <class Waiting, class GiveBack>
+void ChipGiveBackPast(const ChipRing& ring, Waiting& waiting, GiveBack&& giveBack) {
+    while (!waiting.Empty() && ChipPast(ring, waiting.OldestFence())) giveBack(waiting.PopOldest());
 }
 
-// Board memory that a module gives back while the chip may still read or write it (work
-// handed over that uses it has not been seen to run: a wait before the free gave up, or
-// none was made) is kept aside, and given back only once the chip is seen to have run
-// everything it was given. Handed on earlier, a chip that runs again would draw into
-// another owner's memory. Each module keeps one such list in its own data, of its own kind
-// of block, and serialises its calls as it serialises its frees. `regs` is the chip's
-// register block (0: no chip, nothing to wait for); `free(block)` gives a block back.
-//
-// The list holds `Capacity` blocks; a block that finds it full is lost rather than handed
-// on (so many blocks kept aside means the chip has not run for a long time).
-template <class Block, uint32_t Capacity>
-class ChipKeptAside {
+// A piece of memory given back: it goes to its allocator once the chip is past everything
+// handed over by now (at once when it already is).
+template <class Waiting, class Id, class GiveBack>
+void ChipGiveBackWhenPast(const ChipRing& ring, Waiting& waiting, Id id, GiveBack&& giveBack) {
+    waiting.Push(id, ChipHanded(*ring.progress));
+    ChipGiveBackPast(ring, waiting, giveBack);
+}
+
+// Allocates through `tryAllocate` (true when it got memory). What the chip is past goes
+// back first; while the allocator has no room and memory waits for the chip, the oldest
+// waiting piece is waited for, by the rule of every wait and for nothing handed over after
+// it, and the allocation asked again. False when there is no room and nothing more to wait
+// for, or the chip was given up.
+template <class Waiting, class TryAllocate, class GiveBack>
+bool ChipAllocate(const ChipRing& ring, Waiting& waiting, TryAllocate&& tryAllocate, GiveBack&& giveBack) {
+    ChipGiveBackPast(ring, waiting, giveBack);
+    while (!tryAllocate()) {
+        if (waiting.Empty() || !WaitForChipPast(ring, waiting.OldestFence())) return false;
+        ChipGiveBackPast(ring, waiting, giveBack);
+    }
+    return true;
+}
+
+// A waiting list kept in the owner's own memory, for owners whose records are C++ objects
+// (the simulated drivers keep one of these per allocator): a FIFO of ids with their fences.
+template <class Id>
+class ChipWaitingFifo {
 public:
-    // Gives `b` back now when the chip has run everything (with all kept so far), else keeps it.
-    template <class Free>
-    void GiveBack(uintptr_t regs, const Block& b, Free&& free) {
-        if (!Past(regs)) {
-            if (count_ < Capacity) blocks_[count_++] = b;
-            return;
-        }
-        FreeAll(free);
-        free(b);
+    bool Empty() const { return items_.empty(); }
+    size_t Size() const { return items_.size(); }
+    void Push(Id id, ChipFence f) { items_.push_back(Item{id, f}); }
+    ChipFence OldestFence() const { return items_.front().fence; }
+    Id PopOldest() {
+        const Id id = items_.front().id;
+        items_.pop_front();
+        return id;
     }
-    // Gives everything kept aside back when the chip has run everything: a look.
-    template <class Free>
-    void Release(uintptr_t regs, Free&& free) {
-        if (count_ && Past(regs)) FreeAll(free);
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (const Item& i : items_) visit(i.id);
     }
-    // As Release, but waits for the chip (by the rule of every wait, without throwing) when
-    // blocks are kept aside; true when some were given back. For an allocation that failed.
-    template <class Free>
-    bool ReleaseAfterWait(uintptr_t regs, Free&& free) {
-        if (!count_) return false;
-        if (regs && !WaitForChip(regs, [regs] { return ChipRanEverything(regs); })) return false;
-        FreeAll(free);
-        return true;
-    }
-    // Forgets every block without giving any back (a module's data as at its load).
-    void Forget() { count_ = 0; }
+    void Clear() { items_.clear(); }
 
 private:
-    static bool Past(uintptr_t regs) { return !regs || ChipRanEverything(regs); }
-    template <class Free>
-    void FreeAll(Free& free) {
-        // Taken off the list first: a free may call the module again.
-        while (count_) free(blocks_[--count_]);
-    }
-    uint32_t count_ = 0;
-    Block blocks_[Capacity];
+    struct Item {
+        Id id;
+        ChipFence fence;
+    };
+    std::deque<Item> items_;
 };
 
 // ---- after a time-out ---------------------------------------------------------------------------------

@@ -286,6 +286,59 @@ TEST_P(ChipAndLayout, AHardwareBatchWaitsForTheLayoutAndDrawsAroundWhatChanged) 
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << first;
 }
 
+// Work the chip has not run yet when a window moves over the OpenGL window: GDI's drawing on
+// the screen waits until the chip is past the work handed over, as the board's display
+// driver serialises its drawing with the engine, so the batch or swap lands first and the
+// cover's paint over it. The engine runs work only when its registers are polled.
+TEST_P(ChipAndLayout, ACoverPaintedAfterTheChipWasGivenWorkIsNeverDrawnOver) {
+    const auto onFront = [this](void (*draw)(sim::IcdBatch&)) {
+        return [this, draw] {
+            return Batch([draw](sim::IcdBatch& b) {
+                b.addWord(MSG_DrawBuffer, GL_FRONT);
+                draw(b);
+            });
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(sim::IcdBatch&)> before;
+        std::function<int32_t()> call;
+        uint16_t colour;
+        bool (*drawn)(int, int);
+    } kCases[] = {
+        {"a clear of the front buffer", {}, onFront([](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }), 0xF800,
+         nullptr},
+        {"triangles on the front buffer", {}, onFront(AddGreenQuad), 0x07E0, nullptr},
+        {"points on the front buffer", {}, onFront(AddGreenPoints), 0x07E0, OnPointGrid},
+        {"a swap by the chip", [](sim::IcdBatch& b) { AddClear(b, 0.0f, 0.0f, 1.0f); },
+         [this] { return client_.swapBuffers(gl_); }, 0x001F, nullptr},
+    };
+    ASSERT_EQ(client_.makeCurrent(0x77, gc_, gl_), 1);
+    sim::Board& board = machine_.board();
+    const HBRUSH paint = CreateSolidBrush(RGB(16, 68, 160)); // kCoverPaint in 5-6-5
+    for (const RECT& cover : {kCover, kRightCover})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", the cover at " << cover.left << ", " << cover.top);
+            ASSERT_TRUE(SetWindowPos(cover_, 0, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+            board.SetMode(sim::EngineMode::Immediate);
+            board.FillRect(board.ScreenOffset(), board.ScreenPitch(), kGl.left, kGl.top, kGl.right - kGl.left,
+                           kGl.bottom - kGl.top, 0);
+            ASSERT_EQ(Batch([&](sim::IcdBatch& b) { if (c.before) c.before(b); }), 1);
+            board.SetMode(sim::EngineMode::Lazy);
+            ASSERT_EQ(c.call(), 1);
+            const int w = cover.right - cover.left, h = cover.bottom - cover.top;
+            ASSERT_TRUE(SetWindowPos(cover_, HWND_TOP, cover.left, cover.top, w, h, SWP_NOACTIVATE));
+            const HDC dc = GetDC(cover_);
+            const RECT all{0, 0, w, h};
+            FillRect(dc, &all, paint);
+            ReleaseDC(cover_, dc);
+            ASSERT_EQ(DrawableOf(gl_)->HWAccel, 1u);
+            ExpectWindowAndCover(c.colour, cover, c.drawn);
+        }
+    DeleteObject(paint);
+    board.SetMode(sim::EngineMode::Immediate);
+}
+
 TEST_P(ChipAndLayout, AHardwareBatchKeepsToAWindowMadeSmallerWhileItWaited) { ExpectDrawingToKeepToAShrunkWindow(); }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndDisplayList, ChipAndLayout, ::testing::Values(0u, 1u));

@@ -285,6 +285,103 @@ TEST_P(StoppedBehindAFrame, ASwapTheChipCouldNotFinishAnswers0AndShowsNoTornFram
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// A frame the chip could not finish on a chip stopped and given up (its Finish answered 0,
+// and the ring reset dropped what was never handed over) is never copied: the swap answers
+// 0 within the grace, whether the chip's copy would have needed a fresh buffer or fitted
+// the list already handed over, and once the chip runs the window shows none of the frame.
+class StoppedInAFrame : public HardwareBatch {
+protected:
+    StoppedInAFrame() : HardwareBatch(0x400, HWOPT_DLP_SYNC_FLUSH) {}
+};
+
+TEST_P(StoppedInAFrame, TheSwapAnswers0WithinTheGraceForEveryFrameLength) {
+    sim::Board& b = machine_.board();
+    const RECT client{37, 20, 37 + 48, 20 + 32};
+    for (uint32_t triangles : {45u, 60u, 75u, 90u, 120u}) {
+        SCOPED_TRACE(triangles);
+        b.SetMode(sim::EngineMode::Immediate);
+        b.FillRect(b.ScreenOffset(), b.ScreenPitch(), 0, 0, 128, 80, 0x1234);
+        ringtest::Stop(b);
+        sim::IcdBatch frame;
+        frame.addWord(MSG_InitDDContext, 0);
+        frame.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
+        frame.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+        ringtest::AddWideStrip(frame, triangles, 48, 32, 0xFFFF0000u);
+        frame.addWord(MSG_Finish, 0);
+        frame.end();
+        ASSERT_EQ(client_.attention(window_, frame), 0) << "the Finish of a frame on a stopped chip";
+        ASSERT_TRUE(ChipGivenUp());
+        const DWORD since = GetTickCount();
+        EXPECT_EQ(client_.swapBuffers(window_), 0) << "a success for a frame the chip never finished";
+        EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2);
+        EXPECT_EQ(PlatWin16LockDepth(), 0);
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        for (LONG y = client.top; y < client.bottom; ++y)
+            for (LONG x = client.left; x < client.right; ++x)
+                ASSERT_EQ(b.ScreenPixel(x, y), 0x1234u) << "a copy of an unfinished frame at " << x << ", " << y;
+    }
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// A process whose library detaches while the chip still holds work into its window's back
+// buffer, stopped or slow, loses no board memory: the display driver keeps the blocks until
+// the chip is past that work, whichever process asks next. With room for one such window
+// only, a process that loads the library once the chip ran gets its window on the chip.
+class EndingProcess : public HardwareBatch {
+protected:
+    EndingProcess() : HardwareBatch(0x100) {}
+
+    // Takes the rest of the display driver's memory, in halving blocks.
+    std::vector<int32_t> FillTheHeap() {
+        std::vector<int32_t> handles;
+        for (uint32_t size = 1u << 30; size >= 16;) {
+            IcdOffscreenBlock filler{size, 0, 0};
+            machine_.display().Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof filler, &filler, sizeof filler, &filler);
+            if (filler.handle == -1)
+                size /= 2;
+            else
+                handles.push_back(filler.handle);
+        }
+        return handles;
+    }
+    void Free(const std::vector<int32_t>& handles) {
+        for (int32_t h : handles) {
+            IcdOffscreenBlock block{0, h, 0};
+            machine_.display().Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr);
+        }
+    }
+};
+
+TEST_P(EndingProcess, LosesNoBoardMemoryOnAStoppedOrSlowChip) {
+    sim::Board& b = machine_.board();
+    sim::DisplayDriver& display = machine_.display();
+    for (bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "slow");
+        IcdDrawable* d = DrawableOf(window_);
+        ASSERT_NE(d, nullptr);
+        ASSERT_GT(d->backBlock.handle, 0);
+        const std::vector<int32_t> fillers = FillTheHeap();
+        stopped ? ringtest::Stop(b) : ringtest::RunSlowly(b, 40);
+        ringtest::QueueFill(d, d->backBlock.offset, (uint32_t)d->backWidth * 2, 48, 32, 0x1234);
+        ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_DETACH, nullptr)); // the process ends
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+
+        ASSERT_TRUE(DllInitialize(0, DLL_PROCESS_ATTACH, nullptr)); // another process
+        window_ = NewWindow(37, 20, 48, 32);
+        gc_ = Ready(window_);
+        sim::IcdBatch first;
+        ASSERT_EQ(client_.attention(window_, first), 1);
+        EXPECT_EQ(DrawableOf(window_)->HWAccel, 1u);
+        EXPECT_GT(DrawableOf(window_)->backBlock.handle, 0) << "the ended process's memory never came back";
+        EXPECT_EQ(display.OffscreenWaitingBytes(), 0u);
+        Free(fillers);
+        EXPECT_TRUE(b.Faults().empty());
+    }
+    EXPECT_TRUE(display.Errors().empty());
+}
+
 std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
@@ -293,5 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormNam
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChipBackFromAGiveUp, ::testing::Values(0u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedBehindAFrame, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, StoppedInAFrame, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, EndingProcess, ::testing::Values(0u, 1u), FormName);
 
 } // namespace

@@ -217,7 +217,6 @@ public:
         d.screenBase = b.ScreenBase();
         d.dlpControl = machine.display().RingControl();
         ModuleChipWatch() = ChipWatchRecord{}; // the library's data as at its load
-        HwForgetKeptAside();
         ChipWaitKnowList(DlpLongestList(d.dlpControl->bufferSize)); // as the drawable's creation tells them
         pitch = (w + 64) & ~63;
         if (!HwGetBackBuffer(&d, (uint32_t)(pitch * h) * c.bytesPerPixel)) throw std::runtime_error("no back block");
@@ -304,6 +303,22 @@ struct Form {
 
 inline std::string FormName(const ::testing::TestParamInfo<Form>& i) {
     return std::to_string(i.param.bytesPerPixel * 8) + (i.param.dlp ? "bppList" : "bppDirect");
+}
+
+// The display driver's off-screen memory through the server's escapes: a block's board offset
+// (0: none) and handle; its free; and the rest of the memory taken, in halving blocks.
+inline std::pair<uint32_t, int32_t> OffscreenAlloc(sim::DisplayDriver& display, uint32_t bytes) {
+    IcdOffscreenBlock block{bytes, 0, 0};
+    display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block);
+    return {block.handle > 0 ? block.offset : 0u, block.handle};
+}
+inline void OffscreenFree(sim::DisplayDriver& display, int32_t handle) {
+    IcdOffscreenBlock block{0, handle, 0};
+    display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr);
+}
+inline void OffscreenTakeTheRest(sim::DisplayDriver& display) {
+    for (uint32_t size = 1u << 30; size >= 16;)
+        if (!OffscreenAlloc(display, size).first) size /= 2;
 }
 
 } // namespace hwtest

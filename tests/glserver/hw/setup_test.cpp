@@ -96,7 +96,7 @@ TEST(Setup, DisplayListFormWritesThePacketsOfTheTables) {
     };
     EXPECT_EQ(Executed(rig.board()), restore);
     EXPECT_EQ(rig.d.dlpPending, 0u) << "the restore hands everything over";
-    EXPECT_EQ(rig.d.engineBusy, 0u);
+    EXPECT_EQ(rig.d.engineBusy, 1u) << "the batch's packets may still run";
 }
 
 // After either form's restore (and once the chip has run the ring) the display driver

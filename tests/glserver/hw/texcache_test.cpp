@@ -376,7 +376,7 @@ bool Overlap(uint32_t a, uint32_t aBytes, uint32_t b, uint32_t bBytes) { return 
 // A block freed while the stopped chip still holds a fill into it (the free's wait gives the
 // chip up) is not handed on: the block the display driver gives out next lies apart from it
 // and keeps what its owner writes there once the chip runs again, while the fill lands in
-// the freed block, which goes back to the display driver at the next allocation after.
+// the freed block, which the display driver gives out again at the next allocation after.
 TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFill = 0x1234;
     using ringtest::BlockFree;
@@ -415,16 +415,15 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
         EXPECT_EQ(ringtest::PixelsOffOwnersPaint(b, fresh.offset), 0u) << "the old fill reached the new owner";
         EXPECT_EQ(b.ReadPixel(old.offset, 128, 63, rows - 1), kFill);
         ASSERT_NE(HwGetDepthBuffer(&rig.d, kBytes), nullptr);
-        for (const sim::OffscreenAllocation& a : rig.machine.display().OffscreenBlocks())
-            EXPECT_NE(a.handle, old.handle) << "the freed block went back once the chip ran";
+        EXPECT_EQ(rig.machine.display().OffscreenWaitingBytes(), 0u) << "the freed block went back once the chip ran";
         EXPECT_TRUE(b.Faults().empty());
     }
 }
 
-// A block kept aside may be the very memory the next allocation needs: with the display
-// driver out of room, the allocation waits for the chip, which runs again slowly, and gets
-// the block once the chip has run the fill queued into it.
-TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatIsKeptAside) {
+// A freed block waiting for the chip may be the very memory the next allocation needs: with
+// the display driver out of room, the allocation waits for the chip, which runs again
+// slowly, and gets the block once the chip has run the fill queued into it.
+TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatWaitsForIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2;
     RigConfig config;
     config.dlp = true;
@@ -442,17 +441,81 @@ TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatIsKeptAside)
         if (filler.handle == -1) size /= 2;
     }
 
-    const auto live = [&] {
-        for (const sim::OffscreenAllocation& a : rig.machine.display().OffscreenBlocks())
-            if (a.handle == old.handle) return true;
-        return false;
-    };
-    ASSERT_TRUE(live()) << "kept aside while the stopped chip holds the fill";
+    ASSERT_GE(rig.machine.display().OffscreenWaitingBytes(), old.size) << "waits while the stopped chip holds the fill";
 
     ringtest::RunSlowly(b, 20);
     ASSERT_NE(HwGetBackBuffer(&rig.d, kBytes), nullptr) << "refused while the block kept aside waited for a chip that runs";
     EXPECT_EQ(b.Ring().queued, 0u) << "handed on before the chip ran the fill";
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// However many blocks are freed on a stopped chip, none is handed on and none is lost: the
+// display driver keeps each until the chip is past the work handed over before it.
+TEST(FreedBlock, EveryOneFreedOnAStoppedChipComesBackOnceItRuns) {
+    RigConfig config;
+    config.dlp = true;
+    config.ringBufferSize = 0x200;
+    Rig rig(config);
+    sim::DisplayDriver& display = rig.machine.display();
+    ASSERT_NE(HwGetBackBuffer(&rig.d, 64 * 64 * 2), nullptr);
+    const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
+    const auto free = [&](int32_t handle) { OffscreenFree(display, handle); };
+    const auto waiting = [&] { return display.OffscreenWaitingBytes() / 512; };
+    ringtest::ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns(rig.board(), &rig.d, rig.d.backBlock.offset, 2000,
+                                                                512, alloc, free, waiting);
+    EXPECT_TRUE(display.Errors().empty());
+}
+
+// An allocation that finds no room waits for the oldest freed block only: behind it the
+// chip holds many more fills, handed over after the free, and the allocation ends once the
+// chip shows it past the block's own fill (it took the start of the buffer after it), with
+// the fills of that next buffer still to run.
+TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAfterIt) {
+    constexpr uint32_t kBytes = 64 * 64 * 2, kPerBuffer = 0x400 / 48, kLater = 2 * kPerBuffer - 2;
+    RigConfig config;
+    config.dlp = true;
+    config.ringBufferSize = 0x400;
+    Rig rig(config);
+    sim::Board& b = rig.board();
+    sim::DisplayDriver& display = rig.machine.display();
+    IcdOffscreenBlock kept{kBytes, 0, 0};
+    display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof kept, &kept, sizeof kept, &kept);
+    ASSERT_GT(kept.handle, 0);
+    OffscreenTakeTheRest(display);
+    ringtest::RunSlowly(b, 200);
+    b.ClearLogs();
+    HwDLPNextBuffer(&rig.d); // the block's fill opens a buffer, the later fills fill it and the next
+    ringtest::QueueFill(&rig.d, kept.offset, 128, 64, 64, 0x1234);
+    display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof kept, &kept, 0, nullptr);
+    for (uint32_t i = 0; i < kLater; ++i)
+        ringtest::QueueFill(&rig.d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0x0F0F);
+
+    const size_t before = b.Packets().size() / 3;
+    IcdOffscreenBlock fresh{kBytes, 0, 0};
+    display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof fresh, &fresh, sizeof fresh, &fresh);
+    ASSERT_GT(fresh.handle, 0) << "refused while the freed block waited for a chip that runs";
+    EXPECT_EQ(fresh.offset, kept.offset);
+    EXPECT_EQ(b.ReadPixel(kept.offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
+    const size_t ran = b.Packets().size() / 3;
+    EXPECT_LE(ran - before, kPerBuffer) << "waited past the block's own buffer";
+    EXPECT_GE(1 + kLater - ran, kPerBuffer - 2) << "waited for fills handed over after the free";
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// Blocks given out, painted by their owners and freed with fills still queued into them,
+// while the chip stops, slows and runs again at random: no owner's pixel is written by work
+// for memory freed before, and nothing is kept once the chip is idle.
+TEST(FreedBlock, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
+    RigConfig config;
+    config.dlp = true;
+    config.ringBufferSize = 0x200;
+    Rig rig(config);
+    sim::DisplayDriver& display = rig.machine.display();
+    const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
+    const auto free = [&](int32_t handle) { OffscreenFree(display, handle); };
+    const auto waiting = [&] { return display.OffscreenWaitingBytes(); };
+    ringtest::ExpectNoOwnerWrittenByWorkForFreedMemory(rig.board(), &rig.d, 56, 400, alloc, free, waiting);
+    EXPECT_TRUE(display.Errors().empty());
 }
 
 } // namespace

@@ -47,12 +47,12 @@ public:
         // The ring record as the display driver sets it up: buffer 0 already given to the
         // chip, so the first kick only moves the end.
         const uint32_t screen = board_.ScreenOffset();
-        ring_.bufferSize = board_.RingBufferSize();
-        for (int k = 0; k < 4; ++k) ring_.bufferStart[k] = board_.RingBufferOffset(k) - screen;
-        ring_.writeOffset = ring_.bufferStart[0];
-        ring_.limitOffset = ring_.bufferStart[0] + ring_.bufferSize;
-        board_.Write(sim::reg::DLP_START, ring_.bufferStart[0]);
-        board_.Write(sim::reg::DLP_END, ring_.bufferStart[0]);
+        ring_.control.bufferSize = board_.RingBufferSize();
+        for (int k = 0; k < 4; ++k) ring_.control.bufferStart[k] = board_.RingBufferOffset(k) - screen;
+        ring_.control.writeOffset = ring_.control.bufferStart[0];
+        ring_.control.limitOffset = ring_.control.bufferStart[0] + ring_.control.bufferSize;
+        board_.Write(sim::reg::DLP_START, ring_.control.bufferStart[0]);
+        board_.Write(sim::reg::DLP_END, ring_.control.bufferStart[0]);
         board_.ClearLogs();
 
         window_.clip.bounds = {40, 30, 140, 130};
@@ -65,7 +65,7 @@ public:
         drawable_.memoryBase = board_.MemoryBase();
         drawable_.registerBase = board_.RegisterBase();
         drawable_.screenBase = board_.ScreenBase();
-        drawable_.dlpControl = &ring_;
+        drawable_.dlpControl = &ring_.control;
 
         DDContext* dd = DD();
         dd->drawable = &drawable_;
@@ -100,7 +100,7 @@ public:
     Rig& operator=(const Rig&) = delete;
 
     sim::Board& Board() { return board_; }
-    DlpControl& Ring() { return ring_; }
+    DlpControl& Ring() { return ring_.control; }
     IcdDrawable& Drawable() { return drawable_; }
     IcdWindow& Window() { return window_; }
     DDContext* DD() { return &reinterpret_cast<IcdContext*>(storage_.get())->dd; }
@@ -109,8 +109,8 @@ public:
     void ExpectPacketsInsideBuffers() {
         for (const sim::PacketRecord& p : board_.Packets()) {
             bool inside = false;
-            for (uint32_t start : ring_.bufferStart)
-                inside |= p.ringOffset >= start && p.ringOffset + 16 <= start + ring_.bufferSize;
+            for (uint32_t start : ring_.control.bufferStart)
+                inside |= p.ringOffset >= start && p.ringOffset + 16 <= start + ring_.control.bufferSize;
             EXPECT_TRUE(inside) << "packet at ring offset 0x" << std::hex << p.ringOffset;
         }
         EXPECT_TRUE(board_.Faults().empty()) << board_.Faults().front();
@@ -118,7 +118,7 @@ public:
 
 private:
     sim::Board board_;
-    DlpControl ring_{};
+    DlpRingRecord ring_{};
     IcdWindow window_{};
     IcdDrawable drawable_{};
     std::unique_ptr<uint8_t[]> storage_;

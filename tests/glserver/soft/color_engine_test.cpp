@@ -1,9 +1,11 @@
 // The engine-busy rule: before the processor touches board memory that the engine may
-// still be drawing into, the colour procedures wait for the engine. On a board in lazy
-// mode, work the engine was given runs only when its status is polled, so a missing
-// wait shows as the engine's later work overwriting (or hiding from) the processor's.
+// still be drawing into, the colour procedures wait until the chip is past the work handed
+// over for the drawable. On a board in lazy mode, work the engine was given runs only when
+// its registers are polled, so a missing wait shows as the engine's later work overwriting
+// (or hiding from) the processor's.
 
 #include "color_fixture.h"
+#include "hw/hw_ring.h"
 #include "plat/mmio.h"
 #include "vx4/board.h"
 
@@ -49,22 +51,12 @@ protected:
         board_->Write(CMD_2D, 0x10C01);
         board_->Write(SIZE_2D, w << 16 | h);
         board_->Write(DST_XY_2D, x << 16 | y);
-        b_->Drawable()->engineBusy = 1;
+        HwDirectGiven(b_->Drawable()); // register-path work handed over for the drawable
     }
     void QueueScreenFill(uint32_t color) {
         QueueFill(board_->ScreenOffset(), board_->ScreenPitch(), Buffers::kLeft, Buffers::kTop, 16, 8, color);
     }
     void QueueBackFill(uint32_t color) { QueueFill(backOffset_, backPitch_, 0, 0, 16, 8, color); }
-
-    // Whether the flush's one-pixel operation in the default 2D state was started.
-    bool Flushed() const {
-        bool state = false;
-        for (const sim::RegisterWrite& w : board_->Writes()) {
-            if (w.reg == sim::reg::CMD_2D) state = w.value == 0x10A01;
-            if (w.reg == sim::reg::DST_XY_2D && state && w.value == 0) return true;
-        }
-        return false;
-    }
 
     std::unique_ptr<sim::Board> board_;
     std::unique_ptr<Buffers> b_;
@@ -95,7 +87,6 @@ TEST_F(EngineBusy, EveryColorProcedureWaitsForTheEngineBeforeTouchingBoardMemory
         case kBackSpan: cb->storeSpan(dd, cb, &span, &shade, 1); break;
         case kPixelWrite: __glDrvDIBWritePixel32(dd, cb, 2, 8 - 1 - 3, 0x40102030); break;
         }
-        EXPECT_TRUE(Flushed());
         EXPECT_EQ(b_->Drawable()->engineBusy, 0u);
         board_->RunPending();
         EXPECT_EQ(screen ? b_->Screen(2, 3) : b_->Back(2, 3), 0x40102030u);

@@ -1,0 +1,48 @@
+// The memory service: board memory and the blocks that wait for the chip, non-local memory.
+#include "boardmem.h"
+
+namespace {
+
+constexpr DWORD kDmmFlags = 0x112;
+
+// The chip as this driver's memory waits for it: every list this driver hands over is
+// numbered in the ring's record.
+ChipRing BoardRing() { return ChipRing{gDD.registers, &gDD.shared->ringProgress}; }
+
+void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
+
+} // namespace
+
+uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
+    WORD h = DMM_NO_HANDLE;
+    ChipAllocate(BoardRing(), gDD.boardMemWaiting,
+                 [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; }, &GiveToAllocator);
+    *handle = h;
+    return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
+}
+
+// Every block of board memory goes back through here, whoever drew with it (surfaces, Z
+// buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
+// buffer, hidden flip buffers). All this driver's work is display-list packets, handed over
+// whole before anything is given back, so what was handed over by now covers every use.
+void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
+    ChipGiveBackWhenPast(BoardRing(), gDD.boardMemWaiting, handle, &GiveToAllocator);
+}
+
+// Nothing waits before DriverInit has told the driver its ring, which an attach may precede.
+void BoardMemGiveBackPast() {
+    if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(BoardRing(), gDD.boardMemWaiting, &GiveToAllocator);
+}
+
+bool HoldsBoardMemory(const SurfaceRecord* r) {
+    return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
+}
+
+uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {
+    record->memoryHandle = kNonLocalHeap;
+    return DDHAL32_VidMemAlloc(dd, kNonLocalHeap, size, 1);
+}
+
+void NonLocalMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t heap, uintptr_t address) {
+    DDHAL32_VidMemFree(dd, (int)heap, address);
+}

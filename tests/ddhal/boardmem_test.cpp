@@ -1,0 +1,233 @@
+// Board memory and the chip: a block given back goes to the allocator once the chip is past
+// the work handed over before it, whatever the chip does meanwhile (busy, stopped, in a
+// random rhythm), whoever gave it back (a process that ended among them), and an allocation
+// that finds no room waits for the oldest waiting block's work alone.
+#include <random>
+
+#include "boardmem.h"
+#include "d3d_fixture.h"
+#include "plat/cardheap.h"
+
+namespace {
+
+DDBLTFX FillOf(uint32_t value) {
+    DDBLTFX fx{};
+    fx.dwFillColor = value;
+    fx.dwFillDepth = value;
+    return fx;
+}
+
+// The kinds of surface the tests make, fill and destroy: an off-screen surface, a Z buffer
+// (a depth fill) and a texture.
+struct SurfaceKind {
+    const char* name;
+    DWORD caps;
+    DWORD fill;
+    bool destroyWaits; // for the engine, as the display leaves the surface first
+};
+constexpr SurfaceKind kSurfaceKinds[] = {
+    {"off-screen surface", DDSCAPS_OFFSCREENPLAIN, DDBLT_COLORFILL, true},
+    {"Z buffer", DDSCAPS_ZBUFFER, DDBLT_DEPTHFILL, false},
+    {"texture", DDSCAPS_TEXTURE, DDBLT_COLORFILL, false},
+};
+constexpr const SurfaceKind& kTextureKind = kSurfaceKinds[2];
+
+// One surface of a kind, or null when the driver refused it.
+sim::DdSurface* MakeSurface(DdRig& rig, const SurfaceKind& k, DWORD width, DWORD height) {
+    std::vector<sim::DdSurface*> out;
+    return rig.rt->CreateSurfaces(DdRig::Desc(width, height, k.caps), &out).Ok() ? out[0] : nullptr;
+}
+
+sim::DdCall FillWhole(DdRig& rig, sim::DdSurface* s, const SurfaceKind& k, uint32_t value) {
+    return rig.rt->Blt(s, Rect(0, 0, (LONG)s->Width(), (LONG)s->Height()), nullptr, nullptr, k.fill, FillOf(value));
+}
+
+// How many 32 x 32 textures fit in board memory now; they go again.
+size_t TexturesThatFit(DdRig& rig) {
+    std::vector<sim::DdSurface*> made;
+    while (sim::DdSurface* s = MakeSurface(rig, kTextureKind, 32, 32)) made.push_back(s);
+    for (sim::DdSurface* s : made) EXPECT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+    return made.size();
+}
+
+// A board-memory allocator of `bytes`, which the tests fill.
+DdSetup SmallHeap(uint32_t bytes, DdSetup s = {}) {
+    s.runtime.cardHeapBytes = bytes;
+    return s;
+}
+
+// ---- a busy chip, a stopped one ------------------------------------------------------------------
+
+// 1,500 rounds of a surface made, filled and destroyed, sizes varying, for each kind, while
+// the chip stays 64 packets behind its writer (a program bound by the chip), in buffers
+// large enough that it shows no list done before it has run them all: however many blocks
+// wait, none is lost; an allocation with no room waits for the oldest and gets it; once the
+// chip has run everything no byte is held, and as many 32 x 32 textures fit as before.
+TEST(BoardMemory, RoundsOnABusyChipLoseNothing) {
+    for (const SurfaceKind& k : kSurfaceKinds) {
+        SCOPED_TRACE(k.name);
+        DdRig rig(SmallHeap(2u << 20, DdSetup{.ringBufferSize = 0x40000}));
+        const size_t fitted = TexturesThatFit(rig);
+        sim::Board& b = rig.board();
+        b.SetRasterise(false);
+        b.SetPacketsBehind(64);
+        b.SetPollsPerStep(1000); // the driver's own looks hardly move it on
+        b.SetMode(sim::EngineMode::Behind);
+        rig.ring().writeOffset = rig.ring().limitOffset; // the rounds start a buffer of their own
+        for (uint32_t n = 0; n < 1500; ++n) {
+            const DWORD side = 16 + n * 7 % 16;
+            sim::DdSurface* s = MakeSurface(rig, k, side, side);
+            ASSERT_NE(s, nullptr) << "round " << n;
+            ASSERT_TRUE(FillWhole(rig, s, k, n).Ok()) << "round " << n;
+            ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok()) << "round " << n;
+        }
+        if (!k.destroyWaits) {
+            EXPECT_NE(b.Ring().queued, 0u) << "the chip ran dry";
+        }
+        b.SetMode(sim::EngineMode::Immediate);
+        BoardMemGiveBackPast();
+        EXPECT_EQ(Blocks().size(), 0u);
+        EXPECT_EQ(TexturesThatFit(rig), fitted);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
+// 2,000 16 x 16 textures filled and destroyed on a stopped chip: each block waits, none is
+// dropped however many wait, and once the chip runs again the next look gives every one back.
+TEST(BoardMemory, BlocksFreedOnAStoppedChipAllComeBackOnceItRuns) {
+    DdRig rig(DdSetup{.ringBufferSize = 0x40000}); // 2,000 fills fit one buffer
+    sim::Board& b = rig.board();
+    b.SetRasterise(false);
+    rig.ring().writeOffset = rig.ring().limitOffset; // the fills start a buffer of their own
+    ringtest::Stop(b);
+    for (uint32_t n = 0; n < 2000; ++n) {
+        sim::DdSurface* s = MakeSurface(rig, kTextureKind, 16, 16);
+        ASSERT_NE(s, nullptr) << n;
+        ASSERT_TRUE(FillWhole(rig, s, kTextureKind, n).Ok()) << n;
+        ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok()) << n;
+    }
+    EXPECT_EQ(Blocks().size(), 2000u) << "given back before the chip ran the fills";
+    rig.Resume();
+    BoardMemGiveBackPast();
+    EXPECT_EQ(Blocks().size(), 0u);
+    EXPECT_EQ(b.Packets().size(), 2000u * 4) << "every fill ran";
+    EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+}
+
+// ---- the last process ------------------------------------------------------------------------------
+
+// The last process ends while the chip holds its last work (stopped, or slow): its
+// textures and Z buffers wait in the driver's data, which the last detach leaves. Nothing
+// comes back while the chip holds the work; once it has run, the next process's attach gives
+// everything back, and that process gets the whole heap.
+TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped chip" : "slow chip");
+        DdRig rig(SmallHeap(64u << 10));
+        sim::Board& b = rig.board();
+        b.SetRasterise(false);
+        const size_t fitted = TexturesThatFit(rig);
+        std::vector<sim::DdSurface*> held;
+        for (int i = 0; i < 6; ++i) held.push_back(MakeSurface(rig, kSurfaceKinds[1 + i % 2], 48, 48));
+        if (stopped)
+            ringtest::Stop(b);
+        else
+            ringtest::RunSlowly(b, 1000);
+        for (size_t i = 0; i < held.size(); ++i)
+            ASSERT_TRUE(FillWhole(rig, held[i], kSurfaceKinds[1 + i % 2], 7).Ok());
+
+        rig.rt->EndProcess(rig.rt->CurrentProcess());
+        EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
+        rig.Resume();
+        EXPECT_EQ(Blocks().size(), held.size()) << "nobody asked yet";
+        ASSERT_NE(rig.rt->StartProcess(), 0u);
+        EXPECT_EQ(Blocks().size(), 0u) << "the attach gave nothing back";
+        EXPECT_EQ(TexturesThatFit(rig), fitted);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
+// ---- an allocation with no room -------------------------------------------------------------------
+
+// The allocator is full but for a texture destroyed while 4 fills into it are queued, and
+// another program has queued 150 fills after them; the chip is slow. An allocation of that
+// texture's size waits until the chip is past its 4 fills, and returns with the other
+// program's fills still queued: the chip ran the waiting block's work (and took the start of
+// the list after it, which shows that work done), not the 150 behind it.
+TEST(BoardMemory, AnAllocationWithNoRoomWaitsForTheOldestBlocksWorkAlone) {
+    DdRig rig(SmallHeap(64u << 10));
+    sim::Board& b = rig.board();
+    b.SetRasterise(false);
+    const DWORD mine = rig.rt->CurrentProcess();
+    const DWORD theirs = rig.rt->StartProcess();
+    sim::DdSurface* other = rig.Offscreen(16, 16);
+    rig.rt->SwitchProcess(mine);
+    sim::DdSurface* kept = MakeSurface(rig, kTextureKind, 64, 64);
+    ASSERT_NE(kept, nullptr);
+    while (MakeSurface(rig, kTextureKind, 16, 16)) {
+    }
+
+    ringtest::RunSlowly(b, 1000);
+    rig.ring().writeOffset = rig.ring().limitOffset; // the fills into `kept` begin a buffer
+    for (uint32_t i = 0; i < 4; ++i) ASSERT_TRUE(FillWhole(rig, kept, kTextureKind, i).Ok());
+    ASSERT_TRUE(rig.rt->DestroySurfaces({kept}).Ok());
+    rig.ring().writeOffset = rig.ring().limitOffset; // and the other program's the next one
+    rig.rt->SwitchProcess(theirs);
+    for (uint32_t i = 0; i < 150; ++i) ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 16, 16), i).Ok());
+    rig.rt->SwitchProcess(mine);
+    const size_t before = b.Packets().size();
+
+    EXPECT_NE(MakeSurface(rig, kTextureKind, 64, 64), nullptr);
+    const size_t ran = b.Packets().size() - before;
+    EXPECT_GE(ran, 4u * 4) << "the waiting block's fills";
+    EXPECT_LT(ran, 4u * 4 + 4) << "the chip ran the other program's fills too";
+    EXPECT_FALSE(ChipGivenUp());
+}
+
+// ---- a chip in a random rhythm ----------------------------------------------------------------------
+
+// A chip that stops, slows down and runs again in a random rhythm, while round after round a
+// surface of each kind is filled and destroyed, and a new one is made and painted by the
+// processor, as its new owner would. Every call answers as the chip's waits allow; once the
+// chip has run everything, no pixel of a live surface holds what work queued for freed
+// memory wrote, and the next look leaves nothing waiting.
+TEST(BoardMemory, ARhythmicChipNeverDrawsIntoANewOwnersMemory) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
+    sim::Board& b = rig.board();
+    ringtest::RunFarBehind(b);
+    b.SetPollsPerStep(1);
+    ringtest::Rhythm rhythm(56, ChipGraceBound(), ChipWaitBound());
+    b.SetRhythm(std::ref(rhythm));
+    std::vector<sim::DdSurface*> live;
+    for (uint32_t n = 0; n < 240; ++n) {
+        const SurfaceKind& k = kSurfaceKinds[n % 3];
+        if (sim::DdSurface* doomed = MakeSurface(rig, k, 16, 16)) {
+            FillWhole(rig, doomed, k, 0x5A5A);
+            EXPECT_TRUE(rig.rt->DestroySurfaces({doomed}).Ok()) << n;
+        }
+        if (sim::DdSurface* s = MakeSurface(rig, k, 16, 16)) {
+            rig.Paint(s, 16, 16);
+            live.push_back(s);
+        }
+        if (live.size() > 24) { // an old owner goes too
+            EXPECT_TRUE(rig.rt->DestroySurfaces({live.front()}).Ok()) << n;
+            live.erase(live.begin());
+        }
+    }
+    b.SetRhythm(nullptr);
+    b.RunPending();
+    ASSERT_FALSE(live.empty());
+    for (const sim::DdSurface* s : live) {
+        uint32_t off = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x) off += rig.Pixel(s, x, y) != DdRig::Pattern(x, y);
+        EXPECT_EQ(off, 0u) << "pixels of a live surface that work for freed memory reached";
+    }
+    BoardMemGiveBackPast();
+    EXPECT_TRUE(gDD.boardMemWaiting.Empty());
+    EXPECT_EQ(Blocks().size(), live.size());
+    EXPECT_TRUE(b.Faults().empty());
+    EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+}
+
+} // namespace
