@@ -6,7 +6,9 @@
 // extensions), N lanes wide: one source gives the 4-lane members, compiled for SSE2 (which
 // every processor both builds run on has), and the 8-lane ones, which texture_span.cpp
 // compiles for AVX2. Everything here is inlined into those members, so it takes their
-// instruction set; nothing here may call an intrinsic, which would tie it to one.
+// instruction set. What the compiler's vectors cannot say (a lane mask as bits) comes from
+// the target's builtins in Isa<N>, used only by members of the target: the 4-lane ones
+// SSE's, the 8-lane ones AVX's.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@ struct Vec {
     typedef float F __attribute__((vector_size(4 * N)));
     typedef int32_t I __attribute__((vector_size(4 * N)));
     typedef uint32_t U __attribute__((vector_size(4 * N)));
+    typedef uint64_t Q __attribute__((vector_size(8 * N)));
 };
 template <int N>
 using F = typename Vec<N>::F;
@@ -38,6 +41,20 @@ template <int N>
 using U = typename Vec<N>::U;
 
 #define LANES_INLINE [[gnu::always_inline]] inline
+
+// The compiler declares a target's builtins once a function for that target is declared.
+[[gnu::target("avx2")]] void DeclaresTheAvx2Builtins();
+
+template <int N>
+struct Isa;
+template <>
+struct Isa<4> {
+    LANES_INLINE static int Bits(I<4> m) { return __builtin_ia32_movmskps((F<4>)m); }
+};
+template <>
+struct Isa<8> {
+    LANES_INLINE static int Bits(I<8> m) { return __builtin_ia32_movmskps256((F<8>)m); }
+};
 
 template <int N>
 LANES_INLINE F<N> Load(const float* p) {
@@ -59,15 +76,11 @@ LANES_INLINE I<N> SplatI(int32_t v) {
 }
 template <int N>
 LANES_INLINE bool All(I<N> m) {
-    int32_t all = -1;
-    for (int k = 0; k < N; ++k) all &= m[k];
-    return all != 0;
+    return Isa<N>::Bits(m) == (1 << N) - 1;
 }
 template <int N>
 LANES_INLINE bool Any(I<N> m) {
-    int32_t any = 0;
-    for (int k = 0; k < N; ++k) any |= m[k];
-    return any != 0;
+    return Isa<N>::Bits(m) != 0;
 }
 
 // ColorTrunc: toward zero, NaN 0, held to the int32 range.
@@ -110,11 +123,13 @@ struct Texels {
     F<N> c[4];
 };
 
-// The level each lane reads: its size, mask, row shift and words.
+// The level each lane reads: its size, mask, row shift and words; `one` where every lane
+// reads the same level, whose shift and words are then the first lane's.
 template <int N>
 struct LevelLanes {
     F<N> widthF, heightF;
     I<N> widthMask, heightMask;
+    bool one;
     int32_t shift[N];
     const uint32_t* words[N];
 };
@@ -134,10 +149,9 @@ LANES_INLINE LevelLanes<N> OneLevel(const TextureImage* image) {
     l.heightF = Splat<N>(image->heightF);
     l.widthMask = SplatI<N>(image->width - 1);
     l.heightMask = SplatI<N>(image->height - 1);
-    for (int k = 0; k < N; ++k) {
-        l.shift[k] = image->widthLog2 & 31;
-        l.words[k] = static_cast<const uint32_t*>(image->data);
-    }
+    l.one = true;
+    l.shift[0] = image->widthLog2 & 31;
+    l.words[0] = static_cast<const uint32_t*>(image->data);
     return l;
 }
 
@@ -145,8 +159,30 @@ LANES_INLINE LevelLanes<N> OneLevel(const TextureImage* image) {
 template <int N>
 LANES_INLINE U<N> Fetch(const LevelLanes<N>& l, I<N> row, I<N> column) {
     U<N> w;
-    for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] << l.shift[k]) + column[k]];
+    if (l.one) {
+        const I<N> index = (row << l.shift[0]) + column;
+        const uint32_t* words = l.words[0];
+        for (int k = 0; k < N; ++k) w[k] = words[index[k]];
+    } else {
+        for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] << l.shift[k]) + column[k]];
+    }
     return w;
+}
+
+// The two texels of a row at columns i0 and i0 + 1 of every lane, one load each, where
+// every lane reads one level and no lane's pair wraps round the row's end (so the second
+// texel is the word after the first).
+template <int N>
+struct Pair {
+    U<N> left, right;
+};
+template <int N>
+LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, I<N> row, I<N> column) {
+    typename Vec<N>::Q pairs;
+    const I<N> index = (row << l.shift[0]) + column;
+    const uint32_t* words = l.words[0];
+    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + index[k], 8);
+    return {__builtin_convertvector(pairs, U<N>), __builtin_convertvector(pairs >> 32, U<N>)};
 }
 
 // sum (+)= weight × each field of a texel word, unpacked as the extract procedure does.
@@ -166,11 +202,19 @@ template <int N, bool Alpha>
 LANES_INLINE Texels<N> Linear(const LevelLanes<N>& l, F<N> s, F<N> t) {
     const Axis<N> x = LinearAxis<N>(s, l.widthF, l.widthMask), y = LinearAxis<N>(t, l.heightF, l.heightMask);
     const F<N> a = x.weight, b = y.weight, na = 1.0f - a, nb = 1.0f - b;
+    U<N> words[4];
+    if (l.one && !Any<N>(x.i1 != x.i0 + 1)) {
+        const Pair<N> top = FetchPair(l, y.i0, x.i0), bottom = FetchPair(l, y.i1, x.i0);
+        words[0] = top.left, words[1] = top.right, words[2] = bottom.left, words[3] = bottom.right;
+    } else {
+        words[0] = Fetch(l, y.i0, x.i0), words[1] = Fetch(l, y.i0, x.i1);
+        words[2] = Fetch(l, y.i1, x.i0), words[3] = Fetch(l, y.i1, x.i1);
+    }
     Texels<N> sum;
-    AddTexel<N, Alpha>(sum, Fetch(l, y.i0, x.i0), na * nb, true);
-    AddTexel<N, Alpha>(sum, Fetch(l, y.i0, x.i1), a * nb, false);
-    AddTexel<N, Alpha>(sum, Fetch(l, y.i1, x.i0), na * b, false);
-    AddTexel<N, Alpha>(sum, Fetch(l, y.i1, x.i1), a * b, false);
+    AddTexel<N, Alpha>(sum, words[0], na * nb, true);
+    AddTexel<N, Alpha>(sum, words[1], a * nb, false);
+    AddTexel<N, Alpha>(sum, words[2], na * b, false);
+    AddTexel<N, Alpha>(sum, words[3], a * b, false);
     return sum;
 }
 
@@ -185,19 +229,29 @@ LANES_INLINE void Reciprocals(F<N> q, float dq, F<N>* r0, F<N>* r1) {
 }
 
 // The squared change of the texture coordinates over two pixels along one axis, in texels.
+// Reciprocals of exactly 1 (q steady at 1 along the axis) multiply nothing.
 template <int N>
-LANES_INLINE F<N> Squared(F<N> s, F<N> t, float w, float h, const float* step, F<N> r0, F<N> r1) {
-    const F<N> du = ((s + step[0]) * r1 - (s - step[0]) * r0) * w;
-    const F<N> dv = ((t + step[1]) * r1 - (t - step[1]) * r0) * h;
+LANES_INLINE F<N> Squared(F<N> s, F<N> t, float w, float h, const float* step, F<N> r0, F<N> r1, bool unit) {
+    F<N> ds, dt;
+    if (unit) {
+        ds = (s + step[0]) - (s - step[0]);
+        dt = (t + step[1]) - (t - step[1]);
+    } else {
+        ds = (s + step[0]) * r1 - (s - step[0]) * r0;
+        dt = (t + step[1]) * r1 - (t - step[1]) * r0;
+    }
+    const F<N> du = ds * w, dv = dt * h;
     return du * du + dv * dv;
 }
 
-// texrule::PolygonRho of every lane, for the image of level 0.
+// texrule::PolygonRho of every lane, for the image of level 0; `unit` says which axes'
+// reciprocals are all exactly 1.
 template <int N>
-LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, F<N> s, F<N> t, const F<N> (&r)[4]) {
+LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, F<N> s, F<N> t, const F<N> (&r)[4],
+                             const bool (&unit)[2]) {
     const float w = image->widthF, h = image->heightF;
-    const F<N> x = Squared<N>(s, t, w, h, shade->dstqdx, r[0], r[1]);
-    const F<N> y = Squared<N>(s, t, w, h, shade->dstqdy, r[2], r[3]);
+    const F<N> x = Squared<N>(s, t, w, h, shade->dstqdx, r[0], r[1], unit[0]);
+    const F<N> y = Squared<N>(s, t, w, h, shade->dstqdy, r[2], r[3], unit[1]);
     return (x > y ? x : y) * 0.25f;
 }
 

@@ -39,7 +39,8 @@ struct Setup {
     int32_t last;
     float minMagSwitch;
     bool steadyQ, unitQ;
-    float reciprocals[4]; // of the span's q, when q is the same along it
+    float reciprocals[4]; // of the span's q, when q is the same along it (mipmapped)
+    bool unitReciprocals[2]; // those of x, those of y all exactly 1
     float scale[4];       // the front buffer's scales
     float envColor[4];
     lanes::PackRules pack;
@@ -73,22 +74,30 @@ lanes::PackRules PackRulesOf(const DDContext* dd, const IcdColorBuffer* cb) {
     return p;
 }
 
-Setup SetupOf(const DDContext* dd, const IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade) {
+// The level of detail's share of the set-up: mipmapped spans alone measure it.
+void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
+    k->last = __glDDLastTextureLevel(k->texture);
+    k->minMagSwitch = k->texture->minMagSwitch;
+    const texrule::RhoReciprocals r = texrule::ReciprocalsAt(shade, span->q);
+    const float reciprocals[4] = {r.x0, r.x1, r.y0, r.y1};
+    for (int e = 0; e < 4; ++e) k->reciprocals[e] = reciprocals[e];
+    k->unitReciprocals[0] = r.x0 == 1.0f && r.x1 == 1.0f;
+    k->unitReciprocals[1] = r.y0 == 1.0f && r.y1 == 1.0f;
+}
+
+Setup SetupOf(const DDContext* dd, const IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade,
+              bool mipmap) {
     Setup k;
     k.texture = dd->currentTexture;
     k.base = k.texture->images[0];
     k.shade = shade;
-    k.last = __glDDLastTextureLevel(k.texture);
-    k.minMagSwitch = k.texture->minMagSwitch;
     // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
     k.steadyQ = shade->dstqdx[2] == 0.0f;
     k.unitQ = k.steadyQ && span->q == 1.0f;
-    const texrule::RhoReciprocals r = texrule::ReciprocalsAt(shade, span->q);
-    const float reciprocals[4] = {r.x0, r.x1, r.y0, r.y1};
+    if (mipmap) SetupLevels(&k, span, shade);
     const IcdColorBuffer& front = dd->frontColorBuffer;
     const float scale[4] = {front.redScale, front.greenScale, front.blueScale, front.alphaScale};
     for (int e = 0; e < 4; ++e) {
-        k.reciprocals[e] = reciprocals[e];
         k.scale[e] = scale[e];
         k.envColor[e] = dd->textureEnv.envColor[e];
     }
@@ -143,6 +152,7 @@ template <int N>
 [[gnu::always_inline]] inline lanes::LevelLanes<N> LevelsOf(const Setup& k, I<N> level) {
     if (lanes::All<N>(level == level[0])) return lanes::OneLevel<N>(k.texture->images[level[0]]);
     lanes::LevelLanes<N> l;
+    l.one = false;
     for (int j = 0; j < N; ++j) lanes::SetLane(l, j, k.texture->images[level[j]]);
     return l;
 }
@@ -160,13 +170,16 @@ template <int N, bool Alpha>
 [[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, F<N> s, F<N> t, F<N> q, F<N> ss, F<N> tt,
                                                           lanes::LambdaMemo& memo) {
     F<N> r[4];
+    bool unit[2] = {false, false};
     if (k.steadyQ) {
         for (int e = 0; e < 4; ++e) r[e] = lanes::Splat<N>(k.reciprocals[e]);
+        unit[0] = k.unitReciprocals[0];
+        unit[1] = k.unitReciprocals[1];
     } else {
         lanes::Reciprocals<N>(q, k.shade->dstqdx[2], &r[0], &r[1]);
         lanes::Reciprocals<N>(q, k.shade->dstqdy[2], &r[2], &r[3]);
     }
-    const F<N> rho = lanes::PolygonRho<N>(k.base, k.shade, s, t, r);
+    const F<N> rho = lanes::PolygonRho<N>(k.base, k.shade, s, t, r, unit);
     const I<N> minified = rho > k.minMagSwitch;
     if (!lanes::Any<N>(minified)) return lanes::Linear<N, Alpha>(lanes::OneLevel<N>(k.base), ss, tt);
     const F<N> lambda = memo.Of<N>(rho);
@@ -258,7 +271,7 @@ template <int N>
     return d;
 }
 
-template <int N, typename Px, bool Dithered, bool Alpha, Env E>
+template <int N, typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
 [[gnu::always_inline]] inline void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
                                             int32_t n, uint32_t* mask, FilterProc filter) {
     const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
@@ -266,13 +279,13 @@ template <int N, typename Px, bool Dithered, bool Alpha, Env E>
         if (mask) return __glStippleSlowSpan(dd, cb, span, shade, n, mask);
         return __glSlowSpan(dd, cb, span, shade, n);
     }
-    const Setup k = SetupOf(dd, cb, span, shade);
+    const Setup k = SetupOf(dd, cb, span, shade, Mipmap);
     const int32_t x0 = span->x, y = span->y;
     WaitForEngineIfBusy(dd->drawable);
     Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
               MemoryColumn(dd, x0);
     Walk w = {span->s, span->t, span->q, {span->color[0], span->color[1], span->color[2], span->color[3]}};
-    const I<N> dither = DitherLanes<N>(x0, y);
+    const I<N> dither = Dithered ? DitherLanes<N>(x0, y) : I<N>{};
     lanes::LambdaMemo memo;
     Chunk c;
     for (int32_t first = 0; first < n; first += kChunk) {
@@ -286,12 +299,12 @@ template <int N, typename Px, bool Dithered, bool Alpha, Env E>
 // The members: four lanes for SSE2, eight for AVX2, the stippled twin taking the masks.
 template <typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
 void FourLanes(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
-    LaneSpan<4, Px, Dithered, Alpha, E>(dd, cb, span, shade, n, mask, FilterFour<Mipmap, Alpha>);
+    LaneSpan<4, Px, Dithered, Mipmap, Alpha, E>(dd, cb, span, shade, n, mask, FilterFour<Mipmap, Alpha>);
 }
 template <typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
 [[gnu::target("avx2")]] void EightLanes(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
                                         int32_t n, uint32_t* mask) {
-    LaneSpan<8, Px, Dithered, Alpha, E>(dd, cb, span, shade, n, mask, FilterEight<Mipmap, Alpha>);
+    LaneSpan<8, Px, Dithered, Mipmap, Alpha, E>(dd, cb, span, shade, n, mask, FilterEight<Mipmap, Alpha>);
 }
 
 struct TexturedMembers {
