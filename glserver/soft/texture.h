@@ -88,15 +88,6 @@ void __glDDInitPerTextureMachine(DDContext* dd, uint32_t targetIndex, PerTexture
 // chain the consistency test found and inside the level array.
 int32_t __glDDLastTextureLevel(const PerTextureMachine* texture);
 
-// ---- textured spans ---------------------------------------------------------------------------------
-// The lanes the textured store spans (texture_span.cpp) work in: none (the slow span draws
-// every textured span), four (SSE2) or eight (AVX2). Validation installs the members of the
-// set in force, the widest the processor has unless a test asked for a narrower one, to
-// draw the same pixels through each; a set the processor lacks is never put in force.
-enum class TextureLanes { kNone, kFour, kEight };
-TextureLanes TexturedSpanLanes();
-void SetTexturedSpanLanes(TextureLanes lanes);
-
 // ---- images -----------------------------------------------------------------------------------------
 // Chooses the image's extract procedure from its requested format (`_B` members for a
 // border); a format without one leaves it as it was.

@@ -1,14 +1,7 @@
-// The textured spans' arithmetic on several pixels at once. Each lane of a vector is one
-// pixel, and each step does to its lanes what the one-fragment rules do to one pixel
-// (texture_rules.h, the filters and environments of texture_filter.cpp, the store's
-// Packer), operation for operation and in the same order, so every pixel comes out bit
-// for bit as the slow span draws it. The vectors are the compiler's (GCC vector
-// extensions), N lanes wide: one source gives the 4-lane members, compiled for SSE2 (which
-// every processor both builds run on has), and the 8-lane ones, which texture_span.cpp
-// compiles for AVX2. Everything here is inlined into those members, so it takes their
-// instruction set. What the compiler's vectors cannot say (a lane mask as bits) comes from
-// the target's builtins in Isa<N>, used only by members of the target: the 4-lane ones
-// SSE's, the 8-lane ones AVX's.
+// The textured spans' arithmetic on several pixels at once (soft/lanes.h): each step does
+// to its lanes what the one-fragment rules do to one pixel (texture_rules.h, the filters
+// and environments of texture_filter.cpp, the store's Packer), operation for operation and
+// in the same order, so every pixel comes out bit for bit as the slow span draws it.
 #pragma once
 
 #include <cstdint>
@@ -16,76 +9,16 @@
 
 #include "icd/icd_span.h"
 #include "icd/icd_texture.h"
+#include "soft/lanes.h"
 #include "soft/texture_rules.h"
-
-// The 8-lane vectors pass through inline functions compiled for the default target; every
-// one is inlined into an AVX2 member, so none crosses a call in either convention. The
-// compiler reports such functions when it emits the unit's code, at its end, so the
-// warning stays off to the end of the unit (it names only an ABI change of GCC 4.6).
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace lanes {
 
-template <int N>
-struct Vec {
-    typedef float F __attribute__((vector_size(4 * N)));
-    typedef int32_t I __attribute__((vector_size(4 * N)));
-    typedef uint32_t U __attribute__((vector_size(4 * N)));
-    typedef uint64_t Q __attribute__((vector_size(8 * N)));
-};
-template <int N>
-using F = typename Vec<N>::F;
-template <int N>
-using I = typename Vec<N>::I;
-template <int N>
-using U = typename Vec<N>::U;
-
 #define LANES_INLINE [[gnu::always_inline]] inline
-
-// The compiler declares a target's builtins once a function for that target is declared.
-[[gnu::target("avx2")]] void DeclaresTheAvx2Builtins();
-
-template <int N>
-struct Isa;
-template <>
-struct Isa<4> {
-    LANES_INLINE static int Bits(I<4> m) { return __builtin_ia32_movmskps((F<4>)m); }
-};
-template <>
-struct Isa<8> {
-    LANES_INLINE static int Bits(I<8> m) { return __builtin_ia32_movmskps256((F<8>)m); }
-};
-
-template <int N>
-LANES_INLINE F<N> Load(const float* p) {
-    F<N> v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-template <int N>
-LANES_INLINE void Store(float* p, F<N> v) {
-    memcpy(p, &v, sizeof v);
-}
-template <int N>
-LANES_INLINE F<N> Splat(float v) {
-    return F<N>{} + v;
-}
-template <int N>
-LANES_INLINE I<N> SplatI(int32_t v) {
-    return I<N>{} + v;
-}
-template <int N>
-LANES_INLINE bool All(I<N> m) {
-    return Isa<N>::Bits(m) == (1 << N) - 1;
-}
-template <int N>
-LANES_INLINE bool Any(I<N> m) {
-    return Isa<N>::Bits(m) != 0;
-}
 
 // ColorTrunc: toward zero, NaN 0, held to the int32 range.
 template <int N>
-LANES_INLINE I<N> Trunc(F<N> x) {
+LANES_INLINE I<N> Trunc(const F<N>& x) {
     I<N> t = __builtin_convertvector(x, I<N>); // out of range: INT32_MIN
     t = x >= 2147483648.0f ? SplatI<N>(INT32_MAX) : t;
     return x == x ? t : I<N>{};
@@ -94,7 +27,7 @@ LANES_INLINE I<N> Trunc(F<N> x) {
 // std::floor of a float: below 2^23 the whole part, one less where truncation went up;
 // from 2^23 on (and infinities, NaN) the value itself, as is a whole value (so −0 stays).
 template <int N>
-LANES_INLINE F<N> Floor(F<N> x) {
+LANES_INLINE F<N> Floor(const F<N>& x) {
     F<N> f = __builtin_convertvector(__builtin_convertvector(x, I<N>), F<N>);
     f = f > x ? f - 1.0f : f;
     const F<N> magnitude = x < 0.0f ? -x : x;
@@ -110,7 +43,7 @@ struct Axis {
     F<N> weight;
 };
 template <int N>
-LANES_INLINE Axis<N> LinearAxis(F<N> s, F<N> sizeF, I<N> mask) {
+LANES_INLINE Axis<N> LinearAxis(const F<N>& s, const F<N>& sizeF, const I<N>& mask) {
     const F<N> u = s * sizeF - 0.5f;
     const F<N> lower = Floor<N>(u);
     const I<N> i0 = Trunc<N>(lower);
@@ -157,7 +90,7 @@ LANES_INLINE LevelLanes<N> OneLevel(const TextureImage* image) {
 
 // The texel words at (row, column) of every lane.
 template <int N>
-LANES_INLINE U<N> Fetch(const LevelLanes<N>& l, I<N> row, I<N> column) {
+LANES_INLINE U<N> Fetch(const LevelLanes<N>& l, const I<N>& row, const I<N>& column) {
     U<N> w;
     if (l.one) {
         const I<N> index = (row << l.shift[0]) + column;
@@ -177,7 +110,7 @@ struct Pair {
     U<N> left, right;
 };
 template <int N>
-LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, I<N> row, I<N> column) {
+LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, const I<N>& row, const I<N>& column) {
     typename Vec<N>::Q pairs;
     const I<N> index = (row << l.shift[0]) + column;
     const uint32_t* words = l.words[0];
@@ -187,7 +120,7 @@ LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, I<N> row, I<N> column) {
 
 // sum (+)= weight × each field of a texel word, unpacked as the extract procedure does.
 template <int N, bool Alpha>
-LANES_INLINE void AddTexel(Texels<N>& sum, U<N> word, F<N> weight, bool first) {
+LANES_INLINE void AddTexel(Texels<N>& sum, const U<N>& word, const F<N>& weight, bool first) {
     constexpr float kByte = 1.0f / 255.0f;
     const int shifts[4] = {16, 8, 0, 24};
     for (int c = 0; c < (Alpha ? 4 : 3); ++c) {
@@ -199,7 +132,7 @@ LANES_INLINE void AddTexel(Texels<N>& sum, U<N> word, F<N> weight, bool first) {
 // LinearImage of a two-dimensional REPEAT level for every lane: the four texels around
 // (s, t) weighed (1 − a)(1 − b), a(1 − b), (1 − a)b, ab and summed in that order.
 template <int N, bool Alpha>
-LANES_INLINE Texels<N> Linear(const LevelLanes<N>& l, F<N> s, F<N> t) {
+LANES_INLINE Texels<N> Linear(const LevelLanes<N>& l, const F<N>& s, const F<N>& t) {
     const Axis<N> x = LinearAxis<N>(s, l.widthF, l.widthMask), y = LinearAxis<N>(t, l.heightF, l.heightMask);
     const F<N> a = x.weight, b = y.weight, na = 1.0f - a, nb = 1.0f - b;
     U<N> words[4];
@@ -221,7 +154,7 @@ LANES_INLINE Texels<N> Linear(const LevelLanes<N>& l, F<N> s, F<N> t) {
 // ---- level of detail ---------------------------------------------------------------------------------
 // texrule::ReciprocalsAt of every lane's q, along one axis.
 template <int N>
-LANES_INLINE void Reciprocals(F<N> q, float dq, F<N>* r0, F<N>* r1) {
+LANES_INLINE void Reciprocals(const F<N>& q, float dq, F<N>* r0, F<N>* r1) {
     const F<N> q0 = q - dq, q1 = q + dq;
     const I<N> both = (q0 != 0.0f) & (q1 != 0.0f);
     *r0 = both ? 1.0f / q0 : F<N>{};
@@ -231,7 +164,7 @@ LANES_INLINE void Reciprocals(F<N> q, float dq, F<N>* r0, F<N>* r1) {
 // The squared change of the texture coordinates over two pixels along one axis, in texels.
 // Reciprocals of exactly 1 (q steady at 1 along the axis) multiply nothing.
 template <int N>
-LANES_INLINE F<N> Squared(F<N> s, F<N> t, float w, float h, const float* step, F<N> r0, F<N> r1, bool unit) {
+LANES_INLINE F<N> Squared(const F<N>& s, const F<N>& t, float w, float h, const float* step, const F<N>& r0, const F<N>& r1, bool unit) {
     F<N> ds, dt;
     if (unit) {
         ds = (s + step[0]) - (s - step[0]);
@@ -247,7 +180,7 @@ LANES_INLINE F<N> Squared(F<N> s, F<N> t, float w, float h, const float* step, F
 // texrule::PolygonRho of every lane, for the image of level 0; `unit` says which axes'
 // reciprocals are all exactly 1.
 template <int N>
-LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, F<N> s, F<N> t, const F<N> (&r)[4],
+LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, const F<N>& s, const F<N>& t, const F<N> (&r)[4],
                              const bool (&unit)[2]) {
     const float w = image->widthF, h = image->heightF;
     const F<N> x = Squared<N>(s, t, w, h, shade->dstqdx, r[0], r[1], unit[0]);
@@ -257,13 +190,14 @@ LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, F
 
 // texrule::LambdaOf takes a logarithm; along a span a few values of rho recur (an affine
 // span's differences round to two or three), so the last few are kept with their lambdas
-// and a group whose lanes all find theirs takes no logarithm.
+// and a group whose lanes all find theirs takes no logarithm. A rho never kept starts as
+// -1, which no rho equals.
 struct LambdaMemo {
     float rho[4] = {-1.0f, -1.0f, -1.0f, -1.0f}, lambda[4] = {};
     int next = 0;
 
     template <int N>
-    LANES_INLINE F<N> Of(F<N> r) {
+    LANES_INLINE F<N> Of(const F<N>& r) {
         I<N> found{};
         F<N> out{};
         for (int e = 0; e < 4; ++e) {
@@ -295,14 +229,14 @@ struct PackRules {
     bool alpha; // the pixel has alpha bits
 };
 template <int N>
-LANES_INLINE I<N> Round(F<N> c, float top) {
+LANES_INLINE I<N> Round(const F<N>& c, float top) {
     F<N> v = c + 0.5f;
     v = v > 0.0f ? v : F<N>{};
     v = v < top ? v : Splat<N>(top);
     return __builtin_convertvector(v, I<N>);
 }
 template <int N>
-LANES_INLINE I<N> Dither(F<N> c, float ditherTop, int32_t max, I<N> d) {
+LANES_INLINE I<N> Dither(const F<N>& c, float ditherTop, int32_t max, const I<N>& d) {
     F<N> v = c * 16.0f + 0.5f;
     v = v > -16.0f ? v : Splat<N>(-16.0f);
     v = v < ditherTop ? v : Splat<N>(ditherTop);
@@ -311,7 +245,7 @@ LANES_INLINE I<N> Dither(F<N> c, float ditherTop, int32_t max, I<N> d) {
     return t < max ? t : SplatI<N>(max);
 }
 template <int N, bool Dithered>
-LANES_INLINE U<N> Pack(const PackRules& p, const F<N> (&c)[4], I<N> d) {
+LANES_INLINE U<N> Pack(const PackRules& p, const F<N> (&c)[4], const I<N>& d) {
     U<N> pixel{};
     for (int k = 0; k < (p.alpha ? 4 : 3); ++k) {
         const I<N> v = Dithered ? Dither<N>(c[k], p.ditherTop[k], p.max[k], d) : Round<N>(c[k], p.top[k]);
@@ -330,7 +264,7 @@ LANES_INLINE uint32_t GroupBits(const uint32_t* mask, int32_t i) {
 
 // Writes the lanes of a group that are live and inside the span.
 template <int N, typename Px>
-LANES_INLINE void StorePixels(Px* out, U<N> pixels, uint32_t live) {
+LANES_INLINE void StorePixels(Px* out, const U<N>& pixels, uint32_t live) {
     if (live == (1u << N) - 1) {
         typedef Px Narrow __attribute__((vector_size(sizeof(Px) * N)));
         const Narrow narrow = __builtin_convertvector(pixels, Narrow);

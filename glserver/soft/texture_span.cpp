@@ -7,7 +7,8 @@
 // span. A member takes the span a chunk of pixels at a time: it steps the span's values
 // over the chunk one pixel after another (the slow span's additions), then filters the
 // chunk and combines, packs and stores it a group of pixels at a time, each pixel a lane
-// (texture_lanes.h), so every pixel is the slow span's.
+// (texture_lanes.h), so every pixel is the slow span's. Validation installs the members of
+// the lane set in force (soft/lanes.h); with none the slow span stays.
 
 #include <array>
 #include <utility>
@@ -149,7 +150,7 @@ template <int N>
 // Lanes that read different levels (the group straddles a change of level) are set up one
 // by one; a group reading one level takes it whole.
 template <int N>
-[[gnu::always_inline]] inline lanes::LevelLanes<N> LevelsOf(const Setup& k, I<N> level) {
+[[gnu::always_inline]] inline lanes::LevelLanes<N> LevelsOf(const Setup& k, const I<N>& level) {
     if (lanes::All<N>(level == level[0])) return lanes::OneLevel<N>(k.texture->images[level[0]]);
     lanes::LevelLanes<N> l;
     l.one = false;
@@ -158,7 +159,7 @@ template <int N>
 }
 
 template <int N>
-[[gnu::always_inline]] inline I<N> Held(I<N> level, I<N> last) {
+[[gnu::always_inline]] inline I<N> Held(const I<N>& level, const I<N>& last) {
     return level < 0 ? I<N>{} : (level > last ? last : level);
 }
 
@@ -167,7 +168,7 @@ template <int N>
 // fraction. The level numbers are held to the chain, where alone a lambda of an infinite
 // rho could name a level at all.
 template <int N, bool Alpha>
-[[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, F<N> s, F<N> t, F<N> q, F<N> ss, F<N> tt,
+[[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q, const F<N>& ss, const F<N>& tt,
                                                           lanes::LambdaMemo& memo) {
     F<N> r[4];
     bool unit[2] = {false, false};
@@ -251,7 +252,7 @@ template <int N, bool Alpha, Env E>
 // Combines, packs and stores the live groups of a chunk.
 template <int N, typename Px, bool Dithered, bool Alpha, Env E>
 [[gnu::always_inline]] inline void ColorChunk(const Setup& k, const Chunk& c, Px* out, const uint32_t* mask,
-                                              int32_t first, int32_t count, int32_t n, I<N> dither) {
+                                              int32_t first, int32_t count, int32_t n, const I<N>& dither) {
     for (int32_t i = 0; i < count; i += N) {
         const uint32_t live = Live<N>(mask, first + i, n);
         if (!live) continue;
@@ -261,6 +262,13 @@ template <int N, typename Px, bool Dithered, bool Alpha, Env E>
         Environment<N, Alpha, E>(k, C, T);
         lanes::StorePixels<N>(out + first + i, lanes::Pack<N, Dithered>(k.pack, C, dither), live);
     }
+}
+
+// A rho's lambda depends on nothing else, so the values kept go on from span to span (a
+// span of a few pixels would otherwise take a logarithm for each of its first values).
+lanes::LambdaMemo& KeptLambdas() {
+    thread_local lanes::LambdaMemo memo;
+    return memo;
 }
 
 // The dither offsets of a group's lanes: a group starts a multiple of four pixels on.
@@ -286,7 +294,7 @@ template <int N, typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
               MemoryColumn(dd, x0);
     Walk w = {span->s, span->t, span->q, {span->color[0], span->color[1], span->color[2], span->color[3]}};
     const I<N> dither = Dithered ? DitherLanes<N>(x0, y) : I<N>{};
-    lanes::LambdaMemo memo;
+    lanes::LambdaMemo& memo = KeptLambdas();
     Chunk c;
     for (int32_t first = 0; first < n; first += kChunk) {
         const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
@@ -370,35 +378,20 @@ int32_t TextureKind(const DDContext* dd) {
     return env + (baseFormat == GL_RGBA ? 4 : 0) + (mipmapped ? 8 : 0);
 }
 
-TextureLanes BestLanes() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? TextureLanes::kEight : TextureLanes::kFour;
-}
-TextureLanes& LanesInForce() {
-    static TextureLanes lanes = BestLanes();
-    return lanes;
-}
-
 } // namespace texspan
 } // namespace
 
-TextureLanes TexturedSpanLanes() { return texspan::LanesInForce(); }
-
-void SetTexturedSpanLanes(TextureLanes lanes) {
-    texspan::LanesInForce() = lanes < texspan::BestLanes() ? lanes : texspan::BestLanes();
-}
-
 void rgb::PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb) {
     const uint32_t bytes = PixelBytes(dd);
-    const TextureLanes lanes = TexturedSpanLanes();
-    if (lanes == TextureLanes::kNone || !dd->texturing ||
+    const SoftLanes lanes = SoftLanesInForce();
+    if (lanes == SoftLanes::kNone || !dd->texturing ||
         (dd->enableFlags & (ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND | ENABLE_COLOR_LOGIC_OP)) ||
         dd->colorMasking || (bytes != 2 && bytes != 4) || cb->fetch != FetchRGBDIB)
         return;
     const int32_t kind = texspan::TextureKind(dd);
     if (kind < 0) return;
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
-    const auto& members = texspan::kTexturedMembers[lanes == TextureLanes::kEight];
+    const auto& members = texspan::kTexturedMembers[lanes == SoftLanes::kEight];
     const texspan::TexturedMembers& m = members[(size_t)((bytes == 4 ? 32 : 0) + (dithered ? 16 : 0) + kind)];
     cb->storeSpan = m.span;
     cb->storeStippledSpan = m.stippled;

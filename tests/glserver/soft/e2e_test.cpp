@@ -11,7 +11,7 @@
 #include "icd/icd_vertex.h"
 #include "server_fixture.h"
 #include "soft/span.h"
-#include "soft/texture.h"
+#include "soft/lanes.h"
 #include "texture_batch.h"
 
 namespace {
@@ -348,8 +348,8 @@ std::vector<TexturedSpanCase> TexturedSpanCases() {
 // Puts a lane set in force for the test's length, and the processor's widest back after it.
 class LanesInForce {
 public:
-    explicit LanesInForce(TextureLanes lanes) { SetTexturedSpanLanes(lanes); }
-    ~LanesInForce() { SetTexturedSpanLanes(TextureLanes::kEight); }
+    explicit LanesInForce(SoftLanes lanes) { SetSoftLanes(lanes); }
+    ~LanesInForce() { SetSoftLanes(SoftLanes::kEight); }
 };
 
 class TexturedSpans : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
@@ -450,16 +450,16 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanWhereverItIsPicked) {
         const std::vector<uint8_t> group = Triangles(c.perspective);
         std::vector<uint8_t> slow;
         {
-            LanesInForce none(TextureLanes::kNone);
+            LanesInForce none(SoftLanes::kNone);
             SetState(hwnd, c, texture);
             EXPECT_TRUE(SlowSpanIn());
             slow = Draw(hwnd, group);
         }
         EXPECT_NE(std::count(slow.begin(), slow.end(), 0), (ptrdiff_t)slow.size()) << "something was drawn";
-        for (TextureLanes lanes : {TextureLanes::kFour, TextureLanes::kEight}) {
+        for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
             LanesInForce set(lanes);
-            if (TexturedSpanLanes() != lanes) continue; // the processor lacks them
-            SCOPED_TRACE(lanes == TextureLanes::kFour ? "four lanes" : "eight lanes");
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            SCOPED_TRACE(lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
             SetState(hwnd, c, texture);
             EXPECT_EQ(!SlowSpanIn(), c.textured);
             if (c.textured) {

@@ -13,6 +13,7 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "icd/gl_enums.h"
+#include "soft/lanes.h"
 #include "soft/pixel.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
     void Reset() {
         __glDDFreePixelState(dd_);
         __glDDInitPixelState(dd_);
+        // The pixel state's start puts the scales back; the biases start at 0 with the context.
+        for (float& bias : dd_->pixelTransfer.bias) bias = 0.0f;
         dd_->enableFlags = 0;
         dd_->texturing = 0;
         memset(dd_->rasterState.colorMask, 1, sizeof dd_->rasterState.colorMask);
@@ -222,39 +225,58 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
     }
 }
 
-// Reads of 65,536 pixels and more from a 5-6-5 buffer go through one word for every pixel
-// value, and undithered draws into it through one word for every pair of element values,
-// which a thread keeps while the state stays: a state that changes the channels' bytes
-// between calls (and back) must read and draw as the general path does each time.
+// Reads of 65,536 pixels and more from a 16-bit buffer go through rules that each channel's
+// table follows, a group of pixels at a time in each lane set the processor has (or with
+// none, through one word for every 5-6-5 pixel value), and undithered draws into it
+// through such rules (or one word for every pair of element values); the thread keeps what
+// it made while the state stays: a state that changes the channels' bytes between calls
+// (and back) must read and draw as the general path does each time, in every lane set.
 class PixelDirectLargeTest : public PixelDirectTest {
 protected:
     PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
+    ~PixelDirectLargeTest() override { SetSoftLanes(SoftLanes::kEight); }
+
+    // Runs `check` with each lane set the processor has in force.
+    template <typename Check>
+    void InEveryLaneSet(Check check) {
+        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+            SetSoftLanes(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            SCOPED_TRACE(lanes == SoftLanes::kNone ? "no lanes" : lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+            check();
+        }
+    }
 };
 
 TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetweenReads) {
-    for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
-        SCOPED_TRACE(c->name);
-        Reset();
-        c->set(dd_);
-        Validate();
-        ASSERT_TRUE(ReadDirect());
-        ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
-        ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
-    }
+    InEveryLaneSet([this] {
+        for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
+            SCOPED_TRACE(c->name);
+            Reset();
+            c->set(dd_);
+            Validate();
+            ASSERT_TRUE(ReadDirect());
+            ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
+            ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
+        }
+    });
 }
 
 TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetweenDraws) {
-    for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
-        SCOPED_TRACE(c->name);
-        Reset();
-        c->set(dd_);
-        Validate();
-        ASSERT_TRUE(DrawDirect());
-        for (uint32_t format : {GL_RGBA, GL_RGB}) ExpectDrawnAlike(width_, height_, format, c->name);
-    }
+    InEveryLaneSet([this] {
+        for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
+            SCOPED_TRACE(c->name);
+            Reset();
+            c->set(dd_);
+            Validate();
+            ASSERT_TRUE(DrawDirect());
+            for (uint32_t format : {GL_RGBA, GL_BGRA_EXT, GL_RGB}) ExpectDrawnAlike(width_, height_, format, c->name);
+        }
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565),
+constexpr Format k555 = {16, 5, 5, 5, 0, 10, 5, 0, 0, "555"};
+INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565, k555),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectTest,
