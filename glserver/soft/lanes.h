@@ -15,7 +15,7 @@
 // The lane sets: none (the general, one-pixel procedures draw), four (SSE2) or eight (AVX2).
 // Validation and the pixel rectangles take the members of the set in force: the widest the
 // processor has, unless a test asked for a narrower one, to draw the same pixels through
-// each; a set the processor lacks is never put in force.
+// each; a set the processor lacks is never put in force. (Kept in texture_span.cpp.)
 enum class SoftLanes { kNone, kFour, kEight };
 SoftLanes SoftLanesInForce();
 void SetSoftLanes(SoftLanes lanes);

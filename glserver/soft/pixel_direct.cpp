@@ -769,8 +769,8 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
         if (rules)
-            (lanes == SoftLanes::kEight ? ReadRowEight : ReadRowFour)(*rules, reinterpret_cast<const uint16_t*>(in), out,
-                                                                      width);
+            (lanes == SoftLanes::kEight ? ReadRowEight : ReadRowFour)(*rules, reinterpret_cast<const uint16_t*>(in),
+                                                                      out, width);
         else if (simple)
             ReadRowByteMove(byteMove, reinterpret_cast<const uint32_t*>(in), out, width);
         else if (moved)

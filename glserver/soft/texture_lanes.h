@@ -164,7 +164,8 @@ LANES_INLINE void Reciprocals(const F<N>& q, float dq, F<N>* r0, F<N>* r1) {
 // The squared change of the texture coordinates over two pixels along one axis, in texels.
 // Reciprocals of exactly 1 (q steady at 1 along the axis) multiply nothing.
 template <int N>
-LANES_INLINE F<N> Squared(const F<N>& s, const F<N>& t, float w, float h, const float* step, const F<N>& r0, const F<N>& r1, bool unit) {
+LANES_INLINE F<N> Squared(const F<N>& s, const F<N>& t, float w, float h, const float* step, const F<N>& r0,
+                          const F<N>& r1, bool unit) {
     F<N> ds, dt;
     if (unit) {
         ds = (s + step[0]) - (s - step[0]);
@@ -180,8 +181,8 @@ LANES_INLINE F<N> Squared(const F<N>& s, const F<N>& t, float w, float h, const 
 // texrule::PolygonRho of every lane, for the image of level 0; `unit` says which axes'
 // reciprocals are all exactly 1.
 template <int N>
-LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, const F<N>& s, const F<N>& t, const F<N> (&r)[4],
-                             const bool (&unit)[2]) {
+LANES_INLINE F<N> PolygonRho(const TextureImage* image, const IcdShade* shade, const F<N>& s, const F<N>& t,
+                             const F<N> (&r)[4], const bool (&unit)[2]) {
     const float w = image->widthF, h = image->heightF;
     const F<N> x = Squared<N>(s, t, w, h, shade->dstqdx, r[0], r[1], unit[0]);
     const F<N> y = Squared<N>(s, t, w, h, shade->dstqdy, r[2], r[3], unit[1]);

@@ -168,8 +168,8 @@ template <int N>
 // fraction. The level numbers are held to the chain, where alone a lambda of an infinite
 // rho could name a level at all.
 template <int N, bool Alpha>
-[[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q, const F<N>& ss, const F<N>& tt,
-                                                          lanes::LambdaMemo& memo) {
+[[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q,
+                                                          const F<N>& ss, const F<N>& tt, lanes::LambdaMemo& memo) {
     F<N> r[4];
     bool unit[2] = {false, false};
     if (k.steadyQ) {
@@ -185,13 +185,21 @@ template <int N, bool Alpha>
     if (!lanes::Any<N>(minified)) return lanes::Linear<N, Alpha>(lanes::OneLevel<N>(k.base), ss, tt);
     const F<N> lambda = memo.Of<N>(rho);
     const I<N> d = (I<N>)((U<N>)lanes::Trunc<N>(lambda) + 1u);
+    const F<N> f = lambda - lanes::Floor<N>(lambda);
+    if (lanes::All<N>(minified) && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
+        // The common case: every lane mixes the same two levels.
+        const TextureImage* const* images = k.texture->images;
+        lanes::Texels<N> texel = lanes::Linear<N, Alpha>(lanes::OneLevel<N>(images[d[0] - 1]), ss, tt);
+        const lanes::Texels<N> upper = lanes::Linear<N, Alpha>(lanes::OneLevel<N>(images[d[0]]), ss, tt);
+        for (int c = 0; c < (Alpha ? 4 : 3); ++c) texel.c[c] = (1.0f - f) * texel.c[c] + f * upper.c[c];
+        return texel;
+    }
     const I<N> last = lanes::SplatI<N>(k.last), beyond = d > last;
     const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
     lanes::Texels<N> texel = lanes::Linear<N, Alpha>(LevelsOf<N>(k, level0), ss, tt);
     const I<N> mixed = minified & ~beyond;
     if (!lanes::Any<N>(mixed)) return texel;
     const lanes::Texels<N> upper = lanes::Linear<N, Alpha>(LevelsOf<N>(k, Held<N>(d, last)), ss, tt);
-    const F<N> f = lambda - lanes::Floor<N>(lambda);
     for (int c = 0; c < (Alpha ? 4 : 3); ++c)
         texel.c[c] = mixed ? (1.0f - f) * texel.c[c] + f * upper.c[c] : texel.c[c];
     return texel;
@@ -380,6 +388,29 @@ int32_t TextureKind(const DDContext* dd) {
 
 } // namespace texspan
 } // namespace
+
+// ---- the lane set in force (soft/lanes.h) --------------------------------------------------------------
+namespace {
+namespace lanesets {
+
+SoftLanes BestLanes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? SoftLanes::kEight : SoftLanes::kFour;
+}
+
+SoftLanes& InForce() {
+    static SoftLanes lanes = BestLanes();
+    return lanes;
+}
+
+} // namespace lanesets
+} // namespace
+
+SoftLanes SoftLanesInForce() { return lanesets::InForce(); }
+
+void SetSoftLanes(SoftLanes lanes) {
+    lanesets::InForce() = lanes < lanesets::BestLanes() ? lanes : lanesets::BestLanes();
+}
 
 void rgb::PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb) {
     const uint32_t bytes = PixelBytes(dd);

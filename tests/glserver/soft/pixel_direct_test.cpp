@@ -242,7 +242,9 @@ protected:
         for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
             SetSoftLanes(lanes);
             if (SoftLanesInForce() != lanes) continue; // the processor lacks them
-            SCOPED_TRACE(lanes == SoftLanes::kNone ? "no lanes" : lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+            SCOPED_TRACE(lanes == SoftLanes::kNone   ? "no lanes"
+                         : lanes == SoftLanes::kFour ? "four lanes"
+                                                     : "eight lanes");
             check();
         }
     }
