@@ -721,9 +721,9 @@ void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n,
     const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
     const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
     const bool large = (int64_t)(xb - xa) * height >= kWorthKeptTable;
-    const LaneDraw* rules = sizeof(Px) == 2 && t.positions == 1 && n == 4 && large ? KeptDrawRules(t) : nullptr;
     const SoftLanes lanes = SoftLanesInForce();
-    if (lanes == SoftLanes::kNone) rules = nullptr;
+    const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && t.positions == 1 && n == 4 && large;
+    const LaneDraw* rules = lanesTake ? KeptDrawRules(t) : nullptr;
     const uint16_t* pairs = sizeof(Px) == 2 && t.positions == 1 && !fourth && large && !rules ? Pairs16(t) : nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t y = y0 + r;
@@ -759,9 +759,9 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     ByteMove byteMove;
     const bool simple = moved && AsByteMove(t, &byteMove);
     const bool large = (int64_t)width * height >= kWorthKeptTable;
-    const LaneRead* rules = sizeof(Px) == 2 && n == 4 && large ? KeptReadRules(t) : nullptr;
     const SoftLanes lanes = SoftLanesInForce();
-    if (lanes == SoftLanes::kNone) rules = nullptr;
+    const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && n == 4 && large;
+    const LaneRead* rules = lanesTake ? KeptReadRules(t) : nullptr;
     const uint32_t* words = nullptr;
     if (is565 && large && !rules) words = Words565(t);
     for (int32_t r = 0; r < height; ++r) {
