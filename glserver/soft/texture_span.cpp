@@ -164,9 +164,8 @@ template <int N>
 }
 
 // __glDDMipMapFragment's choice for every lane: level 0 magnified, else LINEAR_MIPMAP_LINEAR
-// at lambda (TwoLevels): the last level alone past it, else two levels mixed by lambda's
-// fraction. The level numbers are held to the chain, where alone a lambda of an infinite
-// rho could name a level at all.
+// at lambda (TwoLevels): the last level alone at or past it, else two levels mixed by
+// lambda's fraction. The level numbers are held to the chain besides.
 template <int N, bool Alpha>
 [[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q,
                                                           const F<N>& ss, const F<N>& tt, lanes::LambdaMemo& memo) {
@@ -184,7 +183,7 @@ template <int N, bool Alpha>
     const I<N> minified = rho > k.minMagSwitch;
     if (!lanes::Any<N>(minified)) return lanes::Linear<N, Alpha>(lanes::OneLevel<N>(k.base), ss, tt);
     const F<N> lambda = memo.Of<N>(rho);
-    const I<N> d = (I<N>)((U<N>)lanes::Trunc<N>(lambda) + 1u);
+    const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
     const F<N> f = lambda - lanes::Floor<N>(lambda);
     if (lanes::All<N>(minified) && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
         // The common case: every lane mixes the same two levels.
@@ -194,7 +193,7 @@ template <int N, bool Alpha>
         for (int c = 0; c < (Alpha ? 4 : 3); ++c) texel.c[c] = (1.0f - f) * texel.c[c] + f * upper.c[c];
         return texel;
     }
-    const I<N> last = lanes::SplatI<N>(k.last), beyond = d > last;
+    const I<N> last = lanes::SplatI<N>(k.last), beyond = whole >= last;
     const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
     lanes::Texels<N> texel = lanes::Linear<N, Alpha>(LevelsOf<N>(k, level0), ss, tt);
     const I<N> mixed = minified & ~beyond;

@@ -356,18 +356,20 @@ class TexturedSpans : public ServerFixture, public ::testing::WithParamInterface
 protected:
     TexturedSpans() : ServerFixture(servertest::Config(GetParam())) {}
 
-    // Three triangles of a 48 × 40 window, the later ones partly behind the first (and one
+    // Four triangles of a 48 × 40 window, the later ones partly behind the first (and one
     // partly left of the window): texture coordinates of about 0.1, 2 and 60 texels of level
-    // 0 a pixel, and in perspective w from 1 to 3 across each.
+    // 0 a pixel, and in perspective w from 1 to 3 across each; the last, small, reaches
+    // coordinates past every texel index and a level of detail past every level.
     static std::vector<uint8_t> Triangles(bool perspective) {
         const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | ICD_VTX_TEX4;
-        const float xy[9][2] = {{2, 3}, {45, 8}, {10, 37}, {20, 1}, {47, 30}, {-6, 20}, {0, 39}, {40, 39}, {30, 0}};
-        const float scale[3] = {1.0f / 9.0f, 1.0f / 300.0f, 2.0f};
-        const uint32_t z[3] = {0x3000u, 0x5000u, 0x2000u};
+        const float xy[12][2] = {{2, 3},  {45, 8}, {10, 37}, {20, 1},  {47, 30}, {-6, 20},
+                                 {0, 39}, {40, 39}, {30, 0}, {30, 12}, {44, 14}, {34, 24}};
+        const float scale[4] = {1.0f / 9.0f, 1.0f / 300.0f, 2.0f, 1e35f};
+        const uint32_t z[4] = {0x3000u, 0x5000u, 0x2000u, 0x1000u};
         std::vector<uint8_t> group(sizeof(IcdVertexGroup));
-        const IcdVertexGroup head{9, (uint16_t)flags, 0};
+        const IcdVertexGroup head{12, (uint16_t)flags, 0};
         memcpy(group.data(), &head, sizeof head);
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 12; ++i) {
             IcdVertexData v;
             v.x = xy[i][0];
             v.y = xy[i][1];
