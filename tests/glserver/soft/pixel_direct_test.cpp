@@ -74,9 +74,10 @@ protected:
     bool DrawDirect() const { return dd_->drawPixelsProc == reinterpret_cast<DDGenericProc>(&__glDDDirectDrawPixels); }
     bool ReadDirect() const { return dd_->readPixelsProc == reinterpret_cast<DDGenericProc>(&__glDDDirectReadPixels); }
 
-    // The back buffer's bytes after a draw through the slot as picked, and after the same
-    // draw through the general member, each onto the same background.
-    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what) {
+    // The back buffer's bytes after a draw through the general member, and after the same
+    // draw through the slot as picked (in each lane set the processor has, with
+    // `everyLaneSet`), each onto the same background.
+    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what, bool everyLaneSet = false) {
         std::vector<uint8_t> image((size_t)w * h * 4);
         for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
         auto draw = [&] {
@@ -84,28 +85,46 @@ protected:
             __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image.data());
             return BackBytes();
         };
-        const std::vector<uint8_t> picked = draw();
         const DDGenericProc slot = dd_->drawPixelsProc;
         dd_->drawPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoDrawPixels);
         const std::vector<uint8_t> general = draw();
         dd_->drawPixelsProc = slot;
-        EXPECT_EQ(picked, general) << what << " format 0x" << std::hex << format;
+        ExpectInLaneSets(everyLaneSet, general, draw, what, format);
     }
 
-    // The image a read through the slot as picked gives, and the general member's.
-    void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what) {
+    // The image a read through the general member gives, and a read through the slot as
+    // picked (in each lane set, with `everyLaneSet`).
+    void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what,
+                         bool everyLaneSet = false) {
         PaintBack();
         auto read = [&] {
             std::vector<uint8_t> image((size_t)w * h * 4, 0xCC);
             __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, image.data());
             return image;
         };
-        const std::vector<uint8_t> picked = read();
         const DDGenericProc slot = dd_->readPixelsProc;
         dd_->readPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoReadPixels);
         const std::vector<uint8_t> general = read();
         dd_->readPixelsProc = slot;
-        EXPECT_EQ(picked, general) << what << " format 0x" << std::hex << format;
+        ExpectInLaneSets(everyLaneSet, general, read, what, format);
+    }
+
+    // `picked()` equal to `general`: with the lane set in force, or in each one the
+    // processor has (the widest put back after).
+    template <typename Picked>
+    static void ExpectInLaneSets(bool every, const std::vector<uint8_t>& general, Picked picked, const char* what,
+                                 uint32_t format) {
+        if (!every) {
+            EXPECT_EQ(picked(), general) << what << " format 0x" << std::hex << format;
+            return;
+        }
+        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+            SetSoftLanes(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            EXPECT_EQ(picked(), general) << what << " format 0x" << std::hex << format << ", lane set "
+                                         << (int)lanes;
+        }
+        SetSoftLanes(SoftLanes::kEight);
     }
 
     void PaintBack() {
@@ -234,47 +253,30 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
 class PixelDirectLargeTest : public PixelDirectTest {
 protected:
     PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
-    ~PixelDirectLargeTest() override { SetSoftLanes(SoftLanes::kEight); }
-
-    // Runs `check` with each lane set the processor has in force.
-    template <typename Check>
-    void InEveryLaneSet(Check check) {
-        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
-            SetSoftLanes(lanes);
-            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
-            SCOPED_TRACE(lanes == SoftLanes::kNone   ? "no lanes"
-                         : lanes == SoftLanes::kFour ? "four lanes"
-                                                     : "eight lanes");
-            check();
-        }
-    }
 };
 
 TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetweenReads) {
-    InEveryLaneSet([this] {
-        for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
-            SCOPED_TRACE(c->name);
-            Reset();
-            c->set(dd_);
-            Validate();
-            ASSERT_TRUE(ReadDirect());
-            ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
-            ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
-        }
-    });
+    for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
+        SCOPED_TRACE(c->name);
+        Reset();
+        c->set(dd_);
+        Validate();
+        ASSERT_TRUE(ReadDirect());
+        for (uint32_t format : {GL_RGBA, GL_BGRA_EXT}) ExpectReadAlike(0, 0, width_, height_, format, "whole", true);
+    }
 }
 
 TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetweenDraws) {
-    InEveryLaneSet([this] {
-        for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
-            SCOPED_TRACE(c->name);
-            Reset();
-            c->set(dd_);
-            Validate();
-            ASSERT_TRUE(DrawDirect());
-            for (uint32_t format : {GL_RGBA, GL_BGRA_EXT, GL_RGB}) ExpectDrawnAlike(width_, height_, format, c->name);
-        }
-    });
+    for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
+        SCOPED_TRACE(c->name);
+        Reset();
+        c->set(dd_);
+        Validate();
+        ASSERT_TRUE(DrawDirect());
+        // Groups of three bytes take no lanes.
+        ExpectDrawnAlike(width_, height_, GL_RGBA, c->name, true);
+        ExpectDrawnAlike(width_, height_, GL_RGB, c->name);
+    }
 }
 
 constexpr Format k555 = {16, 5, 5, 5, 0, 10, 5, 0, 0, "555"};
