@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -48,8 +49,35 @@ void Pair(benchmark::State& state, int calls, A a, B b, Tidy tidy = [] {}) {
     state.counters["a/b"] = ta / tb;
 }
 
+// Pair with a second reference `c` timed in the same turns, when there is one (an empty
+// `c` leaves it out): "c us" and time(c) / time(b), "c/b", besides Pair's counters.
+template <typename A, typename B>
+void Trio(benchmark::State& state, int calls, A a, B b, const std::function<void()>& c) {
+    double ta = 0.0, tb = 0.0, tc = 0.0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int i = 0; i < calls; ++i) a();
+        const double t1 = ThreadSeconds();
+        for (int i = 0; i < calls; ++i) b();
+        const double t2 = ThreadSeconds();
+        if (c)
+            for (int i = 0; i < calls; ++i) c();
+        tc += ThreadSeconds() - t2;
+        tb += t2 - t1;
+        ta += t1 - t0;
+    }
+    const double n = (double)state.iterations() * calls;
+    state.counters["a us"] = ta / n * 1e6;
+    state.counters["b us"] = tb / n * 1e6;
+    state.counters["a/b"] = ta / tb;
+    if (!c) return;
+    state.counters["c us"] = tc / n * 1e6;
+    state.counters["c/b"] = tc / tb;
+}
+
 // A row of the table: the median of a counter of one benchmark, or (with `over`) that
-// median divided by the median of a counter of another.
+// median divided by the median of a counter of another; with `second`, the median of a
+// second counter in the column beside it.
 struct Ratio {
     struct Figure {
         std::string benchmark, counter;
@@ -57,13 +85,20 @@ struct Ratio {
     const char* label;
     Figure figure;
     Figure over = {};
+    Figure second = {};
+};
+
+// The table's two columns of values, and a line printed under it.
+struct Columns {
+    std::string first = "value", second;
+    std::string note;
 };
 
 // Keeps every repetition's counters by benchmark, and prints at the end one line per
 // benchmark (its counters' medians), then the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> rows) : rows_(std::move(rows)) {}
+    RatioReporter(std::vector<Ratio> rows, Columns columns) : rows_(std::move(rows)), columns_(std::move(columns)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -82,19 +117,23 @@ public:
             for (const auto& [name, values] : counters) printf("  %s %.4g", name.c_str(), Median(values));
             printf("\n");
         }
-        printf("\n%-72s %8s\n", "ratio (medians)", "value");
+        printf("\n%-80s %8s %16s\n", "ratio (medians)", columns_.first.c_str(), columns_.second.c_str());
         for (const Ratio& r : rows_) {
             double v = Median(r.figure);
             if (!r.over.benchmark.empty()) v = v > 0.0 ? v / Median(r.over) : -1.0;
-            if (v > 0.0)
-                printf("%-72s %8.3f\n", r.label, v);
-            else
-                printf("%-72s %8s\n", r.label, "-");
+            printf("%-80s %8s %16s\n", r.label, Value(v).c_str(),
+                   r.second.benchmark.empty() ? "" : Value(Median(r.second)).c_str());
         }
+        if (!columns_.note.empty()) printf("%s\n", columns_.note.c_str());
         ConsoleReporter::Finalize();
     }
 
 private:
+    static std::string Value(double v) {
+        char text[32] = "-";
+        if (v > 0.0) snprintf(text, sizeof text, "%.3f", v);
+        return text;
+    }
     static double Median(std::vector<double> v) {
         if (v.empty()) return -1.0;
         std::sort(v.begin(), v.end());
@@ -109,12 +148,13 @@ private:
     }
 
     std::vector<Ratio> rows_;
+    Columns columns_;
     std::map<std::string, std::map<std::string, std::vector<double>>> samples_;
 };
 
 // The main of a program with a ratio table: nine interleaved repetitions unless the
 // command line says otherwise, then the table.
-inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& rows) {
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& rows, const Columns& columns = {}) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
@@ -126,7 +166,7 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& rows) 
     int count = (int)args.size();
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter(rows);
+    RatioReporter reporter(rows, columns);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

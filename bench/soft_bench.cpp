@@ -1,12 +1,17 @@
-// The software rasterizer's speed on a window of the simulated machine with the hardware
-// off, at 16 and 32 bits per pixel, side by side with what bounds it:
+// The software rasterizer's speed on a 640 × 480 window of the simulated machine with the
+// hardware off, at 16 and 32 bits per pixel, side by side with what bounds it:
 // - depth-tested (LEQUAL) Gouraud triangles of about 18, 200 and 10,000 pixels sent in
 //   command batches, in turns with a plain scalar loop doing the same per-pixel work on
 //   the same triangles in buffers of the same formats (the 18-pixel row is a pass of
 //   1,000 triangles, where the costs of a batch and of a pass show);
-// - large textured triangles (256 × 256 RGBA texture, LINEAR or LINEAR_MIPMAP_LINEAR,
-//   REPEAT, MODULATE) in turns with a plain scalar loop doing the same filter,
-//   environment, depth test and store;
+// - medium and large textured triangles (256 × 256 RGBA texture with its mipmap chain,
+//   LINEAR or LINEAR_MIPMAP_LINEAR, REPEAT, MODULATE, 1.5 texels a pixel) in turns with a
+//   plain scalar loop doing the same filter, environment, depth test and store;
+// - in the same turns, every triangle row also drawn by llvmpipe on one thread through
+//   OSMesa (llvmpipe.h): the same triangles, colours, depths and texture coordinates, the
+//   same texture and filters, into a 640 × 480 image of the same format (5-6-5 with a
+//   16-bit depth buffer, 8-8-8-8 with a 24-bit one), smooth, LEQUAL, no dither; the column
+//   is left out, saying why, where OSMesa is not installed;
 // - the colour and depth clear sent as a batch through the escape entry (640 × 480 and
 //   1280 × 1024), in turns with a memset of the same bytes;
 // - DrawPixels and ReadPixels of a whole-window RGBA image in the identity state, in turns
@@ -35,6 +40,7 @@
 #include "icd/icd_texture.h"
 #include "icd/icd_vertex.h"
 #include "icdclient.h"
+#include "llvmpipe.h"
 #include "machine/machine.h"
 #include "plat/user.h"
 #include "ratios.h"
@@ -71,7 +77,7 @@ class Rig {
 public:
     explicit Rig(uint32_t bytesPerPixel, Texturing texturing = Texturing::kNone, int width = kWidth,
                  int height = kHeight, uint32_t enables = ENABLE_DEPTH_TEST)
-        : machine_(Config(bytesPerPixel, width, height)) {
+        : machine_(Config(bytesPerPixel, width, height)), bytesPerPixel_(bytesPerPixel) {
         PlatUserReset();
         PlatUserSetScreenSize(width, height);
         WNDCLASSA cls{};
@@ -113,6 +119,7 @@ public:
     bool Send(sim::IcdBatch& batch) { return client_.attention(hwnd_, batch) == 1; }
     DDContext* DD() { return DDOf(gc_); }
     uint32_t DepthMax() { return DD()->depthBuffer.maxValue; }
+    uint32_t BytesPerPixel() const { return bytesPerPixel_; }
     // The texels of a level, rows of kTextureSize >> level words.
     const std::vector<uint32_t>& Texels(int level) const { return texels_[(size_t)level]; }
 
@@ -160,6 +167,7 @@ private:
         return config;
     }
     sim::Machine machine_;
+    uint32_t bytesPerPixel_;
     sim::IcdClient client_{ClientGLDrvEscape};
     DCISURFACEINFO surface_{};
     HWND hwnd_ = 0;
@@ -348,19 +356,61 @@ private:
     std::vector<Z> depth_;
 };
 
+// ---- llvmpipe ---------------------------------------------------------------------------------------
+// The triangles as llvmpipe's vertices: the corners TriangleGroup sends, depths as fractions
+// of the server's depth range.
+std::vector<llvmpipe::Vertex> LlvmpipeVertices(const std::vector<Triangle>& triangles, float leg, uint32_t depthMax) {
+    std::vector<llvmpipe::Vertex> out;
+    for (const Triangle& t : triangles) {
+        const float xs[3] = {t.x, t.x + leg, t.x}, ys[3] = {t.y, t.y, t.y + leg};
+        for (int i = 0; i < 3; ++i)
+            out.push_back({xs[i], ys[i], (float)((double)t.z[i] / depthMax), t.argb[i],
+                           xs[i] * (kTexelsPerPixel / kTextureSize), ys[i] * (kTexelsPerPixel / kTextureSize)});
+    }
+    return out;
+}
+
+// Why llvmpipe's column is empty, or nothing.
+std::string& LlvmpipeMissing() {
+    static std::string why;
+    return why;
+}
+
+// The scene of a row, textured like the rig; null (and LlvmpipeMissing says why) without it.
+std::unique_ptr<llvmpipe::Scene> LlvmpipeScene(const Rig& rig, uint32_t bytesPerPixel, Texturing texturing) {
+    std::string why;
+    std::unique_ptr<llvmpipe::Scene> scene = llvmpipe::Scene::Make(kWidth, kHeight, (int)bytesPerPixel, &why);
+    if (!scene) {
+        LlvmpipeMissing() = why;
+        return nullptr;
+    }
+    if (texturing != Texturing::kNone) {
+        std::vector<const std::vector<uint32_t>*> levels;
+        for (int level = 0; (kTextureSize >> level) > 0; ++level) levels.push_back(&rig.Texels(level));
+        scene->Texture(levels, kTextureSize,
+                       texturing == Texturing::kLinear ? llvmpipe::Filter::kLinear : llvmpipe::Filter::kMipmapLinear);
+    }
+    return scene;
+}
+
 // The triangles of `size` through the server (b) in turns with `loop` drawing the same ones
-// (a): a/b is the server's speed against the limit.
+// (a) and llvmpipe drawing them too (c): a/b and c/b are the server's speed against each.
 template <typename Loop>
-void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, bool textured) {
+void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, Texturing texturing) {
     const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
-    TriangleBatch draw(rig, size, textured);
-    bench::Pair(
+    TriangleBatch draw(rig, size, texturing != Texturing::kNone);
+    std::unique_ptr<llvmpipe::Scene> scene = LlvmpipeScene(rig, rig.BytesPerPixel(), texturing);
+    const std::vector<llvmpipe::Vertex> vertices = LlvmpipeVertices(triangles, size.leg, rig.DepthMax());
+    std::function<void()> third;
+    if (scene) third = [&] { scene->Draw(vertices); };
+    if (scene) third(); // llvmpipe compiles its shaders at the first draw
+    bench::Trio(
         state, 1,
         [&] {
             for (const Triangle& t : triangles) loop.Draw(t, size.leg);
             benchmark::ClobberMemory();
         },
-        draw);
+        draw, third);
     state.counters["b Mpix/s"] = Pixels(size) / state.counters["b us"];
 }
 
@@ -370,7 +420,7 @@ void TrianglesAndReference(benchmark::State& state, const Size& size) {
     Rig rig(sizeof(Px));
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     ReferenceLoop<Px, Z> loop(rig.DepthMax());
-    TrianglesAgainst(state, rig, loop, size, false);
+    TrianglesAgainst(state, rig, loop, size, Texturing::kNone);
 }
 
 void BM_Triangles(benchmark::State& state) {
@@ -467,21 +517,23 @@ private:
 };
 
 template <typename Px, typename Z>
-void TexturedAndReference(benchmark::State& state, Texturing texturing) {
+void TexturedAndReference(benchmark::State& state, const Size& size, Texturing texturing) {
     Rig rig(sizeof(Px), texturing);
     if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
     TexturedReferenceLoop<Px, Z> loop(rig, rig.DepthMax(), texturing == Texturing::kMipmapLinear);
-    TrianglesAgainst(state, rig, loop, kSizes[2], true);
+    TrianglesAgainst(state, rig, loop, size, texturing);
 }
 
-// The large textured triangles through the server (b) in turns with their reference loop
-// (a). Arguments: 0 LINEAR, 1 LINEAR_MIPMAP_LINEAR; bytes per pixel of the screen.
+// The textured triangles through the server (b) in turns with their reference loop (a) and
+// llvmpipe (c). Arguments: size (1 medium, 2 large); 0 LINEAR, 1 LINEAR_MIPMAP_LINEAR;
+// bytes per pixel of the screen.
 void BM_TexturedTriangles(benchmark::State& state) {
-    const Texturing texturing = state.range(0) ? Texturing::kMipmapLinear : Texturing::kLinear;
-    if (state.range(1) == 2)
-        TexturedAndReference<uint16_t, uint16_t>(state, texturing);
+    const Size size = kSizes[state.range(0)];
+    const Texturing texturing = state.range(1) ? Texturing::kMipmapLinear : Texturing::kLinear;
+    if (state.range(2) == 2)
+        TexturedAndReference<uint16_t, uint16_t>(state, size, texturing);
     else
-        TexturedAndReference<uint32_t, uint32_t>(state, texturing);
+        TexturedAndReference<uint32_t, uint32_t>(state, size, texturing);
 }
 
 // ---- clears -------------------------------------------------------------------------------------
@@ -643,8 +695,13 @@ void TwoByTwo(benchmark::internal::Benchmark* b) {
     for (int64_t first = 0; first < 2; ++first)
         for (int64_t bytes : {2, 4}) b->Args({first, bytes});
 }
+void TexturedRows(benchmark::internal::Benchmark* b) {
+    for (int64_t size : {1, 2})
+        for (int64_t filter = 0; filter < 2; ++filter)
+            for (int64_t bytes : {2, 4}) b->Args({size, filter, bytes});
+}
 BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TexturedTriangles)->Apply(TwoByTwo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedTriangles)->Apply(TexturedRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearBatch)->Apply(TwoByTwo)->Unit(benchmark::kMicrosecond);
 // Argument: bytes per pixel of the screen.
 BENCHMARK(BM_ClearProc)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -658,32 +715,51 @@ BENCHMARK(BM_TriangleMostlyOutside)
     ->Args({30000, 4})
     ->Unit(benchmark::kMicrosecond);
 
-// Triangles: the reference's time over the server's (speed against the limit); 16 bits
-// over 32 bits (the server's time per pixel, aim <= 1); clears, pixel rectangles: their
-// time over memset's or memcpy's.
+// Triangles: the reference's time over the server's (speed against the limit), in the
+// first column, and llvmpipe's time over the server's, in the second; 16 bits over 32 bits
+// (the server's time per pixel, aim <= 1); clears, pixel rectangles: their time over
+// memset's or memcpy's.
 const std::vector<bench::Ratio> kRatios = {
-    {"1,000-triangle pass 16 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/2", "a/b"}},
-    {"1,000-triangle pass 32 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/4", "a/b"}},
-    {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}},
-    {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}},
-    {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}},
-    {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}},
+    {"1,000-triangle pass 16 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/2", "a/b"}, {},
+     {"BM_Triangles/0/2", "c/b"}},
+    {"1,000-triangle pass 32 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/4", "a/b"}, {},
+     {"BM_Triangles/0/4", "c/b"}},
+    {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}, {},
+     {"BM_Triangles/1/2", "c/b"}},
+    {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}, {},
+     {"BM_Triangles/1/4", "c/b"}},
+    {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}, {},
+     {"BM_Triangles/2/2", "c/b"}},
+    {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}, {},
+     {"BM_Triangles/2/4", "c/b"}},
     {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
      {"BM_Triangles/2/4", "b us"}},
-    {"textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/0/2", "a/b"}},
-    {"textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/0/4", "a/b"}},
-    {"textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/2", "a/b"}},
-    {"textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/4", "a/b"}},
+    {"medium textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/0/2", "a/b"}, {},
+     {"BM_TexturedTriangles/1/0/2", "c/b"}},
+    {"medium textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/0/4", "a/b"}, {},
+     {"BM_TexturedTriangles/1/0/4", "c/b"}},
+    {"medium textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)",
+     {"BM_TexturedTriangles/1/1/2", "a/b"}, {}, {"BM_TexturedTriangles/1/1/2", "c/b"}},
+    {"medium textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)",
+     {"BM_TexturedTriangles/1/1/4", "a/b"}, {}, {"BM_TexturedTriangles/1/1/4", "c/b"}},
+    {"large textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/2/0/2", "a/b"}, {},
+     {"BM_TexturedTriangles/2/0/2", "c/b"}},
+    {"large textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/2/0/4", "a/b"}, {},
+     {"BM_TexturedTriangles/2/0/4", "c/b"}},
+    {"large textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)",
+     {"BM_TexturedTriangles/2/1/2", "a/b"}, {}, {"BM_TexturedTriangles/2/1/2", "c/b"}},
+    {"large textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)",
+     {"BM_TexturedTriangles/2/1/4", "a/b"}, {}, {"BM_TexturedTriangles/2/1/4", "c/b"}},
     {"clear batch 640x480 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/2", "a/b"}},
     {"clear batch 640x480 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/4", "a/b"}},
     {"clear batch 1280x1024 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/2", "a/b"}},
     {"clear batch 1280x1024 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/4", "a/b"}},
     {"clear procedure 16 bpp: clear / memset", {"BM_ClearProc/2", "a/b"}},
     {"clear procedure 32 bpp: clear / memset", {"BM_ClearProc/4", "a/b"}},
-    {"DrawPixels 16 bpp: draw / memcpy (aim <= 6)", {"BM_DrawPixels/2", "a/b"}},
-    {"DrawPixels 32 bpp: draw / memcpy (aim <= 4)", {"BM_DrawPixels/4", "a/b"}},
-    {"ReadPixels 16 bpp: read / memcpy (aim <= 6)", {"BM_ReadPixels/2", "a/b"}},
-    {"ReadPixels 32 bpp: read / memcpy (aim <= 4)", {"BM_ReadPixels/4", "a/b"}},
+    {"DrawPixels 16 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/2", "a/b"}},
+    {"DrawPixels 32 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/4", "a/b"}},
+    {"ReadPixels 16 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/2", "a/b"}},
+    {"ReadPixels 32 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/4", "a/b"}},
     {"triangle 1,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
      {"BM_TriangleMostlyOutside/1000/2", "a/b"}},
     {"triangle 1,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
@@ -696,4 +772,14 @@ const std::vector<bench::Ratio> kRatios = {
 
 } // namespace
 
-int main(int argc, char** argv) { return bench::RunWithRatios(argc, argv, kRatios); }
+int main(int argc, char** argv) {
+    // Whether llvmpipe can be had, said before the runs and under the table.
+    std::string why;
+    if (!llvmpipe::Scene::Make(kWidth, kHeight, 4, &why)) LlvmpipeMissing() = why;
+    bench::Columns columns{"value", "llvmpipe/server"};
+    if (!LlvmpipeMissing().empty()) {
+        columns.note = "llvmpipe column skipped: " + LlvmpipeMissing();
+        printf("%s\n", columns.note.c_str());
+    }
+    return bench::RunWithRatios(argc, argv, kRatios, columns);
+}

@@ -20,6 +20,7 @@
 #include "icd/gl_enums.h"
 #include "soft/color_rgb_impl.h"
 #include "soft/image.h"
+#include "soft/lanes.h"
 #include "soft/pixel.h"
 
 using namespace rgb;
@@ -262,42 +263,6 @@ SCALAR_LOOKUPS void DrawRowPairs(const uint16_t* pairs, const uint32_t* third, c
     }
 }
 
-template <typename Px>
-void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n, const uint8_t* image,
-              int32_t width, int32_t height, int32_t x0, int32_t y0) {
-    const int32_t* clip = dd->clipBox;
-    const int32_t xa = std::max(x0, clip[0]), xb = (int32_t)std::min((int64_t)x0 + width, (int64_t)clip[2]);
-    if (xa >= xb) return;
-    WaitForEngineIfBusy(dd->drawable);
-    const ptrdiff_t pitch = cb->head.outerWidth;
-    Placement placement{};
-    const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
-    const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
-    const uint16_t* pairs = sizeof(Px) == 2 && t.positions == 1 && !fourth &&
-                                    (int64_t)(xb - xa) * height >= kWorthKeptTable
-                                ? Pairs16(t)
-                                : nullptr;
-    for (int32_t r = 0; r < height; ++r) {
-        const int32_t y = y0 + r;
-        if (y < clip[1] || y >= clip[3]) continue;
-        const uint8_t* in = image + ((size_t)r * width + (size_t)(xa - x0)) * n;
-        Px* out = reinterpret_cast<Px*>(cb->head.base) + MemoryRow(dd, y) * pitch + MemoryColumn(dd, xa);
-        const RowTables tables(t, y);
-        if (pairs && n == 4)
-            DrawRowPairs<4>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
-        else if (pairs)
-            DrawRowPairs<3>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
-        else if (placed && n == 4)
-            DrawRowPlaced<4>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
-        else if (placed)
-            DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
-        else if (n == 4)
-            DrawRow<Px, 4>(t, fourth, tables, in, out, xb - xa, xa);
-        else
-            DrawRow<Px, 3>(t, false, tables, in, out, xb - xa, xa);
-    }
-}
-
 // ---- reading ---------------------------------------------------------------------------------------
 // Bytes by element slot and channel value; the shift and mask that take the slot's
 // channel out of a pixel word (mask 0: a channel the buffer lacks, read as a constant).
@@ -470,6 +435,320 @@ bool BytesMove(const ReadTables& t, int32_t n) {
     return true;
 }
 
+// ---- rows in lanes ----------------------------------------------------------------------------------
+// Where each slot's table follows one linear rule, v → (v × M + A) >> S in 32-bit arithmetic
+// (the rule holding for every value the table has, checked when it is found), the rows of a
+// 16-bit buffer take the rules a group of pixels at a time, each pixel a lane (four with
+// SSE2, eight with AVX2, as the textured spans' members), instead of looking each value up:
+// every pixel and byte is the table's, so the general path's.
+
+struct LinearRule {
+    uint32_t multiplier, addend, shift;
+    uint32_t Of(uint32_t v) const { return (v * multiplier + addend) >> shift; }
+};
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// The rule giving y[x] for every x below n, if there is one: for each shift, widest first,
+// the multipliers every pair of values allows, the least of them, and an addend that every
+// value allows, the largest product kept within 32 bits.
+bool SolveRule(const uint32_t* y, int32_t n, LinearRule* rule) {
+    for (uint32_t shift : {24u, 20u, 16u, 12u, 8u}) {
+        auto low = [&](int32_t x) { return (int64_t)y[x] << shift; };
+        auto high = [&](int32_t x) { return (((int64_t)y[x] + 1) << shift) - 1; };
+        int64_t least = 0, most = INT64_MAX;
+        for (int32_t x2 = 1; x2 < n; ++x2)
+            for (int32_t x1 = 0; x1 < x2; ++x1) {
+                least = std::max(least, CeilDiv(low(x2) - high(x1), x2 - x1));
+                most = std::min(most, FloorDiv(high(x2) - low(x1), x2 - x1));
+            }
+        if (least > most) continue;
+        int64_t addend = 0, addendMost = INT64_MAX;
+        for (int32_t x = 0; x < n; ++x) {
+            addend = std::max(addend, low(x) - x * least);
+            addendMost = std::min(addendMost, high(x) - x * least);
+        }
+        if (addend > addendMost || (n - 1) * least + addend > (int64_t)UINT32_MAX) continue;
+        *rule = {(uint32_t)least, (uint32_t)addend, shift};
+        for (int32_t x = 0; x < n; ++x)
+            if (rule->Of((uint32_t)x) != y[x]) return false;
+        return true;
+    }
+    return false;
+}
+
+// A 16-bit pixel from a group of four bytes: each varying slot's byte through its rule into
+// its place, with the bits every slot leaves constant.
+struct LaneDraw {
+    int32_t slots;
+    uint32_t byteShift[4], place[4];
+    LinearRule rule[4];
+    uint32_t fixed;
+};
+
+// The rules of undithered tables of four slots, or false.
+bool LaneDrawOf(const DrawTables& t, LaneDraw* d) {
+    d->slots = 0;
+    d->fixed = 0;
+    for (int32_t s = 0; s < 4; ++s) {
+        const uint32_t* table = t.Of(0, s);
+        uint32_t varying = 0;
+        for (int32_t v = 0; v < 256; ++v) varying |= table[v] ^ table[0];
+        const uint32_t constant = table[0] & ~varying;
+        d->fixed |= constant;
+        if (!varying) continue;
+        const uint32_t place = (uint32_t)__builtin_ctz(varying);
+        uint32_t y[256];
+        for (int32_t v = 0; v < 256; ++v) {
+            if ((table[v] & ~varying) != constant) return false;
+            y[v] = (table[v] & varying) >> place;
+        }
+        const int32_t k = d->slots++;
+        if (!SolveRule(y, 256, &d->rule[k])) return false;
+        d->byteShift[k] = 8 * (uint32_t)s;
+        d->place[k] = place;
+    }
+    return true;
+}
+
+// Four bytes from a 16-bit pixel: each slot's channel through its rule into its byte, the
+// constant slots' bytes fixed.
+struct LaneRead {
+    int32_t slots;
+    uint32_t shift[4], mask[4], place[4];
+    LinearRule rule[4];
+    uint32_t fixed;
+};
+
+bool LaneReadOf(const ReadTables& t, LaneRead* r) {
+    r->slots = 0;
+    r->fixed = 0;
+    for (int32_t s = 0; s < 4; ++s) {
+        if (!t.mask[s]) {
+            r->fixed |= (uint32_t)t.bytes[s][0] << (8 * s);
+            continue;
+        }
+        uint32_t y[256];
+        const int32_t n = (int32_t)t.mask[s] + 1;
+        if (n > 256) return false;
+        for (int32_t x = 0; x < n; ++x) y[x] = t.bytes[s][x];
+        const int32_t k = r->slots++;
+        if (!SolveRule(y, n, &r->rule[k])) return false;
+        r->shift[k] = t.shift[s];
+        r->mask[k] = t.mask[s];
+        r->place[k] = 8 * (uint32_t)s;
+    }
+    return true;
+}
+
+// Rules found are kept by the thread for the tables they came from: finding one compares
+// every pair of a table's values.
+template <typename Rules, typename Tables, typename Find>
+const Rules* KeptRules(const Tables& key, Find find) {
+    struct Kept {
+        bool valid = false, found = false;
+        Tables key;
+        Rules rules;
+    };
+    thread_local Kept kept;
+    if (!kept.valid || memcmp(&kept.key, &key, sizeof key) != 0) {
+        kept.key = key;
+        kept.found = find(&kept.rules);
+        kept.valid = true;
+    }
+    return kept.found ? &kept.rules : nullptr;
+}
+
+// The loops take their rules into locals: with every store able to alias them, they would
+// otherwise be read again for every group.
+template <int N, int Slots>
+[[gnu::always_inline]] inline void DrawRowLanes(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    using lanes::U;
+    U<N> multiplier[Slots + 1], addend[Slots + 1];
+    uint32_t byteShift[Slots + 1], shift[Slots + 1], place[Slots + 1];
+    for (int32_t k = 0; k < Slots; ++k) {
+        multiplier[k] = U<N>{} + d.rule[k].multiplier;
+        addend[k] = U<N>{} + d.rule[k].addend;
+        shift[k] = d.rule[k].shift;
+        byteShift[k] = d.byteShift[k];
+        place[k] = d.place[k];
+    }
+    const U<N> fixed = U<N>{} + d.fixed;
+    auto group = [&](const uint8_t* from) [[gnu::always_inline]] {
+        U<N> w;
+        memcpy(&w, from, sizeof w);
+        U<N> pixel = fixed;
+        for (int32_t k = 0; k < Slots; ++k) {
+            const U<N> v = (w >> byteShift[k]) & 0xFFu;
+            pixel |= ((v * multiplier[k] + addend[k]) >> shift[k]) << place[k];
+        }
+        return pixel;
+    };
+    // Two groups a step, narrowed together into one store.
+    using Wide = typename lanes::Vec<2 * N>::U;
+    using Narrow = typename lanes::Vec<2 * N>::H;
+    int32_t i = 0;
+    for (; i + 2 * N <= count; i += 2 * N) {
+        const U<N> a = group(in + 4 * (size_t)i), b = group(in + 4 * (size_t)(i + N));
+        Wide both;
+        memcpy(&both, &a, sizeof a);
+        memcpy(reinterpret_cast<char*>(&both) + sizeof a, &b, sizeof b);
+        const Narrow narrow = __builtin_convertvector(both, Narrow);
+        memcpy(out + i, &narrow, sizeof narrow);
+    }
+    for (; i < count; ++i) {
+        const uint32_t w = GroupWord<uint32_t>(in + 4 * (size_t)i);
+        uint32_t pixel = d.fixed;
+        for (int32_t k = 0; k < Slots; ++k) pixel |= d.rule[k].Of((w >> d.byteShift[k]) & 0xFFu) << d.place[k];
+        out[i] = (uint16_t)pixel;
+    }
+}
+
+// Red, green and blue of a 5-6-5 pixel into bytes 0, 1 and 2, each by a rule of shift 16:
+// the common read, whose shifts and masks are then constants.
+constexpr uint32_t k565Shift[3] = {11, 5, 0}, k565Mask[3] = {31, 63, 31};
+
+bool Reads565Bytes(const LaneRead& r) {
+    if (r.slots != 3) return false;
+    for (int32_t k = 0; k < 3; ++k)
+        if (r.shift[k] != k565Shift[k] || r.mask[k] != k565Mask[k] || r.place[k] != 8 * (uint32_t)k ||
+            r.rule[k].shift != 16)
+            return false;
+    return true;
+}
+
+template <int N, int Slots, bool Is565>
+[[gnu::always_inline]] inline void ReadRowLanes(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    using lanes::U;
+    U<N> multiplier[Slots + 1], addend[Slots + 1];
+    uint32_t channelShift[Slots + 1], mask[Slots + 1], shift[Slots + 1], place[Slots + 1];
+    for (int32_t k = 0; k < Slots; ++k) {
+        multiplier[k] = U<N>{} + r.rule[k].multiplier;
+        addend[k] = U<N>{} + r.rule[k].addend;
+        mask[k] = Is565 ? k565Mask[k] : r.mask[k];
+        shift[k] = Is565 ? 16 : r.rule[k].shift;
+        channelShift[k] = Is565 ? k565Shift[k] : r.shift[k];
+        place[k] = Is565 ? 8 * (uint32_t)k : r.place[k];
+    }
+    const U<N> fixed = U<N>{} + r.fixed;
+    auto group = [&](const U<N>& w) [[gnu::always_inline]] {
+        U<N> bytes = fixed;
+        for (int32_t k = 0; k < Slots; ++k) {
+            const U<N> x = (w >> channelShift[k]) & mask[k];
+            bytes |= ((x * multiplier[k] + addend[k]) >> shift[k]) << place[k];
+        }
+        return bytes;
+    };
+    // Two groups a step, widened from one load.
+    int32_t i = 0;
+    for (; i + 2 * N <= count; i += 2 * N) {
+        typename lanes::Vec<2 * N>::H narrow;
+        memcpy(&narrow, in + i, sizeof narrow);
+        const typename lanes::Vec<2 * N>::U both = __builtin_convertvector(narrow, typename lanes::Vec<2 * N>::U);
+        U<N> w[2];
+        memcpy(w, &both, sizeof w);
+        const U<N> first = group(w[0]), second = group(w[1]);
+        memcpy(out + 4 * (size_t)i, &first, sizeof first);
+        memcpy(out + 4 * (size_t)(i + N), &second, sizeof second);
+    }
+    for (; i < count; ++i) {
+        uint32_t bytes = r.fixed;
+        for (int32_t k = 0; k < Slots; ++k)
+            bytes |= r.rule[k].Of(((uint32_t)in[i] >> r.shift[k]) & r.mask[k]) << r.place[k];
+        memcpy(out + 4 * (size_t)i, &bytes, 4);
+    }
+}
+
+// A row by the rules' number of varying slots.
+template <int N>
+[[gnu::always_inline]] inline void DrawRowBySlots(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    switch (d.slots) {
+    case 0: return DrawRowLanes<N, 0>(d, in, out, count);
+    case 1: return DrawRowLanes<N, 1>(d, in, out, count);
+    case 2: return DrawRowLanes<N, 2>(d, in, out, count);
+    case 3: return DrawRowLanes<N, 3>(d, in, out, count);
+    default: return DrawRowLanes<N, 4>(d, in, out, count);
+    }
+}
+template <int N>
+[[gnu::always_inline]] inline void ReadRowBySlots(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    if (Reads565Bytes(r)) return ReadRowLanes<N, 3, true>(r, in, out, count);
+    switch (r.slots) {
+    case 0: return ReadRowLanes<N, 0, false>(r, in, out, count);
+    case 1: return ReadRowLanes<N, 1, false>(r, in, out, count);
+    case 2: return ReadRowLanes<N, 2, false>(r, in, out, count);
+    case 3: return ReadRowLanes<N, 3, false>(r, in, out, count);
+    default: return ReadRowLanes<N, 4, false>(r, in, out, count);
+    }
+}
+
+// The rules of a draw's tables (four slots, position 0) and of a read's, or null.
+const LaneDraw* KeptDrawRules(const DrawTables& t) {
+    struct Slots {
+        uint32_t words[4][256];
+    } key;
+    memcpy(key.words, t.Of(0, 0), sizeof key.words);
+    return KeptRules<LaneDraw>(key, [&t](LaneDraw* d) { return LaneDrawOf(t, d); });
+}
+const LaneRead* KeptReadRules(const ReadTables& t) {
+    return KeptRules<LaneRead>(t, [&t](LaneRead* r) { return LaneReadOf(t, r); });
+}
+
+// The members: four lanes for SSE2, eight for AVX2.
+void DrawRowFour(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    DrawRowBySlots<4>(d, in, out, count);
+}
+[[gnu::target("avx2")]] void DrawRowEight(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    DrawRowBySlots<8>(d, in, out, count);
+}
+void ReadRowFour(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    ReadRowBySlots<4>(r, in, out, count);
+}
+[[gnu::target("avx2")]] void ReadRowEight(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    ReadRowBySlots<8>(r, in, out, count);
+}
+
+template <typename Px>
+void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n, const uint8_t* image,
+              int32_t width, int32_t height, int32_t x0, int32_t y0) {
+    const int32_t* clip = dd->clipBox;
+    const int32_t xa = std::max(x0, clip[0]), xb = (int32_t)std::min((int64_t)x0 + width, (int64_t)clip[2]);
+    if (xa >= xb) return;
+    WaitForEngineIfBusy(dd->drawable);
+    const ptrdiff_t pitch = cb->head.outerWidth;
+    Placement placement{};
+    const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
+    const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
+    const bool large = (int64_t)(xb - xa) * height >= kWorthKeptTable;
+    const SoftLanes lanes = SoftLanesInForce();
+    const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && t.positions == 1 && n == 4 && large;
+    const LaneDraw* rules = lanesTake ? KeptDrawRules(t) : nullptr;
+    const uint16_t* pairs = sizeof(Px) == 2 && t.positions == 1 && !fourth && large && !rules ? Pairs16(t) : nullptr;
+    for (int32_t r = 0; r < height; ++r) {
+        const int32_t y = y0 + r;
+        if (y < clip[1] || y >= clip[3]) continue;
+        const uint8_t* in = image + ((size_t)r * width + (size_t)(xa - x0)) * n;
+        Px* out = reinterpret_cast<Px*>(cb->head.base) + MemoryRow(dd, y) * pitch + MemoryColumn(dd, xa);
+        const RowTables tables(t, y);
+        if (rules)
+            (lanes == SoftLanes::kEight ? DrawRowEight : DrawRowFour)(*rules, in, reinterpret_cast<uint16_t*>(out),
+                                                                      xb - xa);
+        else if (pairs && n == 4)
+            DrawRowPairs<4>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
+        else if (pairs)
+            DrawRowPairs<3>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
+        else if (placed && n == 4)
+            DrawRowPlaced<4>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (placed)
+            DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (n == 4)
+            DrawRow<Px, 4>(t, fourth, tables, in, out, xb - xa, xa);
+        else
+            DrawRow<Px, 3>(t, false, tables, in, out, xb - xa, xa);
+    }
+}
+
 template <typename Px>
 void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n, int32_t x, int32_t y,
               int32_t width, int32_t height, uint8_t* image) {
@@ -479,13 +758,20 @@ void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n,
     const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
     ByteMove byteMove;
     const bool simple = moved && AsByteMove(t, &byteMove);
+    const bool large = (int64_t)width * height >= kWorthKeptTable;
+    const SoftLanes lanes = SoftLanesInForce();
+    const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && n == 4 && large;
+    const LaneRead* rules = lanesTake ? KeptReadRules(t) : nullptr;
     const uint32_t* words = nullptr;
-    if (is565 && (int64_t)width * height >= kWorthKeptTable) words = Words565(t);
+    if (is565 && large && !rules) words = Words565(t);
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
-        if (simple)
+        if (rules)
+            (lanes == SoftLanes::kEight ? ReadRowEight : ReadRowFour)(*rules, reinterpret_cast<const uint16_t*>(in),
+                                                                      out, width);
+        else if (simple)
             ReadRowByteMove(byteMove, reinterpret_cast<const uint32_t*>(in), out, width);
         else if (moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);

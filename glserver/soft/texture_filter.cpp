@@ -128,8 +128,10 @@ template <bool Linear, BaseFormat F>
 void TwoLevels(DDContext* dd, const PerTextureMachine* texture, float lambda, IcdFragment* fragment, float s, float t,
                Texel* out) {
     const TextureImageFilterProc filter = Linear ? texture->linearFilterProc : texture->nearestFilterProc;
-    const int32_t d = ColorTrunc(lambda) + 1, last = __glDDLastTextureLevel(texture);
-    if (d > last) return filter(dd, texture, texture->images[last], fragment, s, t, out);
+    // A lambda at or past the last level (an infinite rho's among them) reads it alone.
+    const int32_t whole = ColorTrunc(lambda), last = __glDDLastTextureLevel(texture);
+    if (whole >= last) return filter(dd, texture, texture->images[last], fragment, s, t, out);
+    const int32_t d = whole + 1;
     Texel texels[2];
     filter(dd, texture, texture->images[d - 1], fragment, s, t, &texels[0]);
     filter(dd, texture, texture->images[d], fragment, s, t, &texels[1]);

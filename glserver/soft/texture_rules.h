@@ -26,7 +26,9 @@ inline LinearPair LinearIndexes(float s, float sizeF, int32_t size) {
     }
     const float lower = std::floor(u - 0.5f);
     const float weight = (u - 0.5f) - lower;
-    int32_t i0 = ColorTrunc(lower), i1 = i0 + 1;
+    // A coordinate past every index holds i0 at the largest; its neighbour wraps to the
+    // smallest, which REPEAT then takes into the image.
+    int32_t i0 = ColorTrunc(lower), i1 = (int32_t)((uint32_t)i0 + 1u);
     if constexpr (Repeat) {
         i0 &= size - 1;
         i1 &= size - 1;

@@ -11,6 +11,7 @@
 #include "icd/icd_vertex.h"
 #include "server_fixture.h"
 #include "soft/span.h"
+#include "soft/lanes.h"
 #include "texture_batch.h"
 
 namespace {
@@ -302,56 +303,112 @@ TEST_F(TexturedEndToEnd, TexturedTrianglesPixelForPixel) {
 
 
 // ---- textured spans against the slow span ------------------------------------------------------------
-// Overlapping textured triangles, depth-tested (so that some spans arrive with pass masks),
-// in perspective or not, drawn once through the store spans validation picked and once
-// through the slow span: where the picker installs a textured span the back buffer must
-// come out byte for byte the same; where the state rules them out the slow span stays.
+// Overlapping textured triangles, in perspective or not, drawn once through the slow span
+// (the textured spans switched off) and once through the textured spans of each lane set
+// the processor has: where the picker installs them the back buffer must come out byte for
+// byte the same; where the state rules them out the slow span stays. The triangles reach
+// from magnified texels to minified past the last level, so that groups of pixels straddle
+// changes of level; the depth test and the stipple hand some spans over with pass masks.
 struct TexturedSpanCase {
-    const char* name;
+    std::string name;
     uint32_t minFilter, wrap, base, envMode, enables;
     bool perspective, flat;
     bool textured; // a textured span expected
 };
 
-const TexturedSpanCase kTexturedSpanCases[] = {
-    {"linear", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, false, false, true},
-    {"linear, perspective, dithered", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_DITHER, true, false, true},
-    {"mipmap linear, perspective", GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, true, false, true},
-    {"mipmap linear, RGB, flat, dithered", GL_LINEAR_MIPMAP_LINEAR, GL_REPEAT, GL_RGB, GL_MODULATE, ENABLE_DITHER,
-     false, true, true},
-    {"nearest", GL_NEAREST, GL_REPEAT, GL_RGBA, GL_MODULATE, 0, false, false, false},
-    {"clamp", GL_LINEAR, GL_CLAMP, GL_RGBA, GL_MODULATE, 0, false, false, false},
-    {"decal", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_DECAL, 0, false, false, false},
-    {"fog", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_FOG, false, false, false},
-    {"alpha test", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_ALPHA_TEST, false, false, false},
-    {"blend", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_BLEND, false, false, false},
+std::vector<TexturedSpanCase> TexturedSpanCases() {
+    std::vector<TexturedSpanCase> cases;
+    const uint32_t filters[] = {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR}, bases[] = {GL_RGB, GL_RGBA};
+    const uint32_t envs[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
+    const uint32_t tests[] = {0, ENABLE_DEPTH_TEST, ENABLE_DEPTH_TEST | ENABLE_DITHER, ENABLE_POLYGON_STIPPLE};
+    int i = 0;
+    for (uint32_t filter : filters)
+        for (uint32_t env : envs)
+            for (uint32_t base : bases)
+                for (uint32_t test : tests) {
+                    const bool perspective = (i & 1) != 0, flat = i % 7 == 3;
+                    const std::string name = std::string(filter == GL_LINEAR ? "linear" : "mipmap linear") + ", env " +
+                                             std::to_string(env) + (base == GL_RGB ? ", RGB" : ", RGBA") +
+                                             ", tests " + std::to_string(test) + (perspective ? ", perspective" : "") +
+                                             (flat ? ", flat" : "");
+                    cases.push_back({name, filter, GL_REPEAT, base, env, test, perspective, flat, true});
+                    ++i;
+                }
+    const TexturedSpanCase others[] = {
+        {"nearest", GL_NEAREST, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_DEPTH_TEST, false, false, false},
+        {"clamp", GL_LINEAR, GL_CLAMP, GL_RGBA, GL_MODULATE, ENABLE_DEPTH_TEST, false, false, false},
+        {"fog", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_FOG, false, false, false},
+        {"alpha test", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_ALPHA_TEST, false, false, false},
+        {"blend", GL_LINEAR, GL_REPEAT, GL_RGBA, GL_MODULATE, ENABLE_BLEND, false, false, false},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    return cases;
+}
+
+// Puts a lane set in force for the test's length, and the processor's widest back after it.
+class LanesInForce {
+public:
+    explicit LanesInForce(SoftLanes lanes) { SetSoftLanes(lanes); }
+    ~LanesInForce() { SetSoftLanes(SoftLanes::kEight); }
 };
 
 class TexturedSpans : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     TexturedSpans() : ServerFixture(servertest::Config(GetParam())) {}
 
-    // Three triangles of a 48 × 40 window, the later ones partly behind the first.
+    // Four triangles of a 48 × 40 window, the later ones partly behind the first (and one
+    // partly left of the window): texture coordinates of about 0.1, 2 and 60 texels of level
+    // 0 a pixel, and in perspective w from 1 to 3 across each; the last, small, reaches
+    // coordinates past every texel index and a level of detail past every level.
     static std::vector<uint8_t> Triangles(bool perspective) {
         const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | ICD_VTX_TEX4;
-        const float xy[9][2] = {{2, 3}, {45, 8}, {10, 37}, {20, 1}, {47, 30}, {5, 20}, {0, 39}, {40, 39}, {30, 0}};
-        const uint32_t z[3] = {0x300000u, 0x500000u, 0x200000u};
+        const float xy[12][2] = {{2, 3},  {45, 8}, {10, 37}, {20, 1},  {47, 30}, {-6, 20},
+                                 {0, 39}, {40, 39}, {30, 0}, {30, 12}, {44, 14}, {34, 24}};
+        const float scale[4] = {1.0f / 9.0f, 1.0f / 300.0f, 2.0f, 1e35f};
+        const uint32_t z[4] = {0x3000u, 0x5000u, 0x2000u, 0x1000u};
         std::vector<uint8_t> group(sizeof(IcdVertexGroup));
-        const IcdVertexGroup head{9, (uint16_t)flags, 0};
+        const IcdVertexGroup head{12, (uint16_t)flags, 0};
         memcpy(group.data(), &head, sizeof head);
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 12; ++i) {
             IcdVertexData v;
             v.x = xy[i][0];
             v.y = xy[i][1];
-            v.z = z[i / 3] + (uint32_t)i * 0x1000u;
-            v.packedColor = 0xFF000000u | (uint32_t)(i * 0x1F3B57u & 0xFFFFFFu);
-            v.wstq[0] = perspective ? 1.0f + 0.37f * (float)(i % 3) : 1.0f;
-            v.wstq[1] = xy[i][0] / 9.0f - 1.3f;
-            v.wstq[2] = xy[i][1] / 11.0f + 0.2f;
+            v.z = z[i / 3] + (uint32_t)i * 0x100u;
+            v.packedColor = 0xFF000000u | (uint32_t)(i * 0x1F3B57u & 0xFFFFFFu) | (uint32_t)(i * 0x35u) << 24;
+            v.wstq[0] = perspective ? 1.0f + (float)(i % 3) : 1.0f;
+            v.wstq[1] = xy[i][0] * scale[i / 3] - 1.3f;
+            v.wstq[2] = xy[i][1] * scale[i / 3] * 0.7f + 0.2f;
             uint8_t bytes[64];
             group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
         }
         return group;
+    }
+
+    // The state of a case, sent and validated with the lane set in force.
+    void SetState(HWND hwnd, const TexturedSpanCase& c, textest::Texture& texture) {
+        textest::Parameters params;
+        params.minFilter = c.minFilter;
+        params.magFilter = GL_LINEAR;
+        params.wrapS = params.wrapT = c.wrap;
+        sim::IcdBatch state;
+        state.addWord(MSG_InitDDContext, 0);
+        state.addWord(MSG_ShadingModel, c.flat ? 0x1D00 : 0x1D01);
+        state.addWord(MSG_Enable, ENABLE_TEXTURE_2D | c.enables);
+        state.addWord(MSG_DepthFunc, GL_LEQUAL);
+        auto& stipple = state.add<MsgPolygonStipple>(MSG_PolygonStipple);
+        for (uint32_t row = 0; row < 32; ++row) stipple.rows[row] = 0xF0F0F0F0u ^ (row * 0x01010101u);
+        textest::DefineTexture2D(state, 1, params, texture);
+        const std::pair<uint32_t, std::array<float, 4>> env[] = {{GL_TEXTURE_ENV_MODE, {(float)c.envMode}},
+                                                                 {GL_TEXTURE_ENV_COLOR, {0.8f, 0.3f, 0.55f, 0.4f}}};
+        for (const auto& [pname, values] : env) {
+            auto& m = state.add<MsgTexEnvfv>(MSG_TexEnvfv);
+            m.target = GL_TEXTURE_ENV;
+            m.pname = pname;
+            memcpy(m.values, values.data(), sizeof m.values);
+        }
+        state.end();
+        ASSERT_EQ(client_.attention(hwnd, state), 1);
+        dd_->validateProc(dd_);
     }
 
     std::vector<uint8_t> Draw(HWND hwnd, const std::vector<uint8_t>& group) {
@@ -371,56 +428,46 @@ protected:
         return pixels;
     }
 
+    bool SlowSpanIn() const {
+        const IcdColorBuffer* back = dd_->backBuffer;
+        return back->storeSpan == __glSlowSpan || back->storeSpan == __glSlowTextureAlphaSpan;
+    }
+
     DDContext* dd_ = nullptr;
 };
 
-TEST_P(TexturedSpans, TheTexturedSpanDrawsAsTheSlowSpanWhereverItIsPicked) {
+TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanWhereverItIsPicked) {
     using textest::Level;
     SetOptions("HWAccel", 0);
     HWND hwnd = NewWindow(10, 10, 48, 40);
     dd_ = DDOf(Ready(hwnd, 2));
-    for (const TexturedSpanCase& c : kTexturedSpanCases) {
+    for (const TexturedSpanCase& c : TexturedSpanCases()) {
         SCOPED_TRACE(c.name);
+        // 32 × 16 down to 1 × 1, the small levels opaque.
         textest::Texture texture;
-        for (int32_t size = 16; size >= 1; size >>= 1)
-            texture.Add(std::make_unique<Level>(c.base, size, size, 0, textest::Words([size](int32_t r, int32_t col) {
-                return (uint32_t)((r * 131 + col * 29 + size) * 2654435761u) | (size > 4 ? 0u : 0xFF000000u);
+        for (int32_t w = 32, h = 16; w >= 1; w >>= 1, h = h > 1 ? h >> 1 : 1)
+            texture.Add(std::make_unique<Level>(c.base, w, h, 0, textest::Words([w](int32_t r, int32_t col) {
+                return (uint32_t)((r * 131 + col * 29 + w) * 2654435761u) | (w > 4 ? 0u : 0xFF000000u);
             })));
-        textest::Parameters params;
-        params.minFilter = c.minFilter;
-        params.magFilter = GL_LINEAR;
-        params.wrapS = params.wrapT = c.wrap;
-        sim::IcdBatch state;
-        state.addWord(MSG_InitDDContext, 0);
-        state.addWord(MSG_ShadingModel, c.flat ? 0x1D00 : 0x1D01);
-        state.addWord(MSG_Enable, ENABLE_DEPTH_TEST | ENABLE_TEXTURE_2D | c.enables);
-        state.addWord(MSG_DepthFunc, GL_LEQUAL);
-        textest::DefineTexture2D(state, 1, params, texture);
-        auto& env = state.add<MsgTexEnvfv>(MSG_TexEnvfv);
-        env.target = GL_TEXTURE_ENV;
-        env.pname = GL_TEXTURE_ENV_MODE;
-        env.values[0] = (float)c.envMode;
-        state.end();
-        ASSERT_EQ(client_.attention(hwnd, state), 1);
-        dd_->validateProc(dd_);
-        IcdColorBuffer* back = dd_->backBuffer;
-        EXPECT_EQ(back->storeSpan != __glSlowSpan && back->storeSpan != __glSlowTextureAlphaSpan, c.textured);
-        if (!c.textured) continue;
-
         const std::vector<uint8_t> group = Triangles(c.perspective);
-        const std::vector<uint8_t> picked = Draw(hwnd, group);
-        // The slow span in every slot that held the textured one.
-        const CBSpanProc fast = back->storeSpan;
-        const CBStippledSpanProc fastStippled = back->storeStippledSpan;
-        for (DDSpanProc& stage : dd_->spanStages)
-            if (stage == fast) stage = __glSlowSpan;
-        for (SpanStage s = SPAN_ALPHA; s <= SPAN_STORE; s = (SpanStage)(s + 1))
-            if (StippledSpanStage(dd_, s) == fastStippled) StippledSpanStage(dd_, s) = __glStippleSlowSpan;
-        back->storeSpan = __glSlowSpan;
-        back->storeStippledSpan = __glStippleSlowSpan;
-        const std::vector<uint8_t> slow = Draw(hwnd, group);
-        EXPECT_EQ(picked, slow);
-        EXPECT_NE(std::count(picked.begin(), picked.end(), 0), (ptrdiff_t)picked.size()) << "something was drawn";
+        std::vector<uint8_t> slow;
+        {
+            LanesInForce none(SoftLanes::kNone);
+            SetState(hwnd, c, texture);
+            EXPECT_TRUE(SlowSpanIn());
+            slow = Draw(hwnd, group);
+        }
+        EXPECT_NE(std::count(slow.begin(), slow.end(), 0), (ptrdiff_t)slow.size()) << "something was drawn";
+        for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
+            LanesInForce set(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            SCOPED_TRACE(lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+            SetState(hwnd, c, texture);
+            EXPECT_EQ(!SlowSpanIn(), c.textured);
+            if (c.textured) {
+                EXPECT_EQ(Draw(hwnd, group), slow);
+            }
+        }
     }
 }
 

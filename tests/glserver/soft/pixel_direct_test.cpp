@@ -13,6 +13,7 @@
 #include "ddcontext.h"
 #include "entries.h"
 #include "icd/gl_enums.h"
+#include "soft/lanes.h"
 #include "soft/pixel.h"
 
 namespace {
@@ -53,6 +54,8 @@ protected:
     void Reset() {
         __glDDFreePixelState(dd_);
         __glDDInitPixelState(dd_);
+        // The pixel state's start puts the scales back; the biases start at 0 with the context.
+        for (float& bias : dd_->pixelTransfer.bias) bias = 0.0f;
         dd_->enableFlags = 0;
         dd_->texturing = 0;
         memset(dd_->rasterState.colorMask, 1, sizeof dd_->rasterState.colorMask);
@@ -71,9 +74,10 @@ protected:
     bool DrawDirect() const { return dd_->drawPixelsProc == reinterpret_cast<DDGenericProc>(&__glDDDirectDrawPixels); }
     bool ReadDirect() const { return dd_->readPixelsProc == reinterpret_cast<DDGenericProc>(&__glDDDirectReadPixels); }
 
-    // The back buffer's bytes after a draw through the slot as picked, and after the same
-    // draw through the general member, each onto the same background.
-    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what) {
+    // The back buffer's bytes after a draw through the general member, and after the same
+    // draw through the slot as picked (in each lane set the processor has, with
+    // `everyLaneSet`), each onto the same background.
+    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what, bool everyLaneSet = false) {
         std::vector<uint8_t> image((size_t)w * h * 4);
         for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
         auto draw = [&] {
@@ -81,28 +85,46 @@ protected:
             __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image.data());
             return BackBytes();
         };
-        const std::vector<uint8_t> picked = draw();
         const DDGenericProc slot = dd_->drawPixelsProc;
         dd_->drawPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoDrawPixels);
         const std::vector<uint8_t> general = draw();
         dd_->drawPixelsProc = slot;
-        EXPECT_EQ(picked, general) << what << " format 0x" << std::hex << format;
+        ExpectInLaneSets(everyLaneSet, general, draw, what, format);
     }
 
-    // The image a read through the slot as picked gives, and the general member's.
-    void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what) {
+    // The image a read through the general member gives, and a read through the slot as
+    // picked (in each lane set, with `everyLaneSet`).
+    void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what,
+                         bool everyLaneSet = false) {
         PaintBack();
         auto read = [&] {
             std::vector<uint8_t> image((size_t)w * h * 4, 0xCC);
             __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, image.data());
             return image;
         };
-        const std::vector<uint8_t> picked = read();
         const DDGenericProc slot = dd_->readPixelsProc;
         dd_->readPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoReadPixels);
         const std::vector<uint8_t> general = read();
         dd_->readPixelsProc = slot;
-        EXPECT_EQ(picked, general) << what << " format 0x" << std::hex << format;
+        ExpectInLaneSets(everyLaneSet, general, read, what, format);
+    }
+
+    // `picked()` equal to `general`: with the lane set in force, or in each one the
+    // processor has (the widest put back after).
+    template <typename Picked>
+    static void ExpectInLaneSets(bool every, const std::vector<uint8_t>& general, Picked picked, const char* what,
+                                 uint32_t format) {
+        if (!every) {
+            EXPECT_EQ(picked(), general) << what << " format 0x" << std::hex << format;
+            return;
+        }
+        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+            SetSoftLanes(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            EXPECT_EQ(picked(), general) << what << " format 0x" << std::hex << format << ", lane set "
+                                         << (int)lanes;
+        }
+        SetSoftLanes(SoftLanes::kEight);
     }
 
     void PaintBack() {
@@ -222,10 +244,12 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
     }
 }
 
-// Reads of 65,536 pixels and more from a 5-6-5 buffer go through one word for every pixel
-// value, and undithered draws into it through one word for every pair of element values,
-// which a thread keeps while the state stays: a state that changes the channels' bytes
-// between calls (and back) must read and draw as the general path does each time.
+// Reads of 65,536 pixels and more from a 16-bit buffer go through rules that each channel's
+// table follows, a group of pixels at a time in each lane set the processor has (or with
+// none, through one word for every 5-6-5 pixel value), and undithered draws into it
+// through such rules (or one word for every pair of element values); the thread keeps what
+// it made while the state stays: a state that changes the channels' bytes between calls
+// (and back) must read and draw as the general path does each time, in every lane set.
 class PixelDirectLargeTest : public PixelDirectTest {
 protected:
     PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
@@ -238,8 +262,7 @@ TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetween
         c->set(dd_);
         Validate();
         ASSERT_TRUE(ReadDirect());
-        ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "whole window");
-        ExpectReadAlike(0, 0, width_, height_, GL_BGRA_EXT, "whole window");
+        for (uint32_t format : {GL_RGBA, GL_BGRA_EXT}) ExpectReadAlike(0, 0, width_, height_, format, "whole", true);
     }
 }
 
@@ -250,11 +273,14 @@ TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetween
         c->set(dd_);
         Validate();
         ASSERT_TRUE(DrawDirect());
-        for (uint32_t format : {GL_RGBA, GL_RGB}) ExpectDrawnAlike(width_, height_, format, c->name);
+        // Groups of three bytes take no lanes.
+        ExpectDrawnAlike(width_, height_, GL_RGBA, c->name, true);
+        ExpectDrawnAlike(width_, height_, GL_RGB, c->name);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565),
+constexpr Format k555 = {16, 5, 5, 5, 0, 10, 5, 0, 0, "555"};
+INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565, k555),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectTest,
