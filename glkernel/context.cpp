@@ -26,10 +26,6 @@ uint32_t* ClientDriverObjectWord(IcdContext* client) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(client) + kDriverObjectOffset);
 }
 
-NtDeviceRecord* DeviceOf(const SURFOBJ* surface) {
-    return surface ? static_cast<NtDeviceRecord*>(surface->dhpdev) : nullptr;
-}
-
 // The window's palette translation from the display engine's object: identity when there
 // is none or it is trivial, its own table, else the engine's vector of an indexed source
 // palette, else nothing (all zero).

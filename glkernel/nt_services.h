@@ -10,6 +10,10 @@
 #include "nt_records.h"
 
 // ---- video memory ---------------------------------------------------------------------------
+// The display driver's record behind a surface (null when none).
+inline NtDeviceRecord* DeviceOf(const SURFOBJ* surface) {
+    return surface ? static_cast<NtDeviceRecord*>(surface->dhpdev) : nullptr;
+}
 // The device of a drawable: the display driver's record behind its surface (null when none).
 NtDeviceRecord* DrawableDevice(const IcdDrawable* drawable);
 // The allocate and free callbacks; a mode record without them allocates nothing.

@@ -11,7 +11,6 @@ namespace {
 void WINAPI DrvClipChanged(WNDOBJ* wo, FLONG flags);
 
 bool Refused(const NtDeviceRecord* device) { return !device || device->refuse; }
-NtDeviceRecord* DeviceOf(const SURFOBJ* s) { return s ? static_cast<NtDeviceRecord*>(s->dhpdev) : nullptr; }
 
 // The back buffer to the window's visible rectangles through the display engine.
 BOOL EngineSwap(SURFOBJ* surface, WNDOBJ* wo, IcdDrawable* d) {
