@@ -75,6 +75,11 @@ bool UnitCells(float raster, int32_t count, int32_t* first) {
     return true;
 }
 
+// The row procedures that take most of a large rectangle's time each sit in a function of its
+// own that starts a 64-byte line: where a loop falls against the lines the processor fetches
+// otherwise moves with every change around it, and with it as much as a quarter of the time.
+#define ROW_PROCEDURE [[gnu::noinline, gnu::aligned(64)]]
+
 // ---- tables kept by the thread -------------------------------------------------------------------
 // A table of every value of two bytes (or more), made from the small per-byte tables and kept
 // while they stay the same: large rectangles then take fewer lookups a pixel. Making one
@@ -229,7 +234,7 @@ bool PlacesBytes(const DrawTables& t, int32_t n, Placement* p) {
 }
 
 template <int32_t N>
-void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
+ROW_PROCEDURE void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
     const uint32_t s0 = p.shift[0], s1 = p.shift[1], s2 = p.shift[2], s3 = N == 4 ? p.shift[3] : 0, fixed = p.fixed;
     for (int32_t i = 0; i < n; ++i, in += N) {
         uint32_t w;
@@ -415,7 +420,7 @@ bool AsByteMove(const ReadTables& t, ByteMove* m) {
     return true;
 }
 
-void ReadRowByteMove(const ByteMove& m, const uint32_t* in, uint8_t* out, int32_t n) {
+ROW_PROCEDURE void ReadRowByteMove(const ByteMove& m, const uint32_t* in, uint8_t* out, int32_t n) {
     const uint32_t down = m.down, downMask = m.downMask, up = m.up, upMask = m.upMask, stay = m.stayMask,
                    fixed = m.fixed;
     for (int32_t i = 0; i < n; ++i) {
@@ -681,18 +686,20 @@ LANES_INLINE void ReadRowLanes(const LaneRead& r, const uint16_t* in, uint8_t* o
 
 // The members: four lanes' width for SSE2, eight for AVX2; by the lane set (and for a read,
 // whether slot 3 has a channel).
-void DrawRowFour(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+ROW_PROCEDURE void DrawRowFour(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
     DrawRowLanes<4>(d, in, out, count);
 }
-[[gnu::target("avx2")]] void DrawRowEight(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+ROW_PROCEDURE [[gnu::target("avx2")]] void DrawRowEight(const LaneDraw& d, const uint8_t* in, uint16_t* out,
+                                                      int32_t count) {
     DrawRowLanes<8>(d, in, out, count);
 }
 template <bool Fourth>
-void ReadRowFour(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+ROW_PROCEDURE void ReadRowFour(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
     ReadRowLanes<4, Fourth>(r, in, out, count);
 }
 template <bool Fourth>
-[[gnu::target("avx2")]] void ReadRowEight(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+ROW_PROCEDURE [[gnu::target("avx2")]] void ReadRowEight(const LaneRead& r, const uint16_t* in, uint8_t* out,
+                                                      int32_t count) {
     ReadRowLanes<8, Fourth>(r, in, out, count);
 }
 
