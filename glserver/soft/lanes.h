@@ -35,6 +35,7 @@ struct Vec {
     typedef uint32_t U __attribute__((vector_size(4 * N)));
     typedef uint64_t Q __attribute__((vector_size(8 * N)));
     typedef uint16_t H __attribute__((vector_size(2 * N)));
+    typedef int16_t S __attribute__((vector_size(2 * N)));
 };
 template <int N>
 using F = typename Vec<N>::F;
@@ -42,19 +43,53 @@ template <int N>
 using I = typename Vec<N>::I;
 template <int N>
 using U = typename Vec<N>::U;
+// Twice as many 16-bit lanes in the same width: a pixel of a 16-bit buffer a lane, or half of
+// a 32-bit group.
+template <int N>
+using W = typename Vec<2 * N>::H;
 
 // The compiler declares a target's builtins once a function for that target is declared.
 [[gnu::target("avx2")]] void DeclaresTheAvx2Builtins();
 
 template <int N>
 struct Isa;
+// Bits: bit k set where lane k is. MultiplyAddPairs: each pair of signed 16-bit lanes of a
+// times b's, the two products added, a 32-bit lane. PackSigned: a's 32-bit lanes then b's as
+// 16-bit lanes, in order, each held to the signed range. InterleaveLow (High): the first
+// (second) halves of a's and b's 16-bit lanes, one of a's and one of b's in turn.
 template <>
 struct Isa<4> {
     [[gnu::always_inline]] static inline int Bits(const I<4>& m) { return __builtin_ia32_movmskps((F<4>)m); }
+    [[gnu::always_inline]] static inline I<4> MultiplyAddPairs(const W<4>& a, const W<4>& b) {
+        return __builtin_ia32_pmaddwd128((Vec<8>::S)a, (Vec<8>::S)b);
+    }
+    [[gnu::always_inline]] static inline W<4> PackSigned(const I<4>& a, const I<4>& b) {
+        return (W<4>)__builtin_ia32_packssdw128(a, b);
+    }
+    [[gnu::always_inline]] static inline W<4> InterleaveLow(const W<4>& a, const W<4>& b) {
+        return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+    }
+    [[gnu::always_inline]] static inline W<4> InterleaveHigh(const W<4>& a, const W<4>& b) {
+        return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+    }
 };
 template <>
 struct Isa<8> {
     [[gnu::always_inline]] static inline int Bits(const I<8>& m) { return __builtin_ia32_movmskps256((F<8>)m); }
+    [[gnu::always_inline]] static inline I<8> MultiplyAddPairs(const W<8>& a, const W<8>& b) {
+        return __builtin_ia32_pmaddwd256((Vec<16>::S)a, (Vec<16>::S)b);
+    }
+    // The instruction packs each 128-bit half alone: its 64-bit quarters put back in order.
+    [[gnu::always_inline]] static inline W<8> PackSigned(const I<8>& a, const I<8>& b) {
+        const Vec<4>::Q halves = (Vec<4>::Q)__builtin_ia32_packssdw256(a, b);
+        return (W<8>)__builtin_shufflevector(halves, halves, 0, 2, 1, 3);
+    }
+    [[gnu::always_inline]] static inline W<8> InterleaveLow(const W<8>& a, const W<8>& b) {
+        return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    }
+    [[gnu::always_inline]] static inline W<8> InterleaveHigh(const W<8>& a, const W<8>& b) {
+        return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    }
 };
 
 template <int N>

@@ -92,7 +92,8 @@ void __glDDGetPixel(DDContext* dd, IcdPixel* pixel, int32_t x, int32_t y, uint32
 void __glDDColorPixel(const DDContext* dd, const float* color, IcdPixel* pixel);
 
 // ---- rectangles ---------------------------------------------------------------------------------------
-// The procedures of the drawPixelsProc, readPixelsProc and copyPixelsProc slots.
+// The procedures of the drawPixelsProc, readPixelsProc and copyPixelsProc slots. A read fills
+// the whole tightly packed image, the pixels outside the buffer with zeros.
 typedef void (*DDDrawPixelsProc)(DDContext* dd, int32_t width, int32_t height, uint32_t format, uint32_t type,
                                  const void* image);
 typedef void (*DDReadPixelsProc)(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height,

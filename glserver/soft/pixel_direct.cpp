@@ -8,11 +8,13 @@
 // The transfer stage, the conversions and the packing treat each component alone, so what
 // the general path makes of an element depends on the element's value, its place in the
 // group and (dithered) the pixel's place in the 4 × 4 pattern alone. The tables below are
-// filled by running the general path's own pieces over every byte value once a call, and
-// the rows then go through them (large rectangles through tables of two values at once,
-// made from them): the result is the general path's, bit for bit.
+// filled by running the general path's own pieces over every byte value, once for a state
+// and format, and the rows then go through them (large rectangles through tables of two
+// values at once, or rules that the tables follow, made from them): the result is the
+// general path's, bit for bit.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -72,6 +74,11 @@ bool UnitCells(float raster, int32_t count, int32_t* first) {
     }
     return true;
 }
+
+// The row procedures that take most of a large rectangle's time each sit in a function of its
+// own that starts a 64-byte line: where a loop falls against the lines the processor fetches
+// otherwise moves with every change around it, and with it as much as a quarter of the time.
+#define ROW_PROCEDURE [[gnu::noinline, gnu::aligned(64)]]
 
 // ---- tables kept by the thread -------------------------------------------------------------------
 // A table of every value of two bytes (or more), made from the small per-byte tables and kept
@@ -227,7 +234,7 @@ bool PlacesBytes(const DrawTables& t, int32_t n, Placement* p) {
 }
 
 template <int32_t N>
-void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
+ROW_PROCEDURE void DrawRowPlaced(const Placement& p, const uint8_t* in, uint32_t* out, int32_t n) {
     const uint32_t s0 = p.shift[0], s1 = p.shift[1], s2 = p.shift[2], s3 = N == 4 ? p.shift[3] : 0, fixed = p.fixed;
     for (int32_t i = 0; i < n; ++i, in += N) {
         uint32_t w;
@@ -413,7 +420,7 @@ bool AsByteMove(const ReadTables& t, ByteMove* m) {
     return true;
 }
 
-void ReadRowByteMove(const ByteMove& m, const uint32_t* in, uint8_t* out, int32_t n) {
+ROW_PROCEDURE void ReadRowByteMove(const ByteMove& m, const uint32_t* in, uint8_t* out, int32_t n) {
     const uint32_t down = m.down, downMask = m.downMask, up = m.up, upMask = m.upMask, stay = m.stayMask,
                    fixed = m.fixed;
     for (int32_t i = 0; i < n; ++i) {
@@ -436,11 +443,11 @@ bool BytesMove(const ReadTables& t, int32_t n) {
 }
 
 // ---- rows in lanes ----------------------------------------------------------------------------------
-// Where each slot's table follows one linear rule, v → (v × M + A) >> S in 32-bit arithmetic
-// (the rule holding for every value the table has, checked when it is found), the rows of a
-// 16-bit buffer take the rules a group of pixels at a time, each pixel a lane (four with
-// SSE2, eight with AVX2, as the textured spans' members), instead of looking each value up:
-// every pixel and byte is the table's, so the general path's.
+// Where each slot's table follows one linear rule in 16-bit arithmetic, v → (v × M + A) >> S
+// with v × M + A below 2^16 for every value (the rule holding for every value the table has,
+// checked when it is found), the rows of a 16-bit buffer take the rules a group of pixels at a
+// time, in 16-bit lanes: eight to a vector with SSE2, sixteen with AVX2, as the textured spans'
+// members (soft/lanes.h). Every pixel and byte is the table's, so the general path's.
 
 struct LinearRule {
     uint32_t multiplier, addend, shift;
@@ -450,334 +457,404 @@ struct LinearRule {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// The rule giving y[x] for every x below n, if there is one: for each shift, widest first,
-// the multipliers every pair of values allows, the least of them, and an addend that every
-// value allows, the largest product kept within 32 bits.
-bool SolveRule(const uint32_t* y, int32_t n, LinearRule* rule) {
-    for (uint32_t shift : {24u, 20u, 16u, 12u, 8u}) {
-        auto low = [&](int32_t x) { return (int64_t)y[x] << shift; };
-        auto high = [&](int32_t x) { return (((int64_t)y[x] + 1) << shift) - 1; };
-        int64_t least = 0, most = INT64_MAX;
-        for (int32_t x2 = 1; x2 < n; ++x2)
-            for (int32_t x1 = 0; x1 < x2; ++x1) {
-                least = std::max(least, CeilDiv(low(x2) - high(x1), x2 - x1));
-                most = std::min(most, FloorDiv(high(x2) - low(x1), x2 - x1));
-            }
-        if (least > most) continue;
-        int64_t addend = 0, addendMost = INT64_MAX;
-        for (int32_t x = 0; x < n; ++x) {
-            addend = std::max(addend, low(x) - x * least);
-            addendMost = std::min(addendMost, high(x) - x * least);
+// What the values allow at one shift: a rule; rules whose terms pass 16 bits only (a narrower
+// shift may hold them); or none, and then none at a narrower shift either (a narrower shift's
+// rule, its multiplier and addend doubled, is a wider one's).
+enum class Fit { kRule, kTooWide, kNone };
+
+// The rule of shift `shift` giving y[x] for every x below n: the least multiplier every pair of
+// values allows, and the least addend every value allows with it.
+Fit SolveRule(const uint32_t* y, int32_t n, uint32_t shift, LinearRule* rule) {
+    // The last value's term, the largest, lies in [y << shift, (y + 1) << shift) whatever the rule.
+    if (((int64_t)y[n - 1] << shift) > 0xFFFF) return Fit::kTooWide;
+    auto low = [&](int32_t x) { return (int64_t)y[x] << shift; };
+    auto high = [&](int32_t x) { return (((int64_t)y[x] + 1) << shift) - 1; };
+    int64_t least = 0, most = INT64_MAX;
+    for (int32_t x2 = 1; x2 < n; ++x2)
+        for (int32_t x1 = 0; x1 < x2; ++x1) {
+            least = std::max(least, CeilDiv(low(x2) - high(x1), x2 - x1));
+            most = std::min(most, FloorDiv(high(x2) - low(x1), x2 - x1));
         }
-        if (addend > addendMost || (n - 1) * least + addend > (int64_t)UINT32_MAX) continue;
-        *rule = {(uint32_t)least, (uint32_t)addend, shift};
-        for (int32_t x = 0; x < n; ++x)
-            if (rule->Of((uint32_t)x) != y[x]) return false;
+    if (least > most) return Fit::kNone;
+    int64_t addend = 0, addendMost = INT64_MAX;
+    for (int32_t x = 0; x < n; ++x) {
+        addend = std::max(addend, low(x) - x * least);
+        addendMost = std::min(addendMost, high(x) - x * least);
+    }
+    if (addend > addendMost) return Fit::kNone;
+    if ((n - 1) * least + addend > 0xFFFF) return Fit::kTooWide;
+    *rule = {(uint32_t)least, (uint32_t)addend, shift};
+    for (int32_t x = 0; x < n; ++x)
+        if (rule->Of((uint32_t)x) != y[x]) return Fit::kNone;
+    return Fit::kRule;
+}
+
+// A 16-bit pixel from a group of four bytes, in 16-bit lanes: the group's bytes 0 and 2 (slots 0
+// and 2) as the low bytes of its two lanes, bytes 1 and 3 as their high bytes (the two halves).
+// Each byte goes through its slot's rule, the two slots of a half with one shift; then one
+// multiply-add of each half places its two results (times 2^place) and adds them as a 32-bit
+// lane: the fields lie apart, so the sum of the halves is the pixel. A constant slot gives 1 and
+// brings the bits every slot leaves constant less 2^15, so that the sums pack to 16 bits in the
+// signed range; the packed pixels' top bit is flipped back.
+struct LaneDraw {
+    uint16_t multiplier[2][2], addend[2][2]; // [half][lane of the pair]
+    uint32_t shift[2];
+    int16_t place[2][2];
+
+    // The same for one group (the end of a row).
+    uint16_t Pixel(uint32_t group) const {
+        int32_t sum = 0;
+        for (int32_t half = 0; half < 2; ++half)
+            for (int32_t lane = 0; lane < 2; ++lane) {
+                const uint32_t v = group >> (8 * (2 * lane + half)) & 0xFFu;
+                sum += (int32_t)((v * multiplier[half][lane] + addend[half][lane]) >> shift[half]) * place[half][lane];
+            }
+        return (uint16_t)(sum + 0x8000);
+    }
+};
+
+// A slot's table as a field's values: the bits its values change, the bits they keep (false when
+// some value changes those), and each value's field.
+bool FieldValues(const uint32_t* table, uint32_t* varying, uint32_t* constant, uint32_t* y) {
+    *varying = 0;
+    for (int32_t v = 0; v < 256; ++v) *varying |= table[v] ^ table[0];
+    *constant = table[0] & ~*varying;
+    const uint32_t place = *varying ? (uint32_t)__builtin_ctz(*varying) : 0u;
+    for (int32_t v = 0; v < 256; ++v) {
+        if ((table[v] & ~*varying) != *constant) return false;
+        y[v] = (table[v] & *varying) >> place;
+    }
+    return true;
+}
+
+// The rules of one half's two slots at the widest shift where both have one (a constant slot
+// gives 0, or 1 where it carries the constant bits).
+bool SolveHalf(const uint32_t (*y)[256], const uint32_t* varying, int32_t carrier, int32_t half, LaneDraw* d) {
+    for (int32_t shift = 15; shift >= 0; --shift) {
+        LinearRule rule[2] = {};
+        Fit fit = Fit::kRule;
+        for (int32_t lane = 0; lane < 2 && fit == Fit::kRule; ++lane) {
+            const int32_t s = 2 * lane + half;
+            if (varying[s])
+                fit = SolveRule(y[s], 256, (uint32_t)shift, &rule[lane]);
+            else
+                rule[lane].addend = s == carrier ? 1u << shift : 0u;
+        }
+        if (fit == Fit::kNone) return false;
+        if (fit == Fit::kTooWide) continue;
+        d->shift[half] = (uint32_t)shift;
+        for (int32_t lane = 0; lane < 2; ++lane) {
+            d->multiplier[half][lane] = (uint16_t)rule[lane].multiplier;
+            d->addend[half][lane] = (uint16_t)rule[lane].addend;
+        }
         return true;
     }
     return false;
 }
 
-// A 16-bit pixel from a group of four bytes: each varying slot's byte through its rule into
-// its place, with the bits every slot leaves constant.
-struct LaneDraw {
-    int32_t slots;
-    uint32_t byteShift[4], place[4];
-    LinearRule rule[4];
-    uint32_t fixed;
-};
-
 // The rules of undithered tables of four slots, or false.
 bool LaneDrawOf(const DrawTables& t, LaneDraw* d) {
-    d->slots = 0;
-    d->fixed = 0;
+    *d = LaneDraw{};
+    uint32_t y[4][256], varying[4], fields = 0, fixed = 0;
+    int32_t carrier = -1; // the constant slot that brings the constant bits
     for (int32_t s = 0; s < 4; ++s) {
-        const uint32_t* table = t.Of(0, s);
-        uint32_t varying = 0;
-        for (int32_t v = 0; v < 256; ++v) varying |= table[v] ^ table[0];
-        const uint32_t constant = table[0] & ~varying;
-        d->fixed |= constant;
-        if (!varying) continue;
-        const uint32_t place = (uint32_t)__builtin_ctz(varying);
-        uint32_t y[256];
-        for (int32_t v = 0; v < 256; ++v) {
-            if ((table[v] & ~varying) != constant) return false;
-            y[v] = (table[v] & varying) >> place;
+        uint32_t constant;
+        if (!FieldValues(t.Of(0, s), &varying[s], &constant, y[s]) || (varying[s] & fields)) return false;
+        fields |= varying[s];
+        fixed |= constant;
+        if (!varying[s]) {
+            if (carrier < 0) carrier = s;
+            continue;
         }
-        const int32_t k = d->slots++;
-        if (!SolveRule(y, 256, &d->rule[k])) return false;
-        d->byteShift[k] = 8 * (uint32_t)s;
-        d->place[k] = place;
+        const uint32_t place = (uint32_t)__builtin_ctz(varying[s]);
+        // 2^place and the field's values as signed 16-bit factors.
+        if (place > 14 || (varying[s] >> place) > 0x7FFF) return false;
+        d->place[s & 1][s >> 1] = (int16_t)(1 << place);
     }
-    return true;
+    if (carrier < 0 || (fixed & fields) || (fixed | fields) > 0xFFFF) return false;
+    d->place[carrier & 1][carrier >> 1] = (int16_t)((int32_t)fixed - 0x8000);
+    return SolveHalf(y, varying, carrier, 0, d) && SolveHalf(y, varying, carrier, 1, d);
 }
 
-// Four bytes from a 16-bit pixel: each slot's channel through its rule into its byte, the
-// constant slots' bytes fixed.
+// Four bytes from a 16-bit pixel, in 16-bit lanes, a pixel a lane: each slot's channel through
+// its rule of shift 8, whose term then holds the slot's byte in its high half; slots 0 and 2 take
+// it down into the low byte, and each pixel's two lanes, interleaved, are its four bytes. A slot
+// without a channel takes a rule of multiplier 0 (slot 3's byte is or-ed in alone).
 struct LaneRead {
-    int32_t slots;
-    uint32_t shift[4], mask[4], place[4];
-    LinearRule rule[4];
-    uint32_t fixed;
+    uint16_t shift[4], mask[4], multiplier[4], addend[4];
+    bool fourth;    // slot 3 has a channel
+    uint16_t fixed; // else its byte, in the high half
+
+    static constexpr uint32_t kShift = 8, kHigh = 0xFF00;
+
+    uint32_t Term(int32_t slot, uint32_t pixel) const {
+        return ((pixel >> shift[slot]) & mask[slot]) * multiplier[slot] + addend[slot];
+    }
+    // The same for one pixel (the end of a row).
+    uint32_t Bytes(uint32_t pixel) const {
+        const uint32_t high = fourth ? Term(3, pixel) & kHigh : fixed;
+        return (Term(0, pixel) >> kShift | (Term(1, pixel) & kHigh)) | (Term(2, pixel) >> kShift | high) << 16;
+    }
 };
 
 bool LaneReadOf(const ReadTables& t, LaneRead* r) {
-    r->slots = 0;
-    r->fixed = 0;
+    *r = LaneRead{};
     for (int32_t s = 0; s < 4; ++s) {
         if (!t.mask[s]) {
-            r->fixed |= (uint32_t)t.bytes[s][0] << (8 * s);
+            r->addend[s] = (uint16_t)(t.bytes[s][0] << LaneRead::kShift);
+            if (s == 3) r->fixed = r->addend[s];
             continue;
         }
         uint32_t y[256];
         const int32_t n = (int32_t)t.mask[s] + 1;
         if (n > 256) return false;
         for (int32_t x = 0; x < n; ++x) y[x] = t.bytes[s][x];
-        const int32_t k = r->slots++;
-        if (!SolveRule(y, n, &r->rule[k])) return false;
-        r->shift[k] = t.shift[s];
-        r->mask[k] = t.mask[s];
-        r->place[k] = 8 * (uint32_t)s;
+        LinearRule rule;
+        if (SolveRule(y, n, LaneRead::kShift, &rule) != Fit::kRule) return false;
+        r->shift[s] = (uint16_t)t.shift[s];
+        r->mask[s] = (uint16_t)t.mask[s];
+        r->multiplier[s] = (uint16_t)rule.multiplier;
+        r->addend[s] = (uint16_t)rule.addend;
+        r->fourth |= s == 3;
     }
     return true;
 }
 
-// Rules found are kept by the thread for the tables they came from: finding one compares
-// every pair of a table's values.
-template <typename Rules, typename Tables, typename Find>
-const Rules* KeptRules(const Tables& key, Find find) {
-    struct Kept {
-        bool valid = false, found = false;
-        Tables key;
-        Rules rules;
-    };
-    thread_local Kept kept;
-    if (!kept.valid || memcmp(&kept.key, &key, sizeof key) != 0) {
-        kept.key = key;
-        kept.found = find(&kept.rules);
-        kept.valid = true;
-    }
-    return kept.found ? &kept.rules : nullptr;
-}
+#define LANES_INLINE [[gnu::always_inline]] inline
 
 // The loops take their rules into locals: with every store able to alias them, they would
 // otherwise be read again for every group.
-template <int N, int Slots>
-[[gnu::always_inline]] inline void DrawRowLanes(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
-    using lanes::U;
-    U<N> multiplier[Slots + 1], addend[Slots + 1];
-    uint32_t byteShift[Slots + 1], shift[Slots + 1], place[Slots + 1];
-    for (int32_t k = 0; k < Slots; ++k) {
-        multiplier[k] = U<N>{} + d.rule[k].multiplier;
-        addend[k] = U<N>{} + d.rule[k].addend;
-        shift[k] = d.rule[k].shift;
-        byteShift[k] = d.byteShift[k];
-        place[k] = d.place[k];
-    }
-    const U<N> fixed = U<N>{} + d.fixed;
+template <int N>
+LANES_INLINE void DrawRowLanes(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    using lanes::W;
+    W<N> multiplier[2], addend[2], place[2];
+    for (int32_t half = 0; half < 2; ++half)
+        for (int32_t j = 0; j < 2 * N; ++j) {
+            multiplier[half][j] = d.multiplier[half][j & 1];
+            addend[half][j] = d.addend[half][j & 1];
+            place[half][j] = (uint16_t)d.place[half][j & 1];
+        }
+    const uint32_t shift0 = d.shift[0], shift1 = d.shift[1];
     auto group = [&](const uint8_t* from) [[gnu::always_inline]] {
-        U<N> w;
+        W<N> w;
         memcpy(&w, from, sizeof w);
-        U<N> pixel = fixed;
-        for (int32_t k = 0; k < Slots; ++k) {
-            const U<N> v = (w >> byteShift[k]) & 0xFFu;
-            pixel |= ((v * multiplier[k] + addend[k]) >> shift[k]) << place[k];
-        }
-        return pixel;
+        const W<N> low = ((w & 0xFF) * multiplier[0] + addend[0]) >> shift0;
+        const W<N> high = ((w >> 8) * multiplier[1] + addend[1]) >> shift1;
+        return lanes::Isa<N>::MultiplyAddPairs(low, place[0]) + lanes::Isa<N>::MultiplyAddPairs(high, place[1]);
     };
-    // Two groups a step, narrowed together into one store.
-    using Wide = typename lanes::Vec<2 * N>::U;
-    using Narrow = typename lanes::Vec<2 * N>::H;
+    // Two groups a step, packed together into one store.
     int32_t i = 0;
     for (; i + 2 * N <= count; i += 2 * N) {
-        const U<N> a = group(in + 4 * (size_t)i), b = group(in + 4 * (size_t)(i + N));
-        Wide both;
-        memcpy(&both, &a, sizeof a);
-        memcpy(reinterpret_cast<char*>(&both) + sizeof a, &b, sizeof b);
-        const Narrow narrow = __builtin_convertvector(both, Narrow);
-        memcpy(out + i, &narrow, sizeof narrow);
+        const W<N> pixels =
+            lanes::Isa<N>::PackSigned(group(in + 4 * (size_t)i), group(in + 4 * (size_t)(i + N))) ^ 0x8000;
+        memcpy(out + i, &pixels, sizeof pixels);
     }
-    for (; i < count; ++i) {
-        const uint32_t w = GroupWord<uint32_t>(in + 4 * (size_t)i);
-        uint32_t pixel = d.fixed;
-        for (int32_t k = 0; k < Slots; ++k) pixel |= d.rule[k].Of((w >> d.byteShift[k]) & 0xFFu) << d.place[k];
-        out[i] = (uint16_t)pixel;
-    }
+    for (; i < count; ++i) out[i] = d.Pixel(GroupWord<uint32_t>(in + 4 * (size_t)i));
 }
 
-// Red, green and blue of a 5-6-5 pixel into bytes 0, 1 and 2, each by a rule of shift 16:
-// the common read, whose shifts and masks are then constants.
-constexpr uint32_t k565Shift[3] = {11, 5, 0}, k565Mask[3] = {31, 63, 31};
-
-bool Reads565Bytes(const LaneRead& r) {
-    if (r.slots != 3) return false;
-    for (int32_t k = 0; k < 3; ++k)
-        if (r.shift[k] != k565Shift[k] || r.mask[k] != k565Mask[k] || r.place[k] != 8 * (uint32_t)k ||
-            r.rule[k].shift != 16)
-            return false;
-    return true;
-}
-
-template <int N, int Slots, bool Is565>
-[[gnu::always_inline]] inline void ReadRowLanes(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
-    using lanes::U;
-    U<N> multiplier[Slots + 1], addend[Slots + 1];
-    uint32_t channelShift[Slots + 1], mask[Slots + 1], shift[Slots + 1], place[Slots + 1];
-    for (int32_t k = 0; k < Slots; ++k) {
-        multiplier[k] = U<N>{} + r.rule[k].multiplier;
-        addend[k] = U<N>{} + r.rule[k].addend;
-        mask[k] = Is565 ? k565Mask[k] : r.mask[k];
-        shift[k] = Is565 ? 16 : r.rule[k].shift;
-        channelShift[k] = Is565 ? k565Shift[k] : r.shift[k];
-        place[k] = Is565 ? 8 * (uint32_t)k : r.place[k];
+template <int N, bool Fourth>
+LANES_INLINE void ReadRowLanes(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    using lanes::W;
+    W<N> mask[4], multiplier[4], addend[4];
+    uint32_t shift[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        mask[k] = W<N>{} + r.mask[k];
+        multiplier[k] = W<N>{} + r.multiplier[k];
+        addend[k] = W<N>{} + r.addend[k];
+        shift[k] = r.shift[k];
     }
-    const U<N> fixed = U<N>{} + r.fixed;
-    auto group = [&](const U<N>& w) [[gnu::always_inline]] {
-        U<N> bytes = fixed;
-        for (int32_t k = 0; k < Slots; ++k) {
-            const U<N> x = (w >> channelShift[k]) & mask[k];
-            bytes |= ((x * multiplier[k] + addend[k]) >> shift[k]) << place[k];
-        }
-        return bytes;
-    };
-    // Two groups a step, widened from one load.
+    const W<N> fixed = W<N>{} + r.fixed;
     int32_t i = 0;
     for (; i + 2 * N <= count; i += 2 * N) {
-        typename lanes::Vec<2 * N>::H narrow;
-        memcpy(&narrow, in + i, sizeof narrow);
-        const typename lanes::Vec<2 * N>::U both = __builtin_convertvector(narrow, typename lanes::Vec<2 * N>::U);
-        U<N> w[2];
-        memcpy(w, &both, sizeof w);
-        const U<N> first = group(w[0]), second = group(w[1]);
+        W<N> pixels;
+        memcpy(&pixels, in + i, sizeof pixels);
+        auto term = [&](int32_t k) [[gnu::always_inline]] {
+            return ((pixels >> shift[k]) & mask[k]) * multiplier[k] + addend[k];
+        };
+        const W<N> low = term(0) >> LaneRead::kShift | (term(1) & LaneRead::kHigh);
+        const W<N> high = term(2) >> LaneRead::kShift | (Fourth ? term(3) & LaneRead::kHigh : fixed);
+        const W<N> first = lanes::Isa<N>::InterleaveLow(low, high), second = lanes::Isa<N>::InterleaveHigh(low, high);
         memcpy(out + 4 * (size_t)i, &first, sizeof first);
-        memcpy(out + 4 * (size_t)(i + N), &second, sizeof second);
+        memcpy(out + 4 * (size_t)i + sizeof first, &second, sizeof second);
     }
     for (; i < count; ++i) {
-        uint32_t bytes = r.fixed;
-        for (int32_t k = 0; k < Slots; ++k)
-            bytes |= r.rule[k].Of(((uint32_t)in[i] >> r.shift[k]) & r.mask[k]) << r.place[k];
+        const uint32_t bytes = r.Bytes(in[i]);
         memcpy(out + 4 * (size_t)i, &bytes, 4);
     }
 }
+#undef LANES_INLINE
 
-// A row by the rules' number of varying slots.
-template <int N>
-[[gnu::always_inline]] inline void DrawRowBySlots(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
-    switch (d.slots) {
-    case 0: return DrawRowLanes<N, 0>(d, in, out, count);
-    case 1: return DrawRowLanes<N, 1>(d, in, out, count);
-    case 2: return DrawRowLanes<N, 2>(d, in, out, count);
-    case 3: return DrawRowLanes<N, 3>(d, in, out, count);
-    default: return DrawRowLanes<N, 4>(d, in, out, count);
+// The members: four lanes' width for SSE2, eight for AVX2; by the lane set (and for a read,
+// whether slot 3 has a channel).
+ROW_PROCEDURE void DrawRowFour(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
+    DrawRowLanes<4>(d, in, out, count);
+}
+ROW_PROCEDURE [[gnu::target("avx2")]] void DrawRowEight(const LaneDraw& d, const uint8_t* in, uint16_t* out,
+                                                      int32_t count) {
+    DrawRowLanes<8>(d, in, out, count);
+}
+template <bool Fourth>
+ROW_PROCEDURE void ReadRowFour(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
+    ReadRowLanes<4, Fourth>(r, in, out, count);
+}
+template <bool Fourth>
+ROW_PROCEDURE [[gnu::target("avx2")]] void ReadRowEight(const LaneRead& r, const uint16_t* in, uint8_t* out,
+                                                      int32_t count) {
+    ReadRowLanes<8, Fourth>(r, in, out, count);
+}
+
+using LaneDrawRow = void (*)(const LaneDraw&, const uint8_t*, uint16_t*, int32_t);
+using LaneReadRow = void (*)(const LaneRead&, const uint16_t*, uint8_t*, int32_t);
+constexpr LaneDrawRow kLaneDrawRows[2] = {DrawRowFour, DrawRowEight};
+constexpr LaneReadRow kLaneReadRows[2][2] = {{ReadRowFour<false>, ReadRowFour<true>},
+                                             {ReadRowEight<false>, ReadRowEight<true>}};
+
+// ---- what a state draws and reads through -----------------------------------------------------------
+// The tables follow the state: the transfer stage's scales, biases and maps, the buffer's layout
+// and scales, dithering. All of it changes only through validation, which picks the pixel
+// procedures again and counts the picks. A thread keeps the tables of its last call (and what it
+// found in them) for that call's context, buffer and format until the next pick of any context.
+std::atomic<uint64_t> gPixelPicks{0};
+
+struct PlanKey {
+    const DDContext* dd;
+    const IcdColorBuffer* cb;
+    uint32_t format;
+    uint64_t picks;
+    bool operator==(const PlanKey&) const = default;
+};
+
+PlanKey PlanKeyOf(const DDContext* dd, const IcdColorBuffer* cb, uint32_t format) {
+    return {dd, cb, format, gPixelPicks.load(std::memory_order_relaxed)};
+}
+
+struct DrawPlan {
+    PlanKey key{};
+    DrawTables tables;
+    Placement placement{};
+    bool placed = false, fourth = false;
+    // The lane rules, sought at the first large undithered draw of four bytes a group.
+    bool sought = false, found = false;
+    LaneDraw rules{};
+};
+
+DrawPlan& DrawPlanFor(DDContext* dd, IcdColorBuffer* cb, uint32_t format, int32_t n, bool dithered) {
+    thread_local DrawPlan plan;
+    const PlanKey key = PlanKeyOf(dd, cb, format);
+    if (plan.key == key) return plan;
+    plan.key = key;
+    if (dithered)
+        FillDrawTables<true>(dd, cb, format, &plan.tables);
+    else
+        FillDrawTables<false>(dd, cb, format, &plan.tables);
+    plan.placed = PixelBytes(dd) == 4 && PlacesBytes(plan.tables, n, &plan.placement);
+    plan.fourth = n == 4 && !SlotIsEmpty(plan.tables, 3);
+    plan.sought = plan.found = false;
+    return plan;
+}
+
+const LaneDraw* LaneRulesOf(DrawPlan& plan) {
+    if (!plan.sought) {
+        plan.sought = true;
+        plan.found = LaneDrawOf(plan.tables, &plan.rules);
     }
+    return plan.found ? &plan.rules : nullptr;
 }
-template <int N>
-[[gnu::always_inline]] inline void ReadRowBySlots(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
-    if (Reads565Bytes(r)) return ReadRowLanes<N, 3, true>(r, in, out, count);
-    switch (r.slots) {
-    case 0: return ReadRowLanes<N, 0, false>(r, in, out, count);
-    case 1: return ReadRowLanes<N, 1, false>(r, in, out, count);
-    case 2: return ReadRowLanes<N, 2, false>(r, in, out, count);
-    case 3: return ReadRowLanes<N, 3, false>(r, in, out, count);
-    default: return ReadRowLanes<N, 4, false>(r, in, out, count);
+
+struct ReadPlan {
+    PlanKey key{};
+    ReadTables tables;
+    ByteMove byteMove{};
+    bool moved = false, simple = false, is565 = false;
+    bool sought = false, found = false;
+    LaneRead rules{};
+};
+
+ReadPlan& ReadPlanFor(DDContext* dd, IcdColorBuffer* cb, uint32_t format, int32_t n) {
+    thread_local ReadPlan plan;
+    const PlanKey key = PlanKeyOf(dd, cb, format);
+    if (plan.key == key) return plan;
+    plan.key = key;
+    FillReadTables(dd, cb, format, &plan.tables);
+    plan.moved = PixelBytes(dd) == 4 && BytesMove(plan.tables, n);
+    plan.simple = plan.moved && AsByteMove(plan.tables, &plan.byteMove);
+    plan.is565 = PixelBytes(dd) == 2 && Is565(plan.tables, n);
+    plan.sought = plan.found = false;
+    return plan;
+}
+
+const LaneRead* LaneRulesOf(ReadPlan& plan) {
+    if (!plan.sought) {
+        plan.sought = true;
+        plan.found = LaneReadOf(plan.tables, &plan.rules);
     }
-}
-
-// The rules of a draw's tables (four slots, position 0) and of a read's, or null.
-const LaneDraw* KeptDrawRules(const DrawTables& t) {
-    struct Slots {
-        uint32_t words[4][256];
-    } key;
-    memcpy(key.words, t.Of(0, 0), sizeof key.words);
-    return KeptRules<LaneDraw>(key, [&t](LaneDraw* d) { return LaneDrawOf(t, d); });
-}
-const LaneRead* KeptReadRules(const ReadTables& t) {
-    return KeptRules<LaneRead>(t, [&t](LaneRead* r) { return LaneReadOf(t, r); });
-}
-
-// The members: four lanes for SSE2, eight for AVX2.
-void DrawRowFour(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
-    DrawRowBySlots<4>(d, in, out, count);
-}
-[[gnu::target("avx2")]] void DrawRowEight(const LaneDraw& d, const uint8_t* in, uint16_t* out, int32_t count) {
-    DrawRowBySlots<8>(d, in, out, count);
-}
-void ReadRowFour(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
-    ReadRowBySlots<4>(r, in, out, count);
-}
-[[gnu::target("avx2")]] void ReadRowEight(const LaneRead& r, const uint16_t* in, uint8_t* out, int32_t count) {
-    ReadRowBySlots<8>(r, in, out, count);
+    return plan.found ? &plan.rules : nullptr;
 }
 
 template <typename Px>
-void DrawRows(DDContext* dd, IcdColorBuffer* cb, const DrawTables& t, int32_t n, const uint8_t* image,
-              int32_t width, int32_t height, int32_t x0, int32_t y0) {
+void DrawRows(DDContext* dd, IcdColorBuffer* cb, DrawPlan& plan, int32_t n, const uint8_t* image, int32_t width,
+              int32_t height, int32_t x0, int32_t y0) {
     const int32_t* clip = dd->clipBox;
     const int32_t xa = std::max(x0, clip[0]), xb = (int32_t)std::min((int64_t)x0 + width, (int64_t)clip[2]);
     if (xa >= xb) return;
     WaitForEngineIfBusy(dd->drawable);
+    const DrawTables& t = plan.tables;
     const ptrdiff_t pitch = cb->head.outerWidth;
-    Placement placement{};
-    const bool placed = sizeof(Px) == 4 && PlacesBytes(t, n, &placement);
-    const bool fourth = n == 4 && !SlotIsEmpty(t, 3);
     const bool large = (int64_t)(xb - xa) * height >= kWorthKeptTable;
     const SoftLanes lanes = SoftLanesInForce();
     const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && t.positions == 1 && n == 4 && large;
-    const LaneDraw* rules = lanesTake ? KeptDrawRules(t) : nullptr;
-    const uint16_t* pairs = sizeof(Px) == 2 && t.positions == 1 && !fourth && large && !rules ? Pairs16(t) : nullptr;
+    const LaneDraw* rules = lanesTake ? LaneRulesOf(plan) : nullptr;
+    const LaneDrawRow laneRow = kLaneDrawRows[lanes == SoftLanes::kEight];
+    const uint16_t* pairs =
+        sizeof(Px) == 2 && t.positions == 1 && !plan.fourth && large && !rules ? Pairs16(t) : nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t y = y0 + r;
         if (y < clip[1] || y >= clip[3]) continue;
         const uint8_t* in = image + ((size_t)r * width + (size_t)(xa - x0)) * n;
         Px* out = reinterpret_cast<Px*>(cb->head.base) + MemoryRow(dd, y) * pitch + MemoryColumn(dd, xa);
-        const RowTables tables(t, y);
         if (rules)
-            (lanes == SoftLanes::kEight ? DrawRowEight : DrawRowFour)(*rules, in, reinterpret_cast<uint16_t*>(out),
-                                                                      xb - xa);
+            laneRow(*rules, in, reinterpret_cast<uint16_t*>(out), xb - xa);
         else if (pairs && n == 4)
             DrawRowPairs<4>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
         else if (pairs)
             DrawRowPairs<3>(pairs, t.Of(0, 2), in, reinterpret_cast<uint16_t*>(out), xb - xa);
-        else if (placed && n == 4)
-            DrawRowPlaced<4>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
-        else if (placed)
-            DrawRowPlaced<3>(placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (plan.placed && n == 4)
+            DrawRowPlaced<4>(plan.placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
+        else if (plan.placed)
+            DrawRowPlaced<3>(plan.placement, in, reinterpret_cast<uint32_t*>(out), xb - xa);
         else if (n == 4)
-            DrawRow<Px, 4>(t, fourth, tables, in, out, xb - xa, xa);
+            DrawRow<Px, 4>(t, plan.fourth, RowTables(t, y), in, out, xb - xa, xa);
         else
-            DrawRow<Px, 3>(t, false, tables, in, out, xb - xa, xa);
+            DrawRow<Px, 3>(t, false, RowTables(t, y), in, out, xb - xa, xa);
     }
 }
 
 template <typename Px>
-void ReadRows(DDContext* dd, IcdColorBuffer* cb, const ReadTables& t, int32_t n, int32_t x, int32_t y,
-              int32_t width, int32_t height, uint8_t* image) {
+void ReadRows(DDContext* dd, IcdColorBuffer* cb, ReadPlan& plan, int32_t n, int32_t x, int32_t y, int32_t width,
+              int32_t height, uint8_t* image) {
     WaitForEngineIfBusy(dd->drawable);
+    const ReadTables& t = plan.tables;
     const ptrdiff_t pitch = cb->head.outerWidth;
     const int32_t bx = x + dd->windowBiasX;
-    const bool moved = sizeof(Px) == 4 && BytesMove(t, n), is565 = sizeof(Px) == 2 && Is565(t, n);
-    ByteMove byteMove;
-    const bool simple = moved && AsByteMove(t, &byteMove);
     const bool large = (int64_t)width * height >= kWorthKeptTable;
     const SoftLanes lanes = SoftLanesInForce();
     const bool lanesTake = lanes != SoftLanes::kNone && sizeof(Px) == 2 && n == 4 && large;
-    const LaneRead* rules = lanesTake ? KeptReadRules(t) : nullptr;
-    const uint32_t* words = nullptr;
-    if (is565 && large && !rules) words = Words565(t);
+    const LaneRead* rules = lanesTake ? LaneRulesOf(plan) : nullptr;
+    const LaneReadRow laneRow = kLaneReadRows[lanes == SoftLanes::kEight][rules && rules->fourth];
+    const uint32_t* words = plan.is565 && large && !rules ? Words565(t) : nullptr;
     for (int32_t r = 0; r < height; ++r) {
         const Px* in = reinterpret_cast<const Px*>(cb->head.base) + MemoryRow(dd, y + r + dd->windowBiasY) * pitch +
                        MemoryColumn(dd, bx);
         uint8_t* out = image + (size_t)r * width * n;
         if (rules)
-            (lanes == SoftLanes::kEight ? ReadRowEight : ReadRowFour)(*rules, reinterpret_cast<const uint16_t*>(in),
-                                                                      out, width);
-        else if (simple)
-            ReadRowByteMove(byteMove, reinterpret_cast<const uint32_t*>(in), out, width);
-        else if (moved)
+            laneRow(*rules, reinterpret_cast<const uint16_t*>(in), out, width);
+        else if (plan.simple)
+            ReadRowByteMove(plan.byteMove, reinterpret_cast<const uint32_t*>(in), out, width);
+        else if (plan.moved)
             ReadRowMoved(t, reinterpret_cast<const uint32_t*>(in), out, width);
         else if (words)
             ReadRowWords565(words, reinterpret_cast<const uint16_t*>(in), out, width);
-        else if (is565)
+        else if (plan.is565)
             ReadRow565(t, reinterpret_cast<const uint16_t*>(in), out, width);
         else if (n == 4)
             ReadRow4<Px>(t, in, out, width);
@@ -812,16 +889,12 @@ void __glDDDirectDrawPixels(DDContext* dd, int32_t width, int32_t height, uint32
     if (!n || !dd->drawable || !cb->head.base || !WorthTables(width, height, dithered ? 16 : 1) ||
         !UnitCells(RasterPosFloat(dd, RASTER_X), width, &x0) || !UnitCells(RasterPosFloat(dd, RASTER_Y), height, &y0))
         return __glDDDoDrawPixels(dd, width, height, format, type, image);
-    DrawTables tables;
-    if (dithered)
-        FillDrawTables<true>(dd, cb, format, &tables);
-    else
-        FillDrawTables<false>(dd, cb, format, &tables);
+    DrawPlan& plan = DrawPlanFor(dd, cb, format, n, dithered);
     const auto* bytes = static_cast<const uint8_t*>(image);
     if (PixelBytes(dd) == 2)
-        DrawRows<uint16_t>(dd, cb, tables, n, bytes, width, height, x0, y0);
+        DrawRows<uint16_t>(dd, cb, plan, n, bytes, width, height, x0, y0);
     else
-        DrawRows<uint32_t>(dd, cb, tables, n, bytes, width, height, x0, y0);
+        DrawRows<uint32_t>(dd, cb, plan, n, bytes, width, height, x0, y0);
 }
 
 void __glDDDirectReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format,
@@ -830,13 +903,12 @@ void __glDDDirectReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, 
     const int32_t n = DirectGroupSize(format, type);
     if (!n || !dd->drawable || !cb || !cb->head.base || !WorthTables(width, height, 1) || !ReadInside(dd, x, y, width, height))
         return __glDDDoReadPixels(dd, x, y, width, height, format, type, image);
-    ReadTables tables;
-    FillReadTables(dd, cb, format, &tables);
+    ReadPlan& plan = ReadPlanFor(dd, cb, format, n);
     auto* bytes = static_cast<uint8_t*>(image);
     if (PixelBytes(dd) == 2)
-        ReadRows<uint16_t>(dd, cb, tables, n, x, y, width, height, bytes);
+        ReadRows<uint16_t>(dd, cb, plan, n, x, y, width, height, bytes);
     else
-        ReadRows<uint32_t>(dd, cb, tables, n, x, y, width, height, bytes);
+        ReadRows<uint32_t>(dd, cb, plan, n, x, y, width, height, bytes);
 }
 
 // ---- picking ---------------------------------------------------------------------------------------
@@ -866,6 +938,7 @@ bool ReadsDirect(const DDContext* dd) {
 } // namespace
 
 void __glDDPickPixelProcs(DDContext* dd) {
+    gPixelPicks.fetch_add(1, std::memory_order_relaxed);
     dd->drawPixelsProc = reinterpret_cast<DDGenericProc>(DrawsDirect(dd) ? &__glDDDirectDrawPixels : &__glDDDoDrawPixels);
     dd->readPixelsProc = reinterpret_cast<DDGenericProc>(ReadsDirect(dd) ? &__glDDDirectReadPixels : &__glDDDoReadPixels);
 }

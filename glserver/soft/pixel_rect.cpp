@@ -173,6 +173,8 @@ void __glDDDoReadPixels(DDContext* dd, int32_t x, int32_t y, int32_t width, int3
     const uint32_t selector =
         format == GL_STENCIL_INDEX ? GL_STENCIL : (format == GL_DEPTH_COMPONENT ? GL_DEPTH : GL_COLOR);
     const pixelcodec::PixelCodec codec(type, format, width);
+    // Zeroed: the pixels outside the buffer are not read.
+    memset(image, 0, (size_t)__glImageSize(width, height, format, type));
     IcdPixel pixel{};
     for (int32_t r = 0; r < height; ++r)
         for (int32_t c = 0; c < width; ++c) {
@@ -249,12 +251,9 @@ void __glsrv_ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uin
     // No client array: nowhere to put the pixels.
     if (!pixels) return;
     const auto read = reinterpret_cast<DDReadPixelsProc>(dd->readPixelsProc);
-    // Zeroed: the pixels outside the buffers are not read.
-    if (__glDDClientImageIsTight(dd->pixelPack, width, height, format, type)) {
-        memset(pixels, 0, bytes);
+    if (__glDDClientImageIsTight(dd->pixelPack, width, height, format, type))
         return read(dd, x, y, width, height, format, type, pixels);
-    }
-    void* image = __glDDCalloc(dd->ownerContext, bytes, 1);
+    void* image = __glDDMalloc(dd->ownerContext, bytes);
     if (!image) return;
     read(dd, x, y, width, height, format, type, image);
     __glDDEmptyImage(dd, width, height, format, type, image, pixels);

@@ -24,6 +24,8 @@ using colortest::Format;
 // Large enough that the dithered tables pay: 80 × 60 pixels.
 constexpr int32_t kWidth = 80, kHeight = 60;
 
+constexpr Format k555 = {16, 5, 5, 5, 0, 10, 5, 0, 0, "555"};
+
 struct StateCase {
     const char* name;
     std::function<void(DDContext*)> set;
@@ -42,13 +44,23 @@ protected:
         : b_(GetParam(), width, height), width_(width), height_(height) {}
 
     void SetUp() override {
-        dd_ = b_.dd;
-        __gl = b_.GC();
+        Use(b_);
+        Start();
+    }
+    void TearDown() override { __glDDFreePixelState(dd_); }
+
+    // The context of `b` current, and the one the helpers below draw and read with.
+    void Use(Buffers& b) {
+        on_ = &b;
+        dd_ = b.dd;
+        __gl = b.GC();
+    }
+    // The context's pixel state set up, and the state the cases start from.
+    void Start() {
         __glDDInitPixelState(dd_);
         dd_->validateProc = [](DDContext* dd) { dd->dirtyFlags = 0; };
         Reset();
     }
-    void TearDown() override { __glDDFreePixelState(dd_); }
 
     // The state the cases start from: nothing enabled, default pixel state, the back buffer.
     void Reset() {
@@ -68,7 +80,7 @@ protected:
 
     // The state's enables and records picked again, then the pixel slots.
     void Validate() {
-        b_.Validate();
+        on_->Validate();
         __glDDPickPixelProcs(dd_);
     }
     bool DrawDirect() const { return dd_->drawPixelsProc == reinterpret_cast<DDGenericProc>(&__glDDDirectDrawPixels); }
@@ -129,22 +141,24 @@ protected:
 
     void PaintBack() {
         for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x) b_.SetBack(x, y, (uint32_t)x * 0x01030507u + (uint32_t)y * 0x0B0D1113u);
+            for (int32_t x = 0; x < width_; ++x)
+                on_->SetBack(x, y, (uint32_t)x * 0x01030507u + (uint32_t)y * 0x0B0D1113u);
     }
 
     std::vector<uint8_t> BackBytes() const {
         std::vector<uint8_t> bytes;
         for (int32_t y = 0; y < height_; ++y)
             for (int32_t x = 0; x < width_; ++x) {
-                const uint32_t v = b_.Back(x, y);
+                const uint32_t v = on_->Back(x, y);
                 bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v),
-                             reinterpret_cast<const uint8_t*>(&v) + b_.Bytes());
+                             reinterpret_cast<const uint8_t*>(&v) + on_->Bytes());
             }
         return bytes;
     }
 
     Buffers b_;
     const int32_t width_, height_;
+    Buffers* on_ = nullptr;
     DDContext* dd_ = nullptr;
 };
 
@@ -247,39 +261,63 @@ TEST_P(PixelDirectTest, ReadsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
 // Reads of 65,536 pixels and more from a 16-bit buffer go through rules that each channel's
 // table follows, a group of pixels at a time in each lane set the processor has (or with
 // none, through one word for every 5-6-5 pixel value), and undithered draws into it
-// through such rules (or one word for every pair of element values); the thread keeps what
-// it made while the state stays: a state that changes the channels' bytes between calls
-// (and back) must read and draw as the general path does each time, in every lane set.
+// through such rules (or one word for every pair of element values); rows of 263 pixels
+// end in pixels short of a group, taken one at a time. The thread keeps what it made while
+// the state stays: a state that changes the channels' bytes between calls (and back) must
+// read and draw as the general path does each time, in every lane set.
 class PixelDirectLargeTest : public PixelDirectTest {
 protected:
-    PixelDirectLargeTest() : PixelDirectTest(256, 256) {}
+    PixelDirectLargeTest() : PixelDirectTest(263, 250) {}
 };
 
+// One format at a time, so that consecutive calls differ in their state alone.
 TEST_P(PixelDirectLargeTest, ReadsAsTheGeneralPathDoesWhenTheStateChangesBetweenReads) {
-    for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
-        SCOPED_TRACE(c->name);
-        Reset();
-        c->set(dd_);
-        Validate();
-        ASSERT_TRUE(ReadDirect());
-        for (uint32_t format : {GL_RGBA, GL_BGRA_EXT}) ExpectReadAlike(0, 0, width_, height_, format, "whole", true);
-    }
+    for (uint32_t format : {GL_RGBA, GL_BGRA_EXT})
+        for (const StateCase* c : {&kReadStates[0], &kReadStates[1], &kReadStates[0]}) {
+            SCOPED_TRACE(c->name);
+            Reset();
+            c->set(dd_);
+            Validate();
+            ASSERT_TRUE(ReadDirect());
+            ExpectReadAlike(0, 0, width_, height_, format, "whole", true);
+        }
 }
 
 TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetweenDraws) {
-    for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
-        SCOPED_TRACE(c->name);
-        Reset();
-        c->set(dd_);
-        Validate();
-        ASSERT_TRUE(DrawDirect());
-        // Groups of three bytes take no lanes.
-        ExpectDrawnAlike(width_, height_, GL_RGBA, c->name, true);
-        ExpectDrawnAlike(width_, height_, GL_RGB, c->name);
-    }
+    // Groups of three bytes take no lanes.
+    for (const uint32_t format : {GL_RGBA, GL_RGB})
+        for (const StateCase* c : {&kDrawStates[0], &kDrawStates[2], &kDrawStates[0]}) {
+            SCOPED_TRACE(c->name);
+            Reset();
+            c->set(dd_);
+            Validate();
+            ASSERT_TRUE(DrawDirect());
+            ExpectDrawnAlike(width_, height_, format, c->name, format == GL_RGBA);
+        }
 }
 
-constexpr Format k555 = {16, 5, 5, 5, 0, 10, 5, 0, 0, "555"};
+// What the thread keeps is the last context's: a second context, of the other 16-bit layout,
+// drawing and reading in turns with the first and no state changing between, must draw and
+// read as the general path does each time.
+TEST_P(PixelDirectLargeTest, DrawsAndReadsAsTheGeneralPathDoesForTwoContextsInTurns) {
+    Buffers other(GetParam().green == 6 ? k555 : colortest::k565, width_, height_);
+    Use(other);
+    Start();
+    Validate();
+    Use(b_);
+    Validate();
+    for (int32_t turn = 0; turn < 2; ++turn)
+        for (Buffers* b : {&b_, &other}) {
+            Use(*b);
+            SCOPED_TRACE(b == &b_ ? "first context" : "second context");
+            ExpectDrawnAlike(width_, height_, GL_RGBA, "draw");
+            ExpectReadAlike(0, 0, width_, height_, GL_RGBA, "read");
+        }
+    Use(other);
+    __glDDFreePixelState(dd_);
+    Use(b_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PixelDirectLargeTest, ::testing::Values(colortest::k565, k555),
                          [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 
