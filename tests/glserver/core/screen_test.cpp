@@ -241,6 +241,16 @@ TEST_F(ScreenAndLayout, DrawingOnTheScreenKeepsToAWindowMadeSmallerWhileItWaited
 class ChipAndLayout : public ScreenAndLayout, public ::testing::WithParamInterface<uint32_t> {
 protected:
     ChipAndLayout() : ScreenAndLayout(1, GetParam()) {}
+
+    // A call that draws on the OpenGL window, after a batch `before` (none when empty), and
+    // what it leaves there: `colour` where `drawn` says (everywhere when null).
+    struct DrawingCase {
+        const char* what;
+        std::function<void(sim::IcdBatch&)> before;
+        std::function<int32_t()> call;
+        uint16_t colour;
+        bool (*drawn)(int, int);
+    };
 };
 
 TEST_P(ChipAndLayout, AHardwareBatchWaitsForTheLayoutAndDrawsAroundWhatChanged) {
@@ -256,13 +266,7 @@ TEST_P(ChipAndLayout, AHardwareBatchWaitsForTheLayoutAndDrawsAroundWhatChanged) 
     const auto onTheSameState = [this](void (*draw)(sim::IcdBatch&)) {
         return [this, draw] { return Batch(draw, false); };
     };
-    const struct {
-        const char* what;
-        std::function<void(sim::IcdBatch&)> before;
-        std::function<int32_t()> call;
-        uint16_t colour;
-        bool (*drawn)(int, int);
-    } kCases[] = {
+    const DrawingCase kCases[] = {
         {"a clear of the front buffer", validatedOnFront([](sim::IcdBatch&) {}),
          onTheSameState([](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }), 0xF800, nullptr},
         {"triangles on the front buffer", validatedOnFront(AddGreenQuad), onTheSameState(AddGreenQuad), 0x07E0,
@@ -299,13 +303,7 @@ TEST_P(ChipAndLayout, ACoverPaintedAfterTheChipWasGivenWorkIsNeverDrawnOver) {
             });
         };
     };
-    const struct {
-        const char* what;
-        std::function<void(sim::IcdBatch&)> before;
-        std::function<int32_t()> call;
-        uint16_t colour;
-        bool (*drawn)(int, int);
-    } kCases[] = {
+    const DrawingCase kCases[] = {
         {"a clear of the front buffer", {}, onFront([](sim::IcdBatch& b) { AddClear(b, 1.0f, 0.0f, 0.0f); }), 0xF800,
          nullptr},
         {"triangles on the front buffer", {}, onFront(AddGreenQuad), 0x07E0, nullptr},
