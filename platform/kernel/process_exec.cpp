@@ -9,6 +9,7 @@
 //   of this process's own program file, told in its environment which handler to run, by
 //   the module that holds it and its offset there, and which pipe takes its exit code.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,8 +144,11 @@ std::string TakeStartVariable(const char* name) {
 }
 
 // The handler's process ends: its whole exit code through the pipe first (a Linux exit
-// status keeps only 8 bits), then as any program ends.
+// status keeps only 8 bits), then as any program ends. A program outlives the one that
+// started it: with nobody left to read the code, the write fails and must not end this
+// process by SIGPIPE before its own end (its modules' detaching) runs.
 [[noreturn]] void EndHandlerProcess(int exitFd, DWORD code) {
+    signal(SIGPIPE, SIG_IGN);
     ssize_t ignored = write(exitFd, &code, sizeof code);
     (void)ignored;
     close(exitFd);

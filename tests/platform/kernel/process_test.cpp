@@ -292,6 +292,33 @@ TEST_F(Programs, AProgramEndsWhileAProgramItStartedRuns) {
     CloseHandle(pi.hThread);
 }
 
+// The pipe on which a program says that its end runs.
+int g_endFd = -1;
+
+// Waits for a word on the pipe its command line names first, and says at its end (when the
+// process's exit handlers run) on the one it names second.
+DWORD EndsWhenTold(const PlatProgramStart* start, void*) {
+    int goFd = -1;
+    char c;
+    if (sscanf(start->commandLine, "%*s %d %d", &goFd, &g_endFd) != 2) return 1;
+    atexit([] { (void)!write(g_endFd, "e", 1); });
+    return read(goFd, &c, 1) == 1 ? 0 : 1;
+}
+
+// A program outlives the program that started it, and ends as any program does: that its
+// starter no longer takes its exit code is no reason to end it by a signal before its end
+// (its modules' detaching) runs.
+TEST_F(Programs, AProgramEndsAsAnyAfterItsStarterEnded) {
+    Pipe go, ended;
+    PlatSetProgramHandler("CFGBUILD.EXE", EndsWhenTold, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+    const std::string line = WithDescriptors("C:\\WINDOWS\\CFGBUILD.EXE", {go.fd[0], ended.fd[1]});
+    const int starter = InChild([&] { return StartProgram(line).dwProcessId ? 0 : 1; });
+    ended.Close(1); // the program holds the only writing end left
+    ASSERT_TRUE(go.Send()); // whatever the start did: a program started must not wait for ever
+    ASSERT_EQ(starter, 0);
+    EXPECT_TRUE(ended.Receive()) << "the program was ended before its end ran";
+}
+
 TEST_F(Programs, ExitProcessEndsWithItsCode) {
     EXPECT_EQ(InChild([] {
                   ExitProcess(42);
