@@ -502,6 +502,34 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// A block freed while the stopped chip held a fill into it, the chip then running it while
+// nobody asks the display driver for memory for most of a turn of the ring's numbers: the
+// block's fence is far behind every number since, and the next allocation gets it back.
+TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
+    for (const ringtest::NumbersOnCase& k : ringtest::kNumbersOn) {
+        SCOPED_TRACE(k.what);
+        RigConfig config;
+        config.dlp = true;
+        config.ringBufferSize = 0x200;
+        Rig rig(config);
+        sim::Board& b = rig.board();
+        sim::DisplayDriver& display = rig.machine.display();
+        const auto [offset, handle] = OffscreenAlloc(display, 64 * 64 * 2);
+        ASSERT_GT(handle, 0);
+        ringtest::Stop(b);
+        ringtest::QueueFill(&rig.d, offset, 128, 64, 64, 0x1234);
+        OffscreenFree(display, handle);
+        ASSERT_GT(display.OffscreenWaitingBytes(), 0u) << "waits while the stopped chip holds the fill";
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        ringtest::MoveNumbersOn(DlpProgressOf(*rig.d.dlpControl), k);
+
+        EXPECT_GT(OffscreenAlloc(display, 512).second, 0);
+        EXPECT_EQ(display.OffscreenWaitingBytes(), 0u) << "the block the chip is past stays aside";
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
 // Blocks given out, painted by their owners and freed with fills still queued into them,
 // while the chip stops, slows and runs again at random: no owner's pixel is written by work
 // for memory freed before, and nothing is kept once the chip is idle.
