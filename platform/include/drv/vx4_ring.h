@@ -296,6 +296,12 @@ inline void Raise(uint32_t& word, const uint32_t& given, uint32_t n) {
     while (!Reached(Load(given), was, n) && !past.compare_exchange_weak(was, n, std::memory_order_acq_rel)) {
     }
 }
+// What one read of the outstanding-work count, `count`, shows of the register-path work
+// given up to `direct` (read before it): all of it has run when the count is 0, or when
+// there is no engine.
+inline void SeeDirect(DlpProgress& p, uint32_t direct, uint32_t count) {
+    if (count == 0 || count == BUSY_COUNT_NO_ENGINE) Raise(p.directPast, p.direct, direct);
+}
 } // namespace chip_progress
 
 // What has been handed over so far: the fence of anything the work handed over may use.
@@ -315,12 +321,11 @@ inline void ChipLookPast(const ChipRing& ring) {
     const uint32_t startList = chip_progress::Load(p.startList);
     const uint32_t direct = chip_progress::Load(p.direct);
     const uint32_t count = RegRead32(ring.regs, REG_BUSY_COUNT);
+    chip_progress::SeeDirect(p, direct, count);
     if (count == BUSY_COUNT_NO_ENGINE) { // no engine: nothing given ever runs late
         chip_progress::Raise(p.listsPast, p.lists, lists);
-        chip_progress::Raise(p.directPast, p.direct, direct);
         return;
     }
-    if (count == 0) chip_progress::Raise(p.directPast, p.direct, direct);
     if (chip_progress::Past(p.listsPast, p.lists, lists)) return;
     if (DlpEndReached(ring.regs))
         chip_progress::Raise(p.listsPast, p.lists, lists);
@@ -359,6 +364,12 @@ inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t sta
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
+    // Register-path work not yet seen run may have run since it was given; once this list
+    // is queued behind it the count shows nothing until the list has run too, and memory
+    // given back after the hand-over would wait for every later list as well.
+    const uint32_t direct = chip_progress::Load(progress.direct);
+    if (!chip_progress::Past(progress.directPast, progress.direct, direct))
+        chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         // The last start is taken: every list before the one that gave it has run.
