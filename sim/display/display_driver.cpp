@@ -174,6 +174,9 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     case 32: bytes = 4; break;
     default: return false;
     }
+    // The clear is the driver's drawing on the screen: the chip first runs what it was
+    // handed for the old one, or a copy still queued would land on the new mode's screen.
+    AwaitEngineForScreen();
     std::lock_guard<std::mutex> lock(mu_);
     if (!board_.SetScreenMode(mode.width, mode.height, bytes)) return false;
     // What the screen's memory held was laid out for the old mode: the new one starts black.

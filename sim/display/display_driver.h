@@ -128,9 +128,10 @@ public:
     // The look an allocation makes: gives back the blocks the chip is past.
     void ReclaimOffscreen();
 
-    // Before the processor draws on the screen (GDI), the driver waits until the chip is
-    // past the work handed over so far, as the board's driver serialises its own drawing
-    // with the engine; a chip that shows no work for the wait's bound is drawn over.
+    // Before the processor draws on the screen (GDI, the clear of a mode set), the driver
+    // waits until the chip is past the work handed over so far, as the board's driver
+    // serialises its own drawing with the engine; a chip that shows no work for the wait's
+    // bound is drawn over.
     void AwaitEngineForScreen();
     // Misuse the driver noticed (double free, unknown handle, short payloads ...).
     std::vector<std::string> Errors() const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drv/icd_escapes.h"
+#include "drv/vx4_ring.h"
 #include "sim_fixture.h"
 #include "win32/gdi.h"
 
@@ -227,6 +228,32 @@ TEST_F(DisplayTest, AModeSetClearsTheVisibleScreen) {
     const std::vector<uint32_t> screen = board().ReadRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, 320, 240);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 0u), 320 * 240);
     EXPECT_EQ(board().Memory()[board().ScreenOffset() + 320 * 240 * 4], 0xA5);
+}
+
+// A mode set draws on the screen as the display driver's other drawing does: work handed to
+// the chip before it (a fill over the old screen, on an engine that runs only when polled)
+// is run first, and never lands on the new mode's screen after it was cleared.
+TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
+    namespace reg = sim::reg;
+    sim::BoardConfig c;
+    c.bytesPerPixel = 2;
+    c.screenReserve = 640 * 480 * 4;
+    Boot(c);
+    board().SetMode(sim::EngineMode::Lazy);
+    RegWrite32(regs(), reg::FG_COLOR, 0xA5A5A5A5u);
+    RegWrite32(regs(), reg::CMD_2D, 0x10C01); // a solid fill
+    RegWrite32(regs(), reg::DEST_OFFSET, board().ScreenOffset());
+    RegWrite32(regs(), reg::DEST_PITCH, board().ScreenPitch());
+    RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
+    RegWrite32(regs(), reg::SIZE_2D, (640u << 16) | 480u);
+    RegWrite32(regs(), reg::DST_XY_2D, 0);
+    ChipDirectGiven(DlpProgressOf(*display().RingControl())); // as every writer numbers it
+
+    ASSERT_TRUE(display().SetMode(PlatDisplayMode{320, 240, 32, 60, 0}));
+    board().RunPending();
+    const std::vector<uint32_t> screen = board().ReadRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, 320, 240);
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), 0u), 320 * 240) << "the old fill landed on the new screen";
+    EXPECT_TRUE(board().Faults().empty());
 }
 
 } // namespace

@@ -40,6 +40,25 @@ inline constexpr BlockFreeCase kBlockFrees[] = {
     {"a texture block evicted by the next download", BlockFree::Eviction},
 };
 
+// The ring's numbers as they stand once another writer has handed over, and the chip has
+// run, three quarters of a turn of one kind of numbered work while nobody asked about the
+// memory or drawable a test holds: a state every long-lived machine passes through.
+struct NumbersOnCase {
+    const char* what;
+    uint32_t DlpProgress::*given;
+    uint32_t DlpProgress::*past;
+};
+inline constexpr NumbersOnCase kNumbersOn[] = {
+    {"lists", &DlpProgress::lists, &DlpProgress::listsPast},
+    {"register-path work", &DlpProgress::direct, &DlpProgress::directPast},
+};
+inline void MoveNumbersOn(DlpProgress& p, const NumbersOnCase& k) {
+    constexpr uint32_t kThreeQuartersOfATurn = 0xC0000000u;
+    p.*k.given += kThreeQuartersOfATurn;
+    p.*k.past += kThreeQuartersOfATurn;
+    if (k.given == &DlpProgress::lists) p.startList += kThreeQuartersOfATurn; // the last list gave a start
+}
+
 // What the owner of a block handed on writes there (64 rows of 64 pixels, 128 bytes apart),
 // and how many of those pixels hold something else later.
 inline void PaintOwnersBlock(sim::Board& b, uint32_t offset) {

@@ -258,7 +258,13 @@ inline constexpr uint32_t kDlpTailBytes = 32;
 //     direct number read has run.
 // What a look learns is kept in the record (listsPast, directPast), so most questions are
 // answered without reading a register, and every writer and owner of memory shares it.
-// Numbers wrap; a fence is compared within half the number range of the last seen.
+// Numbers wrap. A fence is never ahead of the last number given, so each number is judged
+// by how far it lies behind that one: a fence however old (short of a whole turn of the
+// numbers) is past, and only a fence among the numbers given but not yet seen run (or, a
+// whole turn old, one that lands among them again) waits, for work the chip has now.
+// Measured from the last seen run instead, a fence half a turn old would read as one still
+// to come, and memory or a drawable that nobody asked about for that long would never be
+// past again.
 // The record's words: DlpProgress (drv/icd_escapes.h).
 // The chip as a writer or an owner of memory reaches it: its register block (0: no chip,
 // nothing ever runs late) and the ring's numbers.
@@ -274,14 +280,27 @@ inline uint32_t Load(const uint32_t& word) {
 inline uint32_t Next(uint32_t& word) {
     return std::atomic_ref<uint32_t>(word).fetch_add(1, std::memory_order_acq_rel) + 1;
 }
-// Whether number `n` is at or before `past`, numbers wrapping.
-inline bool Reached(uint32_t past, uint32_t n) { return int32_t(past - n) >= 0; }
-// Raises a seen-past word to `n` (never lowers it).
-inline void Raise(uint32_t& word, uint32_t n) {
+// Whether number `n` is at or before `past`, both given by the time `given` was the last
+// number given: the one further behind it is the earlier.
+inline bool Reached(uint32_t given, uint32_t past, uint32_t n) { return given - n >= given - past; }
+// Whether `n`, a number given in `given`, is at or before the seen-past word `past`. The
+// seen-past word is read first, so that the last number given is at least as recent.
+inline bool Past(const uint32_t& past, const uint32_t& given, uint32_t n) {
+    const uint32_t seen = Load(past);
+    return Reached(Load(given), seen, n);
+}
+// Raises the seen-past word `word` to `n`, a number given in `given` (never lowers it).
+inline void Raise(uint32_t& word, const uint32_t& given, uint32_t n) {
     std::atomic_ref<uint32_t> past(word);
-    uint32_t was = past.load(std::memory_order_relaxed);
-    while (!Reached(was, n) && !past.compare_exchange_weak(was, n, std::memory_order_acq_rel)) {
+    uint32_t was = past.load(std::memory_order_acquire);
+    while (!Reached(Load(given), was, n) && !past.compare_exchange_weak(was, n, std::memory_order_acq_rel)) {
     }
+}
+// What one read of the outstanding-work count, `count`, shows of the register-path work
+// given up to `direct` (read before it): all of it has run when the count is 0, or when
+// there is no engine.
+inline void SeeDirect(DlpProgress& p, uint32_t direct, uint32_t count) {
+    if (count == 0 || count == BUSY_COUNT_NO_ENGINE) Raise(p.directPast, p.direct, direct);
 }
 } // namespace chip_progress
 
@@ -292,8 +311,7 @@ inline ChipFence ChipHanded(const DlpProgress& p) {
 
 // Whether the record already knows the chip past `f`: no register is read.
 inline bool ChipKnownPast(const DlpProgress& p, ChipFence f) {
-    return chip_progress::Reached(chip_progress::Load(p.listsPast), f.list) &&
-           chip_progress::Reached(chip_progress::Load(p.directPast), f.direct);
+    return chip_progress::Past(p.listsPast, p.lists, f.list) && chip_progress::Past(p.directPast, p.direct, f.direct);
 }
 
 // One look at the chip (the rules above); what it learns goes into the record.
@@ -303,17 +321,16 @@ inline void ChipLookPast(const ChipRing& ring) {
     const uint32_t startList = chip_progress::Load(p.startList);
     const uint32_t direct = chip_progress::Load(p.direct);
     const uint32_t count = RegRead32(ring.regs, REG_BUSY_COUNT);
+    chip_progress::SeeDirect(p, direct, count);
     if (count == BUSY_COUNT_NO_ENGINE) { // no engine: nothing given ever runs late
-        chip_progress::Raise(p.listsPast, lists);
-        chip_progress::Raise(p.directPast, direct);
+        chip_progress::Raise(p.listsPast, p.lists, lists);
         return;
     }
-    if (count == 0) chip_progress::Raise(p.directPast, direct);
-    if (chip_progress::Reached(chip_progress::Load(p.listsPast), lists)) return;
+    if (chip_progress::Past(p.listsPast, p.lists, lists)) return;
     if (DlpEndReached(ring.regs))
-        chip_progress::Raise(p.listsPast, lists);
+        chip_progress::Raise(p.listsPast, p.lists, lists);
     else if (DlpStartTaken(ring.regs))
-        chip_progress::Raise(p.listsPast, startList - 1);
+        chip_progress::Raise(p.listsPast, p.lists, startList - 1);
 }
 
 // Whether the chip is past `f`: the record first, a look when it does not know.
@@ -347,10 +364,16 @@ inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t sta
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
+    // Register-path work not yet seen run may have run since it was given; once this list
+    // is queued behind it the count shows nothing until the list has run too, and memory
+    // given back after the hand-over would wait for every later list as well.
+    const uint32_t direct = chip_progress::Load(progress.direct);
+    if (!chip_progress::Past(progress.directPast, progress.direct, direct))
+        chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         // The last start is taken: every list before the one that gave it has run.
-        chip_progress::Raise(progress.listsPast, chip_progress::Load(progress.startList) - 1);
+        chip_progress::Raise(progress.listsPast, progress.lists, chip_progress::Load(progress.startList) - 1);
         RegWrite32(block, REG_DLP_START, start);
     }
     RegWrite32(block, REG_DLP_END, end);

@@ -588,4 +588,20 @@ TEST(RingFlush, ADisplayListFlushThatGivesUpLeavesTheDrawableBusy) {
     EXPECT_EQ(rig.d.dlpUsed, 1u);
 }
 
+// A drawable's fence holds the number of each kind of work it last handed over, one of them
+// perhaps from long before (or none yet): after most of a turn of that kind's numbers given
+// by other writers, the drawable's work of the other kind, once run, lets the processor in.
+TEST(RingFlush, TheDrawableIsPastHoweverOldItsOtherKindOfWork) {
+    for (const ringtest::NumbersOnCase& k : ringtest::kNumbersOn) {
+        SCOPED_TRACE(k.what);
+        // The drawable's own work is of the other kind: lists in the display-list form.
+        Rig rig(SmallRing(k.given == &DlpProgress::direct));
+        ringtest::MoveNumbersOn(DlpProgressOf(*rig.d.dlpControl), k);
+        HwApplyScissors(rig.dd, &rig.d);
+        ASSERT_EQ(rig.d.engineBusy, 1u);
+        EXPECT_NO_THROW(HwAwaitDrawable(&rig.d)) << "the chip, idle, was never seen past the drawable's work";
+        EXPECT_EQ(rig.d.engineBusy, 0u);
+    }
+}
+
 } // namespace

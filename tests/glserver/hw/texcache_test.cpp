@@ -469,37 +469,75 @@ TEST(FreedBlock, EveryOneFreedOnAStoppedChipComesBackOnceItRuns) {
 // An allocation that finds no room waits for the oldest freed block only: behind it the
 // chip holds many more fills, handed over after the free, and the allocation ends once the
 // chip shows it past the block's own fill (it took the start of the buffer after it), with
-// the fills of that next buffer still to run.
+// the fills of that next buffer still to run. Register-path work the chip ran before the
+// fills were handed over is no reason to wait for them either.
 TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAfterIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kPerBuffer = 0x400 / 48, kLater = 2 * kPerBuffer - 2;
-    RigConfig config;
-    config.dlp = true;
-    config.ringBufferSize = 0x400;
-    Rig rig(config);
-    sim::Board& b = rig.board();
-    sim::DisplayDriver& display = rig.machine.display();
-    IcdOffscreenBlock kept{kBytes, 0, 0};
-    display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof kept, &kept, sizeof kept, &kept);
-    ASSERT_GT(kept.handle, 0);
-    OffscreenTakeTheRest(display);
-    ringtest::RunSlowly(b, 200);
-    b.ClearLogs();
-    HwDLPNextBuffer(&rig.d); // the block's fill opens a buffer, the later fills fill it and the next
-    ringtest::QueueFill(&rig.d, kept.offset, 128, 64, 64, 0x1234);
-    display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof kept, &kept, 0, nullptr);
-    for (uint32_t i = 0; i < kLater; ++i)
-        ringtest::QueueFill(&rig.d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0x0F0F);
+    for (const bool registerWork : {false, true}) {
+        SCOPED_TRACE(registerWork ? "after register-path work the chip ran" : "lists alone");
+        RigConfig config;
+        config.dlp = true;
+        config.ringBufferSize = 0x400;
+        Rig rig(config);
+        sim::Board& b = rig.board();
+        sim::DisplayDriver& display = rig.machine.display();
+        IcdOffscreenBlock kept{kBytes, 0, 0};
+        display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof kept, &kept, sizeof kept, &kept);
+        ASSERT_GT(kept.handle, 0);
+        OffscreenTakeTheRest(display);
+        if (registerWork) { // the clip registers in the direct form, run at once
+            rig.d.HWDlp = 0;
+            HwApplyScissors(rig.dd, &rig.d);
+            rig.d.HWDlp = 1;
+            ASSERT_EQ(b.Ring().queued, 0u);
+        }
+        ringtest::RunSlowly(b, 200);
+        b.ClearLogs();
+        HwDLPNextBuffer(&rig.d); // the block's fill opens a buffer, the later fills fill it and the next
+        ringtest::QueueFill(&rig.d, kept.offset, 128, 64, 64, 0x1234);
+        display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof kept, &kept, 0, nullptr);
+        for (uint32_t i = 0; i < kLater; ++i)
+            ringtest::QueueFill(&rig.d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0x0F0F);
 
-    const size_t before = b.Packets().size() / 3;
-    IcdOffscreenBlock fresh{kBytes, 0, 0};
-    display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof fresh, &fresh, sizeof fresh, &fresh);
-    ASSERT_GT(fresh.handle, 0) << "refused while the freed block waited for a chip that runs";
-    EXPECT_EQ(fresh.offset, kept.offset);
-    EXPECT_EQ(b.ReadPixel(kept.offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
-    const size_t ran = b.Packets().size() / 3;
-    EXPECT_LE(ran - before, kPerBuffer) << "waited past the block's own buffer";
-    EXPECT_GE(1 + kLater - ran, kPerBuffer - 2) << "waited for fills handed over after the free";
-    EXPECT_TRUE(b.Faults().empty());
+        const size_t before = b.Packets().size() / 3;
+        IcdOffscreenBlock fresh{kBytes, 0, 0};
+        display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof fresh, &fresh, sizeof fresh, &fresh);
+        ASSERT_GT(fresh.handle, 0) << "refused while the freed block waited for a chip that runs";
+        EXPECT_EQ(fresh.offset, kept.offset);
+        EXPECT_EQ(b.ReadPixel(kept.offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
+        const size_t ran = b.Packets().size() / 3;
+        EXPECT_LE(ran - before, kPerBuffer) << "waited past the block's own buffer";
+        EXPECT_GE(1 + kLater - ran, kPerBuffer - 2) << "waited for fills handed over after the free";
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
+// A block freed while the stopped chip held a fill into it, the chip then running it while
+// nobody asks the display driver for memory for most of a turn of the ring's numbers: the
+// block's fence is far behind every number since, and the next allocation gets it back.
+TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
+    for (const ringtest::NumbersOnCase& k : ringtest::kNumbersOn) {
+        SCOPED_TRACE(k.what);
+        RigConfig config;
+        config.dlp = true;
+        config.ringBufferSize = 0x200;
+        Rig rig(config);
+        sim::Board& b = rig.board();
+        sim::DisplayDriver& display = rig.machine.display();
+        const auto [offset, handle] = OffscreenAlloc(display, 64 * 64 * 2);
+        ASSERT_GT(handle, 0);
+        ringtest::Stop(b);
+        ringtest::QueueFill(&rig.d, offset, 128, 64, 64, 0x1234);
+        OffscreenFree(display, handle);
+        ASSERT_GT(display.OffscreenWaitingBytes(), 0u) << "waits while the stopped chip holds the fill";
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        ringtest::MoveNumbersOn(DlpProgressOf(*rig.d.dlpControl), k);
+
+        EXPECT_GT(OffscreenAlloc(display, 512).second, 0);
+        EXPECT_EQ(display.OffscreenWaitingBytes(), 0u) << "the block the chip is past stays aside";
+        EXPECT_TRUE(b.Faults().empty());
+    }
 }
 
 // Blocks given out, painted by their owners and freed with fills still queued into them,
