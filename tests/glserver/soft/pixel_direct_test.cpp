@@ -191,6 +191,14 @@ const StateCase kDrawStates[] = {
      },
      true},
     {"raster past the window's corner", [](DDContext* dd) { SetRaster(dd, -20.0f, -9.0f); }, true},
+    // Dithering that changes one channel alone: the other channels' tables are the same at
+    // every position.
+    {"dithered, alpha alone scaled",
+     [](DDContext* dd) {
+         dd->enableFlags |= ENABLE_DITHER;
+         dd->pixelTransfer.scale[3] = 0.6f;
+     },
+     true},
     {"zoom 2", [](DDContext* dd) { dd->pixelTransfer.zoomX = 2.0f; }, false},
     {"mirrored", [](DDContext* dd) { dd->pixelTransfer.zoomY = -1.0f; }, false},
     {"blend", [](DDContext* dd) { dd->enableFlags |= ENABLE_BLEND; }, false},
@@ -216,7 +224,8 @@ TEST_P(PixelDirectTest, DrawsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
         Validate();
         EXPECT_EQ(DrawDirect(), c.direct);
         if (!c.direct) continue;
-        for (uint32_t format : kImageFormats) ExpectDrawnAlike(37, 29, format, c.name);
+        // 77 × 59 pixels: enough that the dithered states take the tables too.
+        for (uint32_t format : kImageFormats) ExpectDrawnAlike(77, 59, format, c.name);
     }
 }
 
@@ -289,23 +298,23 @@ void RandomState(DDContext* dd, std::mt19937& rng, float reach) {
     __glDDComputeClipBox(dd);
 }
 
-// Random states, sizes (rows shorter than a lane group, odd widths, rectangles past every
+// Random states, sizes (odd widths, rectangles too small for the tables, rectangles past every
 // edge), image formats and image addresses off a word's boundary: the picked slot draws and
 // reads as the general member does in each.
 TEST_P(PixelDirectTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
     std::mt19937 rng(20261216);
-    for (int32_t round = 0; round < 60; ++round) {
+    for (int32_t round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Reset();
         RandomState(dd_, rng, 40.0f);
         Validate();
         ASSERT_TRUE(DrawDirect() && ReadDirect());
         const uint32_t format = kImageFormats[rng() % 3];
-        const int32_t w = 1 + (int32_t)(rng() % 110), h = 1 + (int32_t)(rng() % 80);
-        ExpectDrawnAlike(w, h, format, "draw", round % 4 == 0, rng() % 4);
+        // Most of them large enough for the tables of a dithered draw.
+        const int32_t w = 1 + (int32_t)(rng() % 110), h = 30 + (int32_t)(rng() % 60);
+        ExpectDrawnAlike(w, h, format, "draw", false, rng() % 4);
         const int32_t x = (int32_t)(rng() % 100) - 10, y = (int32_t)(rng() % 80) - 10;
-        ExpectReadAlike(x, y, 1 + (int32_t)(rng() % 90), 1 + (int32_t)(rng() % 70), format, "read", round % 4 == 0,
-                        rng() % 4);
+        ExpectReadAlike(x, y, 1 + (int32_t)(rng() % 90), 1 + (int32_t)(rng() % 70), format, "read", false, rng() % 4);
     }
 }
 
@@ -379,21 +388,26 @@ TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetween
         }
 }
 
-// Large rectangles in random states: images past the window on every side (so that every row
-// is clipped, and rows of groups of three or four bytes take the kept tables or the rules), the
-// whole window read; in every lane set.
+// Large rectangles in random states: images past the window on every side, scissored to rows of
+// 200 pixels and more that start and end anywhere in a lane group (groups of three or four
+// bytes, through the kept tables or the rules); the whole window read; in every lane set.
 TEST_P(PixelDirectLargeTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
     std::mt19937 rng(1216);
     for (int32_t round = 0; round < 12; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Reset();
         RandomState(dd_, rng, 0.0f);
-        const float left = (float)(rng() % 30), down = (float)(rng() % 9) - 4.0f;
+        const float left = (float)(rng() % 30), down = (float)(rng() % 61) - 60.0f;
         SetRaster(dd_, RasterPosFloat(dd_, RASTER_X) - left, RasterPosFloat(dd_, RASTER_Y) + down);
+        dd_->enableFlags |= ENABLE_SCISSOR_TEST;
+        const int32_t box[4] = {(int32_t)(rng() % 30), (int32_t)(rng() % 20), 200 + (int32_t)(rng() % 64), height_};
+        memcpy(dd_->scissorBox, box, sizeof box);
+        __glDDComputeClipBox(dd_);
         Validate();
         ASSERT_TRUE(DrawDirect() && ReadDirect());
         const uint32_t format = kImageFormats[rng() % 3];
-        ExpectDrawnAlike(width_ + 30, height_ + 9, format, "draw", true, rng() % 4);
+        // 340 rows: rows of 200 pixels still make a large rectangle.
+        ExpectDrawnAlike(width_ + 30, 340, format, "draw", true, rng() % 4);
         ExpectReadAlike(0, 0, width_, height_, format, "read", true, rng() % 4);
     }
 }
