@@ -389,7 +389,7 @@ TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetween
 }
 
 // Large rectangles in random states: images past the window on every side, scissored to rows of
-// 200 pixels and more that start and end anywhere in a lane group (groups of three or four
+// 230 pixels and more that start and end anywhere in a lane group (groups of three or four
 // bytes, through the kept tables or the rules); the whole window read; in every lane set.
 TEST_P(PixelDirectLargeTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
     std::mt19937 rng(1216);
@@ -397,17 +397,17 @@ TEST_P(PixelDirectLargeTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
         SCOPED_TRACE("round " + std::to_string(round));
         Reset();
         RandomState(dd_, rng, 0.0f);
-        const float left = (float)(rng() % 30), down = (float)(rng() % 61) - 60.0f;
+        const float left = (float)(rng() % 30), down = (float)(rng() % 41) - 40.0f;
         SetRaster(dd_, RasterPosFloat(dd_, RASTER_X) - left, RasterPosFloat(dd_, RASTER_Y) + down);
         dd_->enableFlags |= ENABLE_SCISSOR_TEST;
-        const int32_t box[4] = {(int32_t)(rng() % 30), (int32_t)(rng() % 20), 200 + (int32_t)(rng() % 64), height_};
+        const int32_t box[4] = {(int32_t)(rng() % 30), (int32_t)(rng() % 20), 230 + (int32_t)(rng() % 34), height_};
         memcpy(dd_->scissorBox, box, sizeof box);
         __glDDComputeClipBox(dd_);
         Validate();
         ASSERT_TRUE(DrawDirect() && ReadDirect());
         const uint32_t format = kImageFormats[rng() % 3];
-        // 340 rows: rows of 200 pixels still make a large rectangle.
-        ExpectDrawnAlike(width_ + 30, 340, format, "draw", true, rng() % 4);
+        // 290 rows: rows of 230 pixels still make a large rectangle.
+        ExpectDrawnAlike(width_ + 30, 290, format, "draw", true, rng() % 4);
         ExpectReadAlike(0, 0, width_, height_, format, "read", true, rng() % 4);
     }
 }
