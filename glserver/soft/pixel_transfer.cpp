@@ -199,6 +199,8 @@ void ReplaceMap(uint32_t map, int32_t size, const void* values, Convert convert)
         __glDDSetError(dd, GL_INVALID_VALUE);
         return;
     }
+    // What the rectangles' procedures keep of the transfer stage lasts until the next pick.
+    dd->dirtyFlags |= DIRTY_PIXEL;
     const uint32_t slot = map - GL_PIXEL_MAP_I_TO_I;
     PixelMapRef& m = dd->pixelMaps[slot];
     __glDDFree(dd->ownerContext, m.table);

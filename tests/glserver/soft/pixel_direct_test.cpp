@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "color_fixture.h"
@@ -89,14 +90,19 @@ protected:
     // The back buffer's bytes after a draw through the general member, and after the same
     // draw through the slot as picked (in each lane set the processor has, with
     // `everyLaneSet`), each onto the same background.
-    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what, bool everyLaneSet = false) {
-        std::vector<uint8_t> image((size_t)w * h * 4);
-        for (size_t i = 0; i < image.size(); ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
+    // The image starts `misaligned` bytes into its memory. The entry's validation runs first,
+    // so that the slot compared is the one it would call.
+    void ExpectDrawnAlike(int32_t w, int32_t h, uint32_t format, const char* what, bool everyLaneSet = false,
+                          size_t misaligned = 0) {
+        std::vector<uint8_t> memory((size_t)w * h * 4 + misaligned);
+        uint8_t* image = memory.data() + misaligned;
+        for (size_t i = 0; i < (size_t)w * h * 4; ++i) image[i] = (uint8_t)(i * 2654435761u >> 13);
         auto draw = [&] {
             PaintBack();
-            __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image.data());
+            __glsrv_DrawPixels(w, h, format, GL_UNSIGNED_BYTE, image);
             return BackBytes();
         };
+        if (dd_->dirtyFlags) dd_->validateProc(dd_);
         const DDGenericProc slot = dd_->drawPixelsProc;
         dd_->drawPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoDrawPixels);
         const std::vector<uint8_t> general = draw();
@@ -105,15 +111,16 @@ protected:
     }
 
     // The image a read through the general member gives, and a read through the slot as
-    // picked (in each lane set, with `everyLaneSet`).
+    // picked (in each lane set, with `everyLaneSet`), into memory `misaligned` bytes in.
     void ExpectReadAlike(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t format, const char* what,
-                         bool everyLaneSet = false) {
+                         bool everyLaneSet = false, size_t misaligned = 0) {
         PaintBack();
         auto read = [&] {
-            std::vector<uint8_t> image((size_t)w * h * 4, 0xCC);
-            __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, image.data());
-            return image;
+            std::vector<uint8_t> memory((size_t)w * h * 4 + misaligned, 0xCC);
+            __glsrv_ReadPixels(x, y, w, h, format, GL_UNSIGNED_BYTE, memory.data() + misaligned);
+            return std::vector<uint8_t>(memory.begin() + (ptrdiff_t)misaligned, memory.end());
         };
+        if (dd_->dirtyFlags) dd_->validateProc(dd_);
         const DDGenericProc slot = dd_->readPixelsProc;
         dd_->readPixelsProc = reinterpret_cast<DDGenericProc>(&__glDDDoReadPixels);
         const std::vector<uint8_t> general = read();
@@ -184,6 +191,14 @@ const StateCase kDrawStates[] = {
      },
      true},
     {"raster past the window's corner", [](DDContext* dd) { SetRaster(dd, -20.0f, -9.0f); }, true},
+    // Dithering that changes one channel alone: the other channels' tables are the same at
+    // every position.
+    {"dithered, alpha alone scaled",
+     [](DDContext* dd) {
+         dd->enableFlags |= ENABLE_DITHER;
+         dd->pixelTransfer.scale[3] = 0.6f;
+     },
+     true},
     {"zoom 2", [](DDContext* dd) { dd->pixelTransfer.zoomX = 2.0f; }, false},
     {"mirrored", [](DDContext* dd) { dd->pixelTransfer.zoomY = -1.0f; }, false},
     {"blend", [](DDContext* dd) { dd->enableFlags |= ENABLE_BLEND; }, false},
@@ -209,7 +224,8 @@ TEST_P(PixelDirectTest, DrawsRowByRowExactlyWhereTheStateAllowsAndAsTheGeneralPa
         Validate();
         EXPECT_EQ(DrawDirect(), c.direct);
         if (!c.direct) continue;
-        for (uint32_t format : kImageFormats) ExpectDrawnAlike(37, 29, format, c.name);
+        // 77 × 59 pixels: enough that the dithered states take the tables too.
+        for (uint32_t format : kImageFormats) ExpectDrawnAlike(77, 59, format, c.name);
     }
 }
 
@@ -224,6 +240,82 @@ TEST_P(PixelDirectTest, DrawHandsTheCasesItDoesNotTakeToTheGeneralPath) {
     ExpectDrawnAlike(3, 2, GL_RGBA, "small");
     SetRaster(dd_, 16777210.5f, 2.0f);
     ExpectDrawnAlike(37, 29, GL_RGBA, "far raster position");
+}
+
+// A colour map replaced between two draws (or reads) of one state changes what the later one
+// makes of every element: what the thread keeps must follow it. Validation here picks the
+// pixel procedures alone, as the entries' validation would.
+TEST_P(PixelDirectTest, DrawsAndReadsThroughTheColourMapsInForceAfterOneIsReplaced) {
+    dd_->validateProc = [](DDContext* dd) {
+        __glDDPickPixelProcs(dd);
+        dd->dirtyFlags = 0;
+    };
+    Validate();
+    __glsrv_PixelTransferi(GL_MAP_COLOR, 1);
+    const float rising[2] = {0.0f, 1.0f}, falling[2] = {1.0f, 0.0f};
+    for (const float* map : {rising, falling, rising}) {
+        const char* what = map == rising ? "rising map" : "falling map";
+        __glsrv_PixelMapfv(GL_PIXEL_MAP_G_TO_G, 2, map);
+        ASSERT_TRUE(DrawDirect() && ReadDirect());
+        ExpectDrawnAlike(37, 29, GL_RGBA, what);
+        __glsrv_PixelMapfv(GL_PIXEL_MAP_B_TO_B, 2, map);
+        ExpectReadAlike(0, 0, kWidth, kHeight, GL_RGBA, what);
+    }
+}
+
+// A random pixel state: scales and biases of every colour component (some past 0..1), colour
+// maps of any size whose entries pass 0..1 too, dithering, a raster position anywhere within
+// `reach` pixels of the window's corner (whole, half or any fraction), a scissor box.
+void RandomState(DDContext* dd, std::mt19937& rng, float reach) {
+    auto unit = [&rng] { return (float)(rng() % 4097) / 4096.0f; };
+    PixelTransferState& t = dd->pixelTransfer;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (rng() % 2) t.scale[i] = unit() * 2.5f - 0.5f;
+        if (rng() % 2) t.bias[i] = unit() - 0.5f;
+    }
+    if (rng() % 3 == 0) {
+        t.mapColor = 1;
+        for (uint32_t map = GL_PIXEL_MAP_R_TO_R; map <= GL_PIXEL_MAP_A_TO_A; ++map) {
+            std::vector<float> values(1 + rng() % 300);
+            for (float& v : values) v = unit() * 1.4f - 0.2f;
+            __glsrv_PixelMapfv(map, (int32_t)values.size(), values.data());
+        }
+    }
+    if (rng() % 2) dd->enableFlags |= ENABLE_DITHER;
+    auto place = [&] {
+        const float whole = (float)(int32_t)(rng() % (uint32_t)(2 * reach + 1)) - reach;
+        const float fractions[] = {0.0f, 0.5f, 0.25f, unit()};
+        return whole + fractions[rng() % 4];
+    };
+    const float x = place(), y = place();
+    SetRaster(dd, x, y);
+    if (rng() % 3 == 0) {
+        dd->enableFlags |= ENABLE_SCISSOR_TEST;
+        const int32_t box[4] = {(int32_t)(rng() % 40) - 5, (int32_t)(rng() % 30) - 5, (int32_t)(rng() % 90),
+                                (int32_t)(rng() % 70)};
+        memcpy(dd->scissorBox, box, sizeof box);
+    }
+    __glDDComputeClipBox(dd);
+}
+
+// Random states, sizes (odd widths, rectangles too small for the tables, rectangles past every
+// edge), image formats and image addresses off a word's boundary: the picked slot draws and
+// reads as the general member does in each.
+TEST_P(PixelDirectTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
+    std::mt19937 rng(20261216);
+    for (int32_t round = 0; round < 100; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Reset();
+        RandomState(dd_, rng, 40.0f);
+        Validate();
+        ASSERT_TRUE(DrawDirect() && ReadDirect());
+        const uint32_t format = kImageFormats[rng() % 3];
+        // Most of them large enough for the tables of a dithered draw.
+        const int32_t w = 1 + (int32_t)(rng() % 110), h = 30 + (int32_t)(rng() % 60);
+        ExpectDrawnAlike(w, h, format, "draw", false, rng() % 4);
+        const int32_t x = (int32_t)(rng() % 100) - 10, y = (int32_t)(rng() % 80) - 10;
+        ExpectReadAlike(x, y, 1 + (int32_t)(rng() % 90), 1 + (int32_t)(rng() % 70), format, "read", false, rng() % 4);
+    }
 }
 
 const StateCase kReadStates[] = {
@@ -294,6 +386,30 @@ TEST_P(PixelDirectLargeTest, DrawsAsTheGeneralPathDoesWhenTheStateChangesBetween
             ASSERT_TRUE(DrawDirect());
             ExpectDrawnAlike(width_, height_, format, c->name, format == GL_RGBA);
         }
+}
+
+// Large rectangles in random states: images past the window on every side, scissored to rows of
+// 230 pixels and more that start and end anywhere in a lane group (groups of three or four
+// bytes, through the kept tables or the rules); the whole window read; in every lane set.
+TEST_P(PixelDirectLargeTest, DrawsAndReadsAsTheGeneralPathDoesInRandomStates) {
+    std::mt19937 rng(1216);
+    for (int32_t round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Reset();
+        RandomState(dd_, rng, 0.0f);
+        const float left = (float)(rng() % 30), down = (float)(rng() % 41) - 40.0f;
+        SetRaster(dd_, RasterPosFloat(dd_, RASTER_X) - left, RasterPosFloat(dd_, RASTER_Y) + down);
+        dd_->enableFlags |= ENABLE_SCISSOR_TEST;
+        const int32_t box[4] = {(int32_t)(rng() % 30), (int32_t)(rng() % 20), 230 + (int32_t)(rng() % 34), height_};
+        memcpy(dd_->scissorBox, box, sizeof box);
+        __glDDComputeClipBox(dd_);
+        Validate();
+        ASSERT_TRUE(DrawDirect() && ReadDirect());
+        const uint32_t format = kImageFormats[rng() % 3];
+        // 290 rows: rows of 230 pixels still make a large rectangle.
+        ExpectDrawnAlike(width_ + 30, 290, format, "draw", true, rng() % 4);
+        ExpectReadAlike(0, 0, width_, height_, format, "read", true, rng() % 4);
+    }
 }
 
 // What the thread keeps is the last context's: a second context, of the other 16-bit layout,
