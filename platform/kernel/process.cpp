@@ -247,8 +247,9 @@ bool StartOwnProcess(const Handler& h, PlatProgramStart& s, const kern::Inherite
                      const std::shared_ptr<ProcessState>& state) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    const pid_t pid = h.proc ? kern::SpawnHandlerProcess(s, inherited, reinterpret_cast<const void*>(h.proc), pipeFds[1])
-                             : kern::SpawnNativeProgram(s, inherited, pipeFds[1]);
+    const pid_t pid = h.proc
+                          ? kern::SpawnHandlerProcess(s, inherited, reinterpret_cast<const void*>(h.proc), pipeFds[1])
+                          : kern::SpawnNativeProgram(s, inherited, pipeFds[1]);
     close(pipeFds[1]);
     if (pid <= 0) {
         close(pipeFds[0]);

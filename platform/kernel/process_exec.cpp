@@ -283,14 +283,15 @@ PLATAPI void PlatTakeProgramStart(void) try {
     }
     if (const auto line = kern::TakeStartVariable(PLAT_ENV_COMMAND_LINE)) {
         const auto show = kern::TakeStartVariable(PLAT_ENV_SHOW_COMMAND);
-        PlatSetProcessCommandLine(line->c_str(), show ? (UINT)strtoul(show->c_str(), nullptr, 10) : 1 /* SW_SHOWNORMAL */);
+        const UINT showCommand = show ? (UINT)strtoul(show->c_str(), nullptr, 10) : 1 /* SW_SHOWNORMAL */;
+        PlatSetProcessCommandLine(line->c_str(), showCommand);
     }
+    const auto environment = kern::TakeStartVariable(PLAT_ENV_ENVIRONMENT);
     kern::EnvironmentChanges changes;
-    if (const auto text = kern::TakeStartVariable(PLAT_ENV_ENVIRONMENT); text && kern::DecodeEnvironment(*text, changes))
-        kern::AdoptEnvironment(std::move(changes));
-    std::string directory;
-    if (const auto text = kern::TakeStartVariable(PLAT_ENV_DIRECTORY); text && kern::DecodeStartText(*text, directory))
-        SetCurrentDirectoryA(directory.c_str());
+    if (environment && kern::DecodeEnvironment(*environment, changes)) kern::AdoptEnvironment(std::move(changes));
+    const auto directory = kern::TakeStartVariable(PLAT_ENV_DIRECTORY);
+    std::string current;
+    if (directory && kern::DecodeStartText(*directory, current)) SetCurrentDirectoryA(current.c_str());
 } catch (...) {
     plat::CallFailed();
 }

@@ -337,7 +337,8 @@ struct ProbeKind {
     const char* what;
     const char* program;
 };
-constexpr ProbeKind kProbeKinds[] = {{"handler", "C:\\WINDOWS\\HPROBE.EXE"}, {"program file", "C:\\WINDOWS\\FPROBE.EXE"}};
+constexpr ProbeKind kProbeKinds[] = {{"handler", "C:\\WINDOWS\\HPROBE.EXE"},
+                                     {"program file", "C:\\WINDOWS\\FPROBE.EXE"}};
 
 // What a probe saw: its current directory and the variables of kProbeVariables.
 struct ProbeReport {
@@ -354,10 +355,14 @@ protected:
         ASSERT_EQ(symlink(KTESTPROGRAM_FILE, C("WINDOWS/FPROBE.EXE").c_str()), 0);
         for (const char* name : kProbeVariables) saved_[name] = Variable(name);
     }
-    // The environment is the test program's, whatever the machine: it goes back as it was.
     void TearDown() override {
-        for (const auto& [name, value] : saved_) SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+        RestoreVariables();
         Programs::TearDown();
+    }
+    // The environment is the test program's, whatever the machine: it goes back as it was.
+    void RestoreVariables() {
+        for (const auto& [name, value] : saved_)
+            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
     }
     static std::optional<std::string> Variable(const char* name) {
         char value[4096];
@@ -429,13 +434,13 @@ TEST_F(StartedPrograms, BeginWithTheStartersEnvironmentAndDirectory) {
         {"a value of any bytes", [&] { SetEnvironmentVariableA("KPROBE_ODD", odd.c_str()); }, false, nullptr, nullptr,
          "C:\\", {{"KPROBE_ODD", odd}, {"KPROBE_SET", std::nullopt}, {"TEMP", "C:\\WINDOWS\\TEMP"}}},
         {"an environment block given", [] { SetEnvironmentVariableA("KPROBE_ODD", "mine"); }, false, nullptr, kBlock,
-         "C:\\", {{"KPROBE_SET", "from the block"}, {"PATH", "C:\\B"}, {"TEMP", std::nullopt}, {"KPROBE_ODD", std::nullopt}}},
+         "C:\\",
+         {{"KPROBE_SET", "from the block"}, {"PATH", "C:\\B"}, {"TEMP", std::nullopt}, {"KPROBE_ODD", std::nullopt}}},
     };
     for (const ProbeKind& kind : kProbeKinds) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
-            for (const auto& [name, value] : saved_)
-                SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+            RestoreVariables();
             ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
             c.before();
             Pipe report;
