@@ -48,8 +48,8 @@ PlatLockClass g_envClass{kLockRankTable, "the environment", 0};
 plat::CheckedMutex g_envMutex{g_envClass};
 
 // The process's own settings by upper-case name; an empty optional removes the variable.
-std::map<std::string, std::optional<std::string>>& Changes() {
-    static auto* m = new std::map<std::string, std::optional<std::string>>;
+kern::EnvironmentChanges& Changes() {
+    static auto* m = new kern::EnvironmentChanges;
     return *m;
 }
 
@@ -74,6 +74,31 @@ bool Lookup(const std::string& name, std::string& value) {
 }
 
 } // namespace
+
+namespace kern {
+
+EnvironmentChanges CurrentEnvironmentChanges() {
+    std::lock_guard g(g_envMutex);
+    return Changes();
+}
+
+EnvironmentChanges EnvironmentOfBlock(const char* block) {
+    EnvironmentChanges changes;
+    for (const Variable& v : MachineVariables()) changes[Upper(v.name)] = std::nullopt;
+    for (const char* entry = block; *entry; entry += strlen(entry) + 1) {
+        // A name may begin with '=' (the per-drive folders Windows keeps there).
+        const char* equals = strchr(entry + 1, '=');
+        if (equals) changes[Upper(std::string(entry, equals))] = std::string(equals + 1);
+    }
+    return changes;
+}
+
+void AdoptEnvironment(EnvironmentChanges changes) {
+    std::lock_guard g(g_envMutex);
+    Changes() = std::move(changes);
+}
+
+} // namespace kern
 
 WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) try {
     std::string value;

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,22 +87,47 @@ std::string LastComponent(const std::string& winPath);
 // The drive letter (upper case) of a full Windows path.
 inline char DriveOf(const std::string& full) { return full.size() >= 2 && full[1] == ':' ? (char)(full[0] & ~0x20) : 'C'; }
 void ResetCurrentDirectories();
+// The full path of the directory `path` names, as SetCurrentDirectoryA makes it current (no
+// trailing backslash but a root's); false with the error when it names no directory.
+bool DirectoryToMakeCurrent(const std::string& path, std::string& full, DWORD& error);
+// GetCurrentDirectoryA's answer.
+std::string CurrentDirectory();
 // <root>/kernel32, created on demand; "" without a root.
 std::string KernelDir();
+
+// ---- the environment (environ.cpp) ------------------------------------------------------------
+// The process's own settings over the machine's variables, by upper-case name; an empty
+// optional removes the variable.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+EnvironmentChanges CurrentEnvironmentChanges();
+// The changes that make the machine's variables into exactly those of `block` (NAME=value
+// strings, the last one empty), as CreateProcessA's lpEnvironment gives them.
+EnvironmentChanges EnvironmentOfBlock(const char* block);
+// This process's environment becomes the machine's with `changes` (a started program's start).
+void AdoptEnvironment(EnvironmentChanges changes);
 
 // ---- the machine ------------------------------------------------------------------------------
 // Back to the defaults of a new machine (settings, current directories, program handlers).
 void ResetMachine();
 void ResetMachineSettings();
 void ResetProgramHandlers();
-// Programs that are ELF executables of this machine start as real processes (process_exec.cpp):
-// the process id, or 0 when the file could not be executed.
+// A program in a process of its own (process_exec.cpp) starts with its starter's
+// environment and current directory (or those CreateProcessA was given), and ends by
+// writing its whole exit code to `exitFd` (ExitProcess): a Linux exit status keeps 8 bits.
+struct InheritedState {
+    EnvironmentChanges environment;
+    std::string directory; // the Windows path of its current directory
+};
+// Programs that are ELF executables of this machine start as real processes: the process
+// id, or 0 when the file could not be executed.
 bool IsNativeProgram(const std::string& linuxPath);
-pid_t SpawnNativeProgram(const ::PlatProgramStart& start);
+pid_t SpawnNativeProgram(const ::PlatProgramStart& start, const InheritedState& inherited, int exitFd);
 // A handler (a PlatProgramProc of this program or of a library it links) in a process of
-// its own, a fresh image of this program that writes the handler's exit code to `exitFd`:
-// the process id, or 0 when it could not be started.
-pid_t SpawnHandlerProcess(const ::PlatProgramStart& start, const void* handler, int exitFd);
+// its own, a fresh image of this program: the process id, or 0 when it could not be started.
+pid_t SpawnHandlerProcess(const ::PlatProgramStart& start, const InheritedState& inherited, const void* handler,
+                          int exitFd);
+// Hands `code` to the process that started this one, if it did (ExitProcess).
+void HandOverExitCode(DWORD code);
 // The exit code of a program that could not be initialised (STATUS_DLL_INIT_FAILED).
 constexpr DWORD kProgramNotInitialised = 0xC0000142u;
 // The Linux path of this process's program file, as it was when the process started (read

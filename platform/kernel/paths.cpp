@@ -281,16 +281,33 @@ std::string KernelDir() {
     return dir;
 }
 
+bool DirectoryToMakeCurrent(const std::string& path, std::string& full, DWORD& error) {
+    std::string linuxPath;
+    error = ERROR_PATH_NOT_FOUND;
+    if (!FullPath(path, full) || !MapPath(full, linuxPath, error)) return false;
+    struct stat st;
+    if (stat(linuxPath.c_str(), &st) != 0) {
+        error = MissingError(linuxPath);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = ERROR_DIRECTORY;
+        return false;
+    }
+    if (full.size() > 3 && full.back() == '\\') full.pop_back();
+    return true;
+}
+
+std::string CurrentDirectory() {
+    CurrentDirectories& c = Cwd();
+    std::lock_guard g(c.lock);
+    return CurrentDirOf(c, c.drive);
+}
+
 } // namespace kern
 
 WINBASEAPI DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) try {
-    CurrentDirectories& c = Cwd();
-    std::string cur;
-    {
-        std::lock_guard g(c.lock);
-        cur = CurrentDirOf(c, c.drive);
-    }
-    return CopyOut(cur, buffer, size);
+    return CopyOut(kern::CurrentDirectory(), buffer, size);
 } catch (...) {
     return plat::CallFailed(0);
 }
@@ -300,22 +317,12 @@ WINBASEAPI BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) try {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string full, linuxPath;
-    DWORD error = ERROR_PATH_NOT_FOUND;
-    if (!kern::FullPath(path, full) || !kern::MapPath(full, linuxPath, error)) {
+    std::string full;
+    DWORD error;
+    if (!kern::DirectoryToMakeCurrent(path, full, error)) {
         SetLastError(error);
         return FALSE;
     }
-    struct stat st;
-    if (stat(linuxPath.c_str(), &st) != 0) {
-        SetLastError(kern::MissingError(linuxPath));
-        return FALSE;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_DIRECTORY);
-        return FALSE;
-    }
-    if (full.size() > 3 && full.back() == '\\') full.pop_back();
     CurrentDirectories& c = Cwd();
     std::lock_guard g(c.lock);
     c.drive = kern::DriveOf(full);

@@ -220,13 +220,14 @@ void Finish(ProcessState& s, DWORD code) {
     kern::WaitCondition().notify_all();
 }
 
-// Waits on a background thread for the program's process to end; `fd` (or -1) is the pipe
-// through which a handler's process hands its exit code back.
+// Waits on a background thread for the program's process to end; `fd` is the pipe through
+// which its ExitProcess hands the whole exit code back. A process that ends without a word
+// (killed, crashed) ends with what its Linux status says.
 void AwaitEnd(const std::shared_ptr<ProcessState>& state, pid_t pid, int fd) {
     kern::RunInBackground([state, pid, fd] {
         DWORD code = 0;
-        bool told = fd >= 0 && read(fd, &code, sizeof code) == (ssize_t)sizeof code;
-        if (fd >= 0) close(fd);
+        bool told = read(fd, &code, sizeof code) == (ssize_t)sizeof code;
+        close(fd);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -238,14 +239,17 @@ void AwaitEnd(const std::shared_ptr<ProcessState>& state, pid_t pid, int fd) {
 // Ids of programs that never become processes lie above every Linux process id.
 DWORD NoProcessId() { return 0x00F00000u + g_processSerial.fetch_add(1); }
 
-// A handler that stands in for the program in a process of its own. The pipe that takes its
-// exit code is close-on-exec here, so that no other program started meanwhile holds it: a
-// program that ends without a word (killed, or ended through ExitProcess) is seen to end as
-// soon as its own process does.
-bool StartHandlerProcess(const Handler& h, PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
+// A program in a process of its own, a fresh image: the handler's (an image of this
+// program) or, without a handler, the program file's. The pipe that takes its exit code is
+// close-on-exec here, so that no other program started meanwhile holds it: a program that
+// ends without a word (killed) is seen to end as soon as its own process does.
+bool StartOwnProcess(const Handler& h, PlatProgramStart& s, const kern::InheritedState& inherited,
+                     const std::shared_ptr<ProcessState>& state) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    const pid_t pid = kern::SpawnHandlerProcess(s, reinterpret_cast<const void*>(h.proc), pipeFds[1]);
+    const pid_t pid = h.proc
+                          ? kern::SpawnHandlerProcess(s, inherited, reinterpret_cast<const void*>(h.proc), pipeFds[1])
+                          : kern::SpawnNativeProgram(s, inherited, pipeFds[1]);
     close(pipeFds[1]);
     if (pid <= 0) {
         close(pipeFds[0]);
@@ -257,34 +261,26 @@ bool StartHandlerProcess(const Handler& h, PlatProgramStart& s, const std::share
     return true;
 }
 
-// A program file of this machine: a process of its own, a fresh image of the file. One that
-// cannot be executed ends at once, as a program that could not be initialised.
-void StartSpawned(PlatProgramStart& s, const std::shared_ptr<ProcessState>& state) {
-    const pid_t pid = kern::SpawnNativeProgram(s);
-    if (pid <= 0) {
-        s.processId = NoProcessId();
-        Finish(*state, kern::kProgramNotInitialised);
-        return;
-    }
-    state->child = pid;
-    s.processId = (DWORD)pid;
-    AwaitEnd(state, pid, -1);
-}
-
-// Starts a found program; false with the error set when it cannot.
+// Starts a found program; false with the error set when it cannot. A program file that
+// cannot be executed counts as started, and ends at once as a program that could not be
+// initialised.
 bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
-           DWORD startedBy, std::shared_ptr<ProcessState>& state, DWORD& processId) {
+           DWORD startedBy, const kern::InheritedState& inherited, std::shared_ptr<ProcessState>& state,
+           DWORD& processId) {
     const Handler h = HandlerFor(kern::LastComponent(program));
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
     if (h.proc && (h.flags & PLAT_PROGRAM_OWN_PROCESS)) {
-        if (!StartHandlerProcess(h, s, state)) {
+        if (!StartOwnProcess(h, s, inherited, state)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
         Record(s, startedBy);
     } else if (!h.proc && kern::IsNativeProgram(linuxPath)) {
-        StartSpawned(s, state);
+        if (!StartOwnProcess(h, s, inherited, state)) {
+            s.processId = NoProcessId();
+            Finish(*state, kern::kProgramNotInitialised);
+        }
         Record(s, startedBy);
     } else {
         s.processId = NoProcessId();
@@ -396,17 +392,21 @@ WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) try {
     std::string program, linuxPath;
     DWORD error = ERROR_FILE_NOT_FOUND;
     if (!FindProgram(commandLine, program, linuxPath, error)) return error;
+    // The program starts with this process's environment and current directory.
+    const kern::InheritedState inherited{kern::CurrentEnvironmentChanges(), kern::CurrentDirectory()};
     std::shared_ptr<ProcessState> state;
     DWORD pid;
-    if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, state, pid)) return 0;
+    if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, inherited, state, pid))
+        return 0;
     return 33; // any value above 31 means started
 } catch (...) {
     return plat::CallFailed(0);
 }
 
 WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
-                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCSTR,
-                                      LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION info) try {
+                                      LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID environment,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                                      LPPROCESS_INFORMATION info) try {
     std::string line = commandLine ? commandLine : applicationName ? applicationName : "";
     if (!startupInfo || !info || line.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -421,10 +421,19 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
         SetLastError(error);
         return FALSE;
     }
+    // The program starts with the environment block and the directory given, or else with
+    // this process's.
+    kern::InheritedState inherited{environment ? kern::EnvironmentOfBlock(static_cast<const char*>(environment))
+                                               : kern::CurrentEnvironmentChanges(),
+                                   kern::CurrentDirectory()};
+    if (currentDirectory && !kern::DirectoryToMakeCurrent(currentDirectory, inherited.directory, error)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
     UINT show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : kShowDefault;
     std::shared_ptr<ProcessState> state;
     DWORD pid;
-    if (!Start(line, program, linuxPath, show, PLAT_STARTED_BY_CREATEPROCESS, state, pid)) return FALSE;
+    if (!Start(line, program, linuxPath, show, PLAT_STARTED_BY_CREATEPROCESS, inherited, state, pid)) return FALSE;
     auto process = std::make_shared<ProcessObject>();
     process->state = state;
     auto thread = std::make_shared<ProcessObject>();
@@ -477,6 +486,7 @@ WINBASEAPI BOOL WINAPI TerminateProcess(HANDLE process, UINT code) {
 }
 
 WINBASEAPI void WINAPI ExitProcess(UINT code) {
+    kern::HandOverExitCode(code);
     fflush(nullptr);
     exit((int)code); // the loader's exit handler detaches every module first
 }

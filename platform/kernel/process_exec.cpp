@@ -2,18 +2,21 @@
 // this process's memory, locks or threads goes with it, so a start waits for no other thread
 // of this process, whatever those hold or wait for):
 // - programs of the system that are real programs of this machine (ELF executables laid out
-//   under the root, such as the installer), with the machine's root, the Windows command
-//   line and the show command in the environment (read back by the program start,
-//   plat/program.h);
+//   under the root, such as the installer);
 // - handlers that stand in for a program in a process of its own (plat/process.h): an image
 //   of this process's own program file, told in its environment which handler to run, by
-//   the module that holds it and its offset there, and which pipe takes its exit code.
+//   the module that holds it and its offset there.
+// Each is told in its environment the machine's root, the Windows command line and show
+// command, the Windows environment and current directory it starts with, and the pipe that
+// takes its exit code; its start takes them over (PlatTakeProgramStart, plat/program.h).
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,11 +53,83 @@ bool SameVariable(const char* var, const std::string& setting) {
     return strncmp(var, setting.c_str(), setting.find('=') + 1) == 0;
 }
 
+// ---- the Windows state a started program begins with ------------------------------------------
+// A Windows name or value holds any byte but NUL; in the Linux environment it is printable
+// ASCII in which '%' (escape), ',' and '=' (the separators below) never stand for themselves,
+// so no value can end another or forge a variable of its own.
+
+std::string EncodeStartText(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c > ' ' && c < 0x7F && c != '%' && c != ',' && c != '=') {
+            out += (char)c;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+int HexValue(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// False for a text that no encoding gives (a broken escape, a NUL).
+bool DecodeStartText(const std::string& text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0 || (high | low) == 0) return false;
+        out += (char)(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// "NAME=value" for a variable set, "NAME" for one removed, joined by ','.
+std::string EncodeEnvironment(const EnvironmentChanges& changes) {
+    std::string out;
+    for (const auto& [name, value] : changes) {
+        if (!out.empty()) out += ',';
+        out += EncodeStartText(name);
+        if (value) out += '=' + EncodeStartText(*value);
+    }
+    return out;
+}
+
+bool DecodeEnvironment(const std::string& text, EnvironmentChanges& changes) {
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        const size_t equals = item.find('=');
+        std::string name, value;
+        if (!DecodeStartText(item.substr(0, equals), name) || name.empty()) return false;
+        if (equals == std::string::npos) {
+            changes[name] = std::nullopt;
+        } else {
+            if (!DecodeStartText(item.substr(equals + 1), value)) return false;
+            changes[name] = value;
+        }
+    }
+    return true;
+}
+
 // This process's environment with the program start's variables set, and `more`.
-std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start, std::vector<std::string> more = {}) {
+std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start, const InheritedState& inherited,
+                                            int exitFd, std::vector<std::string> more = {}) {
     std::vector<std::string> set = std::move(more);
     set.push_back(std::string(PLAT_ENV_COMMAND_LINE "=") + start.commandLine);
     set.push_back(std::string(PLAT_ENV_SHOW_COMMAND "=") + std::to_string(start.showCommand));
+    set.push_back(std::string(PLAT_ENV_ENVIRONMENT "=") + EncodeEnvironment(inherited.environment));
+    set.push_back(std::string(PLAT_ENV_DIRECTORY "=") + EncodeStartText(inherited.directory));
+    set.push_back(std::string(PLAT_ENV_EXIT_PIPE "=") + std::to_string(exitFd));
     if (const char* root = PlatGetMachineRoot()) set.push_back(std::string(PLAT_ENV_ROOT "=") + root);
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e)
@@ -109,53 +184,55 @@ const void* CodeAt(const std::string& module, uintptr_t offset) {
     return nullptr;
 }
 
-// What the starting process tells a handler's process, one field a line: the pipe for the
-// exit code, the handler's offset (hexadecimal) and module, the program and its Linux path.
+// What the starting process tells a handler's process, one field a line: the handler's
+// offset (hexadecimal) and module, the program and its Linux path.
 struct HandlerOrder {
-    int exitFd = -1;
     uintptr_t offset = 0;
     std::string module, program, linuxPath;
 };
 
 std::string WriteOrder(const HandlerOrder& o) {
     std::ostringstream text;
-    text << o.exitFd << '\n' << std::hex << o.offset << '\n' << o.module << '\n' << o.program << '\n' << o.linuxPath;
+    text << std::hex << o.offset << '\n' << o.module << '\n' << o.program << '\n' << o.linuxPath;
     return text.str();
 }
 
-bool ReadOrder(const char* text, HandlerOrder& o) {
+bool ReadOrder(const std::string& text, HandlerOrder& o) {
     std::istringstream in(text);
-    std::string fd, offset;
-    if (!std::getline(in, fd) || !std::getline(in, offset) || !std::getline(in, o.module) ||
-        !std::getline(in, o.program) || !std::getline(in, o.linuxPath))
+    std::string offset;
+    if (!std::getline(in, offset) || !std::getline(in, o.module) || !std::getline(in, o.program) ||
+        !std::getline(in, o.linuxPath))
         return false;
-    o.exitFd = atoi(fd.c_str());
     o.offset = (uintptr_t)strtoull(offset.c_str(), nullptr, 16);
-    return o.exitFd >= 0;
+    return true;
 }
 
 // A variable of the program start, taken out of the environment (programs this one starts
-// get their own).
-std::string TakeStartVariable(const char* name) {
+// get their own); nullopt when it was not there.
+std::optional<std::string> TakeStartVariable(const char* name) {
     const char* value = getenv(name);
-    std::string taken = value ? value : "";
+    if (!value) return std::nullopt;
+    std::string taken = value;
     unsetenv(name);
     return taken;
 }
 
-// The handler's process ends: its whole exit code through the pipe first (a Linux exit
-// status keeps only 8 bits), then as any program ends. A program outlives the one that
-// started it: with nobody left to read the code, the write fails and must not end this
-// process by SIGPIPE before its own end (its modules' detaching) runs.
-[[noreturn]] void EndHandlerProcess(int exitFd, DWORD code) {
-    signal(SIGPIPE, SIG_IGN);
-    ssize_t ignored = write(exitFd, &code, sizeof code);
-    (void)ignored;
-    close(exitFd);
-    ExitProcess(code);
-}
+// The pipe that takes this process's exit code, when a program start gave it one.
+std::atomic<int> g_exitFd{-1};
 
 } // namespace
+
+void HandOverExitCode(DWORD code) {
+    const int fd = g_exitFd.exchange(-1);
+    if (fd < 0) return;
+    // A program outlives the one that started it: with nobody left to read the code, the
+    // write fails and must not end this process by SIGPIPE before its own end (its modules'
+    // detaching) runs.
+    signal(SIGPIPE, SIG_IGN);
+    ssize_t ignored = write(fd, &code, sizeof code);
+    (void)ignored;
+    close(fd);
+}
 
 // An executable of this machine's word size: a fixed-address one, or a position-independent
 // one (which, unlike a shared library, names a program interpreter).
@@ -175,43 +252,67 @@ bool IsNativeProgram(const std::string& linuxPath) {
     return false;
 }
 
-pid_t SpawnNativeProgram(const PlatProgramStart& start) {
+pid_t SpawnNativeProgram(const PlatProgramStart& start, const InheritedState& inherited, int exitFd) {
     // A program file runs by its name alone, as on Windows: one that an installer expanded or
     // copied carries no execute permission of its own.
     struct stat st;
     if (access(start.linuxPath, X_OK) != 0 && stat(start.linuxPath, &st) == 0)
         chmod(start.linuxPath, st.st_mode | S_IXUSR);
-    std::vector<std::string> vars = ProgramEnvironment(start);
-    return SpawnImage(start.linuxPath, vars, -1);
+    std::vector<std::string> vars = ProgramEnvironment(start, inherited, exitFd);
+    return SpawnImage(start.linuxPath, vars, exitFd);
 }
 
-pid_t SpawnHandlerProcess(const PlatProgramStart& start, const void* handler, int exitFd) {
-    HandlerOrder order{exitFd, 0, "", start.program, start.linuxPath};
+pid_t SpawnHandlerProcess(const PlatProgramStart& start, const InheritedState& inherited, const void* handler,
+                          int exitFd) {
+    HandlerOrder order{0, "", start.program, start.linuxPath};
     if (!LocateCode(handler, order.module, order.offset)) return 0;
-    std::vector<std::string> vars = ProgramEnvironment(start, {std::string(PLAT_ENV_HANDLER "=") + WriteOrder(order)});
+    std::vector<std::string> vars =
+        ProgramEnvironment(start, inherited, exitFd, {std::string(PLAT_ENV_HANDLER "=") + WriteOrder(order)});
     return SpawnImage(ProgramFile(), vars, exitFd);
 }
 
 } // namespace kern
 
+PLATAPI void PlatTakeProgramStart(void) try {
+    if (const auto fd = kern::TakeStartVariable(PLAT_ENV_EXIT_PIPE)) {
+        const int exitFd = atoi(fd->c_str());
+        if (exitFd >= 0) {
+            fcntl(exitFd, F_SETFD, FD_CLOEXEC); // the programs this one starts do not hold it
+            kern::g_exitFd = exitFd;
+        }
+    }
+    if (const auto line = kern::TakeStartVariable(PLAT_ENV_COMMAND_LINE)) {
+        const auto show = kern::TakeStartVariable(PLAT_ENV_SHOW_COMMAND);
+        const UINT showCommand = show ? (UINT)strtoul(show->c_str(), nullptr, 10) : 1 /* SW_SHOWNORMAL */;
+        PlatSetProcessCommandLine(line->c_str(), showCommand);
+    }
+    const auto environment = kern::TakeStartVariable(PLAT_ENV_ENVIRONMENT);
+    kern::EnvironmentChanges changes;
+    if (environment && kern::DecodeEnvironment(*environment, changes)) kern::AdoptEnvironment(std::move(changes));
+    const auto directory = kern::TakeStartVariable(PLAT_ENV_DIRECTORY);
+    std::string current;
+    if (directory && kern::DecodeStartText(*directory, current)) SetCurrentDirectoryA(current.c_str());
+} catch (...) {
+    plat::CallFailed();
+}
+
 extern "C" __attribute__((visibility("default"))) void PlatRunProgramHandler(void) try {
-    const char* text = getenv(PLAT_ENV_HANDLER);
+    const auto text = kern::TakeStartVariable(PLAT_ENV_HANDLER);
     if (!text) return;
+    PlatTakeProgramStart();
     kern::HandlerOrder order;
-    if (!kern::ReadOrder(text, order)) {
+    if (!kern::ReadOrder(*text, order)) {
         fprintf(stderr, "%s: not a handler's order\n", PLAT_ENV_HANDLER);
         ExitProcess(kern::kProgramNotInitialised);
     }
-    unsetenv(PLAT_ENV_HANDLER);
-    fcntl(order.exitFd, F_SETFD, FD_CLOEXEC); // the programs this one starts do not hold it
-    const std::string commandLine = kern::TakeStartVariable(PLAT_ENV_COMMAND_LINE);
-    const UINT show = (UINT)strtoul(kern::TakeStartVariable(PLAT_ENV_SHOW_COMMAND).c_str(), nullptr, 10);
     const auto proc = reinterpret_cast<PlatProgramProc>(kern::CodeAt(order.module, order.offset));
-    if (!proc) kern::EndHandlerProcess(order.exitFd, kern::kProgramNotInitialised);
-    PlatSetProcessCommandLine(commandLine.c_str(), show);
-    const PlatProgramStart start{commandLine.c_str(), order.program.c_str(), order.linuxPath.c_str(), show,
-                                 GetCurrentProcessId()};
-    kern::EndHandlerProcess(order.exitFd, proc(&start, nullptr));
+    if (!proc) ExitProcess(kern::kProgramNotInitialised);
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    const std::string commandLine = GetCommandLineA();
+    const PlatProgramStart start{commandLine.c_str(), order.program.c_str(), order.linuxPath.c_str(),
+                                 startup.wShowWindow, GetCurrentProcessId()};
+    ExitProcess(proc(&start, nullptr)); // its whole result goes to the starter
 } catch (...) {
     plat::CallFailed();
     ExitProcess(kern::kProgramNotInitialised);

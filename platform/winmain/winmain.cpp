@@ -34,12 +34,7 @@ int main() {
             return 1;
         }
     }
-    if (const char* line = getenv(PLAT_ENV_COMMAND_LINE)) {
-        const char* show = getenv(PLAT_ENV_SHOW_COMMAND);
-        PlatSetProcessCommandLine(line, show ? (UINT)strtoul(show, nullptr, 10) : 1 /* SW_SHOWNORMAL */);
-        unsetenv(PLAT_ENV_COMMAND_LINE);
-        unsetenv(PLAT_ENV_SHOW_COMMAND);
-    }
+    PlatTakeProgramStart();
     PlatStartProcess();
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);

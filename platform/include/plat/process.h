@@ -31,10 +31,12 @@ typedef DWORD (*PlatProgramProc)(const PlatProgramStart* start, void* context);
 // memory, locks or threads, so the start waits for none of its other threads. The handler
 // is found there by its module (this program, or a library it links) and its offset in it,
 // and gets the start record and no context (nullptr): what it needs comes through its
-// command line (also GetCommandLineA and GetStartupInfoA there), the machine root and the
-// files under it. The program's start must call PlatRunProgramHandler before anything
-// else. Its result, all 32 bits, is the process's exit code; waits on the process handle
-// end with the process.
+// command line (also GetCommandLineA and GetStartupInfoA there), the environment and current
+// directory it starts with (as any program started in a process of its own: its starter's,
+// or those CreateProcessA was given), the machine root and the files under it. The
+// program's start must call PlatRunProgramHandler before anything else. Its result, or the
+// code it gives ExitProcess, all 32 bits, is the process's exit code; waits on the process
+// handle end with the process.
 #define PLAT_PROGRAM_IN_PROCESS 0
 #define PLAT_PROGRAM_OWN_PROCESS 1
 

@@ -6,14 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "child_process.h"
+#include "kprobe.h"
 #include "machine_test.h"
 #include "machine_wait.h"
 #include "thread_wait.h"
@@ -317,6 +322,176 @@ TEST_F(Programs, AProgramEndsAsAnyAfterItsStarterEnded) {
     ASSERT_TRUE(go.Send()); // whatever the start did: a program started must not wait for ever
     ASSERT_EQ(starter, 0);
     EXPECT_TRUE(ended.Receive()) << "the program was ended before its end ran";
+}
+
+// ---- what a started program begins with, and its whole exit code -------------------------------
+
+DWORD ProbeHandler(const PlatProgramStart* start, void*) {
+    const char* arguments = strchr(start->commandLine, ' ');
+    return RunProbe(arguments ? arguments : "");
+}
+
+// The two kinds of program that become a process of their own: a handler's process (an
+// image of this program) and a program file of the machine.
+struct ProbeKind {
+    const char* what;
+    const char* program;
+};
+constexpr ProbeKind kProbeKinds[] = {{"handler", "C:\\WINDOWS\\HPROBE.EXE"},
+                                     {"program file", "C:\\WINDOWS\\FPROBE.EXE"}};
+
+// What a probe saw: its current directory and the variables of kProbeVariables.
+struct ProbeReport {
+    std::string directory;
+    std::map<std::string, std::optional<std::string>> variables;
+};
+
+class StartedPrograms : public Programs {
+protected:
+    void SetUp() override {
+        Programs::SetUp();
+        Write(C("WINDOWS/HPROBE.EXE"), "");
+        PlatSetProgramHandler("HPROBE.EXE", ProbeHandler, nullptr, PLAT_PROGRAM_OWN_PROCESS);
+        ASSERT_EQ(symlink(KTESTPROGRAM_FILE, C("WINDOWS/FPROBE.EXE").c_str()), 0);
+        for (const char* name : kProbeVariables) saved_[name] = Variable(name);
+    }
+    void TearDown() override {
+        RestoreVariables();
+        Programs::TearDown();
+    }
+    // The environment is the test program's, whatever the machine: it goes back as it was.
+    void RestoreVariables() {
+        for (const auto& [name, value] : saved_)
+            SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+    static std::optional<std::string> Variable(const char* name) {
+        char value[4096];
+        const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+        return n == 0 ? std::nullopt : std::optional<std::string>(std::string(value, n));
+    }
+    // Starts `program` with CreateProcessA (or WinExec), telling it to write its report to
+    // the pipe and to end with `code` through ExitProcess ("exit") or its return ("return");
+    // false when the start failed.
+    static bool StartProbe(const char* program, int reportFd, DWORD code, const char* how, bool winExec,
+                           const char* directory, const char* environment, PROCESS_INFORMATION& pi) {
+        char line[512];
+        snprintf(line, sizeof line, "%s %d %x %s", program, reportFd, (unsigned)code, how);
+        memset(&pi, 0, sizeof pi);
+        if (winExec) return WinExec(line, 1 /* SW_SHOWNORMAL */) > 31;
+        STARTUPINFOA si;
+        memset(&si, 0, sizeof si);
+        si.cb = sizeof si;
+        return CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, const_cast<char*>(environment), directory,
+                              &si, &pi);
+    }
+    static bool ReadReport(int fd, ProbeReport& report) {
+        uint32_t size = 0;
+        if (!ReadWithin(fd, &size, sizeof size) || size > 65536) return false;
+        std::string text(size, '\0');
+        if (!ReadWithin(fd, text.data(), size)) return false;
+        std::vector<std::string> fields;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\0', at);
+            if (end == std::string::npos) return false;
+            fields.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        if (fields.size() != 1 + std::size(kProbeVariables)) return false;
+        report.directory = fields[0];
+        for (size_t i = 0; i < std::size(kProbeVariables); ++i)
+            report.variables[kProbeVariables[i]] =
+                fields[i + 1][0] == '+' ? std::optional<std::string>(fields[i + 1].substr(1)) : std::nullopt;
+        return true;
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A program started without an environment or directory of its own begins with its
+// starter's as they stand; CreateProcessA's block and directory replace them.
+TEST_F(StartedPrograms, BeginWithTheStartersEnvironmentAndDirectory) {
+    using Vars = std::map<std::string, std::optional<std::string>>;
+    const std::string odd = "a=b;c\nd\xE9\xFF%41,TEMP,KPROBE_SET=forged\r\t \"q\"";
+    static const char kBlock[] = "KPROBE_SET=from the block\0PATH=C:\\B\0";
+    struct Case {
+        const char* what;
+        std::function<void()> before; // in the starter
+        bool winExec;
+        const char* directoryGiven;
+        const char* environmentGiven;
+        const char* directory; // what the program sees
+        Vars seen;             // of kProbeVariables, the ones the case is about
+    } cases[] = {
+        {"a variable set", [] { SetEnvironmentVariableA("KPROBE_SET", "board 7"); }, true, nullptr, nullptr, "C:\\",
+         {{"KPROBE_SET", "board 7"}, {"TEMP", "C:\\WINDOWS\\TEMP"}}},
+        {"one changed", [] { SetEnvironmentVariableA("PATH", "C:\\CORVANE;C:\\WINDOWS"); }, false, nullptr, nullptr,
+         "C:\\", {{"PATH", "C:\\CORVANE;C:\\WINDOWS"}}},
+        {"one removed", [] { SetEnvironmentVariableA("TEMP", nullptr); }, false, nullptr, nullptr, "C:\\",
+         {{"TEMP", std::nullopt}}},
+        {"the directory made current", [] { SetCurrentDirectoryA("C:\\Program Files\\Corvane"); }, true, nullptr,
+         nullptr, "C:\\Program Files\\Corvane", {}},
+        {"a directory given, relative", [] { SetCurrentDirectoryA("C:\\Program Files\\Corvane"); }, false,
+         "..\\..\\WINDOWS\\", nullptr, "C:\\WINDOWS", {}},
+        {"a value of any bytes", [&] { SetEnvironmentVariableA("KPROBE_ODD", odd.c_str()); }, false, nullptr, nullptr,
+         "C:\\", {{"KPROBE_ODD", odd}, {"KPROBE_SET", std::nullopt}, {"TEMP", "C:\\WINDOWS\\TEMP"}}},
+        {"an environment block given", [] { SetEnvironmentVariableA("KPROBE_ODD", "mine"); }, false, nullptr, kBlock,
+         "C:\\",
+         {{"KPROBE_SET", "from the block"}, {"PATH", "C:\\B"}, {"TEMP", std::nullopt}, {"KPROBE_ODD", std::nullopt}}},
+    };
+    for (const ProbeKind& kind : kProbeKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            RestoreVariables();
+            ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+            c.before();
+            Pipe report;
+            PROCESS_INFORMATION pi;
+            ASSERT_TRUE(StartProbe(kind.program, report.fd[1], 0, "return", c.winExec, c.directoryGiven,
+                                   c.environmentGiven, pi));
+            ProbeReport seen;
+            ASSERT_TRUE(ReadReport(report.fd[0], seen));
+            EXPECT_EQ(seen.directory, c.directory);
+            for (const auto& [name, value] : c.seen) EXPECT_EQ(seen.variables[name], value) << name;
+            if (!c.winExec) {
+                EXPECT_TRUE(WaitForExit(pi.hProcess));
+                CloseHandle(pi.hProcess);
+                CloseHandle(pi.hThread);
+            }
+        }
+    }
+}
+
+TEST_F(StartedPrograms, ADirectoryGivenMustExist) {
+    Write(C("WINDOWS/here.txt"), "");
+    for (const char* directory : {"C:\\NOWHERE", "C:\\WINDOWS\\here.txt", "Q:\\"}) {
+        SCOPED_TRACE(directory);
+        PROCESS_INFORMATION pi;
+        EXPECT_FALSE(StartProbe(kProbeKinds[0].program, -1, 0, "return", false, directory, nullptr, pi));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
+    }
+    EXPECT_EQ(PlatStartedProgramCount(), 0u);
+}
+
+// GetExitCodeProcess gives the whole 32 bits of the code a program ends with, through
+// ExitProcess or through its return.
+TEST_F(StartedPrograms, EndWithTheirWholeExitCode) {
+    const struct {
+        DWORD code;
+        const char* how;
+    } cases[] = {{0, "exit"}, {0, "return"}, {0x1234, "exit"}, {0x1234, "return"}, {0xC0000005, "exit"},
+                 {0xC0000005, "return"}, {0x100, "exit"}};
+    for (const ProbeKind& kind : kProbeKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.how + " " + std::to_string(c.code));
+            PROCESS_INFORMATION pi;
+            ASSERT_TRUE(StartProbe(kind.program, -1, c.code, c.how, false, nullptr, nullptr, pi));
+            EXPECT_TRUE(WaitForExit(pi.hProcess));
+            DWORD code = STILL_ACTIVE;
+            EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+            EXPECT_EQ(code, c.code);
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
 }
 
 TEST_F(Programs, ExitProcessEndsWithItsCode) {
