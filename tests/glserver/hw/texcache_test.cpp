@@ -339,10 +339,7 @@ TEST(HardwareLock, IsTheWin16LockThroughKernel32sOrdinals) {
 // while another user of the chip holds it halfway through a list of its own, written into a
 // fresh buffer whose start is not yet given, the record stays as that user left it.
 TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
-    RigConfig config;
-    config.dlp = true;
-    config.ringBufferSize = 128;
-    Rig rig(config);
+    Rig rig({.ringBufferSize = 128, .dlp = true});
     DlpControl& ring = *rig.d.dlpControl;
     ringtest::Wedge(rig.board()); // the free's wait runs out
 
@@ -382,10 +379,7 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
     using ringtest::BlockFree;
     for (const ringtest::BlockFreeCase& k : ringtest::kBlockFrees) {
         SCOPED_TRACE(k.what);
-        RigConfig config;
-        config.dlp = true;
-        config.ringBufferSize = 0x200;
-        Rig rig(config);
+        Rig rig({.ringBufferSize = 0x200, .dlp = true});
         sim::Board& b = rig.board();
         CacheTexture first(64, 64, GL_RGB), next(64, 64, GL_RGB);
         ASSERT_NE(HwGetTextureBufferFor(&rig.d, first.info, kBytes), 0u);
@@ -425,10 +419,7 @@ TEST(FreedBlock, IsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) {
 // slowly, and gets the block once the chip has run the fill queued into it.
 TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatWaitsForIt) {
     constexpr uint32_t kBytes = 64 * 64 * 2;
-    RigConfig config;
-    config.dlp = true;
-    config.ringBufferSize = 0x200;
-    Rig rig(config);
+    Rig rig({.ringBufferSize = 0x200, .dlp = true});
     sim::Board& b = rig.board();
     ASSERT_NE(HwGetBackBuffer(&rig.d, kBytes), nullptr);
     const IcdOffscreenBlock old = rig.d.backBlock;
@@ -452,10 +443,7 @@ TEST(FreedBlock, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatWaitsForIt) 
 // However many blocks are freed on a stopped chip, none is handed on and none is lost: the
 // display driver keeps each until the chip is past the work handed over before it.
 TEST(FreedBlock, EveryOneFreedOnAStoppedChipComesBackOnceItRuns) {
-    RigConfig config;
-    config.dlp = true;
-    config.ringBufferSize = 0x200;
-    Rig rig(config);
+    Rig rig({.ringBufferSize = 0x200, .dlp = true});
     sim::DisplayDriver& display = rig.machine.display();
     ASSERT_NE(HwGetBackBuffer(&rig.d, 64 * 64 * 2), nullptr);
     const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
@@ -475,10 +463,7 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
     constexpr uint32_t kBytes = 64 * 64 * 2, kPerBuffer = 0x400 / 48, kLater = 2 * kPerBuffer - 2;
     for (const bool registerWork : {false, true}) {
         SCOPED_TRACE(registerWork ? "after register-path work the chip ran" : "lists alone");
-        RigConfig config;
-        config.dlp = true;
-        config.ringBufferSize = 0x400;
-        Rig rig(config);
+        Rig rig({.ringBufferSize = 0x400, .dlp = true});
         sim::Board& b = rig.board();
         sim::DisplayDriver& display = rig.machine.display();
         IcdOffscreenBlock kept{kBytes, 0, 0};
@@ -518,10 +503,7 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
 TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
     for (const ringtest::NumbersOnCase& k : ringtest::kNumbersOn) {
         SCOPED_TRACE(k.what);
-        RigConfig config;
-        config.dlp = true;
-        config.ringBufferSize = 0x200;
-        Rig rig(config);
+        Rig rig({.ringBufferSize = 0x200, .dlp = true});
         sim::Board& b = rig.board();
         sim::DisplayDriver& display = rig.machine.display();
         const auto [offset, handle] = OffscreenAlloc(display, 64 * 64 * 2);
@@ -544,10 +526,7 @@ TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
 // while the chip stops, slows and runs again at random: no owner's pixel is written by work
 // for memory freed before, and nothing is kept once the chip is idle.
 TEST(FreedBlock, NoOwnerIsWrittenByWorkForFreedMemoryUnderARandomRhythm) {
-    RigConfig config;
-    config.dlp = true;
-    config.ringBufferSize = 0x200;
-    Rig rig(config);
+    Rig rig({.ringBufferSize = 0x200, .dlp = true});
     sim::DisplayDriver& display = rig.machine.display();
     const auto alloc = [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); };
     const auto free = [&](int32_t handle) { OffscreenFree(display, handle); };
