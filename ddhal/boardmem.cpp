@@ -1,13 +1,10 @@
 // The memory service: board memory and the blocks that wait for the chip, non-local memory.
 #include "boardmem.h"
+#include "cmdbuf.h"
 
 namespace {
 
 constexpr DWORD kDmmFlags = 0x112;
-
-// The chip as this driver's memory waits for it: every list this driver hands over is
-// numbered in the ring's record.
-ChipRing BoardRing() { return ChipRing{gDD.registers, &gDD.shared->ringProgress}; }
 
 void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
 
@@ -15,7 +12,7 @@ void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
 
 uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
     WORD h = DMM_NO_HANDLE;
-    ChipAllocate(BoardRing(), gDD.boardMemWaiting,
+    ChipAllocate(DriverChipRing(), gDD.boardMemWaiting,
                  [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; }, &GiveToAllocator);
     *handle = h;
     return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
@@ -26,12 +23,12 @@ uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle
 // buffer, hidden flip buffers). All this driver's work is display-list packets, handed over
 // whole before anything is given back, so what was handed over by now covers every use.
 void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    ChipGiveBackWhenPast(BoardRing(), gDD.boardMemWaiting, handle, &GiveToAllocator);
+    ChipGiveBackWhenPast(DriverChipRing(), gDD.boardMemWaiting, handle, &GiveToAllocator);
 }
 
 // Nothing waits before DriverInit has told the driver its ring, which an attach may precede.
 void BoardMemGiveBackPast() {
-    if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(BoardRing(), gDD.boardMemWaiting, &GiveToAllocator);
+    if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(DriverChipRing(), gDD.boardMemWaiting, &GiveToAllocator);
 }
 
 bool HoldsBoardMemory(const SurfaceRecord* r) {

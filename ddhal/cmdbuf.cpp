@@ -113,6 +113,10 @@ bool EngineBusy() {
     return (count & BUSY_COUNT_BUSY) || (ReadReg(REG_STATUS) & STATUS_BUSY_BITS);
 }
 
+void AwaitDrawsHandedOver() {
+    AwaitChipPast(DriverChipRing(), ChipHanded(gDD.shared->ringProgress));
+}
+
 void WaitEngineIdle() {
     if (NoEngine()) return;
     AwaitClear(gDD.registers, REG_BUSY_COUNT, BUSY_COUNT_BUSY);

@@ -19,6 +19,9 @@ inline constexpr uint32_t kRingSlack = 32;
 inline constexpr uint32_t kPacketBytes = 16;
 
 inline DlpControl& Ring() { return gDD.shared->ring; }
+// The chip as this driver's waits see it: every list this driver hands over is numbered in
+// the ring's record.
+inline ChipRing DriverChipRing() { return ChipRing{gDD.registers, &gDD.shared->ringProgress}; }
 
 // Makes sure `bytes` more bytes (and the slack) fit the current buffer, switching to the
 // next buffer when they do not; returns the linear write address. Never asks for more than
@@ -79,6 +82,11 @@ bool NoEngine();
 // 1 while the engine has work (never without an engine).
 bool EngineBusy();
 void WaitEngineIdle();
+// Before board memory the chip may still read is written again (a texture's copy, its mip
+// levels): waits until the chip is past all this driver handed over (every operation hands
+// over what it wrote; other writers' later work is not waited for); throws ChipTimeout when
+// it never gets there.
+void AwaitDrawsHandedOver();
 
 // One packet at the write position. Values past the header's count are written 0.
 inline void CmdPut(uint32_t header, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {

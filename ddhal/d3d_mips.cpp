@@ -139,6 +139,9 @@ void GenerateMipmaps(HalTexture& t) {
     if (engine) {
         EngineMipmaps(*engine, t);
     } else if (format == TEXFMT_ARGB4444) {
+        // The levels may be read by draws the chip still holds (the chip's own levels queue
+        // behind them).
+        AwaitDrawsHandedOver();
         ProcessorMipmaps(t);
     } else {
         t.autoMipCount = 0;

@@ -40,8 +40,12 @@ int ConsiderVictim(void* record, uint32_t, uintptr_t user) {
 
 int PrepareTexture(HalContext& c, HalTexture& t) {
     if (t.kind != TEXKIND_NONLOCAL) return 0;
-    if (t.state & TEXSTATE_NEEDS_COPY) MakeTextureResident(c, t);
+    // A copy made now is read by nothing yet; one the texture had may be read by draws the
+    // chip still holds, which must show the texels they were given.
+    const bool fresh = (t.state & TEXSTATE_NEEDS_COPY) != 0;
+    if (fresh) MakeTextureResident(c, t);
     if ((t.state & TEXSTATE_UPLOAD) && t.copyAddress) {
+        if (!fresh) AwaitDrawsHandedOver();
         BusMasterUpload(t);
         t.state &= ~TEXSTATE_UPLOAD;
         if (t.autoMipCount) t.state |= TEXSTATE_GENERATE_MIPS;

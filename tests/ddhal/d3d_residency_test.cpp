@@ -1,5 +1,8 @@
 // Texture residency: non-local textures copied into board memory by the bus master when
 // they are bound, and the choice of the copy to give up when board memory runs out.
+#include <algorithm>
+#include <cstring>
+
 #include "boardmem.h"
 #include "d3d_fixture.h"
 #include "plat/cardheap.h"
@@ -258,6 +261,40 @@ TEST(Residency, ALockMarksTheTextureForUploadAgain) {
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)}).Ok());
     EXPECT_EQ(rig.Tex(r.handle).state, 0u);
     EXPECT_EQ(rig.Writes(sim::WriteSource::Direct).size(), 3u);
+}
+
+// Texels written again while the stopped chip holds a draw that reads the copy: the copy
+// keeps the texels that draw was given until the chip has run it (the binding that would
+// upload the new ones waits, and gives up on a chip that never runs), then takes the new.
+TEST(Residency, TexelsWrittenAgainReachTheCopyOnlyOnceTheChipRanTheDrawsThatReadIt) {
+    D3dRig rig(SmallRing(NonLocal()));
+    const ULONG_PTR h = rig.Context(rig.Target());
+    const Resident r = BindNew(rig, h, 16);
+    const auto write = [&](uint8_t byte) {
+        void* address = nullptr;
+        ASSERT_TRUE(rig.rt->Lock(r.surface, nullptr, &address).Ok());
+        std::memset(address, byte, 16 * 32);
+        rig.rt->Unlock(r.surface);
+    };
+    const auto copyHolds = [&](uint8_t byte) {
+        const auto* copy = reinterpret_cast<const uint8_t*>(rig.Tex(r.handle).copyAddress);
+        return std::all_of(copy, copy + 16 * 32, [byte](uint8_t b) { return b == byte; });
+    };
+    write(0x5A);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)}).Ok());
+    ASSERT_TRUE(copyHolds(0x5A));
+    ringtest::Stop(rig.board());
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, kTriangle.data(), 3).Ok());
+    ASSERT_NE(rig.board().Ring().queued, 0u);
+
+    write(0xC3);
+    rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)});
+    EXPECT_TRUE(copyHolds(0x5A)) << "written while the chip held a draw that reads it";
+    rig.Resume();
+    rig.board().RunPending();
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, r.handle)}).Ok());
+    EXPECT_TRUE(copyHolds(0xC3));
+    EXPECT_TRUE(rig.board().Faults().empty());
 }
 
 } // namespace

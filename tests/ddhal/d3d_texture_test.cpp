@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -522,6 +523,44 @@ TEST(Mipmaps, TheProcessorAveragesEachBlockOf4444Texels) {
     EXPECT_EQ(level1[0], 0x8931) << "blue: 3 / 4 rounds up to 1";
     EXPECT_EQ(level1[1], 0x6666);
     EXPECT_TRUE(rig.PacketsReceived().empty());
+}
+
+// Level 0 written again while the stopped chip holds a draw that reads the levels made from
+// the old texels: the processor makes the new levels only once the chip has run that draw
+// (the binding waits, and gives up on a chip that never runs).
+TEST(Mipmaps, TheProcessorRewritesLevelsOnlyOnceTheChipRanTheDrawsThatReadThem) {
+    D3dRig rig(SmallRing({.runtime = {.autoMipOption = 1}}));
+    const ULONG_PTR h = rig.Context(rig.Target());
+    sim::DdSurface* s = rig.Texture(8, 2, &kArgb4444).at(0);
+    const DWORD t = rig.TextureOf(h, s);
+    const auto write = [&](uint8_t byte) {
+        void* address = nullptr;
+        ASSERT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok());
+        for (uint32_t y = 0; y < 2; ++y) std::memset(static_cast<uint8_t*>(address) + y * s->Pitch(), byte, 16);
+        rig.rt->Unlock(s);
+    };
+    const auto level1 = [&] {
+        uint16_t texels[4];
+        std::memcpy(texels, reinterpret_cast<const void*>(rig.data().boardBase + rig.Tex(t).levelOffset[1]), 8);
+        return texels[0];
+    };
+    write(0x11);
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    ASSERT_EQ(level1(), 0x1111u);
+    write(0x66); // the levels are made again at the next binding
+    ringtest::Stop(rig.board());
+    const std::vector<D3DTLVERTEX> triangle = {Vertex(10, 10, 0.5f, 0, 0), Vertex(20, 10, 0.5f, 1, 0),
+                                               Vertex(10, 20, 0.5f, 0, 1)};
+    ASSERT_TRUE(rig.rt->DrawOnePrimitive(h, D3DPT_TRIANGLELIST, triangle.data(), 3).Ok());
+    ASSERT_NE(rig.board().Ring().queued, 0u);
+
+    rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)});
+    EXPECT_EQ(level1(), 0x1111u) << "written while the chip held a draw that reads it";
+    rig.Resume();
+    rig.board().RunPending();
+    ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
+    EXPECT_EQ(level1(), 0x6666u);
+    EXPECT_TRUE(rig.board().Faults().empty());
 }
 
 TEST(Mipmaps, OtherFormatsGiveUpTheirAutomaticLevels) {
