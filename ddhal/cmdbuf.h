@@ -83,9 +83,9 @@ bool NoEngine();
 bool EngineBusy();
 void WaitEngineIdle();
 // Before board memory the chip may still read is written again (a texture's copy, its mip
-// levels): waits until the chip is past all this driver handed over (every operation hands
-// over what it wrote; other writers' later work is not waited for); throws ChipTimeout when
-// it never gets there.
+// levels): waits until the chip is past the work handed over so far (every operation of this
+// driver hands over what it wrote; work handed over later is not waited for); throws
+// ChipTimeout when it never gets there.
 void AwaitDrawsHandedOver();
 
 // One packet at the write position. Values past the header's count are written 0.
