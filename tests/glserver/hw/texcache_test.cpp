@@ -506,6 +506,7 @@ TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
         Rig rig({.ringBufferSize = 0x200, .dlp = true});
         sim::Board& b = rig.board();
         sim::DisplayDriver& display = rig.machine.display();
+        const uint32_t free = display.OffscreenFreeBytes();
         const auto [offset, handle] = OffscreenAlloc(display, 64 * 64 * 2);
         ASSERT_GT(handle, 0);
         ringtest::Stop(b);
@@ -516,8 +517,11 @@ TEST(FreedBlock, ComesBackHoweverLongNobodyAskedForMemory) {
         b.RunPending();
         ringtest::MoveNumbersOn(DlpProgressOf(*rig.d.dlpControl), k);
 
-        EXPECT_GT(OffscreenAlloc(display, 512).second, 0);
+        const int32_t small = OffscreenAlloc(display, 512).second;
+        EXPECT_GT(small, 0);
         EXPECT_EQ(display.OffscreenWaitingBytes(), 0u) << "the block the chip is past stays aside";
+        OffscreenFree(display, small);
+        EXPECT_EQ(display.OffscreenFreeBytes(), free) << "board memory lost on the idle chip";
         EXPECT_TRUE(b.Faults().empty());
     }
 }
