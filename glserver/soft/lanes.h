@@ -89,6 +89,8 @@ struct Isa<4> {
 template <>
 struct Isa<8> {
 #if defined(__clang__)
+private:
+    // The 128-bit halves of a 256-bit vector, and the vector of two halves.
     template <typename V>
     [[gnu::always_inline]] static inline auto Low(const V& v) {
         if constexpr (sizeof v[0] == 4) return __builtin_shufflevector(v, v, 0, 1, 2, 3);
@@ -104,6 +106,8 @@ struct Isa<8> {
         if constexpr (sizeof low[0] == 4) return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
         else return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     }
+
+public:
     [[gnu::always_inline]] static inline int Bits(const I<8>& m) {
         return Isa<4>::Bits(Low(m)) | Isa<4>::Bits(High(m)) << 4;
     }
