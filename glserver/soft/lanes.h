@@ -1,16 +1,19 @@
 // Several pixels at once: the vectors the software rasterizer's row procedures work in, and
 // the lane sets it has members for. Each lane of a vector is one pixel, and each step does
 // to its lanes what the one-pixel rule does to one pixel, so every pixel comes out as the
-// general path makes it. The vectors are the compiler's (GCC vector extensions), N lanes
-// wide: one source gives the 4-lane members, compiled for SSE2 (which every processor both
-// builds run on has), and the 8-lane ones, compiled for AVX2 by the members that carry that
-// target. Everything used by a member is inlined into it, so it takes the member's
-// instruction set; what the compiler's vectors cannot say (a lane mask as bits) comes from
-// the target's builtins in Isa<N>, used only by members of the target.
+// general path makes it. The vectors are the compiler's (the vector extensions GCC and clang
+// share; a lane is read and written by value, never through its address), N lanes wide:
+// one source gives the 4-lane members, compiled for SSE2 (which every processor both builds
+// run on has), and the 8-lane ones, compiled for AVX2 by the members that carry that target.
+// Everything used by a member is inlined into it, so it takes the member's instruction set;
+// what the compiler's vectors cannot say (a lane mask as bits) comes from Isa<N>, used only
+// by members of the target.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 // The lane sets: none (the general, one-pixel procedures draw), four (SSE2) or eight (AVX2).
 // Validation and the pixel rectangles take the members of the set in force: the widest the
@@ -23,7 +26,10 @@ void SetSoftLanes(SoftLanes lanes);
 // The 8-lane vectors pass through inline functions compiled for the default target; every
 // one is inlined into an AVX2 member, so none crosses a call in either convention. The
 // compiler reports such functions when it emits the unit's code, at its end, so the
-// warning stays off to the end of the unit (it names only an ABI change of GCC 4.6).
+// warning stays off to the end of the unit (it names only an ABI change of GCC 4.6, or
+// clang's notice of the AVX convention). Clang refuses outright a call that passes or
+// returns an 8-lane vector by value between an AVX2 member and a default-target function:
+// a member hands its inline work pointers and references only, and takes back none.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace lanes {
@@ -48,9 +54,6 @@ using U = typename Vec<N>::U;
 template <int N>
 using W = typename Vec<2 * N>::H;
 
-// The compiler declares a target's builtins once a function for that target is declared.
-[[gnu::target("avx2")]] void DeclaresTheAvx2Builtins();
-
 template <int N>
 struct Isa;
 // Bits: bit k set where lane k is. MultiplyAddPairs: each pair of signed 16-bit lanes of a
@@ -59,12 +62,12 @@ struct Isa;
 // (second) halves of a's and b's 16-bit lanes, one of a's and one of b's in turn.
 template <>
 struct Isa<4> {
-    [[gnu::always_inline]] static inline int Bits(const I<4>& m) { return __builtin_ia32_movmskps((F<4>)m); }
+    [[gnu::always_inline]] static inline int Bits(const I<4>& m) { return _mm_movemask_ps((__m128)m); }
     [[gnu::always_inline]] static inline I<4> MultiplyAddPairs(const W<4>& a, const W<4>& b) {
-        return __builtin_ia32_pmaddwd128((Vec<8>::S)a, (Vec<8>::S)b);
+        return (I<4>)_mm_madd_epi16((__m128i)a, (__m128i)b);
     }
     [[gnu::always_inline]] static inline W<4> PackSigned(const I<4>& a, const I<4>& b) {
-        return (W<4>)__builtin_ia32_packssdw128(a, b);
+        return (W<4>)_mm_packs_epi32((__m128i)a, (__m128i)b);
     }
     [[gnu::always_inline]] static inline W<4> InterleaveLow(const W<4>& a, const W<4>& b) {
         return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
@@ -73,8 +76,48 @@ struct Isa<4> {
         return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
     }
 };
+
+// The 8-lane operations are written in functions compiled for the default target and take
+// the AVX2 instructions only once inlined into a member. GCC checks a target's builtins
+// where it emits them, after inlining, so they are its instructions' own builtins; clang
+// checks them (and the intrinsics) against the function they are written in, so there
+// each is made of the 4-lane operation on the two halves, the same lanes in the same order.
+#if !defined(__clang__)
+// GCC declares a target's builtins once a function for that target is declared.
+[[gnu::target("avx2")]] void DeclaresTheAvx2Builtins();
+#endif
 template <>
 struct Isa<8> {
+#if defined(__clang__)
+private:
+    // The 128-bit halves of a 256-bit vector, and the vector of two halves.
+    template <typename V>
+    [[gnu::always_inline]] static inline auto Low(const V& v) {
+        if constexpr (sizeof v[0] == 4) return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+        else return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    template <typename V>
+    [[gnu::always_inline]] static inline auto High(const V& v) {
+        if constexpr (sizeof v[0] == 4) return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+        else return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    template <typename V>
+    [[gnu::always_inline]] static inline auto Join(const V& low, const V& high) {
+        if constexpr (sizeof low[0] == 4) return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        else return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+
+public:
+    [[gnu::always_inline]] static inline int Bits(const I<8>& m) {
+        return Isa<4>::Bits(Low(m)) | Isa<4>::Bits(High(m)) << 4;
+    }
+    [[gnu::always_inline]] static inline I<8> MultiplyAddPairs(const W<8>& a, const W<8>& b) {
+        return Join(Isa<4>::MultiplyAddPairs(Low(a), Low(b)), Isa<4>::MultiplyAddPairs(High(a), High(b)));
+    }
+    [[gnu::always_inline]] static inline W<8> PackSigned(const I<8>& a, const I<8>& b) {
+        return Join(Isa<4>::PackSigned(Low(a), High(a)), Isa<4>::PackSigned(Low(b), High(b)));
+    }
+#else
     [[gnu::always_inline]] static inline int Bits(const I<8>& m) { return __builtin_ia32_movmskps256((F<8>)m); }
     [[gnu::always_inline]] static inline I<8> MultiplyAddPairs(const W<8>& a, const W<8>& b) {
         return __builtin_ia32_pmaddwd256((Vec<16>::S)a, (Vec<16>::S)b);
@@ -84,6 +127,7 @@ struct Isa<8> {
         const Vec<4>::Q halves = (Vec<4>::Q)__builtin_ia32_packssdw256(a, b);
         return (W<8>)__builtin_shufflevector(halves, halves, 0, 2, 1, 3);
     }
+#endif
     [[gnu::always_inline]] static inline W<8> InterleaveLow(const W<8>& a, const W<8>& b) {
         return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     }

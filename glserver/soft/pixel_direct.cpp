@@ -166,7 +166,12 @@ struct RowTables {
 // every x takes the tables of position 0.
 // The loops of table lookups stay scalar: vectorised, each lookup becomes an emulated
 // gather, slower than the loads it replaces.
+// (Clang has no options by function; its build is only compiled.)
+#if defined(__clang__)
+#define SCALAR_LOOKUPS
+#else
 #define SCALAR_LOOKUPS [[gnu::optimize("no-tree-vectorize")]]
+#endif
 
 template <typename Px, int32_t N, bool Dithered, bool Fourth>
 SCALAR_LOOKUPS void DrawRow(const RowTables& t, const uint8_t* in, Px* out, int32_t n, int32_t x0) {
@@ -635,7 +640,7 @@ LANES_INLINE void DrawRowLanes(const LaneDraw& d, const uint8_t* in, uint16_t* o
             place[half][j] = (uint16_t)d.place[half][j & 1];
         }
     const uint32_t shift0 = d.shift[0], shift1 = d.shift[1];
-    auto group = [&](const uint8_t* from) [[gnu::always_inline]] {
+    auto group = [&](const uint8_t* from) __attribute__((always_inline)) {
         W<N> w;
         memcpy(&w, from, sizeof w);
         const W<N> low = ((w & 0xFF) * multiplier[0] + addend[0]) >> shift0;
@@ -668,7 +673,7 @@ LANES_INLINE void ReadRowLanes(const LaneRead& r, const uint16_t* in, uint8_t* o
     for (; i + 2 * N <= count; i += 2 * N) {
         W<N> pixels;
         memcpy(&pixels, in + i, sizeof pixels);
-        auto term = [&](int32_t k) [[gnu::always_inline]] {
+        auto term = [&](int32_t k) __attribute__((always_inline)) {
             return ((pixels >> shift[k]) & mask[k]) * multiplier[k] + addend[k];
         };
         const W<N> low = term(0) >> LaneRead::kShift | (term(1) & LaneRead::kHigh);

@@ -114,7 +114,11 @@ LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, const I<N>& row, const I<
     typename Vec<N>::Q pairs;
     const I<N> index = (row << l.shift[0]) + column;
     const uint32_t* words = l.words[0];
-    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + index[k], 8);
+    for (int k = 0; k < N; ++k) {
+        uint64_t pair;
+        memcpy(&pair, words + index[k], 8);
+        pairs[k] = pair;
+    }
     return {__builtin_convertvector(pairs, U<N>), __builtin_convertvector(pairs >> 32, U<N>)};
 }
 

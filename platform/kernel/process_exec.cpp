@@ -305,7 +305,7 @@ extern "C" __attribute__((visibility("default"))) void PlatRunProgramHandler(voi
         fprintf(stderr, "%s: not a handler's order\n", PLAT_ENV_HANDLER);
         ExitProcess(kern::kProgramNotInitialised);
     }
-    const auto proc = reinterpret_cast<PlatProgramProc>(kern::CodeAt(order.module, order.offset));
+    const auto proc = reinterpret_cast<PlatProgramProc>(const_cast<void*>(kern::CodeAt(order.module, order.offset)));
     if (!proc) ExitProcess(kern::kProgramNotInitialised);
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
