@@ -994,9 +994,9 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch or
-// swap still watches the chip, for the grace (one grace, the swap's copy included); once the
-// chip runs again, batches draw. A small ring keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
+// watches the chip, for the grace; the swap refuses the frame the give-ups cut short at
+// once; once the chip runs again, batches draw. A small ring keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
@@ -1029,8 +1029,7 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain)
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
     since = GetTickCount();
     EXPECT_FALSE(driver_.swapBuffers(hwnd_));
-    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
-    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
+    EXPECT_LE(ringtest::MsSince(since), 2) << "a swap refuses the frame the give-ups cut short at once";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();
@@ -1135,6 +1134,30 @@ TEST_F(NtStoppedBehindAFrame, ASwapTheChipCouldNotFinishAnswersFalseAndShowsNoTo
     b.RunPending();
     for (uint32_t v : WindowPixels()) ASSERT_EQ(v, 0x07E0u);
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// As in the Windows 95 build: a frame given up on a stopped chip, cut short by the ring
+// reset, is refused however the chip goes on (tests/support/ring_protocol.h); the display
+// driver lends and keeps the same blocks at the end as at the start.
+class NtResumingInAFrame : public NtHardwareSession {
+protected:
+    NtResumingInAFrame() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x400) {}
+};
+
+TEST_F(NtResumingInAFrame, TheSwapAnswersTrueOnlyWithTheWholeFrame) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    sim::Board& b = machine_.board();
+    const demo::SceneWindow p = Place();
+    b.RunPending();
+    driver_.reclaim();
+    const size_t live = driver_.liveBlocks();
+    ringtest::ExpectAFrameCutShortIsNeverShownTorn(
+        b, RECT{p.left, p.top, p.left + p.width, p.top + p.height},
+        [&](sim::IcdBatch& batch) { return (int32_t)Run(batch); }, [&] { return driver_.swapBuffers(hwnd_) != 0; });
+    b.RunPending();
+    driver_.reclaim();
+    EXPECT_EQ(driver_.liveBlocks(), live);
+    EXPECT_EQ(driver_.waitingBlocks(), 0u) << "board memory lost on the idle chip";
 }
 
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
