@@ -1160,6 +1160,73 @@ TEST_F(NtResumingInAFrame, TheSwapAnswersTrueOnlyWithTheWholeFrame) {
     EXPECT_EQ(driver_.waitingBlocks(), 0u) << "board memory lost on the idle chip";
 }
 
+// As in the Windows 95 build: a context released whose window object then goes forgets the
+// drawable with the contexts still bound, whatever the order of release, window end and
+// delete (the sanitizer build sees a read of the freed drawable); the window's blocks go
+// back to the display driver.
+TEST_F(NtHardwareSession, AWindowGoneAfterAReleaseLeavesNoContextOnItsDrawable) {
+    enum Op { kCurrent, kRelease, kDestroy, kDelete, kCurrentElsewhere };
+    struct Step {
+        Op op;
+        int context;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"one context", {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"made current twice, released once",
+         {{kCurrent, 0}, {kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"two contexts, both released",
+         {{kCurrent, 0}, {kRelease, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 0}, {kDelete, 1}}},
+        {"two contexts, one released, one bound",
+         {{kCurrent, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 1}, {kDelete, 0}}},
+        {"released, then current on another window",
+         {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kCurrentElsewhere, 0}, {kDelete, 0}}},
+    };
+    const int32_t format = Format(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_.board().RunPending();
+        driver_.reclaim();
+        const size_t live = driver_.liveBlocks();
+        const HWND hwnd = Window(0, 0, 64, 48), other = Window(70, 0, 32, 32);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, format));
+        ASSERT_TRUE(driver_.setPixelFormat(other, format));
+        IcdContext* gc[2] = {client_.createContext(hwnd, format), client_.createContext(hwnd, format)};
+        ASSERT_TRUE(gc[0] && gc[1]);
+        bool deleted[2] = {false, false};
+        for (const Step& s : c.steps) {
+            IcdContext* context = gc[s.context];
+            switch (s.op) {
+            case kCurrent: ASSERT_EQ(client_.makeCurrent(context, hwnd), 1u); break;
+            case kCurrentElsewhere: ASSERT_EQ(client_.makeCurrent(context, other), 1u); break;
+            case kRelease: ASSERT_EQ(client_.release(context, hwnd), 1u); break;
+            case kDelete:
+                client_.deleteContext(context, hwnd);
+                deleted[s.context] = true;
+                break;
+            case kDestroy:
+                driver_.destroyWindow(hwnd);
+                for (IcdContext* g : gc) {
+                    const NtContext* k = NtFindContext(g);
+                    ASSERT_NE(k, nullptr);
+                    EXPECT_EQ(k->record.dd.drawable, nullptr) << "a context names the freed drawable";
+                    EXPECT_EQ(k->record.drawable, nullptr);
+                }
+                break;
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+            if (!deleted[i]) client_.deleteContext(gc[i], other);
+        driver_.destroyWindow(other);
+        machine_.board().RunPending();
+        driver_.reclaim();
+        EXPECT_EQ(driver_.liveBlocks(), live) << "board memory lost on the idle chip";
+        EXPECT_EQ(driver_.waitingBlocks(), 0u);
+    }
+}
+
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {
     ASSERT_NO_FATAL_FAILURE(Ready());
     machine_.board().ClearLogs();
