@@ -62,6 +62,13 @@ NtWindow* BindWindow(IcdDrawable* d, WNDOBJ* wo, SURFOBJ* surface) {
 
 } // namespace
 
+void NtUnbindContexts(IcdDrawable* d) {
+    // A released context is off the drawable's list but still names it (a later delete takes
+    // off the nodes a repeated make-current left there): the list alone does not find it.
+    for (auto& [client, k] : gContexts)
+        if (DDOf(&k->record)->drawable == d) UnbindContext(&k->record);
+}
+
 NtContext* NtFindContext(const IcdContext* client) {
     auto it = gContexts.find(client);
     return it == gContexts.end() ? nullptr : it->second;

@@ -42,6 +42,7 @@ void __glDrvDrawableGone(WNDOBJ* wo) {
     auto* d = static_cast<IcdDrawable*>(wo->pvConsumer);
     if (d) {
         NtRemoveDrawable(d);
+        NtUnbindContexts(d);
         __glDrvFreeDrawable(d);
         WNDOBJ_vSetConsumer(wo, nullptr);
     }

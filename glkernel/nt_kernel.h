@@ -30,6 +30,8 @@ constexpr size_t kDriverObjectOffset = 0xDB28;
 
 // The live contexts: the kernel record of a client context, null for any other address.
 NtContext* NtFindContext(const IcdContext* client);
+// Before a drawable goes: every live context that names it, bound or released, forgets it.
+void NtUnbindContexts(IcdDrawable* drawable);
 
 // A range of client memory secured for as long as this lives. A refused lock faults like a
 // failed probe: unsecured, the client could change or unmap the memory while it is read.

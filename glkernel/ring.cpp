@@ -125,6 +125,7 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 // hands over half of this batch.
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
+    HwFrameCut(d);
     // What the chip was handed stays with it, a run's own kicks included.
     HwListsHandedOver(d);
     NtDeviceRecord* device = d->dlpControl;

@@ -44,7 +44,8 @@ struct HwBackendOps {
 
     // ---- the 2D engine: 1 when done, 0 when software must do it ----------------------------
     // The swap throws ChipTimeout when a wait on the chip ran out (the ring reset, the lock
-    // given back): the swap is refused, not left to the processor.
+    // given back), or when the frame it would show was cut short by a reset (hw_ring.h): the
+    // swap is refused, not left to the processor.
     uint32_t (*swapBuffers)(IcdWindow* window, IcdDrawable* drawable);
     uint32_t (*clearFrontBuffer)(DDContext* dd, IcdDrawable* drawable, int32_t width, int32_t height,
                                  const float* color);

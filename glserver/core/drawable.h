@@ -77,6 +77,7 @@ struct IcdDrawable {
     RingControl* dlpControl;
     uint32_t dlpPending;
     ChipFence chipWork;         // the last work handed over for the drawable (drv/vx4_ring.h)
+    uint32_t frameCut;          // a give-up cut the frame short (HwFrameState, hw/hw_ring.h)
     DrawableFlavour flavour;    // what only one build keeps
 };
 

@@ -83,6 +83,8 @@ void WindowRefreshClip(IcdWindow* window);
 bool __glDrvIsLiveContext(const IcdContext* gc);
 // Deletes the server part of every live context (process detach).
 void __glDrvDeleteAllContexts();
+// Before a drawable goes: every live context that names it, bound or released, forgets it.
+void __glDrvUnbindLiveContexts(IcdDrawable* drawable);
 // Resizes a drawable whose window changed size and tells every bound context.
 void __glDrvDrawableChanged(IcdDrawable* drawable);
 // The number of pixel formats at the screen's depth (0 without the board's answer);

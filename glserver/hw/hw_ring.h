@@ -72,6 +72,26 @@ public:
 private:
     IcdDrawable* d_;
 };
+// ---- a frame cut short ---------------------------------------------------------------------------
+// A ring reset (a wait on the chip ran out) cuts the frame being drawn short: what it dropped
+// and what the batch it ended had still to draw never reach the back buffer, however the chip
+// goes on. The drawable remembers that until the next frame starts, and the swap refuses the
+// frame; the frame ends at the swap, and the next starts with the first batch after it.
+enum HwFrameState : uint32_t {
+    kHwFrameWhole = 0,   // nothing of the frame was lost
+    kHwFrameCut = 1,     // a reset cut the frame being drawn
+    kHwFrameRefused = 2, // a swap refused the cut frame; the next batch starts a whole one
+};
+// Every ring reset of the drawable, whichever build's.
+inline void HwFrameCut(IcdDrawable* d) { d->frameCut = kHwFrameCut; }
+// A batch's set-up: the first batch after the swap that refused a cut frame starts the next.
+inline void HwFrameDrawn(IcdDrawable* d) {
+    if (d->frameCut == kHwFrameRefused) d->frameCut = kHwFrameWhole;
+}
+// The swap that ends the frame, whatever it answers; `whole`: the frame was whole when it
+// began (a reset of the swap's own drops only its copy, never the frame's work).
+inline void HwFrameSwapped(IcdDrawable* d, bool whole) { d->frameCut = whole ? kHwFrameWhole : kHwFrameRefused; }
+
 // Before the processor touches the drawable's memory: hands over what is pending and waits
 // until the chip is past the drawable's work (throws ChipTimeout when it never is).
 void HwAwaitDrawable(IcdDrawable* d);

@@ -370,6 +370,7 @@ void HwSetupBeforeBuffer(DDContext* dd) {
     dd->hw.regBlock = dd->hw.vertexRegBlock = HwRegBlock(d);
 
     EnterHardwareCriticalSection(d);
+    HwFrameDrawn(d);
     try {
         // The window manager changes the layout under the same lock: from here to the
         // restore the window stays where the clip list read now says, and the pickers, the

@@ -278,10 +278,12 @@ void DisplayListSwap(IcdDrawable* d, IcdWindow* window, const SwapPlan& p) {
     if (d->dlpPending) HwDLPKick(d);
 }
 
-// The swap's work under the hardware lock. On a chip given up the frame may have lost what
-// a ring reset dropped: the copy waits (for the grace) until the chip is past the frame,
-// and the swap is refused while it stays stopped.
-uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d) {
+// The swap's work under the hardware lock. A frame a ring reset cut short (`whole` false)
+// is refused at once, however the chip goes on: it would show torn, with what the reset
+// dropped missing. On a chip given up the copy of a whole frame waits (for the grace) until
+// the chip is past the frame, and the swap is refused while it stays stopped.
+uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d, bool whole) {
+    if (!whole) throw ChipTimeout{REG_DLP_END};
     const SwapPlan plan = PlanSwap(window, d);
     if (ChipGivenUp()) HwAwaitDrawable(d);
     if (d->HWDlp) {
@@ -303,15 +305,18 @@ uint32_t SwapUnderLock(IcdWindow* window, IcdDrawable* d) {
 uint32_t HwSwapBuffers(IcdWindow* window, IcdDrawable* d) {
     if (!d->HWAccel) return 0;
     EnterHardwareCriticalSection(d);
+    const bool whole = d->frameCut == kHwFrameWhole;
     // A wait on the chip that runs out drops what the chip was never given and gives the
     // lock back; the swap is refused (the processor's copy would only wait for the same
-    // chip again, and show a frame it never finished).
+    // chip again, and show a frame it never finished), as is a frame cut short.
     try {
-        const uint32_t result = SwapUnderLock(window, d);
+        const uint32_t result = SwapUnderLock(window, d, whole);
+        HwFrameSwapped(d, whole);
         LeaveHardwareCriticalSection(d);
         return result;
     } catch (const ChipTimeout&) {
         HwRingReset(d);
+        HwFrameSwapped(d, whole);
         LeaveHardwareCriticalSection(d);
         throw;
     }

@@ -56,6 +56,13 @@ void __glDrvDeleteContext(IcdContext* gc) {
     DropServerPart(gc);
 }
 
+void __glDrvUnbindLiveContexts(IcdDrawable* d) {
+    // A released context is off the drawable's list but still names it (a later delete takes
+    // off the nodes a repeated make-current left there): the list alone does not find it.
+    for (IcdContextNode* node = gLiveContexts; node; node = node->next)
+        if (DDOf(node->context)->drawable == d) UnbindContext(node->context);
+}
+
 void __glDrvReleaseContext(IcdContext* gc) {
     if (__glDrvIsLiveContext(gc) && gc->drawable) {
         DeleteRef(gc, &gc->drawable->contexts);

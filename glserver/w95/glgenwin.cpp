@@ -245,7 +245,10 @@ LRESULT CALLBACK wglDCIWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         // Contexts, drawables and the window list are what escape calls work on.
         EnterCriticalSection(&gEscapeLock);
         EnterCriticalSection(&window->lock);
-        if (window->drawable) __glDrvFreeDrawable(window->drawable);
+        if (window->drawable) {
+            __glDrvUnbindLiveContexts(window->drawable);
+            __glDrvFreeDrawable(window->drawable);
+        }
         window->drawable = nullptr;
         LeaveCriticalSection(&window->lock);
         pwndFree(window);

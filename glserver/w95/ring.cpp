@@ -63,6 +63,7 @@ void HwWaitEngineIdle(IcdDrawable* d) {
 
 void HwRingReset(IcdDrawable* d) {
     d->dlpPending = 0;
+    HwFrameCut(d);
     // What the chip was handed stays with it.
     HwListsHandedOver(d);
     if (d->dlpControl) DlpDropUnhanded(*d->dlpControl);

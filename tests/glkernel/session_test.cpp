@@ -994,9 +994,9 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 }
 
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
-// ends with 0 and leaves nothing in the ring the chip was never given. The next batch or
-// swap still watches the chip, for the grace (one grace, the swap's copy included); once the
-// chip runs again, batches draw. A small ring keeps the bound short.
+// ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
+// watches the chip, for the grace; the swap refuses the frame the give-ups cut short at
+// once; once the chip runs again, batches draw. A small ring keeps the bound short.
 class NtStoppedChip : public NtHardwareSession {
 protected:
     NtStoppedChip() : NtHardwareSession(0, 0x100) {}
@@ -1029,8 +1029,7 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain)
     EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "a wedged chip costs the next batch the grace";
     since = GetTickCount();
     EXPECT_FALSE(driver_.swapBuffers(hwnd_));
-    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
-    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
+    EXPECT_LE(ringtest::MsSince(since), 2) << "a swap refuses the frame the give-ups cut short at once";
 
     b.SetMode(sim::EngineMode::Immediate);
     b.ClearLogs();
@@ -1135,6 +1134,97 @@ TEST_F(NtStoppedBehindAFrame, ASwapTheChipCouldNotFinishAnswersFalseAndShowsNoTo
     b.RunPending();
     for (uint32_t v : WindowPixels()) ASSERT_EQ(v, 0x07E0u);
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// As in the Windows 95 build: a frame given up on a stopped chip, cut short by the ring
+// reset, is refused however the chip goes on (tests/support/ring_protocol.h); the display
+// driver lends and keeps the same blocks at the end as at the start.
+class NtResumingInAFrame : public NtHardwareSession {
+protected:
+    NtResumingInAFrame() : NtHardwareSession(HWOPT_DLP_SYNC_FLUSH, 0x400) {}
+};
+
+TEST_F(NtResumingInAFrame, TheSwapAnswersTrueOnlyWithTheWholeFrame) {
+    ASSERT_NO_FATAL_FAILURE(ReadyWithState());
+    sim::Board& b = machine_.board();
+    const demo::SceneWindow p = Place();
+    b.RunPending();
+    driver_.reclaim();
+    const size_t live = driver_.liveBlocks();
+    ringtest::ExpectAFrameCutShortIsNeverShownTorn(
+        b, RECT{p.left, p.top, p.left + p.width, p.top + p.height},
+        [&](sim::IcdBatch& batch) { return (int32_t)Run(batch); }, [&] { return driver_.swapBuffers(hwnd_) != 0; });
+    b.RunPending();
+    driver_.reclaim();
+    EXPECT_EQ(driver_.liveBlocks(), live);
+    EXPECT_EQ(driver_.waitingBlocks(), 0u) << "board memory lost on the idle chip";
+}
+
+// As in the Windows 95 build: a context released whose window object then goes forgets the
+// drawable with the contexts still bound, whatever the order of release, window end and
+// delete (the sanitizer build sees a read of the freed drawable); the window's blocks go
+// back to the display driver.
+TEST_F(NtHardwareSession, AWindowGoneAfterAReleaseLeavesNoContextOnItsDrawable) {
+    enum Op { kCurrent, kRelease, kDestroy, kDelete, kCurrentElsewhere };
+    struct Step {
+        Op op;
+        int context;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"one context", {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"made current twice, released once",
+         {{kCurrent, 0}, {kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"two contexts, both released",
+         {{kCurrent, 0}, {kRelease, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 0}, {kDelete, 1}}},
+        {"two contexts, one released, one bound",
+         {{kCurrent, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 1}, {kDelete, 0}}},
+        {"released, then current on another window",
+         {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kCurrentElsewhere, 0}, {kDelete, 0}}},
+    };
+    const int32_t format = Format(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine_.board().RunPending();
+        driver_.reclaim();
+        const size_t live = driver_.liveBlocks();
+        const HWND hwnd = Window(0, 0, 64, 48), other = Window(70, 0, 32, 32);
+        ASSERT_TRUE(driver_.setPixelFormat(hwnd, format));
+        ASSERT_TRUE(driver_.setPixelFormat(other, format));
+        IcdContext* gc[2] = {client_.createContext(hwnd, format), client_.createContext(hwnd, format)};
+        ASSERT_TRUE(gc[0] && gc[1]);
+        bool deleted[2] = {false, false};
+        for (const Step& s : c.steps) {
+            IcdContext* context = gc[s.context];
+            switch (s.op) {
+            case kCurrent: ASSERT_EQ(client_.makeCurrent(context, hwnd), 1u); break;
+            case kCurrentElsewhere: ASSERT_EQ(client_.makeCurrent(context, other), 1u); break;
+            case kRelease: ASSERT_EQ(client_.release(context, hwnd), 1u); break;
+            case kDelete:
+                client_.deleteContext(context, hwnd);
+                deleted[s.context] = true;
+                break;
+            case kDestroy:
+                driver_.destroyWindow(hwnd);
+                for (IcdContext* g : gc) {
+                    const NtContext* k = NtFindContext(g);
+                    ASSERT_NE(k, nullptr);
+                    EXPECT_EQ(k->record.dd.drawable, nullptr) << "a context names the freed drawable";
+                    EXPECT_EQ(k->record.drawable, nullptr);
+                }
+                break;
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+            if (!deleted[i]) client_.deleteContext(gc[i], other);
+        driver_.destroyWindow(other);
+        machine_.board().RunPending();
+        driver_.reclaim();
+        EXPECT_EQ(driver_.liveBlocks(), live) << "board memory lost on the idle chip";
+        EXPECT_EQ(driver_.waitingBlocks(), 0u);
+    }
 }
 
 TEST_F(NtHardwareSession, TheTorusIsDrawnThroughTheNtRing) {

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "drv/vx4_ring.h"
+#include "icd/gl_enums.h"
 #include "icd/icd_vertex.h"
 #include "icdclient.h"
 #include "vx4/board.h"
@@ -337,6 +339,91 @@ void ExpectARhythmicChipLosesNothing(sim::Board& b, uint32_t seed, uint32_t call
     for (const uint32_t n : succeeded) EXPECT_TRUE(drawn(n)) << "call " << n << " answered success";
     EXPECT_LT(succeeded.size(), calls) << "the chip never stopped for long";
     EXPECT_GT(succeeded.size(), calls / 2) << "the chip hardly ran";
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// What every OpenGL writer must do with a frame a give-up cut short. A frame over the
+// window at `client` on the screen (cleared to green, one strip of wide triangles, Finish,
+// which must drain the ring) goes out through `send` on a stopped chip and is given up (0);
+// whether the chip then runs its backlog before the swap, resumes 10 ms into the swap's
+// grace or never, the swap (`swap`, the server's answer) answers success only when the
+// window then shows the whole frame, as the same frame drawn and swapped on a running chip
+// shows it, and copies nothing of it when it answers failure; the next frame, on a running
+// chip, swaps whole. With buffers of 1 KB the frames of 45 to 120 triangles end in each of
+// the ring's buffers.
+template <class Send, class Swap>
+void ExpectAFrameCutShortIsNeverShownTorn(sim::Board& b, const RECT& client, Send send, Swap swap) {
+    const uint32_t width = (uint32_t)(client.right - client.left), height = (uint32_t)(client.bottom - client.top);
+    auto frame = [&](uint32_t triangles) {
+        sim::IcdBatch batch;
+        batch.addWord(MSG_InitDDContext, 0);
+        batch.add<MsgFourFloats>(MSG_ClearColor) = {MSG_ClearColor, {0.0f, 1.0f, 0.0f, 1.0f}};
+        batch.addWord(MSG_Clear, GL_COLOR_BUFFER_BIT);
+        AddWideStrip(batch, triangles, (float)width, (float)height);
+        batch.addWord(MSG_Finish, 0);
+        batch.end();
+        return batch;
+    };
+    auto window = [&] {
+        std::vector<uint32_t> pixels;
+        for (LONG y = client.top; y < client.bottom; ++y)
+            for (LONG x = client.left; x < client.right; ++x) pixels.push_back(b.ScreenPixel(x, y));
+        return pixels;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& z) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != z[i];
+        return n;
+    };
+    enum Resume { kBeforeTheSwap, kMidGrace, kNever };
+    const char* const resumes[] = {"before the swap", "10 ms into the swap's grace", "never"};
+    constexpr DWORD kMidGraceMs = 10;
+    ASSERT_GT(ChipGraceBound(), kMidGraceMs);
+    for (uint32_t triangles : {45u, 60u, 75u, 90u, 120u})
+        for (Resume resume : {kBeforeTheSwap, kMidGrace, kNever}) {
+            SCOPED_TRACE(std::to_string(triangles) + " triangles, the chip resuming " + resumes[resume]);
+            b.SetMode(sim::EngineMode::Immediate);
+            sim::IcdBatch first = frame(triangles);
+            ASSERT_EQ(send(first), 1);
+            ASSERT_TRUE(swap());
+            b.RunPending();
+            const std::vector<uint32_t> whole = window();
+            b.FillRect(b.ScreenOffset(), b.ScreenPitch(), (uint32_t)client.left, (uint32_t)client.top, width, height,
+                       0x1234);
+            const std::vector<uint32_t> before = window();
+
+            Stop(b);
+            sim::IcdBatch cut = frame(triangles);
+            ASSERT_EQ(send(cut), 0) << "the Finish of a frame on a stopped chip";
+            ASSERT_TRUE(ChipGivenUp());
+            if (resume == kBeforeTheSwap) {
+                b.SetMode(sim::EngineMode::Immediate);
+                b.RunPending();
+            } else if (resume == kMidGrace) { // at full pace once the swap's wait has polled for 10 ms
+                RunFarBehind(b);
+                b.SetPollsPerStep(1);
+                b.SetRhythm([left = kMidGraceMs * sim::Board::kReadsPerMillisecond]() mutable {
+                    if (!left) return true;
+                    --left;
+                    return false;
+                });
+            }
+            const bool shown = swap();
+            b.SetRhythm(nullptr);
+            b.SetMode(sim::EngineMode::Immediate);
+            b.RunPending();
+            if (shown)
+                EXPECT_EQ(differing(window(), whole), 0u) << "pixels of a torn frame, answered success";
+            else
+                EXPECT_EQ(differing(window(), before), 0u) << "pixels of a refused frame copied";
+
+            sim::IcdBatch next = frame(triangles);
+            ASSERT_EQ(send(next), 1);
+            EXPECT_TRUE(swap()) << "the next frame refused";
+            b.RunPending();
+            EXPECT_EQ(differing(window(), whole), 0u) << "the next frame torn";
+        }
     EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
     EXPECT_TRUE(b.Faults().empty());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -234,6 +235,67 @@ TEST_F(ContextTest, DeleteRemovesEveryNodeAndTheCurrentContext) {
     ASSERT_TRUE(SetWindowPos(hwnd, 0, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER));
     EXPECT_EQ(Attention(hwnd), 1); // tells every context on the list
     EXPECT_EQ(DDOf(kept)->windowWidth, 50);
+}
+
+// A context released (off its drawable's list, though it still names the drawable for a
+// later delete) whose window is then destroyed forgets the drawable with the contexts still
+// bound: whatever the order of release, destroy and delete that follows, no call reaches the
+// freed drawable (the sanitizer build sees a read of it), and the window's board memory
+// comes back.
+TEST_F(ContextTest, AWindowDestroyedAfterAReleaseLeavesNoContextOnItsDrawable) {
+    enum Op { kCurrent, kRelease, kDestroy, kDelete, kCurrentElsewhere };
+    struct Step {
+        Op op;
+        int context;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"one context", {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"made current twice, released once",
+         {{kCurrent, 0}, {kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
+        {"two contexts, both released",
+         {{kCurrent, 0}, {kRelease, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 0}, {kDelete, 1}}},
+        {"two contexts, one released, one bound",
+         {{kCurrent, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 1}, {kDelete, 0}}},
+        {"released, then current on another window",
+         {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kCurrentElsewhere, 0}, {kDelete, 0}}},
+    };
+    sim::DisplayDriver& display = machine_.display();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t free = display.OffscreenFreeBytes();
+        HWND hwnd = NewWindow(0, 0, 64, 48), other = NewWindow(70, 0, 32, 32);
+        ASSERT_EQ(SetFormat(hwnd, 2), 1);
+        ASSERT_EQ(SetFormat(other, 2), 1);
+        IcdContext* gc[2] = {Create(2), Create(2)};
+        for (const Step& s : c.steps) {
+            IcdContext* context = gc[s.context];
+            switch (s.op) {
+            case kCurrent: ASSERT_EQ(client_.makeCurrent(0x77, context, hwnd), 1); break;
+            case kCurrentElsewhere: ASSERT_EQ(client_.makeCurrent(0x77, context, other), 1); break;
+            case kRelease: ASSERT_EQ(client_.releaseContext(context), 1); break;
+            case kDelete: ASSERT_EQ(Delete(context), 1); break;
+            case kDestroy:
+                ASSERT_TRUE(DestroyWindow(hwnd));
+                for (IcdContext* g : gc) {
+                    EXPECT_EQ(DDOf(g)->drawable, nullptr) << "a context names the freed drawable";
+                    EXPECT_EQ(g->drawable, nullptr);
+                }
+                break;
+            }
+        }
+        for (IcdContext* g : gc)
+            if (std::find(contexts_.begin(), contexts_.end(), g) != contexts_.end()) {
+                ASSERT_EQ(Delete(g), 1);
+            }
+        ASSERT_TRUE(DestroyWindow(other));
+        machine_.board().RunPending();
+        display.ReclaimOffscreen();
+        EXPECT_EQ(display.OffscreenFreeBytes(), free) << "board memory lost on the idle chip";
+    }
+    EXPECT_TRUE(display.Errors().empty());
 }
 
 TEST_F(ContextTest, MakeCurrentOnAnotherDrawableLeavesTheOldList) {

@@ -142,9 +142,9 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
-// was never given left in the ring. A later batch or swap still watches the chip, for the
-// grace (one grace, the swap's copy included), and once the chip runs again, batches draw.
-// A small ring keeps the bound short.
+// was never given left in the ring. A later batch still watches the chip, for the grace; the
+// swap refuses the frame the give-ups cut short at once, and once the chip runs again,
+// batches draw. A small ring keeps the bound short.
 class StoppedChip : public HardwareBatch {
 protected:
     StoppedChip() : HardwareBatch(0x100) {}
@@ -177,8 +177,7 @@ TEST_P(StoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain) {
     EXPECT_EQ(PlatWin16LockDepth(), 0);
     since = GetTickCount();
     EXPECT_EQ(client_.swapBuffers(window_), 0);
-    EXPECT_GE(ringtest::MsSince(since), ChipGraceBound());
-    EXPECT_LE(ringtest::MsSince(since), ChipGraceBound() + 2) << "and a swap the grace";
+    EXPECT_LE(ringtest::MsSince(since), 2) << "a swap refuses the frame the give-ups cut short at once";
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 
     b.SetMode(sim::EngineMode::Immediate);
@@ -324,6 +323,29 @@ TEST_P(StoppedInAFrame, TheSwapAnswers0WithinTheGraceForEveryFrameLength) {
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// A frame given up on a stopped chip, cut short by the ring reset, is refused however the
+// chip goes on: the swap answers 1 only with the whole frame, on either path
+// (tests/support/ring_protocol.h); the board's free memory ends as it began.
+class ResumingInAFrame : public HardwareBatch {
+protected:
+    ResumingInAFrame() : HardwareBatch(0x400, HWOPT_DLP_SYNC_FLUSH) {}
+    uint32_t FreeBoardMemory() {
+        machine_.board().RunPending();
+        machine_.display().ReclaimOffscreen();
+        return machine_.display().OffscreenFreeBytes();
+    }
+};
+
+TEST_P(ResumingInAFrame, TheSwapAnswers1OnlyWithTheWholeFrame) {
+    const uint32_t free = FreeBoardMemory();
+    ringtest::ExpectAFrameCutShortIsNeverShownTorn(
+        machine_.board(), RECT{37, 20, 37 + 48, 20 + 32},
+        [&](sim::IcdBatch& batch) { return client_.attention(window_, batch); },
+        [&] { return client_.swapBuffers(window_) == 1; });
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+    EXPECT_EQ(FreeBoardMemory(), free) << "board memory lost on the idle chip";
+}
+
 // A process whose library detaches while the chip still holds work into its window's back
 // buffer, stopped or slow, loses no board memory: the display driver keeps the blocks until
 // the chip is past that work, whichever process asks next. With room for one such window
@@ -391,6 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, SlowChipBackFromAGiveUp, ::testing::Values(0u), 
 INSTANTIATE_TEST_SUITE_P(Forms, RhythmicChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedBehindAFrame, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedInAFrame, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ResumingInAFrame, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, EndingProcess, ::testing::Values(0u, 1u), FormName);
 
 } // namespace
