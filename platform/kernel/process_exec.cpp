@@ -121,10 +121,28 @@ bool DecodeEnvironment(const std::string& text, EnvironmentChanges& changes) {
     return true;
 }
 
+// LD_LIBRARY_PATH for a started image: the folder this library was loaded from, ahead of
+// what the variable held. The files laid out on the machine's drives name no host folder
+// (their library paths are relative to themselves), so a program started from a drive finds
+// the platform's libraries only where its starter tells it.
+std::string LibraryPathSetting() {
+    const char* had = getenv("LD_LIBRARY_PATH");
+    std::string value = had ? had : "";
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&LibraryPathSetting), &info) || !info.dli_fname) return "LD_LIBRARY_PATH=" + value;
+    const std::string file = info.dli_fname;
+    const std::string folder = file.substr(0, file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/'));
+    // A starter that was started so has it first already: generations do not add it again.
+    const bool first = value.compare(0, folder.size(), folder) == 0 && (value.size() == folder.size() || value[folder.size()] == ':');
+    if (!folder.empty() && !first) value = value.empty() ? folder : folder + ":" + value;
+    return "LD_LIBRARY_PATH=" + value;
+}
+
 // This process's environment with the program start's variables set, and `more`.
 std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start, const InheritedState& inherited,
                                             int exitFd, std::vector<std::string> more = {}) {
     std::vector<std::string> set = std::move(more);
+    set.push_back(LibraryPathSetting());
     set.push_back(std::string(PLAT_ENV_COMMAND_LINE "=") + start.commandLine);
     set.push_back(std::string(PLAT_ENV_SHOW_COMMAND "=") + std::to_string(start.showCommand));
     set.push_back(std::string(PLAT_ENV_ENVIRONMENT "=") + EncodeEnvironment(inherited.environment));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plat/guarded.h"
+#include "plat/user.h"
 #include "taskbar_internal.h"
 #include "win32/user.h"
 
@@ -45,14 +46,12 @@ bool HasButton(HWND window) {
     return !GetWindow(window, GW_OWNER) && !(exStyle & WS_EX_TOOLWINDOW);
 }
 
-// The window's title and small icon: the class's small icon, else its icon, else the
-// system's application icon.
+// The window's title and the small icon its caption shows.
 void Describe(HWND window, shell::TaskButton* b) {
     GetWindowTextA(window, b->title, sizeof b->title);
-    HICON icon = (HICON)GetClassLongA(window, GCL_HICONSM);
-    if (!icon) icon = (HICON)GetClassLongA(window, GCL_HICON);
-    if (!icon) icon = LoadIconA(0, IDI_APPLICATION);
+    HICON icon = PlatUserCopySmallIcon(window);
     shell::TakeSmallPicture(icon, b->image, b->mask);
+    if (icon) DestroyIcon(icon);
 }
 
 // The window whose button is pushed in while `window` is active: the window itself or the

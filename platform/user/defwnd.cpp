@@ -35,13 +35,14 @@ int HitTest(HWND hwnd, POINT pt) {
     int y = inner.top;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         if (pt.y < y + kCaptionHeight) {
+            const RECT bar{inner.left, y, inner.right, y + kCaptionHeight};
             CaptionButton buttons[3];
-            const int count = CaptionButtons(w->style, w->exStyle, RECT{inner.left, y, inner.right, y + kCaptionHeight}, buttons);
+            const int count = CaptionButtons(w->style, w->exStyle, bar, buttons);
             // A button owns its columns of the caption; the close box also the frame's side of it.
             for (int i = 0; i < count; ++i)
                 if (pt.x >= buttons[i].rect.left && (pt.x < buttons[i].rect.right || buttons[i].hit == HTCLOSE))
                     return buttons[i].hit;
-            if ((w->style & WS_SYSMENU) && pt.x < inner.left + 16) return HTSYSMENU;
+            if (ShowsCaptionIcon(w->style, w->exStyle) && pt.x < CaptionIconRect(bar).right) return HTSYSMENU;
             return HTCAPTION;
         }
         y += kCaptionHeight;

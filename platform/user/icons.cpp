@@ -470,6 +470,20 @@ WINBASEAPI HANDLE WINAPI CopyImage(HANDLE image, UINT type, int cx, int cy, UINT
     return plat::CallFailed(0);
 }
 
+PLATUSERAPI HICON PlatUserCopySmallIcon(HWND window) try {
+    bool live = false;
+    HICON chosen = WithWindow(window, (HICON)0, [&](Window& w) {
+        live = true;
+        return !w.cls ? (HICON)0 : w.cls->iconSmall ? w.cls->iconSmall : w.cls->icon;
+    });
+    if (!live) return 0;
+    if (!chosen) chosen = LoadIconA(0, IDI_APPLICATION);
+    const int side = GetSystemMetrics(SM_CXSMICON);
+    return (HICON)CopyImage(chosen, IMAGE_ICON, side, side, LR_COPYFROMRESOURCE);
+} catch (...) {
+    return plat::CallFailed(0);
+}
+
 PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size) {
     if (!size) return FALSE;
     Lock lock;

@@ -88,16 +88,24 @@ void PaintCaptionButtons(HDC dc, const RECT& bar, const FrameState& f, int* text
     }
 }
 
-void PaintCaption(HDC dc, const RECT& bar, const FrameState& f) {
+// The caption's colour, its buttons, the small icon when it shows one (`icon`, where it could
+// be made) and the text after it.
+void PaintCaption(HDC dc, const RECT& bar, const FrameState& f, HICON icon) {
     look::Fill(dc, RECT{bar.left, bar.top, bar.right, bar.bottom - 1}, f.active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     look::Fill(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, COLOR_3DFACE);
     int textRight;
     PaintCaptionButtons(dc, bar, f, &textRight);
+    int textLeft = bar.left + 3;
+    if (ShowsCaptionIcon(f.style, f.exStyle)) {
+        const RECT at = CaptionIconRect(bar);
+        if (icon) DrawIconEx(dc, at.left, at.top, icon, at.right - at.left, at.bottom - at.top, 0, 0, DI_NORMAL);
+        textLeft = at.right + 2;
+    }
     look::ScopedFont font(8, FW_BOLD, "MS Sans Serif");
     HGDIOBJ old = SelectObject(dc, font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(f.active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    RECT text{bar.left + 3, bar.top, textRight - 2, bar.bottom - 1};
+    RECT text{textLeft, bar.top, textRight - 2, bar.bottom - 1};
     DrawTextA(dc, f.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, old);
 }
@@ -157,6 +165,13 @@ int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton ou
     return count;
 }
 
+bool ShowsCaptionIcon(DWORD style, DWORD exStyle) {
+    return (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !(exStyle & (WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW));
+}
+
+// 16 x 16, 2 pixels from the frame as the close box is, a row below the caption's top.
+RECT CaptionIconRect(const RECT& bar) { return RECT{bar.left + 2, bar.top + 1, bar.left + 2 + 16, bar.top + 1 + 16}; }
+
 void PaintNonClient(HWND hwnd) {
     Win16Hold win16; // a frame a change of the layout uncovered, or one that changed
     FrameState f;
@@ -165,7 +180,9 @@ void PaintNonClient(HWND hwnd) {
     if (!dc) return;
     RECT r = PaintBorder(dc, RECT{0, 0, f.width, f.height}, f);
     if ((f.style & WS_CAPTION) == WS_CAPTION) {
-        PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + kCaptionHeight}, f);
+        HICON icon = ShowsCaptionIcon(f.style, f.exStyle) ? PlatUserCopySmallIcon(hwnd) : 0;
+        PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + kCaptionHeight}, f, icon);
+        if (icon) DestroyIcon(icon);
         r.top += kCaptionHeight;
     }
     if (f.menu) {

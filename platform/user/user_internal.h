@@ -562,6 +562,11 @@ struct CaptionButton {
     bool enabled;
 };
 int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton out[3]);
+// Whether a caption shows the window's small icon (PlatUserCopySmallIcon) at its left, which
+// opens the system menu: a window with a system menu that is neither dialog-framed
+// (WS_EX_DLGMODALFRAME) nor a tool window. Where it lies in a caption `bar`.
+bool ShowsCaptionIcon(DWORD style, DWORD exStyle);
+RECT CaptionIconRect(const RECT& bar);
 
 // ---- context help ------------------------------------------------------------------------------------------------
 // SC_CONTEXTHELP: the pointer turns to the question mark until the next click, and the window

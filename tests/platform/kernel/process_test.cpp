@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -331,14 +332,16 @@ DWORD ProbeHandler(const PlatProgramStart* start, void*) {
     return RunProbe(arguments ? arguments : "");
 }
 
-// The two kinds of program that become a process of their own: a handler's process (an
-// image of this program) and a program file of the machine.
+// The kinds of program that become a process of their own: a handler's process (an image of
+// this program) and a program file of the machine, linked to the built one or copied onto
+// the drive, where it finds the platform's libraries only as its starter tells it.
 struct ProbeKind {
     const char* what;
     const char* program;
 };
 constexpr ProbeKind kProbeKinds[] = {{"handler", "C:\\WINDOWS\\HPROBE.EXE"},
-                                     {"program file", "C:\\WINDOWS\\FPROBE.EXE"}};
+                                     {"program file", "C:\\WINDOWS\\FPROBE.EXE"},
+                                     {"program file copied onto the drive", "C:\\WINDOWS\\CPROBE.EXE"}};
 
 // What a probe saw: its current directory and the variables of kProbeVariables.
 struct ProbeReport {
@@ -353,6 +356,7 @@ protected:
         Write(C("WINDOWS/HPROBE.EXE"), "");
         PlatSetProgramHandler("HPROBE.EXE", ProbeHandler, nullptr, PLAT_PROGRAM_OWN_PROCESS);
         ASSERT_EQ(symlink(KTESTPROGRAM_FILE, C("WINDOWS/FPROBE.EXE").c_str()), 0);
+        ASSERT_TRUE(std::filesystem::copy_file(KTESTPROGRAM_FILE, C("WINDOWS/CPROBE.EXE")));
         for (const char* name : kProbeVariables) saved_[name] = Variable(name);
     }
     void TearDown() override {

@@ -68,7 +68,7 @@ namespace {
 constexpr DWORD kPalette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 constexpr uint32_t kSystemIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 248, 249, 250, 251, 252, 253, 254, 255};
-constexpr int kBlack = 0, kGrey = 8, kSilver = 7, kTeal = 6, kWhite = 15, kRed = 9, kLime = 10, kYellow = 11,
+constexpr int kBlack = 0, kNavy = 4, kGrey = 8, kSilver = 7, kTeal = 6, kWhite = 15, kRed = 9, kLime = 10, kYellow = 11,
               kBlue = 12;
 
 // 640 x 480: the bar's 28 rows; the Start button, the window buttons and the notification
@@ -349,6 +349,49 @@ TEST_P(Taskbar, HasAButtonForEachWindowThatShowsOne) {
 }
 
 // Every process of the machine runs its own window manager; the bar shows them all.
+// A window's button shows the small icon its caption shows, whichever icons its class has:
+// each pixel the same on both, or the mask, which lets the navy caption and the button's face
+// show (the face of a pushed button is checkered with white).
+TEST_P(Taskbar, TheButtonShowsTheIconTheCaptionShows) {
+    const struct {
+        const char* what;
+        const char* icon;
+        const char* smallIcon;
+    } classes[] = {
+        {"a small icon beside the icon", "LARGE", "SMALL"},
+        {"an icon alone, shrunk", "LARGE", nullptr},
+        {"no icon: the system's application icon", nullptr, nullptr},
+    };
+    for (const auto& c : classes) {
+        WNDCLASSEXA wc{sizeof wc};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        wc.hIcon = c.icon ? LoadIconA(GetModuleHandleA(nullptr), c.icon) : 0;
+        wc.hIconSm = c.smallIcon ? LoadIconA(GetModuleHandleA(nullptr), c.smallIcon) : 0;
+        wc.lpszClassName = "TaskbarIcons";
+        ASSERT_NE(RegisterClassExA(&wc), 0) << c.what;
+        HWND w = CreateWindowExA(0, "TaskbarIcons", "Notes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 200, 120, 0, 0, 0, nullptr);
+        ASSERT_EQ(ButtonsMismatch({{"Notes", true, false}}), "") << c.what;
+        RECT r;
+        GetWindowRect(w, &r);
+        const POINT caption{r.left + 4 + 2, r.top + 4 + 1}, button{kButtonsLeft + 4 + 1, kRowTop + 3 + 1}; // a sizing frame of 4
+        int shown = 0;
+        std::string differs;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint32_t inCaption = machine_->board().ScreenPixel(caption.x + x, caption.y + y);
+                const uint32_t onButton = machine_->board().ScreenPixel(button.x + x, button.y + y);
+                const bool mask = inCaption == Raw(kNavy) && onButton == Raw((button.x + x + button.y + y) % 2 ? kSilver : kWhite);
+                if (inCaption != onButton && !mask && differs.empty()) differs = std::to_string(x) + ", " + std::to_string(y);
+                shown += !mask;
+            }
+        EXPECT_EQ(differs, "") << c.what << ": the first pixel that differs";
+        EXPECT_GT(shown, 100) << c.what << ": a picture";
+        DestroyWindow(w);
+        UnregisterClassA("TaskbarIcons", 0);
+    }
+}
+
 TEST_P(Taskbar, ShowsTheWindowsOfEveryProcessOfTheMachine) {
     // Made before the fork: the other process's window handles come after those this one took.
     HWND here = CreateWindowExA(0, "TaskbarTest", "Here", WS_OVERLAPPEDWINDOW, 20, 20, 200, 120, 0, 0, 0, nullptr);

@@ -512,6 +512,74 @@ TEST_P(ScreenTest, TheCaptionShowsTheButtonsItsStylesAskFor) {
     }
 }
 
+// The 16 x 16 pixels at the left of a captioned window's caption, 2 in from the dialog frame
+// of 3 pixels and a row below the caption's top, as rows of the standard palette's hexadecimal
+// digits ('4' is the active caption's navy, which also shows through an icon's mask).
+TEST_P(ScreenTest, AFramedWindowWithASystemMenuShowsItsSmallIconInItsCaption) {
+    std::vector<std::string> classIcon; // the class's icon 200 takes its own 16 x 16 picture
+    for (int y = 0; y < 16; ++y) {
+        std::string row;
+        for (int x = 0; x < 16; ++x) row += "0123456789ABCDEF"[res::SmallAppIconAt(x, y) < 0 ? 4 : res::SmallAppIconAt(x, y)];
+        classIcon.push_back(row);
+    }
+    const std::vector<std::string> application = { // the system's application icon
+        "4444444444444444", "4444444444444444", "0000000000000004", "0444444444444408",
+        "0444444444444408", "0000000000000008", "0FFFFFFFFFFFFF08", "0FFFFFFFFFFFFF08",
+        "0FFFFFFFFFFFFF08", "0FFFFFFFFFFFFF08", "0FFFFFFFFFFFFF08", "0FFFFFFFFFFFFF08",
+        "0FFFFFFFFFFFFF08", "0000000000000008", "4888888888888888", "4444444444444444"};
+    const std::vector<std::string> none(16, "4444444444444444");
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PaintProc;
+    wc.hInstance = instance_;
+    wc.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp));
+    wc.lpszClassName = "ScreenTestIcon";
+    UnregisterClassA(wc.lpszClassName, instance_); // a depth before this one left it with an icon now destroyed
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    struct Case {
+        const char* what;
+        const char* cls;
+        DWORD style, exStyle;
+        std::vector<std::string> rows;
+        LRESULT hit; // what the icon's place is to the mouse
+    };
+    const Case cases[] = {
+        {"the class's icon", "ScreenTestIcon", WS_SYSMENU, 0, classIcon, HTSYSMENU},
+        {"no icon of its own", kPaintClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, application, HTSYSMENU},
+        {"dialog-framed", "ScreenTestIcon", WS_SYSMENU, WS_EX_DLGMODALFRAME, none, HTCAPTION},
+        {"no system menu", "ScreenTestIcon", 0, 0, none, HTCAPTION},
+    };
+    for (const Case& c : cases) {
+        HWND w = CreateWindowExA(c.exStyle, c.cls, "", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | c.style, 60, 60, 300, 120,
+                                 0, 0, instance_, nullptr);
+        Pump();
+        const Shot s = Take();
+        const RECT r = WindowRect(w);
+        const POINT at{r.left + 3 + 2, r.top + 3 + 1};
+        std::vector<std::string> rows;
+        for (int y = 0; y < 16; ++y) {
+            std::string row;
+            for (int x = 0; x < 16; ++x) {
+                const COLORREF p = s.At(at.x + x, at.y + y);
+                const auto found = std::find_if(std::begin(kStandardColors), std::end(kStandardColors),
+                                                [&](COLORREF color) { return Shown(color) == p; });
+                row += found == std::end(kStandardColors) ? '?' : "0123456789ABCDEF"[found - std::begin(kStandardColors)];
+            }
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, c.rows) << c.what;
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(at.x + 8, at.y + 8)), c.hit) << c.what;
+        if (c.hit == HTSYSMENU) {
+            // The text begins 2 pixels after the icon.
+            SetWindowTextA(w, "Notes");
+            const Shot titled = Take();
+            const RECT gap{at.x + 16, at.y, at.x + 18, at.y + 16}, text{at.x + 18, at.y, at.x + 18 + 5 * 6, at.y + 16};
+            EXPECT_EQ(titled.Count(gap, Shown(kNavy)), 2 * 16) << c.what;
+            EXPECT_GT(titled.Count(text, Shown(kWhite)), 10) << c.what << ": the title";
+        }
+        DestroyWindow(w);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenTest, ::testing::Values(1u, 2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
@@ -608,7 +676,9 @@ TEST_P(DesktopPainterTest, ThePainterDrawsOverWhatAChangeUncoveredWithoutTheWin1
         g_painterLockDepths.clear();
         c.change(w);
         EXPECT_EQ(g_painterLockDepths, std::vector<int>{0}) << c.what;
-        if (c.uncovers) EXPECT_EQ(Take().At(150, 120), Shown(kTeal)) << c.what << ": the desktop where the window was";
+        if (c.uncovers) {
+            EXPECT_EQ(Take().At(150, 120), Shown(kTeal)) << c.what << ": the desktop where the window was";
+        }
         char first[160];
         EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 0u) << c.what << ": " << first;
         PlatUserSetDesktopPainter(nullptr);
