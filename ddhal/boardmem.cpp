@@ -31,6 +31,30 @@ void BoardMemGiveBackPast() {
     if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(DriverChipRing(), gDD.boardMemWaiting, &GiveToAllocator);
 }
 
+void BoardMemFreeAfterUnlock(uint32_t handle, uint32_t surface) {
+    BoardMemHeld& held = gDD.boardMemHeld;
+    held.entries[(uint16_t)handle] = BoardMemHeld::Entry{held.first, surface};
+    held.first = (uint16_t)handle;
+    ++held.count;
+}
+
+// Few blocks are ever held (a mode change while a lock was not ended): a walk is cheap.
+void BoardMemLocksEnded(uint32_t surface) {
+    BoardMemHeld& held = gDD.boardMemHeld;
+    uint16_t* link = &held.first;
+    for (uint32_t n = held.count; n > 0; --n) {
+        const uint16_t h = *link;
+        BoardMemHeld::Entry& e = held.entries[h];
+        if (e.surface != surface) {
+            link = &e.next;
+            continue;
+        }
+        *link = e.next;
+        --held.count;
+        BoardMemFree(nullptr, h);
+    }
+}
+
 bool HoldsBoardMemory(const SurfaceRecord* r) {
     return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
 }

@@ -24,8 +24,11 @@ struct SurfaceRecord {
     uint32_t contextHandle; // the Direct3D context of the texture made from the surface
     uint32_t textureHandle; // that texture (texture pool)
     DDRAWI_DDRAWSURFACE_LCL* local;
+    // Locks the driver handed to the application that no Unlock has ended yet: memory a
+    // mode change takes from the surface meanwhile stays the application's until then.
+    uint32_t locks;
 };
-LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 28, "SurfaceRecord is 28 bytes");
+LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 32, "SurfaceRecord is 32 bytes");
 
 inline constexpr uint32_t kNonLocalHeap = 1; // the runtime's heap number of non-local memory
 
@@ -121,6 +124,20 @@ struct BoardMemWaiting {
     }
 };
 
+// Board memory a mode change took from a surface while a lock the driver handed out on it
+// was not yet ended: the application may write through the lock's pointer until its Unlock,
+// so the block goes back (BoardMemFree) only then, or when the surface goes. Linked through a
+// table by the allocator's handle, as the waiting list is; a block is in one list at most.
+struct BoardMemHeld {
+    struct Entry {
+        uint16_t next;
+        uint32_t surface; // the surface record's handle
+    };
+    uint32_t count;
+    uint16_t first;
+    Entry entries[DMM_NO_HANDLE];
+};
+
 // ---- process-wide state ------------------------------------------------------------------------
 struct PoolDescriptor;
 
@@ -170,6 +187,8 @@ struct DdhalGlobals {
 
     // Board memory waiting for the chip before it goes back to the allocator.
     BoardMemWaiting boardMemWaiting;
+    // Board memory that waits for an Unlock first.
+    BoardMemHeld boardMemHeld;
 };
 
 extern DdhalGlobals gDD;
