@@ -184,10 +184,6 @@ BOOL ProcessAttach() {
         return FALSE;
     }
     gDD.attachCount = 1;
-    // Blocks the last process gave back while the chip still had work for them waited in the
-    // driver's data: what the chip is past now goes back to the allocator (no process runs a
-    // callback beside the first attach).
-    BoardMemGiveBackPast();
     return TRUE;
 }
 
@@ -195,10 +191,11 @@ BOOL ProcessDetach() {
     if (gDD.attachCount == 0 || --gDD.attachCount > 0) return TRUE;
     DestroyTexturePool();
     DestroyContextPool();
+    // Board memory still waiting for the chip waits in the display driver's list, which
+    // outlives the processes and the driver: the display driver gives it back once the chip
+    // is past it (it looks as it hears of a process's end and at every allocation and free
+    // of its own), and so does this driver's next allocation or free.
     DestroySurfacePool();
-    // The allocator outlives the processes: what the chip is past goes back to it now, the
-    // rest waits in the driver's data for whoever asks next.
-    BoardMemGiveBackPast();
     DestroySharedHeap();
     return TRUE;
 }

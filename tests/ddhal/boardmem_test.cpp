@@ -118,20 +118,52 @@ TEST(BoardMemory, BlocksFreedOnAStoppedChipAllComeBackOnceItRuns) {
 
 // ---- the last process ------------------------------------------------------------------------------
 
-// The last process ends while the chip holds its last work (stopped, or slow): its
-// textures and Z buffers wait in the driver's data, which the last detach leaves. Nothing
-// comes back while the chip holds the work; once it has run, the next process's attach gives
-// everything back, and that process gets the whole heap.
+// An OpenGL program takes a back buffer from the display driver and gives it back, with no
+// DirectDraw process about: the display driver's allocation path and its free.
+void DisplayDriverAllocates(DdRig& rig) {
+    sim::DisplayDriver& display = rig.machine.display();
+    IcdOffscreenBlock block{4096, 0, 0};
+    ASSERT_EQ(display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block), 1);
+    ASSERT_EQ(display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr), 1);
+}
+
+// The driver unloaded and loaded again by the next DirectDraw program: a fresh image of its
+// data, an attach and DriverInit; the program makes one surface.
+void ReloadAndAllocate(DdRig& rig) {
+    gDD = DdhalGlobals{};
+    ASSERT_NE(rig.rt->StartProcess(), 0u);
+    ASSERT_EQ(rig.rt->Reinitialise(), 1u);
+    sim::DdSurface* s = MakeSurface(rig, kTextureKind, 16, 16);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+}
+
+// The last process ends while the chip holds its last work (stopped, or slow): its textures
+// and Z buffers wait in the display driver's list. Nothing comes back while the chip holds
+// the work; once it has run, the next who takes board memory gives everything back, with no
+// DirectDraw process attached (the display driver, for an OpenGL program) or after the
+// driver was unloaded and loaded again (its next program): the allocator ends as it began.
 TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
-    for (const bool stopped : {true, false}) {
-        SCOPED_TRACE(stopped ? "stopped chip" : "slow chip");
+    struct Case {
+        const char* name;
+        bool stopped;
+        void (*next)(DdRig&);
+    } cases[] = {
+        {"stopped chip, then the display driver allocates", true, &DisplayDriverAllocates},
+        {"slow chip, then the display driver allocates", false, &DisplayDriverAllocates},
+        {"stopped chip, then the driver is loaded again", true, &ReloadAndAllocate},
+        {"slow chip, then the driver is loaded again", false, &ReloadAndAllocate},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         DdRig rig(SmallHeap(64u << 10));
         sim::Board& b = rig.board();
         b.SetRasterise(false);
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
         const size_t fitted = TexturesThatFit(rig);
         std::vector<sim::DdSurface*> held;
         for (int i = 0; i < 6; ++i) held.push_back(MakeSurface(rig, kSurfaceKinds[1 + i % 2], 48, 48));
-        if (stopped)
+        if (k.stopped)
             ringtest::Stop(b);
         else
             ringtest::RunSlowly(b, 1000);
@@ -140,10 +172,16 @@ TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
 
         rig.rt->EndProcess(rig.rt->CurrentProcess());
         EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
+        DisplayDriverAllocates(rig);
+        EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
         rig.Resume();
-        EXPECT_EQ(Blocks().size(), held.size()) << "nobody asked yet";
-        ASSERT_NE(rig.rt->StartProcess(), 0u);
-        EXPECT_EQ(Blocks().size(), 0u) << "the attach gave nothing back";
+        b.RunPending();
+        k.next(rig);
+        EXPECT_EQ(Blocks().size(), 0u) << "held on an idle chip";
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        if (!rig.rt->CurrentProcess()) { // the display driver's case left none attached
+            ASSERT_NE(rig.rt->StartProcess(), 0u);
+        }
         EXPECT_EQ(TexturesThatFit(rig), fitted);
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
     }
@@ -365,7 +403,7 @@ TEST(BoardMemory, ARhythmicChipNeverDrawsIntoANewOwnersMemory) {
         EXPECT_EQ(off, 0u) << "pixels of a live surface that work for freed memory reached";
     }
     BoardMemGiveBackPast();
-    EXPECT_TRUE(gDD.boardMemWaiting.Empty());
+    EXPECT_TRUE(rig.rt->BoardMemWaiting().Empty());
     EXPECT_EQ(Blocks().size(), live.size());
     EXPECT_TRUE(b.Faults().empty());
     EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
