@@ -173,6 +173,43 @@ void DestroySurfacePool() { DestroyPool(gDD.surfacePool, &FreeSurfaceRecord); }
 // system's: they are made at the first attach and destroyed at the last detach, so no
 // process is left with pools that another process's detach has freed.
 
+namespace {
+typedef void(WINAPI* GetWin16LockProc)(void** lock);
+typedef void(WINAPI* SysLevelProc)(void* lock);
+
+// The Win16 lock and KERNEL32's entries that take and give it back (by ordinal only). The
+// callbacks run under it (the runtime takes it); the last detach, which the loader runs
+// without it, takes it to give board memory back into the display driver's list, which the
+// display driver may be looking at from another process meanwhile.
+struct Win16LockEntries {
+    void* lock = nullptr;
+    SysLevelProc enter = nullptr, leave = nullptr;
+};
+Win16LockEntries gWin16Lock;
+
+class Win16Hold {
+public:
+    Win16Hold() {
+        if (gWin16Lock.enter) gWin16Lock.enter(gWin16Lock.lock);
+    }
+    ~Win16Hold() {
+        if (gWin16Lock.leave) gWin16Lock.leave(gWin16Lock.lock);
+    }
+    Win16Hold(const Win16Hold&) = delete;
+    Win16Hold& operator=(const Win16Hold&) = delete;
+};
+} // namespace
+
+void ResolveWin16Lock() {
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    Win16LockEntries e;
+    if (auto get = reinterpret_cast<GetWin16LockProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_GETPWIN16LOCK))))
+        get(&e.lock);
+    e.enter = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_ENTERSYSLEVEL)));
+    e.leave = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_LEAVESYSLEVEL)));
+    gWin16Lock = e;
+}
+
 BOOL ProcessAttach() {
     if (gDD.attachCount > 0) {
         ++gDD.attachCount;
@@ -189,6 +226,7 @@ BOOL ProcessAttach() {
 
 BOOL ProcessDetach() {
     if (gDD.attachCount == 0 || --gDD.attachCount > 0) return TRUE;
+    const Win16Hold hold;
     DestroyTexturePool();
     DestroyContextPool();
     // Board memory still waiting for the chip waits in the display driver's list, which
