@@ -202,11 +202,11 @@ public:
 
 void ResolveWin16Lock() {
     HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    const auto entry = [kernel](int ordinal) { return GetProcAddress(kernel, MAKEINTRESOURCE(ordinal)); };
     Win16LockEntries e;
-    if (auto get = reinterpret_cast<GetWin16LockProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_GETPWIN16LOCK))))
-        get(&e.lock);
-    e.enter = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_ENTERSYSLEVEL)));
-    e.leave = reinterpret_cast<SysLevelProc>(GetProcAddress(kernel, MAKEINTRESOURCE(KERNEL32_ORD_LEAVESYSLEVEL)));
+    if (auto get = reinterpret_cast<GetWin16LockProc>(entry(KERNEL32_ORD_GETPWIN16LOCK))) get(&e.lock);
+    e.enter = reinterpret_cast<SysLevelProc>(entry(KERNEL32_ORD_ENTERSYSLEVEL));
+    e.leave = reinterpret_cast<SysLevelProc>(entry(KERNEL32_ORD_LEAVESYSLEVEL));
     gWin16Lock = e;
 }
 
