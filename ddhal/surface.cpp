@@ -400,7 +400,9 @@ SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface) {
 
 int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t) {
     // The last process is going: give board memory back to the allocator, which outlives the
-    // driver. Non-local memory goes with the runtime's heap.
+    // driver (through the display driver's list while the chip may still use it), with what
+    // waited for the surface's locks, which end with the process. Non-local memory goes with
+    // the runtime's heap.
     auto* r = static_cast<SurfaceRecord*>(record);
     if (HoldsBoardMemory(r)) BoardMemFree(nullptr, r->memoryHandle);
     BoardMemLocksEnded(handle);
