@@ -8,12 +8,20 @@ constexpr DWORD kDmmFlags = 0x112;
 
 void GiveToAllocator(uint32_t handle) { DMMFree((WORD)handle); }
 
+// The display driver's list of the allocator's blocks that wait for the chip: it outlives
+// this driver's processes and the driver itself. Null before DriverInit and from a display
+// driver that keeps none, which lends no memory to take either.
+DdBoardMemWaiting* Waiting() {
+    return gDD.shared ? reinterpret_cast<DdBoardMemWaiting*>(gDD.shared->boardMemWaiting) : nullptr;
+}
+
 } // namespace
 
 uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
     WORD h = DMM_NO_HANDLE;
-    ChipAllocate(DriverChipRing(), gDD.boardMemWaiting,
-                 [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; }, &GiveToAllocator);
+    if (DdBoardMemWaiting* waiting = Waiting())
+        ChipAllocate(DriverChipRing(), *waiting, [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; },
+                     &GiveToAllocator);
     *handle = h;
     return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
 }
@@ -23,12 +31,37 @@ uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle
 // buffer, hidden flip buffers). All this driver's work is display-list packets, handed over
 // whole before anything is given back, so what was handed over by now covers every use.
 void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    ChipGiveBackWhenPast(DriverChipRing(), gDD.boardMemWaiting, handle, &GiveToAllocator);
+    if (DdBoardMemWaiting* waiting = Waiting())
+        ChipGiveBackWhenPast(DriverChipRing(), *waiting, handle, &GiveToAllocator);
 }
 
-// Nothing waits before DriverInit has told the driver its ring, which an attach may precede.
 void BoardMemGiveBackPast() {
-    if (!gDD.boardMemWaiting.Empty()) ChipGiveBackPast(DriverChipRing(), gDD.boardMemWaiting, &GiveToAllocator);
+    DdBoardMemWaiting* waiting = Waiting();
+    if (waiting && !waiting->Empty()) ChipGiveBackPast(DriverChipRing(), *waiting, &GiveToAllocator);
+}
+
+void BoardMemFreeAfterUnlock(uint32_t handle, uint32_t surface) {
+    BoardMemHeld& held = gDD.boardMemHeld;
+    held.entries[(uint16_t)handle] = BoardMemHeld::Entry{held.first, surface};
+    held.first = (uint16_t)handle;
+    ++held.count;
+}
+
+// Few blocks are ever held (a mode change while a lock was not ended): a walk is cheap.
+void BoardMemLocksEnded(uint32_t surface) {
+    BoardMemHeld& held = gDD.boardMemHeld;
+    uint16_t* link = &held.first;
+    for (uint32_t n = held.count; n > 0; --n) {
+        const uint16_t h = *link;
+        BoardMemHeld::Entry& e = held.entries[h];
+        if (e.surface != surface) {
+            link = &e.next;
+            continue;
+        }
+        *link = e.next;
+        --held.count;
+        BoardMemFree(nullptr, h);
+    }
 }
 
 bool HoldsBoardMemory(const SurfaceRecord* r) {

@@ -14,6 +14,12 @@ uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, uint32_t* han
 void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t handle);
 // Gives back what the chip is past of the blocks waiting for it (a look, no wait).
 void BoardMemGiveBackPast();
+// Gives a block back that a lock handed to the application still reaches (the surface's
+// record handle): it waits for the surface's last Unlock (BoardMemLocksEnded), then for
+// the chip as BoardMemFree's blocks do.
+void BoardMemFreeAfterUnlock(uint32_t handle, uint32_t surface);
+// The surface's locks have all ended, or it goes: what waited for them is given back.
+void BoardMemLocksEnded(uint32_t surface);
 // Whether the record's memory is a block of board memory: the allocator's block whose address
 // the record keeps (a non-local record's handle is the runtime's heap number, which the
 // allocator may use as a handle too).

@@ -96,54 +96,85 @@ void PlaceInBlock(const DDRAWI_DDRAWSURFACE_LCL* s, uintptr_t address) {
     }
 }
 
+// A block a mode change took from a surface goes back: nothing of the driver reaches it any
+// more, and the allocator, which outlives modes, frees nothing by itself. The application
+// may still write through a lock on the surface until its Unlock, so while one is not ended
+// the block waits for that first (the surface is lost all the same).
+void GiveBackReplaced(const SurfaceRecord& r, uint32_t surface, uint32_t block) {
+    if (r.locks)
+        BoardMemFreeAfterUnlock(block, surface);
+    else
+        BoardMemFree(nullptr, block);
+}
+
 // The hidden buffers behind a back buffer went with the old memory too: each takes new
 // memory of the back buffer's size when the back buffer got some, and the old blocks go
 // back. A buffer that cannot be had leaves the set; without any, the set goes and flips
 // show the back buffer at once.
-void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint32_t bytes) {
+void ReplaceHiddenBuffers(const HalContext& c, const SurfaceRecord& r, uint32_t surface, uint32_t bytes) {
+    DDRAWI_DDRAWSURFACE_LCL* s = r.local;
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
     FlipBufferSet fresh{};
     const uint32_t wanted = s->lpGbl->fpVidMem ? set->count : 0;
     for (uint32_t k = 0; k < wanted; ++k)
         if (const NewMemory m = TakeMemory(c, bytes); m.block) AddFlipBuffer(fresh, m.handle, m.address);
-    if (set->count >= 1) BoardMemFree(nullptr, set->handle1);
-    if (set->count >= 2) BoardMemFree(nullptr, set->handle2);
+    if (set->count >= 1) GiveBackReplaced(r, surface, set->handle1);
+    if (set->count >= 2) GiveBackReplaced(r, surface, set->handle2);
     *set = fresh;
     if (fresh.count) return;
     SharedFree(set);
     s->dwReserved1 = 0;
 }
 
-// The record's memory is now `block` (0: none). The block it held goes back: nothing
-// reaches it any more, and the allocator, which outlives modes, frees nothing by itself.
-void ReplaceRecordMemory(SurfaceRecord& r, uintptr_t block, uint32_t handle) {
-    if (HoldsBoardMemory(&r)) BoardMemFree(nullptr, r.memoryHandle);
+// The record's memory is now `block` (0: none), and the block it held goes back.
+void ReplaceRecordMemory(SurfaceRecord& r, uint32_t surface, uintptr_t block, uint32_t handle) {
+    if (HoldsBoardMemory(&r)) GiveBackReplaced(r, surface, r.memoryHandle);
     r.memory = block;
     r.memoryHandle = handle;
 }
 
-int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
+// A surface in board memory of the context's process, whose memory the mode change replaces.
+bool InBoardMemoryOf(const SurfaceRecord& r, const HalContext& c) {
+    const DDRAWI_DDRAWSURFACE_LCL* s = r.local;
+    return s && s->dwProcessId == c.processId && !(s->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) &&
+           (s->ddsCaps.dwCaps & DDSCAPS_LOCALVIDMEM);
+}
+
+// The surface's memory is new; the contents are not copied.
+void TakeNewSurfaceMemory(const HalContext& c, SurfaceRecord& r, uint32_t surface) {
+    const uint32_t bytes = MemoryBytes(r.local);
+    const NewMemory m = TakeMemory(c, bytes);
+    ReplaceRecordMemory(r, surface, m.block, m.handle);
+    PlaceInBlock(r.local, m.address);
+    ReplaceHiddenBuffers(c, r, surface, bytes);
+}
+
+int ReplaceSurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
     auto* r = static_cast<SurfaceRecord*>(record);
     const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
     DDRAWI_DDRAWSURFACE_LCL* s = r->local;
     if (!s || s->dwProcessId != c.processId) return kVisitContinue;
-    DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
-    const DWORD caps = s->ddsCaps.dwCaps;
-    if (caps & DDSCAPS_PRIMARYSURFACE) {
+    if (s->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
         // The screen is the display driver's: the record owns no memory, as when it was made.
         // Flips carry records round the chain, so a back buffer may be destroyed with this one,
         // and an address here would be freed as a board block that never was one.
-        g->fpVidMem = Shared().primaryAddress;
-        ReplaceRecordMemory(*r, 0, 0);
-    } else if (caps & DDSCAPS_LOCALVIDMEM) {
-        // The surface's memory is new; the contents are not copied.
-        const uint32_t bytes = MemoryBytes(s);
-        const NewMemory m = TakeMemory(c, bytes);
-        ReplaceRecordMemory(*r, m.block, m.handle);
-        PlaceInBlock(s, m.address);
-        ReplaceHiddenBuffers(c, s, bytes);
+        s->lpGbl->fpVidMem = Shared().primaryAddress;
+        ReplaceRecordMemory(*r, handle, 0, 0);
+    } else if (InBoardMemoryOf(*r, c)) {
+        TakeNewSurfaceMemory(c, *r, handle);
     }
+    return kVisitContinue;
+}
+
+// With almost no room, a surface may find none while blocks that others of the change give
+// back are still to come. Once every surface has been through (the chip is past what they
+// gave back: the engine was drained), a surface left without memory asks once more, and is
+// lost only when it does not fit even then.
+int RetrySurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
+    auto* r = static_cast<SurfaceRecord*>(record);
+    const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
+    if (!r->memory && InBoardMemoryOf(*r, c)) TakeNewSurfaceMemory(c, *r, handle);
     return kVisitContinue;
 }
 
@@ -205,6 +236,7 @@ void AfterModeChange(HalContext& c) {
     s.revalidate = 0;
     ModeChange m{&c};
     HandleEnumerate(gDD.surfacePool, &ReplaceSurfaceMemory, reinterpret_cast<uintptr_t>(&m));
+    HandleEnumerate(gDD.surfacePool, &RetrySurfaceMemory, reinterpret_cast<uintptr_t>(&m));
     c.flags |= CTX_SEND_TARGET | CTX_WITH_Z;
     HandleEnumerate(gDD.texturePool, &InvalidateTexture, 0);
     c.flags |= CTX_SEND_TEXTURE;

@@ -24,8 +24,11 @@ struct SurfaceRecord {
     uint32_t contextHandle; // the Direct3D context of the texture made from the surface
     uint32_t textureHandle; // that texture (texture pool)
     DDRAWI_DDRAWSURFACE_LCL* local;
+    // Locks the driver handed to the application that no Unlock has ended yet: memory a
+    // mode change takes from the surface meanwhile stays the application's until then.
+    uint32_t locks;
 };
-LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 28, "SurfaceRecord is 28 bytes");
+LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 32, "SurfaceRecord is 32 bytes");
 
 inline constexpr uint32_t kNonLocalHeap = 1; // the runtime's heap number of non-local memory
 
@@ -88,37 +91,18 @@ inline constexpr uint32_t SCENE_NO_TWO_PASS = 0x2;
 inline constexpr uint32_t SCENE_AUTO_MIPS = 0x4;
 inline constexpr uint32_t SCENE_NO_SUPERSAMPLING = 0x8;
 
-// Board memory given back while work handed to the chip may still use it (BoardMemFree): the
-// allocator's blocks in the order they were given back, each with the fence it waits for.
-// The links are kept in a table indexed by the allocator's handle, so that every block the
-// allocator can hand out has its place: any number of blocks can wait, none is ever dropped,
-// and giving one back never allocates. The driver's data holds it, beside the blocks' owner,
-// so it outlives the processes (the last detach destroys the shared heap and the pools, not
-// this), and whoever asks for memory next gets back what the chip is past.
-struct BoardMemWaiting {
+// Board memory a mode change took from a surface while a lock the driver handed out on it
+// was not yet ended: the application may write through the lock's pointer until its Unlock,
+// so the block goes back (BoardMemFree) only then, or when the surface goes. Linked through a
+// table by the allocator's handle, as the waiting list is; a block is in one list at most.
+struct BoardMemHeld {
     struct Entry {
-        uint16_t next; // the block given back after this one
-        ChipFence fence;
+        uint16_t next;
+        uint32_t surface; // the surface record's handle
     };
     uint32_t count;
-    uint16_t oldest, newest;
-    Entry entries[DMM_NO_HANDLE]; // by handle; DMM_NO_HANDLE names no block
-
-    // The waiting list ChipAllocate and its helpers ask for (drv/vx4_ring.h).
-    bool Empty() const { return count == 0; }
-    void Push(uint32_t handle, ChipFence fence) {
-        const uint16_t h = (uint16_t)handle;
-        entries[h] = Entry{0, fence};
-        (count++ ? entries[newest].next : oldest) = h;
-        newest = h;
-    }
-    ChipFence OldestFence() const { return entries[oldest].fence; }
-    uint32_t PopOldest() {
-        const uint16_t h = oldest;
-        oldest = entries[h].next;
-        --count;
-        return h;
-    }
+    uint16_t first;
+    Entry entries[DMM_NO_HANDLE];
 };
 
 // ---- process-wide state ------------------------------------------------------------------------
@@ -168,8 +152,9 @@ struct DdhalGlobals {
 
     D3dGlobals d3d;
 
-    // Board memory waiting for the chip before it goes back to the allocator.
-    BoardMemWaiting boardMemWaiting;
+    // Board memory that waits for an Unlock before it waits for the chip (the list of what
+    // waits for the chip is the display driver's: DriverSharedData word 519).
+    BoardMemHeld boardMemHeld;
 };
 
 extern DdhalGlobals gDD;

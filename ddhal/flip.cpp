@@ -1,6 +1,7 @@
 // Flip, GetFlipStatus, Lock, Unlock, GetScanLine and WaitForVerticalBlank.
 #include "flip.h"
 
+#include "boardmem.h"
 #include "cmdbuf.h"
 #include "pools.h"
 #include "surface.h"
@@ -59,6 +60,16 @@ bool NoteTextureLock(const SurfaceRecord* r, bool nonLocal) {
         if (!r->memory) return false;
     }
     return true;
+}
+
+// The application holds one more lock on the surface's memory, or one fewer; once none is
+// left, memory a mode change took from it meanwhile goes back.
+void NoteLockHandedOut(const DDRAWI_DDRAWSURFACE_GBL* g) {
+    if (SurfaceRecord* r = RecordOf(g)) ++r->locks;
+}
+void NoteLockEnded(const DDRAWI_DDRAWSURFACE_GBL* g) {
+    SurfaceRecord* r = RecordOf(g);
+    if (r && r->locks && --r->locks == 0) BoardMemLocksEnded((uint32_t)g->dwReserved1);
 }
 
 } // namespace
@@ -167,10 +178,12 @@ DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     }
     const LONG left = d->bHasRect ? d->rArea.left : 0, top = d->bHasRect ? d->rArea.top : 0;
     d->lpSurfData = reinterpret_cast<LPVOID>(SurfaceAddress(g->fpVidMem, g->lPitch, bits, left, top));
+    NoteLockHandedOut(g);
     return Handled(&d->ddRVal, DD_OK);
 }
 
 DWORD WINAPI Unlock(DDHAL_UNLOCKDATA* d) {
+    NoteLockEnded(d->lpDDSurface->lpGbl);
     const DDPIXELFORMAT* yuv = FourCCFormat(d->lpDDSurface);
     d->ddRVal = DD_OK;
     if (!yuv) return DDHAL_DRIVER_NOTHANDLED;

@@ -182,6 +182,7 @@ BOOL WINAPI DdhalDllEntry(HINSTANCE instance, DWORD reason, LPVOID) {
     case DLL_PROCESS_ATTACH:
         gDD.instance = instance;
         DisableThreadLibraryCalls(instance);
+        ResolveWin16Lock();
         if (gDD.attachCount == 0) ResetBlitState();
         return ProcessAttach();
     case DLL_PROCESS_DETACH:

@@ -173,6 +173,43 @@ void DestroySurfacePool() { DestroyPool(gDD.surfacePool, &FreeSurfaceRecord); }
 // system's: they are made at the first attach and destroyed at the last detach, so no
 // process is left with pools that another process's detach has freed.
 
+namespace {
+typedef void(WINAPI* GetWin16LockProc)(void** lock);
+typedef void(WINAPI* SysLevelProc)(void* lock);
+
+// The Win16 lock and KERNEL32's entries that take and give it back (by ordinal only). The
+// callbacks run under it (the runtime takes it); the last detach, which the loader runs
+// without it, takes it to give board memory back into the display driver's list, which the
+// display driver may be looking at from another process meanwhile.
+struct Win16LockEntries {
+    void* lock = nullptr;
+    SysLevelProc enter = nullptr, leave = nullptr;
+};
+Win16LockEntries gWin16Lock;
+
+class Win16Hold {
+public:
+    Win16Hold() {
+        if (gWin16Lock.enter) gWin16Lock.enter(gWin16Lock.lock);
+    }
+    ~Win16Hold() {
+        if (gWin16Lock.leave) gWin16Lock.leave(gWin16Lock.lock);
+    }
+    Win16Hold(const Win16Hold&) = delete;
+    Win16Hold& operator=(const Win16Hold&) = delete;
+};
+} // namespace
+
+void ResolveWin16Lock() {
+    HMODULE kernel = GetModuleHandleA("KERNEL32.DLL");
+    const auto entry = [kernel](int ordinal) { return GetProcAddress(kernel, MAKEINTRESOURCE(ordinal)); };
+    Win16LockEntries e;
+    if (auto get = reinterpret_cast<GetWin16LockProc>(entry(KERNEL32_ORD_GETPWIN16LOCK))) get(&e.lock);
+    e.enter = reinterpret_cast<SysLevelProc>(entry(KERNEL32_ORD_ENTERSYSLEVEL));
+    e.leave = reinterpret_cast<SysLevelProc>(entry(KERNEL32_ORD_LEAVESYSLEVEL));
+    gWin16Lock = e;
+}
+
 BOOL ProcessAttach() {
     if (gDD.attachCount > 0) {
         ++gDD.attachCount;
@@ -184,21 +221,19 @@ BOOL ProcessAttach() {
         return FALSE;
     }
     gDD.attachCount = 1;
-    // Blocks the last process gave back while the chip still had work for them waited in the
-    // driver's data: what the chip is past now goes back to the allocator (no process runs a
-    // callback beside the first attach).
-    BoardMemGiveBackPast();
     return TRUE;
 }
 
 BOOL ProcessDetach() {
     if (gDD.attachCount == 0 || --gDD.attachCount > 0) return TRUE;
+    const Win16Hold hold;
     DestroyTexturePool();
     DestroyContextPool();
+    // Board memory still waiting for the chip waits in the display driver's list, which
+    // outlives the processes and the driver: the display driver gives it back once the chip
+    // is past it (it looks as it hears of a process's end and at every allocation and free
+    // of its own), and so does this driver's next allocation or free.
     DestroySurfacePool();
-    // The allocator outlives the processes: what the chip is past goes back to it now, the
-    // rest waits in the driver's data for whoever asks next.
-    BoardMemGiveBackPast();
     DestroySharedHeap();
     return TRUE;
 }

@@ -53,6 +53,8 @@ int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t userValue);
 // The library entry's process attach and detach: the heap and the pools are made at the
 // first attach in the system and destroyed at the last detach.
 BOOL ProcessAttach();
+// Finds the Win16 lock the last detach takes (at each attach, before any lock of the driver's).
+void ResolveWin16Lock();
 BOOL ProcessDetach();
 
 // A zero-filled block of the shared heap, and its release.

@@ -65,7 +65,9 @@ void Attach(DDRAWI_DDRAWSURFACE_LCL* s, const RecordResult& r) {
     s->lpGbl->dwReserved1 = r.handle;
 }
 
+// The runtime ends a surface's locks as it goes: memory that waited for them goes back too.
 void ForgetRecord(DDRAWI_DDRAWSURFACE_GBL* g) {
+    BoardMemLocksEnded((uint32_t)g->dwReserved1);
     HandleFree(gDD.surfacePool, (uint32_t)g->dwReserved1);
     g->dwReserved1 = 0;
 }
@@ -398,9 +400,12 @@ SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface) {
 
 int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t) {
     // The last process is going: give board memory back to the allocator, which outlives the
-    // driver. Non-local memory goes with the runtime's heap.
+    // driver (through the display driver's list while the chip may still use it), with what
+    // waited for the surface's locks, which end with the process. Non-local memory goes with
+    // the runtime's heap.
     auto* r = static_cast<SurfaceRecord*>(record);
     if (HoldsBoardMemory(r)) BoardMemFree(nullptr, r->memoryHandle);
+    BoardMemLocksEnded(handle);
     HandleFree(gDD.surfacePool, handle);
     return kVisitContinue;
 }

@@ -229,11 +229,16 @@ public:
     uint32_t RecordHandle(const DdSurface* s) const { return (uint32_t)s->lcl.lpGbl->dwReserved1; }
     const VIDMEM* NonLocalHeap() const { return heaps_.empty() ? nullptr : &heaps_[0]; }
     uint32_t CardHeapOffset() const { return cardOffset_; }
+    // The display driver's list of the allocator's blocks that wait for the chip (word 519).
+    const DdBoardMemWaiting& BoardMemWaiting() const { return *boardMemWaiting_; }
 
 private:
     void FillSharedData(const DdRuntimeConfig& config);
     void CompleteVideoMemory();
     void RefreshMemoryRecord();
+    // The display driver's look at the allocator's blocks that wait for the chip: what the
+    // chip is past goes back (under the Win16 lock, as every user of the list holds it).
+    void GiveBackBoardMemPast();
     bool AttachProcess(DWORD pid);
     void DetachProcess(DWORD pid);
     DdSurface* NewSurface(const DDSURFACEDESC& desc, DWORD caps, DWORD width, DWORD height);
@@ -262,6 +267,7 @@ private:
     DdRuntimeConfig config_;
     DriverSharedData* data_ = nullptr;
     DdMemorySizeRecord memoryRecord_{};
+    std::unique_ptr<DdBoardMemWaiting> boardMemWaiting_;
     std::vector<uint8_t> nonLocal_;
     std::vector<VIDMEM> heaps_;
     DDRAWI_DIRECTDRAW_GBL object_{};

@@ -2,6 +2,8 @@
 // the work handed over before it, whatever the chip does meanwhile (busy, stopped, in a
 // random rhythm), whoever gave it back (a process that ended among them), and an allocation
 // that finds no room waits for the oldest waiting block's work alone.
+#include <cstring>
+#include <iterator>
 #include <random>
 
 #include "boardmem.h"
@@ -116,20 +118,52 @@ TEST(BoardMemory, BlocksFreedOnAStoppedChipAllComeBackOnceItRuns) {
 
 // ---- the last process ------------------------------------------------------------------------------
 
-// The last process ends while the chip holds its last work (stopped, or slow): its
-// textures and Z buffers wait in the driver's data, which the last detach leaves. Nothing
-// comes back while the chip holds the work; once it has run, the next process's attach gives
-// everything back, and that process gets the whole heap.
+// An OpenGL program takes a back buffer from the display driver and gives it back, with no
+// DirectDraw process about: the display driver's allocation path and its free.
+void DisplayDriverAllocates(DdRig& rig) {
+    sim::DisplayDriver& display = rig.machine.display();
+    IcdOffscreenBlock block{4096, 0, 0};
+    ASSERT_EQ(display.Escape(ESC_ICD_ALLOC_OFFSCREEN, sizeof block, &block, sizeof block, &block), 1);
+    ASSERT_EQ(display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr), 1);
+}
+
+// The driver unloaded and loaded again by the next DirectDraw program: a fresh image of its
+// data, an attach and DriverInit; the program makes one surface.
+void ReloadAndAllocate(DdRig& rig) {
+    gDD = DdhalGlobals{};
+    ASSERT_NE(rig.rt->StartProcess(), 0u);
+    ASSERT_EQ(rig.rt->Reinitialise(), 1u);
+    sim::DdSurface* s = MakeSurface(rig, kTextureKind, 16, 16);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+}
+
+// The last process ends while the chip holds its last work (stopped, or slow): its textures
+// and Z buffers wait in the display driver's list. Nothing comes back while the chip holds
+// the work; once it has run, the next who takes board memory gives everything back, with no
+// DirectDraw process attached (the display driver, for an OpenGL program) or after the
+// driver was unloaded and loaded again (its next program): the allocator ends as it began.
 TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
-    for (const bool stopped : {true, false}) {
-        SCOPED_TRACE(stopped ? "stopped chip" : "slow chip");
+    struct Case {
+        const char* name;
+        bool stopped;
+        void (*next)(DdRig&);
+    } cases[] = {
+        {"stopped chip, then the display driver allocates", true, &DisplayDriverAllocates},
+        {"slow chip, then the display driver allocates", false, &DisplayDriverAllocates},
+        {"stopped chip, then the driver is loaded again", true, &ReloadAndAllocate},
+        {"slow chip, then the driver is loaded again", false, &ReloadAndAllocate},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         DdRig rig(SmallHeap(64u << 10));
         sim::Board& b = rig.board();
         b.SetRasterise(false);
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
         const size_t fitted = TexturesThatFit(rig);
         std::vector<sim::DdSurface*> held;
         for (int i = 0; i < 6; ++i) held.push_back(MakeSurface(rig, kSurfaceKinds[1 + i % 2], 48, 48));
-        if (stopped)
+        if (k.stopped)
             ringtest::Stop(b);
         else
             ringtest::RunSlowly(b, 1000);
@@ -138,10 +172,16 @@ TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
 
         rig.rt->EndProcess(rig.rt->CurrentProcess());
         EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
+        DisplayDriverAllocates(rig);
+        EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
         rig.Resume();
-        EXPECT_EQ(Blocks().size(), held.size()) << "nobody asked yet";
-        ASSERT_NE(rig.rt->StartProcess(), 0u);
-        EXPECT_EQ(Blocks().size(), 0u) << "the attach gave nothing back";
+        b.RunPending();
+        k.next(rig);
+        EXPECT_EQ(Blocks().size(), 0u) << "held on an idle chip";
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        if (!rig.rt->CurrentProcess()) { // the display driver's case left none attached
+            ASSERT_NE(rig.rt->StartProcess(), 0u);
+        }
         EXPECT_EQ(TexturesThatFit(rig), fitted);
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
     }
@@ -184,6 +224,145 @@ TEST(BoardMemory, AnAllocationWithNoRoomWaitsForTheOldestBlocksWorkAlone) {
     EXPECT_FALSE(ChipGivenUp());
 }
 
+// ---- a display-mode change ---------------------------------------------------------------------------
+
+// A mode change, caught up with by the context's next scene start.
+void ChangeMode(D3dRig& rig, ULONG_PTR context) {
+    rig.data().revalidate = 1;
+    ASSERT_TRUE(rig.rt->SceneCapture(context, D3DHAL_SCENE_CAPTURE_START).Ok());
+}
+
+// Pixels of a painted surface that no longer show the pattern.
+uint32_t PixelsOff(DdRig& rig, const sim::DdSurface* s) {
+    uint32_t off = 0;
+    for (uint32_t y = 0; y < s->Height(); ++y)
+        for (uint32_t x = 0; x < s->Width(); ++x) off += rig.Pixel(s, x, y) != DdRig::Pattern(x, y);
+    return off;
+}
+
+// Whether the allocator holds a block at the linear address.
+bool BlockHolds(DdRig& rig, uintptr_t address) {
+    const uint64_t offset = address - rig.data().boardBase;
+    for (const PlatCardHeapBlock& b : Blocks())
+        if (b.offset <= offset && offset < uint64_t(b.offset) + b.size) return true;
+    return false;
+}
+
+// The application locks a surface, and the display mode changes: the scene start that
+// catches up with it gives the surface new memory. Surfaces that got new memory in the
+// change, and one made after it, are painted; then the application writes through its lock,
+// as it may until the Unlock. No painted pixel changes: the old block stays taken until the
+// Unlock and goes back after it; the allocator ends with the free memory it began with.
+TEST(BoardMemory, ALockHeldAcrossAModeChangeKeepsItsMemoryUntilTheUnlock) {
+    struct Size {
+        DWORD width, height;
+    };
+    struct Case {
+        const char* name;
+        uint32_t bytesPerPixel;
+        Size locked;
+        std::vector<Size> others; // made after the locked one, painted after the change
+        Size made;                // made and painted after the change
+    } cases[] = {
+        {"32 x 32, then a new 32 x 32", 2, {32, 32}, {}, {32, 32}},
+        {"2047 x 1 among many, a live 52 x 55", 4, {2047, 1}, {{52, 55}, {17, 9}, {3, 100}, {200, 2}}, {9, 9}},
+        {"2047 x 1 among many, a new 52 x 55", 4, {2047, 1}, {{17, 9}, {64, 64}, {3, 100}}, {52, 55}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig({.bytesPerPixel = k.bytesPerPixel});
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
+        sim::DdSurface* target = rig.Target();
+        const ULONG_PTR h = rig.Context(target);
+        sim::DdSurface* locked = rig.Offscreen(k.locked.width, k.locked.height);
+        std::vector<sim::DdSurface*> painted;
+        for (const Size& o : k.others) painted.push_back(rig.Offscreen(o.width, o.height));
+        void* address = nullptr;
+        ASSERT_TRUE(rig.rt->Lock(locked, nullptr, &address).Ok());
+        const size_t bytes = size_t(locked->Pitch()) * locked->Height();
+
+        ChangeMode(rig, h);
+        painted.push_back(rig.Offscreen(k.made.width, k.made.height));
+        for (const sim::DdSurface* s : painted) rig.Paint(s, s->Width(), s->Height());
+        std::memset(address, 0xA5, bytes);
+        for (const sim::DdSurface* s : painted) EXPECT_EQ(PixelsOff(rig, s), 0u) << s->Width() << " x " << s->Height();
+        EXPECT_TRUE(BlockHolds(rig, uintptr_t(address))) << "given back before the Unlock";
+
+        rig.rt->Unlock(locked);
+        BoardMemGiveBackPast();
+        EXPECT_FALSE(BlockHolds(rig, uintptr_t(address))) << "kept after the Unlock";
+        ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+        for (sim::DdSurface* s : painted) ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+        ASSERT_TRUE(rig.rt->DestroySurfaces({locked}).Ok());
+        ASSERT_TRUE(rig.rt->DestroySurfaces({target}).Ok());
+        BoardMemGiveBackPast();
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
+// A surface locked across a mode change and destroyed without an Unlock (its process ends),
+// or across two mode changes before its Unlock: every block it held goes back once, and the
+// allocator ends with the free memory it began with.
+TEST(BoardMemory, MemoryALockHeldGoesBackWithTheSurfaceOrAfterSeveralModeChanges) {
+    for (const bool unlocked : {false, true}) {
+        SCOPED_TRACE(unlocked ? "two mode changes, then the Unlock" : "destroyed while locked");
+        D3dRig rig;
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
+        rig.rt->StartProcess();
+        const ULONG_PTR h = rig.Context(rig.Target());
+        sim::DdSurface* s = rig.Offscreen(40, 20);
+        void* address = nullptr;
+        ASSERT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok());
+        ASSERT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok()); // two locks, two Unlocks
+        ChangeMode(rig, h);
+        ChangeMode(rig, h);
+        if (unlocked) {
+            rig.rt->Unlock(s);
+            EXPECT_TRUE(BlockHolds(rig, uintptr_t(address))) << "one lock still held";
+            rig.rt->Unlock(s);
+            BoardMemGiveBackPast();
+            EXPECT_FALSE(BlockHolds(rig, uintptr_t(address)));
+        }
+        rig.rt->EndProcess(rig.rt->CurrentProcess());
+        BoardMemGiveBackPast();
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
+// A mode change on a full allocator: the surfaces take their new memory one after another,
+// and the first ones find no room while the blocks the later ones give back are still to
+// come. None is lost: once all have given theirs back, those left without memory ask again.
+TEST(BoardMemory, AModeChangeOnAFullAllocatorLosesNoSurfaceThatFitsOnceTheOldBlocksAreBack) {
+    D3dRig rig(SmallHeap(64u << 10));
+    const DWORD freeAtStart = PlatCardHeapFreeBytes();
+    std::vector<sim::DdSurface*> surfaces = {rig.Target(64, 40)};
+    const ULONG_PTR h = rig.Context(surfaces[0]);
+    const DWORD sizes[][2] = {{100, 7}, {33, 33}, {16, 90}, {64, 64}, {48, 20}};
+    for (uint32_t n = 0;; ++n) {
+        std::vector<sim::DdSurface*> out;
+        const DWORD* size = sizes[n % std::size(sizes)];
+        if (!rig.rt->CreateSurfaces(DdRig::Desc(size[0], size[1], DDSCAPS_OFFSCREENPLAIN), &out).Ok()) break;
+        surfaces.push_back(out[0]);
+    }
+    ASSERT_GE(surfaces.size(), 5u);
+
+    ChangeMode(rig, h);
+    size_t lost = 0;
+    for (const sim::DdSurface* s : surfaces) lost += s->Address() == 0;
+    EXPECT_EQ(lost, 0u) << "of " << surfaces.size() << "; free afterwards: " << PlatCardHeapFreeBytes();
+    for (const sim::DdSurface* s : surfaces)
+        if (s->Address()) rig.Paint(s, s->Width(), s->Height());
+    for (const sim::DdSurface* s : surfaces)
+        EXPECT_TRUE(!s->Address() || PixelsOff(rig, s) == 0) << s->Width() << " x " << s->Height() << " overlaps";
+
+    ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+    for (sim::DdSurface* s : surfaces) ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+    BoardMemGiveBackPast();
+    EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+}
+
 // ---- a chip in a random rhythm ----------------------------------------------------------------------
 
 // A chip that stops, slows down and runs again in a random rhythm, while round after round a
@@ -224,7 +403,7 @@ TEST(BoardMemory, ARhythmicChipNeverDrawsIntoANewOwnersMemory) {
         EXPECT_EQ(off, 0u) << "pixels of a live surface that work for freed memory reached";
     }
     BoardMemGiveBackPast();
-    EXPECT_TRUE(gDD.boardMemWaiting.Empty());
+    EXPECT_TRUE(rig.rt->BoardMemWaiting().Empty());
     EXPECT_EQ(Blocks().size(), live.size());
     EXPECT_TRUE(b.Faults().empty());
     EXPECT_EQ(PlatCardHeapBadFrees(), 0u);

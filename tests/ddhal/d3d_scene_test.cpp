@@ -461,7 +461,7 @@ TEST(SceneCapture, ASurfaceLeftWithoutMemoryByAModeChangeIsLost) {
     sim::DdSurface* target = rig.Target();
     const ULONG_PTR h = rig.Context(target);
     rig.data().revalidate = 1;
-    PlatCardHeapFailAllocations(0, 2); // the back buffer's and the target's
+    PlatCardHeapFailAllocations(0, 4); // the back buffer's and the target's, asked twice each
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
     PlatCardHeapFailAllocations(-1, 0);
     ASSERT_EQ(target->Address(), 0u);
@@ -549,7 +549,7 @@ TEST(SceneCapture, ABoardTextureWhoseSurfaceGotNoMemoryIsNotReadFromTheScreen) {
     const DWORD t = rig.TextureOf(h, s);
     ASSERT_TRUE(rig.States(h, {State(D3DRENDERSTATE_TEXTUREHANDLE, t)}).Ok());
     rig.data().revalidate = 1;
-    PlatCardHeapFailAllocations(1, 1); // the texture's, after the target's
+    PlatCardHeapFailAllocations(1, 2); // the texture's, after the target's, asked twice
     ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
     PlatCardHeapFailAllocations(-1, 0);
     ASSERT_NE(target->Address(), 0u);
@@ -660,7 +660,7 @@ TEST(SceneCapture, ADestroyedSurfaceLeavesNoRecordForTheNextModeChange) {
             EXPECT_NE(LiveBlocks(), left) << "waiting while the chip may still draw into it";
         } else {
             rig.data().revalidate = 1;
-            PlatCardHeapFailAllocations(1, 1); // the target's memory, not this surface's
+            PlatCardHeapFailAllocations(1, 2); // the target's memory, not this surface's (asked twice)
             ASSERT_TRUE(rig.rt->SceneCapture(h, D3DHAL_SCENE_CAPTURE_START).Ok());
             PlatCardHeapFailAllocations(-1, 0);
             ASSERT_EQ(made[0]->Address(), 0u);

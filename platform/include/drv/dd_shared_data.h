@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "ddraw/ddrawi.h"
+#include "drv/cardheap.h"
 #include "drv/icd_escapes.h"
 
 // Option bits (optionBits, word 483).
@@ -56,7 +57,8 @@ struct DriverSharedData {
     uint32_t nonLocalBusBase;      // 503: bus address of the non-local heap
     DlpControl ring;               // 504-513: the command ring, offsets from boardBase
     DlpProgress ringProgress;      // 514-518: the ring's hand-over numbers (drv/icd_escapes.h)
-    uint32_t driverWords519[7];    // 519-525
+    uintptr_t boardMemWaiting;     // 519: linear address of the DdBoardMemWaiting list
+    uint32_t driverWords520[6];    // 520-525
     uint32_t bytesPerPixel;        // 526: of the current mode
     uint32_t driverWord527;
     uintptr_t memorySizeRecord;    // 528: linear address of a DdMemorySizeRecord
@@ -70,6 +72,43 @@ struct DriverSharedData {
     uint16_t autoMipOption;        // byte 2148: contexts on other targets force automatic mip levels
     uint16_t noTwoPassOption;      // byte 2150: contexts on other targets never use two-pass mip blends
     uint32_t driverWords538[2];
+};
+
+// Blocks of the board-memory allocator (cardheap) that were given back while work handed to
+// the chip may still use them: in the order given back, each with the fence it waits for,
+// until the chip is past it (drv/vx4_ring.h). The allocator's memory is the display
+// driver's, lent to it out of the off-screen memory, so the list is the display driver's
+// too, named by word 519: it outlives the DirectDraw driver (its last process and its
+// unloading), the DirectDraw driver adds to it and gives back from it, and the display
+// driver gives back what the chip is past whenever it looks at its own waiting memory (every
+// off-screen allocation and free), with or without a DirectDraw process. The links are kept
+// in a table indexed by the allocator's handle, so that every block it can hand out has its
+// place: any number of blocks can wait, none is ever dropped, and giving one back never
+// allocates. Its users hold the Win16 lock.
+struct DdBoardMemWaiting {
+    struct Entry {
+        uint16_t next; // the block given back after this one
+        ChipFence fence;
+    };
+    uint32_t count;
+    uint16_t oldest, newest;
+    Entry entries[DMM_NO_HANDLE]; // by handle; DMM_NO_HANDLE names no block
+
+    // The waiting list ChipAllocate and its helpers ask for (drv/vx4_ring.h).
+    bool Empty() const { return count == 0; }
+    void Push(uint32_t handle, ChipFence fence) {
+        const uint16_t h = (uint16_t)handle;
+        entries[h] = Entry{0, fence};
+        (count++ ? entries[newest].next : oldest) = h;
+        newest = h;
+    }
+    ChipFence OldestFence() const { return entries[oldest].fence; }
+    uint32_t PopOldest() {
+        const uint16_t h = oldest;
+        oldest = entries[h].next;
+        --count;
+        return h;
+    }
 };
 
 // The display driver's record of board memory (address in memorySizeRecord).
@@ -108,6 +147,7 @@ DD_WORD_AT(nonLocalBase, 502);
 DD_WORD_AT(ring, 504);
 DD_WORD_AT(ring.pendingStart, 513);
 DD_WORD_AT(ringProgress, 514);
+DD_WORD_AT(boardMemWaiting, 519);
 DD_WORD_AT(bytesPerPixel, 526);
 DD_WORD_AT(memorySizeRecord, 528);
 DD_WORD_AT(revalidate, 530);
