@@ -44,10 +44,17 @@ bool WaitUntil(std::unique_lock<WaitLock>& lock, DWORD ms, Ready ready);
 // call, on the caller's thread.
 void RunInBackground(std::function<void()> task);
 
+// What a process forked by a test drops of its parent (PlatBecomeForkedProcess): the
+// background threads, the calling thread's cached id, the handles.
+void ForgetParentsBackgroundThreads();
+void ForgetThreadIdAfterFork();
+void ForgetParentsObjects();
+
 // ---- kernel objects other than threads and modules ----------------------------------------------
 // Files, processes, mutexes, events and searches live in one handle table. A handle holds a
 // reference on its object; several handles may name one object. Handles do not survive a
-// fork: a child process starts with none (the parent's stay the parent's).
+// fork: a child process starts with none (the parent's stay the parent's), once it has
+// called PlatBecomeForkedProcess.
 struct KernelObject {
     virtual ~KernelObject() = default;
     // WAIT_OBJECT_0 or WAIT_TIMEOUT; objects that cannot be waited on fail.

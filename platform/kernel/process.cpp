@@ -337,6 +337,14 @@ extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(con
     plat::CallFailed();
 }
 
+extern "C" __attribute__((visibility("default"))) void PlatBecomeForkedProcess(void) try {
+    kern::ForgetThreadIdAfterFork();
+    kern::ForgetParentsBackgroundThreads();
+    kern::ForgetParentsObjects();
+} catch (...) {
+    plat::CallFailed();
+}
+
 extern "C" __attribute__((visibility("default"))) DWORD PlatStartedProgramCount(void) try {
     return (DWORD)RecordLines().size();
 } catch (...) {

@@ -625,7 +625,7 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     ASSERT_NE(m, 0u);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
     Pipe asked, released;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         HANDLE h = CreateMutexA(nullptr, TRUE, "LumetraInstance");
         if (!h || GetLastError() != ERROR_ALREADY_EXISTS) _exit(1);
@@ -654,7 +654,7 @@ TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
     HANDLE m = CreateMutexA(nullptr, TRUE, "LumetraInstance");
     ASSERT_NE(m, 0u);
     Pipe timedOut;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         HANDLE h = CreateMutexA(nullptr, FALSE, "LumetraInstance");
         std::atomic<bool> waited{false};
