@@ -4,10 +4,11 @@
 // A start finds the program file as Windows would, records it under the root, and runs the
 // handler registered for the program's file name, on the starting thread or in a process of
 // its own; a program file of this machine without a handler runs as a process of its own;
-// any other program ends at once with exit code 0. A process of its own is a fresh image
-// (process_exec.cpp), never a copy of this one: the start waits for no other thread of this
-// process, whatever they hold or wait for, and the new process has nothing of this one's
-// memory, locks or threads.
+// any other program ends at once with exit code 0. A process of its own that the system
+// refuses to start was never started: the start answers its error and leaves no handle or
+// record. A process of its own is a fresh image (process_exec.cpp), never a copy of this
+// one: the start waits for no other thread of this process, whatever they hold or wait for,
+// and the new process has nothing of this one's memory, locks or threads.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
