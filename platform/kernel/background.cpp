@@ -58,19 +58,18 @@ void Serve(BackgroundThreads* all, BackgroundThread* self) {
     }
 }
 
+} // namespace
+
+namespace kern {
+
 // The parent's threads are not the child's; its set may even be locked by one of them. The
-// child makes its own at its first task: the handler itself must not allocate.
-void ForgetParentsThreads() {
+// child makes its own at its first task.
+void ForgetParentsBackgroundThreads() {
     if (BackgroundThreads* parents = g_background.exchange(nullptr)) {
         parents->older = g_leftBehind;
         g_leftBehind = parents;
     }
 }
-const int g_backgroundForFork = pthread_atfork(nullptr, nullptr, ForgetParentsThreads);
-
-} // namespace
-
-namespace kern {
 
 void RunInBackground(std::function<void()> task) {
     BackgroundThreads* all = &OwnSet();

@@ -82,15 +82,21 @@ EnvironmentChanges CurrentEnvironmentChanges() {
     return Changes();
 }
 
-EnvironmentChanges EnvironmentOfBlock(const char* block) {
-    EnvironmentChanges changes;
+bool EnvironmentOfBlock(const char* block, EnvironmentChanges& changes) {
+    changes.clear();
     for (const Variable& v : MachineVariables()) changes[Upper(v.name)] = std::nullopt;
-    for (const char* entry = block; *entry; entry += strlen(entry) + 1) {
+    for (size_t at = 0;;) {
+        // The final NUL too must lie within the block's room.
+        if (at >= kMaxEnvironmentBlock) return false;
+        const char* entry = block + at;
+        if (!*entry) return true;
+        const size_t length = strnlen(entry, kMaxEnvironmentBlock - at);
+        if (at + length >= kMaxEnvironmentBlock) return false;
         // A name may begin with '=' (the per-drive folders Windows keeps there).
-        const char* equals = strchr(entry + 1, '=');
-        if (equals) changes[Upper(std::string(entry, equals))] = std::string(equals + 1);
+        const char* equals = static_cast<const char*>(memchr(entry + 1, '=', length - 1));
+        if (equals) changes[Upper(std::string(entry, equals))] = std::string(equals + 1, entry + length);
+        at += length + 1;
     }
-    return changes;
 }
 
 void AdoptEnvironment(EnvironmentChanges changes) {

@@ -44,10 +44,17 @@ bool WaitUntil(std::unique_lock<WaitLock>& lock, DWORD ms, Ready ready);
 // call, on the caller's thread.
 void RunInBackground(std::function<void()> task);
 
+// What a process forked by a test drops of its parent (PlatBecomeForkedProcess): the
+// background threads, the calling thread's cached id, the handles.
+void ForgetParentsBackgroundThreads();
+void ForgetThreadIdAfterFork();
+void ForgetParentsObjects();
+
 // ---- kernel objects other than threads and modules ----------------------------------------------
 // Files, processes, mutexes, events and searches live in one handle table. A handle holds a
 // reference on its object; several handles may name one object. Handles do not survive a
-// fork: a child process starts with none (the parent's stay the parent's).
+// fork: a child process starts with none (the parent's stay the parent's), once it has
+// called PlatBecomeForkedProcess.
 struct KernelObject {
     virtual ~KernelObject() = default;
     // WAIT_OBJECT_0 or WAIT_TIMEOUT; objects that cannot be waited on fail.
@@ -101,8 +108,11 @@ std::string KernelDir();
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 EnvironmentChanges CurrentEnvironmentChanges();
 // The changes that make the machine's variables into exactly those of `block` (NAME=value
-// strings, the last one empty), as CreateProcessA's lpEnvironment gives them.
-EnvironmentChanges EnvironmentOfBlock(const char* block);
+// strings, the last one empty), as CreateProcessA's lpEnvironment gives them; false for a
+// block that does not end within the characters Windows allows one (kMaxEnvironmentBlock),
+// which is read no further: the caller gives no size.
+constexpr size_t kMaxEnvironmentBlock = 32767;
+bool EnvironmentOfBlock(const char* block, EnvironmentChanges& changes);
 // This process's environment becomes the machine's with `changes` (a started program's start).
 void AdoptEnvironment(EnvironmentChanges changes);
 
@@ -119,13 +129,15 @@ struct InheritedState {
     std::string directory; // the Windows path of its current directory
 };
 // Programs that are ELF executables of this machine start as real processes: the process
-// id, or 0 when the file could not be executed.
+// id, or 0 with the Windows error in `error` when the system refused to start the file.
 bool IsNativeProgram(const std::string& linuxPath);
-pid_t SpawnNativeProgram(const ::PlatProgramStart& start, const InheritedState& inherited, int exitFd);
+pid_t SpawnNativeProgram(const ::PlatProgramStart& start, const InheritedState& inherited, int exitFd,
+                         DWORD& error);
 // A handler (a PlatProgramProc of this program or of a library it links) in a process of
-// its own, a fresh image of this program: the process id, or 0 when it could not be started.
+// its own, a fresh image of this program: the process id, or 0 with the Windows error in
+// `error` when it could not be started.
 pid_t SpawnHandlerProcess(const ::PlatProgramStart& start, const InheritedState& inherited, const void* handler,
-                          int exitFd);
+                          int exitFd, DWORD& error);
 // Hands `code` to the process that started this one, if it did (ExitProcess).
 void HandOverExitCode(DWORD code);
 // The exit code of a program that could not be initialised (STATUS_DLL_INIT_FAILED).

@@ -32,9 +32,14 @@ struct alignas(8) Row {
     std::atomic<uint64_t>* Bits() { return reinterpret_cast<std::atomic<uint64_t>*>(this + 1); }
 };
 
+// Levels 1 to kNestingLevels - 1 of a class whose locks nest in a declared order are classes
+// of their own, made when first taken.
+constexpr unsigned kNestingLevels = 8;
+
 struct ClassRecord {
     int rank;
     std::atomic<Row*> after;
+    std::atomic<std::atomic<unsigned>*> levels; // the classes of levels 1 and on, once one is taken
 };
 
 // The classes are made as locks come, in chunks reached through a directory; the classes
@@ -44,7 +49,7 @@ struct ClassRecord {
 constexpr unsigned kChunkBits = 10;
 constexpr unsigned kChunk = 1u << kChunkBits;
 constexpr unsigned kMaxChunks = 1024;
-constexpr unsigned kNameSize = 96;
+constexpr unsigned kNameSize = 120;
 
 // Ids 1 to kLockRanks - 1 are the classes of the locks known by their rank alone.
 ClassRecord g_firstChunk[kChunk] = {{0, {}},
@@ -89,7 +94,8 @@ std::vector<unsigned>* g_pending;
 std::atomic<unsigned> g_faults{0};
 char g_firstFault[2 * kNameSize + 64];
 
-// What the calling thread holds, in one record, reached once a call.
+// What the calling thread holds, in one record, reached once a call. A lock taken while the
+// list is full is a fault: the locks taken after it could no longer be checked against it.
 struct Held {
     const void* lock; // taking it again is a re-entry
     const ClassRecord* record;
@@ -226,11 +232,28 @@ void Learn(unsigned held, unsigned taken) {
     else NoteFault("no room to learn that %s was taken holding %s", NameOf(taken), NameOf(held));
 }
 
+// A second lock of a class the thread holds, taken at no other level: two locks of one class
+// have no order between them, so two threads that take two of them each in its own order
+// wait for each other. The fault counts once for the class.
+void LearnTwin(unsigned cls) {
+    std::lock_guard<std::mutex> g(g_learnMutex);
+    ClassRecord& record = Record(cls);
+    if (Known(record, cls)) return;
+    NoteFault("%s taken holding another lock of its class, with no order declared between them", NameOf(cls));
+    if (Row* row = RowFor(record, cls)) row->Bits()[cls / 64].fetch_or(Bit(cls), std::memory_order_relaxed);
+}
+
+void NoteFullList(unsigned cls) {
+    std::lock_guard<std::mutex> g(g_learnMutex);
+    NoteFault("%s taken holding %d locks: the check keeps no more", NameOf(cls), kMaxHeld);
+}
+
 // ---- holding and letting go ------------------------------------------------------------------------
 
-// A lock the thread holds already is re-entered, which waits for nobody; any other, a second
-// lock of a class held among them, can wait for whoever holds it, so it is checked against
-// every other class the thread holds (between two locks of one class there is no order).
+// A lock the thread holds already is re-entered, which waits for nobody; any other can wait
+// for whoever holds it, so it is checked against every other class the thread holds, and a
+// second lock of a class held is a fault of its own (between two locks of one class there is
+// no order, unless they are taken at levels the class declares).
 void Taking(unsigned id, const void* lock) {
     ThreadLocks& me = t_locks;
     const ClassRecord& record = Record(id);
@@ -240,10 +263,18 @@ void Taking(unsigned id, const void* lock) {
             ++me.held[i].count;
             return;
         }
-    for (int i = 0; i < me.heldCount; ++i)
-        if (me.held[i].cls != id && !Known(*me.held[i].record, id)) Learn(me.held[i].cls, id);
-    if (me.heldCount < kMaxHeld) me.held[me.heldCount++] = Held{lock, &record, id, 1};
-    else ++me.unlisted[rank];
+    bool twin = false;
+    for (int i = 0; i < me.heldCount; ++i) {
+        if (me.held[i].cls == id) twin = true;
+        else if (!Known(*me.held[i].record, id)) Learn(me.held[i].cls, id);
+    }
+    if (twin && !Known(record, id)) LearnTwin(id);
+    if (me.heldCount < kMaxHeld) {
+        me.held[me.heldCount++] = Held{lock, &record, id, 1};
+    } else {
+        ++me.unlisted[rank];
+        NoteFullList(id);
+    }
 }
 
 // Whether the thread held the lock (a lock let go that it never took is none).
@@ -265,6 +296,39 @@ void Released(unsigned id, const void* lock) {
     ThreadLocks& me = t_locks;
     const int rank = Record(id).rank;
     if (!Unlist(me, lock, rank)) return;
+}
+
+// The class of `level` of the class `id`: the class itself at level 0, at a deeper level a
+// class of its own of the same rank, ordered against the others as any class is. A level
+// past the last is a fault, and its lock is checked as the class's own.
+unsigned LevelClass(unsigned id, unsigned level) {
+    if (level == 0) return id;
+    ClassRecord& record = Record(id);
+    if (level < kNestingLevels)
+        if (std::atomic<unsigned>* levels = record.levels.load(std::memory_order_acquire))
+            if (const unsigned cls = levels[level - 1].load(std::memory_order_acquire)) return cls;
+    std::lock_guard<std::mutex> g(g_learnMutex);
+    if (level >= kNestingLevels) {
+        NoteFault("%s taken at nesting level %u, past the last (%u)", NameOf(id), level, kNestingLevels - 1);
+        return id;
+    }
+    std::atomic<unsigned>* levels = record.levels.load(std::memory_order_relaxed);
+    if (!levels) {
+        levels = new (std::nothrow) std::atomic<unsigned>[kNestingLevels - 1]{};
+        if (!levels) {
+            NoteFault("no room for the nesting levels of %s: they are checked as the class", NameOf(id));
+            return id;
+        }
+        record.levels.store(levels, std::memory_order_release);
+    }
+    unsigned cls = levels[level - 1].load(std::memory_order_relaxed);
+    if (!cls) {
+        char name[kNameSize];
+        snprintf(name, sizeof name, "%s at nesting level %u", NameOf(id), level);
+        cls = NewClass(record.rank, name);
+        levels[level - 1].store(cls, std::memory_order_release);
+    }
+    return cls;
 }
 
 // A critical section's class: the place that initialised it, named by its module and offset.
@@ -314,6 +378,11 @@ void SectionReleased(unsigned cls, const void* lock) {
 extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass,
                                                                         const void* lock) {
     if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Taking(id, lock);
+}
+
+extern "C" __attribute__((visibility("default"))) void PlatLockTakingNested(PlatLockClass* lockClass,
+                                                                         const void* lock, unsigned level) {
+    if (const unsigned id = lockClass ? ClassOf(lockClass) : 0) Taking(LevelClass(id, level), lock);
 }
 
 extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass,

@@ -41,21 +41,9 @@ PlatLockClass g_tableClass{kLockRankTable, "the kernel's handle table", 0};
 
 struct Table {
     plat::CheckedMutex lock{g_tableClass};
-    pid_t pid = 0;
     plat::HandleTable<std::shared_ptr<kern::KernelObject>> handles;
     std::map<std::string, std::weak_ptr<MutexObject>> mutexes; // by name, this process's
     std::map<std::string, std::weak_ptr<EventObject>> events;
-
-    // A forked child starts without the parent's handles. Dropping them only closes the
-    // child's copies of descriptors, which leaves the parent's locks in place.
-    void AdoptFork() {
-        pid_t now = getpid();
-        if (pid == now) return;
-        pid = now;
-        handles.Clear();
-        mutexes.clear();
-        events.clear();
-    }
 };
 
 Table& Objects() {
@@ -183,7 +171,6 @@ private:
 std::shared_ptr<MutexObject> KnownMutex(const char* name) {
     Table& t = Objects();
     std::lock_guard lock(t.lock);
-    t.AdoptFork();
     auto it = t.mutexes.find(name);
     return it == t.mutexes.end() ? nullptr : it->second.lock();
 }
@@ -191,7 +178,6 @@ std::shared_ptr<MutexObject> KnownMutex(const char* name) {
 void RememberMutex(const char* name, const std::shared_ptr<MutexObject>& m) {
     Table& t = Objects();
     std::lock_guard lock(t.lock);
-    t.AdoptFork();
     t.mutexes[name] = m;
 }
 
@@ -255,17 +241,25 @@ bool SetSignal(HANDLE h, bool on) {
 
 namespace kern {
 
+// Dropping the parent's handles only closes the child's copies of descriptors, which leaves
+// the parent's locks in place.
+void ForgetParentsObjects() {
+    Table& t = Objects();
+    std::lock_guard lock(t.lock);
+    t.handles.Clear();
+    t.mutexes.clear();
+    t.events.clear();
+}
+
 HANDLE AddObject(HandleKind kind, std::shared_ptr<KernelObject> object) {
     Table& t = Objects();
     std::lock_guard lock(t.lock);
-    t.AdoptFork();
     return t.handles.Add(kind, std::move(object));
 }
 
 std::shared_ptr<KernelObject> FindObject(HANDLE handle, HandleKind kind) {
     Table& t = Objects();
     std::lock_guard lock(t.lock);
-    t.AdoptFork();
     std::shared_ptr<KernelObject>* o = t.handles.Find(handle, kind);
     return o ? *o : nullptr;
 }
@@ -274,7 +268,6 @@ bool RemoveObject(HANDLE handle, HandleKind kind) {
     std::optional<std::shared_ptr<KernelObject>> doomed; // released after the table lock
     Table& t = Objects();
     std::lock_guard lock(t.lock);
-    t.AdoptFork();
     doomed = t.handles.Take(handle, kind);
     return doomed.has_value();
 }
@@ -400,7 +393,6 @@ WINBASEAPI HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, B
     {
         Table& t = Objects();
         std::lock_guard lock(t.lock);
-        t.AdoptFork();
         if (name && *name) {
             auto it = t.events.find(name);
             if (it != t.events.end()) e = it->second.lock();

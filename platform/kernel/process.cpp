@@ -4,10 +4,11 @@
 // A start finds the program file as Windows would, records it under the root, and runs the
 // handler registered for the program's file name, on the starting thread or in a process of
 // its own; a program file of this machine without a handler runs as a process of its own;
-// any other program ends at once with exit code 0. A process of its own is a fresh image
-// (process_exec.cpp), never a copy of this one: the start waits for no other thread of this
-// process, whatever they hold or wait for, and the new process has nothing of this one's
-// memory, locks or threads.
+// any other program ends at once with exit code 0. A process of its own that the system
+// refuses to start was never started: the start answers its error and leaves no handle or
+// record. A process of its own is a fresh image (process_exec.cpp), never a copy of this
+// one: the start waits for no other thread of this process, whatever they hold or wait for,
+// and the new process has nothing of this one's memory, locks or threads.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -243,13 +244,17 @@ DWORD NoProcessId() { return 0x00F00000u + g_processSerial.fetch_add(1); }
 // program) or, without a handler, the program file's. The pipe that takes its exit code is
 // close-on-exec here, so that no other program started meanwhile holds it: a program that
 // ends without a word (killed) is seen to end as soon as its own process does.
+// False with the error when the system refused the start: no process was made.
 bool StartOwnProcess(const Handler& h, PlatProgramStart& s, const kern::InheritedState& inherited,
-                     const std::shared_ptr<ProcessState>& state) {
+                     const std::shared_ptr<ProcessState>& state, DWORD& error) {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    const pid_t pid = h.proc
-                          ? kern::SpawnHandlerProcess(s, inherited, reinterpret_cast<const void*>(h.proc), pipeFds[1])
-                          : kern::SpawnNativeProgram(s, inherited, pipeFds[1]);
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error = errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    const pid_t pid = h.proc ? kern::SpawnHandlerProcess(s, inherited, reinterpret_cast<const void*>(h.proc),
+                                                         pipeFds[1], error)
+                             : kern::SpawnNativeProgram(s, inherited, pipeFds[1], error);
     close(pipeFds[1]);
     if (pid <= 0) {
         close(pipeFds[0]);
@@ -261,26 +266,16 @@ bool StartOwnProcess(const Handler& h, PlatProgramStart& s, const kern::Inherite
     return true;
 }
 
-// Starts a found program; false with the error set when it cannot. A program file that
-// cannot be executed counts as started, and ends at once as a program that could not be
-// initialised.
+// Starts a found program; false with the error in `error` when it never started (the
+// system refused to start its image), which leaves no process and no record behind.
 bool Start(const std::string& commandLine, const std::string& program, const std::string& linuxPath, UINT show,
            DWORD startedBy, const kern::InheritedState& inherited, std::shared_ptr<ProcessState>& state,
-           DWORD& processId) {
+           DWORD& processId, DWORD& error) {
     const Handler h = HandlerFor(kern::LastComponent(program));
     state = std::make_shared<ProcessState>();
     PlatProgramStart s{commandLine.c_str(), program.c_str(), linuxPath.c_str(), show, 0};
-    if (h.proc && (h.flags & PLAT_PROGRAM_OWN_PROCESS)) {
-        if (!StartOwnProcess(h, s, inherited, state)) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        Record(s, startedBy);
-    } else if (!h.proc && kern::IsNativeProgram(linuxPath)) {
-        if (!StartOwnProcess(h, s, inherited, state)) {
-            s.processId = NoProcessId();
-            Finish(*state, kern::kProgramNotInitialised);
-        }
+    if ((h.proc && (h.flags & PLAT_PROGRAM_OWN_PROCESS)) || (!h.proc && kern::IsNativeProgram(linuxPath))) {
+        if (!StartOwnProcess(h, s, inherited, state, error)) return false;
         Record(s, startedBy);
     } else {
         s.processId = NoProcessId();
@@ -343,6 +338,14 @@ extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(con
     plat::CallFailed();
 }
 
+extern "C" __attribute__((visibility("default"))) void PlatBecomeForkedProcess(void) try {
+    kern::ForgetThreadIdAfterFork();
+    kern::ForgetParentsBackgroundThreads();
+    kern::ForgetParentsObjects();
+} catch (...) {
+    plat::CallFailed();
+}
+
 extern "C" __attribute__((visibility("default"))) DWORD PlatStartedProgramCount(void) try {
     return (DWORD)RecordLines().size();
 } catch (...) {
@@ -396,8 +399,9 @@ WINBASEAPI UINT WINAPI WinExec(LPCSTR commandLine, UINT showCommand) try {
     const kern::InheritedState inherited{kern::CurrentEnvironmentChanges(), kern::CurrentDirectory()};
     std::shared_ptr<ProcessState> state;
     DWORD pid;
-    if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, inherited, state, pid))
-        return 0;
+    // As CreateProcessA's error, which WinExec answers when it is one of its own (below 32).
+    if (!Start(commandLine, program, linuxPath, showCommand, PLAT_STARTED_BY_WINEXEC, inherited, state, pid, error))
+        return error < 32 ? error : ERROR_BAD_FORMAT;
     return 33; // any value above 31 means started
 } catch (...) {
     return plat::CallFailed(0);
@@ -423,9 +427,13 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     }
     // The program starts with the environment block and the directory given, or else with
     // this process's.
-    kern::InheritedState inherited{environment ? kern::EnvironmentOfBlock(static_cast<const char*>(environment))
-                                               : kern::CurrentEnvironmentChanges(),
-                                   kern::CurrentDirectory()};
+    kern::InheritedState inherited;
+    if (!environment) inherited.environment = kern::CurrentEnvironmentChanges();
+    else if (!kern::EnvironmentOfBlock(static_cast<const char*>(environment), inherited.environment)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    inherited.directory = kern::CurrentDirectory();
     if (currentDirectory && !kern::DirectoryToMakeCurrent(currentDirectory, inherited.directory, error)) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
@@ -433,7 +441,10 @@ WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     UINT show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : kShowDefault;
     std::shared_ptr<ProcessState> state;
     DWORD pid;
-    if (!Start(line, program, linuxPath, show, PLAT_STARTED_BY_CREATEPROCESS, inherited, state, pid)) return FALSE;
+    if (!Start(line, program, linuxPath, show, PLAT_STARTED_BY_CREATEPROCESS, inherited, state, pid, error)) {
+        SetLastError(error);
+        return FALSE;
+    }
     auto process = std::make_shared<ProcessObject>();
     process->state = state;
     auto thread = std::make_shared<ProcessObject>();

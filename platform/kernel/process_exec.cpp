@@ -11,6 +11,7 @@
 // takes its exit code; its start takes them over (PlatTakeProgramStart, plat/program.h).
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -157,10 +158,41 @@ std::vector<std::string> ProgramEnvironment(const PlatProgramStart& start, const
     return vars;
 }
 
+// The Windows error for a start the system refused with `err`: an image it never ran.
+DWORD StartError(int err, const std::string& file) {
+    switch (err) {
+    case E2BIG: // the environment and command line do not fit what a start may carry
+    case ENOMEM:
+    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    default: return ErrorFromErrno(err, file);
+    }
+}
+
+// Whether the system takes `argv` and `envp` (each ended by a null) for a new image: each
+// string within its limit for one (32 pages, its NUL counted), all of them and their
+// pointers within its limit for the whole. The system refuses a start past them (E2BIG);
+// this says so first because the emulator that runs the i386 build's programs starts an
+// image from a copy of itself and cannot tell the starter that the system refused it.
+bool FitsAStart(const std::vector<char*>& argv, const std::vector<char*>& envp) {
+    const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE);
+    const long wholeLimit = sysconf(_SC_ARG_MAX);
+    size_t whole = 0;
+    for (const std::vector<char*>* strings : {&argv, &envp}) {
+        for (const char* text : *strings) {
+            if (!text) continue;
+            const size_t size = strlen(text) + 1;
+            if (size > 32 * pageSize) return false;
+            whole += size + sizeof(char*);
+        }
+    }
+    return wholeLimit <= 0 || whole <= (size_t)wholeLimit;
+}
+
 // Starts `file` as a fresh image with the environment `vars`, through the emulator that runs
 // this build's programs when the environment names one; `keepFd` (or -1) stays open in it.
-// The process id, or 0.
-pid_t SpawnImage(const std::string& file, std::vector<std::string>& vars, int keepFd) {
+// The process id, or 0 with the Windows error in `error` when the system refused the start.
+pid_t SpawnImage(const std::string& file, std::vector<std::string>& vars, int keepFd, DWORD& error) {
     std::vector<char*> envp;
     for (std::string& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -169,15 +201,19 @@ pid_t SpawnImage(const std::string& file, std::vector<std::string>& vars, int ke
     if (emulator && *emulator) argv.push_back(const_cast<char*>(emulator));
     argv.push_back(const_cast<char*>(file.c_str()));
     argv.push_back(nullptr);
+    if (!FitsAStart(argv, envp)) {
+        error = StartError(E2BIG, file);
+        return 0;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The same descriptor: it stays open across the image's start, the others made close-on-exec do not.
     if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int refused = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (error == 0) return pid;
-    fprintf(stderr, "%s: %s\n", argv[0], strerror(error));
+    if (refused == 0) return pid;
+    error = StartError(refused, argv[0]);
     return 0;
 }
 
@@ -270,23 +306,27 @@ bool IsNativeProgram(const std::string& linuxPath) {
     return false;
 }
 
-pid_t SpawnNativeProgram(const PlatProgramStart& start, const InheritedState& inherited, int exitFd) {
+pid_t SpawnNativeProgram(const PlatProgramStart& start, const InheritedState& inherited, int exitFd,
+                         DWORD& error) {
     // A program file runs by its name alone, as on Windows: one that an installer expanded or
     // copied carries no execute permission of its own.
     struct stat st;
     if (access(start.linuxPath, X_OK) != 0 && stat(start.linuxPath, &st) == 0)
         chmod(start.linuxPath, st.st_mode | S_IXUSR);
     std::vector<std::string> vars = ProgramEnvironment(start, inherited, exitFd);
-    return SpawnImage(start.linuxPath, vars, exitFd);
+    return SpawnImage(start.linuxPath, vars, exitFd, error);
 }
 
 pid_t SpawnHandlerProcess(const PlatProgramStart& start, const InheritedState& inherited, const void* handler,
-                          int exitFd) {
+                          int exitFd, DWORD& error) {
     HandlerOrder order{0, "", start.program, start.linuxPath};
-    if (!LocateCode(handler, order.module, order.offset)) return 0;
+    if (!LocateCode(handler, order.module, order.offset)) {
+        error = ERROR_NOT_ENOUGH_MEMORY; // no module of this program holds it
+        return 0;
+    }
     std::vector<std::string> vars =
         ProgramEnvironment(start, inherited, exitFd, {std::string(PLAT_ENV_HANDLER "=") + WriteOrder(order)});
-    return SpawnImage(ProgramFile(), vars, exitFd);
+    return SpawnImage(ProgramFile(), vars, exitFd, error);
 }
 
 } // namespace kern

@@ -88,13 +88,16 @@ namespace {
 // owner at every entry, and a system call there is a large part of a short batch. A forked
 // child's thread is another thread: the cache is emptied in the child.
 __thread DWORD t_threadId = 0;
-void ForgetThreadId() { t_threadId = 0; }
-const int g_forgetInChild = pthread_atfork(nullptr, nullptr, ForgetThreadId);
 
 } // namespace
 
+namespace kern {
+
+void ForgetThreadIdAfterFork() { t_threadId = 0; }
+
+} // namespace kern
+
 WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) {
-    (void)g_forgetInChild;
     if (!t_threadId) t_threadId = (DWORD)syscall(SYS_gettid);
     return t_threadId;
 }

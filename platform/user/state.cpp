@@ -1,9 +1,8 @@
 // USER's process-wide state: the lock, the tables, the per-thread queues and what happens
-// when a thread ends or the process forks.
+// when a thread ends or a test forks the process.
 #include <cstdio>
 #include <cstdlib>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "plat/lock_order.h"
@@ -61,10 +60,6 @@ void AssertUnlocked(const char* where) {
 
 namespace {
 
-// The child has only the forking thread: the queues of the parent's threads have no thread
-// behind them any more, so nothing may wait on them.
-void ForkChild();
-
 State* MakeState() {
     State* s = new State;
     Window* d = new Window;
@@ -79,7 +74,6 @@ State* MakeState() {
             d->cls = c.get();
             d->proc = c->proc;
         }
-    pthread_atfork(nullptr, nullptr, ForkChild);
     return s;
 }
 
@@ -131,7 +125,11 @@ ThreadQueueHolder::~ThreadQueueHolder() {
     q.reset();
 }
 
-void ForkChild() {
+} // namespace
+
+// The child has only the forking thread: the queues of the parent's threads have no thread
+// behind them any more, so nothing may wait on them.
+PLATUSERAPI void PlatUserBecomeForkedProcess(void) try {
     t_lockDepth = 0;
     State& s = UserState();
     for (auto& [tid, q] : s.queues) q->alive = false;
@@ -159,9 +157,9 @@ void ForkChild() {
     ForgetMailboxAfterFork();
     t_holder.q.reset();
     t_tid = 0;
+} catch (...) {
+    plat::CallFailed();
 }
-
-} // namespace
 
 DWORD CurrentTid() {
     if (!t_tid) t_tid = GetCurrentThreadId();

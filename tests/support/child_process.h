@@ -3,8 +3,10 @@
 //
 // A fork copies only the calling thread, with every lock as the process's threads hold it
 // then: a test forks only while no other thread of its own runs (the platform's own threads
-// then wait for a program's end or for mail, holding nothing). A program that a test starts
-// (WinExec, CreateProcessA) is never a copy: it is a fresh image (plat/process.h).
+// then wait for a program's end or for mail, holding nothing), and only through ForkProcess,
+// whose child first tells the platform that it is a process of its own: nothing of the
+// platform forks or watches for a fork (a program that a test starts with WinExec or
+// CreateProcessA is never a copy: it is a fresh image, plat/process.h).
 //
 // Every wait here has a limit, generous on a loaded machine: a process that never speaks or
 // never ends (a deadlock in the child, a lost word) fails the test instead of hanging it.
@@ -14,10 +16,13 @@
 #include <csignal>
 #include <cstddef>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "plat/process.h"
 
 constexpr int kChildWaitMs = 60'000;
 
@@ -57,10 +62,24 @@ inline int AwaitChild(pid_t pid, int limitMs = kChildWaitMs) {
     return status;
 }
 
+// fork(), whose child (0 returned there) is a process of the machine of its own: none of the
+// parent's kernel handles, background threads, thread ids or, when this process has USER32,
+// windows, queues and mailbox.
+inline pid_t ForkProcess() {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    PlatBecomeForkedProcess();
+    if (void* user = dlopen("libuser32.so", RTLD_LAZY | RTLD_NOLOAD)) {
+        if (void* become = dlsym(user, "PlatUserBecomeForkedProcess")) reinterpret_cast<void (*)()>(become)();
+        dlclose(user);
+    }
+    return 0;
+}
+
 // Runs `child` in a forked process and returns its exit status (100 when it did not exit).
 template <class F>
 int InChild(F child) {
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) _exit(child());
     const int status = AwaitChild(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;

@@ -38,10 +38,17 @@
 // when another was taken; it counts each fault once, when the pair that makes it is first
 // seen, and keeps the first one's description, which the tests' drivers and stresses check
 // after every call (a timed wait would only find the deadlock when it happens). Only taking
-// again the very lock the thread holds is exempt: a second lock of a class held is checked
-// against every other class held, as any lock is (two locks of one class have no order
-// between them). The classes are as many as the process makes; a class the checker finds no
-// room for is a fault, since its locks would then pass for their rank's.
+// again the very lock the thread holds is exempt. Two locks of one class have no order
+// between them (two window records of one library, two critical sections made at one place):
+// two threads that each take two of them, in opposite orders, wait for each other, so a
+// second lock of a class held is a fault (once for the class), and is checked against every
+// other class held as any lock is. A class whose locks do nest in a fixed order says so by
+// taking each at its level (PlatLockTakingNested: a parent's at 0, its child's at 1, …): each
+// level is a class of its own, ordered against the others as any class is. Nothing of the
+// platform or the product nests one class today. A thread holds at most 32 locks at once;
+// one more is a fault, since the locks taken after it could no longer be checked against it.
+// The classes are as many as the process makes; a class the checker finds no room for is a
+// fault, since its locks would then pass for their rank's.
 //
 // A program starts as a fresh image, never as a copy of the starting process (plat/process.h):
 // no lock of this list is ever copied held into another process, and a start waits for no
@@ -77,6 +84,11 @@ struct PlatLockClass {
 // of the class.
 extern "C" __attribute__((visibility("default"))) void PlatLockTakingClass(PlatLockClass* lockClass,
                                                                         const void* lock);
+// The same for a lock of a class whose locks nest in a fixed order, taken at `level` (0 to 7;
+// 0 is the class itself): the order between levels is checked as between classes. It is let
+// go with PlatLockReleasedClass.
+extern "C" __attribute__((visibility("default"))) void PlatLockTakingNested(PlatLockClass* lockClass,
+                                                                         const void* lock, unsigned level);
 // After letting go of it.
 extern "C" __attribute__((visibility("default"))) void PlatLockReleasedClass(PlatLockClass* lockClass,
                                                                           const void* lock);

@@ -52,6 +52,13 @@ extern "C" __attribute__((visibility("default"))) void PlatSetProgramHandler(con
 // handler and ends the process with its result; in any other it returns at once.
 extern "C" __attribute__((visibility("default"))) void PlatRunProgramHandler(void);
 
+// Nothing of the platform forks: a program starts as a fresh image. A test that forks its
+// own process (tests/support/child_process.h), while no other thread of its own runs, calls
+// this first in the child, which becomes a process of its own: it has none of the parent's
+// kernel handles, background threads or thread ids. (USER32 has its own,
+// PlatUserBecomeForkedProcess, plat/user.h.)
+extern "C" __attribute__((visibility("default"))) void PlatBecomeForkedProcess(void);
+
 // One recorded start.
 #define PLAT_STARTED_BY_WINEXEC 0
 #define PLAT_STARTED_BY_CREATEPROCESS 1

@@ -126,6 +126,10 @@ PLATUSERAPI UINT PlatUserGetBeep(UINT index);
 // hot key of this process, menu, scripted answer, responder and record, releases capture and
 // cursor clipping, clears the key state, and restores the default screen and desktop.
 PLATUSERAPI void PlatUserReset(void);
+// Called first in a process a test forked (plat/process.h, PlatBecomeForkedProcess), which has
+// only the forking thread: it starts as a process of its own, without the parent's windows,
+// queues, hooks, timers, hot keys, mailbox or block of window handles.
+PLATUSERAPI void PlatUserBecomeForkedProcess(void);
 
 // ---- window geometry for the DCI window watcher and GDI ----------------------------------------------
 // A window's rectangles in screen pixels (either pointer may be nullptr).

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "kprobe.h"
@@ -498,6 +500,106 @@ TEST_F(StartedPrograms, EndWithTheirWholeExitCode) {
     }
 }
 
+// A start the system refuses (the environment does not fit what a new image may carry: a
+// byte above 0x7F takes three in it) answers failure with the error at every form, as
+// CreateProcessA's error where WinExec has it among its own, and leaves no process, handle or
+// record behind; once the environment fits again the same start runs.
+TEST_F(StartedPrograms, StartsTheSystemRefusesFailAndLeaveNoProcess) {
+    const std::string wide(32767, '\xE9');
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "KMANY%04d", i);
+        many.emplace_back(name, "a value of forty characters, give or take");
+    }
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> variables;
+    } cases[] = {{"two values of 32,767 bytes above 0x7F", {{"KWIDE1", wide}, {"KWIDE2", wide}}},
+                 {"3,000 variables", many}};
+    for (const auto& c : cases) {
+        for (const auto& [name, value] : c.variables) ASSERT_TRUE(SetEnvironmentVariableA(name.c_str(), value.c_str()));
+        for (const ProbeKind& kind : kProbeKinds) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            PROCESS_INFORMATION pi;
+            SetLastError(0);
+            EXPECT_FALSE(StartProbe(kind.program, -1, 0, "return", false, nullptr, nullptr, pi));
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+            EXPECT_EQ(pi.hProcess, 0u);
+            EXPECT_EQ(pi.hThread, 0u);
+            char line[64];
+            snprintf(line, sizeof line, "%s -1 0 return", kind.program);
+            EXPECT_EQ(WinExec(line, 1), (UINT)ERROR_NOT_ENOUGH_MEMORY);
+        }
+        EXPECT_EQ(PlatStartedProgramCount(), 0u) << c.what;
+        for (const auto& [name, value] : c.variables) SetEnvironmentVariableA(name.c_str(), nullptr);
+    }
+    for (const ProbeKind& kind : kProbeKinds) {
+        SCOPED_TRACE(kind.what);
+        PROCESS_INFORMATION pi;
+        ASSERT_TRUE(StartProbe(kind.program, -1, 0x51, "return", false, nullptr, nullptr, pi));
+        EXPECT_TRUE(WaitForExit(pi.hProcess));
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        EXPECT_EQ(code, 0x51u);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+}
+
+// An environment block is read no further than the characters Windows allows one (32,767,
+// its final NUL among them), for the caller gives no size: a block that has not ended there
+// is refused, one that ends on the last character starts the program with it. Each block
+// lies against a page that cannot be read.
+TEST_F(StartedPrograms, AnEnvironmentBlockIsReadNoFurtherThanItsRoom) {
+    constexpr size_t kRoom = 32767;
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t pages = (kRoom + page - 1) / page;
+    char* area = static_cast<char*>(mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE,
+                                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(area + pages * page, page, PROT_NONE), 0);
+    char* const end = area + pages * page;
+    // "KPROBE_SET=edge", then one variable that fills the room up to `length` characters.
+    const auto blockOf = [&](size_t length, bool ended) {
+        std::string text = std::string("KPROBE_SET=edge") + '\0' + "KPAD=";
+        text += std::string(length - text.size() - (ended ? 2 : 1), 'x') + '\0';
+        if (ended) text += '\0';
+        memcpy(end - text.size(), text.data(), text.size());
+        return static_cast<const char*>(end - text.size());
+    };
+    const struct {
+        const char* what;
+        size_t length;
+        bool ended;
+        bool starts;
+    } cases[] = {{"its final NUL past the room", kRoom, false, false},
+                 {"ended on the room's last character", kRoom, true, true},
+                 {"ended a character past the room", kRoom + 1, true, false}};
+    for (const auto& c : cases) {
+        for (const ProbeKind& kind : kProbeKinds) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.what);
+            const char* block = blockOf(c.length, c.ended);
+            Pipe report;
+            PROCESS_INFORMATION pi;
+            SetLastError(0);
+            ASSERT_EQ(StartProbe(kind.program, report.fd[1], 0, "return", false, nullptr, block, pi), c.starts);
+            if (!c.starts) {
+                EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+                continue;
+            }
+            ProbeReport seen;
+            ASSERT_TRUE(ReadReport(report.fd[0], seen));
+            EXPECT_EQ(seen.variables["KPROBE_SET"], std::optional<std::string>("edge"));
+            EXPECT_TRUE(WaitForExit(pi.hProcess));
+            CloseHandle(pi.hProcess);
+            CloseHandle(pi.hThread);
+        }
+    }
+    EXPECT_EQ(PlatStartedProgramCount(), 2u);
+    munmap(area, (pages + 1) * page);
+}
+
 TEST_F(Programs, ExitProcessEndsWithItsCode) {
     EXPECT_EQ(InChild([] {
                   ExitProcess(42);
@@ -527,7 +629,7 @@ TEST_F(Mutexes, AnotherProcessFindsTheMutexAndWaitsForItsOwner) {
     ASSERT_NE(m, 0u);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
     Pipe asked, released;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         HANDLE h = CreateMutexA(nullptr, TRUE, "LumetraInstance");
         if (!h || GetLastError() != ERROR_ALREADY_EXISTS) _exit(1);
@@ -556,7 +658,7 @@ TEST_F(Mutexes, AWaitForAnotherProcessEndsAtItsTimeOutOrAtTheRelease) {
     HANDLE m = CreateMutexA(nullptr, TRUE, "LumetraInstance");
     ASSERT_NE(m, 0u);
     Pipe timedOut;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         HANDLE h = CreateMutexA(nullptr, FALSE, "LumetraInstance");
         std::atomic<bool> waited{false};

@@ -207,9 +207,9 @@ TEST_F(Profile, ChangesFromTwoProcessesAreAllKept) {
         }
         return 0;
     };
-    pid_t a = fork();
+    pid_t a = ForkProcess();
     if (a == 0) _exit(writeKeys("a"));
-    pid_t b = fork();
+    pid_t b = ForkProcess();
     if (b == 0) _exit(writeKeys("b"));
     ASSERT_TRUE(go.Send());
     ASSERT_TRUE(go.Send());

@@ -54,7 +54,7 @@ TEST_F(SharedSection, ProcessesMappingAtOnceRunTheFirstAttachOnlyOnce) {
     Pipe go, mapped, leave;
     std::vector<pid_t> children;
     for (int i = 0; i < kChildren; ++i) {
-        pid_t pid = fork();
+        pid_t pid = ForkProcess();
         if (pid == 0) {
             go.Close(1);
             mapped.Close(0);
@@ -99,7 +99,7 @@ TEST_F(SharedSection, ProcessesMappingAtOnceRunTheFirstAttachOnlyOnce) {
 TEST_F(SharedSection, WritesOfOneProcessAreSeenByAnother) {
     Pipe go, back;
     // The child is forked before this process maps, so it maps the file on its own.
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         if (!go.Receive()) _exit(1);
         Block* b = Map();
@@ -164,9 +164,9 @@ TEST_F(SharedSection, AttachCountsFromTwoProcessesUnderTheLockLoseNothing) {
         }
         return 0;
     };
-    pid_t a = fork();
+    pid_t a = ForkProcess();
     if (a == 0) _exit(count());
-    pid_t c = fork();
+    pid_t c = ForkProcess();
     if (c == 0) _exit(count());
     // Keep the section alive for both.
     Block* b = Map("count");

@@ -303,8 +303,9 @@ TEST(LockOrder, SectionsAreKnownByThePlaceThatMadeThem) {
 
 // A lock taken while the thread holds one of a later rank is a fault, and so are two locks
 // taken in both orders, whatever their ranks, by one thread or two; taking locks in order, or
-// again the very lock the thread holds, is not, but a second lock of a class held is checked
-// like any other. The first fault's description names the two, and a fault counts once.
+// again the very lock the thread holds, is not; a second lock of a class held is a fault of
+// its own, and is checked against the other classes held like any other. The first fault's
+// description names the two, and a fault counts once.
 TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
     CRITICAL_SECTION a, b, c, twins[2]; // the twins, made at one place, are one class
     InitializeCriticalSection(&a);
@@ -368,25 +369,26 @@ TEST(LockOrder, ALockTakenOutOfTheOrderIsAFault) {
          },
          1, "{A} taken holding {C}, the reverse of an order seen before"},
         {"a second critical section of a class held, holding the Win16 lock",
-         [&] { nested({&x}, [&] { win16([&] { nested({&y}, nothing); }); }); }, 1,
+         [&] { nested({&x}, [&] { win16([&] { nested({&y}, nothing); }); }); }, 2,
          "{D} taken holding the Win16 lock"},
         {"two threads in a cycle through the Win16 lock and a class",
          [&] {
              onThread([&] { nested({&x}, [&] { win16([&] { nested({&y}, nothing); }); }); });
              onThread([&] { nested({&y}, [&] { win16(nothing); }); });
          },
-         1, "{D} taken holding the Win16 lock"},
+         2, "{D} taken holding the Win16 lock"},
         {"two threads in a cycle through a section and a class",
          [&] {
              onThread([&] { nested({&x, &a, &y}, nothing); });
              onThread([&] { nested({&y, &a}, nothing); });
          },
-         1, "{D} taken holding {A}, the reverse of an order seen before"},
-        {"two sections of a class in both orders", [&] {
-             nested({&x, &y}, nothing);
-             nested({&y, &x}, nothing);
+         2, "{D} taken holding {A}, the reverse of an order seen before"},
+        {"two threads take two sections of a class in opposite orders",
+         [&] {
+             onThread([&] { nested({&x, &y}, nothing); });
+             onThread([&] { nested({&y, &x}, nothing); });
          },
-         0, ""},
+         1, "{D} taken holding another lock of its class, with no order declared between them"},
         {"the same fault twice",
          [&] {
              for (int i = 0; i < 2; ++i) nested({&a}, [&] { win16([&] { nested({&b}, nothing); }); });
@@ -432,6 +434,93 @@ TEST(LockOrder, ClassesPastTheFirstHundredsAreKeptApart) {
     char first[256];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
     EXPECT_STREQ(first, "lock 598 taken holding lock 599, the reverse of an order seen before");
+    PlatLockOrderReset();
+}
+
+// Two locks of one class have no order between them, so holding two at once is a fault
+// (counted once for the class), unless the class takes them at the levels it declares for
+// its nesting: each level is ordered against the others as two classes are.
+TEST(LockOrder, LocksOfOneClassNestOnlyAtDeclaredLevels) {
+    PlatLockClass records{kLockRankSection, "a window record", 0};
+    PlatLockClass tree{kLockRankSection, "a tree node", 0};
+    const char lock[3] = {};
+    const char* const first = &lock[0];
+    const char* const second = &lock[1];
+    const char* const third = &lock[2];
+    // Takes the locks in turn, each of `cls` at its level (-1: as a plain lock of the class).
+    const auto take = [](PlatLockClass& cls, std::vector<std::pair<const char*, int>> locks) {
+        for (const auto& [l, level] : locks)
+            level < 0 ? PlatLockTakingClass(&cls, l) : PlatLockTakingNested(&cls, l, (unsigned)level);
+        for (auto it = locks.rbegin(); it != locks.rend(); ++it) PlatLockReleasedClass(&cls, it->first);
+    };
+    const auto onThread = [](const std::function<void()>& run) { std::thread(run).join(); };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        unsigned faults;
+        const char* fault;
+    } kCases[] = {
+        {"two records of one class, on two threads in opposite orders",
+         [&] {
+             onThread([&] { take(records, {{first, -1}, {second, -1}}); });
+             onThread([&] { take(records, {{second, -1}, {first, -1}}); });
+         },
+         1, "a window record taken holding another lock of its class, with no order declared between them"},
+        {"one record again, and one at a time", [&] {
+             take(records, {{first, -1}, {first, -1}});
+             take(records, {{second, -1}});
+         },
+         0, ""},
+        {"a parent at level 0 and its child at 1, on two threads",
+         [&] {
+             onThread([&] { take(tree, {{first, 0}, {second, 1}}); });
+             onThread([&] { take(tree, {{second, 0}, {third, 1}}); });
+         },
+         0, ""},
+        {"levels taken against their order", [&] {
+             take(tree, {{first, 0}, {second, 1}});
+             take(tree, {{second, 1}, {first, 0}});
+         },
+         1, "a tree node taken holding a tree node at nesting level 1, the reverse of an order seen before"},
+        {"two locks at one level", [&] { take(tree, {{first, 1}, {second, 1}}); }, 1,
+         "a tree node at nesting level 1 taken holding another lock of its class, with no order declared between "
+         "them"},
+    };
+    for (const auto& k : kCases) {
+        PlatLockOrderReset();
+        k.run();
+        char description[256];
+        EXPECT_EQ(PlatLockOrderFaults(description, sizeof description), k.faults) << k.what;
+        EXPECT_STREQ(description, k.fault) << k.what;
+    }
+    PlatLockOrderReset();
+}
+
+// A thread that holds as many locks as the checker lists (32) and takes one more is a fault:
+// the locks taken after it could no longer be checked against it. Letting them all go leaves
+// the thread as it was.
+TEST(LockOrder, ALockPastTheThirtySecondHeldIsAFault) {
+    constexpr int kLocks = 33;
+    std::vector<std::string> names(kLocks);
+    std::vector<PlatLockClass> classes(kLocks);
+    for (int i = 0; i < kLocks; ++i) {
+        names[i] = "held " + std::to_string(i + 1);
+        classes[i] = PlatLockClass{kLockRankTable, names[i].c_str(), 0};
+    }
+    const auto holdFirst = [&](int count) {
+        for (int i = 0; i < count; ++i) PlatLockTakingClass(&classes[i], &classes[i]);
+        for (int i = count - 1; i >= 0; --i) PlatLockReleasedClass(&classes[i], &classes[i]);
+    };
+    PlatLockOrderReset();
+    holdFirst(32);
+    EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 0u);
+    holdFirst(33);
+    char first[256];
+    EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
+    EXPECT_STREQ(first, "held 33 taken holding 32 locks: the check keeps no more");
+    PlatLockOrderReset();
+    holdFirst(32);
+    EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 0u);
     PlatLockOrderReset();
 }
 

@@ -398,7 +398,7 @@ TEST_F(FileTest, TwoProcessesWritingAtOnceLoseNothing) {
             if (SetDword(k, (prefix + std::to_string(i)).c_str(), i) != ERROR_SUCCESS) return 1;
         return 0;
     };
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         char c;
         _exit(read(go[0], &c, 1) == 1 ? writeValues("child") : 2);

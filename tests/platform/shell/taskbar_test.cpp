@@ -396,7 +396,7 @@ TEST_P(Taskbar, ShowsTheWindowsOfEveryProcessOfTheMachine) {
     // Made before the fork: the other process's window handles come after those this one took.
     HWND here = CreateWindowExA(0, "TaskbarTest", "Here", WS_OVERLAPPEDWINDOW, 20, 20, 200, 120, 0, 0, 0, nullptr);
     Pipe up, down;
-    const pid_t child = fork();
+    const pid_t child = ForkProcess();
     if (child == 0) { // a program process of the machine, whose start shows the taskbar
         PlatShowTaskbar();
         Window("Elsewhere", WS_OVERLAPPEDWINDOW, 0, 0, 300, 40);

@@ -26,7 +26,7 @@ protected:
         int up[2], down[2];
         EXPECT_EQ(0, pipe(up));
         EXPECT_EQ(0, pipe(down));
-        pid_t pid = fork();
+        pid_t pid = ForkProcess();
         if (pid == 0) {
             close(up[0]);
             close(down[1]);

@@ -195,7 +195,7 @@ TEST_F(FilterTest, AProcessThatEndsWithTheLibraryLoadedDetaches) {
 
 TEST_F(FilterTest, ASecondProcessOnlyCountsAndSharesTheBlock) {
     Pipe attached, proceed;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         // The first process of the machine.
         HMODULE m = LoadProduct("hookfilter.DLL");
@@ -230,7 +230,7 @@ TEST_F(FilterTest, ProcessesAttachingAtOnceRunTheFirstAttachOnce) {
     Pipe go, attached, leave;
     std::vector<pid_t> children;
     for (int i = 0; i < kProcesses; ++i) {
-        pid_t pid = fork();
+        pid_t pid = ForkProcess();
         if (pid == 0) {
             go.Receive();
             HMODULE m = LoadProduct("hookfilter.DLL");
@@ -261,7 +261,7 @@ TEST_F(FilterTest, ProcessesAttachingAtOnceRunTheFirstAttachOnce) {
 // may name nothing, or a module of its own: such a process never uses them.
 TEST_F(FilterTest, ModuleHandlesOfAnotherProcessAreNeverUsed) {
     Pipe attached, loaded, detached;
-    pid_t pid = fork();
+    pid_t pid = ForkProcess();
     if (pid == 0) {
         HMODULE m = LoadProduct("hookfilter.DLL"); // its first attach loads boardinfont
         attached.Send(m ? 'y' : 'n');

@@ -223,7 +223,7 @@ TEST_F(PlacementPage, TheHookStaysWhileAnotherProcessHoldsTheLibrary) {
     SetView(200, 100, 640, 480);
     Pipe loaded, release;
     const std::string path = std::string(kProductDir) + "\\pageplacement.DLL";
-    const pid_t pid = fork();
+    const pid_t pid = ForkProcess();
     if (pid == 0) {
         HMODULE m = LoadLibraryA(path.c_str()); // the first process: it switches the hook on
         loaded.Send(m ? 'y' : 'n');
