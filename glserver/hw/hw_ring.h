@@ -72,6 +72,18 @@ public:
 private:
     IcdDrawable* d_;
 };
+// Before memory the drawable's work may use is given back: what the drawable wrote into the
+// ring and has not handed over yet goes to the chip, so that the free's fence (the work handed
+// over by then) covers it; nothing waits for the chip to run it. A chip that never takes the
+// buffer's start is given up: it keeps what it was handed, the rest is dropped.
+inline void HwHandOverBeforeFree(IcdDrawable* d) {
+    if (!d->dlpPending) return;
+    try {
+        HwDLPKick(d);
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
+    }
+}
 // Before the processor touches the drawable's memory: hands over what is pending and waits
 // until the chip is past the drawable's work (throws ChipTimeout when it never is).
 void HwAwaitDrawable(IcdDrawable* d);
