@@ -282,6 +282,9 @@ TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) 
     RegWrite32(regs(), reg::SIZE_2D, (64u << 16) | 64u);
     RegWrite32(regs(), reg::DST_XY_2D, 0);
     ChipDirectGiven(DlpProgressOf(*display().RingControl())); // as every writer numbers it
+    HDC memory = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
     const RECT square{0, 0, 8, 8};
     std::thread screen([&] {
         HDC dc = GetDC(0);
@@ -290,11 +293,8 @@ TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) 
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!looked.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_TRUE(looked.load()) << "the screen's fill never looked at the chip";
+    EXPECT_TRUE(looked.load()) << "the screen's fill never looked at the chip";
 
-    HDC memory = CreateCompatibleDC(0);
-    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
-    HGDIOBJ old = SelectObject(memory, bitmap);
     std::atomic<bool> filled{false};
     const DWORD clock = GetTickCount();
     DWORD spent = 0;

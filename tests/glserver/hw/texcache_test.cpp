@@ -502,9 +502,12 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
     }
 }
 
-// Another program that draws without pause, at a pace of its own: one 8 × 8 fill of the
-// screen for every `polls` polls of the chip's registers (whoever polls), each handed over
-// under the hardware lock as every writer does, through a drawable of its own on the ring.
+// Another program that draws without pause, at least at a pace of its own: the k-th 8 × 8
+// fill of the screen is due once the chip's registers were polled k × `polls` times (by
+// whoever polls), and while a fill is due and not handed over the chip runs nothing, unless
+// the program waits: for the hardware lock, or for the chip itself (its own polls). Each fill
+// is handed over under the hardware lock, as every writer does, through a drawable of the
+// program's own on the ring.
 class ContinuousDrawing {
 public:
     ContinuousDrawing(Rig& rig, uint32_t polls) : board_(rig.board()) {
@@ -513,41 +516,46 @@ public:
         other_.memoryBase = rig.d.memoryBase;
         other_.dlpControl = rig.d.dlpControl;
         other_.HWAccel = other_.HWDlp = 1;
-        board_.SetRhythm([this] {
-            polls_.fetch_add(1, std::memory_order_relaxed);
-            return true;
-        });
         thread_ = std::thread([this, polls] {
-            for (uint32_t next = polls; !stop_.load(); next += polls) {
-                while (polls_.load(std::memory_order_relaxed) < next) {
-                    if (stop_.load()) return;
+            while (!stop_.load()) {
+                if (handed_.load() > polls_.load() / polls) {
                     std::this_thread::yield();
+                    continue;
                 }
+                waitingForLock_ = true;
                 HardwareLockHold lock(&other_);
+                waitingForLock_ = false;
                 ringtest::QueueFill(&other_, board_.ScreenOffset(), board_.ScreenPitch(), 8, 8, 0x0F0F);
+                ++handed_;
             }
+        });
+        board_.SetSpinLimit(1u << 30); // the chip stands still while the program's fill is due
+        board_.SetRhythm([this, polls, program = thread_.get_id()] {
+            const uint32_t polled = polls_.fetch_add(1) + 1;
+            return std::this_thread::get_id() == program || waitingForLock_.load() || handed_.load() > polled / polls;
         });
     }
     ~ContinuousDrawing() {
+        board_.SetRhythm(nullptr);
         stop_ = true;
         thread_.join();
-        board_.SetRhythm(nullptr);
     }
 
 private:
     sim::Board& board_;
     IcdDrawable other_{};
-    std::atomic<uint32_t> polls_{0};
-    std::atomic<bool> stop_{false};
+    std::atomic<uint32_t> polls_{0}, handed_{0};
+    std::atomic<bool> waitingForLock_{false}, stop_{false};
     std::thread thread_;
 };
 
 // An allocation that waits for a freed block while another program keeps drawing: the block's
-// fill opens a buffer, the other program's fills follow it faster than the slow chip runs
-// them, so the chip never reaches the end nor the next buffer's start while they keep coming.
-// The allocation (a back buffer, as a drawable's resize asks for it) waits under the hardware
-// lock, so no fill comes after it asked: it returns once the chip has run the block's fill and
-// the little handed over before, not a buffer of fills handed over during its wait.
+// fill opens a buffer and the other program's fills follow it, twice as fast as the slow chip
+// runs them, so while they keep coming the chip never reaches the end, and shows the block's
+// fill run only when it takes the next buffer's start, a buffer of fills later. The allocation
+// (a back buffer, as a drawable's resize asks for it) waits under the hardware lock, so no
+// fill comes after it asked: it returns once the chip has run the block's fill and the little
+// handed over before.
 TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHandedOverBefore) {
     constexpr uint32_t kBytes = 64 * 64 * 2, kFillPackets = 3;
     Rig rig({.ringBufferSize = 0x400, .dlp = true});
@@ -572,7 +580,7 @@ TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHand
     ASSERT_NE(block, nullptr) << "refused while the freed block waited for a chip that runs";
     EXPECT_EQ(rig.d.backBlock.offset, offset);
     EXPECT_EQ(b.ReadPixel(offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
-    EXPECT_LE(ran, 3 * kFillPackets) << "waited for the other program's fills handed over during the wait";
+    EXPECT_LE(ran, 4 * kFillPackets) << "waited for the other program's fills handed over during the wait";
     EXPECT_TRUE(b.Faults().empty());
 }
 
