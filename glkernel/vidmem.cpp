@@ -28,24 +28,9 @@ bool TextureDeviceUsable(const IcdDrawable* d, const NtDeviceRecord* device) {
 uintptr_t BlockAddress(const NtMemoryBlock* block) { return DrvData.frameBuffer + block->offset; }
 
 // Gives a block back through the free callback: the display driver keeps it until the chip
-// is past the work handed over before the free.
+// is past the work handed over before the free, so no free waits for the chip (what the
+// drawable has not handed over yet goes to the chip first: HwHandOverBeforeFree).
 void GiveBack(NtDeviceRecord* device, NtMemoryBlock* block) { HwFreeMemory(device, block); }
-
-// The chip may still read a block about to change hands: the ring drains when the drawable
-// uses it, else the 2D engine is waited for. A chip that never finishes is given up (the
-// ring keeps only what it was given) and the caller is not held: the driver keeps the block
-// it frees until the chip is past it.
-void WaitForChip(IcdDrawable* d, NtDeviceRecord* device) {
-    if (!d->registerBase) return;
-    try {
-        if (d->HWDlp && device)
-            NtRingDrain(device, d->registerBase);
-        else
-            AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
-    } catch (const ChipTimeout&) {
-        HwRingReset(d);
-    }
-}
 
 uint8_t* TakeBlock(IcdDrawable* d, IcdOffscreenBlock* place, NtMemoryBlock** keep, uint32_t bytes) {
     NtMemoryBlock* block = HwAllocateMemory(DrawableDevice(d), bytes);
@@ -99,11 +84,10 @@ uint8_t* HwGetDepthBufferNt(IcdDrawable* d, uint32_t bytes, uint32_t layout) {
 uint8_t* HwGetBackBuffer(IcdDrawable* d, uint32_t size) { return HwGetBackBufferNt(d, size, DrvData.layout); }
 uint8_t* HwGetDepthBuffer(IcdDrawable* d, uint32_t size) { return HwGetDepthBufferNt(d, size, DrvData.layout); }
 
-// The chip may still be drawing into the blocks: the ring drains before they go back.
 void HwFreeBuffers(IcdDrawable* d) {
     NtDeviceRecord* device = DrawableDevice(d);
     if (DeviceUsable(device)) {
-        WaitForChip(d, device);
+        HwHandOverBeforeFree(d);
         if (NtMemoryBlock* b = d->flavour.backBlock) GiveBack(device, b);
         if (NtMemoryBlock* b = d->flavour.depthBlock) GiveBack(device, b);
     }
@@ -116,7 +100,7 @@ void HwFreeBuffers(IcdDrawable* d) {
 uint32_t HwFreeTextures(IcdDrawable* d) {
     NtDeviceRecord* device = DrawableDevice(d);
     const bool usable = TextureDeviceUsable(d, device);
-    WaitForChip(d, usable ? device : nullptr);
+    HwHandOverBeforeFree(d);
     for (uint32_t i = 1; i <= TX_SLOTS; ++i)
         if (Tx[i].owner == d) EmptySlot(Tx[i], device, usable);
     ClearTextureBlock(d);
@@ -168,7 +152,7 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* d, const HwTextureInfo& t, uint32_t
     uint32_t index = NextSlot();
     TextureCacheSlot& victim = Tx[index];
     if (victim.block && victim.owner && victim.serial) {
-        WaitForChip(d, device);
+        HwHandOverBeforeFree(d);
         ClearTextureBlock(victim.owner);
         EmptySlot(victim, device, true);
     }

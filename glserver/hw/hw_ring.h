@@ -92,6 +92,18 @@ inline void HwFrameDrawn(IcdDrawable* d) {
 // began (a reset of the swap's own drops only its copy, never the frame's work).
 inline void HwFrameSwapped(IcdDrawable* d, bool whole) { d->frameCut = whole ? kHwFrameWhole : kHwFrameRefused; }
 
+// Before memory the drawable's work may use is given back: what the drawable wrote into the
+// ring and has not handed over yet goes to the chip, so that the free's fence (the work handed
+// over by then) covers it; nothing waits for the chip to run it. A chip that never takes the
+// buffer's start is given up: it keeps what it was handed, the rest is dropped.
+inline void HwHandOverBeforeFree(IcdDrawable* d) {
+    if (!d->dlpPending) return;
+    try {
+        HwDLPKick(d);
+    } catch (const ChipTimeout&) {
+        HwRingReset(d);
+    }
+}
 // Before the processor touches the drawable's memory: hands over what is pending and waits
 // until the chip is past the drawable's work (throws ChipTimeout when it never is).
 void HwAwaitDrawable(IcdDrawable* d);

@@ -34,27 +34,16 @@ struct CacheGuard {
     CacheGuard& operator=(const CacheGuard&) = delete;
 };
 
-// The engine waits before frees that the server has always made. A drawable that never got
-// a board description has no engine to wait for. A chip that never finishes is given up
-// (the ring keeps only what it was given) and the caller is not held: the display driver
-// keeps every block freed until the chip is past the work handed over before the free, so a
-// block goes back the moment it is given, whatever the chip does.
-//
-// The drawable's resize and free come outside batches, and the DirectDraw driver hands its
-// lists over through the same ring record under the hardware lock: the kick and the reset
-// after a wait that ran out change the record, so they run under that lock. The wait runs
-// under it too, so that no other user of the chip adds work it would then wait for as well.
-void WaitForEngine(IcdDrawable* d) {
-    if (!d->registerBase) return;
+// A free waits for nothing: the display driver keeps every block freed until the chip is past
+// the work handed over before the free, so neither the next owner nor the processor reaches
+// memory the chip may still use. What the drawable wrote into the ring and has not handed over
+// yet goes to the chip first, so that the free's fence covers it. The drawable's resize and
+// free come outside batches, and the DirectDraw driver hands its lists over through the same
+// ring record under the hardware lock: the kick runs under that lock.
+void HandOverPending(IcdDrawable* d) {
+    if (!d->registerBase || !d->dlpPending) return;
     HardwareLockHold lock(d);
-    try {
-        if (d->HWDlp)
-            HwWaitEngineIdle(d);
-        else
-            AwaitClear(d->registerBase, REG_STATUS, STATUS_BUSY_BITS);
-    } catch (const ChipTimeout&) {
-        HwRingReset(d);
-    }
+    HwHandOverBeforeFree(d);
 }
 
 void FreeBlock(HDC dc, const IcdOffscreenBlock& block) {
@@ -100,8 +89,8 @@ uint8_t* HwGetDepthBuffer(IcdDrawable* drawable, uint32_t size) {
 }
 
 void HwFreeBuffers(IcdDrawable* drawable) {
+    HandOverPending(drawable);
     HDC dc = GetDC(0);
-    WaitForEngine(drawable);
     if (dc) {
         if (drawable->backBlock.handle) FreeBlock(dc, drawable->backBlock);
         if (drawable->depthBlock.handle) FreeBlock(dc, drawable->depthBlock);
@@ -112,8 +101,8 @@ void HwFreeBuffers(IcdDrawable* drawable) {
 }
 
 uint32_t HwFreeTextures(IcdDrawable* drawable) {
+    HandOverPending(drawable);
     HDC dc = GetDC(0);
-    WaitForEngine(drawable);
     // The slots are emptied under the cache lock; the blocks go back to the display
     // driver after it, so that no escape runs while this thread holds the lock that
     // validation takes under the hardware lock.
@@ -159,8 +148,9 @@ uint32_t HwCheckTextureCacheFor(IcdDrawable* drawable, const HwTextureInfo& t) {
 }
 
 uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, uint32_t size) {
-    // An eviction, and the frees after a failed allocation, wait for the engine under the
-    // hardware lock: it is taken before the cache's (validation inside a batch holds it).
+    // The eviction's hand-over, the frees after a failed allocation and an allocation that
+    // waits for the chip run under the hardware lock: it is taken before the cache's
+    // (validation inside a batch holds it).
     HardwareLockHold lock(drawable);
     CacheGuard guard;
     IcdOffscreenBlock& block = drawable->textureBlock;
@@ -175,7 +165,7 @@ uintptr_t HwGetTextureBufferFor(IcdDrawable* drawable, const HwTextureInfo& t, u
     if (victim.handle && victim.owner && victim.serial) {
         victim.owner->textureBlock.handle = 0;
         victim.owner->textureBlock.offset = 0;
-        WaitForEngine(drawable);
+        HwHandOverBeforeFree(drawable);
         FreeBlock(dc, IcdOffscreenBlock{victim.size, victim.handle, victim.offset});
         victim = TextureCacheSlot{};
     }

@@ -168,7 +168,8 @@ Placement PlaceDc(HDC dc);
 // 8-bit screen's pixels index.
 void SetScreenDriver(const DisplayDriverHooks* hooks);
 void SetScreenPalette(const PALETTEENTRY* entries, UINT count);
-// Under Lock: the screen as a view of pixels; false without a driver that has one.
+// Under Lock, within a ScreenHold: the screen as a view of pixels; false without a driver
+// that has one.
 bool ScreenView(PixelView* view);
 
 // ---- text (gdi_font.cpp) -----------------------------------------------------------------------------
@@ -225,6 +226,9 @@ void FillDevice(Target& target, RECT r, COLORREF pattern, BYTE rop);
 // the Windows 95 GDI does: the chip draws there under the same lock (an OpenGL batch or
 // swap, a DirectDraw call), and USER paints what a change of the layout uncovers under it.
 // Taken before USER is asked where the DC lies (plat/lock_order.h); nothing for a memory DC.
+// Once it holds the lock, the display driver finishes what it must before GDI reaches the
+// screen (the board's driver waits until the chip is past its work), still before the drawing
+// side's lock: a call on a memory DC never waits for the chip, nor behind a call that does.
 class ScreenHold {
 public:
     ScreenHold(); // the whole screen

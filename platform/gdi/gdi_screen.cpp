@@ -82,13 +82,34 @@ Placement PlaceDc(HDC dc) {
     return p;
 }
 
-ScreenHold::ScreenHold() : held_(true) { PlatEnterWin16Lock(); }
+namespace {
+
+// The driver's work before GDI reaches the screen (the board's driver waits for the chip):
+// under the Win16 lock and before the drawing side's, so that no GDI call waits behind it
+// unless it reaches the screen too.
+void BeforeScreen() {
+    DisplayDriverHooks driver;
+    {
+        Lock lock;
+        driver = TheScreen().driver;
+    }
+    if (driver.beforeScreen) driver.beforeScreen(driver.ctx);
+}
+
+} // namespace
+
+ScreenHold::ScreenHold() : held_(true) {
+    PlatEnterWin16Lock();
+    BeforeScreen();
+}
 
 ScreenHold::ScreenHold(HDC dc) {
     DcKind kind;
     HWND window;
     held_ = DescribeDc(dc, &kind, &window) && kind != DcKind::Memory;
-    if (held_) PlatEnterWin16Lock();
+    if (!held_) return;
+    PlatEnterWin16Lock();
+    BeforeScreen();
 }
 
 ScreenHold::~ScreenHold() {

@@ -30,11 +30,11 @@ int CapsHook(void* ctx, int index) {
     }
 }
 
-// GDI is about to draw on the screen or read it.
+// GDI is about to draw on the screen or read it (holding the Win16 lock, none of its own).
+void BeforeScreenHook(void* ctx) { static_cast<DisplayDriver*>(ctx)->AwaitEngineForScreen(); }
+
 BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
-    auto* driver = static_cast<DisplayDriver*>(ctx);
-    driver->AwaitEngineForScreen();
-    *out = driver->Screen();
+    *out = static_cast<const DisplayDriver*>(ctx)->Screen();
     return TRUE;
 }
 
@@ -84,7 +84,7 @@ ChipLock::~ChipLock() { PlatLeaveWin16Lock(); }
 
 DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_(board), cfg_(config) {
     if (cfg_.offscreenAlignment < 16) cfg_.offscreenAlignment = 16;
-    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook, &ModeHook, &SetModeHook};
+    hooks_ = DisplayDriverHooks{&EscapeHook, &CapsHook, this, &SurfaceHook, &ModeHook, &SetModeHook, &BeforeScreenHook};
 
     handlers_[QUERYESCSUPPORT] = [this](const EscapeCall& c) { return QueryEscSupport(c); };
     handlers_[ESC_ICD_ALLOC_OFFSCREEN] = [this](const EscapeCall& c) { return AllocOffscreen(c); };
@@ -305,9 +305,26 @@ bool DisplayDriver::PlaceOffscreen(uint32_t size, uint32_t* offset) const {
     return true;
 }
 
+// Gives back what the chip is past and places the block; with no room while freed blocks
+// still wait for the chip, waits for the oldest of them under the Win16 lock. Every writer of
+// the ring hands its work over under that lock, so the chip has then only what was handed
+// over before to run, and no other program's new work keeps the wait going. The Win16 lock
+// comes before the driver's own (the caller may hold it already: it is taken again).
+bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset) {
+    const auto place = [&] { return PlaceOffscreen(size, offset); };
+    const auto giveBack = [this](uint32_t off) { GiveOffscreenBack(off); };
+    ChipGiveBackPast(Chip(), waiting_, giveBack);
+    if (place()) return true;
+    if (waiting_.Empty()) return false;
+    lock.unlock();
+    ChipLock chip;
+    lock.lock();
+    return ChipAllocate(Chip(), waiting_, place, giveBack);
+}
+
 int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
     LookAtLentMemory();
-    std::lock_guard<std::mutex> lock(mu_);
+    std::unique_lock<std::mutex> lock(mu_);
     if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock)) || !OutputFits(c, sizeof(IcdOffscreenBlock))) {
         Error(Format("ESC_ICD_ALLOC_OFFSCREEN: payload of %d bytes in, %d out", c.inSize, c.outSize));
         return 0;
@@ -318,9 +335,7 @@ int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
     const bool fail = failAllocationIn_ && --failAllocationIn_ == 0;
     const uint64_t size = AlignUp(blk.size ? blk.size : 1, cfg_.offscreenAlignment);
     uint32_t offset = 0;
-    const bool placed = !fail && size <= UINT32_MAX &&
-                        ChipAllocate(Chip(), waiting_, [&] { return PlaceOffscreen(uint32_t(size), &offset); },
-                                     [this](uint32_t off) { GiveOffscreenBack(off); });
+    const bool placed = !fail && size <= UINT32_MAX && PlaceWhenPast(lock, uint32_t(size), &offset);
     if (!placed) {
         blk.handle = -1;
         blk.offset = 0;

@@ -121,7 +121,8 @@ public:
     // ---- off-screen memory --------------------------------------------------------------
     // A block freed waits until the chip is past the work handed over before the free (the
     // ring's hand-over numbers, drv/vx4_ring.h); every allocation and free first gives back
-    // what the chip is past, and an allocation that finds no room waits for the oldest.
+    // what the chip is past, and an allocation that finds no room waits for the oldest, under
+    // the Win16 lock that every writer of the ring hands its work over under.
     std::vector<OffscreenAllocation> OffscreenBlocks() const; // live blocks by offset
     uint32_t OffscreenFreeBytes() const;  // neither live nor waiting
     uint32_t OffscreenWaitingBytes() const;
@@ -165,6 +166,7 @@ private:
     void Error(std::string message);
     ChipRing Chip() const;
     bool PlaceOffscreen(uint32_t size, uint32_t* offset) const;
+    bool PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset);
     void GiveOffscreenBack(uint32_t offset) { blocks_.erase(offset); }
     void LookAtLentMemory();
 

@@ -993,6 +993,27 @@ TEST_F(NtSlowChip, LosesNoTriangleAndFinishWaitsForIt) {
         (float)Place().height);
 }
 
+// Destroying a window waits for no other window's work on the chip (ring_protocol.h).
+TEST_F(NtHardwareSession, ADestroyedWindowsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangles) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    sim::IcdBatch first;
+    ASSERT_EQ(Run(first), 1u);
+    ASSERT_NE(DrawableOf(hwnd_)->flavour.backBlock, nullptr);
+    const demo::SceneWindow p = Place();
+    const HWND busy = Window(p.left, p.top, p.width, p.height);
+    ASSERT_TRUE(driver_.setPixelFormat(busy, format_));
+    IcdContext* gc = client_.createContext(busy, format_);
+    ASSERT_NE(gc, nullptr);
+    ASSERT_EQ(client_.makeCurrent(gc, busy), 1u);
+    const size_t blocks = driver_.liveBlocks();
+    ringtest::ExpectADestroyWaitsForNoOtherWindowsTriangles(
+        machine_.board(), [&](sim::IcdBatch& batch) { return (int)client_.attention(gc, busy, batch); },
+        [&] { driver_.destroyWindow(hwnd_); }, (float)p.width, (float)p.height);
+    EXPECT_LT(driver_.liveBlocks(), blocks) << "the destroyed window's blocks were not given back";
+    driver_.reclaim();
+    EXPECT_EQ(driver_.waitingBlocks(), 0u) << "they stayed aside once the chip ran";
+}
+
 // A chip that has stopped is given up within the bound, on the machine's clock: the batch
 // ends with 0 and leaves nothing in the ring the chip was never given. The next batch still
 // watches the chip, for the grace; the swap refuses the frame the give-ups cut short at

@@ -1,11 +1,14 @@
 // The simulated display driver, reached as the system reaches it: ExtEscape and
 // GetDeviceCaps on the screen DC.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "drv/icd_escapes.h"
 #include "drv/vx4_ring.h"
 #include "sim_fixture.h"
+#include "thread_wait.h"
 #include "win32/gdi.h"
 
 namespace {
@@ -254,6 +257,66 @@ TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
     const std::vector<uint32_t> screen = board().ReadRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, 320, 240);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 0u), 320 * 240) << "the old fill landed on the new screen";
     EXPECT_TRUE(board().Faults().empty());
+}
+
+// GDI waits for the chip only where the chip may draw. A fill on the screen's DC waits in the
+// display driver until the chip is past the work handed over, and the chip is stuck: held in
+// the first look of that wait, with the machine's clock standing still. A fill on a memory DC
+// meanwhile waits neither for the chip nor behind the screen's call: it is done while that
+// call still waits, and no time of the machine's clock passed.
+TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) {
+    namespace reg = sim::reg;
+    board().SetPacketsBehind(1u << 20);
+    board().SetMode(sim::EngineMode::Behind);
+    std::atomic<bool> looked{false}, stuck{true};
+    board().SetRhythm([&] {
+        looked = true;
+        while (stuck.load()) std::this_thread::yield();
+        return true;
+    });
+    RegWrite32(regs(), reg::FG_COLOR, 0);
+    RegWrite32(regs(), reg::CMD_2D, 0x10C01); // a solid fill of the screen, queued
+    RegWrite32(regs(), reg::DEST_OFFSET, board().ScreenOffset());
+    RegWrite32(regs(), reg::DEST_PITCH, board().ScreenPitch());
+    RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
+    RegWrite32(regs(), reg::SIZE_2D, (64u << 16) | 64u);
+    RegWrite32(regs(), reg::DST_XY_2D, 0);
+    ChipDirectGiven(DlpProgressOf(*display().RingControl())); // as every writer numbers it
+    HDC memory = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const RECT square{0, 0, 8, 8};
+    std::thread screen([&] {
+        HDC dc = GetDC(0);
+        FillRect(dc, &square, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        ReleaseDC(0, dc);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!looked.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(looked.load()) << "the screen's fill never looked at the chip";
+
+    std::atomic<bool> filled{false};
+    const DWORD clock = GetTickCount();
+    DWORD spent = 0;
+    WatchedThread filling([&] {
+        FillRect(memory, &square, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        spent = GetTickCount() - clock;
+        filled = true;
+    });
+    const bool blocked = filling.AwaitBlocked([&] { return filled.load(); });
+    const bool filledWhileStuck = filled.load();
+    stuck = false; // the chip runs its fill; the screen's wait ends
+    filling.join();
+    screen.join();
+    board().SetRhythm(nullptr);
+    EXPECT_FALSE(blocked) << "the memory DC's fill waited";
+    EXPECT_TRUE(filledWhileStuck) << "the memory DC's fill was done only once the chip ran";
+    EXPECT_EQ(spent, 0u) << "ms of the machine's clock";
+    EXPECT_EQ(GetPixel(memory, 7, 7), RGB(255, 255, 255));
+    EXPECT_EQ(board().ScreenPixel(7, 7), 0u);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 } // namespace

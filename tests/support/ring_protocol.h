@@ -186,6 +186,30 @@ void ExpectASlowChipDrawsEveryTriangle(sim::Board& b, Send send, float width, fl
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// What both servers must do when a window goes while another window's triangles are queued
+// on a slow chip: `draw(batch)` hands the other window's 600 triangles over (the server's
+// answer), `destroy()` destroys the window. Its drawable's memory goes back without a wait for
+// the chip (the display driver keeps the freed blocks until the chip is past the work handed
+// over before the free): the destroy returns with the triangles still queued, and every one of
+// them is drawn afterwards.
+template <class Draw, class Destroy>
+void ExpectADestroyWaitsForNoOtherWindowsTriangles(sim::Board& b, Draw draw, Destroy destroy, float width,
+                                                   float height) {
+    constexpr uint32_t kTriangles = 600;
+    const uint32_t colour = CallColour(7);
+    RunSlowly(b, 1000);
+    sim::IcdBatch batch = StripBatch(kTriangles, width, height, colour, false);
+    ASSERT_EQ(draw(batch), 1);
+    ASSERT_LT(DrawsColoured(b, colour), kTriangles) << "the chip ran them all before the destroy";
+    const size_t before = b.Packets().size();
+    destroy();
+    EXPECT_LE(b.Packets().size() - before, 1u) << "the destroy waited for the other window's triangles";
+    b.SetMode(sim::EngineMode::Immediate);
+    b.RunPending();
+    EXPECT_EQ(DrawsColoured(b, colour), kTriangles);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 // What every OpenGL writer must do on a chip that stopped after `polls` polls (inside a
 // list, for a writer of the display list; 0: at once) until a batch was given up, and then
 // runs again at full pace (a packet a poll) with the work it was given: the later batches

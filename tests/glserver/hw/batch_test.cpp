@@ -140,6 +140,27 @@ TEST_P(SlowChip, LosesNoTriangleAndFinishWaitsForIt) {
         machine_.board(), [&](sim::IcdBatch& batch) { return client_.attention(window_, batch); }, 48, 32);
 }
 
+// The server's part of a window's destroy (its WM_DESTROY: the drawable's free) waits for no
+// other window's work on the chip (ring_protocol.h). What USER paints of the screen around a
+// destroy waits for the chip, as all drawing there does, so the message comes alone here. The
+// display list (the direct form's batch ends once the chip has run it).
+class DestroyedWindow : public HardwareBatch {};
+
+TEST_P(DestroyedWindow, ItsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangles) {
+    const HWND busy = NewWindow(37, 60, 48, 32);
+    Ready(busy);
+    ringtest::ExpectADestroyWaitsForNoOtherWindowsTriangles(
+        machine_.board(), [&](sim::IcdBatch& batch) { return client_.attention(busy, batch); },
+        [&] {
+            SendMessageA(window_, WM_DESTROY, 0, 0);
+            EXPECT_EQ(Record(window_), nullptr);
+        },
+        48, 32);
+    machine_.display().ReclaimOffscreen();
+    EXPECT_EQ(machine_.display().OffscreenWaitingBytes(), 0u) << "the destroyed window's memory stayed aside";
+    EXPECT_TRUE(machine_.display().Errors().empty());
+}
+
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
 // was never given left in the ring. A later batch still watches the chip, for the grace; the
@@ -406,6 +427,7 @@ TEST_P(EndingProcess, LosesNoBoardMemoryOnAStoppedOrSlowChip) {
 
 std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, DestroyedWindow, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);

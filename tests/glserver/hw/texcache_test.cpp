@@ -333,15 +333,17 @@ TEST(HardwareLock, IsTheWin16LockThroughKernel32sOrdinals) {
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 }
 
-// The drawable's free waits for the chip outside any batch. The DirectDraw driver hands its
-// lists over through the same ring record under the hardware lock, so whatever the free
-// changes of the record (the reset after a wait that ran out) it changes under that lock:
-// while another user of the chip holds it halfway through a list of its own, written into a
-// fresh buffer whose start is not yet given, the record stays as that user left it.
-TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
+// The drawable's free waits for nothing of the chip, but first hands over what the drawable
+// wrote into the ring and has not handed over yet. The DirectDraw driver hands its lists over
+// through the same ring record under the hardware lock, so the free's kick changes the record
+// only under that lock: while another user of the chip holds it halfway through a list of its
+// own, written into a fresh buffer whose start is not yet given, the record stays as that user
+// left it.
+TEST(HardwareLock, TheDrawablesFreeHandsOverWhatIsPendingOnlyUnderIt) {
     Rig rig({.ringBufferSize = 128, .dlp = true});
     DlpControl& ring = *rig.d.dlpControl;
-    ringtest::Wedge(rig.board()); // the free's wait runs out
+    ringtest::Wedge(rig.board()); // nothing handed over runs: a free that waited would wait the bound
+    rig.d.dlpPending = 1;         // packets written, not yet handed over
 
     PlatEnterWin16Lock(); // the other user, halfway
     const uint32_t next = (ring.currentBuffer + 1) & 3, start = ring.bufferStart[next];
@@ -350,6 +352,7 @@ TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
     ring.limitOffset = start + ring.bufferSize;
     ring.writeOffset = start + 64;
     std::atomic<bool> freed{false};
+    const DWORD since = GetTickCount();
     WatchedThread freeing([&] {
         HwFreeBuffers(&rig.d);
         freed = true;
@@ -361,7 +364,9 @@ TEST(HardwareLock, TheDrawablesFreeChangesTheRingRecordOnlyUnderIt) {
     PlatLeaveWin16Lock();
     freeing.join();
     EXPECT_TRUE(freed.load());
-    EXPECT_EQ(ring.writeOffset, start + 64) << "the other user's list stays handed over";
+    EXPECT_EQ(rig.board().Ring().endOffset, start + 64) << "what was pending was not handed over";
+    EXPECT_EQ(rig.d.dlpPending, 0u);
+    EXPECT_LT(ringtest::MsSince(since), ChipGraceBound()) << "the free waited for the chip";
     EXPECT_EQ(rig.d.backBlock.handle, 0);
     EXPECT_EQ(PlatWin16LockDepth(), 0);
 }
@@ -495,6 +500,88 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
         EXPECT_GE(1 + kLater - ran, kPerBuffer - 2) << "waited for fills handed over after the free";
         EXPECT_TRUE(b.Faults().empty());
     }
+}
+
+// Another program that draws without pause, at least at a pace of its own: the k-th 8 × 8
+// fill of the screen is due once the chip's registers were polled k × `polls` times (by
+// whoever polls), and while a fill is due and not handed over the chip runs nothing, unless
+// the program waits: for the hardware lock, or for the chip itself (its own polls). Each fill
+// is handed over under the hardware lock, as every writer does, through a drawable of the
+// program's own on the ring.
+class ContinuousDrawing {
+public:
+    ContinuousDrawing(Rig& rig, uint32_t polls) : board_(rig.board()) {
+        other_.registerBase = rig.d.registerBase;
+        other_.screenBase = rig.d.screenBase;
+        other_.memoryBase = rig.d.memoryBase;
+        other_.dlpControl = rig.d.dlpControl;
+        other_.HWAccel = other_.HWDlp = 1;
+        thread_ = std::thread([this, polls] {
+            while (!stop_.load()) {
+                if (handed_.load() > polls_.load() / polls) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                waitingForLock_ = true;
+                HardwareLockHold lock(&other_);
+                waitingForLock_ = false;
+                ringtest::QueueFill(&other_, board_.ScreenOffset(), board_.ScreenPitch(), 8, 8, 0x0F0F);
+                ++handed_;
+            }
+        });
+        board_.SetSpinLimit(1u << 30); // the chip stands still while the program's fill is due
+        board_.SetRhythm([this, polls, program = thread_.get_id()] {
+            const uint32_t polled = polls_.fetch_add(1) + 1;
+            return std::this_thread::get_id() == program || waitingForLock_.load() || handed_.load() > polled / polls;
+        });
+    }
+    ~ContinuousDrawing() {
+        board_.SetRhythm(nullptr);
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    sim::Board& board_;
+    IcdDrawable other_{};
+    std::atomic<uint32_t> polls_{0}, handed_{0};
+    std::atomic<bool> waitingForLock_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// An allocation that waits for a freed block while another program keeps drawing: the block's
+// fill opens a buffer and the other program's fills follow it, twice as fast as the slow chip
+// runs them, so while they keep coming the chip never reaches the end, and shows the block's
+// fill run only when it takes the next buffer's start, a buffer of fills later. The allocation
+// (a back buffer, as a drawable's resize asks for it) waits under the hardware lock, so no
+// fill comes after it asked: it returns once the chip has run the block's fill and the little
+// handed over before.
+TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHandedOverBefore) {
+    constexpr uint32_t kBytes = 64 * 64 * 2, kFillPackets = 3;
+    Rig rig({.ringBufferSize = 0x400, .dlp = true});
+    sim::Board& b = rig.board();
+    sim::DisplayDriver& display = rig.machine.display();
+    const auto [offset, handle] = OffscreenAlloc(display, kBytes);
+    ASSERT_GT(handle, 0);
+    OffscreenTakeTheRest(display);
+    ringtest::RunSlowly(b, 20); // a fill in 60 polls; the other program hands one over every 30
+    HwDLPNextBuffer(&rig.d);
+    ringtest::QueueFill(&rig.d, offset, 128, 64, 64, 0x1234);
+    OffscreenFree(display, handle);
+
+    size_t ran = 0;
+    uint8_t* block = nullptr;
+    {
+        ContinuousDrawing other(rig, 30);
+        const size_t before = b.Packets().size();
+        block = HwGetBackBuffer(&rig.d, kBytes);
+        ran = b.Packets().size() - before;
+    }
+    ASSERT_NE(block, nullptr) << "refused while the freed block waited for a chip that runs";
+    EXPECT_EQ(rig.d.backBlock.offset, offset);
+    EXPECT_EQ(b.ReadPixel(offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
+    EXPECT_LE(ran, 4 * kFillPackets) << "waited for the other program's fills handed over during the wait";
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 // A block freed while the stopped chip held a fill into it, the chip then running it while
