@@ -5,12 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,8 +35,15 @@ inline bool AwaitBlocked(pid_t tid, Over over) {
     const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < deadline && !over()) {
-        std::ifstream in(stat);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with the system's calls: a stream throws when the thread ends between the open
+        // and the read (the read then fails), and a thread that ended is not blocked.
+        std::string text;
+        if (const int fd = open(stat.c_str(), O_RDONLY); fd >= 0) {
+            char buffer[512];
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got > 0) text.assign(buffer, size_t(got));
+            close(fd);
+        }
         const size_t name = text.rfind(')'); // the state follows the command name
         if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S') return true;
         std::this_thread::yield(); // nothing tells us when it blocks: look again, leaving the CPU to it

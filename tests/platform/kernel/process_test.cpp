@@ -596,7 +596,7 @@ TEST_F(StartedPrograms, AnEnvironmentBlockIsReadNoFurtherThanItsRoom) {
             CloseHandle(pi.hThread);
         }
     }
-    EXPECT_EQ(PlatStartedProgramCount(), 2u);
+    EXPECT_EQ(PlatStartedProgramCount(), DWORD(std::size(kProbeKinds)));  // the one start of each kind that fits
     munmap(area, (pages + 1) * page);
 }
 
