@@ -141,7 +141,7 @@ struct DdhalGlobals {
     uint32_t poolCount;
     uint32_t contextPool, texturePool, surfacePool;
 
-    // The command ring, and what this driver's waits remember of the chip.
+    // The command ring, and what this driver's waits know of the chip.
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
     ChipWatchRecord chipWatch;

@@ -56,7 +56,8 @@ struct DriverSharedData {
     uint32_t nonLocalBusBase;      // 503: bus address of the non-local heap
     DlpControl ring;               // 504-513: the command ring, offsets from boardBase
     DlpProgress ringProgress;      // 514-518: the ring's hand-over numbers (drv/icd_escapes.h)
-    uint32_t driverWords519[7];    // 519-525
+    ChipBoardWatch ringWatch;      // 519-524: the board's watch of the chip (drv/icd_escapes.h)
+    uint32_t driverWord525;
     uint32_t bytesPerPixel;        // 526: of the current mode
     uint32_t driverWord527;
     uintptr_t memorySizeRecord;    // 528: linear address of a DdMemorySizeRecord
@@ -108,6 +109,7 @@ DD_WORD_AT(nonLocalBase, 502);
 DD_WORD_AT(ring, 504);
 DD_WORD_AT(ring.pendingStart, 513);
 DD_WORD_AT(ringProgress, 514);
+DD_WORD_AT(ringWatch, 519);
 DD_WORD_AT(bytesPerPixel, 526);
 DD_WORD_AT(memorySizeRecord, 528);
 DD_WORD_AT(revalidate, 530);
@@ -117,3 +119,8 @@ static_assert(offsetof(DriverSharedData, flipSyncOption) == 2146, "flip option a
 static_assert(offsetof(DriverSharedData, noTwoPassOption) == 2150, "two-pass option at byte 2150");
 static_assert(sizeof(DriverSharedData) == 2160, "the shared block is 540 words");
 #endif
+// The ring's words lie as the display driver's record lays them out (DlpRingRecord).
+static_assert(offsetof(DriverSharedData, ringProgress) - offsetof(DriverSharedData, ring) ==
+                      offsetof(DlpRingRecord, progress) &&
+                  offsetof(DriverSharedData, ringWatch) - offsetof(DriverSharedData, ring) == offsetof(DlpRingRecord, watch),
+              "the ring's record in the shared block");
