@@ -267,12 +267,14 @@ inline constexpr uint32_t kDlpTailBytes = 32;
 //   - the outstanding-work count at 0: every piece of register-path work up to the last
 //     direct number read has run.
 // The count is the only sign of register-path work, and it shows nothing of it while any
-// list queued after it is still to run. So no list is ever queued behind register-path
-// work not yet seen run: a hand-over that finds such work first waits (by the rule of every
-// wait) until the count reads 0. Register-path work is short and already running, and what
-// is queued before it had to run before it anyway; from then on the count reads 0 as soon as
+// list queued after it is still to run. So no list is queued behind register-path work not
+// yet seen run: a hand-over that finds such work first waits (by the rule of every wait)
+// until the count reads 0. Register-path work is short and already running, and what is
+// queued before it had to run before it anyway; from then on the count reads 0 as soon as
 // the register-path work given since has run, and a fence waits for its own work, never
-// for lists handed over after it.
+// for lists handed over after it. Only on a chip given up does a list go behind such work
+// (a hand-over never holds back work): that work is then seen run once the count reads 0
+// after the list too.
 // What a look learns is kept in the record (listsPast, directPast), so most questions are
 // answered without reading a register, and every writer and owner of memory shares it.
 // Numbers wrap. A fence is never ahead of the last number given, so each number is judged
@@ -372,30 +374,36 @@ inline void AwaitChipPast(const ChipRing& ring, ChipFence f) {
 inline uint32_t ChipDirectGiven(DlpProgress& p) { return chip_progress::Next(p.direct); }
 
 // ---- the hand-over ----------------------------------------------------------------------------------
-// Waits, by the rule of every wait, until the chip has run the register-path work given so
-// far (the count reads 0); at once when it is known run. Throws ChipTimeout{REG_BUSY_COUNT}
-// when the chip never gets there.
-inline void DlpAwaitDirectSeen(uintptr_t block, DlpProgress& progress) {
+// Before a list is handed over: waits, by the rule of every wait, until the chip has run the
+// register-path work given so far (the count reads 0), at once when the record knows it run.
+// On a chip given up (before or by this wait) the list goes behind the work all the same, as
+// a hand-over with its start given must never fail: nothing handed over is held back, and
+// the work is then seen run only once the count reads 0 after that list too.
+inline void DlpSeeDirectBeforeHandOver(uintptr_t block, DlpProgress& progress) {
     const uint32_t direct = chip_progress::Load(progress.direct);
-    const auto seen = [&] { return chip_progress::Past(progress.directPast, progress.direct, direct); };
-    AwaitChip(block, REG_BUSY_COUNT, [&] {
-        if (!seen()) chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
-        return seen();
-    });
+    const auto known = [&] { return chip_progress::Past(progress.directPast, progress.direct, direct); };
+    const auto seen = [&] {
+        chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
+        return known();
+    };
+    if (known()) return;
+    if (ChipGivenUp())
+        seen();
+    else
+        WaitForChip(block, seen);
 }
 
 // Gives the chip a list: the start of a fresh buffer (`start`, 0: none pending) once the
 // chip has taken the last one, then the end, and numbers the list; answers its number. The
 // packets and the end-of-list words must be in board memory before this is called. Throws
-// ChipTimeout, having written and numbered nothing, when the chip never runs the
-// register-path work given before or never takes the last start.
+// ChipTimeout, having written and numbered nothing, when the chip never takes the last start.
 inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t start, uint32_t end) {
     // The writes below start the progress bits again. A chip given up may have run its
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
     // No list goes behind register-path work not yet seen run ("how far the chip is").
-    DlpAwaitDirectSeen(block, progress);
+    DlpSeeDirectBeforeHandOver(block, progress);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         // The last start is taken: every list before the one that gave it has run.
