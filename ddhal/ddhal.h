@@ -125,7 +125,7 @@ struct DdhalGlobals {
     uint32_t poolCount;
     uint32_t contextPool, texturePool, surfacePool;
 
-    // The command ring, and what this driver's waits remember of the chip.
+    // The command ring, and what this driver's waits know of the chip.
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
     ChipWatchRecord chipWatch;
@@ -153,7 +153,7 @@ struct DdhalGlobals {
     D3dGlobals d3d;
 
     // Board memory that waits for an Unlock before it waits for the chip (the list of what
-    // waits for the chip is the display driver's: DriverSharedData word 519).
+    // waits for the chip is the display driver's: DriverSharedData word 525).
     BoardMemHeld boardMemHeld;
 };
 

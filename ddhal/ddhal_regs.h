@@ -17,7 +17,10 @@ inline constexpr uint32_t REG_YUV_CONTROL = 0x2000; // YUV_CONTROL_READY: takes 
 inline constexpr uint32_t REG_YUV_EXTRA = 0x2024;
 inline constexpr uint32_t REG_TILE_STEP = 0x4050; // written 10 and 9 around each tile of a tiled stretch
 inline constexpr uint32_t REG_COLOR_KEY = 0x4074; // colour key of 2D and textured blits
-inline constexpr uint32_t REG_FENCE = 0x411C;     // batch number of the last finished Direct3D batch
+// The number of the last Direct3D batch the chip finished (the end of each batch writes it).
+// It only chooses which texture copy to evict (the one the chip left longest ago); whether
+// memory may go to its next owner is the ring's numbers' business (drv/vx4_ring.h).
+inline constexpr uint32_t REG_FENCE = 0x411C;
 inline constexpr uint32_t REG_PATTERN_MASK = 0x4078;   // all ones with every point and line command
 inline constexpr uint32_t REG_PALETTE_OFFSET = 0x4118; // texture palette, loaded by REG_CMD_2D command 11
 inline constexpr uint32_t REG_COLOR_KEY_LOW = 0x4160;  // texture colour-key range

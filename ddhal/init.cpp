@@ -172,7 +172,7 @@ DWORD WINAPI DriverInit(DWORD sharedData) {
     gDD.registers = s->registerBase;
     gDD.registers3D = s->registerBase + REG_3D_BLOCK;
     gDD.busMaster = s->registerBase + REG_BM_SOURCE;
-    ChipWaitKnowList(DlpLongestList(s->ring.bufferSize));
+    ChipWaitKnowRing(DlpLongestList(s->ring.bufferSize), s->ringWatch);
     FillHalInfo();
     return 1;
 }

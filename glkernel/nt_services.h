@@ -32,8 +32,9 @@ void NtRingSwitch(NtDeviceRecord* device, uintptr_t registers);
 void NtRingReserve(NtDeviceRecord* device, uintptr_t registers, uint32_t packets);
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers);
 uint32_t NtRingRunCap(const NtDeviceRecord* device);
-// Tells the waits on the chip how long a list of this ring can be (its largest buffer).
-void NtRingTellWaits(const NtDeviceRecord* device);
+// Tells the waits on the chip how long a list of this ring can be (its largest buffer), and
+// where the board's watch of the chip is (the device record).
+void NtRingTellWaits(NtDeviceRecord* device);
 BOOL bFreeAllCHeap(NtDeviceRecord* device);
 
 // ---- window records ---------------------------------------------------------------------------

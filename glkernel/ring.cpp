@@ -81,10 +81,12 @@ uint32_t NtRingRunCap(const NtDeviceRecord* device) {
     return std::min<uint32_t>(kNtRunCap, bufferPackets > 2 ? bufferPackets - 2 : 1);
 }
 
-void NtRingTellWaits(const NtDeviceRecord* device) {
+void NtRingTellWaits(NtDeviceRecord* device) {
     if (!device) return;
+    uint32_t longest = 0;
     for (const NtRingDescriptor& r : device->rings)
-        if (r.limit > r.base) ChipWaitKnowList((uint32_t)(r.limit - r.base));
+        if (r.limit > r.base) longest = std::max(longest, (uint32_t)(r.limit - r.base));
+    ChipWaitKnowRing(longest, device->watch);
 }
 
 void NtRingDrain(NtDeviceRecord* device, uintptr_t registers) {

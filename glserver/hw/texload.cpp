@@ -103,7 +103,9 @@ struct TextureRegisters {
 };
 
 // A one-pixel 2D operation in the default state around the load, as the chip wants it.
+// Its one-pixel 2D operations start the engine: register-path work, numbered as all of it.
 void LoadDirect(IcdDrawable* d, const TextureRegisters& r, bool mipmap) {
+    const HwDirectWork work(d);
     const uintptr_t regs = HwRegBlock(d);
     auto put = [regs](uint32_t reg, uint32_t value) { HwWriteReg(regs, reg, value); };
     put(REG_FG_COLOR, 0);

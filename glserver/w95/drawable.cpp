@@ -88,7 +88,8 @@ IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window,
         }
         d->dlpControl = reinterpret_cast<DlpControl*>(control);
         d->dlpPending = 0;
-        if (d->dlpControl) ChipWaitKnowList(DlpLongestList(d->dlpControl->bufferSize));
+        if (d->dlpControl)
+            ChipWaitKnowRing(DlpLongestList(d->dlpControl->bufferSize), ChipBoardWatchOf(*d->dlpControl));
     }
 
     d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);

@@ -229,7 +229,7 @@ public:
     uint32_t RecordHandle(const DdSurface* s) const { return (uint32_t)s->lcl.lpGbl->dwReserved1; }
     const VIDMEM* NonLocalHeap() const { return heaps_.empty() ? nullptr : &heaps_[0]; }
     uint32_t CardHeapOffset() const { return cardOffset_; }
-    // The display driver's list of the allocator's blocks that wait for the chip (word 519).
+    // The display driver's list of the allocator's blocks that wait for the chip (word 525).
     const DdBoardMemWaiting& BoardMemWaiting() const { return *boardMemWaiting_; }
 
 private:

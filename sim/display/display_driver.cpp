@@ -71,7 +71,7 @@ bool OutputFits(const EscapeCall& c, size_t bytes) {
 
 } // namespace sim
 
-// What the driver's own waits remember of the chip.
+// What the driver's own waits know of the chip (the board's watch is in the ring record).
 namespace {
 ChipWatchRecord gDisplayChipWatch;
 }
@@ -94,13 +94,13 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
     handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
     handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
 
-    // The driver's own waits: the longest list a writer of its ring hands over.
-    ModuleChipWatch() = ChipWatchRecord{};
-    ChipWaitKnowList(DlpLongestList(board_.RingBufferSize()));
-
     // The ring record: offsets count from the screen's first pixel.
     const uint32_t screen = board_.ScreenOffset();
     ownRing_ = DlpRingRecord{};
+    // The driver's own waits: the longest list a writer of its ring hands over, and the
+    // board's watch of the chip, which every module on the board shares (drv/vx4_ring.h).
+    ModuleChipWatch() = ChipWatchRecord{};
+    ChipWaitKnowRing(DlpLongestList(board_.RingBufferSize()), ownRing_.watch);
     DlpControl& ring = ownRing_.control;
     ring.bufferSize = board_.RingBufferSize();
     for (int k = 0; k < 4; ++k) ring.bufferStart[k] = board_.RingBufferOffset(k) - screen;
@@ -125,8 +125,10 @@ void DisplayDriver::MoveRingControl(DlpControl* to) {
     if (to != ring_) {
         *to = *ring_;
         DlpProgressOf(*to) = DlpProgressOf(*ring_);
+        ChipBoardWatchOf(*to) = ChipBoardWatchOf(*ring_);
     }
     ring_ = to;
+    ChipWaitKnowRing(0, ChipBoardWatchOf(*to));
 }
 
 void DisplayDriver::Error(std::string message) { errors_.push_back(std::move(message)); }

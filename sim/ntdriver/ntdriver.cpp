@@ -9,9 +9,9 @@
 
 #include "plat/nteng.h"
 
-// What the driver's own waits remember of the chip. Where the server's objects are linked
-// into the same program (the NT build's tests), the driver and the server it loaded share
-// the server's record.
+// What the driver's own waits know of the chip (the board's watch is in the device record).
+// Where the server's objects are linked into the same program (the NT build's tests), the
+// driver and the server it loaded share the server's record.
 namespace {
 ChipWatchRecord gNtDriverChipWatch;
 }
@@ -66,6 +66,8 @@ NtDisplayDriver::NtDisplayDriver(Board& board, const NtIcdExports& icd, const Nt
     }
     d.currentRing = &d.rings[0];
     d.startPending = 1;
+    // The driver's own waits share the board's watch of the chip with the server's.
+    ChipWaitKnowRing(board.RingBufferSize(), d.watch);
     screenHandle_ = PlatNtCreateDeviceSurface(&d, (LONG)board.Width(), (LONG)board.Height(), d.bitmapFormat,
                                               reinterpret_cast<void*>(board.ScreenBase()), (LONG)board.ScreenPitch());
     d.screenSurface = screenHandle_;

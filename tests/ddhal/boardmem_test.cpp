@@ -361,6 +361,45 @@ TEST(BoardMemory, AModeChangeOnAFullAllocatorLosesNoSurfaceThatFitsOnceTheOldBlo
     for (sim::DdSurface* s : surfaces) ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
     BoardMemGiveBackPast();
     EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+// The allocator is full but for a texture whose fill ran at once. On the now slow chip the
+// OpenGL server on the same board has started a fill straight in the registers (register-path
+// work, numbered as that server numbers it) when the texture is destroyed, and another program
+// then queues 100 fills. An allocation of the texture's size returns with none of them run:
+// the chip is past the block once it ran the register-path work, which the other program's
+// first hand-over waited for.
+TEST(BoardMemory, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+    DdRig rig(SmallHeap(64u << 10));
+    sim::Board& b = rig.board();
+    b.SetRasterise(false);
+    const DWORD mine = rig.rt->CurrentProcess();
+    const DWORD theirs = rig.rt->StartProcess();
+    sim::DdSurface* other = rig.Offscreen(16, 16);
+    rig.rt->SwitchProcess(mine);
+    sim::DdSurface* kept = MakeSurface(rig, kTextureKind, 64, 64);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(FillWhole(rig, kept, kTextureKind, 1).Ok());
+    while (MakeSurface(rig, kTextureKind, 16, 16)) {
+    }
+
+    ringtest::RunSlowly(b, 200);
+    const uintptr_t regs = b.RegisterBase();
+    RegWrite32(regs, REG_DEST_OFFSET, b.ScreenOffset());
+    RegWrite32(regs, REG_DEST_PITCH, b.ScreenPitch());
+    RegWrite32(regs, REG_CMD_2D, CMD_2D_FILL);
+    RegWrite32(regs, REG_2D_SIZE, Pack2D(8, 8));
+    RegWrite32(regs, REG_2D_DST_XY, 0);
+    ChipDirectGiven(DlpProgressOf(rig.ring()));
+    ASSERT_GT(b.Ring().queued, 0u) << "the register-path work ran at once";
+    ASSERT_TRUE(rig.rt->DestroySurfaces({kept}).Ok());
+    rig.rt->SwitchProcess(theirs);
+    for (uint32_t i = 0; i < 100; ++i) ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 16, 16), i).Ok());
+    rig.rt->SwitchProcess(mine);
+    const size_t before = b.Packets().size();
+
+    EXPECT_NE(MakeSurface(rig, kTextureKind, 64, 64), nullptr);
+    EXPECT_EQ(b.Packets().size() - before, 0u) << "waited for the other program's fills, handed over after the free";
+    EXPECT_GT(b.Ring().queued, 0u);
+    EXPECT_FALSE(ChipGivenUp());
 }
 
 // ---- a chip in a random rhythm ----------------------------------------------------------------------

@@ -476,28 +476,45 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
 }
 
-// A chip both drivers find stopped: each gives it up after its whole bound (each by its own
-// waits' judgement, kept in its own data: the OpenGL server's give-up does not shorten this
-// driver's wait to the grace), and once the chip runs both draw again.
-TEST(SharedBoard, AStoppedChipIsGivenUpByBothDriversAndBothDrawOnceItRuns) {
+// A chip stopped is given up once for the board: the OpenGL server's wait pays the whole
+// bound, and the first waits after it, this driver's and then a second program's (the
+// server's library loaded afresh), watch the chip for the grace only. Once the chip runs,
+// this driver's wait sees it work, which ends the give-up for every module: both draw, and a
+// chip that stops again costs the OpenGL server the whole bound.
+TEST(SharedBoard, AStoppedChipIsGivenUpOnceForTheBoardAndBothDriversDrawOnceItRuns) {
     DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20, .ringBufferSize = 0x100});
     const std::vector<sim::DdSurface*> screen = rig.Primary(0);
-    GlWindow gl(rig.machine);
     DlpControl& r = rig.ring();
-    r.writeOffset = r.limitOffset; // either writer's next list starts a fresh buffer
-    ringtest::Wedge(rig.board());
-    DWORD since = GetTickCount();
-    EXPECT_EQ(gl.Clear(), 0);
-    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound());
-    since = GetTickCount();
-    EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC);
-    EXPECT_GE(ringtest::MsSince(since), ChipWaitBound()) << "this driver's wait took another's give-up for its own";
-    EXPECT_LE(ringtest::MsSince(since), ChipWaitBound() + 2);
+    const DWORD bound = ChipWaitBound(), grace = ChipGraceBound();
+    ASSERT_LT(grace, bound / 4);
+    const auto msOf = [](auto&& call) {
+        const DWORD since = GetTickCount();
+        call();
+        return ringtest::MsSince(since);
+    };
+    {
+        GlWindow gl(rig.machine);
+        r.writeOffset = r.limitOffset; // either writer's next list starts a fresh buffer
+        ringtest::Wedge(rig.board());
+        EXPECT_GE(msOf([&] { EXPECT_EQ(gl.Clear(), 0); }), bound) << "the first wait on the stopped chip";
+        const DWORD fill = msOf([&] { EXPECT_EQ(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).result, DDERR_GENERIC); });
+        EXPECT_GE(fill, grace);
+        EXPECT_LE(fill, grace + 2) << "this driver paid a bound of its own on a chip the board gave up";
+    }
+    GlWindow second(rig.machine); // another program
+    const DWORD clear = msOf([&] { EXPECT_EQ(second.Clear(), 0); });
+    EXPECT_GE(clear, grace);
+    EXPECT_LE(clear, grace + 2) << "a second program paid a bound of its own on a chip the board gave up";
 
     rig.board().SetMode(sim::EngineMode::Immediate);
     ASSERT_TRUE(rig.Fill(screen[0], Rect(0, 0, 4, 4), 0x3F).Ok());
     EXPECT_EQ(rig.Pixel(screen[0], 3, 3), 0x3Fu);
-    EXPECT_EQ(gl.Clear(), 1);
+    EXPECT_FALSE(ChipGivenUp());
+    r.writeOffset = r.limitOffset;
+    ringtest::Wedge(rig.board());
+    EXPECT_GE(msOf([&] { EXPECT_EQ(second.Clear(), 0); }), bound) << "the chip seen working is given its whole bound";
+    rig.board().SetMode(sim::EngineMode::Immediate);
+    EXPECT_EQ(second.Clear(), 1);
     EXPECT_TRUE(rig.board().Faults().empty());
 }
 

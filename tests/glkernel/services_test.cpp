@@ -515,6 +515,21 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
     }
 }
 
+// As in the Windows 95 build: an allocation that needs a block freed after register-path work
+// waits for that work alone, not for the lists handed over after the free.
+TEST_F(NtSmallRing, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+    IcdDrawable* d = DrawableWithBackBlock();
+    ASSERT_TRUE(d && d->flavour.backBlock);
+    const size_t live = driver_.liveBlocks();
+    ringtest::ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(
+        machine_.board(), d, [this](uint32_t bytes) { return Alloc(bytes); },
+        [this](NtMemoryBlock* block) { Free(block); });
+    driver_.reclaim();
+    EXPECT_EQ(driver_.waitingBlocks(), 0u);
+    EXPECT_EQ(driver_.liveBlocks(), live) << "board memory lost on the idle chip";
+    HwFreeBuffers(d);
+}
+
 // As in the Windows 95 build: with the driver out of room, an allocation waits for the chip,
 // which runs again slowly, and gets the block kept aside once the fill queued into it ran.
 TEST_F(NtSmallRing, AnAllocationWithNoRoomWaitsForTheChipToGiveBackWhatIsKeptAside) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "backend.h"
@@ -26,6 +27,25 @@ inline void QueueFill(IcdDrawable* d, uint32_t offset, uint32_t pitch, uint32_t 
     DlpPut(d, DlpHeader(REG_2D_DST_XY), 0);
     HwDLPKick(d);
     d->dlpUsed = 1;
+}
+
+// The same fill as register-path work: the drawable's register writer in the direct form,
+// which numbers it once its writes are made.
+inline void DirectFill(IcdDrawable* d, uint32_t offset, uint32_t pitch, uint32_t width, uint32_t height,
+                       uint32_t colour) {
+    const uint32_t form = d->HWDlp;
+    d->HWDlp = 0;
+    {
+        HwRegisterWriter w(d);
+        w.Put(REG_DEST_OFFSET, offset);
+        w.Put(REG_DEST_PITCH, pitch);
+        w.Put(REG_FG_COLOR, colour);
+        w.Put(REG_PLANE_MASK, 0xFFFFFFFFu);
+        w.Put(REG_CMD_2D, CMD_2D_FILL);
+        w.Put(REG_2D_SIZE, Pack2D(width, height));
+        w.Put(REG_2D_DST_XY, 0);
+    }
+    d->HWDlp = form;
 }
 
 // What gives a block back while the stopped chip still holds a fill into it, in either build.
@@ -177,6 +197,49 @@ void ExpectNoOwnerWrittenByWorkForFreedMemory(sim::Board& b, IcdDrawable* d, uin
     free(handle);
     EXPECT_EQ(waiting(), 0u) << "memory kept once the chip is idle";
     EXPECT_GT(got, rounds / 2) << "the chip hardly ran";
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// An allocation that needs a block freed after register-path work waits for that work
+// alone. The block's own fill ran at once; then the chip runs slowly (a piece of work every
+// 200 polls), a fill of the screen goes out in the direct form (register-path work, still
+// to run) and the block is given back. The writer's next 100 fills are handed over
+// after the free; the display driver's memory (either build's) has no other room, so the
+// allocation waits for the block, which the chip is past once it ran the copy: the
+// allocation returns with none of the 300 packets handed over after the free run. `alloc`,
+// `free` as for ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns.
+template <class Alloc, class Free>
+void ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(sim::Board& b, IcdDrawable* d, Alloc alloc,
+                                                                Free free) {
+    constexpr uint32_t kBytes = 64 * 128, kLater = 100;
+    b.SetMode(sim::EngineMode::Immediate);
+    const auto [kept, handle] = alloc(kBytes);
+    ASSERT_NE(kept, 0u);
+    QueueFill(d, kept, 128, 64, 64, 0x1234);
+    std::vector<std::remove_const_t<decltype(handle)>> rest;
+    for (uint32_t size = 1u << 30; size >= 16;) { // the rest of the memory, in halving blocks
+        const auto [offset, h] = alloc(size);
+        if (offset)
+            rest.push_back(h);
+        else
+            size /= 2;
+    }
+    RunSlowly(b, 200);
+    b.ClearLogs();
+    DirectFill(d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0xF0F0);
+    ASSERT_GT(b.Ring().queued, 0u) << "the register-path work ran at once";
+    free(handle);
+    for (uint32_t i = 0; i < kLater; ++i) QueueFill(d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0x0F0F);
+
+    const size_t before = b.Packets().size();
+    const auto [fresh, freshHandle] = alloc(kBytes);
+    EXPECT_EQ(fresh, kept) << "refused while the freed block waited for a chip that runs";
+    EXPECT_EQ(b.Packets().size() - before, 0u) << "waited for lists handed over after the free";
+    EXPECT_GT(b.Ring().queued, 0u);
+    b.SetMode(sim::EngineMode::Immediate);
+    b.RunPending();
+    if (fresh) free(freshHandle);
+    for (const auto& h : rest) free(h);
     EXPECT_TRUE(b.Faults().empty());
 }
 

@@ -57,8 +57,8 @@ struct DriverSharedData {
     uint32_t nonLocalBusBase;      // 503: bus address of the non-local heap
     DlpControl ring;               // 504-513: the command ring, offsets from boardBase
     DlpProgress ringProgress;      // 514-518: the ring's hand-over numbers (drv/icd_escapes.h)
-    uintptr_t boardMemWaiting;     // 519: linear address of the DdBoardMemWaiting list
-    uint32_t driverWords520[6];    // 520-525
+    ChipBoardWatch ringWatch;      // 519-524: the board's watch of the chip (drv/icd_escapes.h)
+    uintptr_t boardMemWaiting;     // 525: linear address of the DdBoardMemWaiting list
     uint32_t bytesPerPixel;        // 526: of the current mode
     uint32_t driverWord527;
     uintptr_t memorySizeRecord;    // 528: linear address of a DdMemorySizeRecord
@@ -78,7 +78,7 @@ struct DriverSharedData {
 // the chip may still use them: in the order given back, each with the fence it waits for,
 // until the chip is past it (drv/vx4_ring.h). The allocator's memory is the display
 // driver's, lent to it out of the off-screen memory, so the list is the display driver's
-// too, named by word 519: it outlives the DirectDraw driver (its last process and its
+// too, named by word 525: it outlives the DirectDraw driver (its last process and its
 // unloading), the DirectDraw driver adds to it and gives back from it, and the display
 // driver gives back what the chip is past whenever it looks at its own waiting memory (every
 // off-screen allocation and free), with or without a DirectDraw process. The links are kept
@@ -147,7 +147,8 @@ DD_WORD_AT(nonLocalBase, 502);
 DD_WORD_AT(ring, 504);
 DD_WORD_AT(ring.pendingStart, 513);
 DD_WORD_AT(ringProgress, 514);
-DD_WORD_AT(boardMemWaiting, 519);
+DD_WORD_AT(ringWatch, 519);
+DD_WORD_AT(boardMemWaiting, 525);
 DD_WORD_AT(bytesPerPixel, 526);
 DD_WORD_AT(memorySizeRecord, 528);
 DD_WORD_AT(revalidate, 530);
@@ -157,3 +158,8 @@ static_assert(offsetof(DriverSharedData, flipSyncOption) == 2146, "flip option a
 static_assert(offsetof(DriverSharedData, noTwoPassOption) == 2150, "two-pass option at byte 2150");
 static_assert(sizeof(DriverSharedData) == 2160, "the shared block is 540 words");
 #endif
+// The ring's words lie as the display driver's record lays them out (DlpRingRecord).
+static_assert(offsetof(DriverSharedData, ringProgress) - offsetof(DriverSharedData, ring) ==
+                      offsetof(DlpRingRecord, progress) &&
+                  offsetof(DriverSharedData, ringWatch) - offsetof(DriverSharedData, ring) == offsetof(DlpRingRecord, watch),
+              "the ring's record in the shared block");

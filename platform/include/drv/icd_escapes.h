@@ -60,13 +60,32 @@ struct DlpProgress {
 };
 static_assert(sizeof(DlpProgress) == 20, "DlpProgress is five words");
 
-// The display driver keeps its ring's numbers in the words that follow the control record
-// (the DirectDraw driver finds them at DriverSharedData words 514-518).
+// What the waits of every module that reaches the chip remember of it, one record for the
+// board (the rules that read and write it: drv/vx4_ring.h, "the bounded wait"): whether the
+// chip is given up, and what the last look by any of them saw.
+struct ChipBoardWatch {
+    uint32_t givenUp;      // a wait gave the chip up, and no sign of work was seen since
+    uint32_t moves;        // signs of work seen
+    uint32_t startPending; // the last look at REG_DLP_START found its start not taken
+    uint32_t endPending;   // the last look at REG_DLP_END found its end not reached
+    uint32_t busyCount;    // REG_BUSY_COUNT at the last look
+    uint32_t statusBits;   // the busy bits of REG_STATUS at the last look
+};
+static_assert(sizeof(ChipBoardWatch) == 24, "ChipBoardWatch is six words");
+
+// The display driver keeps its ring's numbers and the board's watch in the words that
+// follow the control record (the DirectDraw driver finds them at DriverSharedData words
+// 514-518 and 519-524).
 struct DlpRingRecord {
     DlpControl control;
     DlpProgress progress;
+    ChipBoardWatch watch;
 };
+static_assert(sizeof(DlpRingRecord) == 84, "DlpRingRecord is 21 words");
 inline DlpProgress& DlpProgressOf(DlpControl& control) { return reinterpret_cast<DlpRingRecord&>(control).progress; }
+inline ChipBoardWatch& ChipBoardWatchOf(DlpControl& control) {
+    return reinterpret_cast<DlpRingRecord&>(control).watch;
+}
 
 // The last work handed over that may use something: a list number and a direct number.
 struct ChipFence {

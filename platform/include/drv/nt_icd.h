@@ -68,7 +68,8 @@ struct NtDeviceRecord {
     NtRingDescriptor rings[4];      // 0x028
     uint32_t startPending;          // 0x0B8
     DlpProgress progress;           // 0x0BC: the ring's hand-over numbers (drv/vx4_ring.h)
-    uint8_t unused0D0[0x1B0 - 0x0D0];
+    ChipBoardWatch watch;           // 0x0D0: the board's watch of the chip (drv/vx4_ring.h)
+    uint8_t unused0E8[0x1B0 - 0x0E8];
     uint32_t bitmapFormat;          // 0x1B0: BMF_8BPP, BMF_16BPP or BMF_32BPP
     uint8_t unused1B4[0x1E8 - 0x1B4];
     uint32_t refuse;                // 0x1E8: pixel formats and swaps answer 0
@@ -80,6 +81,7 @@ struct NtDeviceRecord {
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, currentRing) == 0x20, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, startPending) == 0xB8, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, progress) == 0xBC, "device record");
+LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, watch) == 0xD0, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, bitmapFormat) == 0x1B0, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, refuse) == 0x1E8, "device record");
 LAYOUT_ASSERT_I386(offsetof(NtDeviceRecord, drainWord) == 0x768, "device record");

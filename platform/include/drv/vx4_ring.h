@@ -33,8 +33,11 @@
 // than the bound, and any sign of work (seen by any wait, or by a look before a hand-over)
 // ends the given-up state, so that the next wait has its whole bound again. A hung chip
 // costs one caller the bound and each later caller the grace; a chip that runs again is
-// waited for as before. Each module that reaches the chip keeps this memory in its own
-// data (ModuleChipWatch).
+// waited for as before. The chip is one for the board, and so is this memory: every module
+// that reaches the chip (the OpenGL server in every process, the DirectDraw driver, the
+// display driver) keeps it in one record beside the ring's numbers (ChipBoardWatch, in the
+// display driver's ring record, in the NT driver's device record), so that the first wait
+// on a stopped chip pays the bound and every later one, in any module, the grace.
 
 // The engine's slowest packet. A packet draws at most one primitive (a flat strip's
 // vertex packet loads X and Y and draws), and a triangle covers at most half of the
@@ -89,19 +92,17 @@ struct ChipTimeout {
     uint32_t reg; // the register the wait read last
 };
 
-// What the waits of one module remember of the chip. Each module that reaches it keeps one
-// record in its own data: the OpenGL server in its library's data (a process's own on
-// Windows 95, the display driver's on NT), the DirectDraw driver in its shared section, as
-// all of its data. The words are read and written as atomics, since waits of several
-// threads of a module may run at once.
+// What a module's waits know of the chip: the longest list its writers hand over, and the
+// board's watch (ChipBoardWatch, drv/icd_escapes.h), which its writers find beside the
+// ring's numbers. Each module keeps one record in its own data: the OpenGL server in its
+// library's data (a process's own on Windows 95, the display driver's on NT), the DirectDraw
+// driver in its shared section, as all of its data. A module no writer told of the board
+// watches the chip in a record of its own. The words are read and written as atomics, since
+// waits of several threads and modules may run at once.
 struct ChipWatchRecord {
-    uint32_t givenUp;      // a wait gave the chip up, and no sign of work was seen since
-    uint32_t moves;        // signs of work seen
-    uint32_t startPending; // the last look at REG_DLP_START found its start not taken
-    uint32_t endPending;   // the last look at REG_DLP_END found its end not reached
     uint32_t listBytes;    // the longest list a writer of the module hands over; 0: none told
-    uint32_t busyCount;    // REG_BUSY_COUNT at the last look
-    uint32_t statusBits;   // the busy bits of REG_STATUS at the last look
+    ChipBoardWatch* board; // the board's watch; null: none told yet, `own` stands in
+    ChipBoardWatch own;
 };
 // The calling module's record: each module defines it over its own data.
 ChipWatchRecord& ModuleChipWatch();
@@ -113,13 +114,22 @@ inline void Store(uint32_t& word, uint32_t value) {
 }
 } // namespace chip_watch
 
-// Each writer tells the waits of its module how long a list it may have to wait behind
-// once it knows the ring (the longest told counts).
-inline void ChipWaitKnowList(uint32_t bytes) {
-    std::atomic_ref<uint32_t> known(ModuleChipWatch().listBytes);
+// The watch the calling module's waits share with every other module on the board.
+inline ChipBoardWatch& BoardChipWatch() {
+    ChipWatchRecord& m = ModuleChipWatch();
+    ChipBoardWatch* board = std::atomic_ref<ChipBoardWatch*>(m.board).load(std::memory_order_acquire);
+    return board ? *board : m.own;
+}
+
+// Each writer tells the waits of its module, once it knows the ring, how long a list it may
+// have to wait behind (the longest told counts) and where the board's watch is.
+inline void ChipWaitKnowRing(uint32_t listBytes, ChipBoardWatch& board) {
+    ChipWatchRecord& m = ModuleChipWatch();
+    std::atomic_ref<uint32_t> known(m.listBytes);
     uint32_t was = known.load(std::memory_order_relaxed);
-    while (bytes > was && !known.compare_exchange_weak(was, bytes, std::memory_order_relaxed)) {
+    while (listBytes > was && !known.compare_exchange_weak(was, listBytes, std::memory_order_relaxed)) {
     }
+    std::atomic_ref<ChipBoardWatch*>(m.board).store(&board, std::memory_order_release);
 }
 
 // The longest list the module's waits may have to wait behind.
@@ -130,21 +140,21 @@ inline uint32_t ChipWaitList() {
 inline DWORD ChipWaitBound() { return ChipWaitMs(ChipWaitList()); }
 inline DWORD ChipGraceBound() { return ChipGraceMs(ChipWaitList()); }
 
-// Whether a wait of the module gave the chip up and none has seen it work since.
-inline bool ChipGivenUp() { return chip_watch::Load(ModuleChipWatch().givenUp) != 0; }
+// Whether a wait (of any module on the board) gave the chip up and none has seen it work since.
+inline bool ChipGivenUp() { return chip_watch::Load(BoardChipWatch().givenUp) != 0; }
 
-// A sign of work: it counts, and the chip is no longer given up.
+// A sign of work: it counts, and the chip is no longer given up, for every module.
 inline void ChipMoved() {
-    ChipWatchRecord& w = ModuleChipWatch();
+    ChipBoardWatch& w = BoardChipWatch();
     std::atomic_ref<uint32_t>(w.moves).fetch_add(1, std::memory_order_relaxed);
     chip_watch::Store(w.givenUp, 0);
 }
 
 // One look at a progress bit (`done`: the start taken, the end reached). Done after a look
-// that found it not done is a sign of work.
-inline void ChipSeen(uint32_t ChipWatchRecord::*bit, bool done) {
-    const bool waited = std::atomic_ref<uint32_t>(ModuleChipWatch().*bit).exchange(done ? 0 : 1,
-                                                                                 std::memory_order_relaxed) != 0;
+// (by any module) that found it not done is a sign of work.
+inline void ChipSeen(uint32_t ChipBoardWatch::*bit, bool done) {
+    const bool waited = std::atomic_ref<uint32_t>(BoardChipWatch().*bit).exchange(done ? 0 : 1,
+                                                                                std::memory_order_relaxed) != 0;
     if (waited && done) ChipMoved();
 }
 
@@ -152,13 +162,13 @@ inline void ChipSeen(uint32_t ChipWatchRecord::*bit, bool done) {
 // The chip has taken the last start written.
 inline bool DlpStartTaken(uintptr_t block) {
     const bool taken = !(RegRead8(block, REG_DLP_START + 3) & (DLP_START_BUSY >> 24));
-    ChipSeen(&ChipWatchRecord::startPending, taken);
+    ChipSeen(&ChipBoardWatch::startPending, taken);
     return taken;
 }
 // The processor has run everything up to the last end written.
 inline bool DlpEndReached(uintptr_t block) {
     const bool reached = (RegRead8(block, REG_DLP_END + 3) & (DLP_END_REACHED >> 24)) != 0;
-    ChipSeen(&ChipWatchRecord::endPending, reached);
+    ChipSeen(&ChipBoardWatch::endPending, reached);
     return reached;
 }
 // A look at both progress bits: a start taken or the end reached since the last look is a
@@ -176,7 +186,7 @@ inline void ChipWorkLook(uintptr_t block) {
     const uint32_t count = RegRead32(block, REG_BUSY_COUNT);
     if (count == BUSY_COUNT_NO_ENGINE) return;
     const uint32_t status = RegRead32(block, REG_STATUS) & STATUS_BUSY_BITS;
-    ChipWatchRecord& w = ModuleChipWatch();
+    ChipBoardWatch& w = BoardChipWatch();
     const uint32_t lastCount = std::atomic_ref<uint32_t>(w.busyCount).exchange(count, std::memory_order_relaxed);
     const uint32_t lastStatus = std::atomic_ref<uint32_t>(w.statusBits).exchange(status, std::memory_order_relaxed);
     if (count < lastCount || (lastStatus & ~status)) ChipMoved();
@@ -191,7 +201,7 @@ inline void ChipWorkLook(uintptr_t block) {
 template <class Done>
 bool WaitForChip(uintptr_t block, Done done) {
     if (done()) return true;
-    ChipWatchRecord& w = ModuleChipWatch();
+    ChipBoardWatch& w = BoardChipWatch();
     ChipLook(block);
     uint32_t moves = chip_watch::Load(w.moves);
     DWORD since = GetTickCount(), looked = since;
@@ -256,6 +266,15 @@ inline constexpr uint32_t kDlpTailBytes = 32;
 //     a start only once it has run every list given before);
 //   - the outstanding-work count at 0: every piece of register-path work up to the last
 //     direct number read has run.
+// The count is the only sign of register-path work, and it shows nothing of it while any
+// list queued after it is still to run. So no list is queued behind register-path work not
+// yet seen run: a hand-over that finds such work first waits (by the rule of every wait)
+// until the count reads 0. Register-path work is short and already running, and what is
+// queued before it had to run before it anyway; from then on the count reads 0 as soon as
+// the register-path work given since has run, and a fence waits for its own work, never
+// for lists handed over after it. Only on a chip given up does a list go behind such work
+// (a hand-over never holds back work): that work is then seen run once the count reads 0
+// after the list too.
 // What a look learns is kept in the record (listsPast, directPast), so most questions are
 // answered without reading a register, and every writer and owner of memory shares it.
 // Numbers wrap. A fence is never ahead of the last number given, so each number is judged
@@ -355,6 +374,25 @@ inline void AwaitChipPast(const ChipRing& ring, ChipFence f) {
 inline uint32_t ChipDirectGiven(DlpProgress& p) { return chip_progress::Next(p.direct); }
 
 // ---- the hand-over ----------------------------------------------------------------------------------
+// Before a list is handed over: waits, by the rule of every wait, until the chip has run the
+// register-path work given so far (the count reads 0), at once when the record knows it run.
+// On a chip given up (before or by this wait) the list goes behind the work all the same, as
+// a hand-over with its start given must never fail: nothing handed over is held back, and
+// the work is then seen run only once the count reads 0 after that list too.
+inline void DlpSeeDirectBeforeHandOver(uintptr_t block, DlpProgress& progress) {
+    const uint32_t direct = chip_progress::Load(progress.direct);
+    const auto known = [&] { return chip_progress::Past(progress.directPast, progress.direct, direct); };
+    const auto seen = [&] {
+        chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
+        return known();
+    };
+    if (known()) return;
+    if (ChipGivenUp())
+        seen();
+    else
+        WaitForChip(block, seen);
+}
+
 // Gives the chip a list: the start of a fresh buffer (`start`, 0: none pending) once the
 // chip has taken the last one, then the end, and numbers the list; answers its number. The
 // packets and the end-of-list words must be in board memory before this is called. Throws
@@ -364,12 +402,8 @@ inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t sta
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
-    // Register-path work not yet seen run may have run since it was given; once this list
-    // is queued behind it the count shows nothing until the list has run too, and memory
-    // given back after the hand-over would wait for every later list as well.
-    const uint32_t direct = chip_progress::Load(progress.direct);
-    if (!chip_progress::Past(progress.directPast, progress.direct, direct))
-        chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
+    // No list goes behind register-path work not yet seen run ("how far the chip is").
+    DlpSeeDirectBeforeHandOver(block, progress);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         // The last start is taken: every list before the one that gave it has run.
@@ -404,10 +438,10 @@ inline bool DlpListMeets(uint32_t listStart, uint32_t listEnd, uint32_t start, u
 // every buffer is.
 inline bool DlpBufferFree(uintptr_t block, uint32_t start, uint32_t bytes) {
     const uint32_t end = RegRead32(block, REG_DLP_END);
-    ChipSeen(&ChipWatchRecord::endPending, (end & DLP_END_REACHED) != 0);
+    ChipSeen(&ChipBoardWatch::endPending, (end & DLP_END_REACHED) != 0);
     if (end & DLP_END_REACHED) return true;
     const uint32_t last = RegRead32(block, REG_DLP_START);
-    ChipSeen(&ChipWatchRecord::startPending, !(last & DLP_START_BUSY));
+    ChipSeen(&ChipBoardWatch::startPending, !(last & DLP_START_BUSY));
     if (last & DLP_START_BUSY) return false;
     return !DlpListMeets(last & DLP_OFFSET_MASK, end & DLP_OFFSET_MASK, start, bytes);
 }

@@ -217,7 +217,7 @@ public:
         d.screenBase = b.ScreenBase();
         d.dlpControl = machine.display().RingControl();
         ModuleChipWatch() = ChipWatchRecord{}; // the library's data as at its load
-        ChipWaitKnowList(DlpLongestList(d.dlpControl->bufferSize)); // as the drawable's creation tells them
+        ChipWaitKnowRing(DlpLongestList(d.dlpControl->bufferSize), ChipBoardWatchOf(*d.dlpControl)); // as the drawable's creation tells them
         pitch = (w + 64) & ~63;
         if (!HwGetBackBuffer(&d, (uint32_t)(pitch * h) * c.bytesPerPixel)) throw std::runtime_error("no back block");
         d.backWidth = pitch;

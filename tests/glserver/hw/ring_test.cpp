@@ -399,6 +399,38 @@ TEST(RingWait, AHandOverSeesTheBacklogAChipGivenUpRanMeanwhile) {
     ringtest::ExpectRanInOrder(b, 8);
 }
 
+// A list is not queued behind register-path work the chip has not been seen to run, but a
+// hand-over whose buffer's start the chip already has never fails for it: on a chip given up
+// before, or given up by the hand-over's own wait for that work, the list goes to the chip
+// all the same (a hand-over that gave up would leave its packets in the ring for the next
+// writer's end to hand over with its own), and runs once the chip does.
+TEST(RingWait, OnAStoppedChipAListGoesBehindRegisterPathWorkAllTheSame) {
+    for (const bool givenUp : {true, false}) {
+        SCOPED_TRACE(givenUp ? "the chip given up before" : "the chip stops now");
+        Rig rig(SmallRing());
+        sim::Board& b = rig.board();
+        ringtest::Stop(b);
+        ringtest::DirectFill(&rig.d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0xF0F0);
+        if (givenUp) {
+            const uintptr_t regs = b.RegisterBase();
+            ASSERT_FALSE(WaitForChip(regs, [&] { return RegRead32(regs, REG_BUSY_COUNT) == 0; }));
+        }
+        b.ClearLogs();
+        HwDLPReserve(&rig.d, 1);
+        PutNumbered(&rig.d, 7);
+        const DWORD since = GetTickCount();
+        EXPECT_NO_THROW(HwDLPKick(&rig.d));
+        EXPECT_LE(ringtest::MsSince(since), givenUp ? 1 : ChipWaitBound() + 1);
+        EXPECT_TRUE(ChipGivenUp());
+        EXPECT_EQ(b.Ring().endOffset, rig.d.dlpControl->writeOffset) << "the list was not handed over";
+        b.SetMode(sim::EngineMode::Immediate);
+        b.RunPending();
+        ASSERT_EQ(b.Packets().size(), 1u);
+        EXPECT_EQ(b.Packets()[0].data[0], 7u);
+        EXPECT_TRUE(b.Faults().empty());
+    }
+}
+
 // After a give-up and a ring reset the drawable is not taken for idle: the processor waits
 // for what the chip was handed (tests/support/held_work.h).
 TEST(RingWait, AfterAResetTheProcessorWaitsForWhatTheChipWasHanded) {

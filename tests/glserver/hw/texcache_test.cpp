@@ -584,6 +584,20 @@ TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHand
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// An allocation that needs a block freed after register-path work waits for that work alone,
+// not for the lists handed over after the free (tests/support/held_work.h).
+TEST(FreedBlock, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+    Rig rig({.ringBufferSize = 0x400, .dlp = true});
+    sim::DisplayDriver& display = rig.machine.display();
+    const uint32_t free = display.OffscreenFreeBytes();
+    ringtest::ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(
+        rig.board(), &rig.d, [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); },
+        [&](int32_t handle) { OffscreenFree(display, handle); });
+    display.ReclaimOffscreen();
+    EXPECT_EQ(display.OffscreenFreeBytes(), free) << "board memory lost on the idle chip";
+    EXPECT_TRUE(display.Errors().empty());
+}
+
 // A block freed while the stopped chip held a fill into it, the chip then running it while
 // nobody asks the display driver for memory for most of a turn of the ring's numbers: the
 // block's fence is far behind every number since, and the next allocation gets it back.

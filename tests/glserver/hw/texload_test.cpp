@@ -10,6 +10,7 @@
 #include "hw/pick.h"
 #include "hw/texload.h"
 #include "hw_fixture.h"
+#include "ring_protocol.h"
 #include "soft/pick.h"
 #include "soft/prim.h"
 #include "texture_levels.h"
@@ -159,6 +160,33 @@ TEST(TextureDownload, ACacheHitWritesOnlyTheRegisters) {
         {REG_2D_DST_XY, 0},    {REG_CMD_2D, 0x10A01}, {REG_2D_SIZE, 0x10001}, {REG_2D_DST_XY, 0},
     };
     EXPECT_EQ(hwtest::DirectWrites(rig.board()), want);
+}
+
+// The direct form's load starts the engine, so it is register-path work as any: numbered
+// once its writes are made, the drawable's own work, and memory given back after it waits
+// until the chip has run it.
+TEST(TextureDownload, TheDirectLoadIsRegisterPathWork) {
+    Rig rig(Config(4));
+    sim::DisplayDriver& display = rig.machine.display();
+    Texture t;
+    t.Machine()->params.minFilter = GL_LINEAR;
+    t.Add(std::make_unique<Level>(GL_RGBA, 4, 4, 0, nullptr));
+    Download download(rig, t);
+    const DlpProgress& numbers = DlpProgressOf(*rig.d.dlpControl);
+    const uint32_t direct = numbers.direct;
+    ringtest::Stop(rig.board());
+    download.Load();
+    EXPECT_EQ(numbers.direct, direct + 1);
+    EXPECT_EQ(rig.d.chipWork.direct, numbers.direct);
+    EXPECT_EQ(rig.d.engineBusy, 1u);
+    hwtest::OffscreenFree(display, rig.d.textureBlock.handle);
+    EXPECT_GT(display.OffscreenWaitingBytes(), 0u) << "given back before the chip ran the load";
+    rig.d.textureBlock = IcdOffscreenBlock{};
+    rig.board().SetMode(sim::EngineMode::Immediate);
+    rig.board().RunPending();
+    display.ReclaimOffscreen();
+    EXPECT_EQ(display.OffscreenWaitingBytes(), 0u);
+    EXPECT_TRUE(rig.board().Faults().empty());
 }
 
 TEST(TextureDownload, TheDisplayListLoadsAChainInElevenPackets) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drawable.h"
+#include "drv/vx4_ring.h"
 #include "glgenwin.h"
 #include "hw/hw_regs.h"
 #include "icd/icd_context.h"
@@ -66,6 +67,8 @@ public:
         drawable_.registerBase = board_.RegisterBase();
         drawable_.screenBase = board_.ScreenBase();
         drawable_.dlpControl = &ring_.control;
+        ModuleChipWatch() = ChipWatchRecord{}; // the library's data as at its load
+        ChipWaitKnowRing(DlpLongestList(ring_.control.bufferSize), ring_.watch); // as the drawable's creation tells them
 
         DDContext* dd = DD();
         dd->drawable = &drawable_;
