@@ -361,6 +361,8 @@ TEST(BoardMemory, AModeChangeOnAFullAllocatorLosesNoSurfaceThatFitsOnceTheOldBlo
     for (sim::DdSurface* s : surfaces) ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
     BoardMemGiveBackPast();
     EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+}
+
 // The allocator is full but for a texture whose fill ran at once. On the now slow chip the
 // OpenGL server on the same board has started a fill straight in the registers (register-path
 // work, numbered as that server numbers it) when the texture is destroyed, and another program
