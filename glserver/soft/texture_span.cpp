@@ -11,8 +11,8 @@
 // constant tables made from one template each over the state (filter and wrap modes and
 // the level's storage; base format and environment; fog factor; blend function, dither and
 // the merge with the old pixel); the member chosen for a context and record is kept by the
-// thread until validation picks the spans again or the blend or fog procedure changes, so
-// no state is looked at per pixel. Every operation is the slow span's, in its order, so
+// thread, with the constants of the state, until the next validation, so no state is looked
+// at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
 // (soft/lanes.h); with none the slow span stays.
 
@@ -24,6 +24,7 @@
 #include "soft/blend_procs.h"
 #include "soft/color_rgb_impl.h"
 #include "soft/fog.h"
+#include "soft/pick.h"
 #include "soft/sample_lanes.h"
 #include "soft/span.h"
 #include "soft/texture.h"
@@ -52,19 +53,15 @@ constexpr Storage StorageOf(Base b) {
     return b == bRGB ? Storage::kWord3 : b == bRGBA ? Storage::kWord4 : b == bLA ? Storage::kFloat2 : Storage::kFloat1;
 }
 
-// What a span's pixels share: the texture, the level of detail's inputs, the constants of
-// the environment, fog, blend and merge, and the store's packing.
-struct Setup {
+// What the spans share until the next validation: the texture, the constants of the
+// environment, fog, blend and merge, and the store's packing.
+struct Constants {
     DDContext* dd;
     IcdColorBuffer* cb;
     const PerTextureMachine* texture;
     const TextureImage* base;
-    const IcdShade* shade;
     int32_t last;
     float minMagSwitch;
-    bool steadyQ, unitQ;
-    float reciprocals[4];    // of the span's q, when q is the same along it (level of detail)
-    bool unitReciprocals[2]; // those of x, those of y all exactly 1
     float border[4];         // the border colour's fields, in the level's order
     float scale[4];          // the front buffer's scales
     float envColor[4];
@@ -75,6 +72,14 @@ struct Setup {
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
     lanes::PackRules pack;
+};
+
+// What a span's pixels share besides: the level of detail's inputs and the dither of its row.
+struct Setup : Constants {
+    const IcdShade* shade;
+    bool steadyQ, unitQ;
+    float reciprocals[4];    // of the span's q, when q is the same along it (level of detail)
+    bool unitReciprocals[2]; // those of x, those of y all exactly 1
     int32_t x0, y;
     alignas(32) int32_t dither[8]; // of a group's lanes: a group starts a multiple of four pixels on
 };
@@ -107,10 +112,8 @@ lanes::PackRules PackRulesOf(const DDContext* dd, const IcdColorBuffer* cb) {
     return p;
 }
 
-// The level of detail's share of the set-up: only spans that measure it.
+// The level of detail's share of a span's set-up: only spans that measure it.
 void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
-    k->last = __glDDLastTextureLevel(k->texture);
-    k->minMagSwitch = k->texture->minMagSwitch;
     const texrule::RhoReciprocals r = texrule::ReciprocalsAt(shade, span->q);
     const float reciprocals[4] = {r.x0, r.x1, r.y0, r.y1};
     for (int e = 0; e < 4; ++e) k->reciprocals[e] = reciprocals[e];
@@ -119,14 +122,14 @@ void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
 }
 
 // The border colour's fields as the base format's extract procedure gives them.
-void SetupBorder(Setup* k, Base base) {
+void ConstantsOfBorder(Constants* k, Base base) {
     const float* c = k->texture->params.borderColor;
     const int fields[kBases][4] = {{3}, {0, 1, 2}, {0, 1, 2, 3}, {0}, {0, 3}, {0}};
     for (int e = 0; e < 4; ++e) k->border[e] = c[fields[base][e]];
 }
 
 // After the texture: fog, alpha test, blend and the merge with the old pixel.
-void SetupFragment(Setup* k, const DDContext* dd, const IcdColorBuffer* cb) {
+void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer* cb) {
     for (int e = 0; e < 3; ++e) k->fogColor[e] = dd->fogState.color[e] * dd->vertexColorScale[e];
     const IcdColorBuffer& front = dd->frontColorBuffer;
     k->alphaTable = front.alphaTestTable;
@@ -145,26 +148,34 @@ void SetupFragment(Setup* k, const DDContext* dd, const IcdColorBuffer* cb) {
     k->masking = dd->colorMasking != 0;
 }
 
-Setup SetupOf(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, bool measures, Base base) {
-    Setup k;
+Constants ConstantsOf(DDContext* dd, IcdColorBuffer* cb, bool measures, Base base) {
+    Constants k;
     k.dd = dd;
     k.cb = cb;
     k.texture = dd->currentTexture;
     k.base = k.texture->images[0];
-    k.shade = shade;
-    // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
-    k.steadyQ = shade->dstqdx[2] == 0.0f;
-    k.unitQ = k.steadyQ && span->q == 1.0f;
-    if (measures) SetupLevels(&k, span, shade);
-    SetupBorder(&k, base);
+    k.last = measures ? __glDDLastTextureLevel(k.texture) : 0;
+    k.minMagSwitch = k.texture->minMagSwitch;
+    ConstantsOfBorder(&k, base);
     const IcdColorBuffer& front = dd->frontColorBuffer;
     const float scale[4] = {front.redScale, front.greenScale, front.blueScale, front.alphaScale};
     for (int e = 0; e < 4; ++e) {
         k.scale[e] = scale[e];
         k.envColor[e] = dd->textureEnv.envColor[e];
     }
-    SetupFragment(&k, dd, cb);
+    ConstantsOfFragment(&k, dd, cb);
     k.pack = PackRulesOf(dd, cb);
+    return k;
+}
+
+Setup SetupOf(const Constants& constants, const IcdSpan* span, const IcdShade* shade, bool measures) {
+    Setup k;
+    static_cast<Constants&>(k) = constants;
+    k.shade = shade;
+    // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
+    k.steadyQ = shade->dstqdx[2] == 0.0f;
+    k.unitQ = k.steadyQ && span->q == 1.0f;
+    if (measures) SetupLevels(&k, span, shade);
     k.x0 = span->x;
     k.y = span->y;
     for (int e = 0; e < 8; ++e) k.dither[e] = DitherEntry(k.x0 + e, k.y);
@@ -686,22 +697,21 @@ BlendKind BlendKindOf(const DDContext* dd) {
 // The stages of every chunk, and the slow span for spans the stages do not take.
 struct Plan {
     bool ok = false, measures = false, alphaTest = false;
-    Base base = bRGBA;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
     StoreProc store = nullptr;
     CBSpanProc slow = nullptr;
     CBStippledSpanProc slowStippled = nullptr;
+    Constants constants{};
 };
 
-Plan MakePlan(const DDContext* dd, bool eight, bool wide) {
+Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     Plan plan;
     plan.alphaTest = (dd->enableFlags & ENABLE_ALPHA_TEST) != 0;
     plan.slow = plan.alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
     plan.slowStippled = plan.alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
     TextureChoice t;
     if (!TextureChoiceOf(dd, &t)) return plan;
-    plan.base = t.base;
     plan.measures = t.measures;
     plan.filter = kFilters[eight][t.filter];
     plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
@@ -711,31 +721,27 @@ Plan MakePlan(const DDContext* dd, bool eight, bool wide) {
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
     plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (BlendKindOf(dd) + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
+    plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
     plan.ok = true;
     return plan;
 }
 
-// Validations that picked the textured spans, on any thread: a plan kept from before the
-// last one may be stale.
-std::atomic<uint64_t> gTexturedPicks{0};
+// Validations, on any thread: a plan kept from before the last one may be stale.
+std::atomic<uint64_t> gValidations{0};
 
-// The plan of the thread's last context and record, made again after a validation picked the
-// spans, or when the blend or fog procedure (picked after the records) is another.
+// The plan of the thread's last context and record, made again after a validation.
 template <int N, typename Px>
-const Plan& PlanFor(const DDContext* dd, const IcdColorBuffer* cb) {
+const Plan& PlanFor(DDContext* dd, IcdColorBuffer* cb) {
     struct Kept {
         const DDContext* dd = nullptr;
         const IcdColorBuffer* cb = nullptr;
-        uint64_t picks = 0;
-        DDBlendProc blend = nullptr;
-        DDFogFragmentProc fog = nullptr;
+        uint64_t validations = 0;
         Plan plan;
     };
     thread_local Kept kept;
-    const uint64_t picks = gTexturedPicks.load(std::memory_order_relaxed);
-    if (kept.dd != dd || kept.cb != cb || kept.picks != picks || kept.blend != dd->blendProc ||
-        kept.fog != dd->fogFragmentProc)
-        kept = {dd, cb, picks, dd->blendProc, dd->fogFragmentProc, MakePlan(dd, N == 8, sizeof(Px) == 4)};
+    const uint64_t validations = gValidations.load(std::memory_order_relaxed);
+    if (kept.dd != dd || kept.cb != cb || kept.validations != validations)
+        kept = {dd, cb, validations, MakePlan(dd, cb, N == 8, sizeof(Px) == 4)};
     return kept.plan;
 }
 
@@ -755,7 +761,7 @@ void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         if (mask) return plan.slowStippled(dd, cb, span, shade, n, mask);
         return plan.slow(dd, cb, span, shade, n);
     }
-    const Setup k = SetupOf(dd, cb, span, shade, plan.measures, plan.base);
+    const Setup k = SetupOf(plan.constants, span, shade, plan.measures);
     WaitForEngineIfBusy(dd->drawable);
     Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
               MemoryColumn(dd, k.x0);
@@ -820,8 +826,9 @@ void SetSoftLanes(SoftLanes lanes) {
     lanesets::InForce() = lanes < lanesets::BestLanes() ? lanes : lanesets::BestLanes();
 }
 
+void __glDDTexturedSpansStale() { texspan::gValidations.fetch_add(1, std::memory_order_relaxed); }
+
 void rgb::PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb) {
-    texspan::gTexturedPicks.fetch_add(1, std::memory_order_relaxed);
     const uint32_t bytes = PixelBytes(dd);
     const SoftLanes lanes = SoftLanesInForce();
     texspan::TextureChoice choice;
