@@ -560,7 +560,9 @@ STAGE_INLINE U<N> MergeGroup(const Setup& k, U<N> pixel, const Px* p, uint32_t l
     return pixel;
 }
 
-template <int N, typename Px, bool Dithered, BlendKind B, bool Merge>
+// `Fused` (an index of kEnvironments, or -1): the environment stage's work, done here
+// where nothing comes between it and the store.
+template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
     Px* out = static_cast<Px*>(to);
     I<N> dither{};
@@ -570,6 +572,12 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
         if (!live) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
+        if constexpr (Fused >= 0) {
+            constexpr Base base = (Base)(Fused / kEnvs);
+            F<N> f[4] = {};
+            for (int e = 0; e < lanes::kFields<StorageOf(base)>; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
+            Environment<N, base, (Env)(Fused % kEnvs)>(k, C, f);
+        }
         if constexpr (B != kNoBlend) BlendGroup<N, Px, B>(k, C, out + i, live, k.x0 + first + i);
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
         if constexpr (Merge) pixel = MergeGroup<N, Px>(k, pixel, out + i, live);
@@ -600,6 +608,31 @@ constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeStores(std::ind
 }
 // [eight lanes][index]
 constexpr auto kStores = MakeStores(std::make_index_sequence<kStoreKinds>{});
+
+// The store with the environment in it, where no fog, alpha test, blend or merge comes
+// after the texture. Index: base format × 4 + environment + 24 × (dithered + 2 × 32-bit pixels).
+constexpr size_t kFusedKinds = (size_t)kBases * kEnvs * 4;
+template <int N, size_t K>
+STAGE_INLINE void FusedMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    constexpr size_t envs = (size_t)kBases * kEnvs;
+    using Px = std::conditional_t<(K / envs / 2) != 0, uint32_t, uint16_t>;
+    StoreChunk<N, Px, (K / envs) % 2 != 0, kNoBlend, false, (int)(K % envs)>(k, c, out, first, count);
+}
+template <size_t K>
+[[gnu::noinline]] void FusedFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    FusedMember<4, K>(k, c, out, first, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void FusedEight(const Setup& k, Chunk& c, void* out, int32_t first,
+                                                       int32_t count) {
+    FusedMember<8, K>(k, c, out, first, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::index_sequence<K...>) {
+    return {{{FusedFour<K>...}, {FusedEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
 
 // ---- the texture's state, as the tables index it ----------------------------------------------------------
 struct TextureChoice {
@@ -721,6 +754,11 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
     plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (BlendKindOf(dd) + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
+    const size_t env = (size_t)t.base * kEnvs + t.env;
+    if (plan.env && !plan.fog && !plan.alphaTest && !merge && BlendKindOf(dd) == kNoBlend) {
+        plan.store = kFusedStores[eight][env + (size_t)kBases * kEnvs * ((dithered ? 1 : 0) + 2 * wide)];
+        plan.env = nullptr;
+    }
     plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
     plan.ok = true;
     return plan;
