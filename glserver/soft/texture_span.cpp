@@ -16,6 +16,8 @@
 // every pixel is the slow span's. Validation installs the members of the lane set in force
 // (soft/lanes.h); with none the slow span stays.
 
+#include <immintrin.h>
+
 #include <array>
 #include <atomic>
 #include <utility>
@@ -198,22 +200,39 @@ struct Walk {
     float color[4];
 };
 
-// Each pixel's values of the next `count` pixels, stepped as the slow span steps them.
+// Each pixel's values of the next `count` pixels (a multiple of four), stepped as the slow
+// span steps them: each value by its own additions, one pixel after another, four values
+// in the lanes of one register (s, t, q and fog; the colour), four pixels turned into the
+// chunk's rows at a time. Without fog its value steps by nothing (it is never read).
 void StepChunk(Chunk& c, Walk& w, const IcdShade* shade, const SpanFlags& flags, int32_t count) {
-    const float ds = shade->dstqdx[0], dt = shade->dstqdx[1], dq = shade->dstqdx[2], dfog = shade->dfogdx;
-    for (int32_t j = 0; j < count; ++j) {
-        c.s[j] = w.s;
-        c.t[j] = w.t;
-        c.q[j] = w.q;
-        c.fog[j] = w.fog;
-        w.s += ds;
-        w.t += dt;
-        w.q += dq;
-        if (flags.fogged) w.fog += dfog;
-        for (int k = 0; k < 4; ++k) c.color[k][j] = w.color[k];
-        if (flags.smooth)
-            for (int k = 0; k < 4; ++k) w.color[k] += shade->dcdx[k];
+    __m128 stqf = _mm_setr_ps(w.s, w.t, w.q, w.fog);
+    const __m128 dstqf =
+        _mm_setr_ps(shade->dstqdx[0], shade->dstqdx[1], shade->dstqdx[2], flags.fogged ? shade->dfogdx : 0.0f);
+    __m128 color = _mm_loadu_ps(w.color);
+    const __m128 dc = _mm_loadu_ps(shade->dcdx);
+    for (int32_t j = 0; j < count; j += 4) {
+        __m128 v[4], rgba[4];
+        for (int p = 0; p < 4; ++p) {
+            v[p] = stqf;
+            stqf = _mm_add_ps(stqf, dstqf);
+            rgba[p] = color;
+            if (flags.smooth) color = _mm_add_ps(color, dc);
+        }
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        _MM_TRANSPOSE4_PS(rgba[0], rgba[1], rgba[2], rgba[3]);
+        float* const rows[4] = {c.s, c.t, c.q, c.fog};
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_ps(rows[k] + j, v[k]);
+            _mm_store_ps(c.color[k] + j, rgba[k]);
+        }
     }
+    float values[4];
+    _mm_storeu_ps(values, stqf);
+    w.s = values[0];
+    w.t = values[1];
+    w.q = values[2];
+    w.fog = values[3];
+    _mm_storeu_ps(w.color, color);
 }
 
 // The live pixels of the chunk from pixel `first` of n: set in the masks (if any), inside.
