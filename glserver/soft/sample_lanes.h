@@ -74,9 +74,14 @@ template <int N, int Words>
 SAMPLE_INLINE U<N> FetchWords(const Levels<N>& l, const I<N>& row, const I<N>& column, int word) {
     U<N> w;
     if (l.one) {
+        // The indexes and words go through memory: a load each, no lane taken out or put in.
         const I<N> index = ((row << l.shift[0]) + column) * Words + word;
         const uint32_t* words = l.words[0];
-        for (int k = 0; k < N; ++k) w[k] = words[index[k]];
+        int32_t at[N];
+        uint32_t got[N];
+        memcpy(at, &index, sizeof at);
+        for (int k = 0; k < N; ++k) got[k] = words[at[k]];
+        memcpy(&w, got, sizeof w);
     } else {
         for (int k = 0; k < N; ++k) w[k] = l.words[k][((row[k] << l.shift[k]) + column[k]) * Words + word];
     }
@@ -130,8 +135,10 @@ template <int N>
 SAMPLE_INLINE void FetchPairs(const Levels<N>& l, const I<N>& row, const I<N>& column, U<N>* left, U<N>* right) {
     const I<N> index = (row << l.shift[0]) + column;
     const uint32_t* words = l.words[0];
+    int32_t at[N];
+    memcpy(at, &index, sizeof at);
     uint64_t pairs[N];
-    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + index[k], 8);
+    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + at[k], 8);
     typename Vec<N>::Q q;
     memcpy(&q, pairs, sizeof q);
     *left = __builtin_convertvector(q, U<N>);
