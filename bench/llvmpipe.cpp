@@ -47,7 +47,8 @@ public:
     }
     bool ok() const { return ok_; }
 
-    void Texture(const std::vector<const std::vector<uint32_t>*>& levels, int size, Filter filter) override {
+    void Texture(const std::vector<const std::vector<uint32_t>*>& levels, int size,
+                 const TextureState& state) override {
         glGenTextures(1, &texture_);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -57,15 +58,34 @@ public:
             glTexImage2D(GL_TEXTURE_2D, (GLint)level, GL_RGBA8, s, s, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                          levels[level]->data());
         }
+        const GLint wrap = state.clamp ? GL_CLAMP : GL_REPEAT;
+        const bool nearest = state.filter == Filter::kNearest || state.filter == Filter::kNearestMipmapNearest;
+        const GLint min[] = {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST};
+        const GLint env[] = {GL_MODULATE, GL_DECAL, GL_REPLACE};
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels.size() - 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        filter == Filter::kLinear ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min[(int)state.filter]);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env[(int)state.env]);
         glEnable(GL_TEXTURE_2D);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (state.blend) {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_BLEND);
+        }
+        if (state.fog) {
+            const GLfloat colour[4] = {0.7f, 0.45f, 0.1f, 1.0f};
+            glFogi(GL_FOG_MODE, GL_LINEAR);
+            glFogf(GL_FOG_START, 0.0f);
+            glFogf(GL_FOG_END, 1.0f);
+            glFogfv(GL_FOG_COLOR, colour);
+            glEnable(GL_FOG);
+        }
+        if (state.alphaTest) {
+            glAlphaFunc(GL_GREATER, 0.5f);
+            glEnable(GL_ALPHA_TEST);
+        }
         glFinish();
     }
 

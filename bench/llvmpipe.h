@@ -25,7 +25,19 @@ struct Vertex {
     float s, t;
 };
 
-enum class Filter { kLinear, kMipmapLinear };
+enum class Filter { kLinear, kMipmapLinear, kNearest, kNearestMipmapNearest };
+enum class Env { kModulate, kDecal, kReplace };
+
+// How the texture is drawn: its filters (magnified LINEAR, or NEAREST with the NEAREST
+// filters), REPEAT or CLAMP, the environment, and after it blending (SRC_ALPHA,
+// ONE_MINUS_SRC_ALPHA), fog (LINEAR from 0 to 1 of the eye distance) or the alpha test
+// (GREATER 0.5).
+struct TextureState {
+    Filter filter = Filter::kLinear;
+    bool clamp = false;
+    Env env = Env::kModulate;
+    bool blend = false, fog = false, alphaTest = false;
+};
 
 class Scene {
 public:
@@ -36,8 +48,9 @@ public:
     virtual ~Scene() = default;
 
     // Textures what follows with levels of packed ARGB words (level 0 size × size, each next
-    // one half as wide), REPEAT, magnified LINEAR and minified by `filter`, under MODULATE.
-    virtual void Texture(const std::vector<const std::vector<uint32_t>*>& levels, int size, Filter filter) = 0;
+    // one half as wide) in `state`.
+    virtual void Texture(const std::vector<const std::vector<uint32_t>*>& levels, int size,
+                         const TextureState& state) = 0;
     // Draws separate triangles, three vertices each, and waits until they are drawn.
     virtual void Draw(const std::vector<Vertex>& vertices) = 0;
     // The renderer's name as it gives it.

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <random>
 #include <vector>
@@ -56,16 +57,51 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kTextureSize = 256;
+constexpr int kTextureLevels = 9; // 256 × 256 down to 1 × 1
 
 // What the context textures with: nothing, or a kTextureSize² RGBA texture with its mipmap
-// chain, REPEAT, the environment at its default MODULATE, magnified LINEAR and minified by
-// LINEAR or LINEAR_MIPMAP_LINEAR.
-enum class Texturing { kNone, kLinear, kMipmapLinear };
+// chain in one of the states of the textured rows (its filters, wrap, environment, and the
+// blending, fog or alpha test after it).
+struct Texturing {
+    const char* name; // null: no texture
+    llvmpipe::TextureState state;
+    bool textured() const { return name != nullptr; }
+    bool mipmapped() const {
+        return state.filter == llvmpipe::Filter::kMipmapLinear || state.filter == llvmpipe::Filter::kNearestMipmapNearest;
+    }
+    bool nearest() const {
+        return state.filter == llvmpipe::Filter::kNearest || state.filter == llvmpipe::Filter::kNearestMipmapNearest;
+    }
+};
+constexpr Texturing kUntextured{nullptr, {}};
+using llvmpipe::Env;
+using llvmpipe::Filter;
+// The textured rows' states: as first benchmarked (LINEAR or LINEAR_MIPMAP_LINEAR, REPEAT,
+// MODULATE), then one thing changed in each.
+const Texturing kTexturings[] = {
+    {"LINEAR", {Filter::kLinear}},
+    {"LINEAR_MIPMAP_LINEAR", {Filter::kMipmapLinear}},
+    {"NEAREST", {Filter::kNearest}},
+    {"NEAREST_MIPMAP_NEAREST", {Filter::kNearestMipmapNearest}},
+    {"LINEAR CLAMP", {Filter::kLinear, true}},
+    {"LINEAR_MIPMAP_LINEAR CLAMP", {Filter::kMipmapLinear, true}},
+    {"LINEAR blended", {Filter::kLinear, false, Env::kModulate, true}},
+    {"LINEAR_MIPMAP_LINEAR blended", {Filter::kMipmapLinear, false, Env::kModulate, true}},
+    {"LINEAR DECAL", {Filter::kLinear, false, Env::kDecal}},
+    {"LINEAR REPLACE", {Filter::kLinear, false, Env::kReplace}},
+    {"LINEAR fog", {Filter::kLinear, false, Env::kModulate, false, true}},
+    {"LINEAR alpha test", {Filter::kLinear, false, Env::kModulate, false, false, true}},
+};
+constexpr int kTexturingCount = (int)(sizeof kTexturings / sizeof kTexturings[0]);
 
-// The texels of one level: hashed colours, opaque.
-std::vector<uint32_t> LevelTexels(int size) {
+// The texels of one level: hashed colours, opaque, or with hashed alphas too (for the rows
+// that blend or test alpha).
+std::vector<uint32_t> LevelTexels(int size, bool alphas = false) {
     std::vector<uint32_t> texels((size_t)size * size);
-    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | ((i + (uint32_t)size) * 2654435761u >> 8);
+    for (uint32_t i = 0; i < texels.size(); ++i) {
+        const uint32_t hash = (i + (uint32_t)size) * 2654435761u;
+        texels[i] = (alphas ? hash << 24 : 0xFF000000u) | hash >> 8;
+    }
     return texels;
 }
 
@@ -75,7 +111,7 @@ std::vector<uint32_t> LevelTexels(int size) {
 // again on every iteration and keep writing), both buffers cleared.
 class Rig {
 public:
-    explicit Rig(uint32_t bytesPerPixel, Texturing texturing = Texturing::kNone, int width = kWidth,
+    explicit Rig(uint32_t bytesPerPixel, const Texturing& texturing = kUntextured, int width = kWidth,
                  int height = kHeight, uint32_t enables = ENABLE_DEPTH_TEST)
         : machine_(Config(bytesPerPixel, width, height)), bytesPerPixel_(bytesPerPixel) {
         PlatUserReset();
@@ -99,8 +135,12 @@ public:
         sim::IcdBatch batch;
         batch.addWord(MSG_InitDDContext, 0);
         batch.addWord(MSG_ShadingModel, 0x1D01);
-        const bool textured = texturing != Texturing::kNone;
-        batch.addWord(MSG_Enable, enables | (textured ? ENABLE_TEXTURE_2D : 0u));
+        const bool textured = texturing.textured();
+        const llvmpipe::TextureState& t = texturing.state;
+        if (textured)
+            enables |= ENABLE_TEXTURE_2D | (t.blend ? ENABLE_BLEND : 0u) | (t.fog ? ENABLE_FOG : 0u) |
+                       (t.alphaTest ? ENABLE_ALPHA_TEST : 0u);
+        batch.addWord(MSG_Enable, enables);
         if (textured) AddTexture(batch, texturing);
         batch.addWord(MSG_DepthFunc, 0x203); // LEQUAL
         batch.addWord(MSG_Clear, 0x4100);
@@ -124,17 +164,34 @@ public:
     const std::vector<uint32_t>& Texels(int level) const { return texels_[(size_t)level]; }
 
 private:
-    void AddTexture(sim::IcdBatch& batch, Texturing texturing) {
+    void AddTexture(sim::IcdBatch& batch, const Texturing& texturing) {
+        const llvmpipe::TextureState& t = texturing.state;
         batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, 1, 0};
-        const uint32_t filters[2][2] = {{GL_TEXTURE_MIN_FILTER, texturing == Texturing::kLinear
-                                                                    ? (uint32_t)GL_LINEAR
-                                                                    : (uint32_t)GL_LINEAR_MIPMAP_LINEAR},
-                                        {GL_TEXTURE_MAG_FILTER, GL_LINEAR}};
-        for (const auto& [pname, filter] : filters) {
+        const uint32_t min[] = {GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST};
+        const uint32_t wrap = t.clamp ? GL_CLAMP : GL_REPEAT;
+        const uint32_t params[][2] = {{GL_TEXTURE_MIN_FILTER, min[(int)t.filter]},
+                                      {GL_TEXTURE_MAG_FILTER, texturing.nearest() ? GL_NEAREST : GL_LINEAR},
+                                      {GL_TEXTURE_WRAP_S, wrap},
+                                      {GL_TEXTURE_WRAP_T, wrap}};
+        for (const auto& [pname, value] : params) {
             auto& m = batch.add<MsgTexParameterfv>(MSG_TexParameterfv);
             m.target = GL_TEXTURE_2D;
             m.pname = pname;
-            m.values[0] = (float)filter;
+            m.values[0] = (float)value;
+        }
+        const uint32_t env[] = {GL_MODULATE, GL_DECAL, GL_REPLACE};
+        auto& e = batch.add<MsgTexEnvfv>(MSG_TexEnvfv);
+        e.target = GL_TEXTURE_ENV;
+        e.pname = GL_TEXTURE_ENV_MODE;
+        e.values[0] = (float)env[(int)t.env];
+        if (t.blend) batch.add<MsgThreeWords>(MSG_BlendFunc) = {MSG_BlendFunc, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0};
+        if (t.alphaTest) batch.add<MsgWordFloat>(MSG_AlphaFunc) = {MSG_AlphaFunc, GL_GREATER, 0.5f, 0};
+        if (t.fog) {
+            // LINEAR from 0 to 1 of the eye distance, the colour of llvmpipe's row.
+            const float fog[10] = {0.0f, 0.7f, 0.45f, 0.1f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+            auto& m = batch.add<MsgFog>(MSG_Fog);
+            memcpy(m.block, fog, sizeof m.block);
+            m.block[0] = GL_LINEAR;
         }
         int levels = 0;
         while ((kTextureSize >> levels) > 0) ++levels;
@@ -142,7 +199,7 @@ private:
         images_.resize((size_t)levels);
         for (int level = 0; level < levels; ++level) {
             const int size = kTextureSize >> level;
-            texels_[(size_t)level] = LevelTexels(size);
+            texels_[(size_t)level] = LevelTexels(size, t.blend || t.alphaTest);
             TextureImage& image = images_[(size_t)level];
             image.data = texels_[(size_t)level].data();
             image.width = image.height = image.fullWidth = image.fullHeight = size;
@@ -208,10 +265,17 @@ std::vector<Triangle> MakeTriangles(int count, float leg, uint32_t depthMax) {
 // Texels of level 0 a pixel steps over: between levels 0 and 1 for the mipmap filter.
 constexpr float kTexelsPerPixel = 1.5f;
 
+// The vertex layout of a row: fogged ones carry the eye distance (the depth as a fraction).
+uint32_t VertexFlags(const Texturing& texturing) {
+    return ICD_VTX_Z | ICD_VTX_PACKED | (texturing.textured() ? ICD_VTX_TEX4 : 0u) |
+           (texturing.state.fog ? ICD_VTX_FOG : 0u);
+}
+
 // One group of separate triangles (a, a + (leg, 0), a + (0, leg)); textured ones carry
 // w = q = 1 and s, t of kTexelsPerPixel texels a pixel.
-std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float leg, bool textured) {
-    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u);
+std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float leg, const Texturing& texturing,
+                                   uint32_t depthMax) {
+    const uint32_t flags = VertexFlags(texturing);
     std::vector<uint8_t> bytes(sizeof(IcdVertexGroup) + triangles.size() * 3 * IcdVertexSize(flags));
     IcdVertexGroup head{(int16_t)(triangles.size() * 3), (uint16_t)flags, 0};
     memcpy(bytes.data(), &head, sizeof head);
@@ -226,6 +290,7 @@ std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float
             v.packedColor = t.argb[i];
             v.wstq[1] = xs[i] * (kTexelsPerPixel / kTextureSize);
             v.wstq[2] = ys[i] * (kTexelsPerPixel / kTextureSize);
+            v.fog = (float)((double)t.z[i] / depthMax);
             p += IcdWriteVertex(p, flags, v);
         }
     }
@@ -245,15 +310,15 @@ double Pixels(const Size& size) { return (double)size.count * size.leg * size.le
 // memory needs: one group of separate triangles in each.
 class TriangleBatch {
 public:
-    TriangleBatch(Rig& rig, const Size& size, bool textured) : rig_(rig) {
+    TriangleBatch(Rig& rig, const Size& size, const Texturing& texturing) : rig_(rig) {
         const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
-        const uint32_t vertexBytes = IcdVertexSize(ICD_VTX_Z | ICD_VTX_PACKED | (textured ? ICD_VTX_TEX4 : 0u));
+        const uint32_t vertexBytes = IcdVertexSize(VertexFlags(texturing));
         // Room for the header, the message's own words and the end code.
         const size_t perBatch = (ICD_BATCH_BYTES - 256 - sizeof(IcdVertexGroup)) / (3 * vertexBytes);
         for (size_t first = 0; first < triangles.size(); first += perBatch) {
             const size_t end = std::min(triangles.size(), first + perBatch);
             groups_.push_back(TriangleGroup({triangles.begin() + (ptrdiff_t)first, triangles.begin() + (ptrdiff_t)end},
-                                            size.leg, textured));
+                                            size.leg, texturing, rig.DepthMax()));
             batches_.emplace_back();
             batches_.back().addPrimitive(MSG_Triangles, 1, groups_.back().data(), (uint32_t)groups_.back().size());
         }
@@ -377,18 +442,17 @@ std::string& LlvmpipeMissing() {
 }
 
 // The scene of a row, textured like the rig; null (and LlvmpipeMissing says why) without it.
-std::unique_ptr<llvmpipe::Scene> LlvmpipeScene(const Rig& rig, uint32_t bytesPerPixel, Texturing texturing) {
+std::unique_ptr<llvmpipe::Scene> LlvmpipeScene(const Rig& rig, uint32_t bytesPerPixel, const Texturing& texturing) {
     std::string why;
     std::unique_ptr<llvmpipe::Scene> scene = llvmpipe::Scene::Make(kWidth, kHeight, (int)bytesPerPixel, &why);
     if (!scene) {
         LlvmpipeMissing() = why;
         return nullptr;
     }
-    if (texturing != Texturing::kNone) {
+    if (texturing.textured()) {
         std::vector<const std::vector<uint32_t>*> levels;
         for (int level = 0; (kTextureSize >> level) > 0; ++level) levels.push_back(&rig.Texels(level));
-        scene->Texture(levels, kTextureSize,
-                       texturing == Texturing::kLinear ? llvmpipe::Filter::kLinear : llvmpipe::Filter::kMipmapLinear);
+        scene->Texture(levels, kTextureSize, texturing.state);
     }
     return scene;
 }
@@ -396,9 +460,9 @@ std::unique_ptr<llvmpipe::Scene> LlvmpipeScene(const Rig& rig, uint32_t bytesPer
 // The triangles of `size` through the server (b) in turns with `loop` drawing the same ones
 // (a) and llvmpipe drawing them too (c): a/b and c/b are the server's speed against each.
 template <typename Loop>
-void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, Texturing texturing) {
+void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size& size, const Texturing& texturing) {
     const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
-    TriangleBatch draw(rig, size, texturing != Texturing::kNone);
+    TriangleBatch draw(rig, size, texturing);
     std::unique_ptr<llvmpipe::Scene> scene = LlvmpipeScene(rig, rig.BytesPerPixel(), texturing);
     const std::vector<llvmpipe::Vertex> vertices = LlvmpipeVertices(triangles, size.leg, rig.DepthMax());
     std::function<void()> third;
@@ -420,7 +484,7 @@ void TrianglesAndReference(benchmark::State& state, const Size& size) {
     Rig rig(sizeof(Px));
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     ReferenceLoop<Px, Z> loop(rig.DepthMax());
-    TrianglesAgainst(state, rig, loop, size, Texturing::kNone);
+    TrianglesAgainst(state, rig, loop, size, kUntextured);
 }
 
 void BM_Triangles(benchmark::State& state) {
@@ -432,18 +496,20 @@ void BM_Triangles(benchmark::State& state) {
 }
 
 // ---- textured triangles -------------------------------------------------------------------------
-// The limit of the textured row: a plain scalar loop doing the per-pixel work of the large
-// textured triangles on the same spans as ReferenceLoop, in buffers of the screen's
-// formats: the depth test (LEQUAL), and on a pass the level of detail of the pixel (rho,
-// the squared texels a pixel covers, from the texture coordinates one pixel either side),
-// the bilinear fetch of one level (REPEAT; for LINEAR_MIPMAP_LINEAR two levels mixed by the
-// fraction of lambda = log2(rho) / 2), the texel's channels times the colour (MODULATE),
-// rounded, held in range, packed and stored with the depth.
+// The limit of the textured row: a plain scalar loop doing the per-pixel work of the
+// textured triangles on the same spans as ReferenceLoop, in buffers of the screen's formats:
+// the depth test (LEQUAL), and on a pass the level of detail of the pixel (rho, the squared
+// texels a pixel covers, from the texture coordinates one pixel either side), the fetch of
+// one level (NEAREST or bilinear, REPEAT or CLAMP with the border; mipmapped: the nearest
+// level, or two levels mixed by the fraction of lambda = log2(rho) / 2), the environment
+// (MODULATE, DECAL or REPLACE), the fog, the alpha test, the blend with the old pixel, the
+// channels rounded, held in range, packed and stored with the depth.
 template <typename Px, typename Z>
 class TexturedReferenceLoop {
 public:
-    TexturedReferenceLoop(const Rig& rig, uint32_t depthMax, bool mipmap)
-        : mipmap_(mipmap), color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {
+    TexturedReferenceLoop(const Rig& rig, uint32_t depthMax, const Texturing& texturing)
+        : t_(texturing.state), mipmap_(texturing.mipmapped()), nearest_(texturing.nearest()), depthMax_(depthMax),
+          color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {
         for (int level = 0; (kTextureSize >> level) > 0; ++level) levels_.push_back(&rig.Texels(level));
     }
 
@@ -453,8 +519,8 @@ public:
         const float dstdx = kTexelsPerPixel / kTextureSize; // s along x, t along y
         const float s0 = t.x * dstdx, t0 = t.y * dstdx;
         ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
-            float r = p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, g = p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
-                  b = p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy;
+            float c[3] = {p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
+                          p.c[2] + p.dcdx[2] * dx + p.dcdy[2] * dy};
             float s = s0 + dstdx * dx;
             const float tt = t0 + dstdx * dy;
             uint32_t z = (uint32_t)((float)t.z[0] + p.dzdx * dx + p.dzdy * dy);
@@ -463,73 +529,115 @@ public:
             for (int32_t x = x0; x < x1; ++x) {
                 if ((Z)z <= element[x]) {
                     element[x] = (Z)z;
-                    float texel[3];
+                    float texel[4];
                     Filter(s, tt, dstdx, texel);
-                    pixel[x] = Format<Px>::Pixel(r * texel[0], g * texel[1], b * texel[2]);
+                    Shade(c, texel, (float)z / (float)depthMax_, &pixel[x]);
                 }
                 z += (uint32_t)dz;
-                r += p.dcdx[0];
-                g += p.dcdx[1];
-                b += p.dcdx[2];
+                for (int k = 0; k < 3; ++k) c[k] += p.dcdx[k];
                 s += dstdx;
             }
         });
     }
 
 private:
+    // The environment, fog, alpha test and blend of one pixel, stored.
+    void Shade(const float* colour, const float* texel, float distance, Px* pixel) const {
+        float c[3], alpha = texel[3];
+        for (int k = 0; k < 3; ++k) {
+            const float top = (float)((1 << Format<Px>::kBits[k]) - 1);
+            if (t_.env == Env::kModulate) c[k] = colour[k] * texel[k];
+            if (t_.env == Env::kDecal) c[k] = colour[k] * (1.0f - texel[3]) + top * texel[k] * texel[3];
+            if (t_.env == Env::kReplace) c[k] = top * texel[k];
+            if (t_.fog) {
+                const float f = std::min(1.0f, std::max(0.0f, 1.0f - distance));
+                c[k] = c[k] * f + kFogColour[k] * top * (1.0f - f);
+            }
+        }
+        if (t_.env == Env::kDecal) alpha = 1.0f;
+        if (t_.alphaTest && !(alpha > 0.5f)) return;
+        if (t_.blend) {
+            const uint32_t old = *pixel;
+            for (int k = 0; k < 3; ++k) {
+                const int bits = Format<Px>::kBits[k];
+                const int shift = k == 0 ? Format<Px>::kBits[1] + Format<Px>::kBits[2] : k == 1 ? Format<Px>::kBits[2] : 0;
+                c[k] = c[k] * alpha + (float)(old >> shift & ((1u << bits) - 1)) * (1.0f - alpha);
+            }
+        }
+        *pixel = Format<Px>::Pixel(c[0], c[1], c[2]);
+    }
     // The texel at (s, t) by the filter; `step` the change of s along x and of t along y.
     void Filter(float s, float t, float step, float* out) const {
-        if (!mipmap_) return Bilinear(0, s, t, out);
+        if (!mipmap_) return Sample(0, s, t, out);
         // The coordinates one pixel either side, in texels of level 0.
         const float du = ((s + step) - (s - step)) * kTextureSize, dv = ((t + step) - (t - step)) * kTextureSize;
         const float rho = std::max(du * du, dv * dv) * 0.25f;
-        if (rho <= 1.0f) return Bilinear(0, s, t, out);
+        if (rho <= 1.0f) return Sample(0, s, t, out);
         const float lambda = 0.5f * std::log2(rho);
         const int level = (int)lambda;
+        if (nearest_) return Sample(std::min((int)(lambda + 0.5f), kTextureLevels - 1), s, t, out);
         const float f = lambda - (float)level;
-        float a[3], b[3];
-        Bilinear(level, s, t, a);
-        Bilinear(level + 1, s, t, b);
-        for (int k = 0; k < 3; ++k) out[k] = (1.0f - f) * a[k] + f * b[k];
+        float a[4], b[4];
+        Sample(level, s, t, a);
+        Sample(level + 1, s, t, b);
+        for (int k = 0; k < 4; ++k) out[k] = (1.0f - f) * a[k] + f * b[k];
     }
-    // Bilinear filter of one level, REPEAT, the channels 0 to 1.
-    void Bilinear(int level, float s, float t, float* out) const {
+    // The texel index of a coordinate along an axis: wrapped, or -1 outside a clamped level.
+    int Index(int i, int size) const {
+        if (!t_.clamp) return i & (size - 1);
+        return i < 0 || i >= size ? -1 : i;
+    }
+    float Channel(const uint32_t* texels, int size, int i, int j, int k) const {
+        if (i < 0 || j < 0) return 0.0f; // the border colour
+        return (float)((texels[j * size + i] >> (k == 3 ? 24 : 16 - 8 * k)) & 0xFFu) * (1.0f / 255.0f);
+    }
+    // The nearest or bilinear texel of one level, the channels 0 to 1.
+    void Sample(int level, float s, float t, float* out) const {
         const int size = kTextureSize >> level;
         const uint32_t* texels = levels_[(size_t)level]->data();
+        if (t_.clamp) {
+            s = std::min(1.0f, std::max(0.0f, s));
+            t = std::min(1.0f, std::max(0.0f, t));
+        }
+        if (nearest_) {
+            const int i = std::min((int)(s * (float)size), size - 1) & (size - 1);
+            const int j = std::min((int)(t * (float)size), size - 1) & (size - 1);
+            for (int k = 0; k < 4; ++k) out[k] = Channel(texels, size, i, j, k);
+            return;
+        }
         const float u = s * (float)size - 0.5f, v = t * (float)size - 0.5f;
         const float fu = std::floor(u), fv = std::floor(v);
         const float a = u - fu, b = v - fv;
-        const int i0 = (int)fu & (size - 1), i1 = (i0 + 1) & (size - 1);
-        const int j0 = (int)fv & (size - 1), j1 = (j0 + 1) & (size - 1);
-        const uint32_t w[4] = {texels[j0 * size + i0], texels[j0 * size + i1], texels[j1 * size + i0],
-                               texels[j1 * size + i1]};
+        const int i0 = Index((int)fu, size), i1 = Index((int)fu + 1, size);
+        const int j0 = Index((int)fv, size), j1 = Index((int)fv + 1, size);
         const float weight[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
-        for (int k = 0; k < 3; ++k) {
-            float sum = 0.0f;
-            for (int n = 0; n < 4; ++n) sum += weight[n] * (float)((w[n] >> (16 - 8 * k)) & 0xFFu);
-            out[k] = sum * (1.0f / 255.0f);
-        }
+        for (int k = 0; k < 4; ++k)
+            out[k] = weight[0] * Channel(texels, size, i0, j0, k) + weight[1] * Channel(texels, size, i1, j0, k) +
+                     weight[2] * Channel(texels, size, i0, j1, k) + weight[3] * Channel(texels, size, i1, j1, k);
     }
-    bool mipmap_;
+    static constexpr float kFogColour[3] = {0.7f, 0.45f, 0.1f};
+    llvmpipe::TextureState t_;
+    bool mipmap_, nearest_;
+    uint32_t depthMax_;
     std::vector<const std::vector<uint32_t>*> levels_;
     std::vector<Px> color_;
     std::vector<Z> depth_;
 };
 
 template <typename Px, typename Z>
-void TexturedAndReference(benchmark::State& state, const Size& size, Texturing texturing) {
+void TexturedAndReference(benchmark::State& state, const Size& size, const Texturing& texturing) {
     Rig rig(sizeof(Px), texturing);
     if (!rig.ok() || !rig.DD()->texturing) return state.SkipWithError("context set-up failed");
-    TexturedReferenceLoop<Px, Z> loop(rig, rig.DepthMax(), texturing == Texturing::kMipmapLinear);
+    TexturedReferenceLoop<Px, Z> loop(rig, rig.DepthMax(), texturing);
     TrianglesAgainst(state, rig, loop, size, texturing);
 }
 
 // The textured triangles through the server (b) in turns with their reference loop (a) and
-// llvmpipe (c). Arguments: size (1 medium, 2 large); 0 LINEAR, 1 LINEAR_MIPMAP_LINEAR;
-// bytes per pixel of the screen.
+// llvmpipe (c). Arguments: size (1 medium, 2 large); the state (kTexturings); bytes per pixel
+// of the screen.
 void BM_TexturedTriangles(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
-    const Texturing texturing = state.range(1) ? Texturing::kMipmapLinear : Texturing::kLinear;
+    const Texturing& texturing = kTexturings[state.range(1)];
     if (state.range(2) == 2)
         TexturedAndReference<uint16_t, uint16_t>(state, size, texturing);
     else
@@ -546,7 +654,7 @@ constexpr int kClearSizes[2][2] = {{640, 480}, {1280, 1024}};
 // pixel of the screen.
 void BM_ClearBatch(benchmark::State& state) {
     const int* size = kClearSizes[state.range(0)];
-    Rig rig((uint32_t)state.range(1), Texturing::kNone, size[0], size[1]);
+    Rig rig((uint32_t)state.range(1), kUntextured, size[0], size[1]);
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     DDContext* dd = rig.DD();
     const IcdBufferHead& color = dd->backBuffer->head;
@@ -619,7 +727,7 @@ std::vector<uint8_t> RGBAImage() {
 
 template <typename Move>
 void PixelsAndMemcpy(benchmark::State& state, Move move) {
-    Rig rig((uint32_t)state.range(0), Texturing::kNone, kWidth, kHeight, 0);
+    Rig rig((uint32_t)state.range(0), kUntextured, kWidth, kHeight, 0);
     if (!rig.ok()) return state.SkipWithError("context set-up failed");
     std::vector<uint8_t> image = RGBAImage(), copy(image.size());
     bench::Pair(
@@ -697,8 +805,8 @@ void TwoByTwo(benchmark::internal::Benchmark* b) {
 }
 void TexturedRows(benchmark::internal::Benchmark* b) {
     for (int64_t size : {1, 2})
-        for (int64_t filter = 0; filter < 2; ++filter)
-            for (int64_t bytes : {2, 4}) b->Args({size, filter, bytes});
+        for (int64_t texturing = 0; texturing < kTexturingCount; ++texturing)
+            for (int64_t bytes : {2, 4}) b->Args({size, texturing, bytes});
 }
 BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangles)->Apply(TexturedRows)->Unit(benchmark::kMicrosecond);
@@ -719,56 +827,60 @@ BENCHMARK(BM_TriangleMostlyOutside)
 // first column, and llvmpipe's time over the server's, in the second; 16 bits over 32 bits
 // (the server's time per pixel, aim <= 1); clears, pixel rectangles: their time over
 // memset's or memcpy's.
-const std::vector<bench::Ratio> kRatios = {
-    {"1,000-triangle pass 16 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/2", "a/b"}, {},
-     {"BM_Triangles/0/2", "c/b"}},
-    {"1,000-triangle pass 32 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/4", "a/b"}, {},
-     {"BM_Triangles/0/4", "c/b"}},
-    {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}, {},
-     {"BM_Triangles/1/2", "c/b"}},
-    {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}, {},
-     {"BM_Triangles/1/4", "c/b"}},
-    {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}, {},
-     {"BM_Triangles/2/2", "c/b"}},
-    {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}, {},
-     {"BM_Triangles/2/4", "c/b"}},
-    {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
-     {"BM_Triangles/2/4", "b us"}},
-    {"medium textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/0/2", "a/b"}, {},
-     {"BM_TexturedTriangles/1/0/2", "c/b"}},
-    {"medium textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/1/0/4", "a/b"}, {},
-     {"BM_TexturedTriangles/1/0/4", "c/b"}},
-    {"medium textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)",
-     {"BM_TexturedTriangles/1/1/2", "a/b"}, {}, {"BM_TexturedTriangles/1/1/2", "c/b"}},
-    {"medium textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)",
-     {"BM_TexturedTriangles/1/1/4", "a/b"}, {}, {"BM_TexturedTriangles/1/1/4", "c/b"}},
-    {"large textured LINEAR 16 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/2/0/2", "a/b"}, {},
-     {"BM_TexturedTriangles/2/0/2", "c/b"}},
-    {"large textured LINEAR 32 bpp: reference / server (aim >= 1)", {"BM_TexturedTriangles/2/0/4", "a/b"}, {},
-     {"BM_TexturedTriangles/2/0/4", "c/b"}},
-    {"large textured LINEAR_MIPMAP_LINEAR 16 bpp: reference / server (aim >= 1)",
-     {"BM_TexturedTriangles/2/1/2", "a/b"}, {}, {"BM_TexturedTriangles/2/1/2", "c/b"}},
-    {"large textured LINEAR_MIPMAP_LINEAR 32 bpp: reference / server (aim >= 1)",
-     {"BM_TexturedTriangles/2/1/4", "a/b"}, {}, {"BM_TexturedTriangles/2/1/4", "c/b"}},
-    {"clear batch 640x480 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/2", "a/b"}},
-    {"clear batch 640x480 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/4", "a/b"}},
-    {"clear batch 1280x1024 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/2", "a/b"}},
-    {"clear batch 1280x1024 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/4", "a/b"}},
-    {"clear procedure 16 bpp: clear / memset", {"BM_ClearProc/2", "a/b"}},
-    {"clear procedure 32 bpp: clear / memset", {"BM_ClearProc/4", "a/b"}},
-    {"DrawPixels 16 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/2", "a/b"}},
-    {"DrawPixels 32 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/4", "a/b"}},
-    {"ReadPixels 16 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/2", "a/b"}},
-    {"ReadPixels 32 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/4", "a/b"}},
-    {"triangle 1,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
-     {"BM_TriangleMostlyOutside/1000/2", "a/b"}},
-    {"triangle 1,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
-     {"BM_TriangleMostlyOutside/1000/4", "a/b"}},
-    {"triangle 30,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
-     {"BM_TriangleMostlyOutside/30000/2", "a/b"}},
-    {"triangle 30,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
-     {"BM_TriangleMostlyOutside/30000/4", "a/b"}},
-};
+std::vector<bench::Ratio> Ratios() {
+    std::vector<bench::Ratio> ratios = {
+        {"1,000-triangle pass 16 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/2", "a/b"}, {},
+         {"BM_Triangles/0/2", "c/b"}},
+        {"1,000-triangle pass 32 bpp: reference / server (aim >= 0.7)", {"BM_Triangles/0/4", "a/b"}, {},
+         {"BM_Triangles/0/4", "c/b"}},
+        {"medium triangles 16 bpp: reference / server", {"BM_Triangles/1/2", "a/b"}, {},
+         {"BM_Triangles/1/2", "c/b"}},
+        {"medium triangles 32 bpp: reference / server", {"BM_Triangles/1/4", "a/b"}, {},
+         {"BM_Triangles/1/4", "c/b"}},
+        {"large triangles 16 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/2", "a/b"}, {},
+         {"BM_Triangles/2/2", "c/b"}},
+        {"large triangles 32 bpp: reference / server (aim >= 1)", {"BM_Triangles/2/4", "a/b"}, {},
+         {"BM_Triangles/2/4", "c/b"}},
+        {"large triangles: server 16 bpp / 32 bpp time (aim <= 1)", {"BM_Triangles/2/2", "b us"},
+         {"BM_Triangles/2/4", "b us"}},
+    };
+    // Each textured state at both sizes and depths, after the untextured rows.
+    std::vector<bench::Ratio> textured;
+    for (int64_t size : {1, 2})
+        for (int texturing = 0; texturing < kTexturingCount; ++texturing)
+            for (int64_t bytes : {2, 4}) {
+                static std::deque<std::string> labels; // they outlive the table
+                labels.push_back(std::string(size == 1 ? "medium" : "large") + " textured " +
+                                 kTexturings[texturing].name + " " + std::to_string(bytes * 8) +
+                                 " bpp: reference / server (aim >= 1)");
+                const std::string id = "BM_TexturedTriangles/" + std::to_string(size) + "/" +
+                                       std::to_string(texturing) + "/" + std::to_string(bytes);
+                textured.push_back({labels.back().c_str(), {id, "a/b"}, {}, {id, "c/b"}});
+            }
+    ratios.insert(ratios.begin() + 7, textured.begin(), textured.end());
+    const std::vector<bench::Ratio> rest = {
+        {"clear batch 640x480 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/2", "a/b"}},
+        {"clear batch 640x480 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/0/4", "a/b"}},
+        {"clear batch 1280x1024 16 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/2", "a/b"}},
+        {"clear batch 1280x1024 32 bpp: clear / memset (aim <= 1.3)", {"BM_ClearBatch/1/4", "a/b"}},
+        {"clear procedure 16 bpp: clear / memset", {"BM_ClearProc/2", "a/b"}},
+        {"clear procedure 32 bpp: clear / memset", {"BM_ClearProc/4", "a/b"}},
+        {"DrawPixels 16 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/2", "a/b"}},
+        {"DrawPixels 32 bpp: draw / memcpy (aim <= 3)", {"BM_DrawPixels/4", "a/b"}},
+        {"ReadPixels 16 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/2", "a/b"}},
+        {"ReadPixels 32 bpp: read / memcpy (aim <= 3)", {"BM_ReadPixels/4", "a/b"}},
+        {"triangle 1,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
+         {"BM_TriangleMostlyOutside/1000/2", "a/b"}},
+        {"triangle 1,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
+         {"BM_TriangleMostlyOutside/1000/4", "a/b"}},
+        {"triangle 30,000 rows past the window 16 bpp: it / its pixels inside (aim <= 1.2)",
+         {"BM_TriangleMostlyOutside/30000/2", "a/b"}},
+        {"triangle 30,000 rows past the window 32 bpp: it / its pixels inside (aim <= 1.2)",
+         {"BM_TriangleMostlyOutside/30000/4", "a/b"}},
+    };
+    ratios.insert(ratios.end(), rest.begin(), rest.end());
+    return ratios;
+}
 
 } // namespace
 
@@ -781,5 +893,5 @@ int main(int argc, char** argv) {
         columns.note = "llvmpipe column skipped: " + LlvmpipeMissing();
         printf("%s\n", columns.note.c_str());
     }
-    return bench::RunWithRatios(argc, argv, kRatios, columns);
+    return bench::RunWithRatios(argc, argv, Ratios(), columns);
 }

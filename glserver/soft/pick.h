@@ -11,6 +11,9 @@
 
 // The validate procedure: runs the pickers for the dirty bits, then clears them.
 void __glDDGenericPickAllProcs(DDContext* dd);
+// Tells the textured spans a validation ran: the plans they keep for a context are stale
+// (soft/texture_span.cpp).
+void __glDDTexturedSpansStale();
 
 // The pickers, in the order of the pick slots.
 void __glDDGenericPickTextureProcs(DDContext* dd);

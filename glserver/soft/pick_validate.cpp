@@ -84,6 +84,7 @@ void __glDDGenericPickAllProcs(DDContext* dd) {
     // After the stores and the buffers, which decide whether a rectangle can go row by row.
     __glDDPickPixelProcs(dd);
 
+    __glDDTexturedSpansStale();
     dd->flushProc = __glDDFlush;
     dd->finishProc = __glDDFinish;
     if (dd->drawable && dd->drawable->HWAccel) gHwBackend.loadState(dd);

@@ -97,9 +97,10 @@ void PickTextureExtractProcs(DDContext* dd, TextureImage* image, int32_t border)
 void __glDDCopyScreenToTexture(DDContext* dd, PerTextureMachine* texture, int32_t level, int32_t x, int32_t y,
                                int32_t xoffset, int32_t yoffset, int32_t width, int32_t height, int32_t border,
                                uint32_t internalFormat);
-// Whether an image without a border holds its texels as RGB or RGBA words, rows of
-// 2^widthLog2 texels (what the textured spans read directly).
-bool IsWordTexelImage(const TextureImage* image);
+// Whether an image without a border holds the fields of a base format in the layout the
+// textured spans read: RGB or RGBA words, or LUMINANCE, ALPHA, INTENSITY (one float) and
+// LUMINANCE_ALPHA (two floats), rows of 2^widthLog2 texels.
+bool IsPlainTexelImage(const TextureImage* image, uint32_t baseFormat);
 struct IcdPixel;
 // Transfers a pixel and stores it into one texel word (two for LUMINANCE_ALPHA).
 void ModifyAndStoreColor(DDContext* dd, uint32_t storageFormat, void* destination, IcdPixel* pixel);

@@ -174,8 +174,18 @@ void PickTextureExtractProcs(DDContext*, TextureImage* image, int32_t border) {
     if (kind != kTexelKinds) image->extract = kExtract[kind][border ? 1 : 0];
 }
 
-bool IsWordTexelImage(const TextureImage* image) {
-    return image && image->data && (image->extract == kExtract[kRGBA][0] || image->extract == kExtract[kRGB][0]);
+bool IsPlainTexelImage(const TextureImage* image, uint32_t baseFormat) {
+    if (!image || !image->data) return false;
+    const TextureExtractProc e = image->extract;
+    switch (baseFormat) {
+    case GL_RGB: return e == kExtract[kRGB][0] || e == kExtract[kRGBA][0];
+    case GL_RGBA: return e == kExtract[kRGBA][0];
+    case GL_LUMINANCE: return e == kExtract[kL][0];
+    case GL_LUMINANCE_ALPHA: return e == kExtract[kLA][0];
+    case GL_ALPHA: return e == kExtract[kA][0];
+    case GL_INTENSITY: return e == kExtract[kI][0];
+    default: return false;
+    }
 }
 
 void ModifyAndStoreColor(DDContext* dd, uint32_t storageFormat, void* destination, IcdPixel* pixel) {

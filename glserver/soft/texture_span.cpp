@@ -1,20 +1,33 @@
-// Textured store spans into the back buffer's memory for the common textures: 2D, REPEAT
-// both ways, their levels RGB or RGBA words, magnified LINEAR and minified LINEAR or
-// LINEAR_MIPMAP_LINEAR, under any environment (MODULATE, DECAL, BLEND, REPLACE), with no
-// fog, alpha test, blend, logic operation or colour mask after them. The picker installs
-// a member of the family below, made for the lanes the processor has, the pixel size,
-// dithering, mipmapping, the texture's alpha and the environment, in place of the slow
-// span. A member takes the span a chunk of pixels at a time: it steps the span's values
-// over the chunk one pixel after another (the slow span's additions), then filters the
-// chunk and combines, packs and stores it a group of pixels at a time, each pixel a lane
-// (texture_lanes.h), so every pixel is the slow span's. Validation installs the members of
-// the lane set in force (soft/lanes.h); with none the slow span stays.
+// Textured store spans into the back buffer's memory, for every state a 2D texture of GL
+// 1.1 can be drawn in: NEAREST and LINEAR and the four mipmap filters, REPEAT and CLAMP
+// along each axis, every environment, levels of every base format (RGB and RGBA words,
+// LUMINANCE, ALPHA, INTENSITY and LUMINANCE_ALPHA floats), and after the texture the fog,
+// alpha test, blending, logic operation and colour mask the slow span applies. A member of
+// the family below, made for the lane set and the pixel size, replaces the slow span; it
+// takes the span a chunk of pixels at a time: it steps the span's values over the chunk one
+// pixel after another (the slow span's additions), then runs the chunk through stages, each
+// a group of pixels at a time, each pixel a lane (texture_lanes.h, sample_lanes.h): filter,
+// environment, fog, alpha test, then blend, pack and store. The stages are members of
+// constant tables made from one template each over the state (filter and wrap modes and
+// the level's storage; base format and environment; fog factor; blend function, dither and
+// the merge with the old pixel); the member chosen for a context and record is kept by the
+// thread, with the constants of the state, until the next validation, so no state is looked
+// at per pixel. Every operation is the slow span's, in its order, so
+// every pixel is the slow span's. Validation installs the members of the lane set in force
+// (soft/lanes.h); with none the slow span stays.
+
+#include <immintrin.h>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "icd/gl_enums.h"
+#include "soft/blend_procs.h"
 #include "soft/color_rgb_impl.h"
+#include "soft/fog.h"
+#include "soft/pick.h"
+#include "soft/sample_lanes.h"
 #include "soft/span.h"
 #include "soft/texture.h"
 #include "soft/texture_lanes.h"
@@ -27,24 +40,50 @@ namespace texspan {
 
 using lanes::F;
 using lanes::I;
+using lanes::Storage;
 using lanes::U;
 
-enum Env { kModulate, kDecal, kBlend, kReplace, kEnvs };
+#define STAGE_INLINE [[gnu::always_inline]] inline
 
-// What a span's pixels share: the texture, the level of detail's inputs, the
-// environment's constants and the store's packing.
-struct Setup {
+// The state the tables are indexed by.
+enum MinKind { kMinNearest, kMinLinear, kNMN, kLMN, kNML, kLML, kMinKinds };
+enum Base { bA, bRGB, bRGBA, bL, bLA, bI, kBases };
+enum Env { kModulate, kDecal, kBlend, kReplace, kEnvs };
+enum BlendKind { kNoBlend, kSaZero, kSaOne, kSaMsa, kMsaSa, kAnyBlend, kBlendKinds };
+
+constexpr Storage StorageOf(Base b) {
+    return b == bRGB ? Storage::kWord3 : b == bRGBA ? Storage::kWord4 : b == bLA ? Storage::kFloat2 : Storage::kFloat1;
+}
+
+// What the spans share until the next validation: the texture, the constants of the
+// environment, fog, blend and merge, and the store's packing.
+struct Constants {
+    DDContext* dd;
+    IcdColorBuffer* cb;
     const PerTextureMachine* texture;
     const TextureImage* base;
-    const IcdShade* shade;
     int32_t last;
     float minMagSwitch;
-    bool steadyQ, unitQ;
-    float reciprocals[4]; // of the span's q, when q is the same along it (mipmapped)
-    bool unitReciprocals[2]; // those of x, those of y all exactly 1
-    float scale[4];       // the front buffer's scales
+    float border[4];         // the border colour's fields, in the level's order
+    float scale[4];          // the front buffer's scales
     float envColor[4];
+    float fogColor[3];       // in the buffer's units
+    const uint8_t* alphaTable;
+    int32_t alphaMax;
+    float blendScale[4], oneOverAlphaMax, alphaScale; // blending's clamps and factors
+    uint32_t logicOp, channels, write, keep;
+    bool logic, masking;
     lanes::PackRules pack;
+};
+
+// What a span's pixels share besides: the level of detail's inputs and the dither of its row.
+struct Setup : Constants {
+    const IcdShade* shade;
+    bool steadyQ, unitQ;
+    float reciprocals[4];    // of the span's q, when q is the same along it (level of detail)
+    bool unitReciprocals[2]; // those of x, those of y all exactly 1
+    int32_t x0, y;
+    alignas(32) int32_t dither[8]; // of a group's lanes: a group starts a multiple of four pixels on
 };
 
 // The span's flags, read as the slow span reads them (its stippled form from the context).
@@ -75,10 +114,8 @@ lanes::PackRules PackRulesOf(const DDContext* dd, const IcdColorBuffer* cb) {
     return p;
 }
 
-// The level of detail's share of the set-up: mipmapped spans alone measure it.
+// The level of detail's share of a span's set-up: only spans that measure it.
 void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
-    k->last = __glDDLastTextureLevel(k->texture);
-    k->minMagSwitch = k->texture->minMagSwitch;
     const texrule::RhoReciprocals r = texrule::ReciprocalsAt(shade, span->q);
     const float reciprocals[4] = {r.x0, r.x1, r.y0, r.y1};
     for (int e = 0; e < 4; ++e) k->reciprocals[e] = reciprocals[e];
@@ -86,23 +123,64 @@ void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
     k->unitReciprocals[1] = r.y0 == 1.0f && r.y1 == 1.0f;
 }
 
-Setup SetupOf(const DDContext* dd, const IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade,
-              bool mipmap) {
-    Setup k;
+// The border colour's fields as the base format's extract procedure gives them.
+void ConstantsOfBorder(Constants* k, Base base) {
+    const float* c = k->texture->params.borderColor;
+    const int fields[kBases][4] = {{3}, {0, 1, 2}, {0, 1, 2, 3}, {0}, {0, 3}, {0}};
+    for (int e = 0; e < 4; ++e) k->border[e] = c[fields[base][e]];
+}
+
+// After the texture: fog, alpha test, blend and the merge with the old pixel.
+void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer* cb) {
+    for (int e = 0; e < 3; ++e) k->fogColor[e] = dd->fogState.color[e] * dd->vertexColorScale[e];
+    const IcdColorBuffer& front = dd->frontColorBuffer;
+    k->alphaTable = front.alphaTestTable;
+    k->alphaMax = front.alphaMax;
+    // Blending reads the record the context names as its front buffer.
+    const IcdColorBuffer* blend = dd->frontBuffer;
+    const float blendScale[4] = {blend->redScale, blend->greenScale, blend->blueScale, blend->alphaScale};
+    for (int e = 0; e < 4; ++e) k->blendScale[e] = blendScale[e];
+    k->oneOverAlphaMax = blend->oneOverColorMax[3];
+    k->alphaScale = cb->alphaScale;
+    k->logicOp = dd->rasterState.logicOp;
+    k->channels = ChannelBits(dd, cb);
+    k->write = dd->colorWriteMask;
+    k->keep = dd->colorKeepMask;
+    k->logic = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) != 0;
+    k->masking = dd->colorMasking != 0;
+}
+
+Constants ConstantsOf(DDContext* dd, IcdColorBuffer* cb, bool measures, Base base) {
+    Constants k;
+    k.dd = dd;
+    k.cb = cb;
     k.texture = dd->currentTexture;
     k.base = k.texture->images[0];
-    k.shade = shade;
-    // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
-    k.steadyQ = shade->dstqdx[2] == 0.0f;
-    k.unitQ = k.steadyQ && span->q == 1.0f;
-    if (mipmap) SetupLevels(&k, span, shade);
+    k.last = measures ? __glDDLastTextureLevel(k.texture) : 0;
+    k.minMagSwitch = k.texture->minMagSwitch;
+    ConstantsOfBorder(&k, base);
     const IcdColorBuffer& front = dd->frontColorBuffer;
     const float scale[4] = {front.redScale, front.greenScale, front.blueScale, front.alphaScale};
     for (int e = 0; e < 4; ++e) {
         k.scale[e] = scale[e];
         k.envColor[e] = dd->textureEnv.envColor[e];
     }
+    ConstantsOfFragment(&k, dd, cb);
     k.pack = PackRulesOf(dd, cb);
+    return k;
+}
+
+Setup SetupOf(const Constants& constants, const IcdSpan* span, const IcdShade* shade, bool measures) {
+    Setup k;
+    static_cast<Constants&>(k) = constants;
+    k.shade = shade;
+    // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
+    k.steadyQ = shade->dstqdx[2] == 0.0f;
+    k.unitQ = k.steadyQ && span->q == 1.0f;
+    if (measures) SetupLevels(&k, span, shade);
+    k.x0 = span->x;
+    k.y = span->y;
+    for (int e = 0; e < 8; ++e) k.dither[e] = DitherEntry(k.x0 + e, k.y);
     return k;
 }
 
@@ -110,65 +188,79 @@ Setup SetupOf(const DDContext* dd, const IcdColorBuffer* cb, const IcdSpan* span
 constexpr int32_t kChunk = 64;
 
 struct Chunk {
-    alignas(32) float s[kChunk], t[kChunk], q[kChunk];
+    alignas(32) float s[kChunk], t[kChunk], q[kChunk], fog[kChunk];
     alignas(32) float color[4][kChunk];
     alignas(32) float texel[4][kChunk];
+    uint64_t live; // pixel j of the chunk at bit 63 − j: in the masks, inside the span, passing
 };
 
-// The span's running values: the texture coordinates and the colour at the next pixel.
+// The span's running values: the texture coordinates, fog and colour at the next pixel.
 struct Walk {
-    float s, t, q;
+    float s, t, q, fog;
     float color[4];
 };
 
-// Each pixel's values of the next `count` pixels, stepped as the slow span steps them.
-void StepChunk(Chunk& c, Walk& w, const IcdShade* shade, bool smooth, int32_t count) {
-    const float ds = shade->dstqdx[0], dt = shade->dstqdx[1], dq = shade->dstqdx[2];
-    for (int32_t j = 0; j < count; ++j) {
-        c.s[j] = w.s;
-        c.t[j] = w.t;
-        c.q[j] = w.q;
-        w.s += ds;
-        w.t += dt;
-        w.q += dq;
-        for (int k = 0; k < 4; ++k) c.color[k][j] = w.color[k];
-        if (smooth)
-            for (int k = 0; k < 4; ++k) w.color[k] += shade->dcdx[k];
+// Each pixel's values of the next `count` pixels (a multiple of four), stepped as the slow
+// span steps them: each value by its own additions, one pixel after another, four values
+// in the lanes of one register (s, t, q and fog; the colour), four pixels turned into the
+// chunk's rows at a time. Without fog its value steps by nothing (it is never read).
+void StepChunk(Chunk& c, Walk& w, const IcdShade* shade, const SpanFlags& flags, int32_t count) {
+    __m128 stqf = _mm_setr_ps(w.s, w.t, w.q, w.fog);
+    const __m128 dstqf =
+        _mm_setr_ps(shade->dstqdx[0], shade->dstqdx[1], shade->dstqdx[2], flags.fogged ? shade->dfogdx : 0.0f);
+    __m128 color = _mm_loadu_ps(w.color);
+    const __m128 dc = _mm_loadu_ps(shade->dcdx);
+    for (int32_t j = 0; j < count; j += 4) {
+        __m128 v[4], rgba[4];
+        for (int p = 0; p < 4; ++p) {
+            v[p] = stqf;
+            stqf = _mm_add_ps(stqf, dstqf);
+            rgba[p] = color;
+            if (flags.smooth) color = _mm_add_ps(color, dc);
+        }
+        _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+        _MM_TRANSPOSE4_PS(rgba[0], rgba[1], rgba[2], rgba[3]);
+        float* const rows[4] = {c.s, c.t, c.q, c.fog};
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_ps(rows[k] + j, v[k]);
+            _mm_store_ps(c.color[k] + j, rgba[k]);
+        }
     }
+    float values[4];
+    _mm_storeu_ps(values, stqf);
+    w.s = values[0];
+    w.t = values[1];
+    w.q = values[2];
+    w.fog = values[3];
+    _mm_storeu_ps(w.color, color);
 }
 
-// The live pixels of the group at pixel i of n: set in the masks and inside the span.
-template <int N>
-[[gnu::always_inline]] inline uint32_t Live(const uint32_t* mask, int32_t i, int32_t n) {
-    uint32_t bits = lanes::GroupBits<N>(mask, i);
-    const int32_t inside = n - i;
-    if (inside < N) bits &= ~((1u << (N - inside)) - 1);
+// The live pixels of the chunk from pixel `first` of n: set in the masks (if any), inside.
+uint64_t LiveBits(const uint32_t* mask, int32_t first, int32_t n) {
+    uint64_t bits = ~0ull;
+    if (mask) {
+        const uint32_t low = first + 32 < n ? mask[(first >> 5) + 1] : 0u;
+        bits = (uint64_t)mask[first >> 5] << 32 | low;
+    }
+    const int32_t inside = n - first;
+    if (inside < kChunk) bits &= ~(~0ull >> inside);
     return bits;
 }
 
+// The live lanes of the group at pixel i of the chunk, lane 0 in the top bit of the N.
+template <int N>
+STAGE_INLINE uint32_t GroupLive(uint64_t live, int32_t i) {
+    return (uint32_t)((live << i) >> (64 - N));
+}
+
+typedef void (*FilterProc)(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo);
+typedef void (*ChunkProc)(const Setup& k, Chunk& c, int32_t count);
+typedef void (*StoreProc)(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count);
+
 // ---- the filter stage ------------------------------------------------------------------------------
-// Lanes that read different levels (the group straddles a change of level) are set up one
-// by one; a group reading one level takes it whole.
+// rho of every lane (texrule::PolygonRho at the lanes' s, t and q).
 template <int N>
-[[gnu::always_inline]] inline lanes::LevelLanes<N> LevelsOf(const Setup& k, const I<N>& level) {
-    if (lanes::All<N>(level == level[0])) return lanes::OneLevel<N>(k.texture->images[level[0]]);
-    lanes::LevelLanes<N> l;
-    l.one = false;
-    for (int j = 0; j < N; ++j) lanes::SetLane(l, j, k.texture->images[level[j]]);
-    return l;
-}
-
-template <int N>
-[[gnu::always_inline]] inline I<N> Held(const I<N>& level, const I<N>& last) {
-    return level < 0 ? I<N>{} : (level > last ? last : level);
-}
-
-// __glDDMipMapFragment's choice for every lane: level 0 magnified, else LINEAR_MIPMAP_LINEAR
-// at lambda (TwoLevels): the last level alone at or past it, else two levels mixed by
-// lambda's fraction. The level numbers are held to the chain besides.
-template <int N, bool Alpha>
-[[gnu::always_inline]] inline lanes::Texels<N> MipmapTexel(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q,
-                                                          const F<N>& ss, const F<N>& tt, lanes::LambdaMemo& memo) {
+STAGE_INLINE F<N> RhoOf(const Setup& k, const F<N>& s, const F<N>& t, const F<N>& q) {
     F<N> r[4];
     bool unit[2] = {false, false};
     if (k.steadyQ) {
@@ -179,38 +271,105 @@ template <int N, bool Alpha>
         lanes::Reciprocals<N>(q, k.shade->dstqdx[2], &r[0], &r[1]);
         lanes::Reciprocals<N>(q, k.shade->dstqdy[2], &r[2], &r[3]);
     }
-    const F<N> rho = lanes::PolygonRho<N>(k.base, k.shade, s, t, r, unit);
-    const I<N> minified = rho > k.minMagSwitch;
-    if (!lanes::Any<N>(minified)) return lanes::Linear<N, Alpha>(lanes::OneLevel<N>(k.base), ss, tt);
-    const F<N> lambda = memo.Of<N>(rho);
-    const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
-    const F<N> f = lambda - lanes::Floor<N>(lambda);
-    if (lanes::All<N>(minified) && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
-        // The common case: every lane mixes the same two levels.
-        const TextureImage* const* images = k.texture->images;
-        lanes::Texels<N> texel = lanes::Linear<N, Alpha>(lanes::OneLevel<N>(images[d[0] - 1]), ss, tt);
-        const lanes::Texels<N> upper = lanes::Linear<N, Alpha>(lanes::OneLevel<N>(images[d[0]]), ss, tt);
-        for (int c = 0; c < (Alpha ? 4 : 3); ++c) texel.c[c] = (1.0f - f) * texel.c[c] + f * upper.c[c];
-        return texel;
-    }
-    const I<N> last = lanes::SplatI<N>(k.last), beyond = whole >= last;
-    const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-    lanes::Texels<N> texel = lanes::Linear<N, Alpha>(LevelsOf<N>(k, level0), ss, tt);
-    const I<N> mixed = minified & ~beyond;
-    if (!lanes::Any<N>(mixed)) return texel;
-    const lanes::Texels<N> upper = lanes::Linear<N, Alpha>(LevelsOf<N>(k, Held<N>(d, last)), ss, tt);
-    for (int c = 0; c < (Alpha ? 4 : 3); ++c)
-        texel.c[c] = mixed ? (1.0f - f) * texel.c[c] + f * upper.c[c] : texel.c[c];
-    return texel;
+    return lanes::PolygonRho<N>(k.base, k.shade, s, t, r, unit);
 }
 
-// Filters the live groups of a chunk whose first pixel is pixel `first` of n.
-template <int N, bool Mipmap, bool Alpha>
-[[gnu::always_inline]] inline void FilterChunk(const Setup& k, Chunk& c, const uint32_t* mask, int32_t first,
-                                               int32_t count, int32_t n, lanes::LambdaMemo& memo) {
-    const lanes::LevelLanes<N> base = lanes::OneLevel<N>(k.base);
+template <int N>
+STAGE_INLINE I<N> Held(const I<N>& level, const I<N>& last) {
+    return level < 0 ? I<N>{} : (level > last ? last : level);
+}
+
+// One image sampled for a group, out of line: the filters that measure rho sample up to
+// three images a group, and each sampler is shared by all of them.
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline]] void SampleFour(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
+                                  lanes::Texel<N, S>* out) {
+    *out = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border);
+}
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline, gnu::target("avx2")]] void SampleEight(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t,
+                                                        const float* border, lanes::Texel<N, S>* out) {
+    *out = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border);
+}
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+STAGE_INLINE lanes::Texel<N, S> SampleApart(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border) {
+    lanes::Texel<N, S> out;
+    if constexpr (N == 8)
+        SampleEight<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
+    else
+        SampleFour<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
+    return out;
+}
+
+// The texture fragment procedure's choice for every lane: the fast one samples level 0
+// with the magnification filter; the others measure rho, magnify at or below the switch
+// and minify above it, the mipmap filters at lambda: NEAREST_MIPMAP_* the level nearest
+// it, *_MIPMAP_LINEAR the two levels around it mixed by its fraction (the last alone at or
+// past it). A group whose lanes share their levels reads them whole; one that straddles a
+// change of level reads each lane's own.
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
+STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const lanes::Levels<N>& base, const F<N>& s,
+                                            const F<N>& t, const F<N>& q, const F<N>& ss, const F<N>& tt,
+                                            lanes::LambdaMemo& memo) {
+    constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
+    const float* border = k.border;
+    if constexpr (!mipmap && minLinear == MagLinear) {
+        return lanes::Sample<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border);
+    } else {
+        const F<N> rho = RhoOf<N>(k, s, t, q);
+        const I<N> minified = rho > k.minMagSwitch;
+        if (!lanes::Any<N>(minified)) return SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border);
+        const bool all = lanes::All<N>(minified);
+        if constexpr (!mipmap) {
+            const lanes::Texel<N, S> texel = SampleApart<N, S, RepeatS, RepeatT, minLinear>(base, ss, tt, border);
+            if (all) return texel;
+            return lanes::Select<N, S>(minified, texel, SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+        } else {
+            const F<N> lambda = memo.Of<N>(rho);
+            const TextureImage* const* images = k.texture->images;
+            const I<N> last = lanes::SplatI<N>(k.last);
+            if constexpr (M == kNMN || M == kLMN) {
+                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
+                level = Held<N>(minified ? level : I<N>{}, last);
+                const lanes::Texel<N, S> texel =
+                    SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::LaneImages<N>(images, level), ss, tt, border);
+                if (minLinear == MagLinear || all) return texel;
+                return lanes::Select<N, S>(minified, texel,
+                                           SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+            } else {
+                const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
+                const F<N> f = lambda - lanes::Floor<N>(lambda);
+                if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
+                    // The common case: every lane mixes the same two levels.
+                    const lanes::Texel<N, S> lower =
+                        SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::OneImage<N>(images[d[0] - 1]), ss, tt, border);
+                    const lanes::Texel<N, S> upper =
+                        SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::OneImage<N>(images[d[0]]), ss, tt, border);
+                    return lanes::Mix<N, S>(minified, f, lower, upper);
+                }
+                const I<N> beyond = whole >= last;
+                const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
+                lanes::Texel<N, S> texel =
+                    SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::LaneImages<N>(images, level0), ss, tt, border);
+                if (minLinear != MagLinear && !all)
+                    texel = lanes::Select<N, S>(minified, texel,
+                                                SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+                const I<N> mixed = minified & ~beyond;
+                if (!lanes::Any<N>(mixed)) return texel;
+                const lanes::Texel<N, S> upper = SampleApart<N, S, RepeatS, RepeatT, minLinear>(
+                    lanes::LaneImages<N>(images, Held<N>(d, last)), ss, tt, border);
+                return lanes::Mix<N, S>(mixed, f, texel, upper);
+            }
+        }
+    }
+}
+
+// Filters the live groups of a chunk.
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
+STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    const lanes::Levels<N> base = lanes::OneImage<N>(k.base);
     for (int32_t i = 0; i < count; i += N) {
-        if (!Live<N>(mask, first + i, n)) continue;
+        if (!GroupLive<N>(c.live, i)) continue;
         const F<N> s = lanes::Load<N>(c.s + i), t = lanes::Load<N>(c.t + i), q = lanes::Load<N>(c.q + i);
         F<N> ss = s, tt = t;
         if (!k.unitQ) {
@@ -219,144 +378,299 @@ template <int N, bool Mipmap, bool Alpha>
             ss = zero ? F<N>{} : s / q;
             tt = zero ? F<N>{} : t / q;
         }
-        const lanes::Texels<N> texel =
-            Mipmap ? MipmapTexel<N, Alpha>(k, s, t, q, ss, tt, memo) : lanes::Linear<N, Alpha>(base, ss, tt);
-        for (int ch = 0; ch < (Alpha ? 4 : 3); ++ch) lanes::Store<N>(c.texel[ch] + i, texel.c[ch]);
+        const lanes::Texel<N, S> texel = FilterGroup<N, S, RepeatS, RepeatT, MagLinear, M>(k, base, s, t, q, ss, tt, memo);
+        for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
 }
 
-typedef void (*FilterProc)(const Setup& k, Chunk& c, const uint32_t* mask, int32_t first, int32_t count, int32_t n,
-                           lanes::LambdaMemo& memo);
-
-template <bool Mipmap, bool Alpha>
-[[gnu::noinline]] void FilterFour(const Setup& k, Chunk& c, const uint32_t* mask, int32_t first, int32_t count,
-                                  int32_t n, lanes::LambdaMemo& memo) {
-    FilterChunk<4, Mipmap, Alpha>(k, c, mask, first, count, n, memo);
+// Index: min filter + 6 × (LINEAR magnification + 2 × (REPEAT s + 2 × REPEAT t + 4 × storage)).
+constexpr size_t kFilterKinds = 4 * 4 * 2 * kMinKinds;
+template <int N, size_t K>
+STAGE_INLINE void FilterMember(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    constexpr size_t wrap = K / (2 * kMinKinds) % 4;
+    FilterChunk<N, (Storage)(K / (8 * kMinKinds)), (wrap & 1) != 0, (wrap & 2) != 0, (K / kMinKinds) % 2 != 0,
+                (MinKind)(K % kMinKinds)>(k, c, count, memo);
 }
-template <bool Mipmap, bool Alpha>
-[[gnu::noinline, gnu::target("avx2")]] void FilterEight(const Setup& k, Chunk& c, const uint32_t* mask, int32_t first,
-                                                        int32_t count, int32_t n, lanes::LambdaMemo& memo) {
-    FilterChunk<8, Mipmap, Alpha>(k, c, mask, first, count, n, memo);
+template <size_t K>
+[[gnu::noinline]] void FilterFour(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    FilterMember<4, K>(k, c, count, memo);
 }
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void FilterEight(const Setup& k, Chunk& c, int32_t count,
+                                                        lanes::LambdaMemo& memo) {
+    FilterMember<8, K>(k, c, count, memo);
+}
+template <size_t... K>
+constexpr std::array<std::array<FilterProc, sizeof...(K)>, 2> MakeFilters(std::index_sequence<K...>) {
+    return {{{FilterFour<K>...}, {FilterEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kFilters = MakeFilters(std::make_index_sequence<kFilterKinds>{});
 
-// ---- the colour stage ------------------------------------------------------------------------------
-// The environment of every lane (texture_filter.cpp's Environment for RGB and RGBA): C the
-// fragment's colour, T the texel, S the front buffer's scales, Cc the environment colour.
-template <int N, bool Alpha, Env E>
-[[gnu::always_inline]] inline void Environment(const Setup& k, F<N> (&C)[4], const F<N> (&T)[4]) {
+// ---- the environment stage ---------------------------------------------------------------------------
+// texture_filter.cpp's Environment for every lane: C the fragment's colour, f the texel's
+// fields in the level's order, S the front buffer's scales, Cc the environment colour.
+template <int N, Base B, Env E>
+STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const F<N> (&f)[4]) {
     const float* S = k.scale;
     const float* Cc = k.envColor;
-    for (int c = 0; c < 3; ++c) {
-        if constexpr (E == kModulate) C[c] = C[c] * T[c];
-        if constexpr (E == kDecal) C[c] = Alpha ? C[c] * (1.0f - T[3]) + S[c] * T[c] * T[3] : S[c] * T[c];
-        if constexpr (E == kBlend) C[c] = C[c] * (1.0f - T[c]) + Cc[c] * T[c];
-        if constexpr (E == kReplace) C[c] = S[c] * T[c];
+    constexpr bool hasColor = B != bA, hasAlpha = B == bRGBA || B == bLA || B == bA || B == bI;
+    constexpr bool grey = B == bL || B == bLA || B == bI;
+    F<N> T[3];
+    for (int c = 0; c < 3; ++c) T[c] = grey ? f[0] : (hasColor ? f[c] : F<N>{});
+    const F<N> At = B == bRGBA ? f[3] : (B == bLA ? f[1] : f[0]);
+    if constexpr (E == kModulate) {
+        if constexpr (hasColor)
+            for (int c = 0; c < 3; ++c) C[c] = C[c] * T[c];
+        if constexpr (hasAlpha) C[3] = C[3] * At;
+    } else if constexpr (E == kDecal) {
+        for (int c = 0; c < 3; ++c) C[c] = B == bRGB ? S[c] * T[c] : C[c] * (1.0f - At) + S[c] * T[c] * At;
+    } else if constexpr (E == kBlend) {
+        if constexpr (hasColor)
+            for (int c = 0; c < 3; ++c) C[c] = C[c] * (1.0f - T[c]) + Cc[c] * T[c];
+        if constexpr (B == bI)
+            C[3] = C[3] * (1.0f - At) + Cc[3] * At;
+        else if constexpr (hasAlpha)
+            C[3] = C[3] * At;
+    } else {
+        if constexpr (hasColor)
+            for (int c = 0; c < 3; ++c) C[c] = S[c] * T[c];
+        if constexpr (hasAlpha) C[3] = S[3] * At;
     }
-    if constexpr (Alpha && (E == kModulate || E == kBlend)) C[3] = C[3] * T[3];
-    if constexpr (Alpha && E == kReplace) C[3] = S[3] * T[3];
 }
 
-// Combines, packs and stores the live groups of a chunk.
-template <int N, typename Px, bool Dithered, bool Alpha, Env E>
-[[gnu::always_inline]] inline void ColorChunk(const Setup& k, const Chunk& c, Px* out, const uint32_t* mask,
-                                              int32_t first, int32_t count, int32_t n, const I<N>& dither) {
+template <int N, Base B, Env E>
+STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
+    constexpr int fields = lanes::kFields<StorageOf(B)>;
     for (int32_t i = 0; i < count; i += N) {
-        const uint32_t live = Live<N>(mask, first + i, n);
-        if (!live) continue;
-        F<N> C[4], T[4] = {};
+        if (!GroupLive<N>(c.live, i)) continue;
+        F<N> C[4], f[4] = {};
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        for (int ch = 0; ch < (Alpha ? 4 : 3); ++ch) T[ch] = lanes::Load<N>(c.texel[ch] + i);
-        Environment<N, Alpha, E>(k, C, T);
-        lanes::StorePixels<N>(out + first + i, lanes::Pack<N, Dithered>(k.pack, C, dither), live);
+        for (int e = 0; e < fields; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
+        Environment<N, B, E>(k, C, f);
+        for (int ch = 0; ch < 4; ++ch) lanes::Store<N>(c.color[ch] + i, C[ch]);
     }
 }
-
-// A rho's lambda depends on nothing else, so the values kept go on from span to span (a
-// span of a few pixels would otherwise take a logarithm for each of its first values).
-lanes::LambdaMemo& KeptLambdas() {
-    thread_local lanes::LambdaMemo memo;
-    return memo;
+template <size_t K>
+[[gnu::noinline]] void EnvFour(const Setup& k, Chunk& c, int32_t count) {
+    EnvChunk<4, (Base)(K / kEnvs), (Env)(K % kEnvs)>(k, c, count);
 }
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void EnvEight(const Setup& k, Chunk& c, int32_t count) {
+    EnvChunk<8, (Base)(K / kEnvs), (Env)(K % kEnvs)>(k, c, count);
+}
+// DECAL leaves a texture without colour out (its procedure changes nothing).
+template <size_t... K>
+constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeEnvs(std::index_sequence<K...>) {
+    constexpr auto nop = [](size_t e) {
+        return e % kEnvs == kDecal && e / kEnvs != bRGB && e / kEnvs != bRGBA;
+    };
+    return {{{(nop(K) ? nullptr : EnvFour<K>)...}, {(nop(K) ? nullptr : EnvEight<K>)...}}};
+}
+// [eight lanes][base format × 4 + environment]
+constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs>{});
 
-// The dither offsets of a group's lanes: a group starts a multiple of four pixels on.
+// ---- fog and the alpha test ------------------------------------------------------------------------
+// __glDDFogFragmentFast of every lane: the factor held to [0, 1] mixes the colour with the
+// fog's; the slow fog first takes each lane's factor from its eye distance.
+template <int N, bool Slow>
+STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
+    for (int32_t i = 0; i < count; i += N) {
+        if (!GroupLive<N>(c.live, i)) continue;
+        F<N> f = lanes::Load<N>(c.fog + i);
+        if constexpr (Slow)
+            for (int l = 0; l < N; ++l) f[l] = __glDDFogFactor(k.dd, f[l]);
+        f = f < 0.0f ? F<N>{} : f;
+        f = f > 1.0f ? lanes::Splat<N>(1.0f) : f;
+        const F<N> keep = 1.0f - f;
+        for (int ch = 0; ch < 3; ++ch)
+            lanes::Store<N>(c.color[ch] + i, lanes::Load<N>(c.color[ch] + i) * f + k.fogColor[ch] * keep);
+    }
+}
+template <bool Slow>
+[[gnu::noinline]] void FogFour(const Setup& k, Chunk& c, int32_t count) {
+    FogChunk<4, Slow>(k, c, count);
+}
+template <bool Slow>
+[[gnu::noinline, gnu::target("avx2")]] void FogEight(const Setup& k, Chunk& c, int32_t count) {
+    FogChunk<8, Slow>(k, c, count);
+}
+// [eight lanes][slow]
+constexpr ChunkProc kFogs[2][2] = {{FogFour<false>, FogFour<true>}, {FogEight<false>, FogEight<true>}};
+
+// The slow span's alpha test of every lane: the table entry of the alpha in 16.16, rounded
+// down and held inside the table. A failing pixel leaves the live set.
 template <int N>
-[[gnu::always_inline]] inline I<N> DitherLanes(int32_t x, int32_t y) {
-    I<N> d;
-    for (int k = 0; k < N; ++k) d[k] = DitherEntry(x + k, y);
-    return d;
-}
-
-template <int N, typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
-[[gnu::always_inline]] inline void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
-                                            int32_t n, uint32_t* mask, FilterProc filter) {
-    const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
-    if (!flags.textured || flags.fogged || n <= 0 || !SpanInside(dd, cb, span, n)) {
-        if (mask) return __glStippleSlowSpan(dd, cb, span, shade, n, mask);
-        return __glSlowSpan(dd, cb, span, shade, n);
-    }
-    const Setup k = SetupOf(dd, cb, span, shade, Mipmap);
-    const int32_t x0 = span->x, y = span->y;
-    WaitForEngineIfBusy(dd->drawable);
-    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, y) * cb->head.outerWidth +
-              MemoryColumn(dd, x0);
-    Walk w = {span->s, span->t, span->q, {span->color[0], span->color[1], span->color[2], span->color[3]}};
-    const I<N> dither = Dithered ? DitherLanes<N>(x0, y) : I<N>{};
-    lanes::LambdaMemo& memo = KeptLambdas();
-    Chunk c;
-    for (int32_t first = 0; first < n; first += kChunk) {
-        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
-        StepChunk(c, w, shade, flags.smooth, lanesCount);
-        filter(k, c, mask, first, lanesCount, n, memo);
-        ColorChunk<N, Px, Dithered, Alpha, E>(k, c, out, mask, first, lanesCount, n, dither);
+STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
+    const I<N> top = lanes::SplatI<N>(k.alphaMax);
+    for (int32_t i = 0; i < count; i += N) {
+        if (!GroupLive<N>(c.live, i)) continue;
+        I<N> index = lanes::Trunc<N>(lanes::Load<N>(c.color[3] + i) * 65536.0f + 0.5f) >> 16;
+        index = index < 0 ? I<N>{} : (index > top ? top : index);
+        for (int l = 0; l < N; ++l)
+            if (!k.alphaTable[index[l]]) c.live &= ~(1ull << (63 - (i + l)));
     }
 }
-
-// The members: four lanes for SSE2, eight for AVX2, the stippled twin taking the masks.
-template <typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
-void FourLanes(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
-    LaneSpan<4, Px, Dithered, Mipmap, Alpha, E>(dd, cb, span, shade, n, mask, FilterFour<Mipmap, Alpha>);
+[[gnu::noinline]] void AlphaFour(const Setup& k, Chunk& c, int32_t count) { AlphaChunk<4>(k, c, count); }
+[[gnu::noinline, gnu::target("avx2")]] void AlphaEight(const Setup& k, Chunk& c, int32_t count) {
+    AlphaChunk<8>(k, c, count);
 }
-template <typename Px, bool Dithered, bool Mipmap, bool Alpha, Env E>
-[[gnu::target("avx2")]] void EightLanes(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
-                                        int32_t n, uint32_t* mask) {
-    LaneSpan<8, Px, Dithered, Mipmap, Alpha, E>(dd, cb, span, shade, n, mask, FilterEight<Mipmap, Alpha>);
+constexpr ChunkProc kAlphaTests[2] = {AlphaFour, AlphaEight};
+
+// ---- blend, pack and store ---------------------------------------------------------------------------
+// The old pixels of a group's live lanes (0 elsewhere: the group may end past the row).
+template <int N, typename Px>
+STAGE_INLINE U<N> OldPixels(const Px* p, uint32_t live) {
+    if (live == (1u << N) - 1) {
+        typedef Px Narrow __attribute__((vector_size(sizeof(Px) * N)));
+        Narrow narrow;
+        memcpy(&narrow, p, sizeof narrow);
+        return __builtin_convertvector(narrow, U<N>);
+    }
+    U<N> old{};
+    for (int l = 0; l < N; ++l)
+        if (live & (1u << (N - 1 - l))) old[l] = p[l];
+    return old;
 }
 
-struct TexturedMembers {
-    CBSpanProc span;
-    CBStippledSpanProc stippled;
+// The blend procedures of blend_procs.cpp for every lane: the destination unpacked as the
+// record's fetch does, the factor pairs the picker has members for computed here, any other
+// function through the context's procedure one live lane at a time.
+template <int N, typename Px, BlendKind B>
+STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, int32_t x) {
+    if constexpr (B == kAnyBlend) {
+        for (int l = 0; l < N; ++l) {
+            if (!(live & (1u << (N - 1 - l)))) continue;
+            IcdFragment src, out;
+            src.x = out.x = x + l;
+            src.y = out.y = k.y;
+            src.z = out.z = 0;
+            for (int ch = 0; ch < 4; ++ch) src.color[ch] = C[ch][l];
+            src.color[4] = 0.0f;
+            const IcdFragment* blended = k.dd->blendProc(k.dd, k.cb, &src, &out);
+            for (int ch = 0; ch < 4; ++ch) C[ch][l] = blended->color[ch];
+        }
+    } else {
+        const U<N> old = OldPixels<N, Px>(p, live);
+        F<N> D[4];
+        for (int ch = 0; ch < 4; ++ch)
+            D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
+        if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
+        const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
+        for (int ch = 0; ch < 4; ++ch) {
+            if constexpr (B == kSaZero) C[ch] = C[ch] * as;
+            if constexpr (B == kSaOne) C[ch] = C[ch] * as + D[ch];
+            if constexpr (B == kSaMsa) C[ch] = C[ch] * as + D[ch] * mas;
+            if constexpr (B == kMsaSa) C[ch] = C[ch] * mas + D[ch] * as;
+            // Held to the scales, except where the procedure leaves the sum as it is.
+            if constexpr (B != kSaZero) C[ch] = C[ch] > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : C[ch];
+        }
+    }
+}
+
+// The logic operation (the one-pixel procedure, lane by lane) and the colour mask with the
+// old pixel.
+template <int N, typename Px>
+STAGE_INLINE U<N> MergeGroup(const Setup& k, U<N> pixel, const Px* p, uint32_t live) {
+    const U<N> old = OldPixels<N, Px>(p, live);
+    if (k.logic)
+        for (int l = 0; l < N; ++l) pixel[l] = __glDoLogicOp(k.logicOp, pixel[l], old[l]) & k.channels;
+    if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
+    return pixel;
+}
+
+// `Fused` (an index of kEnvironments, or -1): the environment stage's work, done here
+// where nothing comes between it and the store.
+template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1>
+STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
+    Px* out = static_cast<Px*>(to);
+    I<N> dither{};
+    if constexpr (Dithered) memcpy(&dither, k.dither, sizeof dither);
+    for (int32_t i = 0; i < count; i += N) {
+        const uint32_t live = GroupLive<N>(c.live, i);
+        if (!live) continue;
+        F<N> C[4];
+        for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
+        if constexpr (Fused >= 0) {
+            constexpr Base base = (Base)(Fused / kEnvs);
+            F<N> f[4] = {};
+            for (int e = 0; e < lanes::kFields<StorageOf(base)>; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
+            Environment<N, base, (Env)(Fused % kEnvs)>(k, C, f);
+        }
+        if constexpr (B != kNoBlend) BlendGroup<N, Px, B>(k, C, out + i, live, k.x0 + first + i);
+        U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
+        if constexpr (Merge) pixel = MergeGroup<N, Px>(k, pixel, out + i, live);
+        lanes::StorePixels<N>(out + i, pixel, live);
+    }
+}
+
+// Index: merge + 2 × (blend + 6 × (dithered + 2 × 32-bit pixels)).
+constexpr size_t kStoreKinds = 2 * 2 * kBlendKinds * 2;
+template <int N, size_t K>
+STAGE_INLINE void StoreMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    using Px = std::conditional_t<(K / (2 * kBlendKinds * 2)) != 0, uint32_t, uint16_t>;
+    StoreChunk<N, Px, (K / (2 * kBlendKinds)) % 2 != 0, (BlendKind)(K / 2 % kBlendKinds), K % 2 != 0>(k, c, out, first,
+                                                                                                  count);
+}
+template <size_t K>
+[[gnu::noinline]] void StoreFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    StoreMember<4, K>(k, c, out, first, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void StoreEight(const Setup& k, Chunk& c, void* out, int32_t first,
+                                                       int32_t count) {
+    StoreMember<8, K>(k, c, out, first, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeStores(std::index_sequence<K...>) {
+    return {{{StoreFour<K>...}, {StoreEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kStores = MakeStores(std::make_index_sequence<kStoreKinds>{});
+
+// The store with the environment in it, where no fog, alpha test, blend or merge comes
+// after the texture. Index: base format × 4 + environment + 24 × (dithered + 2 × 32-bit pixels).
+constexpr size_t kFusedKinds = (size_t)kBases * kEnvs * 4;
+template <int N, size_t K>
+STAGE_INLINE void FusedMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    constexpr size_t envs = (size_t)kBases * kEnvs;
+    using Px = std::conditional_t<(K / envs / 2) != 0, uint32_t, uint16_t>;
+    StoreChunk<N, Px, (K / envs) % 2 != 0, kNoBlend, false, (int)(K % envs)>(k, c, out, first, count);
+}
+template <size_t K>
+[[gnu::noinline]] void FusedFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+    FusedMember<4, K>(k, c, out, first, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void FusedEight(const Setup& k, Chunk& c, void* out, int32_t first,
+                                                       int32_t count) {
+    FusedMember<8, K>(k, c, out, first, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::index_sequence<K...>) {
+    return {{{FusedFour<K>...}, {FusedEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
+
+// ---- the texture's state, as the tables index it ----------------------------------------------------------
+struct TextureChoice {
+    Base base;
+    Env env;
+    size_t filter; // index of kFilters
+    bool measures; // the fragment procedure measures rho
 };
-// Index: environment + 4 × (alpha + 2 × (mipmapped + 2 × (dithered + 2 × 32-bit pixels))).
-template <bool Eight, size_t K>
-constexpr TexturedMembers Member() {
-    using Px = std::conditional_t<(K & 32) != 0, uint32_t, uint16_t>;
-    constexpr bool dithered = (K & 16) != 0, mipmap = (K & 8) != 0, alpha = (K & 4) != 0;
-    constexpr Env env = (Env)(K & 3);
-    constexpr CBStippledSpanProc stippled = Eight ? EightLanes<Px, dithered, mipmap, alpha, env>
-                                                  : FourLanes<Px, dithered, mipmap, alpha, env>;
-    return {[](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
-                stippled(dd, cb, span, shade, n, nullptr);
-            },
-            stippled};
-}
-template <bool Eight, size_t... K>
-constexpr std::array<TexturedMembers, sizeof...(K)> MakeMembers(std::index_sequence<K...>) {
-    return {{Member<Eight, K>()...}};
-}
-constexpr std::array<TexturedMembers, 64> kTexturedMembers[2] = {MakeMembers<false>(std::make_index_sequence<64>{}),
-                                                                 MakeMembers<true>(std::make_index_sequence<64>{})};
 
-// ---- picking ---------------------------------------------------------------------------------------
-// Every level the filters can read holds words, in rows of its power-of-two width.
-bool WordLevels(const PerTextureMachine* texture, bool mipmapped) {
-    const int32_t last = mipmapped ? __glDDLastTextureLevel(texture) : 0;
-    for (int32_t level = 0; level <= last; ++level) {
-        const TextureImage* image = texture->images[level];
-        if (!IsWordTexelImage(image) || image->width != 1 << (image->widthLog2 & 31) || image->height <= 0 ||
-            (image->height & (image->height - 1)) != 0)
-            return false;
+int32_t BaseOf(uint32_t baseFormat) {
+    switch (baseFormat) {
+    case GL_ALPHA: return bA;
+    case GL_RGB: return bRGB;
+    case GL_RGBA: return bRGBA;
+    case GL_LUMINANCE: return bL;
+    case GL_LUMINANCE_ALPHA: return bLA;
+    case GL_INTENSITY: return bI;
+    default: return -1;
     }
-    return true;
 }
 
 int32_t EnvOf(uint32_t mode) {
@@ -369,21 +683,179 @@ int32_t EnvOf(uint32_t mode) {
     }
 }
 
-// The texture's filters and environment, when the family draws it: the member index's
-// environment, alpha and mipmapped bits, or -1.
-int32_t TextureKind(const DDContext* dd) {
+int32_t MinKindOf(uint32_t minFilter) {
+    switch (minFilter) {
+    case GL_NEAREST: return kMinNearest;
+    case GL_LINEAR: return kMinLinear;
+    case GL_NEAREST_MIPMAP_NEAREST: return kNMN;
+    case GL_LINEAR_MIPMAP_NEAREST: return kLMN;
+    case GL_NEAREST_MIPMAP_LINEAR: return kNML;
+    case GL_LINEAR_MIPMAP_LINEAR: return kLML;
+    default: return -1;
+    }
+}
+
+// Every level the filters can read holds the base format's fields unbordered, in rows of
+// its power-of-two width.
+bool PlainLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat) {
+    const int32_t last = mipmapped ? __glDDLastTextureLevel(texture) : 0;
+    for (int32_t level = 0; level <= last; ++level) {
+        const TextureImage* image = texture->images[level];
+        if (!IsPlainTexelImage(image, baseFormat) || image->width != 1 << (image->widthLog2 & 31) ||
+            image->height <= 0 || (image->height & (image->height - 1)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The texture's filters, wraps, base format and environment, when the family draws them.
+bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
     const PerTextureMachine* texture = dd->currentTexture;
-    if (!texture || texture->dimension != 2) return -1;
+    if (!texture || texture->dimension != 2 || !texture->images[0]) return false;
     const IcdTextureParams& p = texture->params;
     const uint32_t baseFormat = texture->images[0]->baseFormat;
-    const bool mipmapped = p.minFilter == GL_LINEAR_MIPMAP_LINEAR;
-    const int32_t env = EnvOf(dd->textureEnv.envMode);
-    if (p.wrapS != GL_REPEAT || p.wrapT != GL_REPEAT || p.magFilter != GL_LINEAR ||
-        (p.minFilter != GL_LINEAR && !mipmapped) || (baseFormat != GL_RGB && baseFormat != GL_RGBA) || env < 0 ||
-        dd->textureFragmentProc != texture->fragmentProc || !WordLevels(texture, mipmapped))
-        return -1;
-    return env + (baseFormat == GL_RGBA ? 4 : 0) + (mipmapped ? 8 : 0);
+    const int32_t base = BaseOf(baseFormat), env = EnvOf(dd->textureEnv.envMode), min = MinKindOf(p.minFilter);
+    if (base < 0 || env < 0 || min < 0 || (p.magFilter != GL_NEAREST && p.magFilter != GL_LINEAR)) return false;
+    const bool magLinear = p.magFilter == GL_LINEAR, mipmapped = min >= kNMN;
+    const bool fast = !mipmapped && (min == kMinLinear) == magLinear;
+    // The fragment and rho procedures the picker chose for these filters.
+    const DDTextureFragmentProc fragment =
+        mipmapped ? __glDDMipMapFragment : (fast ? __glDDFastTextureFragment : __glDDTextureFragment);
+    if (texture->fragmentProc != fragment || dd->textureFragmentProc != fragment ||
+        dd->polygonRhoProc != (fast ? __glDDNopPolygonRho : __glDDComputePolygonRho) ||
+        !PlainLevels(texture, mipmapped, baseFormat))
+        return false;
+    const size_t wrap = (p.wrapS == GL_REPEAT ? 1 : 0) + (p.wrapT == GL_REPEAT ? 2 : 0);
+    const size_t storage = (size_t)StorageOf((Base)base);
+    out->base = (Base)base;
+    out->env = (Env)env;
+    out->filter = (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * (wrap + 4 * storage));
+    out->measures = !fast;
+    return true;
 }
+
+BlendKind BlendKindOf(const DDContext* dd) {
+    if (!(dd->enableFlags & ENABLE_BLEND)) return kNoBlend;
+    const DDBlendProc blend = dd->blendProc;
+    if (blend == Nop) return kNoBlend;
+    if (blend == Blend_SA_ZERO) return kSaZero;
+    if (blend == Blend_SA_ONE) return kSaOne;
+    if (blend == Blend_SA_MSA) return kSaMsa;
+    if (blend == Blend_MSA_SA) return kMsaSa;
+    return kAnyBlend;
+}
+
+// ---- the plan of a context and record ----------------------------------------------------------------------
+// The stages of every chunk, and the slow span for spans the stages do not take.
+struct Plan {
+    bool ok = false, measures = false, alphaTest = false;
+    FilterProc filter = nullptr;
+    ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
+    StoreProc store = nullptr;
+    CBSpanProc slow = nullptr;
+    CBStippledSpanProc slowStippled = nullptr;
+    Constants constants{};
+};
+
+Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
+    Plan plan;
+    plan.alphaTest = (dd->enableFlags & ENABLE_ALPHA_TEST) != 0;
+    plan.slow = plan.alphaTest ? __glSlowTextureAlphaSpan : __glSlowSpan;
+    plan.slowStippled = plan.alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
+    TextureChoice t;
+    if (!TextureChoiceOf(dd, &t)) return plan;
+    plan.measures = t.measures;
+    plan.filter = kFilters[eight][t.filter];
+    plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
+    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][0];
+    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][1];
+    plan.alpha = kAlphaTests[eight];
+    const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
+    const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
+    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (BlendKindOf(dd) + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
+    const size_t env = (size_t)t.base * kEnvs + t.env;
+    if (plan.env && !plan.fog && !plan.alphaTest && !merge && BlendKindOf(dd) == kNoBlend) {
+        plan.store = kFusedStores[eight][env + (size_t)kBases * kEnvs * ((dithered ? 1 : 0) + 2 * wide)];
+        plan.env = nullptr;
+    }
+    plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
+    plan.ok = true;
+    return plan;
+}
+
+// Validations, on any thread: a plan kept from before the last one may be stale.
+std::atomic<uint64_t> gValidations{0};
+
+// The plan of the thread's last context and record, made again after a validation.
+template <int N, typename Px>
+const Plan& PlanFor(DDContext* dd, IcdColorBuffer* cb) {
+    struct Kept {
+        const DDContext* dd = nullptr;
+        const IcdColorBuffer* cb = nullptr;
+        uint64_t validations = 0;
+        Plan plan;
+    };
+    thread_local Kept kept;
+    const uint64_t validations = gValidations.load(std::memory_order_relaxed);
+    if (kept.dd != dd || kept.cb != cb || kept.validations != validations)
+        kept = {dd, cb, validations, MakePlan(dd, cb, N == 8, sizeof(Px) == 4)};
+    return kept.plan;
+}
+
+// A rho's lambda depends on nothing else, so the values kept go on from span to span (a
+// span of a few pixels would otherwise take a logarithm for each of its first values).
+lanes::LambdaMemo& KeptLambdas() {
+    thread_local lanes::LambdaMemo memo;
+    return memo;
+}
+
+template <int N, typename Px>
+void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+    const Plan& plan = PlanFor<N, Px>(dd, cb);
+    const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
+    if (!plan.ok || !flags.textured || (flags.fogged && !plan.fog) ||
+        (plan.alphaTest && !dd->frontColorBuffer.alphaTestTable) || n <= 0 || !SpanInside(dd, cb, span, n)) {
+        if (mask) return plan.slowStippled(dd, cb, span, shade, n, mask);
+        return plan.slow(dd, cb, span, shade, n);
+    }
+    const Setup k = SetupOf(plan.constants, span, shade, plan.measures);
+    WaitForEngineIfBusy(dd->drawable);
+    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
+              MemoryColumn(dd, k.x0);
+    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
+    lanes::LambdaMemo& memo = KeptLambdas();
+    Chunk c;
+    for (int32_t first = 0; first < n; first += kChunk) {
+        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
+        StepChunk(c, w, shade, flags, lanesCount);
+        c.live = LiveBits(mask, first, n);
+        plan.filter(k, c, lanesCount, memo);
+        if (plan.env) plan.env(k, c, lanesCount);
+        if (flags.fogged) plan.fog(k, c, lanesCount);
+        if (plan.alphaTest) plan.alpha(k, c, lanesCount);
+        plan.store(k, c, out + first, first, lanesCount);
+    }
+}
+
+// The members: four lanes or eight, 16- or 32-bit pixels, the stippled twin taking the masks.
+struct TexturedMembers {
+    CBSpanProc span;
+    CBStippledSpanProc stippled;
+};
+template <int N, typename Px>
+constexpr TexturedMembers Member() {
+    return {[](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+                LaneSpan<N, Px>(dd, cb, span, shade, n, nullptr);
+            },
+            [](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+                LaneSpan<N, Px>(dd, cb, span, shade, n, mask);
+            }};
+}
+// [eight lanes][32-bit pixels]
+constexpr TexturedMembers kTexturedMembers[2][2] = {{Member<4, uint16_t>(), Member<4, uint32_t>()},
+                                                    {Member<8, uint16_t>(), Member<8, uint32_t>()}};
+
+#undef STAGE_INLINE
 
 } // namespace texspan
 } // namespace
@@ -411,18 +883,16 @@ void SetSoftLanes(SoftLanes lanes) {
     lanesets::InForce() = lanes < lanesets::BestLanes() ? lanes : lanesets::BestLanes();
 }
 
+void __glDDTexturedSpansStale() { texspan::gValidations.fetch_add(1, std::memory_order_relaxed); }
+
 void rgb::PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb) {
     const uint32_t bytes = PixelBytes(dd);
     const SoftLanes lanes = SoftLanesInForce();
-    if (lanes == SoftLanes::kNone || !dd->texturing ||
-        (dd->enableFlags & (ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND | ENABLE_COLOR_LOGIC_OP)) ||
-        dd->colorMasking || (bytes != 2 && bytes != 4) || cb->fetch != FetchRGBDIB)
+    texspan::TextureChoice choice;
+    if (lanes == SoftLanes::kNone || !dd->texturing || (bytes != 2 && bytes != 4) || cb->fetch != FetchRGBDIB ||
+        !texspan::TextureChoiceOf(dd, &choice))
         return;
-    const int32_t kind = texspan::TextureKind(dd);
-    if (kind < 0) return;
-    const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
-    const auto& members = texspan::kTexturedMembers[lanes == SoftLanes::kEight];
-    const texspan::TexturedMembers& m = members[(size_t)((bytes == 4 ? 32 : 0) + (dithered ? 16 : 0) + kind)];
+    const texspan::TexturedMembers& m = texspan::kTexturedMembers[lanes == SoftLanes::kEight][bytes == 4];
     cb->storeSpan = m.span;
     cb->storeStippledSpan = m.stippled;
 }

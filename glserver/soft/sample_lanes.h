@@ -1,0 +1,258 @@
+// Texture sampling on several pixels at once (soft/lanes.h): the one-image filters of
+// texture_filter.cpp (NEAREST and LINEAR, REPEAT and CLAMP along each axis) for every lane,
+// over the level each lane reads, operation for operation as the one-fragment filters and
+// the images' extract procedures do them, so every texel is the one the slow span gets.
+// Written in the vector types and operations both compilers accept (no element's address
+// is taken, no compiler-specific builtin).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "icd/icd_texture.h"
+#include "soft/lanes.h"
+#include "soft/texture_lanes.h"
+
+namespace lanes {
+
+#define SAMPLE_INLINE [[gnu::always_inline]] inline
+
+// How a level holds its texels: RGB or RGBA bytes in one word, or one or two floats
+// (LUMINANCE, ALPHA, INTENSITY; LUMINANCE_ALPHA). A texel gives its fields in that order:
+// red, green, blue (, alpha); the float; luminance, alpha.
+enum class Storage { kWord3, kWord4, kFloat1, kFloat2 };
+template <Storage S>
+constexpr int kFields = S == Storage::kWord3 ? 3 : S == Storage::kWord4 ? 4 : S == Storage::kFloat1 ? 1 : 2;
+template <Storage S>
+constexpr int kWordsPerTexel = S == Storage::kFloat2 ? 2 : 1;
+
+// The level each lane reads: its size as a float, its largest column and row, its row
+// shift and words; `one` where every lane reads the same level (its shift and words are
+// then the first lane's).
+template <int N>
+struct Levels {
+    F<N> widthF, heightF;
+    I<N> widthMask, heightMask;
+    bool one;
+    int32_t shift[N];
+    const uint32_t* words[N];
+};
+template <int N>
+SAMPLE_INLINE Levels<N> OneImage(const TextureImage* image) {
+    Levels<N> l;
+    l.widthF = Splat<N>(image->widthF);
+    l.heightF = Splat<N>(image->heightF);
+    l.widthMask = SplatI<N>(image->width - 1);
+    l.heightMask = SplatI<N>(image->height - 1);
+    l.one = true;
+    l.shift[0] = image->widthLog2 & 31;
+    l.words[0] = static_cast<const uint32_t*>(image->data);
+    return l;
+}
+// Lanes reading different levels (a group straddling a change of level) are set one by one.
+template <int N>
+SAMPLE_INLINE Levels<N> LaneImages(const TextureImage* const* images, const I<N>& level) {
+    bool same = true;
+    for (int k = 1; k < N; ++k) same = same && level[k] == level[0];
+    if (same) return OneImage<N>(images[level[0]]);
+    Levels<N> l;
+    l.one = false;
+    for (int k = 0; k < N; ++k) {
+        const TextureImage* image = images[level[k]];
+        l.widthF[k] = image->widthF;
+        l.heightF[k] = image->heightF;
+        l.widthMask[k] = image->width - 1;
+        l.heightMask[k] = image->height - 1;
+        l.shift[k] = image->widthLog2 & 31;
+        l.words[k] = static_cast<const uint32_t*>(image->data);
+    }
+    return l;
+}
+
+// Word `word` of the texels at (row, column) of every lane; both inside the level.
+template <int N, int Words>
+SAMPLE_INLINE U<N> FetchWords(const Levels<N>& l, const I<N>& row, const I<N>& column, int word) {
+    U<N> w;
+    if (l.one) {
+        // The indexes and words go through memory: a load each, no lane taken out or put in.
+        const I<N> index = ((row << l.shift[0]) + column) * Words + word;
+        const uint32_t* words = l.words[0];
+        int32_t at[N];
+        uint32_t got[N];
+        memcpy(at, &index, sizeof at);
+        for (int k = 0; k < N; ++k) got[k] = words[at[k]];
+        memcpy(&w, got, sizeof w);
+    } else {
+        for (int k = 0; k < N; ++k) w[k] = l.words[k][((row[k] << l.shift[k]) + column[k]) * Words + word];
+    }
+    return w;
+}
+
+// A texel's fields, as the extract procedure unpacks them.
+template <int N, Storage S>
+struct Texel {
+    F<N> f[kFields<S>];
+};
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> UnpackWord(const U<N>& word) {
+    constexpr float kByte = 1.0f / 255.0f;
+    const int shifts[4] = {16, 8, 0, 24};
+    Texel<N, S> t;
+    for (int c = 0; c < kFields<S>; ++c)
+        t.f[c] = __builtin_convertvector((I<N>)((word >> shifts[c]) & 0xFFu), F<N>) * kByte;
+    return t;
+}
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> FetchTexel(const Levels<N>& l, const I<N>& row, const I<N>& column) {
+    Texel<N, S> t;
+    if constexpr (S == Storage::kWord3 || S == Storage::kWord4) {
+        t = UnpackWord<N, S>(FetchWords<N, 1>(l, row, column, 0));
+    } else {
+        for (int c = 0; c < kFields<S>; ++c) t.f[c] = (F<N>)FetchWords<N, kWordsPerTexel<S>>(l, row, column, c);
+    }
+    return t;
+}
+
+// ---- NEAREST -------------------------------------------------------------------------------------
+// The texel column (row) of a coordinate: REPEAT wraps the fraction's texel into the level,
+// CLAMP holds the truncated index at the edges.
+template <int N, bool Repeat>
+SAMPLE_INLINE I<N> NearestIndex(const F<N>& s, const F<N>& sizeF, const I<N>& mask) {
+    if constexpr (Repeat) return Trunc<N>((s - Floor<N>(s)) * sizeF) & mask;
+    const I<N> i = Trunc<N>(s * sizeF);
+    const I<N> low = i < 0 ? I<N>{} : i;
+    return low > mask ? mask : low;
+}
+template <int N, Storage S, bool RepeatS, bool RepeatT>
+SAMPLE_INLINE Texel<N, S> Nearest(const Levels<N>& l, const F<N>& s, const F<N>& t) {
+    return FetchTexel<N, S>(l, NearestIndex<N, RepeatT>(t, l.heightF, l.heightMask),
+                            NearestIndex<N, RepeatS>(s, l.widthF, l.widthMask));
+}
+
+// The words at columns i and i + 1 of a row of the one level every lane reads, where no
+// lane's pair wraps round the row's end: one 8-byte load a lane.
+template <int N>
+SAMPLE_INLINE void FetchPairs(const Levels<N>& l, const I<N>& row, const I<N>& column, U<N>* left, U<N>* right) {
+    const I<N> index = (row << l.shift[0]) + column;
+    const uint32_t* words = l.words[0];
+    int32_t at[N];
+    memcpy(at, &index, sizeof at);
+    uint64_t pairs[N];
+    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + at[k], 8);
+    typename Vec<N>::Q q;
+    memcpy(&q, pairs, sizeof q);
+    *left = __builtin_convertvector(q, U<N>);
+    *right = __builtin_convertvector(q >> 32, U<N>);
+}
+
+// ---- LINEAR --------------------------------------------------------------------------------------
+// texrule::LinearIndexes of every lane: the two texels along an axis and the weight of the
+// second. REPEAT wraps both into the level; CLAMP holds the coordinate to [0, size], so the
+// pair may name the border (−1 or the size): `outside0` and `outside1` mark those lanes.
+template <int N>
+struct LinearAxisOf {
+    I<N> i0, i1, outside0, outside1;
+    F<N> weight;
+};
+template <int N, bool Repeat>
+SAMPLE_INLINE LinearAxisOf<N> Axis2(const F<N>& s, const F<N>& sizeF, const I<N>& mask) {
+    F<N> u = s * sizeF;
+    if constexpr (!Repeat) {
+        u = u > 0.0f ? u : F<N>{};
+        u = u > sizeF ? sizeF : u;
+    }
+    const F<N> lower = Floor<N>(u - 0.5f);
+    const F<N> weight = (u - 0.5f) - lower;
+    const I<N> i0 = Trunc<N>(lower), i1 = (I<N>)((U<N>)i0 + 1u);
+    if constexpr (Repeat) return {i0 & mask, i1 & mask, I<N>{}, I<N>{}, weight};
+    // Inside the level the index itself; outside it the nearest edge, read and then replaced.
+    const I<N> out0 = (i0 < 0) | (i0 > mask), out1 = (i1 < 0) | (i1 > mask);
+    const I<N> c0 = i0 < 0 ? I<N>{} : (i0 > mask ? mask : i0), c1 = i1 < 0 ? I<N>{} : (i1 > mask ? mask : i1);
+    return {c0, c1, out0, out1, weight};
+}
+
+// The texel at (row, column), the border colour's fields where the lane is outside.
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> TexelOrBorder(const Levels<N>& l, const I<N>& row, const I<N>& column, const I<N>& outside,
+                                        const float* border) {
+    Texel<N, S> t = FetchTexel<N, S>(l, row, column);
+    for (int c = 0; c < kFields<S>; ++c) t.f[c] = outside ? Splat<N>(border[c]) : t.f[c];
+    return t;
+}
+
+// The four texels weighed and summed, field by field, in that order.
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[4], const Texel<N, S> (&texels)[4]) {
+    Texel<N, S> sum;
+    for (int c = 0; c < kFields<S>; ++c) {
+        F<N> v = w[0] * texels[0].f[c];
+        for (int k = 1; k < 4; ++k) v = v + w[k] * texels[k].f[c];
+        sum.f[c] = v;
+    }
+    return sum;
+}
+
+// LinearImage of a two-dimensional level for every lane: the four texels around (s, t)
+// weighed (1 − a)(1 − b), a(1 − b), (1 − a)b, ab and summed in that order. `border` holds
+// the border colour's fields (CLAMP reads it outside the level).
+template <int N, Storage S, bool RepeatS, bool RepeatT>
+SAMPLE_INLINE Texel<N, S> Linear(const Levels<N>& l, const F<N>& s, const F<N>& t, const float* border) {
+    const LinearAxisOf<N> x = Axis2<N, RepeatS>(s, l.widthF, l.widthMask);
+    const LinearAxisOf<N> y = Axis2<N, RepeatT>(t, l.heightF, l.heightMask);
+    const F<N> a = x.weight, b = y.weight;
+    const F<N> w[4] = {(1.0f - a) * (1.0f - b), a * (1.0f - b), (1.0f - a) * b, a * b};
+    Texel<N, S> texels[4];
+    constexpr bool words = S == Storage::kWord3 || S == Storage::kWord4;
+    if constexpr (RepeatS && RepeatT) {
+        if constexpr (words) {
+            if (l.one && !Any<N>(x.i1 != x.i0 + 1)) {
+                // One level and no pair wrapping round its row: each pair is two adjacent words.
+                U<N> left, right;
+                FetchPairs<N>(l, y.i0, x.i0, &left, &right);
+                texels[0] = UnpackWord<N, S>(left);
+                texels[1] = UnpackWord<N, S>(right);
+                FetchPairs<N>(l, y.i1, x.i0, &left, &right);
+                texels[2] = UnpackWord<N, S>(left);
+                texels[3] = UnpackWord<N, S>(right);
+                return Weigh<N, S>(w, texels);
+            }
+        }
+        texels[0] = FetchTexel<N, S>(l, y.i0, x.i0);
+        texels[1] = FetchTexel<N, S>(l, y.i0, x.i1);
+        texels[2] = FetchTexel<N, S>(l, y.i1, x.i0);
+        texels[3] = FetchTexel<N, S>(l, y.i1, x.i1);
+    } else {
+        texels[0] = TexelOrBorder<N, S>(l, y.i0, x.i0, y.outside0 | x.outside0, border);
+        texels[1] = TexelOrBorder<N, S>(l, y.i0, x.i1, y.outside0 | x.outside1, border);
+        texels[2] = TexelOrBorder<N, S>(l, y.i1, x.i0, y.outside1 | x.outside0, border);
+        texels[3] = TexelOrBorder<N, S>(l, y.i1, x.i1, y.outside1 | x.outside1, border);
+    }
+    return Weigh<N, S>(w, texels);
+}
+
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+SAMPLE_INLINE Texel<N, S> Sample(const Levels<N>& l, const F<N>& s, const F<N>& t, const float* border) {
+    if constexpr (IsLinear) return Linear<N, S, RepeatS, RepeatT>(l, s, t, border);
+    return Nearest<N, S, RepeatS, RepeatT>(l, s, t);
+}
+
+// a where the lane is set in m, else b, field by field.
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> Select(const I<N>& m, const Texel<N, S>& a, const Texel<N, S>& b) {
+    Texel<N, S> r;
+    for (int c = 0; c < kFields<S>; ++c) r.f[c] = m ? a.f[c] : b.f[c];
+    return r;
+}
+
+// (1 − f) × a + f × b, field by field, where the lane is set in m (two levels mixed by
+// lambda's fraction); a elsewhere.
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> Mix(const I<N>& m, const F<N>& f, const Texel<N, S>& a, const Texel<N, S>& b) {
+    Texel<N, S> r;
+    for (int c = 0; c < kFields<S>; ++c) r.f[c] = m ? (1.0f - f) * a.f[c] + f * b.f[c] : a.f[c];
+    return r;
+}
+
+#undef SAMPLE_INLINE
+
+} // namespace lanes
