@@ -1,7 +1,8 @@
-// The textured spans' arithmetic on several pixels at once (soft/lanes.h): each step does
-// to its lanes what the one-fragment rules do to one pixel (texture_rules.h, the filters
-// and environments of texture_filter.cpp, the store's Packer), operation for operation and
-// in the same order, so every pixel comes out bit for bit as the slow span draws it.
+// The textured spans' arithmetic on several pixels at once (soft/lanes.h), beside the
+// filters of soft/sample_lanes.h: each step does to its lanes what the one-fragment rules do
+// to one pixel (texture_rules.h, the level of detail, the store's Packer), operation for
+// operation and in the same order, so every pixel comes out bit for bit as the slow span
+// draws it.
 #pragma once
 
 #include <cstdint>
@@ -32,127 +33,6 @@ LANES_INLINE F<N> Floor(const F<N>& x) {
     f = f > x ? f - 1.0f : f;
     const F<N> magnitude = x < 0.0f ? -x : x;
     return magnitude < 8388608.0f && f != x ? f : x;
-}
-
-// ---- the filter ----------------------------------------------------------------------------------
-// texrule::LinearIndexes<true> of every lane: the two texels along one axis (wrapped into
-// the level by its mask) and the weight of the second.
-template <int N>
-struct Axis {
-    I<N> i0, i1;
-    F<N> weight;
-};
-template <int N>
-LANES_INLINE Axis<N> LinearAxis(const F<N>& s, const F<N>& sizeF, const I<N>& mask) {
-    const F<N> u = s * sizeF - 0.5f;
-    const F<N> lower = Floor<N>(u);
-    const I<N> i0 = Trunc<N>(lower);
-    return {i0 & mask, (I<N>)((U<N>)i0 + 1u) & mask, u - lower};
-}
-
-// Red, green, blue and alpha of every lane.
-template <int N>
-struct Texels {
-    F<N> c[4];
-};
-
-// The level each lane reads: its size, mask, row shift and words; `one` where every lane
-// reads the same level, whose shift and words are then the first lane's.
-template <int N>
-struct LevelLanes {
-    F<N> widthF, heightF;
-    I<N> widthMask, heightMask;
-    bool one;
-    int32_t shift[N];
-    const uint32_t* words[N];
-};
-template <int N>
-LANES_INLINE void SetLane(LevelLanes<N>& l, int k, const TextureImage* image) {
-    l.widthF[k] = image->widthF;
-    l.heightF[k] = image->heightF;
-    l.widthMask[k] = image->width - 1;
-    l.heightMask[k] = image->height - 1;
-    l.shift[k] = image->widthLog2 & 31;
-    l.words[k] = static_cast<const uint32_t*>(image->data);
-}
-template <int N>
-LANES_INLINE LevelLanes<N> OneLevel(const TextureImage* image) {
-    LevelLanes<N> l;
-    l.widthF = Splat<N>(image->widthF);
-    l.heightF = Splat<N>(image->heightF);
-    l.widthMask = SplatI<N>(image->width - 1);
-    l.heightMask = SplatI<N>(image->height - 1);
-    l.one = true;
-    l.shift[0] = image->widthLog2 & 31;
-    l.words[0] = static_cast<const uint32_t*>(image->data);
-    return l;
-}
-
-// The texel words at (row, column) of every lane.
-template <int N>
-LANES_INLINE U<N> Fetch(const LevelLanes<N>& l, const I<N>& row, const I<N>& column) {
-    U<N> w;
-    if (l.one) {
-        const I<N> index = (row << l.shift[0]) + column;
-        const uint32_t* words = l.words[0];
-        for (int k = 0; k < N; ++k) w[k] = words[index[k]];
-    } else {
-        for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] << l.shift[k]) + column[k]];
-    }
-    return w;
-}
-
-// The two texels of a row at columns i0 and i0 + 1 of every lane, one load each, where
-// every lane reads one level and no lane's pair wraps round the row's end (so the second
-// texel is the word after the first).
-template <int N>
-struct Pair {
-    U<N> left, right;
-};
-template <int N>
-LANES_INLINE Pair<N> FetchPair(const LevelLanes<N>& l, const I<N>& row, const I<N>& column) {
-    typename Vec<N>::Q pairs;
-    const I<N> index = (row << l.shift[0]) + column;
-    const uint32_t* words = l.words[0];
-    for (int k = 0; k < N; ++k) {
-        uint64_t pair;
-        memcpy(&pair, words + index[k], 8);
-        pairs[k] = pair;
-    }
-    return {__builtin_convertvector(pairs, U<N>), __builtin_convertvector(pairs >> 32, U<N>)};
-}
-
-// sum (+)= weight × each field of a texel word, unpacked as the extract procedure does.
-template <int N, bool Alpha>
-LANES_INLINE void AddTexel(Texels<N>& sum, const U<N>& word, const F<N>& weight, bool first) {
-    constexpr float kByte = 1.0f / 255.0f;
-    const int shifts[4] = {16, 8, 0, 24};
-    for (int c = 0; c < (Alpha ? 4 : 3); ++c) {
-        const F<N> field = __builtin_convertvector((I<N>)((word >> shifts[c]) & 0xFFu), F<N>) * kByte;
-        sum.c[c] = first ? weight * field : sum.c[c] + weight * field;
-    }
-}
-
-// LinearImage of a two-dimensional REPEAT level for every lane: the four texels around
-// (s, t) weighed (1 − a)(1 − b), a(1 − b), (1 − a)b, ab and summed in that order.
-template <int N, bool Alpha>
-LANES_INLINE Texels<N> Linear(const LevelLanes<N>& l, const F<N>& s, const F<N>& t) {
-    const Axis<N> x = LinearAxis<N>(s, l.widthF, l.widthMask), y = LinearAxis<N>(t, l.heightF, l.heightMask);
-    const F<N> a = x.weight, b = y.weight, na = 1.0f - a, nb = 1.0f - b;
-    U<N> words[4];
-    if (l.one && !Any<N>(x.i1 != x.i0 + 1)) {
-        const Pair<N> top = FetchPair(l, y.i0, x.i0), bottom = FetchPair(l, y.i1, x.i0);
-        words[0] = top.left, words[1] = top.right, words[2] = bottom.left, words[3] = bottom.right;
-    } else {
-        words[0] = Fetch(l, y.i0, x.i0), words[1] = Fetch(l, y.i0, x.i1);
-        words[2] = Fetch(l, y.i1, x.i0), words[3] = Fetch(l, y.i1, x.i1);
-    }
-    Texels<N> sum;
-    AddTexel<N, Alpha>(sum, words[0], na * nb, true);
-    AddTexel<N, Alpha>(sum, words[1], a * nb, false);
-    AddTexel<N, Alpha>(sum, words[2], na * b, false);
-    AddTexel<N, Alpha>(sum, words[3], a * b, false);
-    return sum;
 }
 
 // ---- level of detail ---------------------------------------------------------------------------------
