@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "context_orders.h"
 #include "icdclient.h"
 #include "machine_root.h"
 #include "nt_fixture.h"
@@ -1186,27 +1187,9 @@ TEST_F(NtResumingInAFrame, TheSwapAnswersTrueOnlyWithTheWholeFrame) {
 // delete (the sanitizer build sees a read of the freed drawable); the window's blocks go
 // back to the display driver.
 TEST_F(NtHardwareSession, AWindowGoneAfterAReleaseLeavesNoContextOnItsDrawable) {
-    enum Op { kCurrent, kRelease, kDestroy, kDelete, kCurrentElsewhere };
-    struct Step {
-        Op op;
-        int context;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    } cases[] = {
-        {"one context", {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
-        {"made current twice, released once",
-         {{kCurrent, 0}, {kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
-        {"two contexts, both released",
-         {{kCurrent, 0}, {kRelease, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 0}, {kDelete, 1}}},
-        {"two contexts, one released, one bound",
-         {{kCurrent, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 1}, {kDelete, 0}}},
-        {"released, then current on another window",
-         {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kCurrentElsewhere, 0}, {kDelete, 0}}},
-    };
+    using namespace ctxorder;
     const int32_t format = Format(true);
-    for (const Case& c : cases) {
+    for (const Case& c : Cases()) {
         SCOPED_TRACE(c.what);
         machine_.board().RunPending();
         driver_.reclaim();

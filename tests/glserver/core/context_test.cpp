@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "context_orders.h"
 #include "buffers.h"
 #include "ddcontext.h"
 #include "pixelfmt.h"
@@ -243,27 +244,9 @@ TEST_F(ContextTest, DeleteRemovesEveryNodeAndTheCurrentContext) {
 // freed drawable (the sanitizer build sees a read of it), and the window's board memory
 // comes back.
 TEST_F(ContextTest, AWindowDestroyedAfterAReleaseLeavesNoContextOnItsDrawable) {
-    enum Op { kCurrent, kRelease, kDestroy, kDelete, kCurrentElsewhere };
-    struct Step {
-        Op op;
-        int context;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-    } cases[] = {
-        {"one context", {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
-        {"made current twice, released once",
-         {{kCurrent, 0}, {kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kDelete, 0}}},
-        {"two contexts, both released",
-         {{kCurrent, 0}, {kRelease, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 0}, {kDelete, 1}}},
-        {"two contexts, one released, one bound",
-         {{kCurrent, 0}, {kCurrent, 1}, {kRelease, 1}, {kDestroy, 0}, {kDelete, 1}, {kDelete, 0}}},
-        {"released, then current on another window",
-         {{kCurrent, 0}, {kRelease, 0}, {kDestroy, 0}, {kCurrentElsewhere, 0}, {kDelete, 0}}},
-    };
+    using namespace ctxorder;
     sim::DisplayDriver& display = machine_.display();
-    for (const Case& c : cases) {
+    for (const Case& c : Cases()) {
         SCOPED_TRACE(c.what);
         const uint32_t free = display.OffscreenFreeBytes();
         HWND hwnd = NewWindow(0, 0, 64, 48), other = NewWindow(70, 0, 32, 32);
