@@ -81,3 +81,14 @@ inline int32_t CountPasses(const uint32_t* mask, int32_t n) {
     for (int32_t w = 0; w < (n + 31) / 32; ++w) count += __builtin_popcount(mask[w]);
     return count;
 }
+
+// Hands on what a test stage passed to the stage in `slot`: the span whole when every pixel
+// passed, the passing pixels with their masks when some did, nothing when none did.
+inline void PassSpanOn(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                       uint32_t* masks, SpanStage slot) {
+    const int32_t passes = CountPasses(masks, n);
+    if (passes == n)
+        dd->spanStages[slot](dd, cb, span, shade, n);
+    else if (passes)
+        StippledSpanStage(dd, slot)(dd, cb, span, shade, n, masks);
+}

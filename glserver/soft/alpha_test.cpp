@@ -76,11 +76,7 @@ void __glAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShad
         walk.Step();
         return pass;
     });
-    const int32_t passes = CountPasses(masks, n);
-    if (passes == n)
-        dd->spanStages[SPAN_STENCIL](dd, cb, span, shade, n);
-    else if (passes)
-        StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
 }
 
 void __glStippleAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
@@ -97,5 +93,5 @@ void __glStippleAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, 
         walk.Step();
         return pass;
     });
-    if (CountPasses(masks, n)) StippledSpanStage(dd, SPAN_STENCIL)(dd, cb, span, shade, n, masks);
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
 }

@@ -193,9 +193,19 @@ void __glDDGenericPickSpanProcs(DDContext* dd) {
             StippledSpanStage(dd, SPAN_ALPHA) = __glStippleNopSpan;
             return;
         }
-        // With texturing the colour store span tests alpha after texturing.
+        // With texturing the colour store span tests alpha after texturing; a stencil or
+        // depth test after it needs that alpha first, so that a pixel failing the alpha
+        // test changes no stencil or depth value.
+        const bool later = (Enabled(dd, ENABLE_STENCIL_TEST) && dd->hasStencilBuffer) ||
+                           (DepthTest(dd) && dd->hasDepthBuffer);
         if (!dd->texturing) {
             SetSpanStage(dd, next, __glAlphaTestSpan, __glStippleAlphaTestSpan);
+            next = SPAN_STENCIL;
+        } else if (later) {
+            DDSpanProc plain = __glTextureAlphaTestSpan;
+            DDStippledSpanProc stippled = __glStippleTextureAlphaTestSpan;
+            PickTextureAlphaTestStage(dd, &plain, &stippled);
+            SetSpanStage(dd, next, plain, stippled);
             next = SPAN_STENCIL;
         }
     }

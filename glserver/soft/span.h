@@ -49,6 +49,16 @@ void __glSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, 
 void __glStippleSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
                                      int32_t n, uint32_t* mask);
 
+// The alpha test of textured pixels as a test stage, for chains with a stencil or depth
+// test after it: each live pixel's alpha after texturing, tested as the texture-alpha spans
+// test it, before any stencil or depth value is changed.
+void __glTextureAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);
+void __glStippleTextureAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
+                                     int32_t n, uint32_t* mask);
+// The member of the textured lane spans (soft/texture_span.cpp) that takes that stage's
+// place when the draw record's store span is one of theirs; otherwise the pair stays.
+void PickTextureAlphaTestStage(DDContext* dd, DDSpanProc* plain, DDStippledSpanProc* stippled);
+
 // The last stage when drawing into both buffers: the front buffer's store span, then the
 // back buffer's.
 void __glFrontAndBackSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n);

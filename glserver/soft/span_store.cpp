@@ -71,61 +71,94 @@ inline bool AlphaPasses(const IcdColorBuffer& front, float alpha) {
     return front.alphaTestTable[index] != 0;
 }
 
-// The slow spans: per-pixel texturing and fog, optionally the alpha test after them.
-template <bool Stippled, bool AlphaTest>
-void SlowSpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, IcdShade* shade, int32_t n,
-              const uint32_t* mask) {
+// The slow span's walk along a span: each pixel's colour and texture coordinates, stepped
+// by the span's additions one pixel after another, and its fragment textured.
+struct SlowWalk {
     bool smooth, textured, fogged;
-    if (Stippled) {
-        smooth = dd->shadeModel == GL_SMOOTH;
-        textured = dd->texturing != 0;
-        fogged = (dd->enableFlags & ENABLE_FOG) != 0;
-    } else {
-        smooth = shade->smoothShaded != 0;
-        textured = shade->textured != 0;
-        fogged = shade->fogged != 0;
-    }
-    const bool rgba = dd->rgbaMode != 0;
-    const IcdColorBuffer& front = dd->frontColorBuffer;
-    // Without the table no alpha test can run: such pixels are not stored.
-    if (AlphaTest && !front.alphaTestTable) return;
-    const CBStoreProc store = cb->store;
-    float color[4] = {span->color[0], 0.0f, 0.0f, 0.0f};
-    float dc[4] = {shade->dcdx[0], 0.0f, 0.0f, 0.0f};
-    if (rgba)
-        for (int c = 1; c < 4; ++c) {
-            color[c] = span->color[c];
-            dc[c] = shade->dcdx[c];
-        }
-    float s = span->s, t = span->t, q = span->q, fog = span->fog;
+    float color[4], dc[4];
+    float s, t, q, fog;
     IcdFragment frag;
-    frag.y = span->y;
-    frag.z = 0;
-    frag.color[4] = span->color[4];
-    int32_t x = span->x;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!Stippled || SpanMaskHas(mask, i)) {
-            frag.x = x;
-            memcpy(frag.color, color, sizeof color);
-            if (textured) {
-                const float rho = dd->polygonRhoProc(dd, shade, s, t, q);
-                // q of either sign of zero textures at (0, 0).
-                const float ss = q == 0.0f ? 0.0f : s / q, tt = q == 0.0f ? 0.0f : t / q;
-                dd->textureFragmentProc(dd, &frag, ss, tt, rho);
-            }
-            if (fogged) dd->fogFragmentProc(dd, &frag, fog);
-            if (!AlphaTest || AlphaPasses(front, frag.color[3])) store(dd, cb, &frag);
+
+    SlowWalk(const DDContext* dd, const IcdSpan* span, const IcdShade* shade, bool stippled) {
+        if (stippled) {
+            smooth = dd->shadeModel == GL_SMOOTH;
+            textured = dd->texturing != 0;
+            fogged = (dd->enableFlags & ENABLE_FOG) != 0;
+        } else {
+            smooth = shade->smoothShaded != 0;
+            textured = shade->textured != 0;
+            fogged = shade->fogged != 0;
         }
+        const bool rgba = dd->rgbaMode != 0;
+        for (int c = 0; c < 4; ++c) {
+            color[c] = c == 0 || rgba ? span->color[c] : 0.0f;
+            dc[c] = c == 0 || rgba ? shade->dcdx[c] : 0.0f;
+        }
+        s = span->s;
+        t = span->t;
+        q = span->q;
+        fog = span->fog;
+        frag.x = span->x;
+        frag.y = span->y;
+        frag.z = 0;
+        frag.color[4] = span->color[4];
+    }
+    // The pixel's fragment, with its texture applied (not its fog).
+    IcdFragment& Textured(DDContext* dd, IcdShade* shade) {
+        memcpy(frag.color, color, sizeof color);
+        if (textured) {
+            const float rho = dd->polygonRhoProc(dd, shade, s, t, q);
+            // q of either sign of zero textures at (0, 0).
+            const float ss = q == 0.0f ? 0.0f : s / q, tt = q == 0.0f ? 0.0f : t / q;
+            dd->textureFragmentProc(dd, &frag, ss, tt, rho);
+        }
+        return frag;
+    }
+    void Step(const IcdShade* shade) {
         if (textured) {
             s += shade->dstqdx[0];
             t += shade->dstqdx[1];
             q += shade->dstqdx[2];
         }
         if (fogged) fog += shade->dfogdx;
-        ++x;
+        ++frag.x;
         if (smooth)
             for (int c = 0; c < 4; ++c) color[c] += dc[c];
     }
+};
+
+// The slow spans: per-pixel texturing and fog, optionally the alpha test after them.
+template <bool Stippled, bool AlphaTest>
+void SlowSpan(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, IcdShade* shade, int32_t n,
+              const uint32_t* mask) {
+    const IcdColorBuffer& front = dd->frontColorBuffer;
+    // Without the table no alpha test can run: such pixels are not stored.
+    if (AlphaTest && !front.alphaTestTable) return;
+    const CBStoreProc store = cb->store;
+    SlowWalk walk(dd, span, shade, Stippled);
+    for (int32_t i = 0; i < n; ++i, walk.Step(shade)) {
+        if (Stippled && !SpanMaskHas(mask, i)) continue;
+        IcdFragment& frag = walk.Textured(dd, shade);
+        if (walk.fogged) dd->fogFragmentProc(dd, &frag, walk.fog);
+        if (!AlphaTest || AlphaPasses(front, frag.color[3])) store(dd, cb, &frag);
+    }
+}
+
+// The alpha test of textured pixels, as a stage before the stencil and depth tests: each
+// live pixel's alpha after texturing (fog leaves alpha as it is), tested as the slow
+// texture-alpha span tests it, so a pixel that fails changes no stencil or depth value.
+void TextureAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n,
+                      const uint32_t* mask) {
+    const IcdColorBuffer& front = dd->frontColorBuffer;
+    if (n <= 0 || !front.alphaTestTable) return;
+    SlowWalk walk(dd, span, shade, mask != nullptr);
+    uint32_t masks[ICD_SPAN_MASK_WORDS];
+    BuildPassMasks(n, mask, masks, [&](int32_t, bool live) {
+        const bool pass = live && AlphaPasses(front, walk.Textured(dd, shade).color[3]);
+        walk.Step(shade);
+        return pass;
+    });
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
 }
 
 } // namespace
@@ -176,6 +209,22 @@ void __glSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, 
 void __glStippleSlowTextureAlphaSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
                                      int32_t n, uint32_t* mask) {
     SlowSpan<true, true>(dd, cb, span, shade, n, mask);
+}
+
+void __glTextureAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t) {
+            __glTextureAlphaTestSpan(dd, cb, piece, shade, run);
+        });
+    TextureAlphaTest(dd, cb, span, shade, n, nullptr);
+}
+void __glStippleTextureAlphaTestSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
+                                     int32_t n, uint32_t* mask) {
+    if (n > ICD_SPAN_MAX_PIXELS)
+        return ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t word) {
+            __glStippleTextureAlphaTestSpan(dd, cb, piece, shade, run, mask + word);
+        });
+    TextureAlphaTest(dd, cb, span, shade, n, mask);
 }
 
 void __glReadSpan(DDContext* dd, IcdColorBuffer* cb, int32_t x, int32_t y, IcdColor* colors, int32_t count) {

@@ -20,8 +20,12 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
+#include "depth/depth_internal.h"
 #include "icd/gl_enums.h"
 #include "soft/blend_procs.h"
 #include "soft/color_rgb_impl.h"
@@ -809,6 +813,166 @@ lanes::LambdaMemo& KeptLambdas() {
     return memo;
 }
 
+// ---- the alpha test before the stencil and depth tests --------------------------------------------------
+// With a stencil or depth test in the chain the alpha test runs first, on each pixel's
+// alpha after the texture: that stage steps and filters the span's chunks and keeps them,
+// their colours after the environment, for the store span that ends the same chain, which
+// then only fogs and stores the pixels that reach it. Every span of the chain passes the
+// stage before its store, so what is kept is the span's own when its values, count,
+// context and validation match; the store takes it once.
+struct KeptChunks {
+    const DDContext* dd = nullptr;
+    uint64_t validations = 0;
+    const IcdShade* shade = nullptr;
+    int32_t n = 0;
+    float start[9]; // x, y, colour, s, t, q of the span's first pixel
+    Setup setup;
+    Chunk chunks[ICD_SPAN_MAX_PIXELS / kChunk];
+};
+
+inline void StartOf(const IcdSpan* span, float (&out)[9]) {
+    const float start[9] = {(float)span->x,  (float)span->y,  span->color[0], span->color[1], span->color[2],
+                            span->color[3], span->s, span->t, span->q};
+    memcpy(out, start, sizeof out);
+}
+
+KeptChunks& ChunksKept() {
+    thread_local std::unique_ptr<KeptChunks> kept(new KeptChunks);
+    return *kept;
+}
+
+// The kept chunks of this span, or null; either way nothing is kept after.
+KeptChunks* TakeChunks(const DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n) {
+    KeptChunks& kept = ChunksKept();
+    if (!kept.dd) return nullptr;
+    float start[9];
+    StartOf(span, start);
+    const bool same = kept.dd == dd && kept.shade == shade && kept.n == n &&
+                      kept.validations == gValidations.load(std::memory_order_relaxed) &&
+                      memcmp(kept.start, start, sizeof start) == 0;
+    kept.dd = nullptr;
+    return same ? &kept : nullptr;
+}
+
+// The pass masks of a chunk's live pixels (pixel j at bit 63 − j of `live`).
+inline void MasksOfChunk(uint32_t* masks, uint64_t live, int32_t first, int32_t n) {
+    masks[first >> 5] = (uint32_t)(live >> 32);
+    if (first + 32 < n) masks[(first >> 5) + 1] = (uint32_t)live;
+}
+
+// Without a stencil test a pixel the depth test fails changes nothing, whatever its alpha:
+// the stage asks the depth test first, without writing, and textures only the pixels it
+// passes (the depth stage after it tests them again and writes). Null when the chain has
+// a stencil test or no depth test; otherwise the pass masks, the incoming masks' pixels
+// only.
+template <typename T, typename Compare>
+void DepthPasses(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, Compare compare,
+                 uint32_t* masks) {
+    IcdDepthBuffer* db = &dd->depthBuffer;
+    T* element = DepthElement<T>(dd, db, span->x, span->y);
+    T z = (T)span->z;
+    uint32_t passed = 0;
+    for (int32_t base = 0; base < n; base += 32)
+        masks[base >> 5] = compare(element + base, &z, shade->zOffset, db->maxValue, shade->dzdx, &passed,
+                                   n - base < 32 ? n - base : 32);
+}
+
+const uint32_t* DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* mask,
+                           uint32_t* masks) {
+    const IcdDepthBuffer* db = &dd->depthBuffer;
+    if (!(dd->enableFlags & ENABLE_DEPTH_TEST) || !dd->hasDepthBuffer || !db->base ||
+        ((dd->enableFlags & ENABLE_STENCIL_TEST) && dd->hasStencilBuffer))
+        return nullptr;
+    WaitForEngineIfBusy(dd->drawable);
+    // The members that test without writing come first in the tables.
+    const uint32_t slot = depth::FunctionIndex(dd, db);
+    if (db->elementSize == 2)
+        DepthPasses<uint16_t>(dd, span, shade, n, compare16Procs[slot], masks);
+    else
+        DepthPasses<uint32_t>(dd, span, shade, n, compare32Procs[slot], masks);
+    if (mask)
+        for (int32_t w = 0; w < (n + 31) / 32; ++w) masks[w] &= mask[w];
+    return masks;
+}
+
+template <int N, typename Px>
+void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+    const Plan& plan = PlanFor<N, Px>(dd, cb);
+    const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
+    KeptChunks& kept = ChunksKept();
+    kept.dd = nullptr;
+    if (!plan.ok || !plan.alphaTest || !flags.textured || !dd->frontColorBuffer.alphaTestTable || n <= 0) {
+        if (mask) return __glStippleTextureAlphaTestSpan(dd, cb, span, shade, n, mask);
+        return __glTextureAlphaTestSpan(dd, cb, span, shade, n);
+    }
+    uint32_t depthMasks[ICD_SPAN_MASK_WORDS];
+    if (const uint32_t* passing = DepthFirst(dd, span, shade, n, mask, depthMasks)) {
+        if (!CountPasses(passing, n)) return;
+        mask = depthMasks;
+    }
+    // Made in place: the set-up holds the constants, a copy of which would cost a span more.
+    ::new (&kept.setup) Setup(SetupOf(plan.constants, span, shade, plan.measures));
+    const Setup& k = kept.setup;
+    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
+    lanes::LambdaMemo& memo = KeptLambdas();
+    uint32_t masks[ICD_SPAN_MASK_WORDS];
+    for (int32_t first = 0; first < n; first += kChunk) {
+        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
+        Chunk& c = kept.chunks[first / kChunk];
+        StepChunk(c, w, shade, flags, lanesCount);
+        c.live = LiveBits(mask, first, n);
+        plan.filter(k, c, lanesCount, memo);
+        if (plan.env) plan.env(k, c, lanesCount);
+        plan.alpha(k, c, lanesCount);
+        MasksOfChunk(masks, c.live, first, n);
+    }
+    // The store reads the flags as a stippled span when some pixels fail: what is kept
+    // serves it only when both readings agree.
+    const SpanFlags plain = FlagsOf(dd, shade, false), stippled = FlagsOf(dd, shade, true);
+    const bool agree =
+        plain.smooth == stippled.smooth && plain.textured == stippled.textured && plain.fogged == stippled.fogged;
+    kept.dd = agree ? dd : nullptr;
+    kept.validations = gValidations.load(std::memory_order_relaxed);
+    kept.shade = shade;
+    kept.n = n;
+    StartOf(span, kept.start);
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
+}
+
+template <int N, typename Px>
+void LaneAlphaStage(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+    if (n <= ICD_SPAN_MAX_PIXELS) return LaneAlphaTest<N, Px>(dd, cb, span, shade, n, mask);
+    ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t word) {
+        LaneAlphaTest<N, Px>(dd, cb, piece, shade, run, mask ? mask + word : nullptr);
+    });
+}
+
+// The chunks of a span, through the plan's stages: from the chunks the alpha-test stage
+// kept (textured and tested) or stepped and textured here.
+template <int N, typename Px>
+void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, int32_t n,
+                 const uint32_t* mask, const Plan& plan, const SpanFlags& flags, const Setup& k, KeptChunks* kept) {
+    WaitForEngineIfBusy(dd->drawable);
+    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
+              MemoryColumn(dd, k.x0);
+    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
+    lanes::LambdaMemo& memo = KeptLambdas();
+    Chunk own;
+    for (int32_t first = 0; first < n; first += kChunk) {
+        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
+        Chunk& c = kept ? kept->chunks[first / kChunk] : own;
+        c.live = LiveBits(mask, first, n);
+        if (!kept) {
+            StepChunk(c, w, shade, flags, lanesCount);
+            plan.filter(k, c, lanesCount, memo);
+            if (plan.env) plan.env(k, c, lanesCount);
+        }
+        if (flags.fogged) plan.fog(k, c, lanesCount);
+        if (plan.alphaTest && !kept) plan.alpha(k, c, lanesCount);
+        plan.store(k, c, out + first, first, lanesCount);
+    }
+}
+
 template <int N, typename Px>
 void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
     const Plan& plan = PlanFor<N, Px>(dd, cb);
@@ -818,29 +982,18 @@ void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         if (mask) return plan.slowStippled(dd, cb, span, shade, n, mask);
         return plan.slow(dd, cb, span, shade, n);
     }
+    if (KeptChunks* kept = plan.alphaTest ? TakeChunks(dd, span, shade, n) : nullptr)
+        return StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, kept->setup, kept);
     const Setup k = SetupOf(plan.constants, span, shade, plan.measures);
-    WaitForEngineIfBusy(dd->drawable);
-    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
-              MemoryColumn(dd, k.x0);
-    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
-    lanes::LambdaMemo& memo = KeptLambdas();
-    Chunk c;
-    for (int32_t first = 0; first < n; first += kChunk) {
-        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
-        StepChunk(c, w, shade, flags, lanesCount);
-        c.live = LiveBits(mask, first, n);
-        plan.filter(k, c, lanesCount, memo);
-        if (plan.env) plan.env(k, c, lanesCount);
-        if (flags.fogged) plan.fog(k, c, lanesCount);
-        if (plan.alphaTest) plan.alpha(k, c, lanesCount);
-        plan.store(k, c, out + first, first, lanesCount);
-    }
+    StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, k, nullptr);
 }
 
 // The members: four lanes or eight, 16- or 32-bit pixels, the stippled twin taking the masks.
 struct TexturedMembers {
     CBSpanProc span;
     CBStippledSpanProc stippled;
+    DDSpanProc alphaTest;
+    DDStippledSpanProc stippledAlphaTest;
 };
 template <int N, typename Px>
 constexpr TexturedMembers Member() {
@@ -849,6 +1002,12 @@ constexpr TexturedMembers Member() {
             },
             [](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
                 LaneSpan<N, Px>(dd, cb, span, shade, n, mask);
+            },
+            [](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n) {
+                LaneAlphaStage<N, Px>(dd, cb, span, shade, n, nullptr);
+            },
+            [](DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+                LaneAlphaStage<N, Px>(dd, cb, span, shade, n, mask);
             }};
 }
 // [eight lanes][32-bit pixels]
@@ -895,4 +1054,15 @@ void rgb::PickTexturedSpans(DDContext* dd, IcdColorBuffer* cb) {
     const texspan::TexturedMembers& m = texspan::kTexturedMembers[lanes == SoftLanes::kEight][bytes == 4];
     cb->storeSpan = m.span;
     cb->storeStippledSpan = m.stippled;
+}
+
+void PickTextureAlphaTestStage(DDContext* dd, DDSpanProc* plain, DDStippledSpanProc* stippled) {
+    const IcdColorBuffer* cb = dd->drawBuffer;
+    if (!cb) return;
+    for (const auto& set : texspan::kTexturedMembers)
+        for (const texspan::TexturedMembers& m : set)
+            if (cb->storeSpan == m.span) {
+                *plain = m.alphaTest;
+                *stippled = m.stippledAlphaTest;
+            }
 }

@@ -213,6 +213,35 @@ TEST_F(SpanPickTest, TestsWithoutTheirBufferOrStateTakeNoStage) {
     }
 }
 
+// With texturing the store span tests alpha after the texture; a stencil or depth test
+// after it takes the textured alpha test before it, so that rejected pixels change neither.
+TEST_F(SpanPickTest, WithTexturingTheAlphaTestIsAStageOnlyBeforeStencilOrDepth) {
+    const DDSpanProc front = __glShadeRGBSpan;
+    struct Case {
+        uint32_t enables;
+        DDSpanProc stage[4]; // slots 1 to 4, null: not checked
+    } cases[] = {
+        {ENABLE_ALPHA_TEST, {front}},
+        {ENABLE_ALPHA_TEST | ENABLE_DEPTH_TEST, {__glTextureAlphaTestSpan, DepthSpan, 0, front}},
+        {ENABLE_ALPHA_TEST | ENABLE_STENCIL_TEST, {__glTextureAlphaTestSpan, StencilSpan, front}},
+        {ENABLE_ALPHA_TEST | ENABLE_STENCIL_TEST | ENABLE_DEPTH_TEST,
+         {__glTextureAlphaTestSpan, StencilSpan, DepthSpan, front}},
+    };
+    dd_->texturing = 1;
+    for (const Case& c : cases) {
+        dd_->enableFlags = c.enables;
+        __glDDGenericPickSpanProcs(dd_);
+        for (int i = 0; i < 4; ++i) {
+            if (c.stage[i]) {
+                EXPECT_EQ(dd_->spanStages[i + 1], c.stage[i]) << std::hex << c.enables << " slot " << i + 1;
+            }
+        }
+        if (c.stage[0] == __glTextureAlphaTestSpan) {
+            EXPECT_EQ(dd_->stippledSpanStages[0], __glStippleTextureAlphaTestSpan) << std::hex << c.enables;
+        }
+    }
+}
+
 TEST_F(SpanPickTest, AlphaFunctionNeverEndsEverySpanAtStageZero) {
     dd_->enableFlags = ENABLE_ALPHA_TEST | ENABLE_DEPTH_TEST;
     dd_->rasterState.alphaFunc = 0x200;

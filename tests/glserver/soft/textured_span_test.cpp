@@ -283,7 +283,11 @@ protected:
         batch.addPrimitive(MSG_Triangles, 1, group.data(), (uint32_t)group.size());
         batch.end();
         EXPECT_EQ(client_.attention(hwnd, batch), 1);
-        // The window's pixels only: the columns a row is padded with are never written.
+        return BackPixels();
+    }
+
+    // The window's pixels only: the columns a row is padded with are never written.
+    std::vector<uint8_t> BackPixels() const {
         const IcdBufferHead& back = dd_->backBuffer->head;
         const size_t row = (size_t)back.width * back.elementSize, pitch = (size_t)back.outerWidth * back.elementSize;
         std::vector<uint8_t> pixels;
@@ -341,6 +345,54 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
                 }
             ADD_FAILURE() << differ << " bytes differ from the slow span's, the first at byte " << first;
         }
+    }
+}
+
+// A pixel whose alpha after texturing fails the alpha test is not drawn: it changes the
+// depth buffer no more than the colour buffer. A texture of opaque and clear texels,
+// replacing the colour, drawn with the alpha test and the depth test, writes as many depth
+// values as colour pixels, in the slow span and every lane set.
+TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesTheDepthBufferAsItWas) {
+    SetOptions("HWAccel", 0);
+    HWND hwnd = NewWindow(10, 10, 48, 40);
+    dd_ = DDOf(Ready(hwnd, 2));
+    textest::Texture texture;
+    texture.Add(std::make_unique<textest::Level>(GL_RGBA, 4, 4, 0, textest::Words([](int32_t r, int32_t col) {
+                                                     return (r + col) % 2 ? 0xFF2080E0u : 0x00E08020u;
+                                                 })));
+    SpanCase c{"", GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_RGBA, GL_REPLACE, ENABLE_DEPTH_TEST, {}, false, false};
+    c.after = {"alpha test greater", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.5f};
+    const IcdDepthBuffer& depth = dd_->depthBuffer;
+    auto depthValues = [&] {
+        std::vector<uint8_t> values;
+        for (int32_t y = 0; y < depth.height; ++y) {
+            const uint8_t* row = depth.base + (size_t)y * depth.outerWidth * depth.elementSize;
+            values.insert(values.end(), row, row + (size_t)depth.width * depth.elementSize);
+        }
+        return values;
+    };
+    auto changed = [](const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t bytes) {
+        size_t count = 0;
+        for (size_t at = 0; at + bytes <= after.size(); at += bytes)
+            count += memcmp(&before[at], &after[at], bytes) != 0;
+        return count;
+    };
+    for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+        TexturedLanesInForce set(lanes);
+        if (SoftLanesInForce() != lanes) continue;
+        SCOPED_TRACE(lanes == SoftLanes::kNone ? "slow span" : lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+        SetState(hwnd, c, texture);
+        EXPECT_EQ(SlowSpanIn(), lanes == SoftLanes::kNone);
+        sim::IcdBatch clear;
+        clear.addWord(MSG_Clear, 0x4100);
+        clear.end();
+        ASSERT_EQ(client_.attention(hwnd, clear), 1);
+        const std::vector<uint8_t> clearColor = BackPixels(), clearDepth = depthValues();
+        const std::vector<uint8_t> color = Draw(hwnd, Triangles(false)), depthAfter = depthValues();
+        const size_t drawn = changed(clearColor, color, GetParam());
+        const size_t total = color.size() / GetParam();
+        EXPECT_GT(drawn, total / 8);
+        EXPECT_EQ(changed(clearDepth, depthAfter, (size_t)depth.elementSize), drawn);
     }
 }
 
