@@ -7,18 +7,21 @@
 // for byte as the slow span draws it. The triangles reach from magnified texels to
 // minified past the last level, so that groups of pixels straddle changes of level and
 // the edges of a clamped texture; the depth test and the stipple hand some spans over
-// with pass masks.
+// with pass masks. A second test puts single pixels where the slow span's pixel changes,
+// so that a last bit rounded otherwise shows (see "on the channels' boundaries").
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "icd/icd_vertex.h"
 #include "server_fixture.h"
+#include "soft/color_rgb_impl.h"
 #include "soft/lanes.h"
 #include "soft/span.h"
 #include "texture_batch.h"
@@ -397,6 +400,247 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesTheDepthBufferAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TexturedSpans, ::testing::Values(2u, 4u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return std::to_string(info.param * 8) + "bpp";
+                         });
+
+// ---- on the channels' boundaries -----------------------------------------------------------------
+// A last-bit difference in the lanes' arithmetic seldom moves a value across the edge of a
+// 5-, 6- or 8-bit channel, so the drawings above can miss one. Here every pixel is put on
+// such an edge: each pixel is a span of its own, at texture coordinates, levels of detail,
+// fog and colours drawn at random, and the slow span is searched along one channel of its
+// colour, halving between two colours that store different pixels, down to two
+// neighbouring floats that store different pixels. The pixel is drawn at one of the two, so
+// what the slow span rounds (or dithers) at the store lies within about an ulp of where the
+// pixel changes, and a lane set that rounds any step of the filter, the mix of two levels,
+// the environment, the fog or the blend otherwise than the slow span changes some pixels.
+
+struct BoundaryCase {
+    SpanCase state;
+    int swept; // the channel of colour searched along
+};
+
+// Each stage that rounds, over the filters and environments that feed it, at both pack
+// rules (dithered or not).
+std::vector<BoundaryCase> BoundaryCases() {
+    auto blend = [](const char* name, uint32_t src, uint32_t dst, uint32_t enables = 0) {
+        return AfterTexture{name, ENABLE_BLEND | enables, GL_EXP, GL_DONT_CARE, GL_ALWAYS, 0, src, dst};
+    };
+    const AfterTexture none = {"nothing after", 0}, fog = {"linear fog", ENABLE_FOG},
+                       slowFog = {"exp fog per pixel", ENABLE_FOG, GL_EXP, GL_NICEST},
+                       saMsa = blend("blend src alpha, one minus", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
+                       msaSa = blend("blend one minus, src alpha", GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA),
+                       saOne = blend("blend src alpha, one", GL_SRC_ALPHA, GL_ONE),
+                       saZero = blend("blend src alpha, zero", GL_SRC_ALPHA, GL_ZERO),
+                       colours = blend("blend dst colour, src colour", GL_DST_COLOR, GL_SRC_COLOR),
+                       fogSaMsa = blend("fog, blend src alpha, one minus", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                        ENABLE_FOG);
+    const uint32_t L = GL_LINEAR, N = GL_NEAREST, LML = GL_LINEAR_MIPMAP_LINEAR, R = GL_REPEAT, C = GL_CLAMP,
+                   D = ENABLE_DITHER;
+    std::vector<BoundaryCase> cases = {
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false}, 0},
+        {{"", L, L, C, C, GL_LUMINANCE, GL_MODULATE, D, none, true, false}, 1},
+        {{"", L, L, C, R, GL_RGB, GL_MODULATE, 0, none, true, true}, 2},
+        {{"", LML, L, R, R, GL_RGB, GL_MODULATE, 0, none, false, false}, 0},
+        {{"", LML, N, R, C, GL_LUMINANCE_ALPHA, GL_MODULATE, D, none, true, false}, 1},
+        {{"", GL_NEAREST_MIPMAP_LINEAR, N, C, R, GL_INTENSITY, GL_BLEND, 0, none, false, false}, 0},
+        {{"", GL_LINEAR_MIPMAP_NEAREST, N, R, R, GL_RGB, GL_BLEND, D, none, false, false}, 1},
+        {{"", L, L, R, R, GL_RGBA, GL_DECAL, 0, none, true, false}, 0},
+        {{"", LML, L, C, C, GL_RGBA, GL_DECAL, D, none, false, false}, 2},
+        {{"", N, N, R, R, GL_ALPHA, GL_REPLACE, D, none, false, false}, 1},
+        {{"", L, L, R, R, GL_LUMINANCE_ALPHA, GL_MODULATE, 0, fog, false, false}, 0},
+        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, slowFog, true, false}, 2},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saMsa, false, false}, 0},
+        {{"", L, L, R, C, GL_RGBA, GL_MODULATE, D, msaSa, false, false}, 1},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saOne, false, false}, 2},
+        {{"", L, L, R, R, GL_INTENSITY, GL_MODULATE, 0, saZero, false, false}, 0},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, colours, false, false}, 1},
+        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, fogSaMsa, true, false}, 0},
+    };
+    for (BoundaryCase& b : cases)
+        b.state.name = CaseName(b.state) + ", searched along channel " + std::to_string(b.swept);
+    return cases;
+}
+
+// Values drawn at random, the same every run.
+class RandomDraws {
+public:
+    explicit RandomDraws(uint32_t seed) : x_(seed * 2654435761u | 1u) {}
+    float Uniform(float lo, float hi) {
+        x_ ^= x_ << 13;
+        x_ ^= x_ >> 17;
+        x_ ^= x_ << 5;
+        return lo + (hi - lo) * (float)(x_ >> 8) * (1.0f / 16777216.0f);
+    }
+
+private:
+    uint32_t x_;
+};
+
+// One pixel's span and the shade it steps by.
+struct PixelSpan {
+    IcdSpan span;
+    IcdShade shade;
+};
+
+class TexturedSpansOnBoundaries : public TexturedSpans {
+protected:
+    // The case's state, with a fog colour as bright as the client sends (its channels in
+    // 0 to 255), so that a last bit of the fog's share can show.
+    void SetBoundaryState(HWND hwnd, const SpanCase& c, textest::Texture& texture) {
+        SetState(hwnd, c, texture);
+        const float fogColor[4] = {180.3f, 114.7f, 25.1f, 255.0f};
+        memcpy(dd_->fogState.color, fogColor, sizeof fogColor);
+        dd_->dirtyFlags = DIRTY_ALL;
+        dd_->validateProc(dd_);
+    }
+
+    // The bytes of the back buffer's pixel at (x, y) of the window.
+    uint8_t* PixelAt(int32_t x, int32_t y) const {
+        const IcdBufferHead& back = dd_->backBuffer->head;
+        const size_t element = (size_t)rgb::MemoryRow(dd_, y) * back.outerWidth + rgb::MemoryColumn(dd_, x);
+        return back.base + element * back.elementSize;
+    }
+    std::vector<std::array<int32_t, 2>> Places() const {
+        std::vector<std::array<int32_t, 2>> places;
+        for (int32_t y = dd_->clipBox[1]; y < dd_->clipBox[3]; ++y)
+            for (int32_t x = dd_->clipBox[0]; x < dd_->clipBox[2]; ++x) places.push_back({x, y});
+        return places;
+    }
+
+    // Clears the back buffer and keeps its pixels.
+    void Clear(HWND hwnd) {
+        sim::IcdBatch batch;
+        batch.addWord(MSG_Clear, 0x4100);
+        batch.end();
+        ASSERT_EQ(client_.attention(hwnd, batch), 1);
+        const uint32_t bytes = GetParam();
+        cleared_.clear();
+        for (const auto& [x, y] : Places()) cleared_.insert(cleared_.end(), PixelAt(x, y), PixelAt(x, y) + bytes);
+    }
+
+    // The pixel at (x, y) in its random state; `scale` the buffer's.
+    static PixelSpan RandomPixel(RandomDraws& r, const SpanCase& c, int32_t x, int32_t y, const float* scale) {
+        PixelSpan p{};
+        IcdSpan& s = p.span;
+        IcdShade& shade = p.shade;
+        s.x = x;
+        s.y = y;
+        for (int ch = 0; ch < 4; ++ch) s.color[ch] = r.Uniform(0.0f, scale[ch]);
+        s.q = c.perspective ? r.Uniform(0.5f, 2.0f) : 1.0f;
+        s.s = r.Uniform(-0.5f, 1.5f) * s.q;
+        s.t = r.Uniform(-0.5f, 1.5f) * s.q;
+        // Fog factors crowd towards 0, where the fog's colour outweighs the pixel's (and a
+        // last bit of its share shows); some are held to 0 or 1.
+        const float u = r.Uniform(-0.3f, 1.05f);
+        s.fog = c.after.fogHint == GL_NICEST ? r.Uniform(0.0f, 8.0f) : u * std::fabs(u);
+        // From a quarter of a texel of level 0 to 64 a pixel (the texture is 32 × 16).
+        const float step = std::exp2(r.Uniform(-2.0f, 6.0f)) / 32.0f;
+        const float dq = c.perspective ? r.Uniform(-0.02f, 0.02f) : 0.0f;
+        const float dstqdx[3] = {step * r.Uniform(0.3f, 1.0f), step * r.Uniform(-0.5f, 0.5f), dq};
+        const float dstqdy[3] = {step * r.Uniform(-0.5f, 0.5f), step * r.Uniform(0.3f, 1.0f), dq * 0.5f};
+        memcpy(shade.dstqdx, dstqdx, sizeof dstqdx);
+        memcpy(shade.dstqdy, dstqdy, sizeof dstqdy);
+        for (int ch = 0; ch < 4; ++ch) shade.dcdx[ch] = r.Uniform(-0.3f, 0.3f);
+        shade.dfogdx = r.Uniform(-0.01f, 0.01f);
+        shade.smoothShaded = !c.flat;
+        shade.textured = 1;
+        shade.fogged = (c.after.enables & ENABLE_FOG) != 0;
+        return p;
+    }
+
+    // What the store span in force stores for the pixel, over the cleared pixel.
+    std::vector<uint8_t> Stored(PixelSpan p, size_t place) {
+        const uint32_t bytes = GetParam();
+        uint8_t* at = PixelAt(p.span.x, p.span.y);
+        memcpy(at, cleared_.data() + place * bytes, bytes);
+        IcdColorBuffer* back = dd_->backBuffer;
+        back->storeSpan(dd_, back, &p.span, &p.shade, 1);
+        return std::vector<uint8_t>(at, at + bytes);
+    }
+
+    // Searches channel `ch` from the pixel's colour up by `reach`, on the slow span, down to
+    // two neighbouring floats that store different pixels, and leaves the pixel at the lower
+    // (or the upper); false where the whole reach stores one pixel.
+    bool PutOnBoundary(PixelSpan& p, size_t place, int ch, float reach, bool upper) {
+        auto at = [&](uint32_t bits) {
+            memcpy(&p.span.color[ch], &bits, sizeof bits);
+            return Stored(p, place);
+        };
+        uint32_t lo, hi;
+        const float top = p.span.color[ch] + reach;
+        memcpy(&lo, &p.span.color[ch], sizeof lo);
+        memcpy(&hi, &top, sizeof hi);
+        const std::vector<uint8_t> low = at(lo);
+        if (at(hi) == low) return false;
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (at(mid) == low ? lo : hi) = mid;
+        }
+        at(upper ? hi : lo);
+        return true;
+    }
+
+    // The window's pixels after each pixel's span is drawn over the cleared buffer.
+    std::vector<uint8_t> DrawPixels(const std::vector<PixelSpan>& pixels) {
+        const uint32_t bytes = GetParam();
+        const std::vector<std::array<int32_t, 2>> places = Places();
+        for (size_t i = 0; i < places.size(); ++i)
+            memcpy(PixelAt(places[i][0], places[i][1]), cleared_.data() + i * bytes, bytes);
+        for (PixelSpan p : pixels) dd_->backBuffer->storeSpan(dd_, dd_->backBuffer, &p.span, &p.shade, 1);
+        std::vector<uint8_t> out;
+        for (const auto& [x, y] : places) out.insert(out.end(), PixelAt(x, y), PixelAt(x, y) + bytes);
+        return out;
+    }
+
+    std::vector<uint8_t> cleared_;
+};
+
+TEST_P(TexturedSpansOnBoundaries, EveryLaneSetRoundsAsTheSlowSpanWhereAPixelChanges) {
+    SetOptions("HWAccel", 0);
+    HWND hwnd = NewWindow(10, 10, 32, 16);
+    dd_ = DDOf(Ready(hwnd, 2));
+    uint32_t seed = 1;
+    for (const BoundaryCase& b : BoundaryCases()) {
+        const SpanCase& c = b.state;
+        SCOPED_TRACE(c.name);
+        textest::Texture texture = SpanTexture(c.base);
+        std::vector<PixelSpan> pixels;
+        std::vector<uint8_t> slow;
+        {
+            TexturedLanesInForce none(SoftLanes::kNone);
+            SetBoundaryState(hwnd, c, texture);
+            ASSERT_TRUE(SlowSpanIn());
+            Clear(hwnd);
+            const IcdColorBuffer& front = dd_->frontColorBuffer;
+            const float scale[4] = {front.redScale, front.greenScale, front.blueScale, front.alphaScale};
+            RandomDraws draws(seed++);
+            const std::vector<std::array<int32_t, 2>> places = Places();
+            for (size_t i = 0; i < places.size(); ++i) {
+                PixelSpan p = RandomPixel(draws, c, places[i][0], places[i][1], scale);
+                if (PutOnBoundary(p, i, b.swept, scale[b.swept], (i & 1) != 0)) pixels.push_back(p);
+            }
+            slow = DrawPixels(pixels);
+        }
+        // Many pixels find a change within the channel's range above their colour (where
+        // fog or blending leaves the colour a small share, fewer).
+        EXPECT_GT(pixels.size(), Places().size() / 3);
+        for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
+            TexturedLanesInForce set(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            SCOPED_TRACE(lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+            SetBoundaryState(hwnd, c, texture);
+            EXPECT_FALSE(SlowSpanIn());
+            const std::vector<uint8_t> drawn = DrawPixels(pixels);
+            size_t differ = 0;
+            for (size_t i = 0; i < drawn.size(); i += GetParam())
+                differ += memcmp(&drawn[i], &slow[i], GetParam()) != 0;
+            if (differ) ADD_FAILURE() << differ << " of " << pixels.size() << " pixels differ from the slow span's";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TexturedSpansOnBoundaries, ::testing::Values(2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
                          });
