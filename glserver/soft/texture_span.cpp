@@ -511,8 +511,10 @@ STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
         if (!GroupLive<N>(c.live, i)) continue;
         I<N> index = lanes::Trunc<N>(lanes::Load<N>(c.color[3] + i) * 65536.0f + 0.5f) >> 16;
         index = index < 0 ? I<N>{} : (index > top ? top : index);
-        for (int l = 0; l < N; ++l)
-            if (!k.alphaTable[index[l]]) c.live &= ~(1ull << (63 - (i + l)));
+        // Without a branch: alphas that pass and fail alternate unpredictably.
+        uint64_t fail = 0;
+        for (int l = 0; l < N; ++l) fail |= (uint64_t)(k.alphaTable[index[l]] == 0) << (63 - (i + l));
+        c.live &= ~fail;
     }
 }
 [[gnu::noinline]] void AlphaFour(const Setup& k, Chunk& c, int32_t count) { AlphaChunk<4>(k, c, count); }
@@ -860,16 +862,18 @@ inline void MasksOfChunk(uint32_t* masks, uint64_t live, int32_t first, int32_t 
     if (first + 32 < n) masks[(first >> 5) + 1] = (uint32_t)live;
 }
 
-// Without a stencil test a pixel the depth test fails changes nothing, whatever its alpha:
-// the stage asks the depth test first, without writing, and textures only the pixels it
-// passes (the depth stage after it tests them again and writes). Null when the chain has
-// a stencil test or no depth test; otherwise the pass masks, the incoming masks' pixels
-// only.
+// Without a stencil test a pixel the depth test fails changes nothing, whatever its alpha,
+// and the depth stage is the chain's next: the stage asks the depth test first, without
+// writing, textures only the pixels it passes, and after the alpha test does the depth
+// stage's work itself, testing again and writing the pixels left, then hands them to the
+// store. `DepthFirst` answers whether it does, the first pass masks in `masks` (the
+// incoming masks' pixels only).
 template <typename T, typename Compare>
 void DepthPasses(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, Compare compare,
                  uint32_t* masks) {
     IcdDepthBuffer* db = &dd->depthBuffer;
     T* element = DepthElement<T>(dd, db, span->x, span->y);
+    PrefetchRowAbove(element, (ptrdiff_t)db->outerWidth * (ptrdiff_t)sizeof(T), n * (int32_t)sizeof(T));
     T z = (T)span->z;
     uint32_t passed = 0;
     for (int32_t base = 0; base < n; base += 32)
@@ -877,12 +881,12 @@ void DepthPasses(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int3
                                    n - base < 32 ? n - base : 32);
 }
 
-const uint32_t* DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* mask,
-                           uint32_t* masks) {
+bool DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* mask,
+                uint32_t* masks) {
     const IcdDepthBuffer* db = &dd->depthBuffer;
     if (!(dd->enableFlags & ENABLE_DEPTH_TEST) || !dd->hasDepthBuffer || !db->base ||
         ((dd->enableFlags & ENABLE_STENCIL_TEST) && dd->hasStencilBuffer))
-        return nullptr;
+        return false;
     WaitForEngineIfBusy(dd->drawable);
     // The members that test without writing come first in the tables.
     const uint32_t slot = depth::FunctionIndex(dd, db);
@@ -892,7 +896,29 @@ const uint32_t* DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* s
         DepthPasses<uint32_t>(dd, span, shade, n, compare32Procs[slot], masks);
     if (mask)
         for (int32_t w = 0; w < (n + 31) / 32; ++w) masks[w] &= mask[w];
-    return masks;
+    return true;
+}
+
+// The depth stage's test and write of the pixels in `masks`, which keep those that pass.
+template <typename T, typename Compare>
+void DepthWrites(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, Compare compare,
+                 uint32_t* masks) {
+    IcdDepthBuffer* db = &dd->depthBuffer;
+    T* element = DepthElement<T>(dd, db, span->x, span->y);
+    T z = (T)span->z;
+    for (int32_t base = 0; base < n; base += 32)
+        masks[base >> 5] = compare(dd, element + base, &z, shade->zOffset, db->maxValue, shade->dzdx,
+                                   n - base < 32 ? n - base : 32, masks[base >> 5]);
+}
+
+void DepthThen(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* masks) {
+    const IcdDepthBuffer* db = &dd->depthBuffer;
+    const uint32_t slot = depth::FunctionIndex(dd, db) + (depth::WritesOn(dd) ? 8u : 0u);
+    if (db->elementSize == 2)
+        DepthWrites<uint16_t>(dd, span, shade, n, stippleCompare16Procs[slot], masks);
+    else
+        DepthWrites<uint32_t>(dd, span, shade, n, stippleCompare32Procs[slot], masks);
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STORE);
 }
 
 template <int N, typename Px>
@@ -906,8 +932,9 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
         return __glTextureAlphaTestSpan(dd, cb, span, shade, n);
     }
     uint32_t depthMasks[ICD_SPAN_MASK_WORDS];
-    if (const uint32_t* passing = DepthFirst(dd, span, shade, n, mask, depthMasks)) {
-        if (!CountPasses(passing, n)) return;
+    const bool depthHere = DepthFirst(dd, span, shade, n, mask, depthMasks);
+    if (depthHere) {
+        if (!CountPasses(depthMasks, n)) return;
         mask = depthMasks;
     }
     // Made in place: the set-up holds the constants, a copy of which would cost a span more.
@@ -936,6 +963,7 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
     kept.shade = shade;
     kept.n = n;
     StartOf(span, kept.start);
+    if (depthHere) return DepthThen(dd, cb, span, shade, n, masks);
     PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
 }
 

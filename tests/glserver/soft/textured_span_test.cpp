@@ -352,10 +352,11 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
 }
 
 // A pixel whose alpha after texturing fails the alpha test is not drawn: it changes the
-// depth buffer no more than the colour buffer. A texture of opaque and clear texels,
-// replacing the colour, drawn with the alpha test and the depth test, writes as many depth
-// values as colour pixels, in the slow span and every lane set.
-TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesTheDepthBufferAsItWas) {
+// depth and stencil buffers no more than the colour buffer. A texture of opaque and clear
+// texels, replacing the colour, drawn with the alpha test and the depth test, the stencil
+// test (replacing the value where a pixel passes) or both, changes as many depth and
+// stencil values as colour pixels, in the slow span and every lane set.
+TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesDepthAndStencilAsTheyWere) {
     SetOptions("HWAccel", 0);
     HWND hwnd = NewWindow(10, 10, 48, 40);
     dd_ = DDOf(Ready(hwnd, 2));
@@ -363,16 +364,19 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesTheDepthBufferAsItWas) {
     texture.Add(std::make_unique<textest::Level>(GL_RGBA, 4, 4, 0, textest::Words([](int32_t r, int32_t col) {
                                                      return (r + col) % 2 ? 0xFF2080E0u : 0x00E08020u;
                                                  })));
-    SpanCase c{"", GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_RGBA, GL_REPLACE, ENABLE_DEPTH_TEST, {}, false, false};
-    c.after = {"alpha test greater", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.5f};
-    const IcdDepthBuffer& depth = dd_->depthBuffer;
-    auto depthValues = [&] {
-        std::vector<uint8_t> values;
-        for (int32_t y = 0; y < depth.height; ++y) {
-            const uint8_t* row = depth.base + (size_t)y * depth.outerWidth * depth.elementSize;
-            values.insert(values.end(), row, row + (size_t)depth.width * depth.elementSize);
+    auto values = [](const uint8_t* base, int32_t width, int32_t height, int32_t pitch, int32_t bytes) {
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = base + (size_t)y * pitch * bytes;
+            out.insert(out.end(), row, row + (size_t)width * bytes);
         }
-        return values;
+        return out;
+    };
+    const IcdDepthBuffer& depth = dd_->depthBuffer;
+    const IcdBufferHead& stencil = dd_->stencilBuffer.head;
+    auto depthValues = [&] { return values(depth.base, depth.width, depth.height, depth.outerWidth, depth.elementSize); };
+    auto stencilValues = [&] {
+        return values(stencil.base, stencil.width, stencil.height, stencil.outerWidth, stencil.elementSize);
     };
     auto changed = [](const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t bytes) {
         size_t count = 0;
@@ -380,22 +384,35 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesTheDepthBufferAsItWas) {
             count += memcmp(&before[at], &after[at], bytes) != 0;
         return count;
     };
-    for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
-        TexturedLanesInForce set(lanes);
-        if (SoftLanesInForce() != lanes) continue;
-        SCOPED_TRACE(lanes == SoftLanes::kNone ? "slow span" : lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
-        SetState(hwnd, c, texture);
-        EXPECT_EQ(SlowSpanIn(), lanes == SoftLanes::kNone);
-        sim::IcdBatch clear;
-        clear.addWord(MSG_Clear, 0x4100);
-        clear.end();
-        ASSERT_EQ(client_.attention(hwnd, clear), 1);
-        const std::vector<uint8_t> clearColor = BackPixels(), clearDepth = depthValues();
-        const std::vector<uint8_t> color = Draw(hwnd, Triangles(false)), depthAfter = depthValues();
-        const size_t drawn = changed(clearColor, color, GetParam());
-        const size_t total = color.size() / GetParam();
-        EXPECT_GT(drawn, total / 8);
-        EXPECT_EQ(changed(clearDepth, depthAfter, (size_t)depth.elementSize), drawn);
+    for (uint32_t tests : {ENABLE_DEPTH_TEST, ENABLE_STENCIL_TEST, ENABLE_DEPTH_TEST | ENABLE_STENCIL_TEST}) {
+        SpanCase c{"", GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_RGBA, GL_REPLACE, tests, {}, false, false};
+        c.after = {"alpha test greater", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.5f};
+        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+            TexturedLanesInForce set(lanes);
+            if (SoftLanesInForce() != lanes) continue;
+            SCOPED_TRACE((lanes == SoftLanes::kNone ? "slow span, tests " : lanes == SoftLanes::kFour
+                                                                                ? "four lanes, tests "
+                                                                                : "eight lanes, tests ") +
+                         std::to_string(tests));
+            SetState(hwnd, c, texture);
+            dd_->stencilState = {GL_ALWAYS, 0, 1, 0xFF, GL_KEEP, GL_KEEP, GL_REPLACE, 0xFF};
+            dd_->dirtyFlags = DIRTY_ALL;
+            dd_->validateProc(dd_);
+            EXPECT_EQ(SlowSpanIn(), lanes == SoftLanes::kNone);
+            sim::IcdBatch clear;
+            clear.addWord(MSG_Clear, 0x4500);
+            clear.end();
+            ASSERT_EQ(client_.attention(hwnd, clear), 1);
+            const std::vector<uint8_t> clearColor = BackPixels(), clearDepth = depthValues(),
+                                       clearStencil = stencilValues();
+            const std::vector<uint8_t> color = Draw(hwnd, Triangles(false));
+            const size_t drawn = changed(clearColor, color, GetParam());
+            EXPECT_GT(drawn, color.size() / GetParam() / 8);
+            const size_t depthWrites = changed(clearDepth, depthValues(), (size_t)depth.elementSize);
+            EXPECT_EQ(depthWrites, tests & ENABLE_DEPTH_TEST ? drawn : 0u);
+            const size_t stencilWrites = changed(clearStencil, stencilValues(), (size_t)stencil.elementSize);
+            EXPECT_EQ(stencilWrites, tests & ENABLE_STENCIL_TEST ? drawn : 0u);
+        }
     }
 }
 
