@@ -206,6 +206,24 @@ std::vector<SpanCase> ShapeCases() {
                 }
             }
         }
+    // The stages after the texture behind the other samplers: fog and blending, the alpha
+    // test and the colour mask (the environment then out of the store).
+    const AfterTexture afters[] = {
+        {"exp fog, blend", ENABLE_FOG | ENABLE_BLEND, GL_EXP, GL_DONT_CARE, GL_ALWAYS, 0, GL_SRC_ALPHA,
+         GL_ONE_MINUS_SRC_ALPHA},
+        {"alpha test greater, mask", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.3f, GL_ONE, GL_ZERO,
+         GL_FUNC_ADD, GL_COPY, {1, 0, 1, 1}},
+    };
+    for (const AfterTexture& after : afters)
+        for (const Shape& shape : {shapes[0], shapes[6]}) {
+            SpanCase c{"", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, kWraps[1][0], kWraps[1][1], GL_RGBA, GL_MODULATE,
+                       kTests[i % 4], after, (i & 1) != 0, false};
+            c.dimension = shape.dimension;
+            c.border = shape.border;
+            c.indexes = shape.indexes;
+            cases.push_back(c);
+            ++i;
+        }
     return cases;
 }
 
