@@ -1,9 +1,9 @@
 // Textured spans against the slow span: overlapping textured triangles, in perspective or
 // not, drawn once through the slow span (the lane sets switched off) and once through the
 // textured spans of each lane set the processor has, over a table of states: every
-// minification and magnification filter, wrap modes, base format and environment, and
-// after the texture fog, the alpha test, blending, the logic operation and the colour
-// mask. The picker must install the textured spans, and the back buffer must come out byte
+// minification and magnification filter, wrap modes, base format and environment, 1D
+// textures, levels with a border and colour-index levels, and after the texture fog, the
+// alpha test, blending, the logic operation and the colour mask. The picker must install the textured spans, and the back buffer must come out byte
 // for byte as the slow span draws it. The triangles reach from magnified texels to
 // minified past the last level, so that groups of pixels straddle changes of level and
 // the edges of a clamped texture; the depth test and the stipple hand some spans over
