@@ -101,6 +101,16 @@ void __glDDCopyScreenToTexture(DDContext* dd, PerTextureMachine* texture, int32_
 // textured spans read: RGB or RGBA words, or LUMINANCE, ALPHA, INTENSITY (one float) and
 // LUMINANCE_ALPHA (two floats), rows of 2^widthLog2 texels.
 bool IsPlainTexelImage(const TextureImage* image, uint32_t baseFormat);
+// The layout an image's extract procedure reads, for the textured spans that read the
+// others: `fields` the base format whose fields a texel holds (RGB, RGBA, LUMINANCE,
+// LUMINANCE_ALPHA, ALPHA, INTENSITY), or ICD_STORAGE_INDEX for a colour index read through
+// the texture's colour table (an RGBA entry); `bordered` when the border texels are data.
+struct TexelLayout {
+    uint32_t fields;
+    bool bordered;
+};
+// False for an image without texels or without one of the extract procedures.
+bool TexelLayoutOf(const TextureImage* image, TexelLayout* out);
 struct IcdPixel;
 // Transfers a pixel and stores it into one texel word (two for LUMINANCE_ALPHA).
 void ModifyAndStoreColor(DDContext* dd, uint32_t storageFormat, void* destination, IcdPixel* pixel);

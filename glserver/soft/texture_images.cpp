@@ -188,6 +188,19 @@ bool IsPlainTexelImage(const TextureImage* image, uint32_t baseFormat) {
     }
 }
 
+bool TexelLayoutOf(const TextureImage* image, TexelLayout* out) {
+    if (!image || !image->data) return false;
+    const uint32_t fields[kTexelKinds] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB,      GL_RGBA,
+                                          GL_ALPHA,     GL_INTENSITY,       ICD_STORAGE_INDEX};
+    for (int32_t kind = 0; kind < kTexelKinds; ++kind)
+        for (int32_t bordered = 0; bordered < 2; ++bordered)
+            if (image->extract == kExtract[kind][bordered]) {
+                *out = {fields[kind], bordered != 0};
+                return true;
+            }
+    return false;
+}
+
 void ModifyAndStoreColor(DDContext* dd, uint32_t storageFormat, void* destination, IcdPixel* pixel) {
     __glDDModifyPixel(dd, pixel);
     float* f = static_cast<float*>(destination);

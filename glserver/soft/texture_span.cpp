@@ -1,7 +1,8 @@
-// Textured store spans into the back buffer's memory, for every state a 2D texture of GL
-// 1.1 can be drawn in: NEAREST and LINEAR and the four mipmap filters, REPEAT and CLAMP
+// Textured store spans into the back buffer's memory, for every state a texture of GL 1.1
+// can be drawn in: NEAREST and LINEAR and the four mipmap filters, REPEAT and CLAMP
 // along each axis, every environment, levels of every base format (RGB and RGBA words,
-// LUMINANCE, ALPHA, INTENSITY and LUMINANCE_ALPHA floats), and after the texture the fog,
+// LUMINANCE, ALPHA, INTENSITY and LUMINANCE_ALPHA floats, or colour indexes read through
+// the texture's colour table), 2D or 1D, with a border or without, and after the texture the fog,
 // alpha test, blending, logic operation and colour mask the slow span applies. A member of
 // the family below, made for the lane set and the pixel size, replaces the slow span; it
 // takes the span a chunk of pixels at a time: it steps the span's values over the chunk one
@@ -32,6 +33,7 @@
 #include "soft/fog.h"
 #include "soft/pick.h"
 #include "soft/sample_lanes.h"
+#include "soft/sample_shapes.h"
 #include "soft/span.h"
 #include "soft/texture.h"
 #include "soft/texture_lanes.h"
@@ -78,6 +80,11 @@ struct Constants {
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
     lanes::PackRules pack;
+    // The other levels' samplers (sample_shapes.h), NEAREST and LINEAR, and their rules.
+    void (*rowSamplers[2])() = {};
+    int32_t shapeKeep = -1, paletteMask = 0;
+    bool bordered = false, fullRows = false;
+    const uint32_t* palette = nullptr;
 };
 
 // What a span's pixels share besides: the level of detail's inputs and the dither of its row.
@@ -411,6 +418,152 @@ constexpr std::array<std::array<FilterProc, sizeof...(K)>, 2> MakeFilters(std::i
 // [eight lanes][index]
 constexpr auto kFilters = MakeFilters(std::make_index_sequence<kFilterKinds>{});
 
+// ---- the filter stage of the other levels ------------------------------------------------------------
+// One-row (1D) textures, levels with a border and colour-index levels: FilterGroup's
+// choice of images for every lane, each image sampled by the sampler of sample_shapes.h
+// that validation chose for the dimension, wraps and layout of the levels, called through
+// the constants; a member is made for the level's fields and the filters only.
+template <int N, Storage S>
+using RowSampler = void (*)(const lanes::RowLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
+                            lanes::Texel<N, S>* out);
+
+template <int N, Storage S>
+STAGE_INLINE lanes::Texel<N, S> SampleRows(const Setup& k, bool linear, const lanes::RowLevels<N>& l, const F<N>& s,
+                                           const F<N>& t, const lanes::ShapeRules& r) {
+    lanes::Texel<N, S> out;
+    reinterpret_cast<RowSampler<N, S>>(k.rowSamplers[linear ? 1 : 0])(l, s, t, r, &out);
+    return out;
+}
+
+template <int N, Storage S, bool MagLinear, MinKind M>
+STAGE_INLINE lanes::Texel<N, S> ShapedFilterGroup(const Setup& k, const lanes::ShapeRules& r,
+                                                  const lanes::RowLevels<N>& base, const F<N>& s, const F<N>& t,
+                                                  const F<N>& q, const F<N>& ss, const F<N>& tt,
+                                                  lanes::LambdaMemo& memo) {
+    constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
+    constexpr int words = lanes::kWordsPerTexel<S>;
+    if constexpr (!mipmap && minLinear == MagLinear) {
+        return SampleRows<N, S>(k, MagLinear, base, ss, tt, r);
+    } else {
+        const F<N> rho = RhoOf<N>(k, s, t, q);
+        const I<N> minified = rho > k.minMagSwitch;
+        if (!lanes::Any<N>(minified)) return SampleRows<N, S>(k, MagLinear, base, ss, tt, r);
+        const bool all = lanes::All<N>(minified);
+        if constexpr (!mipmap) {
+            const lanes::Texel<N, S> texel = SampleRows<N, S>(k, minLinear, base, ss, tt, r);
+            if (all) return texel;
+            return lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
+        } else {
+            const F<N> lambda = memo.Of<N>(rho);
+            const TextureImage* const* images = k.texture->images;
+            const I<N> last = lanes::SplatI<N>(k.last);
+            if constexpr (M == kNMN || M == kLMN) {
+                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
+                level = Held<N>(minified ? level : I<N>{}, last);
+                const lanes::Texel<N, S> texel =
+                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, level, r), ss, tt, r);
+                if (minLinear == MagLinear || all) return texel;
+                return lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
+            } else {
+                const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
+                const F<N> f = lambda - lanes::Floor<N>(lambda);
+                const I<N> beyond = whole >= last;
+                const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
+                lanes::Texel<N, S> texel =
+                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, level0, r), ss, tt, r);
+                if (minLinear != MagLinear && !all)
+                    texel = lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
+                const I<N> mixed = minified & ~beyond;
+                if (!lanes::Any<N>(mixed)) return texel;
+                const lanes::Texel<N, S> upper =
+                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, Held<N>(d, last), r), ss, tt, r);
+                return lanes::Mix<N, S>(mixed, f, texel, upper);
+            }
+        }
+    }
+}
+
+template <int N, Storage S, bool MagLinear, MinKind M>
+STAGE_INLINE void ShapedFilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    const lanes::ShapeRules r = {k.border, k.shapeKeep, k.bordered, k.fullRows, k.palette, k.paletteMask};
+    const lanes::RowLevels<N> base = lanes::OneRowImage<N, lanes::kWordsPerTexel<S>>(k.base, r);
+    for (int32_t i = 0; i < count; i += N) {
+        if (!GroupLive<N>(c.live, i)) continue;
+        const F<N> s = lanes::Load<N>(c.s + i), t = lanes::Load<N>(c.t + i), q = lanes::Load<N>(c.q + i);
+        F<N> ss = s, tt = t;
+        if (!k.unitQ) {
+            const I<N> zero = q == 0.0f;
+            ss = zero ? F<N>{} : s / q;
+            tt = zero ? F<N>{} : t / q;
+        }
+        const lanes::Texel<N, S> texel = ShapedFilterGroup<N, S, MagLinear, M>(k, r, base, s, t, q, ss, tt, memo);
+        for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
+    }
+}
+
+// Index: min filter + 6 × (LINEAR magnification + 2 × storage).
+constexpr size_t kShapedFilterKinds = 4 * 2 * kMinKinds;
+template <size_t K>
+[[gnu::noinline]] void ShapedFilterFour(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    ShapedFilterChunk<4, (Storage)(K / (2 * kMinKinds)), (K / kMinKinds) % 2 != 0, (MinKind)(K % kMinKinds)>(k, c, count,
+                                                                                                        memo);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void ShapedFilterEight(const Setup& k, Chunk& c, int32_t count,
+                                                              lanes::LambdaMemo& memo) {
+    ShapedFilterChunk<8, (Storage)(K / (2 * kMinKinds)), (K / kMinKinds) % 2 != 0, (MinKind)(K % kMinKinds)>(k, c, count,
+                                                                                                        memo);
+}
+template <size_t... K>
+constexpr std::array<std::array<FilterProc, sizeof...(K)>, 2> MakeShapedFilters(std::index_sequence<K...>) {
+    return {{{ShapedFilterFour<K>...}, {ShapedFilterEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kShapedFilters = MakeShapedFilters(std::make_index_sequence<kShapedFilterKinds>{});
+
+// The samplers, one image at a time, out of line. Index: LINEAR + 2 × (REPEAT s + 2 ×
+// REPEAT t + 4 × (one row + 2 × colour index)); a one-row level has no t to wrap, and a
+// colour index gives no LUMINANCE_ALPHA.
+template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline]] void RowSampleFour(const lanes::RowLevels<4>& l, const F<4>& s, const F<4>& t,
+                                     const lanes::ShapeRules& r, lanes::Texel<4, S>* out) {
+    *out = lanes::RowSample<4, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r);
+}
+template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline, gnu::target("avx2")]] void RowSampleEight(const lanes::RowLevels<8>& l, const F<8>& s, const F<8>& t,
+                                                           const lanes::ShapeRules& r, lanes::Texel<8, S>* out) {
+    *out = lanes::RowSample<8, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r);
+}
+constexpr size_t kRowSamplerKinds = 2 * 4 * 2 * 2;
+template <int N, Storage S, size_t K>
+constexpr RowSampler<N, S> RowSamplerOf() {
+    constexpr bool indexed = K / 16 != 0, oneRow = (K / 8) % 2 != 0, repeatS = (K / 2) % 2 != 0,
+                   repeatT = (K / 4) % 2 != 0, linear = K % 2 != 0;
+    if constexpr ((oneRow && repeatT) || (indexed && S == Storage::kFloat2))
+        return nullptr;
+    else if constexpr (N == 4)
+        return RowSampleFour<S, indexed, oneRow ? 1 : 2, repeatS, repeatT, linear>;
+    else
+        return RowSampleEight<S, indexed, oneRow ? 1 : 2, repeatS, repeatT, linear>;
+}
+template <int N, Storage S, size_t... K>
+constexpr std::array<RowSampler<N, S>, sizeof...(K)> MakeRowSamplers(std::index_sequence<K...>) {
+    return {RowSamplerOf<N, S, K>()...};
+}
+template <int N, Storage S>
+constexpr auto kRowSamplers = MakeRowSamplers<N, S>(std::make_index_sequence<kRowSamplerKinds>{});
+
+// Sampler `index` of a storage, in the constants' untyped slot.
+template <int N>
+void (*RowSamplerAt(Storage storage, size_t index))() {
+    switch (storage) {
+    case Storage::kWord3: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kWord3>[index]);
+    case Storage::kWord4: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kWord4>[index]);
+    case Storage::kFloat1: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kFloat1>[index]);
+    default: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kFloat2>[index]);
+    }
+}
+
 // ---- the environment stage ---------------------------------------------------------------------------
 // texture_filter.cpp's Environment for every lane: C the fragment's colour, f the texel's
 // fields in the level's order, S the front buffer's scales, Cc the environment colour.
@@ -663,8 +816,11 @@ constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{})
 struct TextureChoice {
     Base base;
     Env env;
-    size_t filter; // index of kFilters
+    size_t filter; // index of kFilters, or of kShapedFilters for the other levels
     bool measures; // the fragment procedure measures rho
+    bool shaped;   // the levels are the other ones (sample_shapes.h): one-row, bordered, colour-index
+    size_t sampler; // index of kRowSamplers of the NEAREST sampler (LINEAR's follows it)
+    bool bordered, indexed;
 };
 
 int32_t BaseOf(uint32_t baseFormat) {
@@ -714,10 +870,38 @@ bool PlainLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t base
     return true;
 }
 
+// Every level the filters can read holds the base format's fields (or colour indexes of
+// a table whose entries give them) in one layout the samplers of sample_shapes.h read, all
+// bordered or none, in rows of a power-of-two width: `bordered` and `indexed` say which.
+// A colour index gives red, green, blue and alpha: LUMINANCE and INTENSITY levels of it
+// would read fields no extract procedure writes.
+bool ShapedLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat, bool* bordered,
+                  bool* indexed) {
+    const int32_t last = mipmapped ? __glDDLastTextureLevel(texture) : 0;
+    for (int32_t level = 0; level <= last; ++level) {
+        const TextureImage* image = texture->images[level];
+        TexelLayout layout;
+        if (!TexelLayoutOf(image, &layout) || image->width != 1 << (image->widthLog2 & 31) || image->height <= 0 ||
+            (image->height & (image->height - 1)) != 0)
+            return false;
+        const bool isIndex = layout.fields == ICD_STORAGE_INDEX;
+        if (isIndex ? baseFormat != GL_RGB && baseFormat != GL_RGBA && baseFormat != GL_ALPHA
+                    : layout.fields != baseFormat && !(baseFormat == GL_RGB && layout.fields == GL_RGBA))
+            return false;
+        if (level == 0) {
+            *bordered = layout.bordered;
+            *indexed = isIndex;
+        } else if (*bordered != layout.bordered || *indexed != isIndex) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The texture's filters, wraps, base format and environment, when the family draws them.
 bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
     const PerTextureMachine* texture = dd->currentTexture;
-    if (!texture || texture->dimension != 2 || !texture->images[0]) return false;
+    if (!texture || (texture->dimension != 1 && texture->dimension != 2) || !texture->images[0]) return false;
     const IcdTextureParams& p = texture->params;
     const uint32_t baseFormat = texture->images[0]->baseFormat;
     const int32_t base = BaseOf(baseFormat), env = EnvOf(dd->textureEnv.envMode), min = MinKindOf(p.minFilter);
@@ -728,16 +912,35 @@ bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
     const DDTextureFragmentProc fragment =
         mipmapped ? __glDDMipMapFragment : (fast ? __glDDFastTextureFragment : __glDDTextureFragment);
     if (texture->fragmentProc != fragment || dd->textureFragmentProc != fragment ||
-        dd->polygonRhoProc != (fast ? __glDDNopPolygonRho : __glDDComputePolygonRho) ||
-        !PlainLevels(texture, mipmapped, baseFormat))
+        dd->polygonRhoProc != (fast ? __glDDNopPolygonRho : __glDDComputePolygonRho))
         return false;
-    const size_t wrap = (p.wrapS == GL_REPEAT ? 1 : 0) + (p.wrapT == GL_REPEAT ? 2 : 0);
+    const bool oneRow = texture->dimension == 1;
+    out->bordered = out->indexed = false;
+    out->shaped = oneRow || !PlainLevels(texture, mipmapped, baseFormat);
+    if (out->shaped && !ShapedLevels(texture, mipmapped, baseFormat, &out->bordered, &out->indexed)) return false;
+    // A one-row level reads row 0 whatever t is: its wrap is never looked at.
+    const size_t wrap = (p.wrapS == GL_REPEAT ? 1 : 0) + (p.wrapT == GL_REPEAT && !oneRow ? 2 : 0);
     const size_t storage = (size_t)StorageOf((Base)base);
     out->base = (Base)base;
     out->env = (Env)env;
-    out->filter = (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * (wrap + 4 * storage));
+    out->filter = out->shaped ? (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * storage)
+                              : (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * (wrap + 4 * storage));
+    out->sampler = 2 * (wrap + 4 * ((oneRow ? 1 : 0) + 2 * (out->indexed ? 1 : 0)));
     out->measures = !fast;
     return true;
+}
+
+// The other levels' samplers and rules.
+void ConstantsOfShape(Constants* k, const TextureChoice& t, bool eight) {
+    const Storage storage = StorageOf(t.base);
+    for (int linear = 0; linear < 2; ++linear)
+        k->rowSamplers[linear] = eight ? RowSamplerAt<8>(storage, t.sampler + linear)
+                                       : RowSamplerAt<4>(storage, t.sampler + linear);
+    k->bordered = t.bordered;
+    k->shapeKeep = t.bordered ? 0 : -1;
+    k->fullRows = t.bordered || t.indexed;
+    k->palette = t.indexed ? k->texture->palette : nullptr;
+    k->paletteMask = k->texture->paletteSize - 1;
 }
 
 BlendKind BlendKindOf(const DDContext* dd) {
@@ -771,7 +974,7 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     TextureChoice t;
     if (!TextureChoiceOf(dd, &t)) return plan;
     plan.measures = t.measures;
-    plan.filter = kFilters[eight][t.filter];
+    plan.filter = t.shaped ? kShapedFilters[eight][t.filter] : kFilters[eight][t.filter];
     plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
     if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][0];
     if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][1];
@@ -785,6 +988,7 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
         plan.env = nullptr;
     }
     plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
+    if (t.shaped) ConstantsOfShape(&plan.constants, t, eight);
     plan.ok = true;
     return plan;
 }

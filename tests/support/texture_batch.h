@@ -1,6 +1,6 @@
-// Texture messages as the ICD client records them: bind a name to the 2D target, set its
-// filters, wraps and border colour, and define its levels from records in the client's
-// memory (texture_levels.h).
+// Texture messages as the ICD client records them: bind a name to the 2D (or 1D) target,
+// set its filters, wraps and border colour, and define its levels from records in the
+// client's memory (texture_levels.h).
 #pragma once
 
 #include "icdclient.h"
@@ -14,9 +14,9 @@ struct Parameters {
     float border[4] = {0, 0, 0, 0};
 };
 
-inline void SetParameter(sim::IcdBatch& batch, uint32_t pname, const float* values) {
+inline void SetParameter(sim::IcdBatch& batch, uint32_t pname, const float* values, uint32_t target = GL_TEXTURE_2D) {
     auto& m = batch.add<MsgTexParameterfv>(MSG_TexParameterfv);
-    m.target = GL_TEXTURE_2D;
+    m.target = target;
     m.pname = pname;
     memcpy(m.values, values, sizeof m.values);
 }
@@ -36,6 +36,28 @@ inline void DefineTexture2D(sim::IcdBatch& batch, uint32_t name, const Parameter
         m.components = image.requestedFormat;
         m.width = image.fullWidth;
         m.height = image.fullHeight;
+        m.border = image.border;
+        m.format = image.baseFormat;
+        m.type = GL_UNSIGNED_BYTE;
+        m.maxLevel = (uint32_t)t.levels.size() - 1;
+        m.levelRecord = reinterpret_cast<uintptr_t>(&t.levels[k]->image);
+    }
+}
+
+// The same for the 1D target: every level of `t` one row (its border rows besides).
+inline void DefineTexture1D(sim::IcdBatch& batch, uint32_t name, const Parameters& p, Texture& t) {
+    batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 0, name, name};
+    const float filters[][4] = {{(float)p.minFilter}, {(float)p.magFilter}, {(float)p.wrapS}, {(float)p.wrapT}};
+    const uint32_t pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    for (int i = 0; i < 4; ++i) SetParameter(batch, pnames[i], filters[i], GL_TEXTURE_1D);
+    SetParameter(batch, GL_TEXTURE_BORDER_COLOR, p.border, GL_TEXTURE_1D);
+    for (size_t k = 0; k < t.levels.size(); ++k) {
+        const TextureImage& image = t.levels[k]->image;
+        auto& m = batch.add<MsgTexImage1D>(MSG_TexImage1D);
+        m.target = GL_TEXTURE_1D;
+        m.level = (uint32_t)k;
+        m.components = image.requestedFormat;
+        m.width = image.fullWidth;
         m.border = image.border;
         m.format = image.baseFormat;
         m.type = GL_UNSIGNED_BYTE;

@@ -1,9 +1,9 @@
 // Textured spans against the slow span: overlapping textured triangles, in perspective or
 // not, drawn once through the slow span (the lane sets switched off) and once through the
 // textured spans of each lane set the processor has, over a table of states: every
-// minification and magnification filter, wrap modes, base format and environment, and
-// after the texture fog, the alpha test, blending, the logic operation and the colour
-// mask. The picker must install the textured spans, and the back buffer must come out byte
+// minification and magnification filter, wrap modes, base format and environment, 1D
+// textures, levels with a border and colour-index levels, and after the texture fog, the
+// alpha test, blending, the logic operation and the colour mask. The picker must install the textured spans, and the back buffer must come out byte
 // for byte as the slow span draws it. The triangles reach from magnified texels to
 // minified past the last level, so that groups of pixels straddle changes of level and
 // the edges of a clamped texture; the depth test and the stipple hand some spans over
@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct SpanCase {
     uint32_t tests; // depth test, dither, polygon stipple
     AfterTexture after;
     bool perspective, flat;
+    // The levels: 1D or 2D, with a border or none, holding the base format's texels (0) or
+    // colour indexes read through a table (1) or without one (2).
+    int32_t dimension = 2, border = 0;
+    uint32_t indexes = 0;
 };
 
 const char* FilterName(uint32_t f) {
@@ -76,7 +81,9 @@ std::string CaseName(const SpanCase& c) {
     return std::string(FilterName(c.minFilter)) + " / " + FilterName(c.magFilter) + ", wrap " +
            (c.wrapS == GL_REPEAT ? "repeat" : "clamp") + "-" + (c.wrapT == GL_REPEAT ? "repeat" : "clamp") + ", " +
            BaseName(c.base) + ", env " + std::to_string(c.envMode) + ", tests " + std::to_string(c.tests) + ", " +
-           c.after.name + (c.perspective ? ", perspective" : "") + (c.flat ? ", flat" : "");
+           c.after.name + (c.perspective ? ", perspective" : "") + (c.flat ? ", flat" : "") +
+           (c.dimension == 1 ? ", 1D" : "") + (c.border ? ", bordered" : "") +
+           (c.indexes == 1 ? ", colour indexes" : c.indexes == 2 ? ", colour indexes without a table" : "");
 }
 
 const uint32_t kTests[] = {0, ENABLE_DEPTH_TEST, ENABLE_DEPTH_TEST | ENABLE_DITHER, ENABLE_POLYGON_STIPPLE};
@@ -157,10 +164,78 @@ std::vector<SpanCase> AfterTextureCases() {
     return cases;
 }
 
+// The levels the samplers of the other shapes read: 1D textures and bordered levels (1D
+// and 2D) with every filter pair and both wraps, mixed wraps on bordered levels, and
+// colour-index levels of each base format a table's entry gives, plain, 1D and bordered.
+std::vector<SpanCase> ShapeCases() {
+    const uint32_t filters[] = {GL_NEAREST,
+                                GL_LINEAR,
+                                GL_NEAREST_MIPMAP_NEAREST,
+                                GL_LINEAR_MIPMAP_NEAREST,
+                                GL_NEAREST_MIPMAP_LINEAR,
+                                GL_LINEAR_MIPMAP_LINEAR};
+    const uint32_t bases[] = {GL_RGBA, GL_LUMINANCE, GL_RGB, GL_INTENSITY, GL_LUMINANCE_ALPHA, GL_ALPHA};
+    const uint32_t indexBases[] = {GL_RGBA, GL_RGB, GL_ALPHA};
+    const uint32_t envs[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
+    struct Shape {
+        int32_t dimension, border;
+        uint32_t indexes;
+        std::vector<int> wraps; // of kWraps
+        bool everyMag;
+    };
+    const Shape shapes[] = {{1, 0, 0, {0, 1}, true},    {2, 1, 0, {0, 1}, true},     {1, 1, 0, {0, 1}, true},
+                            {2, 1, 0, {2, 3}, false},   {2, 0, 1, {0, 1}, false},    {1, 0, 1, {0, 1}, false},
+                            {2, 1, 1, {1, 2}, false},   {2, 0, 2, {1}, false}};
+    std::vector<SpanCase> cases;
+    int i = 0, turn = 0;
+    for (const Shape& shape : shapes)
+        for (uint32_t min : filters) {
+            // One magnification filter a minification filter, in turn, where not both.
+            const bool linearMag = ++turn % 2 == 0;
+            for (uint32_t mag : {GL_NEAREST, GL_LINEAR}) {
+                if (!shape.everyMag && (mag == GL_LINEAR) != linearMag) continue;
+                for (int w : shape.wraps) {
+                    const uint32_t base = shape.indexes ? indexBases[i % 3] : bases[i % 6];
+                    uint32_t env = envs[i / 2 % 4];
+                    // DECAL of a texture without colour leaves it inconsistent: nothing textures.
+                    if (env == GL_DECAL && base != GL_RGB && base != GL_RGBA) env = GL_BLEND;
+                    SpanCase c{"", min, mag, kWraps[w][0], kWraps[w][1], base, env, kTests[i % 4], {"nothing after", 0},
+                               (i & 1) != 0, i % 7 == 3};
+                    c.dimension = shape.dimension;
+                    c.border = shape.border;
+                    c.indexes = shape.indexes;
+                    cases.push_back(c);
+                    ++i;
+                }
+            }
+        }
+    // The stages after the texture behind the other samplers: fog and blending, the alpha
+    // test and the colour mask (the environment then out of the store).
+    const AfterTexture afters[] = {
+        {"exp fog, blend", ENABLE_FOG | ENABLE_BLEND, GL_EXP, GL_DONT_CARE, GL_ALWAYS, 0, GL_SRC_ALPHA,
+         GL_ONE_MINUS_SRC_ALPHA},
+        {"alpha test greater, mask", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.3f, GL_ONE, GL_ZERO,
+         GL_FUNC_ADD, GL_COPY, {1, 0, 1, 1}},
+    };
+    for (const AfterTexture& after : afters)
+        for (const Shape& shape : {shapes[0], shapes[6]}) {
+            SpanCase c{"", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, kWraps[1][0], kWraps[1][1], GL_RGBA, GL_MODULATE,
+                       kTests[i % 4], after, (i & 1) != 0, false};
+            c.dimension = shape.dimension;
+            c.border = shape.border;
+            c.indexes = shape.indexes;
+            cases.push_back(c);
+            ++i;
+        }
+    return cases;
+}
+
 std::vector<SpanCase> AllSpanCases() {
     std::vector<SpanCase> cases = TextureCases();
     const std::vector<SpanCase> after = AfterTextureCases();
     cases.insert(cases.end(), after.begin(), after.end());
+    const std::vector<SpanCase> shapes = ShapeCases();
+    cases.insert(cases.end(), shapes.begin(), shapes.end());
     for (SpanCase& c : cases) c.name = CaseName(c);
     return cases;
 }
@@ -187,6 +262,46 @@ textest::Texture SpanTexture(uint32_t base) {
                 if (base == GL_LUMINANCE_ALPHA) t[1] = textest::FloatBits((float)(hash(r, col) >> 24) / 255.0f);
             };
         texture.Add(std::make_unique<textest::Level>(base, w, h, 0, fill));
+    }
+    return texture;
+}
+
+// A colour table of 256 entries in the client's memory: words from a hash.
+const std::vector<uint32_t>& SpanPalette() {
+    static const std::vector<uint32_t> palette = [] {
+        std::vector<uint32_t> p(256);
+        for (uint32_t e = 0; e < 256; ++e) p[e] = (e * 97 + 13) * 2246822519u;
+        return p;
+    }();
+    return palette;
+}
+
+// The levels of a case that are not SpanTexture's: 32 × 16 (32 × 1 in 1D) down to 1 × 1,
+// the border texels filled as the others; colour indexes as floats past the table's size,
+// negative, fractional, huge and not a number.
+textest::Texture ShapedSpanTexture(const SpanCase& c) {
+    textest::Texture texture(c.dimension);
+    for (int32_t w = 32, h = c.dimension == 1 ? 1 : 16; w >= 1; w >>= 1, h = h > 1 ? h >> 1 : 1) {
+        auto hash = [w](int32_t r, int32_t col) { return (uint32_t)((r * 131 + col * 29 + w) * 2654435761u); };
+        const uint32_t base = c.base;
+        textest::Level::Fill fill;
+        if (c.indexes)
+            fill = [=](int32_t r, int32_t col, uint32_t* t) {
+                const uint32_t x = hash(r, col);
+                const float index = x % 61 == 7    ? std::numeric_limits<float>::quiet_NaN()
+                                    : x % 61 == 11 ? 3e9f
+                                                   : (float)((int32_t)(x >> 8 & 1023) - 200) + (float)(x & 3) * 0.25f;
+                t[0] = textest::FloatBits(index);
+            };
+        else if (base == GL_RGB || base == GL_RGBA)
+            fill = textest::Words([=](int32_t r, int32_t col) { return hash(r, col) | (w > 4 ? 0u : 0xFF000000u); });
+        else
+            fill = [=](int32_t r, int32_t col, uint32_t* t) {
+                t[0] = textest::FloatBits((float)(hash(r, col) >> 8 & 0xFFFF) / 65535.0f);
+                if (base == GL_LUMINANCE_ALPHA) t[1] = textest::FloatBits((float)(hash(r, col) >> 24) / 255.0f);
+            };
+        texture.Add(std::make_unique<textest::Level>(base, w, h, c.border, fill, c.indexes ? ICD_STORAGE_INDEX : 0,
+                                                     c.indexes ? 0x80E4u /* COLOR_INDEX8 */ : 0));
     }
     return texture;
 }
@@ -236,13 +351,22 @@ protected:
         sim::IcdBatch state;
         state.addWord(MSG_InitDDContext, 0);
         state.addWord(MSG_ShadingModel, c.flat ? 0x1D00 : 0x1D01);
-        state.addWord(MSG_Enable, ENABLE_TEXTURE_2D | c.tests | c.after.enables);
+        state.addWord(MSG_Enable, (c.dimension == 1 ? ENABLE_TEXTURE_1D : ENABLE_TEXTURE_2D) | c.tests | c.after.enables);
         state.addWord(MSG_DepthFunc, GL_LEQUAL);
         auto& stipple = state.add<MsgPolygonStipple>(MSG_PolygonStipple);
         for (uint32_t row = 0; row < 32; ++row) stipple.rows[row] = 0xF0F0F0F0u ^ (row * 0x01010101u);
         state.add<MsgColorMask>(MSG_ColorMask) = {MSG_ColorMask, c.after.mask[0], c.after.mask[1], c.after.mask[2],
                                                   c.after.mask[3]};
-        textest::DefineTexture2D(state, 1, params, texture);
+        // A name of each target; colour indexes without a table on a name never given one.
+        if (c.dimension == 1)
+            textest::DefineTexture1D(state, 3, params, texture);
+        else
+            textest::DefineTexture2D(state, c.indexes == 2 ? 2 : 1, params, texture);
+        if (c.indexes == 1) {
+            auto& table = state.add<MsgColorTable>(MSG_ColorTableEXT);
+            table = {MSG_ColorTableEXT, c.dimension == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D, GL_RGBA, 256, GL_RGBA,
+                     GL_UNSIGNED_BYTE, 1024, reinterpret_cast<uintptr_t>(SpanPalette().data())};
+        }
         const std::pair<uint32_t, std::array<float, 4>> env[] = {{GL_TEXTURE_ENV_MODE, {(float)c.envMode}},
                                                                  {GL_TEXTURE_ENV_COLOR, {0.8f, 0.3f, 0.55f, 0.4f}}};
         for (const auto& [pname, values] : env) {
@@ -322,7 +446,8 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
     dd_ = DDOf(Ready(hwnd, 2));
     for (const SpanCase& c : AllSpanCases()) {
         SCOPED_TRACE(c.name);
-        textest::Texture texture = SpanTexture(c.base);
+        textest::Texture texture =
+            c.dimension == 2 && !c.border && !c.indexes ? SpanTexture(c.base) : ShapedSpanTexture(c);
         const std::vector<uint8_t> group = Triangles(c.perspective);
         std::vector<uint8_t> slow;
         {
