@@ -243,19 +243,26 @@ SAMPLE_INLINE Texel<N, S> Linear(const Levels<N>& l, const F<N>& s, const F<N>& 
                 // One level at least two texels wide: each row's pair read as two adjacent
                 // words from column p, the first column but one held inside the row; a lane
                 // whose column was held (its pair at an edge) takes the word it names.
+                // A texel every lane of the group takes from outside (most of a span that
+                // runs past an edge) is the border alone, neither unpacked nor selected.
                 const I<N> p = x.i0 < l.widthMask ? x.i0 : l.widthMask - 1;
-                const I<N> rows[2] = {y.i0, y.i1};
+                const I<N> rows[2] = {y.i0, y.i1}, columns[2] = {x.i0, x.i1};
+                const I<N> outside[4] = {y.outside0 | x.outside0, y.outside0 | x.outside1, y.outside1 | x.outside0,
+                                        y.outside1 | x.outside1};
                 for (int r = 0; r < 2; ++r) {
                     U<N> left, right;
                     FetchPairs<N>(l, rows[r], p, &left, &right);
-                    texels[2 * r] = UnpackWord<N, S>(x.i0 == p ? left : right);
-                    texels[2 * r + 1] = UnpackWord<N, S>(x.i1 == p ? left : right);
+                    for (int h = 0; h < 2; ++h) {
+                        const int k = 2 * r + h;
+                        if (All<N>(outside[k])) {
+                            for (int c = 0; c < kFields<S>; ++c) texels[k].f[c] = Splat<N>(border[c]);
+                            continue;
+                        }
+                        texels[k] = UnpackWord<N, S>(columns[h] == p ? left : right);
+                        for (int c = 0; c < kFields<S>; ++c)
+                            texels[k].f[c] = outside[k] ? Splat<N>(border[c]) : texels[k].f[c];
+                    }
                 }
-                const I<N> outside[4] = {y.outside0 | x.outside0, y.outside0 | x.outside1, y.outside1 | x.outside0,
-                                        y.outside1 | x.outside1};
-                for (int k = 0; k < 4; ++k)
-                    for (int c = 0; c < kFields<S>; ++c)
-                        texels[k].f[c] = outside[k] ? Splat<N>(border[c]) : texels[k].f[c];
                 return Weigh<N, S>(w, texels);
             }
         }
