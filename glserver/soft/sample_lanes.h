@@ -137,12 +137,20 @@ SAMPLE_INLINE void FetchPairs(const Levels<N>& l, const I<N>& row, const I<N>& c
     const uint32_t* words = l.words[0];
     int32_t at[N];
     memcpy(at, &index, sizeof at);
-    uint64_t pairs[N];
-    for (int k = 0; k < N; ++k) memcpy(&pairs[k], words + at[k], 8);
-    typename Vec<N>::Q q;
-    memcpy(&q, pairs, sizeof q);
-    *left = __builtin_convertvector(q, U<N>);
-    *right = __builtin_convertvector(q >> 32, U<N>);
+    uint32_t pairs[2 * N];
+    for (int k = 0; k < N; ++k) memcpy(&pairs[2 * k], words + at[k], 8);
+    // The first half's lanes' pairs and the second half's, each lane's two words side by
+    // side: the even words are the left ones, the odd the right ones (two shuffles each).
+    U<N> low, high;
+    memcpy(&low, pairs, sizeof low);
+    memcpy(&high, pairs + N, sizeof high);
+    if constexpr (N == 4) {
+        *left = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        *right = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+    } else {
+        *left = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        *right = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
 }
 
 // ---- LINEAR --------------------------------------------------------------------------------------
@@ -157,18 +165,26 @@ struct LinearAxisOf {
 template <int N, bool Repeat>
 SAMPLE_INLINE LinearAxisOf<N> Axis2(const F<N>& s, const F<N>& sizeF, const I<N>& mask) {
     F<N> u = s * sizeF;
-    if constexpr (!Repeat) {
-        u = u > 0.0f ? u : F<N>{};
-        u = u > sizeF ? sizeF : u;
+    if constexpr (Repeat) {
+        const F<N> lower = Floor<N>(u - 0.5f);
+        const F<N> weight = (u - 0.5f) - lower;
+        const I<N> i0 = Trunc<N>(lower), i1 = (I<N>)((U<N>)i0 + 1u);
+        return {i0 & mask, i1 & mask, I<N>{}, I<N>{}, weight};
     }
-    const F<N> lower = Floor<N>(u - 0.5f);
-    const F<N> weight = (u - 0.5f) - lower;
-    const I<N> i0 = Trunc<N>(lower), i1 = (I<N>)((U<N>)i0 + 1u);
-    if constexpr (Repeat) return {i0 & mask, i1 & mask, I<N>{}, I<N>{}, weight};
+    u = u > 0.0f ? u : F<N>{};
+    u = u > sizeF ? sizeF : u;
+    // Held to [0, size], u − 0.5 is a number from −0.5 to size − 0.5: its floor is the
+    // truncation, one less where that went up, and an index from −1 to size − 1, so only
+    // the first texel can lie before the level and only the second past it.
+    const F<N> x = u - 0.5f;
+    const I<N> whole = __builtin_convertvector(x, I<N>);
+    const F<N> truncated = __builtin_convertvector(whole, F<N>);
+    const I<N> up = truncated > x;
+    const F<N> lower = up ? truncated - 1.0f : truncated;
+    const I<N> i0 = whole + up, i1 = i0 + 1;
     // Inside the level the index itself; outside it the nearest edge, read and then replaced.
-    const I<N> out0 = (i0 < 0) | (i0 > mask), out1 = (i1 < 0) | (i1 > mask);
-    const I<N> c0 = i0 < 0 ? I<N>{} : (i0 > mask ? mask : i0), c1 = i1 < 0 ? I<N>{} : (i1 > mask ? mask : i1);
-    return {c0, c1, out0, out1, weight};
+    const I<N> out0 = i0 < 0, out1 = i1 > mask;
+    return {out0 ? I<N>{} : i0, out1 ? mask : i1, out0, out1, x - lower};
 }
 
 // The texel at (row, column), the border colour's fields where the lane is outside.
@@ -222,6 +238,34 @@ SAMPLE_INLINE Texel<N, S> Linear(const Levels<N>& l, const F<N>& s, const F<N>& 
         texels[2] = FetchTexel<N, S>(l, y.i1, x.i0);
         texels[3] = FetchTexel<N, S>(l, y.i1, x.i1);
     } else {
+        if constexpr (words && !RepeatS) {
+            if (l.one && l.widthMask[0] > 0) {
+                // One level at least two texels wide: each row's pair read as two adjacent
+                // words from column p, the first column but one held inside the row; a lane
+                // whose column was held (its pair at an edge) takes the word it names.
+                // A texel every lane of the group takes from outside (most of a span that
+                // runs past an edge) is the border alone, neither unpacked nor selected.
+                const I<N> p = x.i0 < l.widthMask ? x.i0 : l.widthMask - 1;
+                const I<N> rows[2] = {y.i0, y.i1}, columns[2] = {x.i0, x.i1};
+                const I<N> outside[4] = {y.outside0 | x.outside0, y.outside0 | x.outside1, y.outside1 | x.outside0,
+                                        y.outside1 | x.outside1};
+                for (int r = 0; r < 2; ++r) {
+                    U<N> left, right;
+                    FetchPairs<N>(l, rows[r], p, &left, &right);
+                    for (int h = 0; h < 2; ++h) {
+                        const int k = 2 * r + h;
+                        if (All<N>(outside[k])) {
+                            for (int c = 0; c < kFields<S>; ++c) texels[k].f[c] = Splat<N>(border[c]);
+                            continue;
+                        }
+                        texels[k] = UnpackWord<N, S>(columns[h] == p ? left : right);
+                        for (int c = 0; c < kFields<S>; ++c)
+                            texels[k].f[c] = outside[k] ? Splat<N>(border[c]) : texels[k].f[c];
+                    }
+                }
+                return Weigh<N, S>(w, texels);
+            }
+        }
         texels[0] = TexelOrBorder<N, S>(l, y.i0, x.i0, y.outside0 | x.outside0, border);
         texels[1] = TexelOrBorder<N, S>(l, y.i0, x.i1, y.outside0 | x.outside1, border);
         texels[2] = TexelOrBorder<N, S>(l, y.i1, x.i0, y.outside1 | x.outside0, border);

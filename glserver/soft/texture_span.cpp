@@ -312,6 +312,29 @@ STAGE_INLINE lanes::Texel<N, S> SampleApart(const lanes::Levels<N>& l, const F<N
     return out;
 }
 
+// Two levels every lane reads, sampled and mixed by lambda's fraction f in one call: the
+// common case of the *_MIPMAP_LINEAR filters, its two samplers inlined side by side so
+// neither level's texels go through memory and the two levels' work can overlap.
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+STAGE_INLINE void SampleMixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+                              const float* border, lanes::Texel<N, S>* out) {
+    using lanes::OneImage;
+    const lanes::Texel<N, S> lower = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(OneImage<N>(two[0]), s, t, border);
+    const lanes::Texel<N, S> upper = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(OneImage<N>(two[1]), s, t, border);
+    *out = lanes::Mix<N, S>(lanes::SplatI<N>(-1), f, lower, upper);
+}
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline]] void SampleMixedFour(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+                                       const float* border, lanes::Texel<N, S>* out) {
+    SampleMixed<N, S, RepeatS, RepeatT, IsLinear>(two, s, t, f, border, out);
+}
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
+[[gnu::noinline, gnu::target("avx2")]] void SampleMixedEight(const TextureImage* const* two, const F<N>& s,
+                                                             const F<N>& t, const F<N>& f, const float* border,
+                                                             lanes::Texel<N, S>* out) {
+    SampleMixed<N, S, RepeatS, RepeatT, IsLinear>(two, s, t, f, border, out);
+}
+
 // The texture fragment procedure's choice for every lane: the fast one samples level 0
 // with the magnification filter; the others measure rho, magnify at or below the switch
 // and minify above it, the mipmap filters at lambda: NEAREST_MIPMAP_* the level nearest
@@ -352,11 +375,13 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const lanes::Levels<
                 const F<N> f = lambda - lanes::Floor<N>(lambda);
                 if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
                     // The common case: every lane mixes the same two levels.
-                    const lanes::Texel<N, S> lower =
-                        SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::OneImage<N>(images[d[0] - 1]), ss, tt, border);
-                    const lanes::Texel<N, S> upper =
-                        SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::OneImage<N>(images[d[0]]), ss, tt, border);
-                    return lanes::Mix<N, S>(minified, f, lower, upper);
+                    lanes::Texel<N, S> texel;
+                    const TextureImage* const* two = images + d[0] - 1;
+                    if constexpr (N == 8)
+                        SampleMixedEight<N, S, RepeatS, RepeatT, minLinear>(two, ss, tt, f, border, &texel);
+                    else
+                        SampleMixedFour<N, S, RepeatS, RepeatT, minLinear>(two, ss, tt, f, border, &texel);
+                    return texel;
                 }
                 const I<N> beyond = whole >= last;
                 const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
