@@ -528,10 +528,10 @@ public:
             Z* element = &depth_[(size_t)y * kWidth];
             for (int32_t x = x0; x < x1; ++x) {
                 if ((Z)z <= element[x]) {
-                    element[x] = (Z)z;
                     float texel[4];
                     Filter(s, tt, dstdx, texel);
-                    Shade(c, texel, (float)z / (float)depthMax_, &pixel[x]);
+                    // A pixel the alpha test rejects leaves depth as it was.
+                    if (Shade(c, texel, (float)z / (float)depthMax_, &pixel[x])) element[x] = (Z)z;
                 }
                 z += (uint32_t)dz;
                 for (int k = 0; k < 3; ++k) c[k] += p.dcdx[k];
@@ -541,8 +541,9 @@ public:
     }
 
 private:
-    // The environment, fog, alpha test and blend of one pixel, stored.
-    void Shade(const float* colour, const float* texel, float distance, Px* pixel) const {
+    // The environment, fog, alpha test and blend of one pixel, stored unless the alpha test
+    // rejects it (false).
+    bool Shade(const float* colour, const float* texel, float distance, Px* pixel) const {
         float c[3], alpha = texel[3];
         for (int k = 0; k < 3; ++k) {
             const float top = (float)((1 << Format<Px>::kBits[k]) - 1);
@@ -555,7 +556,7 @@ private:
             }
         }
         if (t_.env == Env::kDecal) alpha = 1.0f;
-        if (t_.alphaTest && !(alpha > 0.5f)) return;
+        if (t_.alphaTest && !(alpha > 0.5f)) return false;
         if (t_.blend) {
             const uint32_t old = *pixel;
             for (int k = 0; k < 3; ++k) {
@@ -565,6 +566,7 @@ private:
             }
         }
         *pixel = Format<Px>::Pixel(c[0], c[1], c[2]);
+        return true;
     }
     // The texel at (s, t) by the filter; `step` the change of s along x and of t along y.
     void Filter(float s, float t, float step, float* out) const {

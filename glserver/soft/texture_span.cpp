@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "depth/depth_internal.h"
@@ -76,6 +75,11 @@ struct Constants {
     float fogColor[3];       // in the buffer's units
     const uint8_t* alphaTable;
     int32_t alphaMax;
+    // The table's passing entries, which every compare function makes one run of: entries
+    // alphaLow to alphaHigh pass, or with alphaOutside every entry but those; a table of
+    // another shape is read entry by entry (alphaByTable).
+    int32_t alphaLow, alphaHigh;
+    bool alphaOutside, alphaByTable;
     float blendScale[4], oneOverAlphaMax, alphaScale; // blending's clamps and factors
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
@@ -141,12 +145,41 @@ void ConstantsOfBorder(Constants* k, Base base) {
     for (int e = 0; e < 4; ++e) k->border[e] = c[fields[base][e]];
 }
 
+// The alpha-test table as a run of passing entries (or of failing ones).
+void AlphaRunOf(Constants* k) {
+    const uint8_t* t = k->alphaTable;
+    k->alphaLow = 1;
+    k->alphaHigh = 0;
+    k->alphaOutside = false;
+    k->alphaByTable = false;
+    if (!t) return;
+    // The first and last entries of the kind the ends are not, and whether all between are.
+    const bool pass = t[0] != 0 && t[k->alphaMax] != 0;
+    int32_t first = -1, last = -1;
+    for (int32_t i = 0; i <= k->alphaMax; ++i)
+        if ((t[i] != 0) != pass) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    for (int32_t i = first; first >= 0 && i <= last; ++i)
+        if ((t[i] != 0) == pass) k->alphaByTable = true;
+    if (first < 0) {
+        // One kind throughout.
+        k->alphaOutside = pass;
+        return;
+    }
+    k->alphaLow = first;
+    k->alphaHigh = last;
+    k->alphaOutside = pass;
+}
+
 // After the texture: fog, alpha test, blend and the merge with the old pixel.
 void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer* cb) {
     for (int e = 0; e < 3; ++e) k->fogColor[e] = dd->fogState.color[e] * dd->vertexColorScale[e];
     const IcdColorBuffer& front = dd->frontColorBuffer;
     k->alphaTable = front.alphaTestTable;
     k->alphaMax = front.alphaMax;
+    AlphaRunOf(k);
     // Blending reads the record the context names as its front buffer.
     const IcdColorBuffer* blend = dd->frontBuffer;
     const float blendScale[4] = {blend->redScale, blend->greenScale, blend->blueScale, blend->alphaScale};
@@ -181,18 +214,16 @@ Constants ConstantsOf(DDContext* dd, IcdColorBuffer* cb, bool measures, Base bas
     return k;
 }
 
-Setup SetupOf(const Constants& constants, const IcdSpan* span, const IcdShade* shade, bool measures) {
-    Setup k;
-    static_cast<Constants&>(k) = constants;
-    k.shade = shade;
+// The span's share of the set-up: its level of detail's inputs, place and dither.
+void SetupSpan(Setup* k, const IcdSpan* span, const IcdShade* shade, bool measures) {
+    k->shade = shade;
     // With q the same along the span its reciprocals are too, and a q of 1 divides nothing.
-    k.steadyQ = shade->dstqdx[2] == 0.0f;
-    k.unitQ = k.steadyQ && span->q == 1.0f;
-    if (measures) SetupLevels(&k, span, shade);
-    k.x0 = span->x;
-    k.y = span->y;
-    for (int e = 0; e < 8; ++e) k.dither[e] = DitherEntry(k.x0 + e, k.y);
-    return k;
+    k->steadyQ = shade->dstqdx[2] == 0.0f;
+    k->unitQ = k->steadyQ && span->q == 1.0f;
+    if (measures) SetupLevels(k, span, shade);
+    k->x0 = span->x;
+    k->y = span->y;
+    for (int e = 0; e < 8; ++e) k->dither[e] = DitherEntry(k->x0 + e, k->y);
 }
 
 // ---- a chunk of the span ---------------------------------------------------------------------------
@@ -680,6 +711,15 @@ template <bool Slow>
 // [eight lanes][slow]
 constexpr ChunkProc kFogs[2][2] = {{FogFour<false>, FogFour<true>}, {FogEight<false>, FogEight<true>}};
 
+// The bits of a byte in the opposite order: lane k of a group at bit 7 − k, as pixels lie in
+// the live set.
+constexpr std::array<uint8_t, 256> kReversedLanes = [] {
+    std::array<uint8_t, 256> r{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i) r[b] |= (uint8_t)(((b >> i) & 1u) << (7 - i));
+    return r;
+}();
+
 // The slow span's alpha test of every lane: the table entry of the alpha in 16.16, rounded
 // down and held inside the table. A failing pixel leaves the live set.
 template <int N>
@@ -689,9 +729,16 @@ STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
         if (!GroupLive<N>(c.live, i)) continue;
         I<N> index = lanes::Trunc<N>(lanes::Load<N>(c.color[3] + i) * 65536.0f + 0.5f) >> 16;
         index = index < 0 ? I<N>{} : (index > top ? top : index);
-        // Without a branch: alphas that pass and fail alternate unpredictably.
         uint64_t fail = 0;
-        for (int l = 0; l < N; ++l) fail |= (uint64_t)(k.alphaTable[index[l]] == 0) << (63 - (i + l));
+        if (k.alphaByTable) {
+            for (int l = 0; l < N; ++l) fail |= (uint64_t)(k.alphaTable[index[l]] == 0) << (63 - (i + l));
+        } else {
+            // The run's test in the lanes, without a branch: passes and fails alternate
+            // unpredictably.
+            const I<N> inside = (index >= k.alphaLow) & (index <= k.alphaHigh);
+            const uint32_t passes = (uint32_t)lanes::Isa<N>::Bits(k.alphaOutside ? ~inside : inside);
+            fail = (uint64_t)kReversedLanes[~passes & 0xFFu] >> (8 - N) << (64 - N - i);
+        }
         c.live &= ~fail;
     }
 }
@@ -1022,19 +1069,30 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
 std::atomic<uint64_t> gValidations{0};
 
 // The plan of the thread's last context and record, made again after a validation.
+struct KeptPlan {
+    const DDContext* dd = nullptr;
+    const IcdColorBuffer* cb = nullptr;
+    uint64_t validations = 0;
+    Plan plan;
+    Setup setup; // the plan's constants, and the share of the span last set up
+};
 template <int N, typename Px>
-const Plan& PlanFor(DDContext* dd, IcdColorBuffer* cb) {
-    struct Kept {
-        const DDContext* dd = nullptr;
-        const IcdColorBuffer* cb = nullptr;
-        uint64_t validations = 0;
-        Plan plan;
-    };
-    thread_local Kept kept;
+KeptPlan& PlanKept(DDContext* dd, IcdColorBuffer* cb) {
+    thread_local KeptPlan kept;
     const uint64_t validations = gValidations.load(std::memory_order_relaxed);
-    if (kept.dd != dd || kept.cb != cb || kept.validations != validations)
-        kept = {dd, cb, validations, MakePlan(dd, cb, N == 8, sizeof(Px) == 4)};
-    return kept.plan;
+    if (kept.dd != dd || kept.cb != cb || kept.validations != validations) {
+        kept.dd = dd;
+        kept.cb = cb;
+        kept.validations = validations;
+        kept.plan = MakePlan(dd, cb, N == 8, sizeof(Px) == 4);
+        static_cast<Constants&>(kept.setup) = kept.plan.constants;
+    }
+    return kept;
+}
+// The set-up of a span: the constants stay with the plan, only the span's share is made.
+inline const Setup& SetupFor(KeptPlan& kept, const IcdSpan* span, const IcdShade* shade) {
+    SetupSpan(&kept.setup, span, shade, kept.plan.measures);
+    return kept.setup;
 }
 
 // A rho's lambda depends on nothing else, so the values kept go on from span to span (a
@@ -1057,7 +1115,6 @@ struct KeptChunks {
     const IcdShade* shade = nullptr;
     int32_t n = 0;
     float start[9]; // x, y, colour, s, t, q of the span's first pixel
-    Setup setup;
     Chunk chunks[ICD_SPAN_MAX_PIXELS / kChunk];
 };
 
@@ -1128,31 +1185,82 @@ bool DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32
     return true;
 }
 
-// The depth stage's test and write of the pixels in `masks`, which keep those that pass.
-template <typename T, typename Compare>
-void DepthWrites(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, Compare compare,
-                 uint32_t* masks) {
-    IcdDepthBuffer* db = &dd->depthBuffer;
-    T* element = DepthElement<T>(dd, db, span->x, span->y);
-    T z = (T)span->z;
-    for (int32_t base = 0; base < n; base += 32)
-        masks[base >> 5] = compare(dd, element + base, &z, shade->zOffset, db->maxValue, shade->dzdx,
-                                   n - base < 32 ? n - base : 32, masks[base >> 5]);
+// The depth stage's write of the pixels in `masks`, all of which its test passes (they
+// passed it before, and a span covers no pixel twice): each takes the z the stage's walk
+// gives it, formed in the element's own wrapping arithmetic.
+template <typename T>
+void DepthWrites(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* masks) {
+    T* element = DepthElement<T>(dd, &dd->depthBuffer, span->x, span->y);
+    const uint32_t z = span->z, dz = (uint32_t)shade->dzdx;
+    for (int32_t w = 0; w < (n + 31) / 32; ++w)
+        for (uint32_t bits = masks[w]; bits;) {
+            // A run of pixels in a row: from its first set bit to the next clear one.
+            const int32_t start = __builtin_clz(bits);
+            const uint32_t rest = ~(bits << start);
+            const int32_t stop = rest ? start + __builtin_clz(rest) : 32;
+            for (int32_t i = w * 32 + start; i < w * 32 + stop; ++i) element[i] = (T)(z + (uint32_t)i * dz);
+            bits = stop >= 32 ? 0u : bits & (~0u >> stop);
+        }
 }
 
-void DepthThen(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* masks) {
-    const IcdDepthBuffer* db = &dd->depthBuffer;
-    const uint32_t slot = depth::FunctionIndex(dd, db) + (depth::WritesOn(dd) ? 8u : 0u);
-    if (db->elementSize == 2)
-        DepthWrites<uint16_t>(dd, span, shade, n, stippleCompare16Procs[slot], masks);
+void DepthWritten(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* masks) {
+    if (!depth::WritesOn(dd)) return;
+    if (dd->depthBuffer.elementSize == 2)
+        DepthWrites<uint16_t>(dd, span, shade, n, masks);
     else
-        DepthWrites<uint32_t>(dd, span, shade, n, stippleCompare32Procs[slot], masks);
-    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STORE);
+        DepthWrites<uint32_t>(dd, span, shade, n, masks);
+}
+
+inline bool AnyPass(const uint32_t* masks, int32_t n) {
+    uint32_t any = 0;
+    for (int32_t w = 0; w < (n + 31) / 32; ++w) any |= masks[w];
+    return any != 0;
+}
+
+// The chunks of a span, through the plan's stages: from the chunks the alpha-test stage
+// kept (textured and tested) or stepped and textured here.
+template <int N, typename Px>
+void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, int32_t n,
+                 const uint32_t* mask, const Plan& plan, const SpanFlags& flags, const Setup& k, KeptChunks* kept) {
+    WaitForEngineIfBusy(dd->drawable);
+    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
+              MemoryColumn(dd, k.x0);
+    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
+    lanes::LambdaMemo* memo = kept ? nullptr : &KeptLambdas();
+    Chunk own;
+    for (int32_t first = 0; first < n; first += kChunk) {
+        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
+        Chunk& c = kept ? kept->chunks[first / kChunk] : own;
+        c.live = LiveBits(mask, first, n);
+        if (!kept) {
+            StepChunk(c, w, shade, flags, lanesCount);
+            plan.filter(k, c, lanesCount, *memo);
+            if (plan.env) plan.env(k, c, lanesCount);
+        }
+        if (flags.fogged) plan.fog(k, c, lanesCount);
+        if (plan.alphaTest && !kept) plan.alpha(k, c, lanesCount);
+        plan.store(k, c, out + first, first, lanesCount);
+    }
+}
+
+template <int N, typename Px>
+void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
+    KeptPlan& kept = PlanKept<N, Px>(dd, cb);
+    const Plan& plan = kept.plan;
+    const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
+    if (!plan.ok || !flags.textured || (flags.fogged && !plan.fog) ||
+        (plan.alphaTest && !dd->frontColorBuffer.alphaTestTable) || n <= 0 || !SpanInside(dd, cb, span, n)) {
+        if (mask) return plan.slowStippled(dd, cb, span, shade, n, mask);
+        return plan.slow(dd, cb, span, shade, n);
+    }
+    KeptChunks* chunks = plan.alphaTest ? TakeChunks(dd, span, shade, n) : nullptr;
+    StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, SetupFor(kept, span, shade), chunks);
 }
 
 template <int N, typename Px>
 void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
-    const Plan& plan = PlanFor<N, Px>(dd, cb);
+    KeptPlan& kp = PlanKept<N, Px>(dd, cb);
+    const Plan& plan = kp.plan;
     const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
     KeptChunks& kept = ChunksKept();
     kept.dd = nullptr;
@@ -1163,12 +1271,10 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
     uint32_t depthMasks[ICD_SPAN_MASK_WORDS];
     const bool depthHere = DepthFirst(dd, span, shade, n, mask, depthMasks);
     if (depthHere) {
-        if (!CountPasses(depthMasks, n)) return;
+        if (!AnyPass(depthMasks, n)) return;
         mask = depthMasks;
     }
-    // Made in place: the set-up holds the constants, a copy of which would cost a span more.
-    ::new (&kept.setup) Setup(SetupOf(plan.constants, span, shade, plan.measures));
-    const Setup& k = kept.setup;
+    const Setup& k = SetupFor(kp, span, shade);
     Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
     lanes::LambdaMemo& memo = KeptLambdas();
     uint32_t masks[ICD_SPAN_MASK_WORDS];
@@ -1192,8 +1298,17 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
     kept.shade = shade;
     kept.n = n;
     StartOf(span, kept.start);
-    if (depthHere) return DepthThen(dd, cb, span, shade, n, masks);
-    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
+    if (!depthHere) return PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
+    // The depth stage's work, then the store's: this family's member when the slot holds
+    // it (the picker pairs this stage with the draw record's member), taken here with what
+    // was kept.
+    DepthWritten(dd, span, shade, n, masks);
+    if (!AnyPass(masks, n)) return;
+    if (!agree || cb != dd->drawBuffer || dd->spanStages[SPAN_STORE] != cb->storeSpan || !plain.textured ||
+        (plain.fogged && !plan.fog) || !SpanInside(dd, cb, span, n))
+        return PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STORE);
+    kept.dd = nullptr;
+    StoreChunks<N, Px>(dd, cb, span, shade, n, masks, plan, plain, k, &kept);
 }
 
 template <int N, typename Px>
@@ -1202,47 +1317,6 @@ void LaneAlphaStage(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* 
     ForEachSpanPiece(dd, span, shade, n, [&](IcdSpan* piece, int32_t run, int32_t word) {
         LaneAlphaTest<N, Px>(dd, cb, piece, shade, run, mask ? mask + word : nullptr);
     });
-}
-
-// The chunks of a span, through the plan's stages: from the chunks the alpha-test stage
-// kept (textured and tested) or stepped and textured here.
-template <int N, typename Px>
-void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, int32_t n,
-                 const uint32_t* mask, const Plan& plan, const SpanFlags& flags, const Setup& k, KeptChunks* kept) {
-    WaitForEngineIfBusy(dd->drawable);
-    Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
-              MemoryColumn(dd, k.x0);
-    Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
-    lanes::LambdaMemo& memo = KeptLambdas();
-    Chunk own;
-    for (int32_t first = 0; first < n; first += kChunk) {
-        const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
-        Chunk& c = kept ? kept->chunks[first / kChunk] : own;
-        c.live = LiveBits(mask, first, n);
-        if (!kept) {
-            StepChunk(c, w, shade, flags, lanesCount);
-            plan.filter(k, c, lanesCount, memo);
-            if (plan.env) plan.env(k, c, lanesCount);
-        }
-        if (flags.fogged) plan.fog(k, c, lanesCount);
-        if (plan.alphaTest && !kept) plan.alpha(k, c, lanesCount);
-        plan.store(k, c, out + first, first, lanesCount);
-    }
-}
-
-template <int N, typename Px>
-void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade, int32_t n, uint32_t* mask) {
-    const Plan& plan = PlanFor<N, Px>(dd, cb);
-    const SpanFlags flags = FlagsOf(dd, shade, mask != nullptr);
-    if (!plan.ok || !flags.textured || (flags.fogged && !plan.fog) ||
-        (plan.alphaTest && !dd->frontColorBuffer.alphaTestTable) || n <= 0 || !SpanInside(dd, cb, span, n)) {
-        if (mask) return plan.slowStippled(dd, cb, span, shade, n, mask);
-        return plan.slow(dd, cb, span, shade, n);
-    }
-    if (KeptChunks* kept = plan.alphaTest ? TakeChunks(dd, span, shade, n) : nullptr)
-        return StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, kept->setup, kept);
-    const Setup k = SetupOf(plan.constants, span, shade, plan.measures);
-    StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, k, nullptr);
 }
 
 // The members: four lanes or eight, 16- or 32-bit pixels, the stippled twin taking the masks.
