@@ -68,9 +68,11 @@ struct Constants {
     float scale[4];          // the front buffer's scales
     float envColor[4];
     float fogColor[3];       // in the buffer's units
+    float fogDensity, fogStart, fogEnd;
     const uint8_t* alphaTable;
     int32_t alphaMax;
     float blendScale[4], oneOverAlphaMax, alphaScale; // blending's clamps and factors
+    float oneOverMax[4];     // the front buffer's reciprocals of its channels' largest values
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
     lanes::PackRules pack;
@@ -133,13 +135,19 @@ void ConstantsOfBorder(Constants* k, Base base) {
 // After the texture: fog, alpha test, blend and the merge with the old pixel.
 void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer* cb) {
     for (int e = 0; e < 3; ++e) k->fogColor[e] = dd->fogState.color[e] * dd->vertexColorScale[e];
+    k->fogDensity = dd->fogState.density;
+    k->fogStart = dd->fogState.start;
+    k->fogEnd = dd->fogState.end;
     const IcdColorBuffer& front = dd->frontColorBuffer;
     k->alphaTable = front.alphaTestTable;
     k->alphaMax = front.alphaMax;
     // Blending reads the record the context names as its front buffer.
     const IcdColorBuffer* blend = dd->frontBuffer;
     const float blendScale[4] = {blend->redScale, blend->greenScale, blend->blueScale, blend->alphaScale};
-    for (int e = 0; e < 4; ++e) k->blendScale[e] = blendScale[e];
+    for (int e = 0; e < 4; ++e) {
+        k->blendScale[e] = blendScale[e];
+        k->oneOverMax[e] = blend->oneOverColorMax[e];
+    }
     k->oneOverAlphaMax = blend->oneOverColorMax[3];
     k->alphaScale = cb->alphaScale;
     k->logicOp = dd->rasterState.logicOp;
@@ -191,6 +199,7 @@ struct Chunk {
     alignas(32) float s[kChunk], t[kChunk], q[kChunk], fog[kChunk];
     alignas(32) float color[4][kChunk];
     alignas(32) float texel[4][kChunk];
+    alignas(32) uint32_t pixel[kChunk]; // packed, for the merge with the old pixels
     uint64_t live; // pixel j of the chunk at bit 63 − j: in the masks, inside the span, passing
 };
 
@@ -471,15 +480,34 @@ constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeEnvs(std::index
 constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs>{});
 
 // ---- fog and the alpha test ------------------------------------------------------------------------
+// Where the factor comes from: the span's (the fast fog), or each pixel's eye distance
+// under the fog mode (the slow fog; any mode but the exponential ones is LINEAR's).
+enum FogKind { kFogGiven, kFogLinear, kFogExp, kFogExp2, kFogKinds };
+
+// __glDDFogFactor of every lane. The exponential modes take their power one lane at a time:
+// the scalar's is a double-precision power, which no vector form rounds alike.
+template <int N, FogKind Kind>
+STAGE_INLINE F<N> FogFactors(const Setup& k, const F<N>& distance) {
+    if constexpr (Kind == kFogGiven) return distance;
+    const F<N> z = (F<N>)((U<N>)distance & 0x7FFFFFFFu);
+    if constexpr (Kind == kFogLinear) {
+        if (k.fogEnd == k.fogStart) return F<N>{};
+        return (k.fogEnd - z) / (k.fogEnd - k.fogStart);
+    } else {
+        F<N> x = k.fogDensity * z, f{};
+        if constexpr (Kind == kFogExp2) x = x * x;
+        for (int l = 0; l < N; ++l) f[l] = __glDDFogPower(x[l]);
+        return f;
+    }
+}
+
 // __glDDFogFragmentFast of every lane: the factor held to [0, 1] mixes the colour with the
-// fog's; the slow fog first takes each lane's factor from its eye distance.
-template <int N, bool Slow>
+// fog's.
+template <int N, FogKind Kind>
 STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
-        F<N> f = lanes::Load<N>(c.fog + i);
-        if constexpr (Slow)
-            for (int l = 0; l < N; ++l) f[l] = __glDDFogFactor(k.dd, f[l]);
+        F<N> f = FogFactors<N, Kind>(k, lanes::Load<N>(c.fog + i));
         f = f < 0.0f ? F<N>{} : f;
         f = f > 1.0f ? lanes::Splat<N>(1.0f) : f;
         const F<N> keep = 1.0f - f;
@@ -487,16 +515,18 @@ STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
             lanes::Store<N>(c.color[ch] + i, lanes::Load<N>(c.color[ch] + i) * f + k.fogColor[ch] * keep);
     }
 }
-template <bool Slow>
+template <FogKind Kind>
 [[gnu::noinline]] void FogFour(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<4, Slow>(k, c, count);
+    FogChunk<4, Kind>(k, c, count);
 }
-template <bool Slow>
+template <FogKind Kind>
 [[gnu::noinline, gnu::target("avx2")]] void FogEight(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<8, Slow>(k, c, count);
+    FogChunk<8, Kind>(k, c, count);
 }
-// [eight lanes][slow]
-constexpr ChunkProc kFogs[2][2] = {{FogFour<false>, FogFour<true>}, {FogEight<false>, FogEight<true>}};
+// [eight lanes][FogKind]
+constexpr ChunkProc kFogs[2][kFogKinds] = {
+    {FogFour<kFogGiven>, FogFour<kFogLinear>, FogFour<kFogExp>, FogFour<kFogExp2>},
+    {FogEight<kFogGiven>, FogEight<kFogLinear>, FogEight<kFogExp>, FogEight<kFogExp2>}};
 
 // The slow span's alpha test of every lane: the table entry of the alpha in 16.16, rounded
 // down and held inside the table. A failing pixel leaves the live set.
@@ -533,9 +563,19 @@ STAGE_INLINE U<N> OldPixels(const Px* p, uint32_t live) {
     return old;
 }
 
+// The old pixels of a group unpacked as the record's fetch does.
+template <int N, typename Px>
+STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t live, F<N> (&D)[4]) {
+    const U<N> old = OldPixels<N, Px>(p, live);
+    for (int ch = 0; ch < 4; ++ch)
+        D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
+    if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
+}
+
 // The blend procedures of blend_procs.cpp for every lane: the destination unpacked as the
-// record's fetch does, the factor pairs the picker has members for computed here, any other
-// function through the context's procedure one live lane at a time.
+// record's fetch does, the factor pairs the picker has members for computed here, other
+// factor pairs in the blend stage below, any other function through the context's
+// procedure one live lane at a time.
 template <int N, typename Px, BlendKind B>
 STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, int32_t x) {
     if constexpr (B == kAnyBlend) {
@@ -551,11 +591,8 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
             for (int ch = 0; ch < 4; ++ch) C[ch][l] = blended->color[ch];
         }
     } else {
-        const U<N> old = OldPixels<N, Px>(p, live);
         F<N> D[4];
-        for (int ch = 0; ch < 4; ++ch)
-            D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
-        if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
+        Destination<N, Px>(k, p, live, D);
         const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
         for (int ch = 0; ch < 4; ++ch) {
             if constexpr (B == kSaZero) C[ch] = C[ch] * as;
@@ -568,19 +605,9 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
     }
 }
 
-// The logic operation (the one-pixel procedure, lane by lane) and the colour mask with the
-// old pixel.
-template <int N, typename Px>
-STAGE_INLINE U<N> MergeGroup(const Setup& k, U<N> pixel, const Px* p, uint32_t live) {
-    const U<N> old = OldPixels<N, Px>(p, live);
-    if (k.logic)
-        for (int l = 0; l < N; ++l) pixel[l] = __glDoLogicOp(k.logicOp, pixel[l], old[l]) & k.channels;
-    if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
-    return pixel;
-}
-
 // `Fused` (an index of kEnvironments, or -1): the environment stage's work, done here
-// where nothing comes between it and the store.
+// where nothing comes between it and the store. With a merge to follow, the packed pixels
+// wait in the chunk for the merge stage, which stores them.
 template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
     Px* out = static_cast<Px*>(to);
@@ -599,8 +626,10 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
         }
         if constexpr (B != kNoBlend) BlendGroup<N, Px, B>(k, C, out + i, live, k.x0 + first + i);
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
-        if constexpr (Merge) pixel = MergeGroup<N, Px>(k, pixel, out + i, live);
-        lanes::StorePixels<N>(out + i, pixel, live);
+        if constexpr (Merge)
+            memcpy(c.pixel + i, &pixel, sizeof pixel);
+        else
+            lanes::StorePixels<N>(out + i, pixel, live);
     }
 }
 
@@ -652,6 +681,154 @@ constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::inde
 }
 // [eight lanes][index]
 constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
+
+// ---- the blend stage --------------------------------------------------------------------------------
+// Blend (blend_procs.cpp) of every lane for each factor pair of GL 1.1 the SRC_ALPHA members
+// above leave: the source and destination factors as their procedures make them, the
+// source times its factor plus the destination times its factor, held to the scales. It
+// runs over the chunk before a store without blending.
+enum class Factor { kZero, kOne, kSC, kMSC, kSA, kMSA, kDA, kMDA, kDC, kMDC, kSAT };
+// The factor procedures of blend_procs.cpp, in Factor's order.
+constexpr DDBlendFactorProc kFactorProcs[] = {BlendZERO, BlendONE, BlendSC, BlendMSC, BlendSA, BlendMSA,
+                                              BlendDA,   BlendMDA, BlendDC, BlendMDC, BlendSAT};
+// GL 1.1's source factors and destination factors, in the order the blend table takes them.
+constexpr Factor kSourceFactors[] = {Factor::kZero, Factor::kOne, Factor::kDC,  Factor::kMDC, Factor::kSA,
+                                     Factor::kMSA,  Factor::kDA,  Factor::kMDA, Factor::kSAT};
+constexpr Factor kDestinationFactors[] = {Factor::kZero, Factor::kOne, Factor::kSC, Factor::kMSC,
+                                          Factor::kSA,   Factor::kMSA, Factor::kDA, Factor::kMDA};
+constexpr size_t kSources = std::size(kSourceFactors), kDestinations = std::size(kDestinationFactors);
+
+constexpr bool ReadsDestination(Factor f) {
+    return f == Factor::kDA || f == Factor::kMDA || f == Factor::kDC || f == Factor::kMDC || f == Factor::kSAT;
+}
+
+// A factor procedure of every lane: C the source colour, D the destination's, inv the
+// front buffer's reciprocals.
+template <int N, Factor A>
+STAGE_INLINE void FactorOf(const Setup& k, const F<N> (&C)[4], const F<N> (&D)[4], F<N> (&f)[4]) {
+    const float* inv = k.oneOverMax;
+    for (int ch = 0; ch < 4; ++ch) {
+        if constexpr (A == Factor::kZero) f[ch] = F<N>{};
+        if constexpr (A == Factor::kOne) f[ch] = lanes::Splat<N>(1.0f);
+        if constexpr (A == Factor::kSC) f[ch] = C[ch] * inv[ch];
+        if constexpr (A == Factor::kMSC) f[ch] = 1.0f - C[ch] * inv[ch];
+        if constexpr (A == Factor::kSA) f[ch] = C[3] * inv[3];
+        if constexpr (A == Factor::kMSA) f[ch] = 1.0f - C[3] * inv[3];
+        if constexpr (A == Factor::kDA) f[ch] = D[3] * inv[3];
+        if constexpr (A == Factor::kMDA) f[ch] = 1.0f - D[3] * inv[3];
+        if constexpr (A == Factor::kDC) f[ch] = D[ch] * inv[ch];
+        if constexpr (A == Factor::kMDC) f[ch] = 1.0f - D[ch] * inv[ch];
+    }
+    if constexpr (A == Factor::kSAT) {
+        // The smaller of the source alpha and one minus the destination's (std::min's choice).
+        const F<N> as = C[3] * inv[3], mad = 1.0f - D[3] * inv[3];
+        f[0] = f[1] = f[2] = mad < as ? mad : as;
+        f[3] = lanes::Splat<N>(1.0f);
+    }
+}
+
+// Without a factor that reads it, the destination is read only to be multiplied by ZERO:
+// a product that is +0 whatever the (never negative) pixel, so zeros stand in for it.
+template <int N, typename Px, Factor Src, Factor Dst>
+STAGE_INLINE void BlendPairChunk(const Setup& k, Chunk& c, const void* to, int32_t count) {
+    const Px* p = static_cast<const Px*>(to);
+    constexpr bool reads = Dst != Factor::kZero || ReadsDestination(Src);
+    for (int32_t i = 0; i < count; i += N) {
+        const uint32_t live = GroupLive<N>(c.live, i);
+        if (!live) continue;
+        F<N> C[4], D[4] = {}, fs[4], fd[4];
+        for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
+        if constexpr (reads) Destination<N, Px>(k, p + i, live, D);
+        FactorOf<N, Src>(k, C, D, fs);
+        FactorOf<N, Dst>(k, C, D, fd);
+        for (int ch = 0; ch < 4; ++ch) {
+            F<N> v = C[ch] * fs[ch] + D[ch] * fd[ch];
+            v = v > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : v;
+            lanes::Store<N>(c.color[ch] + i, v);
+        }
+    }
+}
+
+// Index: destination factor + 8 × (source factor + 9 × 32-bit pixels).
+constexpr size_t kBlendPairs = kSources * kDestinations;
+template <int N, size_t K>
+STAGE_INLINE void BlendMember(const Setup& k, Chunk& c, void* out, int32_t count) {
+    using Px = std::conditional_t<(K / kBlendPairs) != 0, uint32_t, uint16_t>;
+    BlendPairChunk<N, Px, kSourceFactors[K % kBlendPairs / kDestinations], kDestinationFactors[K % kDestinations]>(
+        k, c, out, count);
+}
+template <size_t K>
+[[gnu::noinline]] void BlendFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    BlendMember<4, K>(k, c, out, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void BlendEight(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    BlendMember<8, K>(k, c, out, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeBlends(std::index_sequence<K...>) {
+    return {{{BlendFour<K>...}, {BlendEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kBlendStages = MakeBlends(std::make_index_sequence<2 * kBlendPairs>{});
+
+// ---- the merge stage ---------------------------------------------------------------------------------
+// __glDoLogicOp of every lane, for the operation Op (an operation's enum; any other COPY's).
+template <int N, uint32_t Op>
+STAGE_INLINE U<N> LogicOf(const U<N>& s, const U<N>& d) {
+    if constexpr (Op == GL_CLEAR) return U<N>{};
+    else if constexpr (Op == GL_AND) return s & d;
+    else if constexpr (Op == GL_AND_REVERSE) return s & ~d;
+    else if constexpr (Op == GL_AND_INVERTED) return ~s & d;
+    else if constexpr (Op == GL_NOOP) return d;
+    else if constexpr (Op == GL_XOR) return s ^ d;
+    else if constexpr (Op == GL_OR) return s | d;
+    else if constexpr (Op == GL_NOR) return ~(s | d);
+    else if constexpr (Op == GL_EQUIV) return ~(s ^ d);
+    else if constexpr (Op == GL_INVERT) return ~d;
+    else if constexpr (Op == GL_OR_REVERSE) return s | ~d;
+    else if constexpr (Op == GL_COPY_INVERTED) return ~s;
+    else if constexpr (Op == GL_OR_INVERTED) return ~s | d;
+    else if constexpr (Op == GL_NAND) return ~(s & d);
+    else if constexpr (Op == GL_SET) return ~U<N>{};
+    else return s;
+}
+
+// The logic operation (operation Op − GL_CLEAR; kLogicOps for none) and the colour mask
+// with the old pixel, of the pixels the store packed into the chunk, stored.
+constexpr size_t kLogicOps = 16;
+template <int N, typename Px, size_t Op>
+STAGE_INLINE void MergeChunk(const Setup& k, Chunk& c, void* to, int32_t count) {
+    Px* out = static_cast<Px*>(to);
+    for (int32_t i = 0; i < count; i += N) {
+        const uint32_t live = GroupLive<N>(c.live, i);
+        if (!live) continue;
+        U<N> pixel;
+        memcpy(&pixel, c.pixel + i, sizeof pixel);
+        const U<N> old = OldPixels<N, Px>(out + i, live);
+        if constexpr (Op < kLogicOps) pixel = LogicOf<N, GL_CLEAR + (uint32_t)Op>(pixel, old) & k.channels;
+        if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
+        lanes::StorePixels<N>(out + i, pixel, live);
+    }
+}
+
+// Index: operation (kLogicOps for none) + 17 × 32-bit pixels.
+template <size_t K>
+[[gnu::noinline]] void MergeFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    MergeChunk<4, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
+                                                                                                        count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void MergeEight(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    MergeChunk<8, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
+                                                                                                        count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeMerges(std::index_sequence<K...>) {
+    return {{{MergeFour<K>...}, {MergeEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kMerges = MakeMerges(std::make_index_sequence<2 * (kLogicOps + 1)>{});
 
 // ---- the texture's state, as the tables index it ----------------------------------------------------------
 struct TextureChoice {
@@ -734,6 +911,10 @@ bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
     return true;
 }
 
+FogKind FogKindOf(uint32_t mode) {
+    return mode == GL_EXP ? kFogExp : (mode == GL_EXP2 ? kFogExp2 : kFogLinear);
+}
+
 BlendKind BlendKindOf(const DDContext* dd) {
     if (!(dd->enableFlags & ENABLE_BLEND)) return kNoBlend;
     const DDBlendProc blend = dd->blendProc;
@@ -745,13 +926,33 @@ BlendKind BlendKindOf(const DDContext* dd) {
     return kAnyBlend;
 }
 
+// The index of Blend's factor pair in the blend stage's table, or -1 (another function,
+// or a factor GL 1.1 lacks on its side).
+int32_t BlendPairOf(const DDContext* dd) {
+    if (dd->blendProc != Blend) return -1;
+    int32_t src = -1, dst = -1;
+    for (size_t f = 0; f < kSources; ++f)
+        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) src = (int32_t)f;
+    for (size_t f = 0; f < kDestinations; ++f)
+        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) dst = (int32_t)f;
+    return src < 0 || dst < 0 ? -1 : src * (int32_t)kDestinations + dst;
+}
+
+// The merge stage's operation index: the logic operation's (an unknown one copies, as
+// __glDoLogicOp does), or none.
+size_t LogicIndexOf(const DDContext* dd) {
+    if (!(dd->enableFlags & ENABLE_COLOR_LOGIC_OP)) return kLogicOps;
+    const uint32_t op = dd->rasterState.logicOp - GL_CLEAR;
+    return op < kLogicOps ? op : GL_COPY - GL_CLEAR;
+}
+
 // ---- the plan of a context and record ----------------------------------------------------------------------
 // The stages of every chunk, and the slow span for spans the stages do not take.
 struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
-    StoreProc store = nullptr;
+    StoreProc blend = nullptr, store = nullptr, merge = nullptr;
     CBSpanProc slow = nullptr;
     CBStippledSpanProc slowStippled = nullptr;
     Constants constants{};
@@ -767,12 +968,19 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     plan.measures = t.measures;
     plan.filter = kFilters[eight][t.filter];
     plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
-    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][0];
-    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][1];
+    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][kFogGiven];
+    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][FogKindOf(dd->fogState.mode)];
     plan.alpha = kAlphaTests[eight];
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
-    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (BlendKindOf(dd) + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
+    BlendKind blend = BlendKindOf(dd);
+    const int32_t pair = blend == kAnyBlend ? BlendPairOf(dd) : -1;
+    if (pair >= 0) {
+        plan.blend = kBlendStages[eight][(size_t)pair + kBlendPairs * wide];
+        blend = kNoBlend;
+    }
+    if (merge) plan.merge = kMerges[eight][LogicIndexOf(dd) + (kLogicOps + 1) * wide];
+    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (blend + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
     const size_t env = (size_t)t.base * kEnvs + t.env;
     if (plan.env && !plan.fog && !plan.alphaTest && !merge && BlendKindOf(dd) == kNoBlend) {
         plan.store = kFusedStores[eight][env + (size_t)kBases * kEnvs * ((dithered ? 1 : 0) + 2 * wide)];
@@ -833,7 +1041,9 @@ void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         if (plan.env) plan.env(k, c, lanesCount);
         if (flags.fogged) plan.fog(k, c, lanesCount);
         if (plan.alphaTest) plan.alpha(k, c, lanesCount);
+        if (plan.blend) plan.blend(k, c, out + first, first, lanesCount);
         plan.store(k, c, out + first, first, lanesCount);
+        if (plan.merge) plan.merge(k, c, out + first, first, lanesCount);
     }
 }
 
