@@ -7,10 +7,11 @@
 // takes the span a chunk of pixels at a time: it steps the span's values over the chunk one
 // pixel after another (the slow span's additions), then runs the chunk through stages, each
 // a group of pixels at a time, each pixel a lane (texture_lanes.h, sample_lanes.h): filter,
-// environment, fog, alpha test, then blend, pack and store. The stages are members of
-// constant tables made from one template each over the state (filter and wrap modes and
-// the level's storage; base format and environment; fog factor; blend function, dither and
-// the merge with the old pixel); the member chosen for a context and record is kept by the
+// environment, fog, alpha test, blend, then pack and store, then the merge with the old
+// pixel. The stages are members of constant tables made from one template each over the
+// state (filter and wrap modes and the level's storage; base format and environment; fog
+// mode; blend factors; blend function, dither and merge of the store; logic operation);
+// the member chosen for a context and record is kept by the
 // thread, with the constants of the state, until the next validation, so no state is looked
 // at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
