@@ -200,6 +200,7 @@ struct Chunk {
     alignas(32) float s[kChunk], t[kChunk], q[kChunk], fog[kChunk];
     alignas(32) float color[4][kChunk];
     alignas(32) float texel[4][kChunk];
+    alignas(32) float old[4][kChunk], term[4][kChunk]; // the blend's old colours, and them times their factor
     alignas(32) uint32_t pixel[kChunk]; // packed, for the merge with the old pixels
     uint64_t live; // pixel j of the chunk at bit 63 − j: in the masks, inside the span, passing
 };
@@ -683,11 +684,12 @@ constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::inde
 // [eight lanes][index]
 constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
 
-// ---- the blend stage --------------------------------------------------------------------------------
+// ---- the blend stages -------------------------------------------------------------------------------
 // Blend (blend_procs.cpp) of every lane for each factor pair of GL 1.1 the SRC_ALPHA members
 // above leave: the source and destination factors as their procedures make them, the
-// source times its factor plus the destination times its factor, held to the scales. It
-// runs over the chunk before a store without blending.
+// source times its factor plus the destination times its factor, held to the scales. Two
+// stages, one over the destination factors and one over the source factors, run over the
+// chunk before a store without blending: each product is rounded alike wherever it is made.
 enum class Factor { kZero, kOne, kSC, kMSC, kSA, kMSA, kDA, kMDA, kDC, kMDC, kSAT };
 // The factor procedures of blend_procs.cpp, in Factor's order.
 constexpr DDBlendFactorProc kFactorProcs[] = {BlendZERO, BlendONE, BlendSC, BlendMSC, BlendSA, BlendMSA,
@@ -698,10 +700,6 @@ constexpr Factor kSourceFactors[] = {Factor::kZero, Factor::kOne, Factor::kDC,  
 constexpr Factor kDestinationFactors[] = {Factor::kZero, Factor::kOne, Factor::kSC, Factor::kMSC,
                                           Factor::kSA,   Factor::kMSA, Factor::kDA, Factor::kMDA};
 constexpr size_t kSources = std::size(kSourceFactors), kDestinations = std::size(kDestinationFactors);
-
-constexpr bool ReadsDestination(Factor f) {
-    return f == Factor::kDA || f == Factor::kMDA || f == Factor::kDC || f == Factor::kMDC || f == Factor::kSAT;
-}
 
 // A factor procedure of every lane: C the source colour, D the destination's, inv the
 // front buffer's reciprocals.
@@ -728,50 +726,81 @@ STAGE_INLINE void FactorOf(const Setup& k, const F<N> (&C)[4], const F<N> (&D)[4
     }
 }
 
-// Without a factor that reads it, the destination is read only to be multiplied by ZERO:
-// a product that is +0 whatever the (never negative) pixel, so zeros stand in for it.
-template <int N, typename Px, Factor Src, Factor Dst>
-STAGE_INLINE void BlendPairChunk(const Setup& k, Chunk& c, const void* to, int32_t count) {
+// The destination's half: the old pixels unpacked and their term, times the destination
+// factor (of them and the source colour), both left in the chunk for the source's half.
+template <int N, typename Px, Factor Dst>
+STAGE_INLINE void BlendDestinationChunk(const Setup& k, Chunk& c, const void* to, int32_t count) {
     const Px* p = static_cast<const Px*>(to);
-    constexpr bool reads = Dst != Factor::kZero || ReadsDestination(Src);
     for (int32_t i = 0; i < count; i += N) {
         const uint32_t live = GroupLive<N>(c.live, i);
         if (!live) continue;
-        F<N> C[4], D[4] = {}, fs[4], fd[4];
+        F<N> C[4], D[4], fd[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        if constexpr (reads) Destination<N, Px>(k, p + i, live, D);
-        FactorOf<N, Src>(k, C, D, fs);
+        Destination<N, Px>(k, p + i, live, D);
         FactorOf<N, Dst>(k, C, D, fd);
         for (int ch = 0; ch < 4; ++ch) {
-            F<N> v = C[ch] * fs[ch] + D[ch] * fd[ch];
+            lanes::Store<N>(c.old[ch] + i, D[ch]);
+            lanes::Store<N>(c.term[ch] + i, D[ch] * fd[ch]);
+        }
+    }
+}
+
+// The source's half: the source times its factor (of it and the old pixel) plus the
+// destination's term, held to the scales.
+template <int N, Factor Src>
+STAGE_INLINE void BlendSourceChunk(const Setup& k, Chunk& c, int32_t count) {
+    for (int32_t i = 0; i < count; i += N) {
+        if (!GroupLive<N>(c.live, i)) continue;
+        F<N> C[4], D[4], fs[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            C[ch] = lanes::Load<N>(c.color[ch] + i);
+            D[ch] = lanes::Load<N>(c.old[ch] + i);
+        }
+        FactorOf<N, Src>(k, C, D, fs);
+        for (int ch = 0; ch < 4; ++ch) {
+            F<N> v = C[ch] * fs[ch] + lanes::Load<N>(c.term[ch] + i);
             v = v > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : v;
             lanes::Store<N>(c.color[ch] + i, v);
         }
     }
 }
 
-// Index: destination factor + 8 × (source factor + 9 × 32-bit pixels).
-constexpr size_t kBlendPairs = kSources * kDestinations;
+// Index: destination factor + 8 × 32-bit pixels.
 template <int N, size_t K>
-STAGE_INLINE void BlendMember(const Setup& k, Chunk& c, void* out, int32_t count) {
-    using Px = std::conditional_t<(K / kBlendPairs) != 0, uint32_t, uint16_t>;
-    BlendPairChunk<N, Px, kSourceFactors[K % kBlendPairs / kDestinations], kDestinationFactors[K % kDestinations]>(
-        k, c, out, count);
+STAGE_INLINE void BlendDestinationMember(const Setup& k, Chunk& c, void* out, int32_t count) {
+    using Px = std::conditional_t<(K / kDestinations) != 0, uint32_t, uint16_t>;
+    BlendDestinationChunk<N, Px, kDestinationFactors[K % kDestinations]>(k, c, out, count);
 }
 template <size_t K>
-[[gnu::noinline]] void BlendFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
-    BlendMember<4, K>(k, c, out, count);
+[[gnu::noinline]] void BlendDestinationFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    BlendDestinationMember<4, K>(k, c, out, count);
 }
 template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void BlendEight(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
-    BlendMember<8, K>(k, c, out, count);
+[[gnu::noinline, gnu::target("avx2")]] void BlendDestinationEight(const Setup& k, Chunk& c, void* out, int32_t,
+                                                                  int32_t count) {
+    BlendDestinationMember<8, K>(k, c, out, count);
 }
 template <size_t... K>
-constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeBlends(std::index_sequence<K...>) {
-    return {{{BlendFour<K>...}, {BlendEight<K>...}}};
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeBlendDestinations(std::index_sequence<K...>) {
+    return {{{BlendDestinationFour<K>...}, {BlendDestinationEight<K>...}}};
 }
 // [eight lanes][index]
-constexpr auto kBlendStages = MakeBlends(std::make_index_sequence<2 * kBlendPairs>{});
+constexpr auto kBlendDestinations = MakeBlendDestinations(std::make_index_sequence<2 * kDestinations>{});
+
+template <size_t K>
+[[gnu::noinline]] void BlendSourceFour(const Setup& k, Chunk& c, int32_t count) {
+    BlendSourceChunk<4, kSourceFactors[K]>(k, c, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void BlendSourceEight(const Setup& k, Chunk& c, int32_t count) {
+    BlendSourceChunk<8, kSourceFactors[K]>(k, c, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeBlendSources(std::index_sequence<K...>) {
+    return {{{BlendSourceFour<K>...}, {BlendSourceEight<K>...}}};
+}
+// [eight lanes][index of kSourceFactors]
+constexpr auto kBlendSources = MakeBlendSources(std::make_index_sequence<kSources>{});
 
 // ---- the merge stage ---------------------------------------------------------------------------------
 // __glDoLogicOp of every lane, for the operation Op (an operation's enum; any other COPY's).
@@ -927,16 +956,17 @@ BlendKind BlendKindOf(const DDContext* dd) {
     return kAnyBlend;
 }
 
-// The index of Blend's factor pair in the blend stage's table, or -1 (another function,
-// or a factor GL 1.1 lacks on its side).
-int32_t BlendPairOf(const DDContext* dd) {
-    if (dd->blendProc != Blend) return -1;
-    int32_t src = -1, dst = -1;
+// Blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
+// function, or a factor GL 1.1 lacks on its side.
+bool BlendFactorsOf(const DDContext* dd, size_t* src, size_t* dst) {
+    if (dd->blendProc != Blend) return false;
+    *src = kSources;
+    *dst = kDestinations;
     for (size_t f = 0; f < kSources; ++f)
-        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) src = (int32_t)f;
+        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
     for (size_t f = 0; f < kDestinations; ++f)
-        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) dst = (int32_t)f;
-    return src < 0 || dst < 0 ? -1 : src * (int32_t)kDestinations + dst;
+        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    return *src < kSources && *dst < kDestinations;
 }
 
 // The merge stage's operation index: the logic operation's (an unknown one copies, as
@@ -953,7 +983,8 @@ struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
-    StoreProc blend = nullptr, store = nullptr, merge = nullptr;
+    StoreProc blend = nullptr, store = nullptr, merge = nullptr; // blend: the destination's half
+    ChunkProc blendSource = nullptr;
     CBSpanProc slow = nullptr;
     CBStippledSpanProc slowStippled = nullptr;
     Constants constants{};
@@ -975,9 +1006,10 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
     BlendKind blend = BlendKindOf(dd);
-    const int32_t pair = blend == kAnyBlend ? BlendPairOf(dd) : -1;
-    if (pair >= 0) {
-        plan.blend = kBlendStages[eight][(size_t)pair + kBlendPairs * wide];
+    size_t src, dst;
+    if (blend == kAnyBlend && BlendFactorsOf(dd, &src, &dst)) {
+        plan.blend = kBlendDestinations[eight][dst + kDestinations * wide];
+        plan.blendSource = kBlendSources[eight][src];
         blend = kNoBlend;
     }
     if (merge) plan.merge = kMerges[eight][LogicIndexOf(dd) + (kLogicOps + 1) * wide];
@@ -1042,7 +1074,10 @@ void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
         if (plan.env) plan.env(k, c, lanesCount);
         if (flags.fogged) plan.fog(k, c, lanesCount);
         if (plan.alphaTest) plan.alpha(k, c, lanesCount);
-        if (plan.blend) plan.blend(k, c, out + first, first, lanesCount);
+        if (plan.blend) {
+            plan.blend(k, c, out + first, first, lanesCount);
+            plan.blendSource(k, c, lanesCount);
+        }
         plan.store(k, c, out + first, first, lanesCount);
         if (plan.merge) plan.merge(k, c, out + first, first, lanesCount);
     }
