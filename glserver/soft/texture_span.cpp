@@ -490,9 +490,10 @@ enum FogKind { kFogGiven, kFogLinear, kFogExp, kFogExp2, kFogKinds };
 // the scalar's is a double-precision power, which no vector form rounds alike.
 template <int N, FogKind Kind>
 STAGE_INLINE F<N> FogFactors(const Setup& k, const F<N>& distance) {
-    if constexpr (Kind == kFogGiven) return distance;
     const F<N> z = (F<N>)((U<N>)distance & 0x7FFFFFFFu);
-    if constexpr (Kind == kFogLinear) {
+    if constexpr (Kind == kFogGiven) {
+        return distance;
+    } else if constexpr (Kind == kFogLinear) {
         if (k.fogEnd == k.fogStart) return F<N>{};
         return (k.fogEnd - z) / (k.fogEnd - k.fogStart);
     } else {
