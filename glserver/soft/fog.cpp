@@ -10,19 +10,14 @@
 #include "icd/gl_enums.h"
 #include "server.h"
 
-namespace {
-// e as a single-precision value: the power the exponential modes take.
-constexpr double kE = 2.7182817459106445;
-} // namespace
-
 float __glDDFogFactor(const DDContext* dd, float distance) {
     const FogState& fog = dd->fogState;
     const float z = std::fabs(distance);
     switch (fog.mode) {
-    case GL_EXP: return (float)std::pow(kE, -(double)(fog.density * z));
+    case GL_EXP: return __glDDFogPower(fog.density * z);
     case GL_EXP2: {
         const float dz = fog.density * z;
-        return (float)std::pow(kE, -(double)(dz * dz));
+        return __glDDFogPower(dz * dz);
     }
     default: // LINEAR
         return fog.end == fog.start ? 0.0f : (fog.end - z) / (fog.end - fog.start);

@@ -4,6 +4,8 @@
 // replaces it with the fog colour.
 #pragma once
 
+#include <cmath>
+
 #include "icd/icd_context.h"
 #include "icd/icd_span.h"
 
@@ -15,3 +17,6 @@ void __glDDFogFragmentFast(DDContext* dd, IcdFragment* fragment, float factor);
 void __glDDFogFragmentSlow(DDContext* dd, IcdFragment* fragment, float distance);
 // The unclamped factor of an eye distance under the context's fog mode.
 float __glDDFogFactor(const DDContext* dd, float distance);
+// The exponential modes' factor of an exponent x (density × distance, or its square):
+// e^−x, e as a single-precision value, the power taken in double precision.
+inline float __glDDFogPower(float x) { return (float)std::pow(2.7182817459106445, -(double)x); }

@@ -8,10 +8,11 @@
 // takes the span a chunk of pixels at a time: it steps the span's values over the chunk one
 // pixel after another (the slow span's additions), then runs the chunk through stages, each
 // a group of pixels at a time, each pixel a lane (texture_lanes.h, sample_lanes.h): filter,
-// environment, fog, alpha test, then blend, pack and store. The stages are members of
-// constant tables made from one template each over the state (filter and wrap modes and
-// the level's storage; base format and environment; fog factor; blend function, dither and
-// the merge with the old pixel); the member chosen for a context and record is kept by the
+// environment, fog, alpha test, blend, then pack and store, then the merge with the old
+// pixel. The stages are members of constant tables made from one template each over the
+// state (filter and wrap modes and the level's storage; base format and environment; fog
+// mode; blend factors; blend function, dither and merge of the store; logic operation);
+// the member chosen for a context and record is kept by the
 // thread, with the constants of the state, until the next validation, so no state is looked
 // at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
@@ -73,6 +74,7 @@ struct Constants {
     float scale[4];          // the front buffer's scales
     float envColor[4];
     float fogColor[3];       // in the buffer's units
+    float fogDensity, fogStart, fogEnd;
     const uint8_t* alphaTable;
     int32_t alphaMax;
     // The table's passing entries, which every compare function makes one run of: entries
@@ -81,6 +83,7 @@ struct Constants {
     int32_t alphaLow, alphaHigh;
     bool alphaOutside, alphaByTable;
     float blendScale[4], oneOverAlphaMax, alphaScale; // blending's clamps and factors
+    float oneOverMax[4];     // the front buffer's reciprocals of its channels' largest values
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
     lanes::PackRules pack;
@@ -176,6 +179,9 @@ void AlphaRunOf(Constants* k) {
 // After the texture: fog, alpha test, blend and the merge with the old pixel.
 void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer* cb) {
     for (int e = 0; e < 3; ++e) k->fogColor[e] = dd->fogState.color[e] * dd->vertexColorScale[e];
+    k->fogDensity = dd->fogState.density;
+    k->fogStart = dd->fogState.start;
+    k->fogEnd = dd->fogState.end;
     const IcdColorBuffer& front = dd->frontColorBuffer;
     k->alphaTable = front.alphaTestTable;
     k->alphaMax = front.alphaMax;
@@ -183,7 +189,10 @@ void ConstantsOfFragment(Constants* k, const DDContext* dd, const IcdColorBuffer
     // Blending reads the record the context names as its front buffer.
     const IcdColorBuffer* blend = dd->frontBuffer;
     const float blendScale[4] = {blend->redScale, blend->greenScale, blend->blueScale, blend->alphaScale};
-    for (int e = 0; e < 4; ++e) k->blendScale[e] = blendScale[e];
+    for (int e = 0; e < 4; ++e) {
+        k->blendScale[e] = blendScale[e];
+        k->oneOverMax[e] = blend->oneOverColorMax[e];
+    }
     k->oneOverAlphaMax = blend->oneOverColorMax[3];
     k->alphaScale = cb->alphaScale;
     k->logicOp = dd->rasterState.logicOp;
@@ -233,6 +242,8 @@ struct Chunk {
     alignas(32) float s[kChunk], t[kChunk], q[kChunk], fog[kChunk];
     alignas(32) float color[4][kChunk];
     alignas(32) float texel[4][kChunk];
+    alignas(32) float old[4][kChunk], term[4][kChunk]; // the blend's old colours, and them times their factor
+    alignas(32) uint32_t pixel[kChunk]; // packed, for the merge with the old pixels
     uint64_t live; // pixel j of the chunk at bit 63 − j: in the masks, inside the span, passing
 };
 
@@ -684,15 +695,35 @@ constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeEnvs(std::index
 constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs>{});
 
 // ---- fog and the alpha test ------------------------------------------------------------------------
+// Where the factor comes from: the span's (the fast fog), or each pixel's eye distance
+// under the fog mode (the slow fog; any mode but the exponential ones is LINEAR's).
+enum FogKind { kFogGiven, kFogLinear, kFogExp, kFogExp2, kFogKinds };
+
+// __glDDFogFactor of every lane. The exponential modes take their power one lane at a time:
+// the scalar's is a double-precision power, which no vector form rounds alike.
+template <int N, FogKind Kind>
+STAGE_INLINE F<N> FogFactors(const Setup& k, const F<N>& distance) {
+    const F<N> z = (F<N>)((U<N>)distance & 0x7FFFFFFFu);
+    if constexpr (Kind == kFogGiven) {
+        return distance;
+    } else if constexpr (Kind == kFogLinear) {
+        if (k.fogEnd == k.fogStart) return F<N>{};
+        return (k.fogEnd - z) / (k.fogEnd - k.fogStart);
+    } else {
+        F<N> x = k.fogDensity * z, f{};
+        if constexpr (Kind == kFogExp2) x = x * x;
+        for (int l = 0; l < N; ++l) f[l] = __glDDFogPower(x[l]);
+        return f;
+    }
+}
+
 // __glDDFogFragmentFast of every lane: the factor held to [0, 1] mixes the colour with the
-// fog's; the slow fog first takes each lane's factor from its eye distance.
-template <int N, bool Slow>
+// fog's.
+template <int N, FogKind Kind>
 STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
-        F<N> f = lanes::Load<N>(c.fog + i);
-        if constexpr (Slow)
-            for (int l = 0; l < N; ++l) f[l] = __glDDFogFactor(k.dd, f[l]);
+        F<N> f = FogFactors<N, Kind>(k, lanes::Load<N>(c.fog + i));
         f = f < 0.0f ? F<N>{} : f;
         f = f > 1.0f ? lanes::Splat<N>(1.0f) : f;
         const F<N> keep = 1.0f - f;
@@ -700,16 +731,18 @@ STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
             lanes::Store<N>(c.color[ch] + i, lanes::Load<N>(c.color[ch] + i) * f + k.fogColor[ch] * keep);
     }
 }
-template <bool Slow>
+template <FogKind Kind>
 [[gnu::noinline]] void FogFour(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<4, Slow>(k, c, count);
+    FogChunk<4, Kind>(k, c, count);
 }
-template <bool Slow>
+template <FogKind Kind>
 [[gnu::noinline, gnu::target("avx2")]] void FogEight(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<8, Slow>(k, c, count);
+    FogChunk<8, Kind>(k, c, count);
 }
-// [eight lanes][slow]
-constexpr ChunkProc kFogs[2][2] = {{FogFour<false>, FogFour<true>}, {FogEight<false>, FogEight<true>}};
+// [eight lanes][FogKind]
+constexpr ChunkProc kFogs[2][kFogKinds] = {
+    {FogFour<kFogGiven>, FogFour<kFogLinear>, FogFour<kFogExp>, FogFour<kFogExp2>},
+    {FogEight<kFogGiven>, FogEight<kFogLinear>, FogEight<kFogExp>, FogEight<kFogExp2>}};
 
 // The bits of a byte in the opposite order: lane k of a group at bit 7 − k, as pixels lie in
 // the live set.
@@ -764,9 +797,19 @@ STAGE_INLINE U<N> OldPixels(const Px* p, uint32_t live) {
     return old;
 }
 
+// The old pixels of a group unpacked as the record's fetch does.
+template <int N, typename Px>
+STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t live, F<N> (&D)[4]) {
+    const U<N> old = OldPixels<N, Px>(p, live);
+    for (int ch = 0; ch < 4; ++ch)
+        D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
+    if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
+}
+
 // The blend procedures of blend_procs.cpp for every lane: the destination unpacked as the
-// record's fetch does, the factor pairs the picker has members for computed here, any other
-// function through the context's procedure one live lane at a time.
+// record's fetch does, the factor pairs the picker has members for computed here, other
+// factor pairs in the blend stage below, any other function through the context's
+// procedure one live lane at a time.
 template <int N, typename Px, BlendKind B>
 STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, int32_t x) {
     if constexpr (B == kAnyBlend) {
@@ -782,11 +825,8 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
             for (int ch = 0; ch < 4; ++ch) C[ch][l] = blended->color[ch];
         }
     } else {
-        const U<N> old = OldPixels<N, Px>(p, live);
         F<N> D[4];
-        for (int ch = 0; ch < 4; ++ch)
-            D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
-        if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
+        Destination<N, Px>(k, p, live, D);
         const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
         for (int ch = 0; ch < 4; ++ch) {
             if constexpr (B == kSaZero) C[ch] = C[ch] * as;
@@ -799,19 +839,9 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
     }
 }
 
-// The logic operation (the one-pixel procedure, lane by lane) and the colour mask with the
-// old pixel.
-template <int N, typename Px>
-STAGE_INLINE U<N> MergeGroup(const Setup& k, U<N> pixel, const Px* p, uint32_t live) {
-    const U<N> old = OldPixels<N, Px>(p, live);
-    if (k.logic)
-        for (int l = 0; l < N; ++l) pixel[l] = __glDoLogicOp(k.logicOp, pixel[l], old[l]) & k.channels;
-    if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
-    return pixel;
-}
-
 // `Fused` (an index of kEnvironments, or -1): the environment stage's work, done here
-// where nothing comes between it and the store.
+// where nothing comes between it and the store. With a merge to follow, the packed pixels
+// wait in the chunk for the merge stage, which stores them.
 template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
     Px* out = static_cast<Px*>(to);
@@ -830,8 +860,10 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
         }
         if constexpr (B != kNoBlend) BlendGroup<N, Px, B>(k, C, out + i, live, k.x0 + first + i);
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
-        if constexpr (Merge) pixel = MergeGroup<N, Px>(k, pixel, out + i, live);
-        lanes::StorePixels<N>(out + i, pixel, live);
+        if constexpr (Merge)
+            memcpy(c.pixel + i, &pixel, sizeof pixel);
+        else
+            lanes::StorePixels<N>(out + i, pixel, live);
     }
 }
 
@@ -883,6 +915,182 @@ constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::inde
 }
 // [eight lanes][index]
 constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
+
+// ---- the blend stages -------------------------------------------------------------------------------
+// Blend (blend_procs.cpp) of every lane for each factor pair of GL 1.1 the SRC_ALPHA members
+// above leave: the source and destination factors as their procedures make them, the
+// source times its factor plus the destination times its factor, held to the scales. Two
+// stages, one over the destination factors and one over the source factors, run over the
+// chunk before a store without blending: each product is rounded alike wherever it is made.
+enum class Factor { kZero, kOne, kSC, kMSC, kSA, kMSA, kDA, kMDA, kDC, kMDC, kSAT };
+// The factor procedures of blend_procs.cpp, in Factor's order.
+constexpr DDBlendFactorProc kFactorProcs[] = {BlendZERO, BlendONE, BlendSC, BlendMSC, BlendSA, BlendMSA,
+                                              BlendDA,   BlendMDA, BlendDC, BlendMDC, BlendSAT};
+// GL 1.1's source factors and destination factors, in the order the blend table takes them.
+constexpr Factor kSourceFactors[] = {Factor::kZero, Factor::kOne, Factor::kDC,  Factor::kMDC, Factor::kSA,
+                                     Factor::kMSA,  Factor::kDA,  Factor::kMDA, Factor::kSAT};
+constexpr Factor kDestinationFactors[] = {Factor::kZero, Factor::kOne, Factor::kSC, Factor::kMSC,
+                                          Factor::kSA,   Factor::kMSA, Factor::kDA, Factor::kMDA};
+constexpr size_t kSources = std::size(kSourceFactors), kDestinations = std::size(kDestinationFactors);
+
+// A factor procedure of every lane: C the source colour, D the destination's, inv the
+// front buffer's reciprocals.
+template <int N, Factor A>
+STAGE_INLINE void FactorOf(const Setup& k, const F<N> (&C)[4], const F<N> (&D)[4], F<N> (&f)[4]) {
+    const float* inv = k.oneOverMax;
+    for (int ch = 0; ch < 4; ++ch) {
+        if constexpr (A == Factor::kZero) f[ch] = F<N>{};
+        if constexpr (A == Factor::kOne) f[ch] = lanes::Splat<N>(1.0f);
+        if constexpr (A == Factor::kSC) f[ch] = C[ch] * inv[ch];
+        if constexpr (A == Factor::kMSC) f[ch] = 1.0f - C[ch] * inv[ch];
+        if constexpr (A == Factor::kSA) f[ch] = C[3] * inv[3];
+        if constexpr (A == Factor::kMSA) f[ch] = 1.0f - C[3] * inv[3];
+        if constexpr (A == Factor::kDA) f[ch] = D[3] * inv[3];
+        if constexpr (A == Factor::kMDA) f[ch] = 1.0f - D[3] * inv[3];
+        if constexpr (A == Factor::kDC) f[ch] = D[ch] * inv[ch];
+        if constexpr (A == Factor::kMDC) f[ch] = 1.0f - D[ch] * inv[ch];
+    }
+    if constexpr (A == Factor::kSAT) {
+        // The smaller of the source alpha and one minus the destination's (std::min's choice).
+        const F<N> as = C[3] * inv[3], mad = 1.0f - D[3] * inv[3];
+        f[0] = f[1] = f[2] = mad < as ? mad : as;
+        f[3] = lanes::Splat<N>(1.0f);
+    }
+}
+
+// The destination's half: the old pixels unpacked and their term, times the destination
+// factor (of them and the source colour), both left in the chunk for the source's half.
+template <int N, typename Px, Factor Dst>
+STAGE_INLINE void BlendDestinationChunk(const Setup& k, Chunk& c, const void* to, int32_t count) {
+    const Px* p = static_cast<const Px*>(to);
+    for (int32_t i = 0; i < count; i += N) {
+        const uint32_t live = GroupLive<N>(c.live, i);
+        if (!live) continue;
+        F<N> C[4], D[4], fd[4];
+        for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
+        Destination<N, Px>(k, p + i, live, D);
+        FactorOf<N, Dst>(k, C, D, fd);
+        for (int ch = 0; ch < 4; ++ch) {
+            lanes::Store<N>(c.old[ch] + i, D[ch]);
+            lanes::Store<N>(c.term[ch] + i, D[ch] * fd[ch]);
+        }
+    }
+}
+
+// The source's half: the source times its factor (of it and the old pixel) plus the
+// destination's term, held to the scales.
+template <int N, Factor Src>
+STAGE_INLINE void BlendSourceChunk(const Setup& k, Chunk& c, int32_t count) {
+    for (int32_t i = 0; i < count; i += N) {
+        if (!GroupLive<N>(c.live, i)) continue;
+        F<N> C[4], D[4], fs[4];
+        for (int ch = 0; ch < 4; ++ch) {
+            C[ch] = lanes::Load<N>(c.color[ch] + i);
+            D[ch] = lanes::Load<N>(c.old[ch] + i);
+        }
+        FactorOf<N, Src>(k, C, D, fs);
+        for (int ch = 0; ch < 4; ++ch) {
+            F<N> v = C[ch] * fs[ch] + lanes::Load<N>(c.term[ch] + i);
+            v = v > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : v;
+            lanes::Store<N>(c.color[ch] + i, v);
+        }
+    }
+}
+
+// Index: destination factor + 8 × 32-bit pixels.
+template <int N, size_t K>
+STAGE_INLINE void BlendDestinationMember(const Setup& k, Chunk& c, void* out, int32_t count) {
+    using Px = std::conditional_t<(K / kDestinations) != 0, uint32_t, uint16_t>;
+    BlendDestinationChunk<N, Px, kDestinationFactors[K % kDestinations]>(k, c, out, count);
+}
+template <size_t K>
+[[gnu::noinline]] void BlendDestinationFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    BlendDestinationMember<4, K>(k, c, out, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void BlendDestinationEight(const Setup& k, Chunk& c, void* out, int32_t,
+                                                                  int32_t count) {
+    BlendDestinationMember<8, K>(k, c, out, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeBlendDestinations(std::index_sequence<K...>) {
+    return {{{BlendDestinationFour<K>...}, {BlendDestinationEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kBlendDestinations = MakeBlendDestinations(std::make_index_sequence<2 * kDestinations>{});
+
+template <size_t K>
+[[gnu::noinline]] void BlendSourceFour(const Setup& k, Chunk& c, int32_t count) {
+    BlendSourceChunk<4, kSourceFactors[K]>(k, c, count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void BlendSourceEight(const Setup& k, Chunk& c, int32_t count) {
+    BlendSourceChunk<8, kSourceFactors[K]>(k, c, count);
+}
+template <size_t... K>
+constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeBlendSources(std::index_sequence<K...>) {
+    return {{{BlendSourceFour<K>...}, {BlendSourceEight<K>...}}};
+}
+// [eight lanes][index of kSourceFactors]
+constexpr auto kBlendSources = MakeBlendSources(std::make_index_sequence<kSources>{});
+
+// ---- the merge stage ---------------------------------------------------------------------------------
+// __glDoLogicOp of every lane, for the operation Op (an operation's enum; any other COPY's).
+template <int N, uint32_t Op>
+STAGE_INLINE U<N> LogicOf(const U<N>& s, const U<N>& d) {
+    if constexpr (Op == GL_CLEAR) return U<N>{};
+    else if constexpr (Op == GL_AND) return s & d;
+    else if constexpr (Op == GL_AND_REVERSE) return s & ~d;
+    else if constexpr (Op == GL_AND_INVERTED) return ~s & d;
+    else if constexpr (Op == GL_NOOP) return d;
+    else if constexpr (Op == GL_XOR) return s ^ d;
+    else if constexpr (Op == GL_OR) return s | d;
+    else if constexpr (Op == GL_NOR) return ~(s | d);
+    else if constexpr (Op == GL_EQUIV) return ~(s ^ d);
+    else if constexpr (Op == GL_INVERT) return ~d;
+    else if constexpr (Op == GL_OR_REVERSE) return s | ~d;
+    else if constexpr (Op == GL_COPY_INVERTED) return ~s;
+    else if constexpr (Op == GL_OR_INVERTED) return ~s | d;
+    else if constexpr (Op == GL_NAND) return ~(s & d);
+    else if constexpr (Op == GL_SET) return ~U<N>{};
+    else return s;
+}
+
+// The logic operation (operation Op − GL_CLEAR; kLogicOps for none) and the colour mask
+// with the old pixel, of the pixels the store packed into the chunk, stored.
+constexpr size_t kLogicOps = 16;
+template <int N, typename Px, size_t Op>
+STAGE_INLINE void MergeChunk(const Setup& k, Chunk& c, void* to, int32_t count) {
+    Px* out = static_cast<Px*>(to);
+    for (int32_t i = 0; i < count; i += N) {
+        const uint32_t live = GroupLive<N>(c.live, i);
+        if (!live) continue;
+        U<N> pixel;
+        memcpy(&pixel, c.pixel + i, sizeof pixel);
+        const U<N> old = OldPixels<N, Px>(out + i, live);
+        if constexpr (Op < kLogicOps) pixel = LogicOf<N, GL_CLEAR + (uint32_t)Op>(pixel, old) & k.channels;
+        if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
+        lanes::StorePixels<N>(out + i, pixel, live);
+    }
+}
+
+// Index: operation (kLogicOps for none) + 17 × 32-bit pixels.
+template <size_t K>
+[[gnu::noinline]] void MergeFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    MergeChunk<4, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
+                                                                                                        count);
+}
+template <size_t K>
+[[gnu::noinline, gnu::target("avx2")]] void MergeEight(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+    MergeChunk<8, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
+                                                                                                        count);
+}
+template <size_t... K>
+constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeMerges(std::index_sequence<K...>) {
+    return {{{MergeFour<K>...}, {MergeEight<K>...}}};
+}
+// [eight lanes][index]
+constexpr auto kMerges = MakeMerges(std::make_index_sequence<2 * (kLogicOps + 1)>{});
 
 // ---- the texture's state, as the tables index it ----------------------------------------------------------
 struct TextureChoice {
@@ -1015,6 +1223,10 @@ void ConstantsOfShape(Constants* k, const TextureChoice& t, bool eight) {
     k->paletteMask = k->texture->paletteSize - 1;
 }
 
+FogKind FogKindOf(uint32_t mode) {
+    return mode == GL_EXP ? kFogExp : (mode == GL_EXP2 ? kFogExp2 : kFogLinear);
+}
+
 BlendKind BlendKindOf(const DDContext* dd) {
     if (!(dd->enableFlags & ENABLE_BLEND)) return kNoBlend;
     const DDBlendProc blend = dd->blendProc;
@@ -1026,13 +1238,35 @@ BlendKind BlendKindOf(const DDContext* dd) {
     return kAnyBlend;
 }
 
+// Blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
+// function, or a factor GL 1.1 lacks on its side.
+bool BlendFactorsOf(const DDContext* dd, size_t* src, size_t* dst) {
+    if (dd->blendProc != Blend) return false;
+    *src = kSources;
+    *dst = kDestinations;
+    for (size_t f = 0; f < kSources; ++f)
+        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
+    for (size_t f = 0; f < kDestinations; ++f)
+        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    return *src < kSources && *dst < kDestinations;
+}
+
+// The merge stage's operation index: the logic operation's (an unknown one copies, as
+// __glDoLogicOp does), or none.
+size_t LogicIndexOf(const DDContext* dd) {
+    if (!(dd->enableFlags & ENABLE_COLOR_LOGIC_OP)) return kLogicOps;
+    const uint32_t op = dd->rasterState.logicOp - GL_CLEAR;
+    return op < kLogicOps ? op : GL_COPY - GL_CLEAR;
+}
+
 // ---- the plan of a context and record ----------------------------------------------------------------------
 // The stages of every chunk, and the slow span for spans the stages do not take.
 struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
-    StoreProc store = nullptr;
+    StoreProc blend = nullptr, store = nullptr, merge = nullptr; // blend: the destination's half
+    ChunkProc blendSource = nullptr;
     CBSpanProc slow = nullptr;
     CBStippledSpanProc slowStippled = nullptr;
     Constants constants{};
@@ -1048,12 +1282,20 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     plan.measures = t.measures;
     plan.filter = t.shaped ? kShapedFilters[eight][t.filter] : kFilters[eight][t.filter];
     plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
-    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][0];
-    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][1];
+    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][kFogGiven];
+    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][FogKindOf(dd->fogState.mode)];
     plan.alpha = kAlphaTests[eight];
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
-    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (BlendKindOf(dd) + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
+    BlendKind blend = BlendKindOf(dd);
+    size_t src, dst;
+    if (blend == kAnyBlend && BlendFactorsOf(dd, &src, &dst)) {
+        plan.blend = kBlendDestinations[eight][dst + kDestinations * wide];
+        plan.blendSource = kBlendSources[eight][src];
+        blend = kNoBlend;
+    }
+    if (merge) plan.merge = kMerges[eight][LogicIndexOf(dd) + (kLogicOps + 1) * wide];
+    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (blend + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
     const size_t env = (size_t)t.base * kEnvs + t.env;
     if (plan.env && !plan.fog && !plan.alphaTest && !merge && BlendKindOf(dd) == kNoBlend) {
         plan.store = kFusedStores[eight][env + (size_t)kBases * kEnvs * ((dithered ? 1 : 0) + 2 * wide)];
@@ -1239,7 +1481,12 @@ void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const I
         }
         if (flags.fogged) plan.fog(k, c, lanesCount);
         if (plan.alphaTest && !kept) plan.alpha(k, c, lanesCount);
+        if (plan.blend) {
+            plan.blend(k, c, out + first, first, lanesCount);
+            plan.blendSource(k, c, lanesCount);
+        }
         plan.store(k, c, out + first, first, lanesCount);
+        if (plan.merge) plan.merge(k, c, out + first, first, lanesCount);
     }
 }
 

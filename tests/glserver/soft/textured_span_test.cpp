@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct AfterTexture {
     uint32_t blendSrc = GL_ONE, blendDst = GL_ZERO, blendEquation = GL_FUNC_ADD;
     uint32_t logicOp = GL_COPY;
     std::array<uint8_t, 4> mask = {1, 1, 1, 1};
+    uint32_t keepsOldPixelsAt = 0; // the pixel sizes in bytes (a mask of 2 and 4) at which
+                                   // the state leaves every pixel as it was
 };
 
 struct SpanCase {
@@ -230,12 +233,105 @@ std::vector<SpanCase> ShapeCases() {
     return cases;
 }
 
+// Every blend factor pair GL 1.1 has, every logic operation and each fog mode per pixel,
+// and a few of them together, each over one of a few textures in turn.
+std::vector<SpanCase> FragmentTableCases() {
+    struct Named {
+        uint32_t value;
+        const char* name;
+    };
+    const Named sources[] = {{GL_ZERO, "zero"},
+                             {GL_ONE, "one"},
+                             {GL_DST_COLOR, "dst colour"},
+                             {GL_ONE_MINUS_DST_COLOR, "one minus dst colour"},
+                             {GL_SRC_ALPHA, "src alpha"},
+                             {GL_ONE_MINUS_SRC_ALPHA, "one minus src alpha"},
+                             {GL_DST_ALPHA, "dst alpha"},
+                             {GL_ONE_MINUS_DST_ALPHA, "one minus dst alpha"},
+                             {GL_SRC_ALPHA_SATURATE, "src alpha saturate"}};
+    const Named destinations[] = {{GL_ZERO, "zero"},
+                                  {GL_ONE, "one"},
+                                  {GL_SRC_COLOR, "src colour"},
+                                  {GL_ONE_MINUS_SRC_COLOR, "one minus src colour"},
+                                  {GL_SRC_ALPHA, "src alpha"},
+                                  {GL_ONE_MINUS_SRC_ALPHA, "one minus src alpha"},
+                                  {GL_DST_ALPHA, "dst alpha"},
+                                  {GL_ONE_MINUS_DST_ALPHA, "one minus dst alpha"}};
+    const Named ops[] = {{GL_CLEAR, "clear"},           {GL_AND, "and"},
+                         {GL_AND_REVERSE, "and reverse"}, {GL_COPY, "copy"},
+                         {GL_AND_INVERTED, "and inverted"}, {GL_NOOP, "noop"},
+                         {GL_XOR, "xor"},               {GL_OR, "or"},
+                         {GL_NOR, "nor"},               {GL_EQUIV, "equiv"},
+                         {GL_INVERT, "invert"},         {GL_OR_REVERSE, "or reverse"},
+                         {GL_COPY_INVERTED, "copy inverted"}, {GL_OR_INVERTED, "or inverted"},
+                         {GL_NAND, "nand"},             {GL_SET, "set"}};
+    static std::deque<std::string> names; // the cases' names point into it
+    std::vector<AfterTexture> afters;
+    auto add = [&](std::string name, AfterTexture after) {
+        names.push_back(std::move(name));
+        after.name = names.back().c_str();
+        afters.push_back(after);
+    };
+    // ZERO, ONE and NOOP keep the old pixel, and so does the old colour times the source's
+    // plus the old colour times one minus it; a 16-bit buffer's alpha is its largest, so
+    // ONE_MINUS_DST_ALPHA and SRC_ALPHA_SATURATE are zero there.
+    for (const Named& src : sources)
+        for (const Named& dst : destinations) {
+            uint32_t keeps = (src.value == GL_ZERO && dst.value == GL_ONE) ||
+                                     (src.value == GL_DST_COLOR && dst.value == GL_ONE_MINUS_SRC_COLOR)
+                                 ? 2u | 4u
+                                 : 0u;
+            if ((src.value == GL_ONE_MINUS_DST_ALPHA || src.value == GL_SRC_ALPHA_SATURATE) && dst.value == GL_ONE)
+                keeps = 2u;
+            add(std::string("blend ") + src.name + ", " + dst.name,
+                {"", ENABLE_BLEND, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, src.value, dst.value, GL_FUNC_ADD, GL_COPY,
+                 {1, 1, 1, 1}, keeps});
+        }
+    for (const Named& op : ops)
+        add(std::string("logic ") + op.name, {"", ENABLE_COLOR_LOGIC_OP, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, GL_ONE,
+                                             GL_ZERO, GL_FUNC_ADD, op.value, {1, 1, 1, 1}, op.value == GL_NOOP ? 2u | 4u : 0u});
+    for (const Named& mode : {Named{GL_LINEAR, "linear"}, Named{GL_EXP, "exp"}, Named{GL_EXP2, "exp2"}})
+        add(std::string(mode.name) + " fog per pixel", {"", ENABLE_FOG, mode.value, GL_NICEST});
+    // Factors GL 1.1 lacks on their side, and an equation it lacks: the context's procedure.
+    add("blend src colour, dst colour",
+        {"", ENABLE_BLEND, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, GL_SRC_COLOR, GL_DST_COLOR});
+    add("blend subtract, saturate", {"", ENABLE_BLEND, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, GL_SRC_ALPHA_SATURATE,
+                                     GL_ONE_MINUS_DST_ALPHA, GL_FUNC_SUBTRACT});
+    add("exp2 fog per pixel, alpha test, blend saturate, xor, mask",
+        {"", ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND | ENABLE_COLOR_LOGIC_OP, GL_EXP2, GL_NICEST, GL_GEQUAL, 0.2f,
+         GL_SRC_ALPHA_SATURATE, GL_ONE, GL_FUNC_ADD, GL_XOR, {1, 0, 1, 1}});
+    add("linear fog per pixel, blend dst alpha, one minus src colour, mask",
+        {"", ENABLE_FOG | ENABLE_BLEND, GL_LINEAR, GL_NICEST, GL_ALWAYS, 0, GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR,
+         GL_FUNC_ADD, GL_COPY, {0, 1, 1, 0}});
+    struct Texturing {
+        uint32_t min, mag, wrap, base, env;
+    };
+    const Texturing texturings[] = {
+        {GL_LINEAR, GL_LINEAR, 0, GL_RGBA, GL_MODULATE},
+        {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST, 1, GL_LUMINANCE_ALPHA, GL_BLEND},
+        {GL_NEAREST, GL_NEAREST, 3, GL_RGB, GL_REPLACE},
+        {GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, 2, GL_ALPHA, GL_MODULATE},
+        {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 0, GL_INTENSITY, GL_BLEND},
+    };
+    std::vector<SpanCase> cases;
+    int i = 0;
+    for (const AfterTexture& after : afters) {
+        const Texturing& t = texturings[i % 5];
+        cases.push_back({"", t.min, t.mag, kWraps[t.wrap][0], kWraps[t.wrap][1], t.base, t.env, kTests[i % 4], after,
+                         i % 3 != 0, i % 7 == 4});
+        ++i;
+    }
+    return cases;
+}
+
 std::vector<SpanCase> AllSpanCases() {
     std::vector<SpanCase> cases = TextureCases();
     const std::vector<SpanCase> after = AfterTextureCases();
     cases.insert(cases.end(), after.begin(), after.end());
     const std::vector<SpanCase> shapes = ShapeCases();
     cases.insert(cases.end(), shapes.begin(), shapes.end());
+    const std::vector<SpanCase> table = FragmentTableCases();
+    cases.insert(cases.end(), table.begin(), table.end());
     for (SpanCase& c : cases) c.name = CaseName(c);
     return cases;
 }
@@ -456,7 +552,9 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
             ASSERT_TRUE(SlowSpanIn());
             slow = Draw(hwnd, group);
         }
-        EXPECT_TRUE(SomethingDrawn(slow, GetParam()));
+        if (!(c.after.keepsOldPixelsAt & GetParam())) {
+            EXPECT_TRUE(SomethingDrawn(slow, GetParam()));
+        }
         for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
             TexturedLanesInForce set(lanes);
             if (SoftLanesInForce() != lanes) continue; // the processor lacks them
