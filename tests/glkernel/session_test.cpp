@@ -277,7 +277,7 @@ void AddColorTable(sim::IcdBatch& b, const void* table, uint32_t entries) {
 // One strip of white vertices with the fields `flags` names.
 void AddStrip(sim::IcdBatch& b, uint32_t flags, const std::vector<IcdVertexData>& vertices) {
     std::vector<uint8_t> group;
-    IcdVertexGroup head{(uint16_t)vertices.size(), (uint16_t)flags, 0};
+    IcdVertexGroup head{(int16_t)vertices.size(), (uint16_t)flags, 0};
     group.insert(group.end(), reinterpret_cast<uint8_t*>(&head), reinterpret_cast<uint8_t*>(&head) + sizeof head);
     for (IcdVertexData v : vertices) {
         v.packedColor = 0xFFFFFFFFu;
@@ -576,7 +576,9 @@ TEST_F(NtSession, AddressesNullOrInTheGuardPageEndTheBatch) {
             const uint32_t expected = at ? 0 : c.nullAnswer;
             EXPECT_EQ(Run(batch), expected);
             EXPECT_EQ(PlatNtSecuredRanges(), 0u);
-            if (!expected) EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
+            if (!expected) {
+                EXPECT_EQ(PlatNtPoolBlocks(kPoolTag), pool) << "nothing lost";
+            }
             sim::IcdBatch good;
             good.addWord(MSG_IsTexture, 1);
             EXPECT_EQ(Run(good), 1u);
