@@ -16,7 +16,9 @@
 // thread, with the constants of the state, until the next validation, so no state is looked
 // at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
-// (soft/lanes.h); with none the slow span stays.
+// (soft/lanes.h); with none the slow span stays. With the alpha test and a stencil or depth
+// test after it, a twin of the member tests the textured alpha first, in the chain's alpha
+// slot, and keeps the chunks it filtered for the store.
 
 #include <immintrin.h>
 
