@@ -379,29 +379,56 @@ template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
     SampleMixed<N, S, RepeatS, RepeatT, IsLinear>(two, s, t, f, border, out);
 }
 
+// How a filter group reads the levels: the plain 2D levels of the base format here, the
+// other shapes through the samplers validation chose (ShapedSource below). Sample<Linear>
+// samples levels with the filter (Inline: in the caller, for the group that only samples),
+// At gives each lane's level, and Mixed samples two levels every lane reads and mixes them
+// by f in one call where the source has such a call (false: it has none).
+template <int N, Storage S, bool RepeatS, bool RepeatT>
+struct PlainSource {
+    using Levels = lanes::Levels<N>;
+    const float* border;
+    template <bool Linear, bool Inline = false>
+    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
+        if constexpr (Inline) return lanes::Sample<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
+        return SampleApart<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
+    }
+    STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
+        return lanes::LaneImages<N>(images, level);
+    }
+    template <bool Linear>
+    STAGE_INLINE bool Mixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+                            lanes::Texel<N, S>* out) const {
+        if constexpr (N == 8)
+            SampleMixedEight<N, S, RepeatS, RepeatT, Linear>(two, s, t, f, border, out);
+        else
+            SampleMixedFour<N, S, RepeatS, RepeatT, Linear>(two, s, t, f, border, out);
+        return true;
+    }
+};
+
 // The texture fragment procedure's choice for every lane: the fast one samples level 0
 // with the magnification filter; the others measure rho, magnify at or below the switch
 // and minify above it, the mipmap filters at lambda: NEAREST_MIPMAP_* the level nearest
 // it, *_MIPMAP_LINEAR the two levels around it mixed by its fraction (the last alone at or
 // past it). A group whose lanes share their levels reads them whole; one that straddles a
 // change of level reads each lane's own.
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
-STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const lanes::Levels<N>& base, const F<N>& s,
-                                            const F<N>& t, const F<N>& q, const F<N>& ss, const F<N>& tt,
-                                            lanes::LambdaMemo& memo) {
+template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, const typename Source::Levels& base,
+                                            const F<N>& s, const F<N>& t, const F<N>& q, const F<N>& ss,
+                                            const F<N>& tt, lanes::LambdaMemo& memo) {
     constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
-    const float* border = k.border;
     if constexpr (!mipmap && minLinear == MagLinear) {
-        return lanes::Sample<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border);
+        return src.template Sample<MagLinear, true>(base, ss, tt);
     } else {
         const F<N> rho = RhoOf<N>(k, s, t, q);
         const I<N> minified = rho > k.minMagSwitch;
-        if (!lanes::Any<N>(minified)) return SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border);
+        if (!lanes::Any<N>(minified)) return src.template Sample<MagLinear>(base, ss, tt);
         const bool all = lanes::All<N>(minified);
         if constexpr (!mipmap) {
-            const lanes::Texel<N, S> texel = SampleApart<N, S, RepeatS, RepeatT, minLinear>(base, ss, tt, border);
+            const lanes::Texel<N, S> texel = src.template Sample<minLinear>(base, ss, tt);
             if (all) return texel;
-            return lanes::Select<N, S>(minified, texel, SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+            return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
         } else {
             const F<N> lambda = memo.Of<N>(rho);
             const TextureImage* const* images = k.texture->images;
@@ -409,35 +436,25 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const lanes::Levels<
             if constexpr (M == kNMN || M == kLMN) {
                 I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
                 level = Held<N>(minified ? level : I<N>{}, last);
-                const lanes::Texel<N, S> texel =
-                    SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::LaneImages<N>(images, level), ss, tt, border);
+                const lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level), ss, tt);
                 if (minLinear == MagLinear || all) return texel;
-                return lanes::Select<N, S>(minified, texel,
-                                           SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+                return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
             } else {
                 const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
                 const F<N> f = lambda - lanes::Floor<N>(lambda);
-                if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
-                    // The common case: every lane mixes the same two levels.
-                    lanes::Texel<N, S> texel;
-                    const TextureImage* const* two = images + d[0] - 1;
-                    if constexpr (N == 8)
-                        SampleMixedEight<N, S, RepeatS, RepeatT, minLinear>(two, ss, tt, f, border, &texel);
-                    else
-                        SampleMixedFour<N, S, RepeatS, RepeatT, minLinear>(two, ss, tt, f, border, &texel);
+                // The common case: every lane mixes the same two levels.
+                lanes::Texel<N, S> texel;
+                if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last &&
+                    src.template Mixed<minLinear>(images + d[0] - 1, ss, tt, f, &texel))
                     return texel;
-                }
                 const I<N> beyond = whole >= last;
                 const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-                lanes::Texel<N, S> texel =
-                    SampleApart<N, S, RepeatS, RepeatT, minLinear>(lanes::LaneImages<N>(images, level0), ss, tt, border);
+                texel = src.template Sample<minLinear>(src.At(images, level0), ss, tt);
                 if (minLinear != MagLinear && !all)
-                    texel = lanes::Select<N, S>(minified, texel,
-                                                SampleApart<N, S, RepeatS, RepeatT, MagLinear>(base, ss, tt, border));
+                    texel = lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
                 const I<N> mixed = minified & ~beyond;
                 if (!lanes::Any<N>(mixed)) return texel;
-                const lanes::Texel<N, S> upper = SampleApart<N, S, RepeatS, RepeatT, minLinear>(
-                    lanes::LaneImages<N>(images, Held<N>(d, last)), ss, tt, border);
+                const lanes::Texel<N, S> upper = src.template Sample<minLinear>(src.At(images, Held<N>(d, last)), ss, tt);
                 return lanes::Mix<N, S>(mixed, f, texel, upper);
             }
         }
@@ -447,6 +464,7 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const lanes::Levels<
 // Filters the live groups of a chunk.
 template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
 STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    const PlainSource<N, S, RepeatS, RepeatT> src{k.border};
     const lanes::Levels<N> base = lanes::OneImage<N>(k.base);
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
@@ -458,7 +476,7 @@ STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::La
             ss = zero ? F<N>{} : s / q;
             tt = zero ? F<N>{} : t / q;
         }
-        const lanes::Texel<N, S> texel = FilterGroup<N, S, RepeatS, RepeatT, MagLinear, M>(k, base, s, t, q, ss, tt, memo);
+        const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
         for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
 }
@@ -504,58 +522,32 @@ STAGE_INLINE lanes::Texel<N, S> SampleRows(const Setup& k, bool linear, const la
     return out;
 }
 
-template <int N, Storage S, bool MagLinear, MinKind M>
-STAGE_INLINE lanes::Texel<N, S> ShapedFilterGroup(const Setup& k, const lanes::ShapeRules& r,
-                                                  const lanes::RowLevels<N>& base, const F<N>& s, const F<N>& t,
-                                                  const F<N>& q, const F<N>& ss, const F<N>& tt,
-                                                  lanes::LambdaMemo& memo) {
-    constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
-    constexpr int words = lanes::kWordsPerTexel<S>;
-    if constexpr (!mipmap && minLinear == MagLinear) {
-        return SampleRows<N, S>(k, MagLinear, base, ss, tt, r);
-    } else {
-        const F<N> rho = RhoOf<N>(k, s, t, q);
-        const I<N> minified = rho > k.minMagSwitch;
-        if (!lanes::Any<N>(minified)) return SampleRows<N, S>(k, MagLinear, base, ss, tt, r);
-        const bool all = lanes::All<N>(minified);
-        if constexpr (!mipmap) {
-            const lanes::Texel<N, S> texel = SampleRows<N, S>(k, minLinear, base, ss, tt, r);
-            if (all) return texel;
-            return lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
-        } else {
-            const F<N> lambda = memo.Of<N>(rho);
-            const TextureImage* const* images = k.texture->images;
-            const I<N> last = lanes::SplatI<N>(k.last);
-            if constexpr (M == kNMN || M == kLMN) {
-                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
-                level = Held<N>(minified ? level : I<N>{}, last);
-                const lanes::Texel<N, S> texel =
-                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, level, r), ss, tt, r);
-                if (minLinear == MagLinear || all) return texel;
-                return lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
-            } else {
-                const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
-                const F<N> f = lambda - lanes::Floor<N>(lambda);
-                const I<N> beyond = whole >= last;
-                const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-                lanes::Texel<N, S> texel =
-                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, level0, r), ss, tt, r);
-                if (minLinear != MagLinear && !all)
-                    texel = lanes::Select<N, S>(minified, texel, SampleRows<N, S>(k, MagLinear, base, ss, tt, r));
-                const I<N> mixed = minified & ~beyond;
-                if (!lanes::Any<N>(mixed)) return texel;
-                const lanes::Texel<N, S> upper =
-                    SampleRows<N, S>(k, minLinear, lanes::RowImages<N, words>(images, Held<N>(d, last), r), ss, tt, r);
-                return lanes::Mix<N, S>(mixed, f, texel, upper);
-            }
-        }
+// The other shapes' levels, for FilterGroup: through the row samplers, without a call that
+// mixes two levels.
+template <int N, Storage S>
+struct ShapedSource {
+    using Levels = lanes::RowLevels<N>;
+    const Setup& k;
+    const lanes::ShapeRules& r;
+    template <bool Linear, bool Inline = false>
+    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
+        return SampleRows<N, S>(k, Linear, l, s, t, r);
     }
-}
+    STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
+        return lanes::RowImages<N, lanes::kWordsPerTexel<S>>(images, level, r);
+    }
+    template <bool Linear>
+    STAGE_INLINE bool Mixed(const TextureImage* const*, const F<N>&, const F<N>&, const F<N>&,
+                            lanes::Texel<N, S>*) const {
+        return false;
+    }
+};
 
 template <int N, Storage S, bool MagLinear, MinKind M>
 STAGE_INLINE void ShapedFilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
     const lanes::ShapeRules r = {k.border, k.shapeKeep, k.bordered, k.fullRows, k.palette, k.paletteMask};
     const lanes::RowLevels<N> base = lanes::OneRowImage<N, lanes::kWordsPerTexel<S>>(k.base, r);
+    const ShapedSource<N, S> src{k, r};
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
         const F<N> s = lanes::Load<N>(c.s + i), t = lanes::Load<N>(c.t + i), q = lanes::Load<N>(c.q + i);
@@ -565,7 +557,7 @@ STAGE_INLINE void ShapedFilterChunk(const Setup& k, Chunk& c, int32_t count, lan
             ss = zero ? F<N>{} : s / q;
             tt = zero ? F<N>{} : t / q;
         }
-        const lanes::Texel<N, S> texel = ShapedFilterGroup<N, S, MagLinear, M>(k, r, base, s, t, q, ss, tt, memo);
+        const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
         for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
 }
