@@ -461,11 +461,10 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
     }
 }
 
-// Filters the live groups of a chunk.
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
-STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    const PlainSource<N, S, RepeatS, RepeatT> src{k.border};
-    const lanes::Levels<N> base = lanes::OneImage<N>(k.base);
+// Filters the live groups of a chunk, through `src` from the base level `base`.
+template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo, const Source& src,
+                               const typename Source::Levels& base) {
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
         const F<N> s = lanes::Load<N>(c.s + i), t = lanes::Load<N>(c.t + i), q = lanes::Load<N>(c.q + i);
@@ -479,6 +478,12 @@ STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::La
         const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
         for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
+}
+
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
+STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+    FilterGroups<N, S, MagLinear, M>(k, c, count, memo, PlainSource<N, S, RepeatS, RepeatT>{k.border},
+                                     lanes::OneImage<N>(k.base));
 }
 
 // Index: min filter + 6 × (LINEAR magnification + 2 × (REPEAT s + 2 × REPEAT t + 4 × storage)).
@@ -547,19 +552,7 @@ template <int N, Storage S, bool MagLinear, MinKind M>
 STAGE_INLINE void ShapedFilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
     const lanes::ShapeRules r = {k.border, k.shapeKeep, k.bordered, k.fullRows, k.palette, k.paletteMask};
     const lanes::RowLevels<N> base = lanes::OneRowImage<N, lanes::kWordsPerTexel<S>>(k.base, r);
-    const ShapedSource<N, S> src{k, r};
-    for (int32_t i = 0; i < count; i += N) {
-        if (!GroupLive<N>(c.live, i)) continue;
-        const F<N> s = lanes::Load<N>(c.s + i), t = lanes::Load<N>(c.t + i), q = lanes::Load<N>(c.q + i);
-        F<N> ss = s, tt = t;
-        if (!k.unitQ) {
-            const I<N> zero = q == 0.0f;
-            ss = zero ? F<N>{} : s / q;
-            tt = zero ? F<N>{} : t / q;
-        }
-        const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
-        for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
-    }
+    FilterGroups<N, S, MagLinear, M>(k, c, count, memo, ShapedSource<N, S>{k, r}, base);
 }
 
 // Index: min filter + 6 × (LINEAR magnification + 2 × storage).

@@ -119,6 +119,11 @@ std::vector<SpanCase> TextureCases() {
     return cases;
 }
 
+// A texture's filters, wraps (a row of kWraps), base format and environment.
+struct Texturing {
+    uint32_t min, mag, wrap, base, env;
+};
+
 // Each state after the texture over a few textures.
 std::vector<SpanCase> AfterTextureCases() {
     const AfterTexture afters[] = {
@@ -146,9 +151,6 @@ std::vector<SpanCase> AfterTextureCases() {
          {1, 0, 1, 0}},
         {"fog, alpha test, blend, mask", ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND, GL_EXP, GL_DONT_CARE,
          GL_GEQUAL, 0.2f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_COPY, {1, 1, 1, 0}},
-    };
-    struct Texturing {
-        uint32_t min, mag, wrap, base, env;
     };
     const Texturing texturings[] = {
         {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 0, GL_RGBA, GL_MODULATE},
@@ -303,9 +305,6 @@ std::vector<SpanCase> FragmentTableCases() {
     add("linear fog per pixel, blend dst alpha, one minus src colour, mask",
         {"", ENABLE_FOG | ENABLE_BLEND, GL_LINEAR, GL_NICEST, GL_ALWAYS, 0, GL_DST_ALPHA, GL_ONE_MINUS_SRC_COLOR,
          GL_FUNC_ADD, GL_COPY, {0, 1, 1, 0}});
-    struct Texturing {
-        uint32_t min, mag, wrap, base, env;
-    };
     const Texturing texturings[] = {
         {GL_LINEAR, GL_LINEAR, 0, GL_RGBA, GL_MODULATE},
         {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST, 1, GL_LUMINANCE_ALPHA, GL_BLEND},
