@@ -229,10 +229,9 @@ BOOL ProcessDetach() {
     const Win16Hold hold;
     DestroyTexturePool();
     DestroyContextPool();
-    // Board memory still waiting for the chip waits in the display driver's list, which
-    // outlives the processes and the driver: the display driver gives it back once the chip
-    // is past it (it looks as it hears of a process's end and at every allocation and free
-    // of its own), and so does this driver's next allocation or free.
+    // Board memory still waiting for the chip waits in the list the display driver keeps,
+    // which outlives the processes and the driver: this driver's next allocation or free,
+    // in whichever process loads it next, gives back what the chip is past by then.
     DestroySurfacePool();
     DestroySharedHeap();
     return TRUE;

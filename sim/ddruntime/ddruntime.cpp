@@ -5,21 +5,11 @@
 #include <stdexcept>
 
 #include "display/display_driver.h"
-#include "drv/cardheap.h"
-#include "drv/vx4_ring.h"
 #include "plat/cardheap.h"
 #include "plat/ddraw.h"
 #include "plat/module.h"
 #include "plat/thunk.h"
 #include "win32/kernel.h"
-
-// What the looks of the display driver's DirectDraw half remember of the chip. Where the
-// DirectDraw driver's objects are linked into the same program (its tests), the two share
-// the driver's record.
-namespace {
-ChipWatchRecord gDdHalfChipWatch;
-}
-__attribute__((weak)) ChipWatchRecord& ModuleChipWatch() { return gDdHalfChipWatch; }
 
 namespace sim {
 
@@ -111,9 +101,6 @@ DdRuntime::DdRuntime(Machine& machine, const DdRuntimeConfig& config) : machine_
 }
 
 DdRuntime::~DdRuntime() {
-    // What still waits goes with the allocator's memory, which goes back to the display
-    // driver below and waits there for the chip as a whole.
-    machine_.display().SetLentMemoryLook(nullptr);
     if (loaded_)
         for (DWORD pid : processes_) DestroyContextsOf(pid);
     for (auto& s : surfaces_) {
@@ -167,11 +154,10 @@ void DdRuntime::FillSharedData(const DdRuntimeConfig& config) {
     cardHandle_ = block.handle;
     cardOffset_ = block.offset;
     PlatCardHeapReset(block.offset, bytes, kCardHeapAlignment);
-    // The allocator's blocks that wait for the chip are the display driver's to keep, and its
-    // own look at its waiting memory gives back what the chip is past of them too.
+    // Storage for the list of the allocator's blocks that wait for the chip, which outlives
+    // the DirectDraw driver's processes; the display driver only keeps it (word 525).
     boardMemWaiting_ = std::make_unique<DdBoardMemWaiting>();
     s.boardMemWaiting = reinterpret_cast<uintptr_t>(boardMemWaiting_.get());
-    display.SetLentMemoryLook([this] { GiveBackBoardMemPast(); });
     const uint32_t own = config.driverFreeBytes ? config.driverFreeBytes : display.OffscreenFreeBytes();
     s.freeLow = s.boardBase + block.offset + bytes;
     s.freeHigh = s.freeLow + own;
@@ -191,12 +177,6 @@ void DdRuntime::FillSharedData(const DdRuntimeConfig& config) {
         heaps_.push_back(heap);
         PlatDdInitHeap(&heaps_[0]);
     }
-}
-
-void DdRuntime::GiveBackBoardMemPast() {
-    ChipLock lock;
-    const ChipRing ring{machine_.board().RegisterBase(), &data_->ringProgress};
-    ChipGiveBackPast(ring, *boardMemWaiting_, [](uint32_t handle) { DMMFree((WORD)handle); });
 }
 
 void DdRuntime::RefreshMemoryRecord() {
@@ -252,9 +232,6 @@ void DdRuntime::DetachProcess(DWORD pid) {
     if (current_ == pid) current_ = processes_.empty() ? 0 : processes_.front();
     if (!entry_) return;
     entry_(module_, DLL_PROCESS_DETACH, nullptr);
-    // The display driver hears of the process's end: what the chip is past of the blocks it
-    // gave back goes back now, whether or not any DirectDraw process is left.
-    if (boardMemWaiting_) GiveBackBoardMemPast();
 }
 
 DWORD DdRuntime::StartProcess() {

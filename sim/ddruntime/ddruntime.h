@@ -236,9 +236,6 @@ private:
     void FillSharedData(const DdRuntimeConfig& config);
     void CompleteVideoMemory();
     void RefreshMemoryRecord();
-    // The display driver's look at the allocator's blocks that wait for the chip: what the
-    // chip is past goes back (under the Win16 lock, as every user of the list holds it).
-    void GiveBackBoardMemPast();
     bool AttachProcess(DWORD pid);
     void DetachProcess(DWORD pid);
     DdSurface* NewSurface(const DDSURFACEDESC& desc, DWORD caps, DWORD width, DWORD height);

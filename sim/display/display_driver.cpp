@@ -325,7 +325,6 @@ bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t s
 }
 
 int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
-    LookAtLentMemory();
     std::unique_lock<std::mutex> lock(mu_);
     if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock)) || !OutputFits(c, sizeof(IcdOffscreenBlock))) {
         Error(Format("ESC_ICD_ALLOC_OFFSCREEN: payload of %d bytes in, %d out", c.inSize, c.outSize));
@@ -353,7 +352,6 @@ int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
 // The block is the server's no more (its handle is gone at once); its memory waits until the
 // chip is past the work handed over by now.
 int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
-    LookAtLentMemory();
     std::lock_guard<std::mutex> lock(mu_);
     if (!c.in || c.inSize < int(sizeof(IcdOffscreenBlock))) {
         Error(Format("ESC_ICD_FREE_OFFSCREEN: payload of %d bytes", c.inSize));
@@ -376,23 +374,7 @@ int DisplayDriver::FreeOffscreen(const EscapeCall& c) {
     return 0;
 }
 
-void DisplayDriver::SetLentMemoryLook(std::function<void()> look) {
-    std::lock_guard<std::mutex> lock(mu_);
-    lentMemoryLook_ = std::move(look);
-}
-
-// Outside the driver's own lock: the look takes the Win16 lock, which comes first.
-void DisplayDriver::LookAtLentMemory() {
-    std::function<void()> look;
-    {
-        std::lock_guard<std::mutex> lock(mu_);
-        look = lentMemoryLook_;
-    }
-    if (look) look();
-}
-
 void DisplayDriver::ReclaimOffscreen() {
-    LookAtLentMemory();
     std::lock_guard<std::mutex> lock(mu_);
     ChipGiveBackPast(Chip(), waiting_, [this](uint32_t off) { GiveOffscreenBack(off); });
 }

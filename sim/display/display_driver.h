@@ -128,11 +128,6 @@ public:
     uint32_t OffscreenWaitingBytes() const;
     // The look an allocation makes: gives back the blocks the chip is past.
     void ReclaimOffscreen();
-    // Off-screen memory the driver lent to an allocator of its DirectDraw half, whose blocks
-    // wait for the chip in a list of their own: `look` gives back what the chip is past of
-    // them, and runs with the driver's own look at every allocation and free (empty: none).
-    void SetLentMemoryLook(std::function<void()> look);
-
     // Before the processor draws on the screen (GDI, the clear of a mode set), the driver
     // waits until the chip is past the work handed over so far, as the board's driver
     // serialises its own drawing with the engine; a chip that shows no work for the wait's
@@ -168,7 +163,6 @@ private:
     bool PlaceOffscreen(uint32_t size, uint32_t* offset) const;
     bool PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset);
     void GiveOffscreenBack(uint32_t offset) { blocks_.erase(offset); }
-    void LookAtLentMemory();
 
     Board& board_;
     DisplayConfig cfg_;
@@ -186,7 +180,6 @@ private:
     std::map<uint32_t, OffscreenAllocation> blocks_; // by offset, live and waiting
     ChipWaitingFifo<uint32_t> waiting_;             // offsets of freed blocks the chip may still use
     std::set<int32_t> freedHandles_;
-    std::function<void()> lentMemoryLook_;
     int32_t nextHandle_ = 0x101;
 };
 

@@ -127,6 +127,14 @@ void DisplayDriverAllocates(DdRig& rig) {
     ASSERT_EQ(display.Escape(ESC_ICD_FREE_OFFSCREEN, sizeof block, &block, 0, nullptr), 1);
 }
 
+// The next DirectDraw program starts, with the driver still loaded, and makes one surface.
+void NextProgramAllocates(DdRig& rig) {
+    ASSERT_NE(rig.rt->StartProcess(), 0u);
+    sim::DdSurface* s = MakeSurface(rig, kTextureKind, 16, 16);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(rig.rt->DestroySurfaces({s}).Ok());
+}
+
 // The driver unloaded and loaded again by the next DirectDraw program: a fresh image of its
 // data, an attach and DriverInit; the program makes one surface.
 void ReloadAndAllocate(DdRig& rig) {
@@ -139,18 +147,19 @@ void ReloadAndAllocate(DdRig& rig) {
 }
 
 // The last process ends while the chip holds its last work (stopped, or slow): its textures
-// and Z buffers wait in the display driver's list. Nothing comes back while the chip holds
-// the work; once it has run, the next who takes board memory gives everything back, with no
-// DirectDraw process attached (the display driver, for an OpenGL program) or after the
-// driver was unloaded and loaded again (its next program): the allocator ends as it began.
+// and Z buffers wait in the list the display driver keeps. Nothing comes back while the chip
+// holds the work, nor when the display driver takes and gives back memory of its own (it
+// does not look at that list); once the chip has run, the next DirectDraw program's first
+// allocation gives everything back, with the driver still loaded or loaded again: the
+// allocator ends as it began.
 TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
     struct Case {
         const char* name;
         bool stopped;
         void (*next)(DdRig&);
     } cases[] = {
-        {"stopped chip, then the display driver allocates", true, &DisplayDriverAllocates},
-        {"slow chip, then the display driver allocates", false, &DisplayDriverAllocates},
+        {"stopped chip, then the next program allocates", true, &NextProgramAllocates},
+        {"slow chip, then the next program allocates", false, &NextProgramAllocates},
         {"stopped chip, then the driver is loaded again", true, &ReloadAndAllocate},
         {"slow chip, then the driver is loaded again", false, &ReloadAndAllocate},
     };
@@ -176,12 +185,11 @@ TEST(BoardMemory, TheLastProcessEndingOnAChipThatHoldsItsWorkLosesNothing) {
         EXPECT_EQ(Blocks().size(), held.size()) << "given back while the chip held work for them";
         rig.Resume();
         b.RunPending();
+        DisplayDriverAllocates(rig);
+        EXPECT_EQ(Blocks().size(), held.size()) << "the display driver gave back the DirectDraw driver's memory";
         k.next(rig);
         EXPECT_EQ(Blocks().size(), 0u) << "held on an idle chip";
         EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
-        if (!rig.rt->CurrentProcess()) { // the display driver's case left none attached
-            ASSERT_NE(rig.rt->StartProcess(), 0u);
-        }
         EXPECT_EQ(TexturesThatFit(rig), fitted);
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
     }

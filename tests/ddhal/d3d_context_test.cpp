@@ -344,9 +344,15 @@ TEST(ContextSurfaces, AContextKeepsItsTargetAndZBufferUntilItLetsThemGo) {
         EXPECT_EQ(rig.board().DrawEvents()[0].destOffset, offset);
         EXPECT_EQ(PixelsRepainted(rig, fresh), 0u);
 
-        if (way == Destroy) ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
-        if (way == OtherTarget) ASSERT_TRUE(rig.rt->SetRenderTarget(h, rig.Target(), nullptr).Ok());
-        if (way == DestroyAll) ASSERT_TRUE(rig.rt->ContextDestroyAll(rig.rt->CurrentProcess()).Ok());
+        if (way == Destroy) {
+            ASSERT_TRUE(rig.rt->ContextDestroy(h).Ok());
+        }
+        if (way == OtherTarget) {
+            ASSERT_TRUE(rig.rt->SetRenderTarget(h, rig.Target(), nullptr).Ok());
+        }
+        if (way == DestroyAll) {
+            ASSERT_TRUE(rig.rt->ContextDestroyAll(rig.rt->CurrentProcess()).Ok());
+        }
         for (uint32_t r : records) EXPECT_EQ(HandleLookup(gDD.surfacePool, r), nullptr) << "record " << r << " gone";
         EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
     }
