@@ -21,13 +21,18 @@ inline void SetParameter(sim::IcdBatch& batch, uint32_t pname, const float* valu
     memcpy(m.values, values, sizeof m.values);
 }
 
+// The filters, wraps and border colour of the texture bound to `target`.
+inline void SetParameters(sim::IcdBatch& batch, const Parameters& p, uint32_t target) {
+    const float filters[][4] = {{(float)p.minFilter}, {(float)p.magFilter}, {(float)p.wrapS}, {(float)p.wrapT}};
+    const uint32_t pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    for (int i = 0; i < 4; ++i) SetParameter(batch, pnames[i], filters[i], target);
+    SetParameter(batch, GL_TEXTURE_BORDER_COLOR, p.border, target);
+}
+
 // Binds `name` (with client value `name`) and defines every level of `t`.
 inline void DefineTexture2D(sim::IcdBatch& batch, uint32_t name, const Parameters& p, Texture& t) {
     batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, name, name};
-    const float filters[][4] = {{(float)p.minFilter}, {(float)p.magFilter}, {(float)p.wrapS}, {(float)p.wrapT}};
-    const uint32_t pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-    for (int i = 0; i < 4; ++i) SetParameter(batch, pnames[i], filters[i]);
-    SetParameter(batch, GL_TEXTURE_BORDER_COLOR, p.border);
+    SetParameters(batch, p, GL_TEXTURE_2D);
     for (size_t k = 0; k < t.levels.size(); ++k) {
         const TextureImage& image = t.levels[k]->image;
         auto& m = batch.add<MsgTexImage2D>(MSG_TexImage2D);
@@ -47,10 +52,7 @@ inline void DefineTexture2D(sim::IcdBatch& batch, uint32_t name, const Parameter
 // The same for the 1D target: every level of `t` one row (its border rows besides).
 inline void DefineTexture1D(sim::IcdBatch& batch, uint32_t name, const Parameters& p, Texture& t) {
     batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 0, name, name};
-    const float filters[][4] = {{(float)p.minFilter}, {(float)p.magFilter}, {(float)p.wrapS}, {(float)p.wrapT}};
-    const uint32_t pnames[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
-    for (int i = 0; i < 4; ++i) SetParameter(batch, pnames[i], filters[i], GL_TEXTURE_1D);
-    SetParameter(batch, GL_TEXTURE_BORDER_COLOR, p.border, GL_TEXTURE_1D);
+    SetParameters(batch, p, GL_TEXTURE_1D);
     for (size_t k = 0; k < t.levels.size(); ++k) {
         const TextureImage& image = t.levels[k]->image;
         auto& m = batch.add<MsgTexImage1D>(MSG_TexImage1D);

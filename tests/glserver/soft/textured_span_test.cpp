@@ -90,22 +90,20 @@ std::string CaseName(const SpanCase& c) {
 }
 
 const uint32_t kTests[] = {0, ENABLE_DEPTH_TEST, ENABLE_DEPTH_TEST | ENABLE_DITHER, ENABLE_POLYGON_STIPPLE};
+// Every minification filter (the first two magnify too).
+const uint32_t kFilters[] = {GL_NEAREST,           GL_LINEAR,
+                             GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                             GL_NEAREST_MIPMAP_LINEAR,  GL_LINEAR_MIPMAP_LINEAR};
 const uint32_t kWraps[4][2] = {{GL_REPEAT, GL_REPEAT}, {GL_CLAMP, GL_CLAMP}, {GL_CLAMP, GL_REPEAT}, {GL_REPEAT, GL_CLAMP}};
 
 // Every filter pair, base format and environment it draws with, the wraps, tests and
 // perspective in turn.
 std::vector<SpanCase> TextureCases() {
-    const uint32_t filters[] = {GL_NEAREST,
-                                GL_LINEAR,
-                                GL_NEAREST_MIPMAP_NEAREST,
-                                GL_LINEAR_MIPMAP_NEAREST,
-                                GL_NEAREST_MIPMAP_LINEAR,
-                                GL_LINEAR_MIPMAP_LINEAR};
     const uint32_t bases[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
     const uint32_t envs[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
     std::vector<SpanCase> cases;
     int i = 0;
-    for (uint32_t min : filters)
+    for (uint32_t min : kFilters)
         for (uint32_t mag : {GL_NEAREST, GL_LINEAR})
             for (uint32_t base : bases)
                 for (uint32_t env : envs) {
@@ -173,12 +171,6 @@ std::vector<SpanCase> AfterTextureCases() {
 // and 2D) with every filter pair and both wraps, mixed wraps on bordered levels, and
 // colour-index levels of each base format a table's entry gives, plain, 1D and bordered.
 std::vector<SpanCase> ShapeCases() {
-    const uint32_t filters[] = {GL_NEAREST,
-                                GL_LINEAR,
-                                GL_NEAREST_MIPMAP_NEAREST,
-                                GL_LINEAR_MIPMAP_NEAREST,
-                                GL_NEAREST_MIPMAP_LINEAR,
-                                GL_LINEAR_MIPMAP_LINEAR};
     const uint32_t bases[] = {GL_RGBA, GL_LUMINANCE, GL_RGB, GL_INTENSITY, GL_LUMINANCE_ALPHA, GL_ALPHA};
     const uint32_t indexBases[] = {GL_RGBA, GL_RGB, GL_ALPHA};
     const uint32_t envs[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
@@ -194,7 +186,7 @@ std::vector<SpanCase> ShapeCases() {
     std::vector<SpanCase> cases;
     int i = 0, turn = 0;
     for (const Shape& shape : shapes)
-        for (uint32_t min : filters) {
+        for (uint32_t min : kFilters) {
             // One magnification filter a minification filter, in turn, where not both.
             const bool linearMag = ++turn % 2 == 0;
             for (uint32_t mag : {GL_NEAREST, GL_LINEAR}) {
