@@ -42,6 +42,8 @@ struct Vec {
     typedef uint64_t Q __attribute__((vector_size(8 * N)));
     typedef uint16_t H __attribute__((vector_size(2 * N)));
     typedef int16_t S __attribute__((vector_size(2 * N)));
+    // A register's worth of floats anywhere in memory, read or written as any other floats.
+    typedef float Floats __attribute__((vector_size(4 * N), aligned(4), may_alias));
 };
 template <int N>
 using F = typename Vec<N>::F;
@@ -138,13 +140,13 @@ public:
 
 template <int N>
 [[gnu::always_inline]] inline F<N> Load(const float* p) {
-    F<N> v;
-    memcpy(&v, p, sizeof v);
-    return v;
+    return *reinterpret_cast<const typename Vec<N>::Floats*>(p);
 }
+// A move of the register, not a copy of bytes: a copy of each of several registers can be
+// made into a loop of narrower moves through memory.
 template <int N>
 [[gnu::always_inline]] inline void Store(float* p, const F<N>& v) {
-    memcpy(p, &v, sizeof v);
+    *reinterpret_cast<typename Vec<N>::Floats*>(p) = v;
 }
 template <int N>
 [[gnu::always_inline]] inline F<N> Splat(float v) {

@@ -147,17 +147,40 @@ LANES_INLINE uint32_t GroupBits(const uint32_t* mask, int32_t i) {
     return mask ? (mask[i >> 5] << (i & 31)) >> (32 - N) : kAll;
 }
 
-// Writes the lanes of a group that are live and inside the span.
+// The lanes of a group set in `live` (lane 0 in the top bit of the N) as all ones.
+template <int N>
+LANES_INLINE U<N> LaneMask(uint32_t live) {
+    I<N> bit;
+    for (int k = 0; k < N; ++k) bit[k] = 1 << (N - 1 - k);
+    return (U<N>)((SplatI<N>((int32_t)live) & bit) != 0);
+}
+
+// Writes the live lanes of a group, none past the span. The alpha test leaves lanes live in
+// no pattern, and a branch per lane would be guessed wrong half the time: a group wholly
+// inside the span is merged with the pixels there and written whole.
 template <int N, typename Px>
-LANES_INLINE void StorePixels(Px* out, const U<N>& pixels, uint32_t live) {
-    if (live == (1u << N) - 1) {
-        typedef Px Narrow __attribute__((vector_size(sizeof(Px) * N)));
-        const Narrow narrow = __builtin_convertvector(pixels, Narrow);
+LANES_INLINE void StorePixels(Px* out, const U<N>& pixels, uint32_t live, bool whole) {
+    typedef Px Narrow __attribute__((vector_size(sizeof(Px) * N)));
+    constexpr uint32_t kAll = (1u << N) - 1;
+    if (live == kAll || whole) {
+        U<N> merged = pixels;
+        if (live != kAll) {
+            Narrow there;
+            memcpy(&there, out, sizeof there);
+            const U<N> keep = LaneMask<N>(live);
+            merged = (pixels & keep) | (__builtin_convertvector(there, U<N>) & ~keep);
+        }
+        const Narrow narrow = __builtin_convertvector(merged, Narrow);
         memcpy(out, &narrow, sizeof narrow);
         return;
     }
-    for (int k = 0; k < N; ++k)
-        if (live & (1u << (N - 1 - k))) out[k] = (Px)pixels[k];
+    // The group ends past the span: each lane is written where it goes when live, else
+    // into a pixel of no buffer, without a branch.
+    Px sink;
+    for (int k = 0; k < N; ++k) {
+        Px* const to = (live >> (N - 1 - k)) & 1u ? out + k : &sink;
+        *to = (Px)pixels[k];
+    }
 }
 
 #undef LANES_INLINE

@@ -247,6 +247,7 @@ struct Chunk {
     alignas(32) float old[4][kChunk], term[4][kChunk]; // the blend's old colours, and them times their factor
     alignas(32) uint32_t pixel[kChunk]; // packed, for the merge with the old pixels
     uint64_t live; // pixel j of the chunk at bit 63 − j: in the masks, inside the span, passing
+    int32_t count; // of its pixels inside the span
 };
 
 // The span's running values: the texture coordinates, fog and colour at the next pixel.
@@ -290,8 +291,9 @@ void StepChunk(Chunk& c, Walk& w, const IcdShade* shade, const SpanFlags& flags,
     _mm_storeu_ps(w.color, color);
 }
 
-// The live pixels of the chunk from pixel `first` of n: set in the masks (if any), inside.
-uint64_t LiveBits(const uint32_t* mask, int32_t first, int32_t n) {
+// The chunk's pixels from pixel `first` of n: how many lie inside the span, and which are
+// live: set in the masks (if any), inside.
+void TakeLive(Chunk& c, const uint32_t* mask, int32_t first, int32_t n) {
     uint64_t bits = ~0ull;
     if (mask) {
         const uint32_t low = first + 32 < n ? mask[(first >> 5) + 1] : 0u;
@@ -299,7 +301,22 @@ uint64_t LiveBits(const uint32_t* mask, int32_t first, int32_t n) {
     }
     const int32_t inside = n - first;
     if (inside < kChunk) bits &= ~(~0ull >> inside);
-    return bits;
+    c.live = bits;
+    c.count = inside < kChunk ? inside : kChunk;
+}
+
+// Whether the group at pixel i of the chunk lies wholly inside the span.
+template <int N>
+STAGE_INLINE bool GroupWhole(const Chunk& c, int32_t i) {
+    return i + N <= c.count;
+}
+
+// The lanes of the group at pixel i whose old pixels a stage reads: all of a group wholly
+// inside the span, whose dead lanes are read without a branch and their values left
+// unused; else the live ones.
+template <int N>
+STAGE_INLINE uint32_t ReadLanes(const Chunk& c, uint32_t live, int32_t i) {
+    return GroupWhole<N>(c, i) ? (1u << N) - 1 : live;
 }
 
 // The live lanes of the group at pixel i of the chunk, lane 0 in the top bit of the N.
@@ -618,6 +635,47 @@ void (*RowSamplerAt(Storage storage, size_t index))() {
     }
 }
 
+// ---- the alpha test ------------------------------------------------------------------------------
+// The bits of a byte in the opposite order: lane k of a group at bit 7 − k, as pixels lie in
+// the live set.
+constexpr std::array<uint8_t, 256> kReversedLanes = [] {
+    std::array<uint8_t, 256> r{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i) r[b] |= (uint8_t)(((b >> i) & 1u) << (7 - i));
+    return r;
+}();
+
+// The slow span's alpha test of a group's lanes, at pixel i of the chunk: the table entry
+// of the alpha in 16.16, rounded down and held inside the table. Gives the failing pixels'
+// bits of the live set.
+template <int N>
+STAGE_INLINE uint64_t AlphaFails(const Setup& k, const F<N>& alpha, int32_t i) {
+    I<N> index = lanes::Trunc<N>(alpha * 65536.0f + 0.5f) >> 16;
+    const I<N> top = lanes::SplatI<N>(k.alphaMax);
+    index = index < 0 ? I<N>{} : (index > top ? top : index);
+    if (k.alphaByTable) {
+        uint64_t fail = 0;
+        for (int l = 0; l < N; ++l) fail |= (uint64_t)(k.alphaTable[index[l]] == 0) << (63 - (i + l));
+        return fail;
+    }
+    // The run's test in the lanes, without a branch: passes and fails alternate
+    // unpredictably.
+    const I<N> inside = (index >= k.alphaLow) & (index <= k.alphaHigh);
+    const uint32_t passes = (uint32_t)lanes::Isa<N>::Bits(k.alphaOutside ? ~inside : inside);
+    return (uint64_t)kReversedLanes[~passes & 0xFFu] >> (8 - N) << (64 - N - i);
+}
+
+// The test of every live lane of the chunk; a failing pixel leaves the live set.
+template <int N>
+STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
+    for (int32_t i = 0; i < count; i += N)
+        if (GroupLive<N>(c.live, i)) c.live &= ~AlphaFails<N>(k, lanes::Load<N>(c.color[3] + i), i);
+}
+[[gnu::noinline]] void AlphaFour(const Setup& k, Chunk& c, int32_t count) { AlphaChunk<4>(k, c, count); }
+[[gnu::noinline, gnu::target("avx2")]] void AlphaEight(const Setup& k, Chunk& c, int32_t count) {
+    AlphaChunk<8>(k, c, count);
+}
+
 // ---- the environment stage ---------------------------------------------------------------------------
 // texture_filter.cpp's Environment for every lane: C the fragment's colour, f the texel's
 // fields in the level's order, S the front buffer's scales, Cc the environment colour.
@@ -650,7 +708,9 @@ STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const F<N> (&f)[4]) 
     }
 }
 
-template <int N, Base B, Env E>
+// The environment of every live lane, and with `Test` the alpha test of its result (fog,
+// which comes between them, leaves alpha alone).
+template <int N, Base B, Env E, bool Test>
 STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
     constexpr int fields = lanes::kFields<StorageOf(B)>;
     for (int32_t i = 0; i < count; i += N) {
@@ -659,27 +719,31 @@ STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
         for (int e = 0; e < fields; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
         Environment<N, B, E>(k, C, f);
+        if constexpr (Test) c.live &= ~AlphaFails<N>(k, C[3], i);
         for (int ch = 0; ch < 4; ++ch) lanes::Store<N>(c.color[ch] + i, C[ch]);
     }
 }
+// K: (base format × 4 + environment) × 2 + alpha test.
 template <size_t K>
 [[gnu::noinline]] void EnvFour(const Setup& k, Chunk& c, int32_t count) {
-    EnvChunk<4, (Base)(K / kEnvs), (Env)(K % kEnvs)>(k, c, count);
+    EnvChunk<4, (Base)(K / 2 / kEnvs), (Env)(K / 2 % kEnvs), K % 2 != 0>(k, c, count);
 }
 template <size_t K>
 [[gnu::noinline, gnu::target("avx2")]] void EnvEight(const Setup& k, Chunk& c, int32_t count) {
-    EnvChunk<8, (Base)(K / kEnvs), (Env)(K % kEnvs)>(k, c, count);
+    EnvChunk<8, (Base)(K / 2 / kEnvs), (Env)(K / 2 % kEnvs), K % 2 != 0>(k, c, count);
 }
-// DECAL leaves a texture without colour out (its procedure changes nothing).
+// DECAL leaves a texture without colour out (its procedure changes nothing): the alpha
+// test then stands alone.
 template <size_t... K>
 constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeEnvs(std::index_sequence<K...>) {
     constexpr auto nop = [](size_t e) {
         return e % kEnvs == kDecal && e / kEnvs != bRGB && e / kEnvs != bRGBA;
     };
-    return {{{(nop(K) ? nullptr : EnvFour<K>)...}, {(nop(K) ? nullptr : EnvEight<K>)...}}};
+    return {{{(nop(K / 2) ? (K % 2 ? AlphaFour : nullptr) : EnvFour<K>)...},
+             {(nop(K / 2) ? (K % 2 ? AlphaEight : nullptr) : EnvEight<K>)...}}};
 }
-// [eight lanes][base format × 4 + environment]
-constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs>{});
+// [eight lanes][(base format × 4 + environment) × 2 + alpha test]
+constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs * 2>{});
 
 // ---- fog and the alpha test ------------------------------------------------------------------------
 // Where the factor comes from: the span's (the fast fog), or each pixel's eye distance
@@ -731,63 +795,27 @@ constexpr ChunkProc kFogs[2][kFogKinds] = {
     {FogFour<kFogGiven>, FogFour<kFogLinear>, FogFour<kFogExp>, FogFour<kFogExp2>},
     {FogEight<kFogGiven>, FogEight<kFogLinear>, FogEight<kFogExp>, FogEight<kFogExp2>}};
 
-// The bits of a byte in the opposite order: lane k of a group at bit 7 − k, as pixels lie in
-// the live set.
-constexpr std::array<uint8_t, 256> kReversedLanes = [] {
-    std::array<uint8_t, 256> r{};
-    for (uint32_t b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i) r[b] |= (uint8_t)(((b >> i) & 1u) << (7 - i));
-    return r;
-}();
-
-// The slow span's alpha test of every lane: the table entry of the alpha in 16.16, rounded
-// down and held inside the table. A failing pixel leaves the live set.
-template <int N>
-STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
-    const I<N> top = lanes::SplatI<N>(k.alphaMax);
-    for (int32_t i = 0; i < count; i += N) {
-        if (!GroupLive<N>(c.live, i)) continue;
-        I<N> index = lanes::Trunc<N>(lanes::Load<N>(c.color[3] + i) * 65536.0f + 0.5f) >> 16;
-        index = index < 0 ? I<N>{} : (index > top ? top : index);
-        uint64_t fail = 0;
-        if (k.alphaByTable) {
-            for (int l = 0; l < N; ++l) fail |= (uint64_t)(k.alphaTable[index[l]] == 0) << (63 - (i + l));
-        } else {
-            // The run's test in the lanes, without a branch: passes and fails alternate
-            // unpredictably.
-            const I<N> inside = (index >= k.alphaLow) & (index <= k.alphaHigh);
-            const uint32_t passes = (uint32_t)lanes::Isa<N>::Bits(k.alphaOutside ? ~inside : inside);
-            fail = (uint64_t)kReversedLanes[~passes & 0xFFu] >> (8 - N) << (64 - N - i);
-        }
-        c.live &= ~fail;
-    }
-}
-[[gnu::noinline]] void AlphaFour(const Setup& k, Chunk& c, int32_t count) { AlphaChunk<4>(k, c, count); }
-[[gnu::noinline, gnu::target("avx2")]] void AlphaEight(const Setup& k, Chunk& c, int32_t count) {
-    AlphaChunk<8>(k, c, count);
-}
-constexpr ChunkProc kAlphaTests[2] = {AlphaFour, AlphaEight};
-
 // ---- blend, pack and store ---------------------------------------------------------------------------
-// The old pixels of a group's live lanes (0 elsewhere: the group may end past the row).
+// The old pixels of a group's lanes in `read` (0 elsewhere: the group may end past the row).
 template <int N, typename Px>
-STAGE_INLINE U<N> OldPixels(const Px* p, uint32_t live) {
-    if (live == (1u << N) - 1) {
+STAGE_INLINE U<N> OldPixels(const Px* p, uint32_t read) {
+    if (read == (1u << N) - 1) {
         typedef Px Narrow __attribute__((vector_size(sizeof(Px) * N)));
         Narrow narrow;
         memcpy(&narrow, p, sizeof narrow);
         return __builtin_convertvector(narrow, U<N>);
     }
-    U<N> old{};
-    for (int l = 0; l < N; ++l)
-        if (live & (1u << (N - 1 - l))) old[l] = p[l];
+    // Lanes outside read a zero instead, without a branch.
+    const Px zero = 0;
+    U<N> old;
+    for (int l = 0; l < N; ++l) old[l] = *((read >> (N - 1 - l)) & 1u ? p + l : &zero);
     return old;
 }
 
 // The old pixels of a group unpacked as the record's fetch does.
 template <int N, typename Px>
-STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t live, F<N> (&D)[4]) {
-    const U<N> old = OldPixels<N, Px>(p, live);
+STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t read, F<N> (&D)[4]) {
+    const U<N> old = OldPixels<N, Px>(p, read);
     for (int ch = 0; ch < 4; ++ch)
         D[ch] = __builtin_convertvector((I<N>)((old >> k.pack.shift[ch]) & (uint32_t)k.pack.max[ch]), F<N>);
     if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
@@ -798,7 +826,7 @@ STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t live, F<N> (
 // factor pairs in the blend stage below, any other function through the context's
 // procedure one live lane at a time.
 template <int N, typename Px, BlendKind B>
-STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, int32_t x) {
+STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, uint32_t read, int32_t x) {
     if constexpr (B == kAnyBlend) {
         for (int l = 0; l < N; ++l) {
             if (!(live & (1u << (N - 1 - l)))) continue;
@@ -813,7 +841,7 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
         }
     } else {
         F<N> D[4];
-        Destination<N, Px>(k, p, live, D);
+        Destination<N, Px>(k, p, read, D);
         const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
         for (int ch = 0; ch < 4; ++ch) {
             if constexpr (B == kSaZero) C[ch] = C[ch] * as;
@@ -826,16 +854,16 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
     }
 }
 
-// `Fused` (an index of kEnvironments, or -1): the environment stage's work, done here
-// where nothing comes between it and the store. With a merge to follow, the packed pixels
-// wait in the chunk for the merge stage, which stores them.
-template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1>
+// `Fused` (base format × 4 + environment, or -1): the environment stage's work, done here
+// where nothing comes between it and the store, with `Test` its alpha test. With a merge to
+// follow, the packed pixels wait in the chunk for the merge stage, which stores them.
+template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1, bool Test = false>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
     Px* out = static_cast<Px*>(to);
     I<N> dither{};
     if constexpr (Dithered) memcpy(&dither, k.dither, sizeof dither);
     for (int32_t i = 0; i < count; i += N) {
-        const uint32_t live = GroupLive<N>(c.live, i);
+        uint32_t live = GroupLive<N>(c.live, i);
         if (!live) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
@@ -844,13 +872,19 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
             F<N> f[4] = {};
             for (int e = 0; e < lanes::kFields<StorageOf(base)>; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
             Environment<N, base, (Env)(Fused % kEnvs)>(k, C, f);
+            if constexpr (Test) {
+                c.live &= ~AlphaFails<N>(k, C[3], i);
+                live = GroupLive<N>(c.live, i);
+                if (!live) continue;
+            }
         }
-        if constexpr (B != kNoBlend) BlendGroup<N, Px, B>(k, C, out + i, live, k.x0 + first + i);
+        if constexpr (B != kNoBlend)
+            BlendGroup<N, Px, B>(k, C, out + i, live, ReadLanes<N>(c, live, i), k.x0 + first + i);
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
         if constexpr (Merge)
             memcpy(c.pixel + i, &pixel, sizeof pixel);
         else
-            lanes::StorePixels<N>(out + i, pixel, live);
+            lanes::StorePixels<N>(out + i, pixel, live, GroupWhole<N>(c, i));
     }
 }
 
@@ -878,14 +912,16 @@ constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeStores(std::ind
 // [eight lanes][index]
 constexpr auto kStores = MakeStores(std::make_index_sequence<kStoreKinds>{});
 
-// The store with the environment in it, where no fog, alpha test, blend or merge comes
-// after the texture. Index: base format × 4 + environment + 24 × (dithered + 2 × 32-bit pixels).
-constexpr size_t kFusedKinds = (size_t)kBases * kEnvs * 4;
+// The store with the environment (and the alpha test, when on) in it, where no fog, blend
+// or merge comes after the texture. Index: base format × 4 + environment + 24 × (dithered +
+// 2 × (32-bit pixels + 2 × alpha test)).
+constexpr size_t kFusedKinds = (size_t)kBases * kEnvs * 8;
 template <int N, size_t K>
 STAGE_INLINE void FusedMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
     constexpr size_t envs = (size_t)kBases * kEnvs;
-    using Px = std::conditional_t<(K / envs / 2) != 0, uint32_t, uint16_t>;
-    StoreChunk<N, Px, (K / envs) % 2 != 0, kNoBlend, false, (int)(K % envs)>(k, c, out, first, count);
+    using Px = std::conditional_t<(K / envs / 2) % 2 != 0, uint32_t, uint16_t>;
+    StoreChunk<N, Px, (K / envs) % 2 != 0, kNoBlend, false, (int)(K % envs), (K / envs / 4) != 0>(k, c, out, first,
+                                                                                                count);
 }
 template <size_t K>
 [[gnu::noinline]] void FusedFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
@@ -955,7 +991,7 @@ STAGE_INLINE void BlendDestinationChunk(const Setup& k, Chunk& c, const void* to
         if (!live) continue;
         F<N> C[4], D[4], fd[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        Destination<N, Px>(k, p + i, live, D);
+        Destination<N, Px>(k, p + i, ReadLanes<N>(c, live, i), D);
         FactorOf<N, Dst>(k, C, D, fd);
         for (int ch = 0; ch < 4; ++ch) {
             lanes::Store<N>(c.old[ch] + i, D[ch]);
@@ -1054,10 +1090,10 @@ STAGE_INLINE void MergeChunk(const Setup& k, Chunk& c, void* to, int32_t count) 
         if (!live) continue;
         U<N> pixel;
         memcpy(&pixel, c.pixel + i, sizeof pixel);
-        const U<N> old = OldPixels<N, Px>(out + i, live);
+        const U<N> old = OldPixels<N, Px>(out + i, ReadLanes<N>(c, live, i));
         if constexpr (Op < kLogicOps) pixel = LogicOf<N, GL_CLEAR + (uint32_t)Op>(pixel, old) & k.channels;
         if (k.masking) pixel = (pixel & k.write) | (old & k.keep);
-        lanes::StorePixels<N>(out + i, pixel, live);
+        lanes::StorePixels<N>(out + i, pixel, live, GroupWhole<N>(c, i));
     }
 }
 
@@ -1251,8 +1287,9 @@ size_t LogicIndexOf(const DDContext* dd) {
 struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
-    ChunkProc env = nullptr, fog = nullptr, alpha = nullptr;
+    ChunkProc env = nullptr, fog = nullptr; // env: the alpha test's too, when it is on
     StoreProc blend = nullptr, store = nullptr, merge = nullptr; // blend: the destination's half
+    StoreProc fused = nullptr; // env and store in one, for chunks textured here
     ChunkProc blendSource = nullptr;
     CBSpanProc slow = nullptr;
     CBStippledSpanProc slowStippled = nullptr;
@@ -1268,10 +1305,9 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     if (!TextureChoiceOf(dd, &t)) return plan;
     plan.measures = t.measures;
     plan.filter = t.shaped ? kShapedFilters[eight][t.filter] : kFilters[eight][t.filter];
-    plan.env = kEnvironments[eight][(size_t)t.base * kEnvs + t.env];
+    plan.env = kEnvironments[eight][((size_t)t.base * kEnvs + t.env) * 2 + (plan.alphaTest ? 1 : 0)];
     if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][kFogGiven];
     if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][FogKindOf(dd->fogState.mode)];
-    plan.alpha = kAlphaTests[eight];
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
     BlendKind blend = BlendKindOf(dd);
@@ -1284,10 +1320,9 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     if (merge) plan.merge = kMerges[eight][LogicIndexOf(dd) + (kLogicOps + 1) * wide];
     plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (blend + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
     const size_t env = (size_t)t.base * kEnvs + t.env;
-    if (plan.env && !plan.fog && !plan.alphaTest && !merge && BlendKindOf(dd) == kNoBlend) {
-        plan.store = kFusedStores[eight][env + (size_t)kBases * kEnvs * ((dithered ? 1 : 0) + 2 * wide)];
-        plan.env = nullptr;
-    }
+    if (plan.env && !plan.fog && !merge && BlendKindOf(dd) == kNoBlend)
+        plan.fused = kFusedStores[eight][env + (size_t)kBases * kEnvs *
+                                                   ((dithered ? 1 : 0) + 2 * (wide + 2 * (plan.alphaTest ? 1 : 0)))];
     plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
     if (t.shaped) ConstantsOfShape(&plan.constants, t, eight);
     plan.ok = true;
@@ -1414,30 +1449,50 @@ bool DepthFirst(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32
     return true;
 }
 
-// The depth stage's write of the pixels in `masks`, all of which its test passes (they
-// passed it before, and a span covers no pixel twice): each takes the z the stage's walk
-// gives it, formed in the element's own wrapping arithmetic.
-template <typename T>
-void DepthWrites(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* masks) {
-    T* element = DepthElement<T>(dd, &dd->depthBuffer, span->x, span->y);
-    const uint32_t z = span->z, dz = (uint32_t)shade->dzdx;
-    for (int32_t w = 0; w < (n + 31) / 32; ++w)
-        for (uint32_t bits = masks[w]; bits;) {
-            // A run of pixels in a row: from its first set bit to the next clear one.
-            const int32_t start = __builtin_clz(bits);
-            const uint32_t rest = ~(bits << start);
-            const int32_t stop = rest ? start + __builtin_clz(rest) : 32;
-            for (int32_t i = w * 32 + start; i < w * 32 + stop; ++i) element[i] = (T)(z + (uint32_t)i * dz);
-            bits = stop >= 32 ? 0u : bits & (~0u >> stop);
-        }
+// The depth stage's write of a span's pixels that the alpha test keeps, all of which its
+// test passes (they passed it before, and a span covers no pixel twice): each takes the z
+// the stage's walk gives it, formed in the element's own wrapping arithmetic. A span's
+// share is made once; its chunks write their live pixels.
+struct SpanDepth {
+    void* element = nullptr; // the span's first; null when depth writes are off
+    bool wide = false;       // 32-bit elements, else 16-bit
+    uint32_t z = 0, dz = 0;
+};
+
+SpanDepth SpanDepthOf(DDContext* dd, const IcdSpan* span, const IcdShade* shade) {
+    SpanDepth d;
+    if (!depth::WritesOn(dd)) return d;
+    d.wide = dd->depthBuffer.elementSize != 2;
+    if (d.wide)
+        d.element = DepthElement<uint32_t>(dd, &dd->depthBuffer, span->x, span->y);
+    else
+        d.element = DepthElement<uint16_t>(dd, &dd->depthBuffer, span->x, span->y);
+    d.z = span->z;
+    d.dz = (uint32_t)shade->dzdx;
+    return d;
 }
 
-void DepthWritten(DDContext* dd, const IcdSpan* span, const IcdShade* shade, int32_t n, const uint32_t* masks) {
-    if (!depth::WritesOn(dd)) return;
-    if (dd->depthBuffer.elementSize == 2)
-        DepthWrites<uint16_t>(dd, span, shade, n, masks);
+// The alpha test leaves passes and fails in no pattern, so every element up to the last
+// live pixel is written without a branch, those of failing pixels with the value they
+// hold. `live` is not 0.
+template <typename T>
+void WriteLive(T* element, uint32_t z, uint32_t dz, uint64_t live) {
+    const int32_t end = 64 - __builtin_ctzll(live);
+    uint32_t v = z;
+    for (int32_t i = 0; i < end; ++i, v += dz) {
+        const T on = (T)((int64_t)(live << i) >> 63); // all ones where the pixel is live
+        element[i] = (T)((element[i] & (T)~on) | ((T)v & on));
+    }
+}
+
+// The chunk at pixel `first`, `live` as in Chunk.
+inline void WriteChunkDepth(const SpanDepth& d, int32_t first, uint64_t live) {
+    if (!d.element || !live) return;
+    const uint32_t z = d.z + (uint32_t)first * d.dz;
+    if (d.wide)
+        WriteLive(static_cast<uint32_t*>(d.element) + first, z, d.dz, live);
     else
-        DepthWrites<uint32_t>(dd, span, shade, n, masks);
+        WriteLive(static_cast<uint16_t*>(d.element) + first, z, d.dz, live);
 }
 
 inline bool AnyPass(const uint32_t* masks, int32_t n) {
@@ -1447,32 +1502,37 @@ inline bool AnyPass(const uint32_t* masks, int32_t n) {
 }
 
 // The chunks of a span, through the plan's stages: from the chunks the alpha-test stage
-// kept (textured and tested) or stepped and textured here.
+// kept (textured and tested) or stepped and textured here. With `depth`, the depth of the
+// pixels the alpha test keeps is written before they are stored.
 template <int N, typename Px>
 void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const IcdShade* shade, int32_t n,
-                 const uint32_t* mask, const Plan& plan, const SpanFlags& flags, const Setup& k, KeptChunks* kept) {
+                 const uint32_t* mask, const Plan& plan, const SpanFlags& flags, const Setup& k, KeptChunks* kept,
+                 const SpanDepth* depth = nullptr) {
     WaitForEngineIfBusy(dd->drawable);
     Px* out = reinterpret_cast<Px*>(cb->head.base) + (ptrdiff_t)MemoryRow(dd, k.y) * cb->head.outerWidth +
               MemoryColumn(dd, k.x0);
+    // The store reads the old pixels of groups the tests or the blend leave partly live.
+    PrefetchRowAbove(out, (ptrdiff_t)cb->head.outerWidth * (ptrdiff_t)sizeof(Px), n * (int32_t)sizeof(Px));
     Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
     lanes::LambdaMemo* memo = kept ? nullptr : &KeptLambdas();
     Chunk own;
     for (int32_t first = 0; first < n; first += kChunk) {
         const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
         Chunk& c = kept ? kept->chunks[first / kChunk] : own;
-        c.live = LiveBits(mask, first, n);
+        TakeLive(c, mask, first, n);
         if (!kept) {
             StepChunk(c, w, shade, flags, lanesCount);
             plan.filter(k, c, lanesCount, *memo);
-            if (plan.env) plan.env(k, c, lanesCount);
+            if (plan.env && !plan.fused) plan.env(k, c, lanesCount);
         }
         if (flags.fogged) plan.fog(k, c, lanesCount);
-        if (plan.alphaTest && !kept) plan.alpha(k, c, lanesCount);
         if (plan.blend) {
             plan.blend(k, c, out + first, first, lanesCount);
             plan.blendSource(k, c, lanesCount);
         }
-        plan.store(k, c, out + first, first, lanesCount);
+        (plan.fused && !kept ? plan.fused : plan.store)(k, c, out + first, first, lanesCount);
+        // After the store, whose alpha test may leave fewer pixels live.
+        if (depth) WriteChunkDepth(*depth, first, c.live);
         if (plan.merge) plan.merge(k, c, out + first, first, lanesCount);
     }
 }
@@ -1489,6 +1549,14 @@ void LaneSpan(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* shade,
     }
     KeptChunks* chunks = plan.alphaTest ? TakeChunks(dd, span, shade, n) : nullptr;
     StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, flags, SetupFor(kept, span, shade), chunks);
+}
+
+// Whether the chain's store is this family's member for the record, and takes the span as
+// the stage would give it on (the picker pairs this stage with the draw record's member).
+inline bool StoreIsOurs(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, int32_t n, const Plan& plan,
+                        const SpanFlags& flags) {
+    return cb == dd->drawBuffer && dd->spanStages[SPAN_STORE] == cb->storeSpan && flags.textured &&
+           (!flags.fogged || plan.fog) && SpanInside(dd, cb, span, n);
 }
 
 template <int N, typename Px>
@@ -1509,6 +1577,17 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
         mask = depthMasks;
     }
     const Setup& k = SetupFor(kp, span, shade);
+    // The store reads the flags as a stippled span when some pixels fail: what is kept
+    // serves it only when both readings agree.
+    const SpanFlags plain = FlagsOf(dd, shade, false), stippled = FlagsOf(dd, shade, true);
+    const bool agree =
+        plain.smooth == stippled.smooth && plain.textured == stippled.textured && plain.fogged == stippled.fogged;
+    if (depthHere && agree && StoreIsOurs(dd, cb, span, n, plan, plain)) {
+        // The depth stage's work and the store's in one pass over the chunks: each is
+        // textured and tested, the depth of the pixels left written, and they are stored.
+        const SpanDepth depth = SpanDepthOf(dd, span, shade);
+        return StoreChunks<N, Px>(dd, cb, span, shade, n, mask, plan, plain, k, nullptr, &depth);
+    }
     Walk w = {span->s, span->t, span->q, span->fog, {span->color[0], span->color[1], span->color[2], span->color[3]}};
     lanes::LambdaMemo& memo = KeptLambdas();
     uint32_t masks[ICD_SPAN_MASK_WORDS];
@@ -1516,33 +1595,25 @@ void LaneAlphaTest(DDContext* dd, IcdColorBuffer* cb, IcdSpan* span, IcdShade* s
         const int32_t count = n - first < kChunk ? n - first : kChunk, lanesCount = (count + N - 1) / N * N;
         Chunk& c = kept.chunks[first / kChunk];
         StepChunk(c, w, shade, flags, lanesCount);
-        c.live = LiveBits(mask, first, n);
+        TakeLive(c, mask, first, n);
         plan.filter(k, c, lanesCount, memo);
-        if (plan.env) plan.env(k, c, lanesCount);
-        plan.alpha(k, c, lanesCount);
+        plan.env(k, c, lanesCount); // with the alpha test
         MasksOfChunk(masks, c.live, first, n);
     }
-    // The store reads the flags as a stippled span when some pixels fail: what is kept
-    // serves it only when both readings agree.
-    const SpanFlags plain = FlagsOf(dd, shade, false), stippled = FlagsOf(dd, shade, true);
-    const bool agree =
-        plain.smooth == stippled.smooth && plain.textured == stippled.textured && plain.fogged == stippled.fogged;
     kept.dd = agree ? dd : nullptr;
     kept.validations = gValidations.load(std::memory_order_relaxed);
     kept.shade = shade;
     kept.n = n;
     StartOf(span, kept.start);
     if (!depthHere) return PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STENCIL);
-    // The depth stage's work, then the store's: this family's member when the slot holds
-    // it (the picker pairs this stage with the draw record's member), taken here with what
-    // was kept.
-    DepthWritten(dd, span, shade, n, masks);
-    if (!AnyPass(masks, n)) return;
-    if (!agree || cb != dd->drawBuffer || dd->spanStages[SPAN_STORE] != cb->storeSpan || !plain.textured ||
-        (plain.fogged && !plan.fog) || !SpanInside(dd, cb, span, n))
-        return PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STORE);
-    kept.dd = nullptr;
-    StoreChunks<N, Px>(dd, cb, span, shade, n, masks, plan, plain, k, &kept);
+    // The depth stage's work, then the store's in whichever stage holds the slot.
+    const SpanDepth depth = SpanDepthOf(dd, span, shade);
+    for (int32_t first = 0; first < n; first += kChunk) WriteChunkDepth(depth, first, kept.chunks[first / kChunk].live);
+    if (!AnyPass(masks, n)) {
+        kept.dd = nullptr;
+        return;
+    }
+    PassSpanOn(dd, cb, span, shade, n, masks, SPAN_STORE);
 }
 
 template <int N, typename Px>

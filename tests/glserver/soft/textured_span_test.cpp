@@ -569,7 +569,8 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
 // depth and stencil buffers no more than the colour buffer. A texture of opaque and clear
 // texels, replacing the colour, drawn with the alpha test and the depth test, the stencil
 // test (replacing the value where a pixel passes) or both, changes as many depth and
-// stencil values as colour pixels, in the slow span and every lane set.
+// stencil values as colour pixels, in the slow span and every lane set, and the lane sets
+// leave the depth, stencil and colour buffers as the slow span does.
 TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesDepthAndStencilAsTheyWere) {
     SetOptions("HWAccel", 0);
     HWND hwnd = NewWindow(10, 10, 48, 40);
@@ -599,6 +600,7 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesDepthAndStencilAsTheyWere) 
         return count;
     };
     for (uint32_t tests : {ENABLE_DEPTH_TEST, ENABLE_STENCIL_TEST, ENABLE_DEPTH_TEST | ENABLE_STENCIL_TEST}) {
+        std::vector<uint8_t> slowColor, slowDepth, slowStencil;
         SpanCase c{"", GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_RGBA, GL_REPLACE, tests, {}, false, false};
         c.after = {"alpha test greater", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.5f};
         for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
@@ -626,6 +628,15 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesDepthAndStencilAsTheyWere) 
             EXPECT_EQ(depthWrites, tests & ENABLE_DEPTH_TEST ? drawn : 0u);
             const size_t stencilWrites = changed(clearStencil, stencilValues(), (size_t)stencil.elementSize);
             EXPECT_EQ(stencilWrites, tests & ENABLE_STENCIL_TEST ? drawn : 0u);
+            if (lanes == SoftLanes::kNone) {
+                slowColor = color;
+                slowDepth = depthValues();
+                slowStencil = stencilValues();
+            } else {
+                EXPECT_TRUE(color == slowColor);
+                EXPECT_TRUE(depthValues() == slowDepth);
+                EXPECT_TRUE(stencilValues() == slowStencil);
+            }
         }
     }
 }
