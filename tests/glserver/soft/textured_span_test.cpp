@@ -44,6 +44,7 @@ struct AfterTexture {
     std::array<uint8_t, 4> mask = {1, 1, 1, 1};
     uint32_t keepsOldPixelsAt = 0; // the pixel sizes in bytes (a mask of 2 and 4) at which
                                    // the state leaves every pixel as it was
+    float fogEnd = 5.0f;           // the fog starts at 0.5
 };
 
 struct SpanCase {
@@ -149,6 +150,9 @@ std::vector<SpanCase> AfterTextureCases() {
          {1, 0, 1, 0}},
         {"fog, alpha test, blend, mask", ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND, GL_EXP, GL_DONT_CARE,
          GL_GEQUAL, 0.2f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_COPY, {1, 1, 1, 0}},
+        // A LINEAR fog's factor divides by end − start: with the two equal it is a constant.
+        {"linear fog per pixel, end at start", ENABLE_FOG, GL_LINEAR, GL_NICEST, GL_ALWAYS, 0, GL_ONE, GL_ZERO,
+         GL_FUNC_ADD, GL_COPY, {1, 1, 1, 1}, 0, 0.5f},
     };
     const Texturing texturings[] = {
         {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 0, GL_RGBA, GL_MODULATE},
@@ -478,7 +482,7 @@ protected:
         memcpy(fog.color, fogColor, sizeof fogColor);
         fog.density = 0.35f;
         fog.start = 0.5f;
-        fog.end = 5.0f;
+        fog.end = c.after.fogEnd;
         dd_->hints.fogHint = c.after.fogHint;
         dd_->dirtyFlags = DIRTY_ALL;
         dd_->validateProc(dd_);
