@@ -26,65 +26,88 @@ constexpr int kFields = S == Storage::kWord3 ? 3 : S == Storage::kWord4 ? 4 : S 
 template <Storage S>
 constexpr int kWordsPerTexel = S == Storage::kFloat2 ? 2 : 1;
 
-// The level each lane reads: its size as a float, its largest column and row, its row
-// shift and words; `one` where every lane reads the same level (its shift and words are
-// then the first lane's).
+// The size of the level each lane reads: as a float, its largest column and row; `one`
+// where every lane reads the same level. Each kind of level adds where its rows lie.
 template <int N>
-struct Levels {
+struct LaneSizes {
     F<N> widthF, heightF;
     I<N> widthMask, heightMask;
     bool one;
+
+    // Every lane reads `image`.
+    SAMPLE_INLINE void SetAll(const TextureImage* image) {
+        widthF = Splat<N>(image->widthF);
+        heightF = Splat<N>(image->heightF);
+        widthMask = SplatI<N>(image->width - 1);
+        heightMask = SplatI<N>(image->height - 1);
+        one = true;
+    }
+    // Lane k reads `image`.
+    SAMPLE_INLINE void SetLane(const TextureImage* image, int k) {
+        widthF[k] = image->widthF;
+        heightF[k] = image->heightF;
+        widthMask[k] = image->width - 1;
+        heightMask[k] = image->height - 1;
+        one = false;
+    }
+};
+
+// Whether every lane of a group reads the same level (a group straddling a change of
+// level has its lanes set one by one).
+template <int N>
+SAMPLE_INLINE bool OneLevel(const I<N>& level) {
+    bool same = true;
+    for (int k = 1; k < N; ++k) same = same && level[k] == level[0];
+    return same;
+}
+
+// Levels of rows 2^widthLog2 texels apart: each lane's row shift and words (with `one`,
+// the first lane's serve all).
+template <int N>
+struct Levels : LaneSizes<N> {
     int32_t shift[N];
     const uint32_t* words[N];
 };
 template <int N>
 SAMPLE_INLINE Levels<N> OneImage(const TextureImage* image) {
     Levels<N> l;
-    l.widthF = Splat<N>(image->widthF);
-    l.heightF = Splat<N>(image->heightF);
-    l.widthMask = SplatI<N>(image->width - 1);
-    l.heightMask = SplatI<N>(image->height - 1);
-    l.one = true;
+    l.SetAll(image);
     l.shift[0] = image->widthLog2 & 31;
     l.words[0] = static_cast<const uint32_t*>(image->data);
     return l;
 }
-// Lanes reading different levels (a group straddling a change of level) are set one by one.
 template <int N>
 SAMPLE_INLINE Levels<N> LaneImages(const TextureImage* const* images, const I<N>& level) {
-    bool same = true;
-    for (int k = 1; k < N; ++k) same = same && level[k] == level[0];
-    if (same) return OneImage<N>(images[level[0]]);
+    if (OneLevel<N>(level)) return OneImage<N>(images[level[0]]);
     Levels<N> l;
-    l.one = false;
     for (int k = 0; k < N; ++k) {
         const TextureImage* image = images[level[k]];
-        l.widthF[k] = image->widthF;
-        l.heightF[k] = image->heightF;
-        l.widthMask[k] = image->width - 1;
-        l.heightMask[k] = image->height - 1;
+        l.SetLane(image, k);
         l.shift[k] = image->widthLog2 & 31;
         l.words[k] = static_cast<const uint32_t*>(image->data);
     }
     return l;
 }
 
+// The words at `index` of every lane. The indexes and words go through memory: a load
+// each, no lane taken out or put in.
+template <int N>
+SAMPLE_INLINE U<N> Gather(const uint32_t* words, const I<N>& index) {
+    int32_t at[N];
+    uint32_t got[N];
+    memcpy(at, &index, sizeof at);
+    for (int k = 0; k < N; ++k) got[k] = words[at[k]];
+    U<N> w;
+    memcpy(&w, got, sizeof w);
+    return w;
+}
+
 // Word `word` of the texels at (row, column) of every lane; both inside the level.
 template <int N, int Words>
 SAMPLE_INLINE U<N> FetchWords(const Levels<N>& l, const I<N>& row, const I<N>& column, int word) {
+    if (l.one) return Gather<N>(l.words[0], ((row << l.shift[0]) + column) * Words + word);
     U<N> w;
-    if (l.one) {
-        // The indexes and words go through memory: a load each, no lane taken out or put in.
-        const I<N> index = ((row << l.shift[0]) + column) * Words + word;
-        const uint32_t* words = l.words[0];
-        int32_t at[N];
-        uint32_t got[N];
-        memcpy(at, &index, sizeof at);
-        for (int k = 0; k < N; ++k) got[k] = words[at[k]];
-        memcpy(&w, got, sizeof w);
-    } else {
-        for (int k = 0; k < N; ++k) w[k] = l.words[k][((row[k] << l.shift[k]) + column[k]) * Words + word];
-    }
+    for (int k = 0; k < N; ++k) w[k] = l.words[k][((row[k] << l.shift[k]) + column[k]) * Words + word];
     return w;
 }
 

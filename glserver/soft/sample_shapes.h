@@ -34,13 +34,10 @@ struct ShapeRules {
     int32_t paletteMask;
 };
 
-// The level each lane reads: its size as a float, its largest column and row, its row
-// length and texel (0, 0); `one` where every lane reads the same level.
+// Levels of rows of any length: each lane's row length and texel (0, 0) (with `one`, the
+// first lane's serve all).
 template <int N>
-struct RowLevels {
-    F<N> widthF, heightF;
-    I<N> widthMask, heightMask;
-    bool one;
+struct RowLevels : LaneSizes<N> {
     int32_t stride[N];
     const uint32_t* words[N];
 };
@@ -55,28 +52,17 @@ SHAPE_INLINE void RowStart(const TextureImage* image, const ShapeRules& r, const
 template <int N, int Words>
 SHAPE_INLINE RowLevels<N> OneRowImage(const TextureImage* image, const ShapeRules& r) {
     RowLevels<N> l;
-    l.widthF = Splat<N>(image->widthF);
-    l.heightF = Splat<N>(image->heightF);
-    l.widthMask = SplatI<N>(image->width - 1);
-    l.heightMask = SplatI<N>(image->height - 1);
-    l.one = true;
+    l.SetAll(image);
     RowStart<Words>(image, r, &l.words[0], &l.stride[0]);
     return l;
 }
-// Lanes reading different levels (a group straddling a change of level) are set one by one.
 template <int N, int Words>
 SHAPE_INLINE RowLevels<N> RowImages(const TextureImage* const* images, const I<N>& level, const ShapeRules& r) {
-    bool same = true;
-    for (int k = 1; k < N; ++k) same = same && level[k] == level[0];
-    if (same) return OneRowImage<N, Words>(images[level[0]], r);
+    if (OneLevel<N>(level)) return OneRowImage<N, Words>(images[level[0]], r);
     RowLevels<N> l;
-    l.one = false;
     for (int k = 0; k < N; ++k) {
         const TextureImage* image = images[level[k]];
-        l.widthF[k] = image->widthF;
-        l.heightF[k] = image->heightF;
-        l.widthMask[k] = image->width - 1;
-        l.heightMask[k] = image->height - 1;
+        l.SetLane(image, k);
         RowStart<Words>(image, r, &l.words[k], &l.stride[k]);
     }
     return l;
@@ -86,18 +72,9 @@ SHAPE_INLINE RowLevels<N> RowImages(const TextureImage* const* images, const I<N
 // bordered level's border (−1 or the size).
 template <int N, int Words>
 SHAPE_INLINE U<N> FetchRowWords(const RowLevels<N>& l, const I<N>& row, const I<N>& column, int word) {
+    if (l.one) return Gather<N>(l.words[0], (row * l.stride[0] + column) * Words + word);
     U<N> w;
-    if (l.one) {
-        const I<N> index = (row * l.stride[0] + column) * Words + word;
-        const uint32_t* words = l.words[0];
-        int32_t at[N];
-        uint32_t got[N];
-        memcpy(at, &index, sizeof at);
-        for (int k = 0; k < N; ++k) got[k] = words[at[k]];
-        memcpy(&w, got, sizeof w);
-    } else {
-        for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] * l.stride[k] + column[k]) * Words + word];
-    }
+    for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] * l.stride[k] + column[k]) * Words + word];
     return w;
 }
 
@@ -109,14 +86,7 @@ SHAPE_INLINE Texel<N, S> FetchRowTexel(const RowLevels<N>& l, const I<N>& row, c
     Texel<N, S> t;
     if constexpr (Indexed) {
         const I<N> entry = Trunc<N>((F<N>)FetchRowWords<N, 1>(l, row, column, 0)) & r.paletteMask;
-        U<N> word{};
-        if (r.palette) {
-            int32_t at[N];
-            uint32_t got[N];
-            memcpy(at, &entry, sizeof at);
-            for (int k = 0; k < N; ++k) got[k] = r.palette[at[k]];
-            memcpy(&word, got, sizeof word);
-        }
+        const U<N> word = r.palette ? Gather<N>(r.palette, entry) : U<N>{};
         if constexpr (S == Storage::kFloat1)
             t.f[0] = __builtin_convertvector((I<N>)(word >> 24), F<N>) * (1.0f / 255.0f);
         else

@@ -29,23 +29,29 @@ inline void SetParameters(sim::IcdBatch& batch, const Parameters& p, uint32_t ta
     SetParameter(batch, GL_TEXTURE_BORDER_COLOR, p.border, target);
 }
 
+// The fields a 1D and a 2D image message share, for level k of `t`.
+template <typename Message>
+inline void DescribeLevel(Message& m, uint32_t target, Texture& t, size_t k) {
+    const TextureImage& image = t.levels[k]->image;
+    m.target = target;
+    m.level = (uint32_t)k;
+    m.components = image.requestedFormat;
+    m.width = image.fullWidth;
+    m.border = image.border;
+    m.format = image.baseFormat;
+    m.type = GL_UNSIGNED_BYTE;
+    m.maxLevel = (uint32_t)t.levels.size() - 1;
+    m.levelRecord = reinterpret_cast<uintptr_t>(&t.levels[k]->image);
+}
+
 // Binds `name` (with client value `name`) and defines every level of `t`.
 inline void DefineTexture2D(sim::IcdBatch& batch, uint32_t name, const Parameters& p, Texture& t) {
     batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 1, name, name};
     SetParameters(batch, p, GL_TEXTURE_2D);
     for (size_t k = 0; k < t.levels.size(); ++k) {
-        const TextureImage& image = t.levels[k]->image;
         auto& m = batch.add<MsgTexImage2D>(MSG_TexImage2D);
-        m.target = GL_TEXTURE_2D;
-        m.level = (uint32_t)k;
-        m.components = image.requestedFormat;
-        m.width = image.fullWidth;
-        m.height = image.fullHeight;
-        m.border = image.border;
-        m.format = image.baseFormat;
-        m.type = GL_UNSIGNED_BYTE;
-        m.maxLevel = (uint32_t)t.levels.size() - 1;
-        m.levelRecord = reinterpret_cast<uintptr_t>(&t.levels[k]->image);
+        DescribeLevel(m, GL_TEXTURE_2D, t, k);
+        m.height = t.levels[k]->image.fullHeight;
     }
 }
 
@@ -53,19 +59,8 @@ inline void DefineTexture2D(sim::IcdBatch& batch, uint32_t name, const Parameter
 inline void DefineTexture1D(sim::IcdBatch& batch, uint32_t name, const Parameters& p, Texture& t) {
     batch.add<MsgBindTexture>(MSG_BindTexture) = {MSG_BindTexture, 0, name, name};
     SetParameters(batch, p, GL_TEXTURE_1D);
-    for (size_t k = 0; k < t.levels.size(); ++k) {
-        const TextureImage& image = t.levels[k]->image;
-        auto& m = batch.add<MsgTexImage1D>(MSG_TexImage1D);
-        m.target = GL_TEXTURE_1D;
-        m.level = (uint32_t)k;
-        m.components = image.requestedFormat;
-        m.width = image.fullWidth;
-        m.border = image.border;
-        m.format = image.baseFormat;
-        m.type = GL_UNSIGNED_BYTE;
-        m.maxLevel = (uint32_t)t.levels.size() - 1;
-        m.levelRecord = reinterpret_cast<uintptr_t>(&t.levels[k]->image);
-    }
+    for (size_t k = 0; k < t.levels.size(); ++k)
+        DescribeLevel(batch.add<MsgTexImage1D>(MSG_TexImage1D), GL_TEXTURE_1D, t, k);
 }
 
 } // namespace textest
