@@ -339,6 +339,196 @@ TEST(BoardMemory, MemoryALockHeldGoesBackWithTheSurfaceOrAfterSeveralModeChanges
     }
 }
 
+// ---- locks on chains and mip levels ----------------------------------------------------------------
+
+// What a lock script makes: a primary chain (hidden buffers behind its one back buffer, which
+// only a 3D back buffer has) or a 32 x 32 mip chain.
+struct LockSubject {
+    DWORD backBuffers;
+    uint32_t hidden;
+    DWORD mipLevels;
+};
+
+DdSetup LockRig(const LockSubject& s) {
+    DdSetup setup;
+    setup.bytesPerPixel = s.mipLevels ? 4 : 2;
+    // Room for the screen at 4 bytes a pixel, 2 MB and the back buffer beside each hidden
+    // buffer (640 x 480 at 2 bytes a pixel takes 614,528 bytes), and half a buffer more.
+    setup.runtime.driverFreeBytes = 640 * 480 * 4 + (2u << 20) + 614528 * (s.hidden + 1) + 614528 / 2;
+    // A few hundred small surfaces fill the allocator.
+    if (s.mipLevels) setup.runtime.cardHeapBytes = 48u << 10;
+    return setup;
+}
+
+// A lock the script holds: the surface it was handed out on and the bytes it reaches.
+struct HeldLock {
+    sim::DdSurface* surface;
+    uint8_t* address;
+    size_t bytes;
+};
+
+// The flips, locks and mode changes of a script on one rig: F flips the chain, M changes the
+// mode, a digit locks that member of the chain (that level of the mip chain) whole, u ends
+// the latest lock.
+class LockScript {
+public:
+    LockScript(D3dRig& rig, const LockSubject& s) : rig_(rig), subject_(s) {
+        target_ = rig.Target();
+        context_ = rig.Context(target_);
+        made_ = Make();
+    }
+    // Surfaces of the subject's kind and size.
+    std::vector<sim::DdSurface*> Make() {
+        if (subject_.mipLevels) return rig_.Texture(32, 32, nullptr, subject_.mipLevels);
+        return rig_.Primary(subject_.backBuffers, subject_.hidden ? DDSCAPS_3DDEVICE : 0);
+    }
+    // New surfaces until the allocator is full: of the chain's size, or Z buffers whose rows
+    // fill all but 16 bytes of their blocks (128 bytes a block at 4 bytes a pixel), so that
+    // no 64 bytes of memory given back lie outside every new surface.
+    std::vector<sim::DdSurface*> Fill() {
+        const DDSURFACEDESC d = subject_.mipLevels ? DdRig::Desc(4, 7, DDSCAPS_ZBUFFER)
+                                                   : DdRig::Desc(made_[0]->Width(), made_[0]->Height(),
+                                                                 DDSCAPS_OFFSCREENPLAIN);
+        std::vector<sim::DdSurface*> made, out;
+        while (rig_.rt->CreateSurfaces(d, &out).Ok()) made.push_back(out[0]);
+        return made;
+    }
+    void Run(const char* script) {
+        for (const char* c = script; *c; ++c) {
+            switch (*c) {
+            case 'F': ASSERT_TRUE(rig_.rt->Flip(made_).Ok()); break;
+            case 'M': ChangeMode(rig_, context_); break;
+            case 'u': Unlock(); break;
+            default: Lock(made_.at(size_t(*c - '0')));
+            }
+        }
+    }
+    void Lock(sim::DdSurface* s) {
+        ASSERT_NE(s->Address(), rig_.data().primaryAddress) << "the scripts lock board memory";
+        void* address = nullptr;
+        ASSERT_TRUE(rig_.rt->Lock(s, nullptr, &address).Ok());
+        held_.push_back({s, static_cast<uint8_t*>(address), size_t(s->Pitch()) * s->Height()});
+    }
+    void Unlock() {
+        rig_.rt->Unlock(held_.back().surface);
+        held_.pop_back();
+    }
+    // The memory of every surface of the rig: the context's target, the subject and its
+    // hidden buffers, and `later`.
+    std::vector<DdRig::Span> LiveSpans(const std::vector<sim::DdSurface*>& later) const {
+        std::vector<DdRig::Span> spans = {rig_.SpanOf(target_)};
+        for (const auto* list : {&made_, &later})
+            for (const sim::DdSurface* s : *list) spans.push_back(rig_.SpanOf(s));
+        const auto* set = reinterpret_cast<const FlipBufferSet*>(made_[subject_.mipLevels ? 0 : 1]->lcl.dwReserved1);
+        const uint32_t bytes = rig_.SpanOf(made_[0]).bytes;
+        if (set && set->count >= 1) spans.push_back({uint32_t(set->address1 - rig_.data().boardBase), bytes});
+        if (set && set->count >= 2) spans.push_back({uint32_t(set->address2 - rig_.data().boardBase), bytes});
+        return spans;
+    }
+    void DestroyAll() {
+        ASSERT_TRUE(rig_.rt->ContextDestroy(context_).Ok());
+        rig_.rt->DestroySurfaces(made_);
+        rig_.rt->DestroySurfaces({target_});
+    }
+
+    D3dRig& rig_;
+    const LockSubject subject_;
+    sim::DdSurface* target_ = nullptr;
+    ULONG_PTR context_ = 0;
+    std::vector<sim::DdSurface*> made_;
+    std::vector<HeldLock> held_;
+};
+
+// The chip has run everything, and what waited for it is back with the allocator.
+void GiveBackAtIdle(DdRig& rig) {
+    rig.board().RunPending();
+    BoardMemGiveBackPast();
+}
+
+// The bytes of board memory in each span.
+std::vector<std::vector<uint8_t>> BytesIn(DdRig& rig, const std::vector<DdRig::Span>& spans) {
+    const uint8_t* memory = rig.board().Memory();
+    std::vector<std::vector<uint8_t>> out;
+    out.reserve(spans.size());
+    for (const DdRig::Span& s : spans) out.emplace_back(memory + s.offset, memory + s.offset + s.bytes);
+    return out;
+}
+
+// Bytes of the spans that differ from what they held.
+size_t BytesChangedIn(DdRig& rig, const std::vector<DdRig::Span>& spans,
+                      const std::vector<std::vector<uint8_t>>& before) {
+    const uint8_t* memory = rig.board().Memory();
+    size_t n = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const uint8_t* now = memory + spans[k].offset;
+        if (std::memcmp(now, before[k].data(), spans[k].bytes) == 0) continue;
+        for (size_t i = 0; i < spans[k].bytes; ++i) n += now[i] != before[k][i];
+    }
+    return n;
+}
+
+// Whatever surface of a chain, flip position or mip level a lock was handed out on, its bytes
+// stay allocated until its Unlock: after flips and mode changes that move the memory between
+// the chain's surfaces (and its hidden buffers), new surfaces that fill the allocator,
+// written through every lock still held, keep every byte of every live surface. After the
+// Unlocks nothing stays parked: a further mode change gives back a block for each it takes, and
+// once everything is destroyed the allocator has the free memory it began with. The scripts
+// with u flip a locked surface before its Unlock.
+TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
+    struct Case {
+        const char* name;
+        LockSubject subject;
+        const char* script;
+    } cases[] = {
+        {"back buffer over the hidden buffer after a flip", {1, 1, 0}, "F1M"},
+        {"back buffer over one of two hidden buffers after a flip", {1, 2, 0}, "F1M"},
+        {"front over a hidden buffer after two flips", {1, 1, 0}, "FF0M"},
+        {"front over one of two hidden buffers after two flips", {1, 2, 0}, "FF0M"},
+        {"back buffer over a hidden buffer, three flips after the change", {1, 2, 0}, "F1MFFF"},
+        {"front of two after flips across two changes", {1, 0, 0}, "FMF0M"},
+        {"back of two after flips across two changes", {1, 0, 0}, "FMFF1M"},
+        {"front of three after flips across two changes", {2, 0, 0}, "FMF0M"},
+        {"first back of three after flips across two changes", {2, 0, 0}, "FMF1M"},
+        {"front of three after more flips across two changes", {2, 0, 0}, "FMFF0M"},
+        {"second back of three after more flips across two changes", {2, 0, 0}, "FMFF2M"},
+        {"mip level 1", {0, 0, 4}, "1M"},
+        {"mip level 2", {0, 0, 4}, "2M"},
+        {"mip level 3", {0, 0, 4}, "3M"},
+        {"back buffer flipped while locked, then a change", {1, 0, 0}, "1FM"},
+        {"back buffer flipped while locked and unlocked", {1, 0, 0}, "1FuM"},
+        {"back buffer with hidden buffers flipped while locked and unlocked", {1, 2, 0}, "1FuM"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig(LockRig(k.subject));
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
+        LockScript script(rig, k.subject);
+        script.Run(k.script);
+        GiveBackAtIdle(rig);
+        const std::vector<sim::DdSurface*> later = script.Fill();
+
+        const std::vector<DdRig::Span> live = script.LiveSpans(later);
+        const std::vector<std::vector<uint8_t>> before = BytesIn(rig, live);
+        for (const HeldLock& l : script.held_) std::memset(l.address, 0xA5, l.bytes);
+        EXPECT_EQ(BytesChangedIn(rig, live, before), 0u)
+            << "of " << later.size() << " new surfaces and the others";
+        for (const HeldLock& l : script.held_)
+            EXPECT_TRUE(BlockHolds(rig, uintptr_t(l.address))) << "given back before the Unlock";
+
+        for (sim::DdSurface* s : later) rig.rt->DestroySurfaces({s});
+        while (!script.held_.empty()) script.Unlock();
+        GiveBackAtIdle(rig);
+        const size_t blocks = Blocks().size();
+        script.Run("M");
+        GiveBackAtIdle(rig);
+        EXPECT_EQ(Blocks().size(), blocks) << "blocks parked while nothing is locked";
+        script.DestroyAll();
+        GiveBackAtIdle(rig);
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
 // A mode change on a full allocator: the surfaces take their new memory one after another,
 // and the first ones find no room while the blocks the later ones give back are still to
 // come. None is lost: once all have given theirs back, those left without memory ask again.
