@@ -472,13 +472,15 @@ size_t BytesChangedIn(DdRig& rig, const std::vector<DdRig::Span>& spans,
 // the chain's surfaces (and its hidden buffers), new surfaces that fill the allocator,
 // written through every lock still held, keep every byte of every live surface. After the
 // Unlocks nothing stays parked: a further mode change gives back a block for each it takes, and
-// once everything is destroyed the allocator has the free memory it began with. The scripts
-// with u flip a locked surface before its Unlock.
+// once everything is destroyed (locked or not: the runtime ends a surface's locks as it goes)
+// the allocator has the free memory it began with. The scripts with u flip a locked surface
+// before its Unlock.
 TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
     struct Case {
         const char* name;
         LockSubject subject;
         const char* script;
+        bool destroyedLocked = false;
     } cases[] = {
         {"back buffer over the hidden buffer after a flip", {1, 1, 0}, "F1M"},
         {"back buffer over one of two hidden buffers after a flip", {1, 2, 0}, "F1M"},
@@ -497,6 +499,8 @@ TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
         {"back buffer flipped while locked, then a change", {1, 0, 0}, "1FM"},
         {"back buffer flipped while locked and unlocked", {1, 0, 0}, "1FuM"},
         {"back buffer with hidden buffers flipped while locked and unlocked", {1, 2, 0}, "1FuM"},
+        {"back buffer over a hidden buffer, destroyed locked", {1, 2, 0}, "F1M", true},
+        {"mip level 2, destroyed locked", {0, 0, 4}, "2M", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -516,12 +520,14 @@ TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
             EXPECT_TRUE(BlockHolds(rig, uintptr_t(l.address))) << "given back before the Unlock";
 
         for (sim::DdSurface* s : later) rig.rt->DestroySurfaces({s});
-        while (!script.held_.empty()) script.Unlock();
-        GiveBackAtIdle(rig);
-        const size_t blocks = Blocks().size();
-        script.Run("M");
-        GiveBackAtIdle(rig);
-        EXPECT_EQ(Blocks().size(), blocks) << "blocks parked while nothing is locked";
+        if (!k.destroyedLocked) {
+            while (!script.held_.empty()) script.Unlock();
+            GiveBackAtIdle(rig);
+            const size_t blocks = Blocks().size();
+            script.Run("M");
+            GiveBackAtIdle(rig);
+            EXPECT_EQ(Blocks().size(), blocks) << "blocks parked while nothing is locked";
+        }
         script.DestroyAll();
         GiveBackAtIdle(rig);
         EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
