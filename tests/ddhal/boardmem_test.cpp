@@ -370,73 +370,72 @@ struct HeldLock {
 // The flips, locks and mode changes of a script on one rig: F flips the chain, M changes the
 // mode, a digit locks that member of the chain (that level of the mip chain) whole, u ends
 // the latest lock.
-class LockScript {
-public:
-    LockScript(D3dRig& rig, const LockSubject& s) : rig_(rig), subject_(s) {
-        target_ = rig.Target();
-        context_ = rig.Context(target_);
-        made_ = Make();
+struct LockScript {
+    LockScript(D3dRig& r, const LockSubject& s) : rig(r), subject(s) {
+        target = rig.Target();
+        context = rig.Context(target);
+        made = Make();
     }
     // Surfaces of the subject's kind and size.
     std::vector<sim::DdSurface*> Make() {
-        if (subject_.mipLevels) return rig_.Texture(32, 32, nullptr, subject_.mipLevels);
-        return rig_.Primary(subject_.backBuffers, subject_.hidden ? DDSCAPS_3DDEVICE : 0);
+        if (subject.mipLevels) return rig.Texture(32, 32, nullptr, subject.mipLevels);
+        return rig.Primary(subject.backBuffers, subject.hidden ? DDSCAPS_3DDEVICE : 0);
     }
     // New surfaces until the allocator is full: of the chain's size, or Z buffers whose rows
     // fill all but 16 bytes of their blocks (128 bytes a block at 4 bytes a pixel), so that
     // no 64 bytes of memory given back lie outside every new surface.
     std::vector<sim::DdSurface*> Fill() {
-        const DDSURFACEDESC d = subject_.mipLevels ? DdRig::Desc(4, 7, DDSCAPS_ZBUFFER)
-                                                   : DdRig::Desc(made_[0]->Width(), made_[0]->Height(),
+        const DDSURFACEDESC d = subject.mipLevels ? DdRig::Desc(4, 7, DDSCAPS_ZBUFFER)
+                                                   : DdRig::Desc(made[0]->Width(), made[0]->Height(),
                                                                  DDSCAPS_OFFSCREENPLAIN);
-        std::vector<sim::DdSurface*> made, out;
-        while (rig_.rt->CreateSurfaces(d, &out).Ok()) made.push_back(out[0]);
-        return made;
+        std::vector<sim::DdSurface*> filled, out;
+        while (rig.rt->CreateSurfaces(d, &out).Ok()) filled.push_back(out[0]);
+        return filled;
     }
     void Run(const char* script) {
         for (const char* c = script; *c; ++c) {
             switch (*c) {
-            case 'F': ASSERT_TRUE(rig_.rt->Flip(made_).Ok()); break;
-            case 'M': ChangeMode(rig_, context_); break;
+            case 'F': ASSERT_TRUE(rig.rt->Flip(made).Ok()); break;
+            case 'M': ChangeMode(rig, context); break;
             case 'u': Unlock(); break;
-            default: Lock(made_.at(size_t(*c - '0')));
+            default: Lock(made.at(size_t(*c - '0')));
             }
         }
     }
     void Lock(sim::DdSurface* s) {
-        ASSERT_NE(s->Address(), rig_.data().primaryAddress) << "the scripts lock board memory";
+        ASSERT_NE(s->Address(), rig.data().primaryAddress) << "the scripts lock board memory";
         void* address = nullptr;
-        ASSERT_TRUE(rig_.rt->Lock(s, nullptr, &address).Ok());
-        held_.push_back({s, static_cast<uint8_t*>(address), size_t(s->Pitch()) * s->Height()});
+        ASSERT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok());
+        held.push_back({s, static_cast<uint8_t*>(address), size_t(s->Pitch()) * s->Height()});
     }
     void Unlock() {
-        rig_.rt->Unlock(held_.back().surface);
-        held_.pop_back();
+        rig.rt->Unlock(held.back().surface);
+        held.pop_back();
     }
     // The memory of every surface of the rig: the context's target, the subject and its
     // hidden buffers, and `later`.
     std::vector<DdRig::Span> LiveSpans(const std::vector<sim::DdSurface*>& later) const {
-        std::vector<DdRig::Span> spans = {rig_.SpanOf(target_)};
-        for (const auto* list : {&made_, &later})
-            for (const sim::DdSurface* s : *list) spans.push_back(rig_.SpanOf(s));
-        const auto* set = reinterpret_cast<const FlipBufferSet*>(made_[subject_.mipLevels ? 0 : 1]->lcl.dwReserved1);
-        const uint32_t bytes = rig_.SpanOf(made_[0]).bytes;
-        if (set && set->count >= 1) spans.push_back({uint32_t(set->address1 - rig_.data().boardBase), bytes});
-        if (set && set->count >= 2) spans.push_back({uint32_t(set->address2 - rig_.data().boardBase), bytes});
+        std::vector<DdRig::Span> spans = {rig.SpanOf(target)};
+        for (const auto* list : {&made, &later})
+            for (const sim::DdSurface* s : *list) spans.push_back(rig.SpanOf(s));
+        const auto* set = subject.hidden ? reinterpret_cast<const FlipBufferSet*>(made[1]->lcl.dwReserved1) : nullptr;
+        const uint32_t bytes = rig.SpanOf(made[0]).bytes;
+        if (set && set->count >= 1) spans.push_back({uint32_t(set->address1 - rig.data().boardBase), bytes});
+        if (set && set->count >= 2) spans.push_back({uint32_t(set->address2 - rig.data().boardBase), bytes});
         return spans;
     }
     void DestroyAll() {
-        ASSERT_TRUE(rig_.rt->ContextDestroy(context_).Ok());
-        rig_.rt->DestroySurfaces(made_);
-        rig_.rt->DestroySurfaces({target_});
+        ASSERT_TRUE(rig.rt->ContextDestroy(context).Ok());
+        rig.rt->DestroySurfaces(made);
+        rig.rt->DestroySurfaces({target});
     }
 
-    D3dRig& rig_;
-    const LockSubject subject_;
-    sim::DdSurface* target_ = nullptr;
-    ULONG_PTR context_ = 0;
-    std::vector<sim::DdSurface*> made_;
-    std::vector<HeldLock> held_;
+    D3dRig& rig;
+    const LockSubject subject;
+    sim::DdSurface* target = nullptr;
+    ULONG_PTR context = 0;
+    std::vector<sim::DdSurface*> made; // the subject
+    std::vector<HeldLock> held;
 };
 
 // The chip has run everything, and what waited for it is back with the allocator.
@@ -513,15 +512,15 @@ TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
 
         const std::vector<DdRig::Span> live = script.LiveSpans(later);
         const std::vector<std::vector<uint8_t>> before = BytesIn(rig, live);
-        for (const HeldLock& l : script.held_) std::memset(l.address, 0xA5, l.bytes);
+        for (const HeldLock& l : script.held) std::memset(l.address, 0xA5, l.bytes);
         EXPECT_EQ(BytesChangedIn(rig, live, before), 0u)
             << "of " << later.size() << " new surfaces and the others";
-        for (const HeldLock& l : script.held_)
+        for (const HeldLock& l : script.held)
             EXPECT_TRUE(BlockHolds(rig, uintptr_t(l.address))) << "given back before the Unlock";
 
         for (sim::DdSurface* s : later) rig.rt->DestroySurfaces({s});
         if (!k.destroyedLocked) {
-            while (!script.held_.empty()) script.Unlock();
+            while (!script.held.empty()) script.Unlock();
             GiveBackAtIdle(rig);
             const size_t blocks = Blocks().size();
             script.Run("M");
