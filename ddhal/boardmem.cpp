@@ -1,6 +1,7 @@
 // The memory service: board memory and the blocks that wait for the chip, non-local memory.
 #include "boardmem.h"
 #include "cmdbuf.h"
+#include "pools.h"
 
 namespace {
 
@@ -15,6 +16,29 @@ DdBoardMemWaiting* Waiting() {
     return gDD.shared ? reinterpret_cast<DdBoardMemWaiting*>(gDD.shared->boardMemWaiting) : nullptr;
 }
 
+// All this driver's work is display-list packets, handed over whole before anything is given
+// back, so what was handed over by now covers every use of the block.
+void GiveBackWhenPast(uint32_t handle) {
+    if (DdBoardMemWaiting* waiting = Waiting())
+        ChipGiveBackWhenPast(DriverChipRing(), *waiting, handle, &GiveToAllocator);
+}
+
+// A lock that reaches into the block, or null.
+BoardMemLock* LockInto(uint32_t handle) {
+    for (BoardMemLock* l = gDD.boardMemLocks; l; l = l->next)
+        if (l->block == handle) return l;
+    return nullptr;
+}
+
+// Unlinks a lock; the block it kept goes back once it was given back and no other lock reaches
+// into it.
+void EndLock(BoardMemLock** link) {
+    BoardMemLock* l = *link;
+    *link = l->next;
+    if (l->parked && !LockInto(l->block)) GiveBackWhenPast(l->block);
+    SharedFree(l);
+}
+
 } // namespace
 
 uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle) {
@@ -23,16 +47,22 @@ uintptr_t BoardMemAlloc(LPDDRAWI_DIRECTDRAW_GBL, uint32_t size, uint32_t* handle
         ChipAllocate(DriverChipRing(), *waiting, [&] { return (h = DMMAlloc(size, kDmmFlags, 0)) != DMM_NO_HANDLE; },
                      &GiveToAllocator);
     *handle = h;
-    return h == DMM_NO_HANDLE ? 0 : DMMGetAddress(h) + Shared().boardBase;
+    return h == DMM_NO_HANDLE ? 0 : BoardMemAddress(h);
 }
+
+uintptr_t BoardMemAddress(uint32_t handle) { return DMMGetAddress((WORD)handle) + Shared().boardBase; }
 
 // Every block of board memory goes back through here, whoever drew with it (surfaces, Z
 // buffers, textures and their copies and palettes, the 2x scene buffers, the blit staging
-// buffer, hidden flip buffers). All this driver's work is display-list packets, handed over
-// whole before anything is given back, so what was handed over by now covers every use.
+// buffer, hidden flip buffers). A block a lock still reaches into is parked on its locks.
 void BoardMemFree(LPDDRAWI_DIRECTDRAW_GBL, uint32_t handle) {
-    if (DdBoardMemWaiting* waiting = Waiting())
-        ChipGiveBackWhenPast(DriverChipRing(), *waiting, handle, &GiveToAllocator);
+    bool locked = false;
+    for (BoardMemLock* l = gDD.boardMemLocks; l; l = l->next) {
+        if (l->block != handle) continue;
+        l->parked = 1;
+        locked = true;
+    }
+    if (!locked) GiveBackWhenPast(handle);
 }
 
 void BoardMemGiveBackPast() {
@@ -40,32 +70,35 @@ void BoardMemGiveBackPast() {
     if (waiting && !waiting->Empty()) ChipGiveBackPast(DriverChipRing(), *waiting, &GiveToAllocator);
 }
 
-void BoardMemFreeAfterUnlock(uint32_t handle, uint32_t surface) {
-    BoardMemHeld& held = gDD.boardMemHeld;
-    held.entries[(uint16_t)handle] = BoardMemHeld::Entry{held.first, surface};
-    held.first = (uint16_t)handle;
-    ++held.count;
+// Few locks are open at once: the list is walked, newest first.
+bool BoardMemLockHandedOut(const DDRAWI_DDRAWSURFACE_LCL* surface, uint32_t handle) {
+    auto* l = static_cast<BoardMemLock*>(SharedAlloc(sizeof(BoardMemLock)));
+    if (!l) return false;
+    const BoardMemLock* other = handle == DMM_NO_HANDLE ? nullptr : LockInto(handle);
+    *l = BoardMemLock{gDD.boardMemLocks, surface, handle, other ? other->parked : 0u};
+    gDD.boardMemLocks = l;
+    return true;
 }
 
-// Few blocks are ever held (a mode change while a lock was not ended): a walk is cheap.
-void BoardMemLocksEnded(uint32_t surface) {
-    BoardMemHeld& held = gDD.boardMemHeld;
-    uint16_t* link = &held.first;
-    for (uint32_t n = held.count; n > 0; --n) {
-        const uint16_t h = *link;
-        BoardMemHeld::Entry& e = held.entries[h];
-        if (e.surface != surface) {
-            link = &e.next;
-            continue;
-        }
-        *link = e.next;
-        --held.count;
-        BoardMemFree(nullptr, h);
-    }
+void BoardMemLockEnded(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    for (BoardMemLock** link = &gDD.boardMemLocks; *link; link = &(*link)->next)
+        if ((*link)->surface == surface) return EndLock(link);
+}
+
+void BoardMemLocksEnded(const DDRAWI_DDRAWSURFACE_LCL* surface) {
+    for (BoardMemLock** link = &gDD.boardMemLocks; *link;)
+        if ((*link)->surface == surface)
+            EndLock(link);
+        else
+            link = &(*link)->next;
+}
+
+void BoardMemAllLocksEnded() {
+    while (gDD.boardMemLocks) EndLock(&gDD.boardMemLocks);
 }
 
 bool HoldsBoardMemory(const SurfaceRecord* r) {
-    return r->memory && DMMGetAddress((WORD)r->memoryHandle) + Shared().boardBase == r->memory;
+    return r->memory && BoardMemAddress(r->memoryHandle) == r->memory;
 }
 
 uintptr_t NonLocalMemAlloc(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t size, SurfaceRecord* record) {

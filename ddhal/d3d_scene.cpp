@@ -96,40 +96,31 @@ void PlaceInBlock(const DDRAWI_DDRAWSURFACE_LCL* s, uintptr_t address) {
     }
 }
 
-// A block a mode change took from a surface goes back: nothing of the driver reaches it any
-// more, and the allocator, which outlives modes, frees nothing by itself. The application
-// may still write through a lock on the surface until its Unlock, so while one is not ended
-// the block waits for that first (the surface is lost all the same).
-void GiveBackReplaced(const SurfaceRecord& r, uint32_t surface, uint32_t block) {
-    if (r.locks)
-        BoardMemFreeAfterUnlock(block, surface);
-    else
-        BoardMemFree(nullptr, block);
-}
-
 // The hidden buffers behind a back buffer went with the old memory too: each takes new
 // memory of the back buffer's size when the back buffer got some, and the old blocks go
-// back. A buffer that cannot be had leaves the set; without any, the set goes and flips
-// show the back buffer at once.
-void ReplaceHiddenBuffers(const HalContext& c, const SurfaceRecord& r, uint32_t surface, uint32_t bytes) {
-    DDRAWI_DDRAWSURFACE_LCL* s = r.local;
+// back (once every lock into them has ended: the application may write through a lock until
+// its Unlock). A buffer that cannot be had leaves the set; without any, the set goes and
+// flips show the back buffer at once.
+void ReplaceHiddenBuffers(const HalContext& c, DDRAWI_DDRAWSURFACE_LCL* s, uint32_t bytes) {
     auto* set = reinterpret_cast<FlipBufferSet*>(s->dwReserved1);
     if (!set) return;
     FlipBufferSet fresh{};
     const uint32_t wanted = s->lpGbl->fpVidMem ? set->count : 0;
     for (uint32_t k = 0; k < wanted; ++k)
         if (const NewMemory m = TakeMemory(c, bytes); m.block) AddFlipBuffer(fresh, m.handle, m.address);
-    if (set->count >= 1) GiveBackReplaced(r, surface, set->handle1);
-    if (set->count >= 2) GiveBackReplaced(r, surface, set->handle2);
+    if (set->count >= 1) BoardMemFree(nullptr, set->handle1);
+    if (set->count >= 2) BoardMemFree(nullptr, set->handle2);
     *set = fresh;
     if (fresh.count) return;
     SharedFree(set);
     s->dwReserved1 = 0;
 }
 
-// The record's memory is now `block` (0: none), and the block it held goes back.
-void ReplaceRecordMemory(SurfaceRecord& r, uint32_t surface, uintptr_t block, uint32_t handle) {
-    if (HoldsBoardMemory(&r)) GiveBackReplaced(r, surface, r.memoryHandle);
+// The record's memory is now `block` (0: none), and the block it held goes back. Nothing of
+// the driver reaches the old block any more, and the allocator, which outlives modes, frees
+// nothing by itself.
+void ReplaceRecordMemory(SurfaceRecord& r, uintptr_t block, uint32_t handle) {
+    if (HoldsBoardMemory(&r)) BoardMemFree(nullptr, r.memoryHandle);
     r.memory = block;
     r.memoryHandle = handle;
 }
@@ -142,15 +133,15 @@ bool InBoardMemoryOf(const SurfaceRecord& r, const HalContext& c) {
 }
 
 // The surface's memory is new; the contents are not copied.
-void TakeNewSurfaceMemory(const HalContext& c, SurfaceRecord& r, uint32_t surface) {
+void TakeNewSurfaceMemory(const HalContext& c, SurfaceRecord& r) {
     const uint32_t bytes = MemoryBytes(r.local);
     const NewMemory m = TakeMemory(c, bytes);
-    ReplaceRecordMemory(r, surface, m.block, m.handle);
+    ReplaceRecordMemory(r, m.block, m.handle);
     PlaceInBlock(r.local, m.address);
-    ReplaceHiddenBuffers(c, r, surface, bytes);
+    ReplaceHiddenBuffers(c, r.local, bytes);
 }
 
-int ReplaceSurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
+int ReplaceSurfaceMemory(void* record, uint32_t, uintptr_t user) {
     auto* r = static_cast<SurfaceRecord*>(record);
     const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
     DDRAWI_DDRAWSURFACE_LCL* s = r->local;
@@ -160,9 +151,9 @@ int ReplaceSurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
         // Flips carry records round the chain, so a back buffer may be destroyed with this one,
         // and an address here would be freed as a board block that never was one.
         s->lpGbl->fpVidMem = Shared().primaryAddress;
-        ReplaceRecordMemory(*r, handle, 0, 0);
+        ReplaceRecordMemory(*r, 0, 0);
     } else if (InBoardMemoryOf(*r, c)) {
-        TakeNewSurfaceMemory(c, *r, handle);
+        TakeNewSurfaceMemory(c, *r);
     }
     return kVisitContinue;
 }
@@ -171,10 +162,10 @@ int ReplaceSurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
 // back are still to come. Once every surface has been through (the chip is past what they
 // gave back: the engine was drained), a surface left without memory asks once more, and is
 // lost only when it does not fit even then.
-int RetrySurfaceMemory(void* record, uint32_t handle, uintptr_t user) {
+int RetrySurfaceMemory(void* record, uint32_t, uintptr_t user) {
     auto* r = static_cast<SurfaceRecord*>(record);
     const HalContext& c = *reinterpret_cast<ModeChange*>(user)->context;
-    if (!r->memory && InBoardMemoryOf(*r, c)) TakeNewSurfaceMemory(c, *r, handle);
+    if (!r->memory && InBoardMemoryOf(*r, c)) TakeNewSurfaceMemory(c, *r);
     return kVisitContinue;
 }
 

@@ -24,11 +24,8 @@ struct SurfaceRecord {
     uint32_t contextHandle; // the Direct3D context of the texture made from the surface
     uint32_t textureHandle; // that texture (texture pool)
     DDRAWI_DDRAWSURFACE_LCL* local;
-    // Locks the driver handed to the application that no Unlock has ended yet: memory a
-    // mode change takes from the surface meanwhile stays the application's until then.
-    uint32_t locks;
 };
-LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 32, "SurfaceRecord is 32 bytes");
+LAYOUT_ASSERT_I386(sizeof(SurfaceRecord) == 28, "SurfaceRecord is 28 bytes");
 
 inline constexpr uint32_t kNonLocalHeap = 1; // the runtime's heap number of non-local memory
 
@@ -91,18 +88,14 @@ inline constexpr uint32_t SCENE_NO_TWO_PASS = 0x2;
 inline constexpr uint32_t SCENE_AUTO_MIPS = 0x4;
 inline constexpr uint32_t SCENE_NO_SUPERSAMPLING = 0x8;
 
-// Board memory a mode change took from a surface while a lock the driver handed out on it
-// was not yet ended: the application may write through the lock's pointer until its Unlock,
-// so the block goes back (BoardMemFree) only then, or when the surface goes. Linked through a
-// table by the allocator's handle, as the waiting list is; a block is in one list at most.
-struct BoardMemHeld {
-    struct Entry {
-        uint16_t next;
-        uint32_t surface; // the surface record's handle
-    };
-    uint32_t count;
-    uint16_t first;
-    Entry entries[DMM_NO_HANDLE];
+// A lock the driver handed to the application that no Unlock has ended yet (shared heap,
+// linked newest first from DdhalGlobals::boardMemLocks). The application may write through
+// its pointer until the Unlock, so the block its bytes lie in is not given back before.
+struct BoardMemLock {
+    BoardMemLock* next;
+    const DDRAWI_DDRAWSURFACE_LCL* surface; // the surface it was handed out on
+    uint32_t block;                         // the allocator's block; DMM_NO_HANDLE: none
+    uint32_t parked;                        // 1: the block was given back meanwhile
 };
 
 // ---- process-wide state ------------------------------------------------------------------------
@@ -152,9 +145,9 @@ struct DdhalGlobals {
 
     D3dGlobals d3d;
 
-    // Board memory that waits for an Unlock before it waits for the chip (the list of what
-    // waits for the chip is the display driver's: DriverSharedData word 525).
-    BoardMemHeld boardMemHeld;
+    // The locks the application holds (the list of board memory that waits for the chip is
+    // the display driver's: DriverSharedData word 525).
+    BoardMemLock* boardMemLocks;
 };
 
 extern DdhalGlobals gDD;

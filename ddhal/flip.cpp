@@ -62,14 +62,13 @@ bool NoteTextureLock(const SurfaceRecord* r, bool nonLocal) {
     return true;
 }
 
-// The application holds one more lock on the surface's memory, or one fewer; once none is
-// left, memory a mode change took from it meanwhile goes back.
-void NoteLockHandedOut(const DDRAWI_DDRAWSURFACE_GBL* g) {
-    if (SurfaceRecord* r = RecordOf(g)) ++r->locks;
-}
-void NoteLockEnded(const DDRAWI_DDRAWSURFACE_GBL* g) {
-    SurfaceRecord* r = RecordOf(g);
-    if (r && r->locks && --r->locks == 0) BoardMemLocksEnded((uint32_t)g->dwReserved1);
+// A YUV lock's refusal (DD_OK: none): the conversion window serves one surface at a time, and
+// whole YUV pixels.
+HRESULT YuvLockRefusal(const DDPIXELFORMAT& yuv, const DDHAL_LOCKDATA* d) {
+    if (!IsYuvFormat(yuv)) return DDERR_INVALIDPIXELFORMAT;
+    if (gDD.yuvLocked) return DDERR_SURFACEBUSY;
+    if (d->bHasRect && (d->rArea.left & 1)) return DDERR_INVALIDRECT;
+    return DD_OK;
 }
 
 } // namespace
@@ -169,21 +168,21 @@ DWORD WINAPI Lock(DDHAL_LOCKDATA* d) {
     if (!NoteTextureLock(RecordOf(g), nonLocal)) return DDHAL_DRIVER_NOTHANDLED;
     uint32_t bits = DisplayBits();
     if (HasOwnPixelFormat(s) && g->ddpfSurface.dwRGBBitCount) bits = g->ddpfSurface.dwRGBBitCount;
-    if (const DDPIXELFORMAT* yuv = FourCCFormat(s)) {
-        if (!IsYuvFormat(*yuv)) return Handled(&d->ddRVal, DDERR_INVALIDPIXELFORMAT);
-        if (gDD.yuvLocked) return Handled(&d->ddRVal, DDERR_SURFACEBUSY);
-        if (d->bHasRect && (d->rArea.left & 1)) return Handled(&d->ddRVal, DDERR_INVALIDRECT);
+    const DDPIXELFORMAT* yuv = FourCCFormat(s);
+    const HRESULT refusal = yuv ? YuvLockRefusal(*yuv, d) : DD_OK;
+    if (refusal != DD_OK) return Handled(&d->ddRVal, refusal);
+    if (!BoardMemLockHandedOut(s, SurfaceBlock(s))) return Handled(&d->ddRVal, E_OUTOFMEMORY);
+    if (yuv) {
         EnterYuvMode(yuv->dwFourCC);
         gDD.yuvLocked = 1;
     }
     const LONG left = d->bHasRect ? d->rArea.left : 0, top = d->bHasRect ? d->rArea.top : 0;
     d->lpSurfData = reinterpret_cast<LPVOID>(SurfaceAddress(g->fpVidMem, g->lPitch, bits, left, top));
-    NoteLockHandedOut(g);
     return Handled(&d->ddRVal, DD_OK);
 }
 
 DWORD WINAPI Unlock(DDHAL_UNLOCKDATA* d) {
-    NoteLockEnded(d->lpDDSurface->lpGbl);
+    BoardMemLockEnded(d->lpDDSurface);
     const DDPIXELFORMAT* yuv = FourCCFormat(d->lpDDSurface);
     d->ddRVal = DD_OK;
     if (!yuv) return DDHAL_DRIVER_NOTHANDLED;

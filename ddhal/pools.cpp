@@ -229,6 +229,8 @@ BOOL ProcessDetach() {
     const Win16Hold hold;
     DestroyTexturePool();
     DestroyContextPool();
+    // The locks end with the processes; the blocks they kept go back with the surfaces'.
+    BoardMemAllLocksEnded();
     // Board memory still waiting for the chip waits in the list the display driver keeps,
     // which outlives the processes and the driver: this driver's next allocation or free,
     // in whichever process loads it next, gives back what the chip is past by then.

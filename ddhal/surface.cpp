@@ -66,17 +66,17 @@ void Attach(DDRAWI_DDRAWSURFACE_LCL* s, const RecordResult& r) {
 }
 
 // The runtime ends a surface's locks as it goes: memory that waited for them goes back too.
-void ForgetRecord(DDRAWI_DDRAWSURFACE_GBL* g) {
-    BoardMemLocksEnded((uint32_t)g->dwReserved1);
-    HandleFree(gDD.surfacePool, (uint32_t)g->dwReserved1);
-    g->dwReserved1 = 0;
+void ForgetRecord(DDRAWI_DDRAWSURFACE_LCL* s) {
+    BoardMemLocksEnded(s);
+    HandleFree(gDD.surfacePool, (uint32_t)s->lpGbl->dwReserved1);
+    s->lpGbl->dwReserved1 = 0;
 }
 
 // No texture made from the surface reaches it any more (the record names only the last one
 // made), and its record goes.
 void ForgetTexturedRecord(DDRAWI_DDRAWSURFACE_LCL* s) {
     ForgetTextureSurface(s);
-    ForgetRecord(s->lpGbl);
+    ForgetRecord(s);
 }
 
 // ---- textures -------------------------------------------------------------------------------
@@ -339,7 +339,7 @@ void ForgetPlainSurface(DDHAL_DESTROYSURFACEDATA* d, SurfaceRecord* r) {
     const bool primary = (caps & DDSCAPS_PRIMARYSURFACE) != 0;
     if (r) FreeRecordMemory(d->lpDD, r, primary ? HoldsBoardMemory(r) : (caps & DDSCAPS_LOCALVIDMEM) != 0);
     FreeHiddenFlipBuffers(d->lpDD, s);
-    ForgetRecord(s->lpGbl);
+    ForgetRecord(s);
 }
 
 // A surface of no pixels has no rows to place (its memory would be none, and its address
@@ -394,18 +394,61 @@ uint32_t MipLevelCount(uint32_t width, uint32_t height) {
     return levels;
 }
 
+namespace {
+// The block that starts nearest below an address, among those surfaces lie in: the records'
+// own and the hidden flip buffers behind a record's surface. Blocks do not overlap, so an
+// address inside one of them finds that one.
+struct BlockSearch {
+    uintptr_t address;
+    uintptr_t start;
+    uint32_t handle;
+};
+
+void Consider(BlockSearch& b, uint32_t handle) {
+    const uintptr_t start = BoardMemAddress(handle);
+    if (start > b.address || (b.handle != DMM_NO_HANDLE && start < b.start)) return;
+    b.start = start;
+    b.handle = handle;
+}
+
+int ConsiderSurfaceBlocks(void* record, uint32_t, uintptr_t user) {
+    const auto* r = static_cast<const SurfaceRecord*>(record);
+    auto& b = *reinterpret_cast<BlockSearch*>(user);
+    if (HoldsBoardMemory(r)) Consider(b, r->memoryHandle);
+    const auto* set = r->local ? reinterpret_cast<const FlipBufferSet*>(r->local->dwReserved1) : nullptr;
+    if (set && set->count >= 1) Consider(b, set->handle1);
+    if (set && set->count >= 2) Consider(b, set->handle2);
+    return kVisitContinue;
+}
+} // namespace
+
+// Flips hand the global objects round a chain and rotate the hidden buffers' addresses into
+// them, and a mode change places a record's new memory under whichever surface its own one
+// is then, so the record under a surface need not hold its memory; nor has a lower mip level
+// a record. The block is found by the address.
+uint32_t SurfaceBlock(const DDRAWI_DDRAWSURFACE_LCL* s) {
+    const DDRAWI_DDRAWSURFACE_GBL* g = s->lpGbl;
+    if (IsNonLocal(s) || g->fpVidMem == Shared().primaryAddress) return DMM_NO_HANDLE;
+    if (FourCCFormat(s)) {
+        // The YUV window addresses the record's block at half scale, below the block itself.
+        const SurfaceRecord* r = RecordOf(g);
+        return r && HoldsBoardMemory(r) ? r->memoryHandle : DMM_NO_HANDLE;
+    }
+    BlockSearch b{g->fpVidMem, 0, DMM_NO_HANDLE};
+    HandleEnumerate(gDD.surfacePool, &ConsiderSurfaceBlocks, reinterpret_cast<uintptr_t>(&b));
+    return b.handle;
+}
+
 SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface) {
     return LookupAs<SurfaceRecord>(gDD.surfacePool, (uint32_t)surface->dwReserved1);
 }
 
 int FreeSurfaceRecord(void* record, uint32_t handle, uintptr_t) {
     // The last process is going: give board memory back to the allocator, which outlives the
-    // driver (through the display driver's list while the chip may still use it), with what
-    // waited for the surface's locks, which end with the process. Non-local memory goes with
-    // the runtime's heap.
+    // driver (through the display driver's list while the chip may still use it). Non-local
+    // memory goes with the runtime's heap.
     auto* r = static_cast<SurfaceRecord*>(record);
     if (HoldsBoardMemory(r)) BoardMemFree(nullptr, r->memoryHandle);
-    BoardMemLocksEnded(handle);
     HandleFree(gDD.surfacePool, handle);
     return kVisitContinue;
 }
@@ -454,13 +497,13 @@ DWORD WINAPI DestroySurface(DDHAL_DESTROYSURFACEDATA* d) {
     const DWORD caps = s->ddsCaps.dwCaps;
     if (caps & DDSCAPS_ZBUFFER) {
         if (r) FreeRecordMemory(d->lpDD, r, true);
-        ForgetRecord(g);
+        ForgetRecord(s);
         return Handled(&d->ddRVal, DD_OK);
     }
     if (caps & DDSCAPS_TEXTURE) return DestroyTexture(d, r);
     if (HasOwnPixelFormat(s)) {
         if (r) FreeRecordMemory(d->lpDD, r, true);
-        ForgetRecord(g);
+        ForgetRecord(s);
         return Handled(&d->ddRVal, IsYuvFormat(g->ddpfSurface) ? DD_OK : DDERR_INVALIDPIXELFORMAT);
     }
     // The display leaves the surface before it goes.

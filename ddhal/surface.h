@@ -17,6 +17,10 @@ HRESULT AllocNonLocalSurfaceRecord(LPDDRAWI_DIRECTDRAW_GBL dd, uint32_t* handle,
                                    uint32_t size);
 uint32_t MipLevelCount(uint32_t width, uint32_t height);
 
+// The allocator's handle of the block the surface's memory lies in, whichever record or flip
+// buffer set holds that block now; DMM_NO_HANDLE for memory no block of the driver's holds
+// (the screen, non-local memory).
+uint32_t SurfaceBlock(const DDRAWI_DDRAWSURFACE_LCL* s);
 // The record of a surface (from the driver's word of its global object), or nullptr.
 SurfaceRecord* RecordOf(const DDRAWI_DDRAWSURFACE_GBL* surface);
 inline bool HasOwnPixelFormat(const DDRAWI_DDRAWSURFACE_LCL* s) { return (s->dwFlags & DDRAWISURF_HASPIXELFORMAT) != 0; }

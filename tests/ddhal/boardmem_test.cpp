@@ -339,6 +339,201 @@ TEST(BoardMemory, MemoryALockHeldGoesBackWithTheSurfaceOrAfterSeveralModeChanges
     }
 }
 
+// ---- locks on chains and mip levels ----------------------------------------------------------------
+
+// What a lock script makes: a primary chain (hidden buffers behind its one back buffer, which
+// only a 3D back buffer has) or a 32 x 32 mip chain.
+struct LockSubject {
+    DWORD backBuffers;
+    uint32_t hidden;
+    DWORD mipLevels;
+};
+
+DdSetup LockRig(const LockSubject& s) {
+    DdSetup setup;
+    setup.bytesPerPixel = s.mipLevels ? 4 : 2;
+    // Room for the screen at 4 bytes a pixel, 2 MB and the back buffer beside each hidden
+    // buffer (640 x 480 at 2 bytes a pixel takes 614,528 bytes), and half a buffer more.
+    setup.runtime.driverFreeBytes = 640 * 480 * 4 + (2u << 20) + 614528 * (s.hidden + 1) + 614528 / 2;
+    // A few hundred small surfaces fill the allocator.
+    if (s.mipLevels) setup.runtime.cardHeapBytes = 48u << 10;
+    return setup;
+}
+
+// A lock the script holds: the surface it was handed out on and the bytes it reaches.
+struct HeldLock {
+    sim::DdSurface* surface;
+    uint8_t* address;
+    size_t bytes;
+};
+
+// The flips, locks and mode changes of a script on one rig: F flips the chain, M changes the
+// mode, a digit locks that member of the chain (that level of the mip chain) whole, u ends
+// the latest lock.
+struct LockScript {
+    LockScript(D3dRig& r, const LockSubject& s) : rig(r), subject(s) {
+        target = rig.Target();
+        context = rig.Context(target);
+        made = Make();
+    }
+    // Surfaces of the subject's kind and size.
+    std::vector<sim::DdSurface*> Make() {
+        if (subject.mipLevels) return rig.Texture(32, 32, nullptr, subject.mipLevels);
+        return rig.Primary(subject.backBuffers, subject.hidden ? DDSCAPS_3DDEVICE : 0);
+    }
+    // New surfaces until the allocator is full: of the chain's size, or Z buffers whose rows
+    // fill all but 16 bytes of their blocks (128 bytes a block at 4 bytes a pixel), so that
+    // no 64 bytes of memory given back lie outside every new surface.
+    std::vector<sim::DdSurface*> Fill() {
+        const DDSURFACEDESC d = subject.mipLevels ? DdRig::Desc(4, 7, DDSCAPS_ZBUFFER)
+                                                   : DdRig::Desc(made[0]->Width(), made[0]->Height(),
+                                                                 DDSCAPS_OFFSCREENPLAIN);
+        std::vector<sim::DdSurface*> filled, out;
+        while (rig.rt->CreateSurfaces(d, &out).Ok()) filled.push_back(out[0]);
+        return filled;
+    }
+    void Run(const char* script) {
+        for (const char* c = script; *c; ++c) {
+            switch (*c) {
+            case 'F': ASSERT_TRUE(rig.rt->Flip(made).Ok()); break;
+            case 'M': ChangeMode(rig, context); break;
+            case 'u': Unlock(); break;
+            default: Lock(made.at(size_t(*c - '0')));
+            }
+        }
+    }
+    void Lock(sim::DdSurface* s) {
+        ASSERT_NE(s->Address(), rig.data().primaryAddress) << "the scripts lock board memory";
+        void* address = nullptr;
+        ASSERT_TRUE(rig.rt->Lock(s, nullptr, &address).Ok());
+        held.push_back({s, static_cast<uint8_t*>(address), size_t(s->Pitch()) * s->Height()});
+    }
+    void Unlock() {
+        rig.rt->Unlock(held.back().surface);
+        held.pop_back();
+    }
+    // The memory of every surface of the rig: the context's target, the subject and its
+    // hidden buffers, and `later`.
+    std::vector<DdRig::Span> LiveSpans(const std::vector<sim::DdSurface*>& later) const {
+        std::vector<DdRig::Span> spans = {rig.SpanOf(target)};
+        for (const auto* list : {&made, &later})
+            for (const sim::DdSurface* s : *list) spans.push_back(rig.SpanOf(s));
+        const auto* set = subject.hidden ? reinterpret_cast<const FlipBufferSet*>(made[1]->lcl.dwReserved1) : nullptr;
+        const uint32_t bytes = rig.SpanOf(made[0]).bytes;
+        if (set && set->count >= 1) spans.push_back({uint32_t(set->address1 - rig.data().boardBase), bytes});
+        if (set && set->count >= 2) spans.push_back({uint32_t(set->address2 - rig.data().boardBase), bytes});
+        return spans;
+    }
+    void DestroyAll() {
+        ASSERT_TRUE(rig.rt->ContextDestroy(context).Ok());
+        rig.rt->DestroySurfaces(made);
+        rig.rt->DestroySurfaces({target});
+    }
+
+    D3dRig& rig;
+    const LockSubject subject;
+    sim::DdSurface* target = nullptr;
+    ULONG_PTR context = 0;
+    std::vector<sim::DdSurface*> made; // the subject
+    std::vector<HeldLock> held;
+};
+
+// The chip has run everything, and what waited for it is back with the allocator.
+void GiveBackAtIdle(DdRig& rig) {
+    rig.board().RunPending();
+    BoardMemGiveBackPast();
+}
+
+// The bytes of board memory in each span.
+std::vector<std::vector<uint8_t>> BytesIn(DdRig& rig, const std::vector<DdRig::Span>& spans) {
+    const uint8_t* memory = rig.board().Memory();
+    std::vector<std::vector<uint8_t>> out;
+    out.reserve(spans.size());
+    for (const DdRig::Span& s : spans) out.emplace_back(memory + s.offset, memory + s.offset + s.bytes);
+    return out;
+}
+
+// Bytes of the spans that differ from what they held.
+size_t BytesChangedIn(DdRig& rig, const std::vector<DdRig::Span>& spans,
+                      const std::vector<std::vector<uint8_t>>& before) {
+    const uint8_t* memory = rig.board().Memory();
+    size_t n = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const uint8_t* now = memory + spans[k].offset;
+        if (std::memcmp(now, before[k].data(), spans[k].bytes) == 0) continue;
+        for (size_t i = 0; i < spans[k].bytes; ++i) n += now[i] != before[k][i];
+    }
+    return n;
+}
+
+// Whatever surface of a chain, flip position or mip level a lock was handed out on, its bytes
+// stay allocated until its Unlock: after flips and mode changes that move the memory between
+// the chain's surfaces (and its hidden buffers), new surfaces that fill the allocator,
+// written through every lock still held, keep every byte of every live surface. After the
+// Unlocks nothing stays parked: a further mode change gives back a block for each it takes, and
+// once everything is destroyed (locked or not: the runtime ends a surface's locks as it goes)
+// the allocator has the free memory it began with. The scripts with u flip a locked surface
+// before its Unlock.
+TEST(BoardMemory, ALockKeepsTheBlockItsBytesLieInWhicheverSurfaceHandedItOut) {
+    struct Case {
+        const char* name;
+        LockSubject subject;
+        const char* script;
+        bool destroyedLocked = false;
+    } cases[] = {
+        {"back buffer over the hidden buffer after a flip", {1, 1, 0}, "F1M"},
+        {"back buffer over one of two hidden buffers after a flip", {1, 2, 0}, "F1M"},
+        {"front over a hidden buffer after two flips", {1, 1, 0}, "FF0M"},
+        {"front over one of two hidden buffers after two flips", {1, 2, 0}, "FF0M"},
+        {"back buffer over a hidden buffer, three flips after the change", {1, 2, 0}, "F1MFFF"},
+        {"front of two after flips across two changes", {1, 0, 0}, "FMF0M"},
+        {"back of two after flips across two changes", {1, 0, 0}, "FMFF1M"},
+        {"front of three after flips across two changes", {2, 0, 0}, "FMF0M"},
+        {"first back of three after flips across two changes", {2, 0, 0}, "FMF1M"},
+        {"front of three after more flips across two changes", {2, 0, 0}, "FMFF0M"},
+        {"second back of three after more flips across two changes", {2, 0, 0}, "FMFF2M"},
+        {"mip level 1", {0, 0, 4}, "1M"},
+        {"mip level 2", {0, 0, 4}, "2M"},
+        {"mip level 3", {0, 0, 4}, "3M"},
+        {"back buffer flipped while locked, then a change", {1, 0, 0}, "1FM"},
+        {"back buffer flipped while locked and unlocked", {1, 0, 0}, "1FuM"},
+        {"back buffer with hidden buffers flipped while locked and unlocked", {1, 2, 0}, "1FuM"},
+        {"back buffer over a hidden buffer, destroyed locked", {1, 2, 0}, "F1M", true},
+        {"mip level 2, destroyed locked", {0, 0, 4}, "2M", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        D3dRig rig(LockRig(k.subject));
+        const DWORD freeAtStart = PlatCardHeapFreeBytes();
+        LockScript script(rig, k.subject);
+        script.Run(k.script);
+        GiveBackAtIdle(rig);
+        const std::vector<sim::DdSurface*> later = script.Fill();
+
+        const std::vector<DdRig::Span> live = script.LiveSpans(later);
+        const std::vector<std::vector<uint8_t>> before = BytesIn(rig, live);
+        for (const HeldLock& l : script.held) std::memset(l.address, 0xA5, l.bytes);
+        EXPECT_EQ(BytesChangedIn(rig, live, before), 0u)
+            << "of " << later.size() << " new surfaces and the others";
+        for (const HeldLock& l : script.held)
+            EXPECT_TRUE(BlockHolds(rig, uintptr_t(l.address))) << "given back before the Unlock";
+
+        for (sim::DdSurface* s : later) rig.rt->DestroySurfaces({s});
+        if (!k.destroyedLocked) {
+            while (!script.held.empty()) script.Unlock();
+            GiveBackAtIdle(rig);
+            const size_t blocks = Blocks().size();
+            script.Run("M");
+            GiveBackAtIdle(rig);
+            EXPECT_EQ(Blocks().size(), blocks) << "blocks parked while nothing is locked";
+        }
+        script.DestroyAll();
+        GiveBackAtIdle(rig);
+        EXPECT_EQ(PlatCardHeapFreeBytes(), freeAtStart);
+        EXPECT_EQ(PlatCardHeapBadFrees(), 0u);
+    }
+}
+
 // A mode change on a full allocator: the surfaces take their new memory one after another,
 // and the first ones find no room while the blocks the later ones give back are still to
 // come. None is lost: once all have given theirs back, those left without memory ask again.
