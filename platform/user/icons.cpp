@@ -317,12 +317,6 @@ bool IconSize(HICON icon, SIZE* size) {
     return true;
 }
 
-HICON ShownIconLocked(const Window& w) {
-    for (HICON icon : {w.iconSmall, w.icon, w.cls ? w.cls->iconSmall : (HICON)0, w.cls ? w.cls->icon : (HICON)0})
-        if (icon) return icon;
-    return 0;
-}
-
 void DestroyAllIconsLocked() {
     Icons().Clear();
     SharedIcons().clear();
@@ -480,7 +474,9 @@ PLATUSERAPI HICON PlatUserCopySmallIcon(HWND window) try {
     bool live = false;
     HICON chosen = WithWindow(window, (HICON)0, [&](Window& w) {
         live = true;
-        return ShownIconLocked(w);
+        for (HICON icon : {w.iconSmall, w.icon, w.cls ? w.cls->iconSmall : (HICON)0, w.cls ? w.cls->icon : (HICON)0})
+            if (icon) return icon;
+        return (HICON)0;
     });
     if (!live) return 0;
     if (!chosen) chosen = LoadIconA(0, IDI_APPLICATION);

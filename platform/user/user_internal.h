@@ -500,10 +500,6 @@ HICON LoadIconInternal(HINSTANCE instance, LPCSTR name, bool cursor);
 // Under USER's lock.
 bool IconSize(HICON icon, SIZE* size);
 void DestroyAllIconsLocked();
-// The icon a window's caption and taskbar button show, before it is made small: its own small
-// icon, its own icon, its class's small icon, its class's icon; 0 when none has one. Under
-// USER's lock.
-HICON ShownIconLocked(const Window& w);
 // The system's icon IDI_* `id` with its pictures (system_icons.cpp); nullptr for another id.
 const struct ResIcon* SystemIconResource(UINT id);
 
