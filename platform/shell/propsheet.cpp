@@ -408,6 +408,15 @@ std::string Caption(const PROPSHEETHEADERA& h) {
     return (h.dwFlags & PSH_PROPTITLE) ? std::string(text) + " Properties" : std::string(text);
 }
 
+// The sheet's own small icon, which its caption and taskbar button show: the header's icon,
+// or its module's icon that it names; none when it asks for neither.
+void SetSheetIcon(HWND sheet, const PROPSHEETHEADERA& h) {
+    HICON icon = 0;
+    if (h.dwFlags & PSH_USEHICON) icon = h.hIcon;
+    else if (h.dwFlags & PSH_USEICONID) icon = LoadIconA(h.hInstance, h.pszIcon); // a shared icon: never destroyed
+    if (icon) SendMessageA(sheet, WM_SETICON, ICON_SMALL, (LPARAM)icon);
+}
+
 INT_PTR OnInitDialog(HWND sheet, WPARAM, LPARAM lParam) {
     Sheet& s = *reinterpret_cast<Sheet*>(lParam);
     s.window = sheet;
@@ -417,6 +426,7 @@ INT_PTR OnInitDialog(HWND sheet, WPARAM, LPARAM lParam) {
         Sheets()[sheet] = &s;
     }
     SetWindowTextA(sheet, Caption(*s.header).c_str());
+    SetSheetIcon(sheet, *s.header);
     s.strip = CreateWindowExA(0, kStripClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                               sheet, (HMENU)(UINT_PTR)kStripId, 0, nullptr);
     UINT start = s.header->nStartPage < s.pages.size() ? s.header->nStartPage : 0;

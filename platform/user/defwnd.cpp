@@ -42,7 +42,7 @@ int HitTest(HWND hwnd, POINT pt) {
             for (int i = 0; i < count; ++i)
                 if (pt.x >= buttons[i].rect.left && (pt.x < buttons[i].rect.right || buttons[i].hit == HTCLOSE))
                     return buttons[i].hit;
-            if (ShowsCaptionIcon(w->style, w->exStyle) && pt.x < CaptionIconRect(bar).right) return HTSYSMENU;
+            if (ShowsCaptionIcon(*w) && pt.x < CaptionIconRect(bar).right) return HTSYSMENU;
             return HTCAPTION;
         }
         y += kCaptionHeight;
@@ -178,6 +178,39 @@ LRESULT OnGetText(Message& m) {
 
 LRESULT OnGetTextLength(Message& m) {
     return WithWindow(m.hwnd, (LRESULT)0, [](Window& w) { return (LRESULT)w.text.size(); });
+}
+
+// ---- the window's own icons ---------------------------------------------------------------------
+
+// The slot of the window's icons that an ICON_SMALL or ICON_BIG names; nullptr for another.
+HICON* IconSlot(Window& w, WPARAM type) {
+    return type == ICON_SMALL ? &w.iconSmall : type == ICON_BIG ? &w.icon : nullptr;
+}
+
+// The icon takes its slot; the answer is the one it replaced. The caption and a top-level
+// window's taskbar button show the new one.
+LRESULT OnSetIcon(Message& m) {
+    bool top = false, changed = false;
+    const HICON old = WithWindow(m.hwnd, (HICON)0, [&](Window& w) {
+        HICON* slot = IconSlot(w, m.wParam);
+        if (!slot) return (HICON)0;
+        top = IsTopLevel(&w);
+        changed = *slot != (HICON)m.lParam;
+        return std::exchange(*slot, (HICON)m.lParam);
+    });
+    if (changed) {
+        RepaintFrame(m.hwnd);
+        if (top) TellShell(HSHELL_REDRAW, m.hwnd);
+    }
+    return (LRESULT)old;
+}
+
+// The window's own icon of the kind asked for, never its class's.
+LRESULT OnGetIcon(Message& m) {
+    return WithWindow(m.hwnd, (LRESULT)0, [&](Window& w) {
+        HICON* slot = IconSlot(w, m.wParam);
+        return (LRESULT)(slot ? *slot : 0);
+    });
 }
 
 // ---- closing and system commands ---------------------------------------------------------------
@@ -329,6 +362,8 @@ const MessageHandler<Message> kDefaultHandlers[] = {
     {WM_SETTEXT, OnSetText},
     {WM_GETTEXT, OnGetText},
     {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_SETICON, OnSetIcon},
+    {WM_GETICON, OnGetIcon},
     {WM_CLOSE, OnClose},
     {WM_SYSCOMMAND, OnSysCommand},
     {WM_SYSKEYDOWN, OnSysKeyDown},

@@ -474,7 +474,9 @@ PLATUSERAPI HICON PlatUserCopySmallIcon(HWND window) try {
     bool live = false;
     HICON chosen = WithWindow(window, (HICON)0, [&](Window& w) {
         live = true;
-        return !w.cls ? (HICON)0 : w.cls->iconSmall ? w.cls->iconSmall : w.cls->icon;
+        for (HICON icon : {w.iconSmall, w.icon, w.cls ? w.cls->iconSmall : (HICON)0, w.cls ? w.cls->icon : (HICON)0})
+            if (icon) return icon;
+        return (HICON)0;
     });
     if (!live) return 0;
     if (!chosen) chosen = LoadIconA(0, IDI_APPLICATION);

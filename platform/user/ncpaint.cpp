@@ -17,6 +17,7 @@ struct FrameState {
     int width = 0, height = 0;
     RECT client{};
     bool active = false;
+    bool showsIcon = false; // the caption's small icon (ShowsCaptionIcon)
     std::string text;
     HMENU menu = 0;
     ScrollState hscroll, vscroll;
@@ -31,6 +32,7 @@ bool Snapshot(HWND hwnd, FrameState* f) {
         f->height = w.rect.bottom - w.rect.top;
         f->client = Offset(w.client, -w.rect.left, -w.rect.top);
         f->active = w.ncActive;
+        f->showsIcon = ShowsCaptionIcon(w);
         f->text = w.text;
         f->menu = (w.style & WS_CHILD) ? 0 : w.menu;
         f->hscroll = w.hscroll;
@@ -96,7 +98,7 @@ void PaintCaption(HDC dc, const RECT& bar, const FrameState& f, HICON icon) {
     int textRight;
     PaintCaptionButtons(dc, bar, f, &textRight);
     int textLeft = bar.left + 3;
-    if (ShowsCaptionIcon(f.style, f.exStyle)) {
+    if (f.showsIcon) {
         const RECT at = CaptionIconRect(bar);
         if (icon) DrawIconEx(dc, at.left, at.top, icon, at.right - at.left, at.bottom - at.top, 0, 0, DI_NORMAL);
         textLeft = at.right + 2;
@@ -165,8 +167,11 @@ int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton ou
     return count;
 }
 
-bool ShowsCaptionIcon(DWORD style, DWORD exStyle) {
-    return (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !(exStyle & (WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW));
+// A dialog's frame shows no icon unless the program gave the dialog one of its own (a
+// property sheet gives it the sheet's).
+bool ShowsCaptionIcon(const Window& w) {
+    if ((w.style & WS_CAPTION) != WS_CAPTION || !(w.style & WS_SYSMENU) || (w.exStyle & WS_EX_TOOLWINDOW)) return false;
+    return w.icon || w.iconSmall || !(w.exStyle & WS_EX_DLGMODALFRAME);
 }
 
 // 16 x 16, 2 pixels from the frame as the close box is, a row below the caption's top.
@@ -180,7 +185,7 @@ void PaintNonClient(HWND hwnd) {
     if (!dc) return;
     RECT r = PaintBorder(dc, RECT{0, 0, f.width, f.height}, f);
     if ((f.style & WS_CAPTION) == WS_CAPTION) {
-        HICON icon = ShowsCaptionIcon(f.style, f.exStyle) ? PlatUserCopySmallIcon(hwnd) : 0;
+        HICON icon = f.showsIcon ? PlatUserCopySmallIcon(hwnd) : 0;
         PaintCaption(dc, RECT{r.left, r.top, r.right, r.top + kCaptionHeight}, f, icon);
         if (icon) DestroyIcon(icon);
         r.top += kCaptionHeight;

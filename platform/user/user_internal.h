@@ -137,6 +137,7 @@ struct Window {
     bool ncInvalid = false;          // the frame was uncovered: WM_NCPAINT at the next fetch
     bool ncActive = false;           // the caption shows the active colours (WM_NCACTIVATE)
     HFONT font = 0;                  // a control's font (WM_SETFONT); 0: the system font
+    HICON icon = 0, iconSmall = 0;   // the window's own icons (WM_SETICON), the program's to destroy
     DWORD helpContextId = 0;         // SetWindowContextHelpId, or the template's help id
     // scroll bars of the window itself (WS_HSCROLL/WS_VSCROLL)
     ScrollState hscroll, vscroll;
@@ -563,9 +564,10 @@ struct CaptionButton {
 };
 int CaptionButtons(DWORD style, DWORD exStyle, const RECT& bar, CaptionButton out[3]);
 // Whether a caption shows the window's small icon (PlatUserCopySmallIcon) at its left, which
-// opens the system menu: a window with a system menu that is neither dialog-framed
-// (WS_EX_DLGMODALFRAME) nor a tool window. Where it lies in a caption `bar`.
-bool ShowsCaptionIcon(DWORD style, DWORD exStyle);
+// opens the system menu: a window with a system menu that is no tool window and, when
+// dialog-framed (WS_EX_DLGMODALFRAME), has an icon of its own (WM_SETICON); under USER's
+// lock. Where it lies in a caption `bar`.
+bool ShowsCaptionIcon(const Window& w);
 RECT CaptionIconRect(const RECT& bar);
 
 // ---- context help ------------------------------------------------------------------------------------------------

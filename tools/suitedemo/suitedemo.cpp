@@ -252,7 +252,7 @@ void ListScreens(const fs::path& root, const fs::path& out, std::ostream& log) {
         const std::string name = fs::path(m[0]).stem().string();
         const std::string caption = ScreenCaption(name, m);
         const fs::path png = out / (name + ".png");
-        if (caption.empty() || !tools::PpmToPng(m[0], png.string())) continue;
+        if (caption.empty() || !tools::PpmToPng((out / m[0]).string(), png.string())) continue;
         tools::ListPicture(out, png, caption);
         log << "Screen written to " << png.string() << ": " << caption << "\n";
     }
@@ -280,8 +280,8 @@ std::string UserScript(const std::string& sim) {
     return s.str();
 }
 
-int Run(const fs::path& out, const std::string& rootOption) {
-    const fs::path root = rootOption;
+int Run(const fs::path& outOption, const std::string& rootOption) {
+    const fs::path out = fs::absolute(outOption), root = rootOption;
     sim::MachineConfig config;
     if (root.empty() || !sim::Machine::LoadDescription(root.string(), config)) {
         std::cerr << "suitedemo: --root must name a machine the installer left\n";
@@ -291,7 +291,10 @@ int Run(const fs::path& out, const std::string& rootOption) {
     PlatUserSetScreenSize((int)config.board.width, (int)config.board.height);
     setenv(PLAT_ENV_PRELUDE, PRELUDE_FILE, 1);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const std::string sim = (root / "sim").string();
+    // The machine's processes run in the output folder, so the user's orders and record name
+    // the screens by their paths from there, as the transcripts do, never by the host's.
+    fs::current_path(out);
+    const std::string sim = fs::relative(root / "sim", out).string();
     std::ofstream(root / SIM_USER_SCRIPT) << UserScript(sim);
     fs::remove(root / SIM_USER_LOG);
     // Only this run's screens are shown.

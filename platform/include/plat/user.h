@@ -169,8 +169,9 @@ PLATUSERAPI HWND PlatUserCreateChildDialog(HINSTANCE instance, LPCSTR name, LPCD
                                            DLGPROC proc, LPARAM param);
 // The size of an icon or cursor.
 PLATUSERAPI BOOL PlatUserGetIconSize(HICON icon, SIZE* size);
-// The small icon a window shows, in its caption and on its taskbar button: its class's small
-// icon, else its class's icon, else the system's application icon (IDI_APPLICATION), made
-// 16 x 16 (an icon whose resource has a 16 x 16 picture takes that one). A new icon the
-// caller destroys; 0 for a handle that names no window.
+// The small icon a window shows, in its caption and on its taskbar button: its own small icon,
+// else its own icon (WM_SETICON), else its class's small icon, else its class's icon, else the
+// system's application icon (IDI_APPLICATION), made 16 x 16 (an icon whose resource has a
+// 16 x 16 picture takes that one). A new icon the caller destroys; 0 for a handle that names
+// no window.
 PLATUSERAPI HICON PlatUserCopySmallIcon(HWND window);

@@ -584,6 +584,8 @@ static_assert(sizeof(DEVMODEA) == 148, "DEVMODEA is 148 bytes");
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
 #define WM_HELP 0x0053
 #define WM_USERCHANGED 0x0054
 #define WM_NCCREATE 0x0081

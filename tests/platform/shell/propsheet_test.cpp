@@ -95,6 +95,10 @@ protected:
     void SetUp() override {
         PlatSetMachineRoot(root_.path().c_str());
         PlatUserReset();
+        // The sheet's tab strip is a class of COMCTL32's, which a program's start registers
+        // as it attaches the library; a test program attaches none, so the sheet would
+        // otherwise find its class only after another test had registered it.
+        InitCommonControls();
         g_seen.clear();
         g_steps.clear();
         g_answer = nullptr;

@@ -22,6 +22,7 @@
 #include "plat/tray.h"
 #include "plat/user.h"
 #include "screen_machine.h"
+#include "win32/commctrl.h"
 #include "win32/gdi.h"
 #include "win32/shell.h"
 
@@ -247,6 +248,22 @@ protected:
         }
         return "";
     }
+    // The pixels of `width` x `height` from (x, y), each row a string of the standard palette's
+    // digits ('?' for a colour outside it).
+    std::vector<std::string> Rows(int x, int y, int width, int height) const {
+        std::vector<std::string> rows;
+        for (int row = 0; row < height; ++row) {
+            std::string digits;
+            for (int column = 0; column < width; ++column) {
+                char digit = '?';
+                for (int color = 0; color < 16; ++color)
+                    if (Shows(x + column, y + row, color)) digit = "0123456789ABCDEF"[color];
+                digits += digit;
+            }
+            rows.push_back(digits);
+        }
+        return rows;
+    }
     bool Notify(DWORD message, UINT id, const char* icon) {
         NOTIFYICONDATAA data{sizeof data, owner_, id, icon ? NIF_ICON : 0u, 0, 0, ""};
         if (icon) data.hIcon = LoadIconA(GetModuleHandleA(nullptr), icon);
@@ -470,6 +487,105 @@ TEST_P(Taskbar, ShowsTheIconsInTheOrderAddedAndFollowsEveryChange) {
         EXPECT_EQ(ScreenInk(RECT{BoxLeft() + 2 + 20 * (int)s.shown.size(), kRowTop + 1, kBoxRight - 1, kRowBottom - 1}),
                   TextInk(ClockNow(), false))
             << "the clock after the icons";
+    }
+}
+
+// A sheet's page that, once the sheet is up, lets the test look at the screen, then cancels it.
+std::function<void(HWND sheet)> g_lookAtSheet;
+
+INT_PTR CALLBACK LookingPage(HWND page, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) PostMessageA(page, WM_APP, 0, 0);
+    if (msg == WM_APP) {
+        HWND sheet = GetParent(page);
+        // The sheet's frame starts above the screen's top, where its template puts it.
+        SetWindowPos(sheet, 0, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        UpdateWindow(sheet);
+        g_lookAtSheet(sheet);
+        SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    }
+    return msg == WM_INITDIALOG;
+}
+
+// A property sheet's icon, named by the module's icon or given as an icon, is its own, though
+// its frame is a dialog's: its caption shows the icon's 16 x 16 picture at its left, 2 pixels
+// in from the dialog frame of 3 and a row below the caption's top, and the title 2 pixels
+// after it; its button shows the same picture. The rows, in the standard palette's digits,
+// run from the caption's left edge ('4' its navy, which the icon's mask lets show) and from
+// the pushed button's face left of the picture ('F' and '7', checkered) through the first
+// column of the title's ink ('F' white on the caption, '0' black on the button).
+TEST_P(Taskbar, ASheetShowsItsOwnIconInItsCaptionAndOnItsButton) {
+    const std::vector<std::string> caption = {
+        "440123456789ABCDEF444",
+        "44123456789A4CDEF0444",
+        "4423456489ABCD4F01444",
+        "443456789A4CDEF01444F",
+        "444567894BCDEF042344F",
+        "4456489ABCD4F0123444F",
+        "4467894BCDEF04234544F",
+        "44789ABCDEF012345644F",
+        "4489A4CDEF0143456744F",
+        "449ABCD4F01234467844F",
+        "44A4CDEF014345678444F",
+        "44BCDEF0423456749A44F",
+        "44CD4F0123446789AB444",
+        "44DEF0423456749ABC444",
+        "44EF0123456789ABCD444",
+        "44F0143456784ABCDE444",
+    };
+    const std::vector<std::string> button = {
+        "F0123456789ABCDEF7F7F",
+        "7123756789AFCDEF0F7F7",
+        "F23456F89ABCD7F017F7F",
+        "73756789AFCDEF017F7F0",
+        "F4567897BCDEF0F237F70",
+        "756F89ABCD7F01234F7F0",
+        "F67897BCDEF0F23457F70",
+        "7789ABCDEF0123456F7F0",
+        "F89AFCDEF017345677F70",
+        "79ABCD7F01234F678F7F0",
+        "FAFCDEF017345678F7F70",
+        "7BCDEF0F23456779AF7F0",
+        "FCD7F01234F6789AB7F7F",
+        "7DEF0F23456779ABCF7F7",
+        "FEF0123456789ABCD7F7F",
+        "7F017345678FABCDEF7F7",
+    };
+    const std::vector<WORD> page = {LOWORD(DS_CONTROL | WS_CHILD), HIWORD(DS_CONTROL | WS_CHILD), 0, 0, 0, 0, 0, 100, 80, 0, 0, 0};
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    InitCommonControls(); // the sheet's classes, which a program's start registers
+    const struct {
+        const char* what;
+        DWORD flags;
+        HICON icon;
+        const char* name;
+    } sheets[] = {
+        {"the module's icon by its name", PSH_USEICONID, 0, "BOTH"},
+        {"an icon", PSH_USEHICON, LoadIconA(module, "BOTH"), nullptr},
+    };
+    for (const auto& c : sheets) {
+        PROPSHEETPAGEA record{};
+        record.dwSize = sizeof record;
+        record.dwFlags = PSP_DLGINDIRECT;
+        record.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(page.data());
+        record.pfnDlgProc = LookingPage;
+        HPROPSHEETPAGE handle = CreatePropertySheetPageA(&record);
+        PROPSHEETHEADERA header{};
+        header.dwSize = sizeof header;
+        header.dwFlags = c.flags;
+        header.hInstance = module;
+        if (c.name) header.pszIcon = c.name;
+        else header.hIcon = c.icon;
+        header.pszCaption = "Lumetra IV";
+        header.nPages = 1;
+        header.phpage = &handle;
+        std::vector<std::string> inCaption, onButton;
+        g_lookAtSheet = [&](HWND) {
+            inCaption = Rows(20 + 3, 20 + 3 + 1, (int)caption.front().size(), 16);
+            onButton = Rows(kButtonsLeft + 4, kRowTop + 4, (int)button.front().size(), 16);
+        };
+        EXPECT_EQ(PropertySheetA(&header), 0) << c.what;
+        EXPECT_EQ(inCaption, caption) << c.what;
+        EXPECT_EQ(onButton, button) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -514,7 +515,8 @@ TEST_P(ScreenTest, TheCaptionShowsTheButtonsItsStylesAskFor) {
 
 // The 16 x 16 pixels at the left of a captioned window's caption, 2 in from the dialog frame
 // of 3 pixels and a row below the caption's top, as rows of the standard palette's hexadecimal
-// digits ('4' is the active caption's navy, which also shows through an icon's mask).
+// digits ('4' is the active caption's navy, which also shows through an icon's mask). The
+// window's own icons (WM_SETICON) come before its class's, and give a dialog's frame one.
 TEST_P(ScreenTest, AFramedWindowWithASystemMenuShowsItsSmallIconInItsCaption) {
     std::vector<std::string> classIcon; // the class's icon 200 takes its own 16 x 16 picture
     for (int y = 0; y < 16; ++y) {
@@ -535,22 +537,36 @@ TEST_P(ScreenTest, AFramedWindowWithASystemMenuShowsItsSmallIconInItsCaption) {
     wc.lpszClassName = "ScreenTestIcon";
     UnregisterClassA(wc.lpszClassName, instance_); // a depth before this one left it with an icon now destroyed
     ASSERT_NE(RegisterClassA(&wc), 0);
+    const HICON systemApplication = LoadIconA(0, IDI_APPLICATION);
     struct Case {
         const char* what;
         const char* cls;
         DWORD style, exStyle;
+        std::vector<std::pair<WPARAM, HICON>> own; // the icons WM_SETICON gives it, in turn
         std::vector<std::string> rows;
         LRESULT hit; // what the icon's place is to the mouse
     };
     const Case cases[] = {
-        {"the class's icon", "ScreenTestIcon", WS_SYSMENU, 0, classIcon, HTSYSMENU},
-        {"no icon of its own", kPaintClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, application, HTSYSMENU},
-        {"dialog-framed", "ScreenTestIcon", WS_SYSMENU, WS_EX_DLGMODALFRAME, none, HTCAPTION},
-        {"no system menu", "ScreenTestIcon", 0, 0, none, HTCAPTION},
+        {"the class's icon", "ScreenTestIcon", WS_SYSMENU, 0, {}, classIcon, HTSYSMENU},
+        {"no icon of its own", kPaintClass, WS_SYSMENU | WS_MINIMIZEBOX, 0, {}, application, HTSYSMENU},
+        {"dialog-framed", "ScreenTestIcon", WS_SYSMENU, WS_EX_DLGMODALFRAME, {}, none, HTCAPTION},
+        {"no system menu", "ScreenTestIcon", 0, 0, {}, none, HTCAPTION},
+        {"its own small icon before the class's", "ScreenTestIcon", WS_SYSMENU, 0, {{ICON_SMALL, systemApplication}},
+         application, HTSYSMENU},
+        {"its own icon before the class's", "ScreenTestIcon", WS_SYSMENU, 0, {{ICON_BIG, systemApplication}},
+         application, HTSYSMENU},
+        {"its own small icon before its own icon", kPaintClass, WS_SYSMENU, 0,
+         {{ICON_SMALL, LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp))}, {ICON_BIG, systemApplication}}, classIcon,
+         HTSYSMENU},
+        {"dialog-framed with its own small icon", "ScreenTestIcon", WS_SYSMENU, WS_EX_DLGMODALFRAME,
+         {{ICON_SMALL, systemApplication}}, application, HTSYSMENU},
+        {"dialog-framed, its own icon taken back", "ScreenTestIcon", WS_SYSMENU, WS_EX_DLGMODALFRAME,
+         {{ICON_SMALL, systemApplication}, {ICON_SMALL, 0}}, none, HTCAPTION},
     };
     for (const Case& c : cases) {
         HWND w = CreateWindowExA(c.exStyle, c.cls, "", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | c.style, 60, 60, 300, 120,
                                  0, 0, instance_, nullptr);
+        for (const auto& [type, icon] : c.own) SendMessageA(w, WM_SETICON, type, (LPARAM)icon);
         Pump();
         const Shot s = Take();
         const RECT r = WindowRect(w);

@@ -190,6 +190,39 @@ TEST_F(WindowsTest, TextIsCutToTheBuffer) {
     EXPECT_EQ(0, GetWindowTextA(w, buf, 0));
 }
 
+// WM_SETICON keeps the window's own icon of each kind and answers the one it replaced;
+// WM_GETICON gives it back, never the class's, and knows no other kind.
+TEST_F(WindowsTest, AWindowKeepsTheIconsItIsGivenApartFromItsClasss) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance_;
+    wc.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(res::kIconApp));
+    wc.lpszClassName = "WindowsTestIcon";
+    UnregisterClassA(wc.lpszClassName, instance_); // an earlier run's, its icon since destroyed
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, 0, 0, instance_, nullptr);
+    const auto icon = [](UINT id) { return (LPARAM)LoadIconA(0, MAKEINTRESOURCEA(id)); };
+    const LPARAM a = icon(32512), b = icon(32513), c = icon(32514);
+    struct Step {
+        UINT msg;
+        WPARAM type;
+        LPARAM icon;
+        LRESULT answer;
+    };
+    const Step steps[] = {
+        {WM_GETICON, ICON_SMALL, 0, 0}, {WM_GETICON, ICON_BIG, 0, 0}, // the class's icon is not the window's
+        {WM_SETICON, ICON_SMALL, a, 0}, {WM_GETICON, ICON_SMALL, 0, a}, {WM_GETICON, ICON_BIG, 0, 0},
+        {WM_SETICON, ICON_BIG, b, 0},   {WM_GETICON, ICON_BIG, 0, b},   {WM_SETICON, ICON_SMALL, c, a},
+        {WM_GETICON, ICON_SMALL, 0, c}, {WM_SETICON, 7, a, 0},          {WM_GETICON, 7, 0, 0},
+        {WM_SETICON, ICON_SMALL, 0, c}, {WM_GETICON, ICON_SMALL, 0, 0}, {WM_GETICON, ICON_BIG, 0, b},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        EXPECT_EQ(SendMessageA(w, s.msg, s.type, s.icon), s.answer) << "step " << i;
+    }
+    DestroyWindow(w);
+}
+
 TEST_F(WindowsTest, FrameAndClientRectanglesFollowTheStyle) {
     struct Case {
         DWORD style, exStyle;

@@ -292,7 +292,9 @@ protected:
             if (!ok) problems.push_back("page " + std::to_string(index) + ": " + what);
         };
         const sim::Board& b = machine().board();
-        // The caption: the row through its text holds text pixels among caption-coloured ones.
+        // The caption: the sheet's icon at its left (2 pixels in, 16 across: pixels of neither
+        // the caption's nor its text's colour), and the row through its text, from 2 pixels
+        // after the icon, holds text pixels among caption-coloured ones.
         RECT d;
         GetWindowRect(sheet, &d);
         const bool active = GetForegroundWindow() == sheet;
@@ -300,11 +302,15 @@ protected:
                        caption = Rgb(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION)),
                        face = Rgb(GetSysColor(COLOR_3DFACE));
         const int frame = GetSystemMetrics(SM_CXDLGFRAME), row = d.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2;
-        int textPixels = 0, captionPixels = 0;
-        for (int x = d.left + frame; x < d.left + frame + 80; ++x) {
+        const int iconLeft = d.left + frame + 2, textLeft = iconLeft + 16 + 2;
+        int iconPixels = 0, textPixels = 0, captionPixels = 0;
+        for (int x = iconLeft; x < iconLeft + 16; ++x)
+            iconPixels += b.ScreenPixel(x, row) != caption && b.ScreenPixel(x, row) != text;
+        for (int x = textLeft; x < textLeft + 80; ++x) {
             textPixels += b.ScreenPixel(x, row) == text;
             captionPixels += b.ScreenPixel(x, row) == caption;
         }
+        expect(iconPixels > 4, "the sheet's icon");
         expect(textPixels > 4 && captionPixels > 4 && textPixels + captionPixels == 80, "the caption's text row");
         // The OK button, the sheet's default: its frame black along the top edge.
         RECT ok;
