@@ -689,7 +689,8 @@ std::vector<uint8_t> LongSpanTriangles() {
         // Left edge at the span's start, the far corner twice the length away: rows within
         // one of the middle reach past the window.
         const float x0 = (float)(kLongWidth - lengths[k]), far = x0 + 2.0f * (float)lengths[k], y = 6.0f * (float)k;
-        const float s = 2.0f * (float)lengths[k] / 32.0f; // about 2 texels of level 0 a pixel
+        // About a texel of level 0 a pixel at the left edge, more towards the far corner.
+        const float s = 2.0f * (float)lengths[k] / 32.0f;
         triangles.push_back({{{x0, y - 1.0f, 1.0f, -0.2f, 0.1f}, {x0, y + 4.0f, 1.0f, -0.2f, 0.9f},
                               {far, y + 1.5f, 3.5f, s, 0.4f}}});
     }
@@ -854,15 +855,18 @@ std::vector<BoundaryCase> BoundaryCases() {
         {{"", L, L, R, R, GL_RGBA, GL_DECAL, 0, none, true, false}, kRed},
         {{"", LML, L, C, C, GL_RGBA, GL_DECAL, D, none, false, false}, kBlue},
         {{"", N, N, R, R, GL_ALPHA, GL_REPLACE, D, none, false, false}, kGreen},
-        // The filter weights and texel indexes, along a texture coordinate: plain levels,
-        // a 1D level, bordered levels and colour indexes.
+        // The texel indexes and filter weights, along a texture coordinate (whose steps move
+        // a weight by more than the colour's do, so the weights of the other shapes' samplers
+        // are searched along the colour too): plain levels, a 1D level, bordered levels and
+        // colour indexes.
         {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false}, kS},
         {{"", L, L, C, C, GL_RGB, GL_REPLACE, 0, none, true, false}, kT},
         {{"", N, N, R, C, GL_RGBA, GL_REPLACE, D, none, false, false}, kS},
         {{"", N, N, C, C, GL_LUMINANCE_ALPHA, GL_MODULATE, 0, none, true, false}, kT},
         {{"", LML, L, R, R, GL_RGB, GL_REPLACE, 0, none, true, false}, kS},
-        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false, 1}, kS},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false, 1}, kRed},
         {{"", L, L, C, C, GL_RGB, GL_REPLACE, 0, none, false, false, 2, 1}, kT},
+        {{"", L, L, C, R, GL_RGBA, GL_MODULATE, D, none, true, false, 2, 1}, kGreen},
         {{"", L, N, R, R, GL_RGBA, GL_REPLACE, 0, none, true, false, 2, 0, 1}, kS},
         // The level of detail, along the pixel's size: the magnification switch (at 1, and
         // at 2 with a LINEAR magnification over NEAREST_MIPMAP_*), the nearest level's
@@ -1187,8 +1191,9 @@ TEST_P(TexturedSpansOnBoundaries, EveryLaneSetRoundsAsTheSlowSpanWhereAPixelChan
             slow = DrawPixels(pixels);
         }
         // Many pixels find a change within the reach (where fog or blending leaves the
-        // colour a small share, or the levels run out, fewer).
-        EXPECT_GT(pixels.size(), Places().size() / 3);
+        // colour a small share, or the levels run out, fewer; with alphas held at the ends
+        // half the pixels blend in no more than 1/255 of their colour).
+        EXPECT_GT(pixels.size(), Places().size() / (b.edgeAlphas ? 5 : 3));
         for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
             TexturedLanesInForce set(lanes);
             if (SoftLanesInForce() != lanes) continue; // the processor lacks them
