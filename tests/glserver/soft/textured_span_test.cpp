@@ -532,7 +532,8 @@ protected:
     // The depth buffer's elements of the window.
     std::vector<uint8_t> DepthValues() const {
         const IcdDepthBuffer& depth = dd_->depthBuffer;
-        const size_t row = (size_t)depth.width * depth.elementSize, pitch = (size_t)depth.outerWidth * depth.elementSize;
+        const size_t row = (size_t)depth.width * depth.elementSize;
+        const size_t pitch = (size_t)depth.outerWidth * depth.elementSize;
         std::vector<uint8_t> values;
         for (int32_t y = 0; y < depth.height; ++y)
             values.insert(values.end(), depth.base + (size_t)y * pitch, depth.base + (size_t)y * pitch + row);
@@ -1067,7 +1068,8 @@ protected:
         s.x = x;
         s.y = y;
         for (int ch = 0; ch < 4; ++ch) s.color[ch] = r.Uniform(0.0f, scale[ch]);
-        if (b.edgeAlphas && b.along != kAlpha) s.color[3] = scale[3] * (float)std::array{0, 1, 254, 255}[i % 4] / 255.0f;
+        const float ends[4] = {0.0f, 1.0f, 254.0f, 255.0f};
+        if (b.edgeAlphas && b.along != kAlpha) s.color[3] = scale[3] * ends[i % 4] / 255.0f;
         s.q = c.perspective ? r.Uniform(0.5f, 2.0f) : 1.0f;
         s.s = r.Uniform(-0.5f, 1.5f) * s.q;
         s.t = r.Uniform(-0.5f, 1.5f) * s.q;
@@ -1094,10 +1096,11 @@ protected:
 
     // The values the search of the i-th place runs over: from the pixel's own up by a
     // channel's range, a factor's range or three eye units of fog, or half the texture (a
-    // whole one repeats itself); the pixel's size from an eighth to eight times its own (the
-    // magnification switch within reach of many). Alpha under the alpha test runs over half a unit around the edge of the
-    // reference's entry (above it for GREATER and LEQUAL, either edge in turn for EQUAL and
-    // NOTEQUAL), where it passes on one side and fails on the other.
+    // whole one repeats itself); the pixel's size from an eighth to eight times its own
+    // (the magnification switch within reach of many). Alpha under the alpha test runs over
+    // half a unit around the edge of the reference's entry (above it for GREATER and LEQUAL,
+    // either edge in turn for EQUAL and NOTEQUAL), where it passes on one side and fails on
+    // the other.
     std::array<float, 2> Reach(const BoundaryCase& b, const PixelSpan& p, size_t i, const float* scale) const {
         const float v = ValueAlong(p, b.along);
         const AfterTexture& after = b.state.after;
