@@ -1123,14 +1123,17 @@ protected:
         }
     }
 
-    // What the store span in force stores for the pixel, over the cleared pixel.
-    std::vector<uint8_t> Stored(PixelSpan p, size_t place) {
+    // What the store span in force stores for the pixel, over the cleared pixel (its bytes
+    // in a word: the search asks some 30 times a pixel).
+    uint32_t Stored(PixelSpan p, size_t place) {
         const uint32_t bytes = GetParam();
         uint8_t* at = PixelAt(p.span.x, p.span.y);
         memcpy(at, cleared_.data() + place * bytes, bytes);
         IcdColorBuffer* back = dd_->backBuffer;
         back->storeSpan(dd_, back, &p.span, &p.shade, 1);
-        return std::vector<uint8_t>(at, at + bytes);
+        uint32_t pixel = 0;
+        memcpy(&pixel, at, bytes);
+        return pixel;
     }
 
     // Searches from `reach[0]` to `reach[1]` along `a`, on the slow span, down to two
@@ -1142,7 +1145,7 @@ protected:
             return Stored(p, place);
         };
         uint32_t lo = OrderOf(reach[0]), hi = OrderOf(reach[1]);
-        const std::vector<uint8_t> low = at(lo);
+        const uint32_t low = at(lo);
         if (at(hi) == low) return false;
         while (hi - lo > 1) {
             const uint32_t mid = lo + (hi - lo) / 2;
