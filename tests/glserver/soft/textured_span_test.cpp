@@ -7,8 +7,9 @@
 // for byte as the slow span draws it. The triangles reach from magnified texels to
 // minified past the last level, so that groups of pixels straddle changes of level and
 // the edges of a clamped texture; the depth test and the stipple hand some spans over
-// with pass masks. A second test puts single pixels where the slow span's pixel changes,
-// so that a last bit rounded otherwise shows (see "on the channels' boundaries").
+// with pass masks. Another draws spans of many 64-pixel chunks, longer than the pass masks
+// too (see "spans of many chunks"), and another puts single pixels where the slow span's
+// pixel changes, so that a last bit rounded otherwise shows (see "on the rounding edges").
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,11 @@ textest::Texture ShapedSpanTexture(const SpanCase& c) {
     return texture;
 }
 
+// The levels of a case: SpanTexture's, or ShapedSpanTexture's for the other shapes.
+textest::Texture TextureOf(const SpanCase& c) {
+    return c.dimension == 2 && !c.border && !c.indexes ? SpanTexture(c.base) : ShapedSpanTexture(c);
+}
+
 class TexturedSpans : public ServerFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     TexturedSpans() : ServerFixture(servertest::Config(GetParam())) {}
@@ -523,6 +529,29 @@ protected:
         return false;
     }
 
+    // The depth buffer's elements of the window.
+    std::vector<uint8_t> DepthValues() const {
+        const IcdDepthBuffer& depth = dd_->depthBuffer;
+        const size_t row = (size_t)depth.width * depth.elementSize;
+        const size_t pitch = (size_t)depth.outerWidth * depth.elementSize;
+        std::vector<uint8_t> values;
+        for (int32_t y = 0; y < depth.height; ++y)
+            values.insert(values.end(), depth.base + (size_t)y * pitch, depth.base + (size_t)y * pitch + row);
+        return values;
+    }
+
+    // Fails, saying how many bytes differ and where the first does, unless the two are equal.
+    static void ExpectSameBytes(const std::vector<uint8_t>& drawn, const std::vector<uint8_t>& slow, const char* what) {
+        if (drawn == slow) return;
+        size_t differ = 0, first = drawn.size();
+        for (size_t b = 0; b < drawn.size() && b < slow.size(); ++b)
+            if (drawn[b] != slow[b]) {
+                ++differ;
+                first = std::min(first, b);
+            }
+        ADD_FAILURE() << differ << " " << what << " bytes differ from the slow span's, the first at byte " << first;
+    }
+
     bool SlowSpanIn() const {
         const IcdColorBuffer* back = dd_->backBuffer;
         return back->storeSpan == __glSlowSpan || back->storeSpan == __glSlowTextureAlphaSpan;
@@ -537,8 +566,7 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
     dd_ = DDOf(Ready(hwnd, 2));
     for (const SpanCase& c : AllSpanCases()) {
         SCOPED_TRACE(c.name);
-        textest::Texture texture =
-            c.dimension == 2 && !c.border && !c.indexes ? SpanTexture(c.base) : ShapedSpanTexture(c);
+        textest::Texture texture = TextureOf(c);
         const std::vector<uint8_t> group = Triangles(c.perspective);
         std::vector<uint8_t> slow;
         {
@@ -556,15 +584,7 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsAsTheSlowSpanInEveryState) {
             SCOPED_TRACE(lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
             SetState(hwnd, c, texture);
             EXPECT_FALSE(SlowSpanIn());
-            const std::vector<uint8_t> drawn = Draw(hwnd, group);
-            if (drawn == slow) continue;
-            size_t differ = 0, first = drawn.size();
-            for (size_t b = 0; b < drawn.size() && b < slow.size(); ++b)
-                if (drawn[b] != slow[b]) {
-                    ++differ;
-                    first = std::min(first, b);
-                }
-            ADD_FAILURE() << differ << " bytes differ from the slow span's, the first at byte " << first;
+            ExpectSameBytes(Draw(hwnd, group), slow, "colour");
         }
     }
 }
@@ -645,35 +665,176 @@ TEST_P(TexturedSpans, APixelTheAlphaTestRejectsLeavesDepthAndStencilAsTheyWere) 
     }
 }
 
+// ---- spans of many chunks -------------------------------------------------------------------------
+// The lane spans work 64 pixels at a time, and the stages before the store hand a span longer
+// than the pass masks (2,048 pixels) on in pieces. In a window wider than the screen, four
+// triangles reach past its right edge, so that their middle rows are spans of 65, 127, 200
+// and 2,100 pixels that end at the edge (and their outer rows shorter ones), in perspective
+// along the row so that the level changes within a span; a triangle in front hides some of
+// their later chunks from the second drawing. The states reach each stage that addresses a
+// chunk's pixels: the store (with the environment in it or not), the blend's and the merge's
+// old pixels, the stipple's and the depth test's masks, the alpha test before the depth test
+// (which then writes depth itself) and before the stencil test (its chunks kept for the
+// store). Every lane set leaves the colour and depth buffers as the slow span does.
+
+constexpr int32_t kLongWidth = 2104, kLongHeight = 24;
+
+std::vector<uint8_t> LongSpanTriangles() {
+    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | ICD_VTX_TEX4 | ICD_VTX_FOG;
+    struct Corner {
+        float x, y, w, s, t;
+    };
+    std::vector<std::array<Corner, 3>> triangles;
+    const int32_t lengths[] = {65, 127, 200, 2100};
+    for (int k = 0; k < 4; ++k) {
+        // Left edge at the span's start, the far corner twice the length away: rows within
+        // one of the middle reach past the window.
+        const float x0 = (float)(kLongWidth - lengths[k]), far = x0 + 2.0f * (float)lengths[k], y = 6.0f * (float)k;
+        // About a texel of level 0 a pixel at the left edge, more towards the far corner.
+        const float s = 2.0f * (float)lengths[k] / 32.0f;
+        triangles.push_back({{{x0, y - 1.0f, 1.0f, -0.2f, 0.1f}, {x0, y + 4.0f, 1.0f, -0.2f, 0.9f},
+                              {far, y + 1.5f, 3.5f, s, 0.4f}}});
+    }
+    triangles.push_back({{{1000.0f, -2.0f, 1.0f, 0.3f, 0.2f}, {2200.0f, 10.0f, 2.0f, 20.0f, 0.5f},
+                          {1960.0f, 30.0f, 1.0f, 4.0f, 3.0f}}});
+    std::vector<uint8_t> group(sizeof(IcdVertexGroup));
+    const IcdVertexGroup head{(int16_t)(triangles.size() * 3), (uint16_t)flags, 0};
+    memcpy(group.data(), &head, sizeof head);
+    int i = 0;
+    for (const auto& triangle : triangles)
+        for (const Corner& corner : triangle) {
+            IcdVertexData v;
+            v.x = corner.x;
+            v.y = corner.y;
+            v.z = i < 12 ? 0x4000u + (uint32_t)i * 0x100u : 0x1000u; // the last triangle in front
+            v.packedColor = (uint32_t)(i * 0x2F1B57u & 0xFFFFFFu) | (uint32_t)((0x30 + i * 0x47) & 0xFF) << 24;
+            v.wstq[0] = corner.w;
+            v.wstq[1] = corner.s;
+            v.wstq[2] = corner.t;
+            v.fog = 0.3f + (float)(i * 5 % 12) * 0.45f;
+            uint8_t bytes[64];
+            group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+            ++i;
+        }
+    return group;
+}
+
+std::vector<SpanCase> LongSpanCases() {
+    const uint32_t L = GL_LINEAR, N = GL_NEAREST, LML = GL_LINEAR_MIPMAP_LINEAR, R = GL_REPEAT, C = GL_CLAMP,
+                   DEPTH = ENABLE_DEPTH_TEST, STIPPLE = ENABLE_POLYGON_STIPPLE;
+    const AfterTexture none = {"nothing after", 0};
+    std::vector<SpanCase> cases = {
+        {"", LML, L, R, R, GL_RGBA, GL_MODULATE, DEPTH, none, true, false},
+        {"", N, N, R, C, GL_RGB, GL_REPLACE, STIPPLE | ENABLE_DITHER, none, true, true},
+        {"", GL_LINEAR_MIPMAP_NEAREST, L, R, R, GL_LUMINANCE_ALPHA, GL_MODULATE, DEPTH | ENABLE_DITHER,
+         {"linear fog per pixel, blend src alpha, one minus", ENABLE_FOG | ENABLE_BLEND, GL_LINEAR, GL_NICEST,
+          GL_ALWAYS, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+         true, false},
+        {"", L, L, C, C, GL_RGBA, GL_MODULATE, DEPTH,
+         {"alpha test greater", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_GREATER, 0.4f}, true, false},
+        {"", GL_NEAREST_MIPMAP_LINEAR, N, R, R, GL_RGBA, GL_BLEND, DEPTH | ENABLE_STENCIL_TEST,
+         {"exp fog, alpha test lequal", ENABLE_FOG | ENABLE_ALPHA_TEST, GL_EXP, GL_DONT_CARE, GL_LEQUAL, 0.6f}, true,
+         false},
+        {"", L, L, R, R, GL_RGB, GL_DECAL, 0,
+         {"logic and reverse, mask", ENABLE_COLOR_LOGIC_OP, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, GL_ONE, GL_ZERO,
+          GL_FUNC_ADD, GL_AND_REVERSE, {1, 0, 1, 1}},
+         false, false},
+        {"", LML, L, R, R, GL_RGBA, GL_MODULATE, STIPPLE,
+         {"blend dst colour, src colour", ENABLE_BLEND, GL_LINEAR, GL_DONT_CARE, GL_ALWAYS, 0, GL_DST_COLOR,
+          GL_SRC_COLOR},
+         true, false},
+        {"", LML, L, C, C, GL_RGBA, GL_MODULATE, DEPTH,
+         {"fog, alpha test, blend, mask", ENABLE_FOG | ENABLE_ALPHA_TEST | ENABLE_BLEND, GL_EXP, GL_DONT_CARE,
+          GL_GEQUAL, 0.2f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_COPY, {1, 1, 1, 0}},
+         true, false, 2, 1},
+        {"", GL_NEAREST_MIPMAP_NEAREST, N, R, R, GL_RGB, GL_REPLACE, 0, none, true, false, 2, 0, 1},
+    };
+    for (SpanCase& c : cases) c.name = CaseName(c);
+    return cases;
+}
+
+TEST_P(TexturedSpans, EveryLaneSetDrawsSpansOfManyChunksAsTheSlowSpan) {
+    SetOptions("HWAccel", 0);
+    HWND hwnd = NewWindow(0, 0, kLongWidth, kLongHeight);
+    dd_ = DDOf(Ready(hwnd, 2));
+    ASSERT_EQ(dd_->clipBox[2] - dd_->clipBox[0], kLongWidth);
+    const std::vector<uint8_t> group = LongSpanTriangles();
+    for (const SpanCase& c : LongSpanCases()) {
+        SCOPED_TRACE(c.name);
+        textest::Texture texture = TextureOf(c);
+        std::vector<uint8_t> slowColor, slowDepth;
+        {
+            TexturedLanesInForce none(SoftLanes::kNone);
+            SetState(hwnd, c, texture);
+            ASSERT_TRUE(SlowSpanIn());
+            slowColor = Draw(hwnd, group);
+            slowDepth = DepthValues();
+        }
+        EXPECT_TRUE(SomethingDrawn(slowColor, GetParam()));
+        for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
+            TexturedLanesInForce set(lanes);
+            if (SoftLanesInForce() != lanes) continue; // the processor lacks them
+            SCOPED_TRACE(lanes == SoftLanes::kFour ? "four lanes" : "eight lanes");
+            SetState(hwnd, c, texture);
+            EXPECT_FALSE(SlowSpanIn());
+            ExpectSameBytes(Draw(hwnd, group), slowColor, "colour");
+            ExpectSameBytes(DepthValues(), slowDepth, "depth");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TexturedSpans, ::testing::Values(2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
                          });
 
-// ---- on the channels' boundaries -----------------------------------------------------------------
+// ---- on the rounding edges -----------------------------------------------------------------------
 // A last-bit difference in the lanes' arithmetic seldom moves a value across the edge of a
 // 5-, 6- or 8-bit channel, so the drawings above can miss one. Here every pixel is put on
 // such an edge: each pixel is a span of its own, at texture coordinates, levels of detail,
-// fog and colours drawn at random, and the slow span is searched along one channel of its
-// colour, halving between two colours that store different pixels, down to two
-// neighbouring floats that store different pixels. The pixel is drawn at one of the two, so
-// what the slow span rounds (or dithers) at the store lies within about an ulp of where the
-// pixel changes, and a lane set that rounds any step of the filter, the mix of two levels,
-// the environment, the fog or the blend otherwise than the slow span changes some pixels.
+// fog and colours drawn at random, and the slow span is searched along one of its values,
+// halving between two values that store different pixels, down to two neighbouring floats
+// that store different pixels. The pixel is drawn at one of the two, so what the slow span
+// rounds (or dithers, or chooses: a texel, a level, the alpha test's verdict) lies within
+// about an ulp of where the pixel changes, and a lane set that rounds any step of the
+// filter, the level of detail, the mix of two levels, the environment, the fog, the alpha
+// test or the blend otherwise than the slow span changes some pixels.
+
+// What a search moves: a channel of the pixel's colour (alpha under the alpha test: across
+// the edge of the reference's entry), its fog (the factor, or the eye distance per pixel),
+// a texture coordinate, or how many texels of level 0 the pixel spans (its level of detail).
+enum Along { kRed, kGreen, kBlue, kAlpha, kFog, kS, kT, kSize };
+
+const char* AlongName(Along a) {
+    const char* names[] = {"red", "green", "blue", "alpha", "fog", "s", "t", "pixel size"};
+    return names[a];
+}
 
 struct BoundaryCase {
     SpanCase state;
-    int swept; // the channel of colour searched along
+    Along along;
+    // The blend factors at their ends: the pixels' alpha held at 0, 1, 254 and 255 of 255
+    // in turn (unless the search moves it), over old pixels of random colours with those
+    // alphas (the environment passes the fragment's alpha on).
+    bool edgeAlphas = false;
 };
 
-// Each stage that rounds, over the filters and environments that feed it, at both pack
-// rules (dithered or not).
+// Each stage that rounds or chooses, over the filters and environments that feed it, at
+// both pack rules (dithered or not).
 std::vector<BoundaryCase> BoundaryCases() {
     auto blend = [](const char* name, uint32_t src, uint32_t dst, uint32_t enables = 0) {
         return AfterTexture{name, ENABLE_BLEND | enables, GL_EXP, GL_DONT_CARE, GL_ALWAYS, 0, src, dst};
     };
+    auto perPixel = [](const char* name, uint32_t mode) {
+        return AfterTexture{name, ENABLE_FOG, mode, GL_NICEST};
+    };
+    auto alpha = [](const char* name, uint32_t func, float ref, uint32_t enables = 0) {
+        return AfterTexture{name, ENABLE_ALPHA_TEST | enables, GL_LINEAR, GL_DONT_CARE, func, ref};
+    };
     const AfterTexture none = {"nothing after", 0}, fog = {"linear fog", ENABLE_FOG},
-                       slowFog = {"exp fog per pixel", ENABLE_FOG, GL_EXP, GL_NICEST},
+                       slowFog = perPixel("exp fog per pixel", GL_EXP),
+                       linearFog = perPixel("linear fog per pixel", GL_LINEAR),
+                       exp2Fog = perPixel("exp2 fog per pixel", GL_EXP2),
                        saMsa = blend("blend src alpha, one minus", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
                        msaSa = blend("blend one minus, src alpha", GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA),
                        saOne = blend("blend src alpha, one", GL_SRC_ALPHA, GL_ONE),
@@ -681,30 +842,106 @@ std::vector<BoundaryCase> BoundaryCases() {
                        colours = blend("blend dst colour, src colour", GL_DST_COLOR, GL_SRC_COLOR),
                        fogSaMsa = blend("fog, blend src alpha, one minus", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
                                         ENABLE_FOG);
-    const uint32_t L = GL_LINEAR, N = GL_NEAREST, LML = GL_LINEAR_MIPMAP_LINEAR, R = GL_REPEAT, C = GL_CLAMP,
-                   D = ENABLE_DITHER;
+    const uint32_t L = GL_LINEAR, N = GL_NEAREST, LML = GL_LINEAR_MIPMAP_LINEAR, NMN = GL_NEAREST_MIPMAP_NEAREST,
+                   R = GL_REPEAT, C = GL_CLAMP, D = ENABLE_DITHER;
     std::vector<BoundaryCase> cases = {
-        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false}, 0},
-        {{"", L, L, C, C, GL_LUMINANCE, GL_MODULATE, D, none, true, false}, 1},
-        {{"", L, L, C, R, GL_RGB, GL_MODULATE, 0, none, true, true}, 2},
-        {{"", LML, L, R, R, GL_RGB, GL_MODULATE, 0, none, false, false}, 0},
-        {{"", LML, N, R, C, GL_LUMINANCE_ALPHA, GL_MODULATE, D, none, true, false}, 1},
-        {{"", GL_NEAREST_MIPMAP_LINEAR, N, C, R, GL_INTENSITY, GL_BLEND, 0, none, false, false}, 0},
-        {{"", GL_LINEAR_MIPMAP_NEAREST, N, R, R, GL_RGB, GL_BLEND, D, none, false, false}, 1},
-        {{"", L, L, R, R, GL_RGBA, GL_DECAL, 0, none, true, false}, 0},
-        {{"", LML, L, C, C, GL_RGBA, GL_DECAL, D, none, false, false}, 2},
-        {{"", N, N, R, R, GL_ALPHA, GL_REPLACE, D, none, false, false}, 1},
-        {{"", L, L, R, R, GL_LUMINANCE_ALPHA, GL_MODULATE, 0, fog, false, false}, 0},
-        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, slowFog, true, false}, 2},
-        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saMsa, false, false}, 0},
-        {{"", L, L, R, C, GL_RGBA, GL_MODULATE, D, msaSa, false, false}, 1},
-        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saOne, false, false}, 2},
-        {{"", L, L, R, R, GL_INTENSITY, GL_MODULATE, 0, saZero, false, false}, 0},
-        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, colours, false, false}, 1},
-        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, fogSaMsa, true, false}, 0},
+        // The filters and environments, along the colour.
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false}, kRed},
+        {{"", L, L, C, C, GL_LUMINANCE, GL_MODULATE, D, none, true, false}, kGreen},
+        {{"", L, L, C, R, GL_RGB, GL_MODULATE, 0, none, true, true}, kBlue},
+        {{"", LML, L, R, R, GL_RGB, GL_MODULATE, 0, none, false, false}, kRed},
+        {{"", LML, N, R, C, GL_LUMINANCE_ALPHA, GL_MODULATE, D, none, true, false}, kGreen},
+        {{"", GL_NEAREST_MIPMAP_LINEAR, N, C, R, GL_INTENSITY, GL_BLEND, 0, none, false, false}, kRed},
+        {{"", GL_LINEAR_MIPMAP_NEAREST, N, R, R, GL_RGB, GL_BLEND, D, none, false, false}, kGreen},
+        {{"", L, L, R, R, GL_RGBA, GL_DECAL, 0, none, true, false}, kRed},
+        {{"", LML, L, C, C, GL_RGBA, GL_DECAL, D, none, false, false}, kBlue},
+        {{"", N, N, R, R, GL_ALPHA, GL_REPLACE, D, none, false, false}, kGreen},
+        // The texel indexes and filter weights, along a texture coordinate (whose steps move
+        // a weight by more than the colour's do, so the weights of the other shapes' samplers
+        // are searched along the colour too): plain levels, a 1D level, bordered levels and
+        // colour indexes.
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false}, kS},
+        {{"", L, L, C, C, GL_RGB, GL_REPLACE, 0, none, true, false}, kT},
+        {{"", N, N, R, C, GL_RGBA, GL_REPLACE, D, none, false, false}, kS},
+        {{"", N, N, C, C, GL_LUMINANCE_ALPHA, GL_MODULATE, 0, none, true, false}, kT},
+        {{"", LML, L, R, R, GL_RGB, GL_REPLACE, 0, none, true, false}, kS},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, none, false, false, 1}, kRed},
+        {{"", L, L, C, C, GL_RGB, GL_REPLACE, 0, none, false, false, 2, 1}, kT},
+        {{"", L, L, C, R, GL_RGBA, GL_MODULATE, D, none, true, false, 2, 1}, kGreen},
+        {{"", L, N, R, R, GL_RGBA, GL_REPLACE, 0, none, true, false, 2, 0, 1}, kS},
+        // The level of detail, along the pixel's size: the magnification switch (at 1, and
+        // at 2 with a LINEAR magnification over NEAREST_MIPMAP_*), the nearest level's
+        // rounding and the mix of two levels.
+        {{"", N, L, R, R, GL_RGB, GL_REPLACE, 0, none, false, false}, kSize},
+        {{"", L, N, C, C, GL_RGBA, GL_REPLACE, 0, none, true, false}, kSize},
+        {{"", NMN, N, R, R, GL_RGB, GL_REPLACE, 0, none, false, false}, kSize},
+        {{"", NMN, L, R, R, GL_RGBA, GL_REPLACE, 0, none, true, false}, kSize},
+        {{"", GL_LINEAR_MIPMAP_NEAREST, L, C, C, GL_RGB, GL_MODULATE, 0, none, false, false}, kSize},
+        {{"", GL_NEAREST_MIPMAP_LINEAR, N, R, R, GL_RGB, GL_REPLACE, D, none, false, false}, kSize},
+        {{"", LML, L, R, R, GL_RGBA, GL_REPLACE, 0, none, true, false}, kSize},
+        // Each fog mode's factor, along the fog, and the colour under the per-pixel factor.
+        {{"", L, L, R, R, GL_LUMINANCE_ALPHA, GL_MODULATE, 0, fog, false, false}, kRed},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, fog, false, false}, kFog},
+        {{"", N, N, R, R, GL_RGB, GL_MODULATE, D, fog, true, true}, kFog},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, linearFog, false, false}, kFog},
+        {{"", LML, L, C, C, GL_LUMINANCE, GL_MODULATE, D, linearFog, true, false}, kGreen},
+        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, slowFog, true, false}, kBlue},
+        {{"", L, L, R, R, GL_RGB, GL_DECAL, 0, slowFog, false, false}, kFog},
+        {{"", N, L, R, R, GL_RGBA, GL_REPLACE, 0, exp2Fog, true, false}, kFog},
+        // The alpha test, across the edge of the reference's entry: alone (in the store),
+        // before fog, before blending and before the colour mask's merge.
+        {{"", N, N, R, R, GL_RGB, GL_MODULATE, 0, alpha("alpha test gequal 1", GL_GEQUAL, 1.0f), false, false},
+         kAlpha},
+        {{"", L, L, C, C, GL_LUMINANCE, GL_REPLACE, 0, alpha("alpha test greater 0", GL_GREATER, 0.0f), true,
+          false},
+         kAlpha},
+        {{"", LML, L, R, R, GL_RGB, GL_DECAL, 0,
+          alpha("alpha test less 1/255, fog", GL_LESS, 1.0f / 255.0f, ENABLE_FOG), false, false},
+         kAlpha},
+        {{"", N, N, R, R, GL_RGB, GL_MODULATE, 0, alpha("alpha test equal 254/255", GL_EQUAL, 254.0f / 255.0f),
+          false, true},
+         kAlpha},
+        {{"", L, L, R, C, GL_RGB, GL_BLEND, 0,
+          alpha("alpha test lequal 254/255, blend", GL_LEQUAL, 254.0f / 255.0f, ENABLE_BLEND), true, false},
+         kAlpha},
+        {{"", N, N, C, R, GL_LUMINANCE, GL_MODULATE, 0,
+          {"alpha test notequal 0, mask", ENABLE_ALPHA_TEST, GL_LINEAR, GL_DONT_CARE, GL_NOTEQUAL, 0.0f, GL_ONE,
+           GL_ZERO, GL_FUNC_ADD, GL_COPY, {1, 0, 1, 1}},
+          false, false},
+         kAlpha},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, alpha("alpha test gequal 0.5", GL_GEQUAL, 0.5f), false, false},
+         kAlpha},
+        // The blend, along the colour: random alphas, and each factor at alpha 0, 1/255,
+        // 254/255 and 1 (of the fragment and of the old pixel).
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saMsa, false, false}, kRed},
+        {{"", L, L, R, C, GL_RGBA, GL_MODULATE, D, msaSa, false, false}, kGreen},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, saOne, false, false}, kBlue},
+        {{"", L, L, R, R, GL_INTENSITY, GL_MODULATE, 0, saZero, false, false}, kRed},
+        {{"", L, L, R, R, GL_RGBA, GL_MODULATE, 0, colours, false, false}, kGreen},
+        {{"", LML, L, R, R, GL_RGBA, GL_MODULATE, D, fogSaMsa, true, false}, kRed},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, saMsa, false, false}, kRed, true},
+        {{"", N, N, R, R, GL_RGB, GL_MODULATE, D, msaSa, false, false}, kGreen, true},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, saOne, true, false}, kBlue, true},
+        {{"", L, L, C, C, GL_LUMINANCE, GL_MODULATE, 0, saZero, false, false}, kGreen, true},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, blend("blend one, one minus src alpha", GL_ONE,
+                                                        GL_ONE_MINUS_SRC_ALPHA), false, false},
+         kRed, true},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, blend("blend dst alpha, one minus dst alpha", GL_DST_ALPHA,
+                                                        GL_ONE_MINUS_DST_ALPHA), false, false},
+         kBlue, true},
+        {{"", N, N, R, R, GL_RGB, GL_MODULATE, 0, blend("blend one minus src alpha, one minus dst alpha",
+                                                        GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA), false, true},
+         kGreen, true},
+        // The fragment's alpha the search moves, the old pixels' at the ends: SRC_ALPHA_SATURATE
+        // is 0 at 16 bits (the old alpha is the largest), where the destination's factor moves.
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, 0, blend("blend saturate, one minus src alpha", GL_SRC_ALPHA_SATURATE,
+                                                        GL_ONE_MINUS_SRC_ALPHA), false, false},
+         kAlpha, true},
+        {{"", L, L, R, R, GL_RGB, GL_MODULATE, D, fogSaMsa, false, false}, kBlue, true},
     };
     for (BoundaryCase& b : cases)
-        b.state.name = CaseName(b.state) + ", searched along channel " + std::to_string(b.swept);
+        b.state.name = CaseName(b.state) + ", searched along " + AlongName(b.along) +
+                       (b.edgeAlphas ? ", alphas at the ends" : "");
     return cases;
 }
 
@@ -718,16 +955,60 @@ public:
         x_ ^= x_ << 5;
         return lo + (hi - lo) * (float)(x_ >> 8) * (1.0f / 16777216.0f);
     }
+    uint32_t Word() { return (uint32_t)(Uniform(0.0f, 1.0f) * 16777216.0f) * 2654435761u; }
 
 private:
     uint32_t x_;
 };
 
-// One pixel's span and the shade it steps by.
+// One pixel's span and the shade it steps by; `size` and `direction` make the shade's
+// steps of s and t: `size` texels of level 0 a pixel, along x and y in those directions.
 struct PixelSpan {
     IcdSpan span;
     IcdShade shade;
+    float size, direction[4];
 };
+
+// The value of `p` a search moves, and the pixel with it moved to v.
+float ValueAlong(const PixelSpan& p, Along a) {
+    switch (a) {
+    case kFog: return p.span.fog;
+    case kS: return p.span.s;
+    case kT: return p.span.t;
+    case kSize: return p.size;
+    default: return p.span.color[a];
+    }
+}
+void SetAlong(PixelSpan& p, Along a, float v) {
+    switch (a) {
+    case kFog: p.span.fog = v; break;
+    case kS: p.span.s = v; break;
+    case kT: p.span.t = v; break;
+    case kSize: {
+        p.size = v;
+        const float step = v / 32.0f; // the texture is 32 × 16
+        p.shade.dstqdx[0] = step * p.direction[0];
+        p.shade.dstqdx[1] = step * p.direction[1];
+        p.shade.dstqdy[0] = step * p.direction[2];
+        p.shade.dstqdy[1] = step * p.direction[3];
+        break;
+    }
+    default: p.span.color[a] = v;
+    }
+}
+
+// Floats as unsigned words in their order, negative ones included.
+uint32_t OrderOf(float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+float FloatInOrder(uint32_t order) {
+    const uint32_t bits = order & 0x80000000u ? order & 0x7FFFFFFFu : ~order;
+    float v;
+    memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 class TexturedSpansOnBoundaries : public TexturedSpans {
 protected:
@@ -754,25 +1035,41 @@ protected:
         return places;
     }
 
-    // Clears the back buffer and keeps its pixels.
-    void Clear(HWND hwnd) {
+    // Clears the back buffer and keeps its pixels; with `edgeAlphas` the old pixels are
+    // random instead, their alphas 0, 1, 254 and 255 in turn (every fourth place another).
+    void Clear(HWND hwnd, bool edgeAlphas, RandomDraws& r) {
         sim::IcdBatch batch;
         batch.addWord(MSG_Clear, 0x4100);
         batch.end();
         ASSERT_EQ(client_.attention(hwnd, batch), 1);
         const uint32_t bytes = GetParam();
+        const std::vector<std::array<int32_t, 2>> places = Places();
+        const uint32_t max = (uint32_t)dd_->backBuffer->alphaMax, shift = dd_->pixelShift[3];
+        const uint32_t ends[4] = {0, 1, max - 1, max};
         cleared_.clear();
-        for (const auto& [x, y] : Places()) cleared_.insert(cleared_.end(), PixelAt(x, y), PixelAt(x, y) + bytes);
+        for (size_t i = 0; i < places.size(); ++i) {
+            uint8_t* at = PixelAt(places[i][0], places[i][1]);
+            if (edgeAlphas) {
+                uint32_t word = r.Word();
+                if (dd_->hasAlpha) word = (word & ~(max << shift)) | ends[i / 4 % 4] << shift;
+                memcpy(at, &word, bytes); // little-endian: the low bytes
+            }
+            cleared_.insert(cleared_.end(), at, at + bytes);
+        }
     }
 
-    // The pixel at (x, y) in its random state; `scale` the buffer's.
-    static PixelSpan RandomPixel(RandomDraws& r, const SpanCase& c, int32_t x, int32_t y, const float* scale) {
+    // The pixel at (x, y), the i-th place, in its random state; `scale` the buffer's.
+    static PixelSpan RandomPixel(RandomDraws& r, const BoundaryCase& b, size_t i, int32_t x, int32_t y,
+                                 const float* scale) {
+        const SpanCase& c = b.state;
         PixelSpan p{};
         IcdSpan& s = p.span;
         IcdShade& shade = p.shade;
         s.x = x;
         s.y = y;
         for (int ch = 0; ch < 4; ++ch) s.color[ch] = r.Uniform(0.0f, scale[ch]);
+        const float ends[4] = {0.0f, 1.0f, 254.0f, 255.0f};
+        if (b.edgeAlphas && b.along != kAlpha) s.color[3] = scale[3] * ends[i % 4] / 255.0f;
         s.q = c.perspective ? r.Uniform(0.5f, 2.0f) : 1.0f;
         s.s = r.Uniform(-0.5f, 1.5f) * s.q;
         s.t = r.Uniform(-0.5f, 1.5f) * s.q;
@@ -780,13 +1077,15 @@ protected:
         // last bit of its share shows); some are held to 0 or 1.
         const float u = r.Uniform(-0.3f, 1.05f);
         s.fog = c.after.fogHint == GL_NICEST ? r.Uniform(0.0f, 8.0f) : u * std::fabs(u);
-        // From a quarter of a texel of level 0 to 64 a pixel (the texture is 32 × 16).
-        const float step = std::exp2(r.Uniform(-2.0f, 6.0f)) / 32.0f;
+        // From a quarter of a texel of level 0 to 64 a pixel.
+        p.size = std::exp2(r.Uniform(-2.0f, 6.0f));
         const float dq = c.perspective ? r.Uniform(-0.02f, 0.02f) : 0.0f;
-        const float dstqdx[3] = {step * r.Uniform(0.3f, 1.0f), step * r.Uniform(-0.5f, 0.5f), dq};
-        const float dstqdy[3] = {step * r.Uniform(-0.5f, 0.5f), step * r.Uniform(0.3f, 1.0f), dq * 0.5f};
-        memcpy(shade.dstqdx, dstqdx, sizeof dstqdx);
-        memcpy(shade.dstqdy, dstqdy, sizeof dstqdy);
+        const float direction[4] = {r.Uniform(0.3f, 1.0f), r.Uniform(-0.5f, 0.5f), r.Uniform(-0.5f, 0.5f),
+                                    r.Uniform(0.3f, 1.0f)};
+        memcpy(p.direction, direction, sizeof direction);
+        shade.dstqdx[2] = dq;
+        shade.dstqdy[2] = dq * 0.5f;
+        SetAlong(p, kSize, p.size);
         for (int ch = 0; ch < 4; ++ch) shade.dcdx[ch] = r.Uniform(-0.3f, 0.3f);
         shade.dfogdx = r.Uniform(-0.01f, 0.01f);
         shade.smoothShaded = !c.flat;
@@ -795,29 +1094,58 @@ protected:
         return p;
     }
 
-    // What the store span in force stores for the pixel, over the cleared pixel.
-    std::vector<uint8_t> Stored(PixelSpan p, size_t place) {
+    // The values the search of the i-th place runs over: from the pixel's own up by a
+    // channel's range, a factor's range or three eye units of fog, or half the texture (a
+    // whole one repeats itself); the pixel's size from an eighth to eight times its own
+    // (the magnification switch within reach of many). Alpha under the alpha test runs over
+    // half a unit around the edge of the reference's entry (above it for GREATER and LEQUAL,
+    // either edge in turn for EQUAL and NOTEQUAL), where it passes on one side and fails on
+    // the other.
+    std::array<float, 2> Reach(const BoundaryCase& b, const PixelSpan& p, size_t i, const float* scale) const {
+        const float v = ValueAlong(p, b.along);
+        const AfterTexture& after = b.state.after;
+        switch (b.along) {
+        case kFog: return {v, v + (after.fogHint == GL_NICEST ? 3.0f : 1.0f)};
+        case kS:
+        case kT: return {v, v + p.span.q * 0.5f};
+        case kSize: return {v * 0.125f, v * 8.0f};
+        case kAlpha:
+            if (after.enables & ENABLE_ALPHA_TEST) {
+                const int32_t ref = (int32_t)((double)scale[3] * (double)after.alphaRef + 0.5);
+                const uint32_t f = after.alphaFunc;
+                const bool above = f == GL_GREATER || f == GL_LEQUAL ||
+                                   ((f == GL_EQUAL || f == GL_NOTEQUAL) && (i >> 1 & 1) != 0);
+                const float edge = (float)(ref + (above ? 1 : 0));
+                return {edge - 0.25f, edge + 0.25f};
+            }
+            [[fallthrough]];
+        default: return {v, v + scale[b.along]};
+        }
+    }
+
+    // What the store span in force stores for the pixel, over the cleared pixel (its bytes
+    // in a word: the search asks some 30 times a pixel).
+    uint32_t Stored(PixelSpan p, size_t place) {
         const uint32_t bytes = GetParam();
         uint8_t* at = PixelAt(p.span.x, p.span.y);
         memcpy(at, cleared_.data() + place * bytes, bytes);
         IcdColorBuffer* back = dd_->backBuffer;
         back->storeSpan(dd_, back, &p.span, &p.shade, 1);
-        return std::vector<uint8_t>(at, at + bytes);
+        uint32_t pixel = 0;
+        memcpy(&pixel, at, bytes);
+        return pixel;
     }
 
-    // Searches channel `ch` from the pixel's colour up by `reach`, on the slow span, down to
-    // two neighbouring floats that store different pixels, and leaves the pixel at the lower
+    // Searches from `reach[0]` to `reach[1]` along `a`, on the slow span, down to two
+    // neighbouring floats that store different pixels, and leaves the pixel at the lower
     // (or the upper); false where the whole reach stores one pixel.
-    bool PutOnBoundary(PixelSpan& p, size_t place, int ch, float reach, bool upper) {
-        auto at = [&](uint32_t bits) {
-            memcpy(&p.span.color[ch], &bits, sizeof bits);
+    bool PutOnBoundary(PixelSpan& p, size_t place, Along a, std::array<float, 2> reach, bool upper) {
+        auto at = [&](uint32_t order) {
+            SetAlong(p, a, FloatInOrder(order));
             return Stored(p, place);
         };
-        uint32_t lo, hi;
-        const float top = p.span.color[ch] + reach;
-        memcpy(&lo, &p.span.color[ch], sizeof lo);
-        memcpy(&hi, &top, sizeof hi);
-        const std::vector<uint8_t> low = at(lo);
+        uint32_t lo = OrderOf(reach[0]), hi = OrderOf(reach[1]);
+        const uint32_t low = at(lo);
         if (at(hi) == low) return false;
         while (hi - lo > 1) {
             const uint32_t mid = lo + (hi - lo) / 2;
@@ -850,27 +1178,28 @@ TEST_P(TexturedSpansOnBoundaries, EveryLaneSetRoundsAsTheSlowSpanWhereAPixelChan
     for (const BoundaryCase& b : BoundaryCases()) {
         const SpanCase& c = b.state;
         SCOPED_TRACE(c.name);
-        textest::Texture texture = SpanTexture(c.base);
+        textest::Texture texture = TextureOf(c);
         std::vector<PixelSpan> pixels;
         std::vector<uint8_t> slow;
         {
             TexturedLanesInForce none(SoftLanes::kNone);
             SetBoundaryState(hwnd, c, texture);
             ASSERT_TRUE(SlowSpanIn());
-            Clear(hwnd);
+            RandomDraws draws(seed++);
+            Clear(hwnd, b.edgeAlphas, draws);
             const IcdColorBuffer& front = dd_->frontColorBuffer;
             const float scale[4] = {front.redScale, front.greenScale, front.blueScale, front.alphaScale};
-            RandomDraws draws(seed++);
             const std::vector<std::array<int32_t, 2>> places = Places();
             for (size_t i = 0; i < places.size(); ++i) {
-                PixelSpan p = RandomPixel(draws, c, places[i][0], places[i][1], scale);
-                if (PutOnBoundary(p, i, b.swept, scale[b.swept], (i & 1) != 0)) pixels.push_back(p);
+                PixelSpan p = RandomPixel(draws, b, i, places[i][0], places[i][1], scale);
+                if (PutOnBoundary(p, i, b.along, Reach(b, p, i, scale), (i & 1) != 0)) pixels.push_back(p);
             }
             slow = DrawPixels(pixels);
         }
-        // Many pixels find a change within the channel's range above their colour (where
-        // fog or blending leaves the colour a small share, fewer).
-        EXPECT_GT(pixels.size(), Places().size() / 3);
+        // Many pixels find a change within the reach (where fog or blending leaves the
+        // colour a small share, or the levels run out, fewer; with alphas held at the ends
+        // half the pixels blend in no more than 1/255 of their colour).
+        EXPECT_GT(pixels.size(), Places().size() / (b.edgeAlphas ? 5 : 3));
         for (SoftLanes lanes : {SoftLanes::kFour, SoftLanes::kEight}) {
             TexturedLanesInForce set(lanes);
             if (SoftLanesInForce() != lanes) continue; // the processor lacks them
