@@ -567,12 +567,13 @@ TEST(BoardMemory, AModeChangeOnAFullAllocatorLosesNoSurfaceThatFitsOnceTheOldBlo
 }
 
 // The allocator is full but for a texture whose fill ran at once. On the now slow chip the
-// OpenGL server on the same board has started a fill straight in the registers (register-path
-// work, numbered as that server numbers it) when the texture is destroyed, and another program
-// then queues 100 fills. An allocation of the texture's size returns with none of them run:
-// the chip is past the block once it ran the register-path work, which the other program's
-// first hand-over waited for.
-TEST(BoardMemory, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+// OpenGL server on the same board starts a fill of the texture's memory straight in the
+// registers (register-path work, numbered as that server numbers it) when the texture is
+// destroyed, and another program then queues 8 fills, none waiting for that work. The count
+// shows it run only once those fills have run too: an allocation of the texture's size waits
+// until it does, and gets the memory with the register-path fill in it, never before.
+TEST(BoardMemory, ABlockGivenBackBehindRegisterPathWorkIsHandedOnOnceItRan) {
+    constexpr uint32_t kDirectFill = 0xF0F0;
     DdRig rig(SmallHeap(64u << 10));
     sim::Board& b = rig.board();
     b.SetRasterise(false);
@@ -585,25 +586,29 @@ TEST(BoardMemory, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfter
     ASSERT_TRUE(FillWhole(rig, kept, kTextureKind, 1).Ok());
     while (MakeSurface(rig, kTextureKind, 16, 16)) {
     }
+    const uint32_t offset = rig.Offset(kept), pitch = kept->Pitch();
 
     ringtest::RunSlowly(b, 200);
     const uintptr_t regs = b.RegisterBase();
-    RegWrite32(regs, REG_DEST_OFFSET, b.ScreenOffset());
-    RegWrite32(regs, REG_DEST_PITCH, b.ScreenPitch());
+    RegWrite32(regs, REG_DEST_OFFSET, offset);
+    RegWrite32(regs, REG_DEST_PITCH, pitch);
+    RegWrite32(regs, REG_FG_COLOR, kDirectFill);
+    RegWrite32(regs, sim::reg::PLANE_MASK, 0xFFFFFFFFu);
     RegWrite32(regs, REG_CMD_2D, CMD_2D_FILL);
-    RegWrite32(regs, REG_2D_SIZE, Pack2D(8, 8));
+    RegWrite32(regs, REG_2D_SIZE, Pack2D(64, 64));
     RegWrite32(regs, REG_2D_DST_XY, 0);
     ChipDirectGiven(DlpProgressOf(rig.ring()));
     ASSERT_GT(b.Ring().queued, 0u) << "the register-path work ran at once";
     ASSERT_TRUE(rig.rt->DestroySurfaces({kept}).Ok());
     rig.rt->SwitchProcess(theirs);
-    for (uint32_t i = 0; i < 100; ++i) ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 16, 16), i).Ok());
+    for (uint32_t i = 0; i < 8; ++i) ASSERT_TRUE(rig.Fill(other, Rect(0, 0, 16, 16), i).Ok());
     rig.rt->SwitchProcess(mine);
-    const size_t before = b.Packets().size();
+    ASSERT_NE(b.ReadPixel(offset, pitch, 63, 63), kDirectFill) << "the register-path work ran before the allocation";
 
-    EXPECT_NE(MakeSurface(rig, kTextureKind, 64, 64), nullptr);
-    EXPECT_EQ(b.Packets().size() - before, 0u) << "waited for the other program's fills, handed over after the free";
-    EXPECT_GT(b.Ring().queued, 0u);
+    sim::DdSurface* fresh = MakeSurface(rig, kTextureKind, 64, 64);
+    ASSERT_NE(fresh, nullptr) << "refused while the freed block waited for a chip that runs";
+    EXPECT_EQ(rig.Offset(fresh), offset);
+    EXPECT_EQ(b.ReadPixel(offset, pitch, 63, 63), kDirectFill) << "handed on before the chip ran the register-path fill";
     EXPECT_FALSE(ChipGivenUp());
 }
 

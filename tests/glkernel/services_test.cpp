@@ -515,13 +515,13 @@ TEST_F(NtSmallRing, AFreedBlockIsHandedOnOnlyOnceTheChipRanWhatWasQueuedIntoIt) 
     }
 }
 
-// As in the Windows 95 build: an allocation that needs a block freed after register-path work
-// waits for that work alone, not for the lists handed over after the free.
-TEST_F(NtSmallRing, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+// As in the Windows 95 build: a block given back behind register-path work the chip has not
+// been seen to run is handed on only once the chip shows that work run.
+TEST_F(NtSmallRing, ABlockGivenBackBehindRegisterPathWorkIsHandedOnOnceItRan) {
     IcdDrawable* d = DrawableWithBackBlock();
     ASSERT_TRUE(d && d->flavour.backBlock);
     const size_t live = driver_.liveBlocks();
-    ringtest::ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(
+    ringtest::ExpectABlockGivenBackBehindRegisterPathWorkHandedOnOnceItRan(
         machine_.board(), d, [this](uint32_t bytes) { return Alloc(bytes); },
         [this](NtMemoryBlock* block) { Free(block); });
     driver_.reclaim();

@@ -200,18 +200,19 @@ void ExpectNoOwnerWrittenByWorkForFreedMemory(sim::Board& b, IcdDrawable* d, uin
     EXPECT_TRUE(b.Faults().empty());
 }
 
-// An allocation that needs a block freed after register-path work waits for that work
-// alone. The block's own fill ran at once; then the chip runs slowly (a piece of work every
-// 200 polls), a fill of the screen goes out in the direct form (register-path work, still
-// to run) and the block is given back. The writer's next 100 fills are handed over
-// after the free; the display driver's memory (either build's) has no other room, so the
-// allocation waits for the block, which the chip is past once it ran the copy: the
-// allocation returns with none of the 300 packets handed over after the free run. `alloc`,
-// `free` as for ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns.
+// An allocation that needs a block given back behind register-path work the chip has not
+// been seen to run. The block's own list fill ran at once; then the chip runs slowly (a piece
+// of work every 200 polls), a fill of the block goes out in the direct form (register-path
+// work, still to run), the block is given back, and the writer hands 8 fills of the screen
+// over after it, none waiting for that work. The count shows the register-path work run
+// only once those fills have run too; the display driver's memory (either build's) has
+// no other room, so the allocation waits until it does, and the block is handed on with the
+// register-path fill in it, never before. `alloc`, `free` as for
+// ExpectEveryBlockFreedOnAStoppedChipBackOnceItRuns.
 template <class Alloc, class Free>
-void ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(sim::Board& b, IcdDrawable* d, Alloc alloc,
-                                                                Free free) {
-    constexpr uint32_t kBytes = 64 * 128, kLater = 100;
+void ExpectABlockGivenBackBehindRegisterPathWorkHandedOnOnceItRan(sim::Board& b, IcdDrawable* d, Alloc alloc,
+                                                                 Free free) {
+    constexpr uint32_t kBytes = 64 * 128, kLater = 8, kDirectFill = 0xF0F0;
     b.SetMode(sim::EngineMode::Immediate);
     const auto [kept, handle] = alloc(kBytes);
     ASSERT_NE(kept, 0u);
@@ -225,17 +226,16 @@ void ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(sim::Board& b, I
             size /= 2;
     }
     RunSlowly(b, 200);
-    b.ClearLogs();
-    DirectFill(d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0xF0F0);
+    DirectFill(d, kept, 128, 64, 64, kDirectFill);
     ASSERT_GT(b.Ring().queued, 0u) << "the register-path work ran at once";
     free(handle);
     for (uint32_t i = 0; i < kLater; ++i) QueueFill(d, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0x0F0F);
+    ASSERT_NE(b.ReadPixel(kept, 128, 63, 63), kDirectFill) << "the register-path work ran before the allocation";
 
-    const size_t before = b.Packets().size();
     const auto [fresh, freshHandle] = alloc(kBytes);
     EXPECT_EQ(fresh, kept) << "refused while the freed block waited for a chip that runs";
-    EXPECT_EQ(b.Packets().size() - before, 0u) << "waited for lists handed over after the free";
-    EXPECT_GT(b.Ring().queued, 0u);
+    EXPECT_EQ(b.ReadPixel(kept, 128, 63, 63), kDirectFill) << "handed on before the chip ran the register-path fill";
+    EXPECT_FALSE(ChipGivenUp());
     b.SetMode(sim::EngineMode::Immediate);
     b.RunPending();
     if (fresh) free(freshHandle);

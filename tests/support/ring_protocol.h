@@ -17,6 +17,7 @@
 #include "icd/gl_enums.h"
 #include "icd/icd_vertex.h"
 #include "icdclient.h"
+#include "plat/machine.h"
 #include "vx4/board.h"
 
 namespace ringtest {
@@ -66,6 +67,40 @@ inline void RunSlowly(sim::Board& b, uint32_t polls) {
     RunFarBehind(b);
     b.SetPollsPerStep(polls);
 }
+
+// An engine that works at its own pace on the machine's clock, whoever polls, as a real one
+// does: a packet (or a piece of other work) every `msPerStep` ms. The board moves only when
+// polled, so the machine's time that passes with nobody waiting for the chip goes by through
+// Idle, which polls once a millisecond; a step due while nothing is queued is lost, as an
+// idle chip's time is.
+class ClockPacedChip {
+public:
+    ClockPacedChip(sim::Board& b, uint32_t msPerStep) : b_(b), msPerStep_(msPerStep), since_(GetTickCount()) {
+        RunFarBehind(b);
+        b.SetPollsPerStep(1);
+        b.SetRhythm([this] {
+            if (steps_ >= (GetTickCount() - since_) / msPerStep_) return false;
+            ++steps_;
+            return true;
+        });
+    }
+    ~ClockPacedChip() { b_.SetRhythm(nullptr); }
+    ClockPacedChip(const ClockPacedChip&) = delete;
+    ClockPacedChip& operator=(const ClockPacedChip&) = delete;
+    // `ms` of the machine's clock go by with nobody waiting for the chip.
+    void Idle(uint32_t ms) {
+        for (uint32_t i = 0; i < ms; ++i) {
+            PlatAdvanceClock(1);
+            b_.Read(REG_STATUS);
+        }
+    }
+
+private:
+    sim::Board& b_;
+    const uint32_t msPerStep_;
+    const DWORD since_;
+    uint64_t steps_ = 0;
+};
 
 // The spin guard fails any wait that polls one register for twice the waits' bound.
 inline void GuardSpinsOfAStoppedChip(sim::Board& b) {

@@ -267,14 +267,16 @@ inline constexpr uint32_t kDlpTailBytes = 32;
 //   - the outstanding-work count at 0: every piece of register-path work up to the last
 //     direct number read has run.
 // The count is the only sign of register-path work, and it shows nothing of it while any
-// list queued after it is still to run. So no list is queued behind register-path work not
-// yet seen run: a hand-over that finds such work first waits (by the rule of every wait)
-// until the count reads 0. Register-path work is short and already running, and what is
-// queued before it had to run before it anyway; from then on the count reads 0 as soon as
-// the register-path work given since has run, and a fence waits for its own work, never
-// for lists handed over after it. Only on a chip given up does a list go behind such work
-// (a hand-over never holds back work): that work is then seen run once the count reads 0
-// after the list too.
+// list queued after it is still to run. No writer's hand-over waits for it: another
+// program's register-path queue may be long, and a writer held up behind it under the
+// hardware lock would shut every other program out for as long. A hand-over only looks at
+// the count once, while such work is not yet seen run (work that has run by then is seen
+// so). What register-path work costs is paid where its memory is needed: a fence whose
+// register-path part is not yet seen run is past once the count reads 0, and the wait
+// for that (an allocation that needs a block given back behind such work, a drawable's
+// access) is made under the hardware lock, so no new work is handed over meanwhile and
+// the wait is bounded by the work queued before it. For lists alone a fence waits for
+// its own work, never for lists handed over after it.
 // What a look learns is kept in the record (listsPast, directPast), so most questions are
 // answered without reading a register, and every writer and owner of memory shares it.
 // Numbers wrap. A fence is never ahead of the last number given, so each number is judged
@@ -374,23 +376,14 @@ inline void AwaitChipPast(const ChipRing& ring, ChipFence f) {
 inline uint32_t ChipDirectGiven(DlpProgress& p) { return chip_progress::Next(p.direct); }
 
 // ---- the hand-over ----------------------------------------------------------------------------------
-// Before a list is handed over: waits, by the rule of every wait, until the chip has run the
-// register-path work given so far (the count reads 0), at once when the record knows it run.
-// On a chip given up (before or by this wait) the list goes behind the work all the same, as
-// a hand-over with its start given must never fail: nothing handed over is held back, and
-// the work is then seen run only once the count reads 0 after that list too.
-inline void DlpSeeDirectBeforeHandOver(uintptr_t block, DlpProgress& progress) {
+// Before a list is handed over: one look at the outstanding-work count while register-path
+// work given so far is not yet seen run (none when the record knows it run). Once the list
+// is queued behind that work the count shows nothing of it until the list has run too, so
+// this is the last cheap chance to see it; nothing waits for it here ("how far the chip is").
+inline void DlpLookAtDirectBeforeHandOver(uintptr_t block, DlpProgress& progress) {
     const uint32_t direct = chip_progress::Load(progress.direct);
-    const auto known = [&] { return chip_progress::Past(progress.directPast, progress.direct, direct); };
-    const auto seen = [&] {
+    if (!chip_progress::Past(progress.directPast, progress.direct, direct))
         chip_progress::SeeDirect(progress, direct, RegRead32(block, REG_BUSY_COUNT));
-        return known();
-    };
-    if (known()) return;
-    if (ChipGivenUp())
-        seen();
-    else
-        WaitForChip(block, seen);
 }
 
 // Gives the chip a list: the start of a fresh buffer (`start`, 0: none pending) once the
@@ -402,8 +395,7 @@ inline uint32_t DlpHandOver(uintptr_t block, DlpProgress& progress, uint32_t sta
     // backlog since the last look, and only a look now sees it (every wait begins with a
     // look of its own, so nothing else depends on what a hand-over overwrites).
     if (ChipGivenUp()) ChipLook(block);
-    // No list goes behind register-path work not yet seen run ("how far the chip is").
-    DlpSeeDirectBeforeHandOver(block, progress);
+    DlpLookAtDirectBeforeHandOver(block, progress);
     if (start) {
         AwaitChip(block, REG_DLP_START, [&] { return DlpStartTaken(block); });
         // The last start is taken: every list before the one that gave it has run.
@@ -496,9 +488,12 @@ void ChipGiveBackWhenPast(const ChipRing& ring, Waiting& waiting, Id id, GiveBac
 
 // Allocates through `tryAllocate` (true when it got memory). What the chip is past goes
 // back first; while the allocator has no room and memory waits for the chip, the oldest
-// waiting piece is waited for, by the rule of every wait and for nothing handed over after
-// it, and the allocation asked again. False when there is no room and nothing more to wait
-// for, or the chip was given up.
+// waiting piece is waited for, by the rule of every wait, and the allocation asked again.
+// A piece given back behind lists alone waits for nothing handed over after it; one given
+// back behind register-path work not yet seen run waits until the count reads 0, which is
+// everything handed over before the wait: the caller waits under the hardware lock, so
+// that nothing handed over after it asked extends the wait. False when there is no room
+// and nothing more to wait for, or the chip was given up.
 template <class Waiting, class TryAllocate, class GiveBack>
 bool ChipAllocate(const ChipRing& ring, Waiting& waiting, TryAllocate&& tryAllocate, GiveBack&& giveBack) {
     ChipGiveBackPast(ring, waiting, giveBack);

@@ -399,12 +399,10 @@ TEST(RingWait, AHandOverSeesTheBacklogAChipGivenUpRanMeanwhile) {
     ringtest::ExpectRanInOrder(b, 8);
 }
 
-// A list is not queued behind register-path work the chip has not been seen to run, but a
-// hand-over whose buffer's start the chip already has never fails for it: on a chip given up
-// before, or given up by the hand-over's own wait for that work, the list goes to the chip
-// all the same (a hand-over that gave up would leave its packets in the ring for the next
-// writer's end to hand over with its own), and runs once the chip does.
-TEST(RingWait, OnAStoppedChipAListGoesBehindRegisterPathWorkAllTheSame) {
+// No hand-over waits for register-path work: on a chip stopped behind a fill started in the
+// registers, given up before or not, the list goes to the chip at once (one look at the
+// outstanding-work count), and runs once the chip does.
+TEST(RingWait, AHandOverWaitsForNoRegisterPathWork) {
     for (const bool givenUp : {true, false}) {
         SCOPED_TRACE(givenUp ? "the chip given up before" : "the chip stops now");
         Rig rig(SmallRing());
@@ -420,8 +418,8 @@ TEST(RingWait, OnAStoppedChipAListGoesBehindRegisterPathWorkAllTheSame) {
         PutNumbered(&rig.d, 7);
         const DWORD since = GetTickCount();
         EXPECT_NO_THROW(HwDLPKick(&rig.d));
-        EXPECT_LE(ringtest::MsSince(since), givenUp ? 1 : ChipWaitBound() + 1);
-        EXPECT_TRUE(ChipGivenUp());
+        EXPECT_EQ(ringtest::MsSince(since), 0u) << "ms of the machine's clock";
+        EXPECT_EQ(ChipGivenUp(), givenUp);
         EXPECT_EQ(b.Ring().endOffset, rig.d.dlpControl->writeOffset) << "the list was not handed over";
         b.SetMode(sim::EngineMode::Immediate);
         b.RunPending();
@@ -429,6 +427,69 @@ TEST(RingWait, OnAStoppedChipAListGoesBehindRegisterPathWorkAllTheSame) {
         EXPECT_EQ(b.Packets()[0].data[0], 7u);
         EXPECT_TRUE(b.Faults().empty());
     }
+}
+
+// Two programs on one board, each drawing under the hardware lock: A starts 20 fills a frame
+// straight in the registers, a frame every 50 ms, which keeps the chip (a piece of work every
+// 2 ms of the machine's clock) four fifths busy; B hands a fill over as a list every 40 ms,
+// and drops a frame it is late for. For 60 s of the machine's clock no fill of B waits for
+// A's register-path work: the longest takes less than a grace, and B draws every frame.
+TEST(RingWait, AListWriterBesideARegisterPathWriterWaitsForNone) {
+    constexpr uint32_t kMsPerStep = 2, kFrameA = 50, kFillsA = 20, kFrameB = 40, kRunMs = 60000;
+    Rig rig({.ringBufferSize = 0x400, .dlp = true});
+    sim::Board& b = rig.board();
+    IcdDrawable a{}; // A's drawable: the same board, the direct form
+    a.registerBase = rig.d.registerBase;
+    a.screenBase = rig.d.screenBase;
+    a.memoryBase = rig.d.memoryBase;
+    a.dlpControl = rig.d.dlpControl;
+    a.HWAccel = 1;
+    ringtest::ClockPacedChip chip(b, kMsPerStep);
+    const DWORD start = GetTickCount();
+    uint32_t frames = 0, fills = 0;
+    DWORD longest = 0, nextFill = 0;
+    for (DWORD t = 0; t < kRunMs; t = ringtest::MsSince(start)) {
+        if (t >= frames * kFrameA) {
+            HardwareLockHold hold(&a);
+            for (uint32_t i = 0; i < kFillsA; ++i)
+                ringtest::DirectFill(&a, b.ScreenOffset(), b.ScreenPitch(), 8, 8, 0xF000 + i);
+            ++frames;
+        } else if (t >= nextFill) {
+            HardwareLockHold hold(&rig.d);
+            const DWORD since = GetTickCount();
+            ringtest::QueueFill(&rig.d, b.ScreenOffset() + 16, b.ScreenPitch(), 8, 8, 0x0F0F);
+            longest = std::max(longest, ringtest::MsSince(since));
+            ++fills;
+            nextFill = (ringtest::MsSince(start) / kFrameB + 1) * kFrameB;
+        } else {
+            chip.Idle(1);
+        }
+    }
+    EXPECT_LE(longest, ChipGraceBound()) << "ms of the machine's clock";
+    EXPECT_EQ(fills, kRunMs / kFrameB) << "frames B drew";
+    EXPECT_TRUE(b.Faults().empty());
+}
+
+// One writer that starts work in the registers and then hands a list over, 10,000 times, on a
+// chip that runs lists as they come but a piece of register-path work only every 50 polls:
+// each hand-over looks once at the outstanding-work count and waits for nothing, so the
+// rounds cost the machine's clock a microsecond each.
+TEST(RingWait, RegisterPathWorkBeforeEachListCostsTheHandOverOneLook) {
+    constexpr uint32_t kRounds = 10000;
+    Rig rig({.ringBufferSize = 0x400, .dlp = true});
+    sim::Board& b = rig.board();
+    b.SetPacketsBehind(0);
+    b.SetMode(sim::EngineMode::Behind);
+    b.SetPollsPerStep(50);
+    const DWORD since = GetTickCount();
+    for (uint32_t i = 0; i < kRounds; ++i) {
+        ringtest::DirectFill(&rig.d, b.ScreenOffset(), b.ScreenPitch(), 1, 1, i);
+        ringtest::QueueFill(&rig.d, b.ScreenOffset() + 4, b.ScreenPitch(), 1, 1, i);
+    }
+    EXPECT_LE(ringtest::MsSince(since), kRounds / sim::Board::kReadsPerMillisecond + 1) << "ms of the machine's clock";
+    b.SetMode(sim::EngineMode::Immediate);
+    EXPECT_EQ(b.Packets().size(), 3u * kRounds);
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 // After a give-up and a ring reset the drawable is not taken for idle: the processor waits

@@ -3,6 +3,7 @@
 // around it all; and the hardware lock.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -502,11 +503,15 @@ TEST(FreedBlock, AnAllocationWaitsForTheOldestFreedBlockNotForEverythingQueuedAf
     }
 }
 
-// Another program that draws without pause, at least at a pace of its own: the k-th 8 × 8
-// fill of the screen is due once the chip's registers were polled k × `polls` times (by
-// whoever polls), and while a fill is due and not handed over the chip runs nothing, unless
-// the program waits: for the hardware lock, or for the chip itself (its own polls). Each fill
-// is handed over under the hardware lock, as every writer does, through a drawable of the
+// Another program that draws without pause, at its own pace on the machine's clock as this
+// thread sees it: the k-th 8 × 8 fill of the screen is due once this test's thread has
+// polled the chip's registers k × `polls` times (the program's own polls, made while it
+// waits for the chip, are no time of that pace: otherwise it would hand over more whenever
+// this thread is not scheduled). While a fill is due and not handed over the chip runs
+// nothing, unless the fill cannot be handed over: the poller holds the hardware lock, or the
+// program waits for the chip itself (its own polls). So what the chip has run at any point
+// is a matter of polls and hand-overs, never of how the threads are scheduled. Each fill is
+// handed over under the hardware lock, as every writer does, through a drawable of the
 // program's own on the ring.
 class ContinuousDrawing {
 public:
@@ -516,23 +521,23 @@ public:
         other_.memoryBase = rig.d.memoryBase;
         other_.dlpControl = rig.d.dlpControl;
         other_.HWAccel = other_.HWDlp = 1;
+        board_.SetSpinLimit(1u << 30); // the chip stands still while the program's fill is due
         thread_ = std::thread([this, polls] {
+            program_ = std::this_thread::get_id();
             while (!stop_.load()) {
                 if (handed_.load() > polls_.load() / polls) {
                     std::this_thread::yield();
                     continue;
                 }
-                waitingForLock_ = true;
                 HardwareLockHold lock(&other_);
-                waitingForLock_ = false;
                 ringtest::QueueFill(&other_, board_.ScreenOffset(), board_.ScreenPitch(), 8, 8, 0x0F0F);
                 ++handed_;
             }
         });
-        board_.SetSpinLimit(1u << 30); // the chip stands still while the program's fill is due
-        board_.SetRhythm([this, polls, program = thread_.get_id()] {
+        board_.SetRhythm([this, polls] {
+            if (std::this_thread::get_id() == program_.load()) return true;
             const uint32_t polled = polls_.fetch_add(1) + 1;
-            return std::this_thread::get_id() == program || waitingForLock_.load() || handed_.load() > polled / polls;
+            return PlatWin16LockDepth() > 0 || handed_.load() > polled / polls;
         });
     }
     ~ContinuousDrawing() {
@@ -540,12 +545,22 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // Fills handed over so far.
+    uint32_t Handed() const { return handed_.load(); }
+    // Waits (up to a minute) until the program has handed over every fill due by now.
+    bool AwaitCaughtUp(uint32_t polls) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (handed_.load() <= polls_.load() / polls && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return handed_.load() > polls_.load() / polls;
+    }
 
 private:
     sim::Board& board_;
     IcdDrawable other_{};
     std::atomic<uint32_t> polls_{0}, handed_{0};
-    std::atomic<bool> waitingForLock_{false}, stop_{false};
+    std::atomic<std::thread::id> program_{};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -553,11 +568,11 @@ private:
 // fill opens a buffer and the other program's fills follow it, twice as fast as the slow chip
 // runs them, so while they keep coming the chip never reaches the end, and shows the block's
 // fill run only when it takes the next buffer's start, a buffer of fills later. The allocation
-// (a back buffer, as a drawable's resize asks for it) waits under the hardware lock, so no
-// fill comes after it asked: it returns once the chip has run the block's fill and the little
-// handed over before.
+// (a back buffer, as a drawable's resize asks for it) waits under the hardware lock, which it
+// takes itself, so no fill comes after it asked: it returns once the chip has run the block's
+// fill and the fills handed over before it asked, and no more.
 TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHandedOverBefore) {
-    constexpr uint32_t kBytes = 64 * 64 * 2, kFillPackets = 3;
+    constexpr uint32_t kBytes = 64 * 64 * 2, kFillPackets = 3, kPace = 30;
     Rig rig({.ringBufferSize = 0x400, .dlp = true});
     sim::Board& b = rig.board();
     sim::DisplayDriver& display = rig.machine.display();
@@ -570,9 +585,12 @@ TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHand
     OffscreenFree(display, handle);
 
     size_t ran = 0;
+    uint32_t handedBefore = 0;
     uint8_t* block = nullptr;
     {
-        ContinuousDrawing other(rig, 30);
+        ContinuousDrawing other(rig, kPace);
+        ASSERT_TRUE(other.AwaitCaughtUp(kPace)) << "the other program never drew";
+        handedBefore = other.Handed();
         const size_t before = b.Packets().size();
         block = HwGetBackBuffer(&rig.d, kBytes);
         ran = b.Packets().size() - before;
@@ -580,17 +598,17 @@ TEST(FreedBlock, AnAllocationBehindAnotherProgramsDrawingWaitsOnlyForWhatWasHand
     ASSERT_NE(block, nullptr) << "refused while the freed block waited for a chip that runs";
     EXPECT_EQ(rig.d.backBlock.offset, offset);
     EXPECT_EQ(b.ReadPixel(offset, 128, 63, 63), 0x1234u) << "handed on before the chip ran the block's fill";
-    EXPECT_LE(ran, 4 * kFillPackets) << "waited for the other program's fills handed over during the wait";
+    EXPECT_LE(ran, kFillPackets * (1 + handedBefore)) << "waited for the other program's fills handed over during the wait";
     EXPECT_TRUE(b.Faults().empty());
 }
 
-// An allocation that needs a block freed after register-path work waits for that work alone,
-// not for the lists handed over after the free (tests/support/held_work.h).
-TEST(FreedBlock, AnAllocationAfterRegisterPathWorkWaitsForNoListHandedOverAfterTheFree) {
+// A block given back behind register-path work the chip has not been seen to run is handed
+// on only once the chip shows that work run (tests/support/held_work.h).
+TEST(FreedBlock, GivenBackBehindRegisterPathWorkIsHandedOnOnceItRan) {
     Rig rig({.ringBufferSize = 0x400, .dlp = true});
     sim::DisplayDriver& display = rig.machine.display();
     const uint32_t free = display.OffscreenFreeBytes();
-    ringtest::ExpectAnAllocationAfterRegisterPathWorkWaitsForNoLaterList(
+    ringtest::ExpectABlockGivenBackBehindRegisterPathWorkHandedOnOnceItRan(
         rig.board(), &rig.d, [&](uint32_t bytes) { return OffscreenAlloc(display, bytes); },
         [&](int32_t handle) { OffscreenFree(display, handle); });
     display.ReclaimOffscreen();
