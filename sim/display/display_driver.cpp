@@ -176,8 +176,12 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     case 32: bytes = 4; break;
     default: return false;
     }
-    // The clear is the driver's drawing on the screen: the chip first runs what it was
-    // handed for the old one, or a copy still queued would land on the new mode's screen.
+    // The switch and the clear change the screen every user of it reads (GDI's drawing, the
+    // chip's writers), so they take their turn under the Win16 lock as those users do. The
+    // clear is the driver's drawing on the screen: the chip first runs what it was handed for
+    // the old one, or a copy still queued would land on the new mode's screen. The driver's
+    // own lock comes after the wait, and keeps the capabilities it answers whole.
+    ChipLock screen;
     AwaitEngineForScreen();
     std::lock_guard<std::mutex> lock(mu_);
     if (!board_.SetScreenMode(mode.width, mode.height, bytes)) return false;
@@ -187,7 +191,10 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     return true;
 }
 
+// Under the driver's own lock, which a mode change holds while it switches: the answer is of
+// one mode, and no wait holds it up.
 int DisplayDriver::DeviceCaps(int index) const {
+    std::lock_guard<std::mutex> lock(mu_);
     const uint32_t bpp = board_.BytesPerPixel();
     const bool palette = bpp == 1;
     switch (index) {
@@ -311,7 +318,9 @@ bool DisplayDriver::PlaceOffscreen(uint32_t size, uint32_t* offset) const {
 // still wait for the chip, waits for the oldest of them under the Win16 lock. Every writer of
 // the ring hands its work over under that lock, so the chip has then only what was handed
 // over before to run, and no other program's new work keeps the wait going. The Win16 lock
-// comes before the driver's own (the caller may hold it already: it is taken again).
+// comes before the driver's own (the caller may hold it already: it is taken again), and the
+// driver's own is let go while the wait runs: the escapes, frees and queries of others do
+// not use the memory waited for, and answer meanwhile.
 bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset) {
     const auto place = [&] { return PlaceOffscreen(size, offset); };
     const auto giveBack = [this](uint32_t off) { GiveOffscreenBack(off); };
@@ -321,7 +330,12 @@ bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t s
     lock.unlock();
     ChipLock chip;
     lock.lock();
-    return ChipAllocate(Chip(), waiting_, place, giveBack);
+    return ChipAllocate(Chip(), waiting_, place, giveBack, [&lock](auto&& wait) {
+        lock.unlock();
+        const bool past = wait();
+        lock.lock();
+        return past;
+    });
 }
 
 int DisplayDriver::AllocOffscreen(const EscapeCall& c) {

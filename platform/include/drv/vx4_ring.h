@@ -499,14 +499,26 @@ void ChipGiveBackWhenPast(const ChipRing& ring, Waiting& waiting, Id id, GiveBac
 // waiting piece is waited for, by the rule of every wait and for nothing handed over after
 // it, and the allocation asked again. False when there is no room and nothing more to wait
 // for, or the chip was given up.
-template <class Waiting, class TryAllocate, class GiveBack>
-bool ChipAllocate(const ChipRing& ring, Waiting& waiting, TryAllocate&& tryAllocate, GiveBack&& giveBack) {
+// No lock but the Win16 lock is held across a wait for the chip: an owner that keeps its
+// records under a lock of its own passes `unlocked`, which runs the wait it is given with
+// that lock let go and takes it again after, so that the owner's frees and queries answer
+// while the allocation waits. The allocator and the list are asked again only after it.
+template <class Waiting, class TryAllocate, class GiveBack, class Unlocked>
+bool ChipAllocate(const ChipRing& ring, Waiting& waiting, TryAllocate&& tryAllocate, GiveBack&& giveBack,
+                  Unlocked&& unlocked) {
     ChipGiveBackPast(ring, waiting, giveBack);
     while (!tryAllocate()) {
-        if (waiting.Empty() || !WaitForChipPast(ring, waiting.OldestFence())) return false;
+        if (waiting.Empty()) return false;
+        const ChipFence oldest = waiting.OldestFence();
+        if (!unlocked([&] { return WaitForChipPast(ring, oldest); })) return false;
         ChipGiveBackPast(ring, waiting, giveBack);
     }
     return true;
+}
+// The same for an owner whose records need no lock of their own.
+template <class Waiting, class TryAllocate, class GiveBack>
+bool ChipAllocate(const ChipRing& ring, Waiting& waiting, TryAllocate&& tryAllocate, GiveBack&& giveBack) {
+    return ChipAllocate(ring, waiting, tryAllocate, giveBack, [](auto&& wait) { return wait(); });
 }
 
 // A waiting list kept in the owner's own memory, for owners whose records are C++ objects
