@@ -31,7 +31,9 @@ int CapsHook(void* ctx, int index) {
 }
 
 // GDI is about to draw on the screen or read it (holding the Win16 lock, none of its own).
-void BeforeScreenHook(void* ctx) { static_cast<DisplayDriver*>(ctx)->AwaitEngineForScreen(); }
+void BeforeScreenHook(void* ctx, const RECT* area) {
+    static_cast<DisplayDriver*>(ctx)->AwaitEngineForScreen(area);
+}
 
 BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
     *out = static_cast<const DisplayDriver*>(ctx)->Screen();
@@ -91,6 +93,7 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
     handlers_[ESC_ICD_FREE_OFFSCREEN] = [this](const EscapeCall& c) { return FreeOffscreen(c); };
     handlers_[ESC_ICD_GET_BOARD_INFO] = [this](const EscapeCall& c) { return GetBoardInfo(c); };
     handlers_[ESC_ICD_GET_DLP_CONTROL] = [this](const EscapeCall& c) { return GetDlpControl(c); };
+    handlers_[ESC_ICD_GET_SCREEN_WORK] = [this](const EscapeCall& c) { return GetScreenWork(c); };
     handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
     handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
 
@@ -393,9 +396,13 @@ void DisplayDriver::ReclaimOffscreen() {
     ChipGiveBackPast(Chip(), waiting_, [this](uint32_t off) { GiveOffscreenBack(off); });
 }
 
-void DisplayDriver::AwaitEngineForScreen() {
+void DisplayDriver::AwaitEngineForScreen(const RECT* area) {
     const ChipRing chip = Chip();
-    WaitForChipPast(chip, ChipHanded(*chip.progress));
+    if (!area) {
+        WaitForChipPast(chip, ChipHanded(*chip.progress));
+        return;
+    }
+    WaitForScreenWorkPast(chip, screenWork_, ChipScreenArea{area->left, area->top, area->right, area->bottom, {}});
 }
 
 int DisplayDriver::GetBoardInfo(const EscapeCall& c) {
@@ -424,6 +431,17 @@ int DisplayDriver::GetDlpControl(const EscapeCall& c) {
         return 0;
     }
     uintptr_t address = reinterpret_cast<uintptr_t>(ring_);
+    std::memcpy(c.out, &address, sizeof address);
+    return 1;
+}
+
+int DisplayDriver::GetScreenWork(const EscapeCall& c) {
+    if (!OutputFits(c, sizeof(uintptr_t))) {
+        std::lock_guard<std::mutex> lock(mu_);
+        Error(Format("ESC_ICD_GET_SCREEN_WORK: output of %d bytes", c.outSize));
+        return 0;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&screenWork_);
     std::memcpy(c.out, &address, sizeof address);
     return 1;
 }

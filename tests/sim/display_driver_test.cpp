@@ -36,7 +36,7 @@ protected:
         Boot(c);
     }
     // Hands the chip a solid fill of a screen rectangle straight through the registers, and
-    // numbers it as every writer does.
+    // numbers it and notes it on the screen as every writer does.
     void QueueScreenFill(RECT r, uint32_t value) {
         namespace reg = sim::reg;
         RegWrite32(regs(), reg::FG_COLOR, value);
@@ -46,7 +46,10 @@ protected:
         RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
         RegWrite32(regs(), reg::SIZE_2D, uint32_t(r.right - r.left) << 16 | uint32_t(r.bottom - r.top));
         RegWrite32(regs(), reg::DST_XY_2D, uint32_t(r.left) << 16 | uint32_t(r.top));
-        ChipDirectGiven(DlpProgressOf(*display().RingControl()));
+        DlpProgress& progress = DlpProgressOf(*display().RingControl());
+        ChipDirectGiven(progress);
+        ChipNoteScreenWork(progress, *display().ScreenWork(),
+                           ChipScreenArea{r.left, r.top, r.right, r.bottom, ChipHanded(progress)});
     }
 };
 
@@ -322,7 +325,6 @@ TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
 // meanwhile waits neither for the chip nor behind the screen's call: it is done while that
 // call still waits, and no time of the machine's clock passed.
 TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) {
-    namespace reg = sim::reg;
     board().SetPacketsBehind(1u << 20);
     board().SetMode(sim::EngineMode::Behind);
     std::atomic<bool> looked{false}, stuck{true};
@@ -331,14 +333,7 @@ TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) 
         while (stuck.load()) std::this_thread::yield();
         return true;
     });
-    RegWrite32(regs(), reg::FG_COLOR, 0);
-    RegWrite32(regs(), reg::CMD_2D, 0x10C01); // a solid fill of the screen, queued
-    RegWrite32(regs(), reg::DEST_OFFSET, board().ScreenOffset());
-    RegWrite32(regs(), reg::DEST_PITCH, board().ScreenPitch());
-    RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
-    RegWrite32(regs(), reg::SIZE_2D, (64u << 16) | 64u);
-    RegWrite32(regs(), reg::DST_XY_2D, 0);
-    ChipDirectGiven(DlpProgressOf(*display().RingControl())); // as every writer numbers it
+    QueueScreenFill(RECT{0, 0, 64, 64}, 0);
     HDC memory = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(memory, bitmap);
