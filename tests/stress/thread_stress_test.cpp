@@ -5,7 +5,9 @@
 // board, and one stops, slows and restarts the chip now and then (once for longer than a
 // wait's bound, so that the chip is given up and found again). The OpenGL threads draw on
 // the chip, or (the hardware switched off) in software: into the back buffer or straight
-// onto the screen, reading pixels back, and swapping by software blit.
+// onto the screen, reading pixels back, and swapping by software blit. A third run switches
+// the display between two modes while four threads fill their windows and ask the device's
+// capabilities.
 //
 // Whatever the interleaving: no call deadlocks (a watchdog stops the process), no thread
 // takes a lock out of the platform's order (plat/lock_order.h) or keeps one past a call, the
