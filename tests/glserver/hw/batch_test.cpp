@@ -167,14 +167,16 @@ TEST_P(DestroyedWindow, ItsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangle
 // GDI draws on the screen once the chip is past the work that may draw on the pixels the
 // call reaches, and waits for no other. Behind a window's 1,000 triangles, queued on a chip
 // that runs only when polled: a call that draws no pixel (the clip box, text measured) waits
-// for nothing even with the chip stopped; a fill in a window beside it runs none of them; a
-// fill over the window that drew them waits until every one is drawn.
+// for nothing even with the chip stopped; a fill in a window beside it, and the repaint of
+// that window's area once it is closed, run none of them; a fill over the window that drew
+// them waits until every one is drawn.
 class ScreenDrawing : public HardwareBatch {};
 
 TEST_P(ScreenDrawing, WaitsOnlyForTheWorkUnderThePixelsItReaches) {
     constexpr uint32_t kTriangles = 1000;
     sim::Board& b = machine_.board();
     const uint32_t colour = ringtest::CallColour(5);
+    const HWND elsewhere = NewWindow(120, 60, 48, 32); // before the busy one, which is then the active one
     const HWND busy = NewWindow(37, 60, 48, 32);
     Ready(busy);
     ringtest::RunSlowly(b, 1000);
@@ -204,9 +206,13 @@ TEST_P(ScreenDrawing, WaitsOnlyForTheWorkUnderThePixelsItReaches) {
     EXPECT_GT(measured.right, 0);
 
     ringtest::RunSlowly(b, 1000);
-    const HWND elsewhere = NewWindow(120, 60, 48, 32);
     EXPECT_EQ(spent(elsewhere, [&](HDC dc) { FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH)); }).second, 0u)
         << "packets the fill elsewhere waited for";
+    const size_t beforeClose = b.Packets().size();
+    DestroyWindow(elsewhere);
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_EQ(b.Packets().size() - beforeClose, 0u) << "packets the repaint of the closed window's area waited for";
     EXPECT_LT(ringtest::DrawsColoured(b, colour), kTriangles);
     spent(busy, [&](HDC dc) { FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH)); });
     EXPECT_EQ(ringtest::DrawsColoured(b, colour), kTriangles) << "the fill over the window drew before its triangles";
