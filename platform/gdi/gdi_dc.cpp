@@ -115,6 +115,8 @@ bool TargetOf(const DcState& s, const Placement& place, Target* t) {
 
 bool Recorded(const DcState& s) { return !s.memory; }
 
+bool DrawsOnOwnSurface(const DcState& s) { return !s.memory && Drawings().surfaces.count(s.window) != 0; }
+
 void Record(const DcState& s, PlatGdiRecord r) {
     r.dc = s.dc;
     r.window = s.window;
@@ -310,7 +312,7 @@ WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT rect) try {
         return 0;
     }
     if (!EnsureState(dc)) return 0;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Nothing()); // asks, draws nothing
     if (!d.s) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -140,7 +140,7 @@ namespace {
 
 bool Fill(HDC dc, RECT logical, HBRUSH brush, UINT op) {
     if (!EnsureState(dc)) return false;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Of(logical));
     if (!d.s) return false;
     COLORREF color;
     if (!BrushColor(brush, &color)) {
@@ -170,7 +170,7 @@ enum class Shape { Rectangle, Ellipse };
 
 BOOL DrawShape(HDC dc, int left, int top, int right, int bottom, Shape shape) {
     if (!EnsureState(dc)) return FALSE;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Of(RECT{left, top, right, bottom}));
     if (!d.s) return FALSE;
     COLORREF pen = CLR_INVALID, brush = SelectedBrush(*d.s);
     int width = 1;
@@ -260,7 +260,7 @@ WINBASEAPI BOOL WINAPI PatBlt(HDC dc, int x, int y, int width, int height, DWORD
         return FALSE;
     }
     if (!EnsureState(dc)) return FALSE;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Of(RECT{x, y, x + width, y + height}));
     if (!d.s) return FALSE;
     const COLORREF brush = SelectedBrush(*d.s);
     RECT r = Normalized(DeviceRect(*d.s, x, y, x + width, y + height));
@@ -335,7 +335,7 @@ WINBASEAPI BOOL WINAPI Polyline(HDC dc, const POINT* points, int count) try {
 
 WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) try {
     if (!EnsureState(dc)) return CLR_INVALID;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Of(RECT{x, y, x + 1, y + 1}));
     if (!d.s) return CLR_INVALID;
     const POINT p = ToDevice(*d.s, POINT{x, y});
     color &= 0x00FFFFFF;
@@ -354,7 +354,7 @@ WINBASEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color) try {
 
 WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
     if (!EnsureState(dc)) return CLR_INVALID;
-    DrawingCall d(dc);
+    DrawingCall d(dc, CallArea::Of(RECT{x, y, x + 1, y + 1}));
     if (!d.s || !d.render) return CLR_INVALID;
     const POINT p = ToDevice(*d.s, POINT{x, y});
     return d.target.Inside(p.x, p.y) ? d.target.Get(p.x, p.y) : CLR_INVALID;
@@ -367,7 +367,9 @@ WINBASEAPI BOOL WINAPI StretchBlt(HDC dst, int x, int y, int width, int height, 
     if (!EnsureState(dst) || (withSource && !EnsureState(src))) return FALSE;
     const ScreenHold sourceScreen(withSource ? src : 0);
     const Placement sourcePlace = withSource ? PlaceDc(src) : Placement{};
-    DrawingCall d(dst);
+    if (withSource)
+        AwaitScreenArea(src, sourcePlace, CallArea::Of(RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight}));
+    DrawingCall d(dst, CallArea::Of(RECT{x, y, x + width, y + height}));
     DcState* ss = withSource ? StateLocked(src) : nullptr;
     if (!d.s || (withSource && !ss)) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -210,6 +210,7 @@ DcState* StateLocked(HDC dc);
 // the window, the screen where `place` puts a window or screen DC, or nothing (false).
 bool TargetOf(const DcState& s, const Placement& place, Target* target);
 bool Recorded(const DcState& s); // a window or screen DC: every drawing call is recorded
+bool DrawsOnOwnSurface(const DcState& s); // a window's DC that draws on the surface a test gave it
 void Record(const DcState& s, PlatGdiRecord record);
 POINT ToDevice(const DcState& s, POINT logical);
 POINT ToLogical(const DcState& s, POINT device);
@@ -226,9 +227,11 @@ void FillDevice(Target& target, RECT r, COLORREF pattern, BYTE rop);
 // the Windows 95 GDI does: the chip draws there under the same lock (an OpenGL batch or
 // swap, a DirectDraw call), and USER paints what a change of the layout uncovers under it.
 // Taken before USER is asked where the DC lies (plat/lock_order.h); nothing for a memory DC.
-// Once it holds the lock, the display driver finishes what it must before GDI reaches the
-// screen (the board's driver waits until the chip is past its work), still before the drawing
-// side's lock: a call on a memory DC never waits for the chip, nor behind a call that does.
+// The whole screen's hold (a read of every pixel) also lets the display driver finish what
+// it must before GDI reaches the screen (the board's driver waits until the chip is past its
+// work); a DC's hold leaves that to the call, which knows the pixels it reaches
+// (AwaitScreenArea). Either waits before the drawing side's lock: a call on a memory DC never
+// waits for the chip, nor behind a call that does.
 class ScreenHold {
 public:
     ScreenHold(); // the whole screen
@@ -241,17 +244,34 @@ private:
     bool held_ = false;
 };
 
+// The pixels a drawing call may reach on its DC, before its clip: a rectangle in the DC's
+// logical coordinates, all of the DC, or none (a call that only asks, or measures).
+struct CallArea {
+    enum Kind { None, WholeDc, Logical } kind = WholeDc;
+    RECT logical{};
+    static CallArea Nothing() { return CallArea{None, {}}; }
+    static CallArea Of(RECT r) { return CallArea{Logical, r}; }
+};
+// Within a ScreenHold of the DC and without the drawing side's lock: lets the display driver
+// wait until the chip is past its work on the screen pixels the call may reach (the area
+// within the DC's clip and the window's visible rectangles); nothing when it reaches none.
+// True when it reaches some.
+bool AwaitScreenArea(HDC dc, const Placement& place, const CallArea& area);
+
 // One drawing call on a DC: the Win16 lock for a DC on the screen, where the DC lies on the
-// screen (asked before the drawing side's lock), the lock, the DC's state and its target.
+// screen (asked before the drawing side's lock), the driver's wait for the chip's work on the
+// pixels the call may reach, the lock, the DC's state and its target.
 struct DrawingCall {
     ScreenHold screen;
     Placement place;
+    bool reachesScreen;
     Lock lock;
     DcState* s = nullptr;
     Target target;
     bool render = false;
 
-    explicit DrawingCall(HDC dc) : screen(dc), place(PlaceDc(dc)) {
+    explicit DrawingCall(HDC dc, const CallArea& area = CallArea{})
+        : screen(dc), place(PlaceDc(dc)), reachesScreen(AwaitScreenArea(dc, place, area)) {
         s = StateLocked(dc);
         if (s) render = TargetOf(*s, place, &target);
     }

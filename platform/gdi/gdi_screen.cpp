@@ -1,7 +1,9 @@
 // The screen: the display driver's surface in the board's memory, where window and screen
 // DCs draw. USER tells where a window's DC lies on it (its origin and visible rectangles);
 // the system palette tells what an 8-bit screen's pixels show.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "gdi_internal.h"
 #include "plat/display.h"
@@ -84,36 +86,79 @@ Placement PlaceDc(HDC dc) {
 
 namespace {
 
-// The driver's work before GDI reaches the screen (the board's driver waits for the chip):
-// under the Win16 lock and before the drawing side's, so that no GDI call waits behind it
-// unless it reaches the screen too.
-void BeforeScreen() {
+// The driver's work before GDI reaches `area` of the screen (nullptr: all of it; the board's
+// driver waits for the chip): under the Win16 lock and before the drawing side's, so that no
+// GDI call waits behind it unless it reaches the screen too.
+void BeforeScreen(const RECT* area) {
     DisplayDriverHooks driver;
     {
         Lock lock;
         driver = TheScreen().driver;
     }
-    if (driver.beforeScreen) driver.beforeScreen(driver.ctx);
+    if (driver.beforeScreen) driver.beforeScreen(driver.ctx, area);
+}
+
+RECT Meet(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// A device coordinate moved to the screen, kept within the coordinates' range.
+LONG ToScreen(LONG v, LONG origin) {
+    return (LONG)std::clamp<int64_t>((int64_t)v + origin, INT32_MIN, INT32_MAX);
+}
+
+// Under Lock: the screen rectangle around the pixels a call on the DC may reach in `area`.
+RECT ScreenAreaLocked(HDC dc, const Placement& place, const CallArea& area) {
+    const DcState* s = StateLocked(dc);
+    if (!s || DrawsOnOwnSurface(*s)) return RECT{};
+    RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    if (area.kind == CallArea::Logical) {
+        const POINT a = ToDevice(*s, POINT{area.logical.left, area.logical.top});
+        const POINT b = ToDevice(*s, POINT{area.logical.right, area.logical.bottom});
+        r = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+    if (s->hasClip) r = Meet(r, s->clipRect);
+    r = RECT{ToScreen(r.left, place.origin.x), ToScreen(r.top, place.origin.y), ToScreen(r.right, place.origin.x),
+             ToScreen(r.bottom, place.origin.y)};
+    if (!place.clipped) return r;
+    RECT visible{0, 0, 0, 0};
+    for (const RECT& v : place.visible)
+        visible = Empty(visible) ? v
+                                 : RECT{std::min(visible.left, v.left), std::min(visible.top, v.top),
+                                        std::max(visible.right, v.right), std::max(visible.bottom, v.bottom)};
+    return Meet(r, visible);
 }
 
 } // namespace
 
 ScreenHold::ScreenHold() : held_(true) {
     PlatEnterWin16Lock();
-    BeforeScreen();
+    BeforeScreen(nullptr);
 }
 
 ScreenHold::ScreenHold(HDC dc) {
     DcKind kind;
     HWND window;
     held_ = DescribeDc(dc, &kind, &window) && kind != DcKind::Memory;
-    if (!held_) return;
-    PlatEnterWin16Lock();
-    BeforeScreen();
+    if (held_) PlatEnterWin16Lock();
 }
 
 ScreenHold::~ScreenHold() {
     if (held_) PlatLeaveWin16Lock();
+}
+
+bool AwaitScreenArea(HDC dc, const Placement& place, const CallArea& area) {
+    if (!place.onScreen || area.kind == CallArea::None) return false;
+    RECT r;
+    {
+        Lock lock;
+        r = ScreenAreaLocked(dc, place, area);
+    }
+    if (Empty(r)) return false;
+    BeforeScreen(&r);
+    return true;
 }
 
 void SetScreenDriver(const DisplayDriverHooks* hooks) {

@@ -151,7 +151,7 @@ WINBASEAPI BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) t
 WINBASEAPI int WINAPI DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) try {
     if (!text || !rect) return 0;
     if (!EnsureState(dc)) return 0;
-    DrawingCall d(dc);
+    DrawingCall d(dc, format & DT_CALCRECT ? CallArea::Nothing() : CallArea{}); // measuring draws nothing
     DcState* s = d.s;
     FontMetrics m;
     if (!s || !FontOf(s->font, &m)) return 0;

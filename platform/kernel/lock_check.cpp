@@ -40,6 +40,7 @@ struct ClassRecord {
     int rank;
     std::atomic<Row*> after;
     std::atomic<std::atomic<unsigned>*> levels; // the classes of levels 1 and on, once one is taken
+    std::atomic<bool> pastFullList;             // a lock of it was taken with the held list full
 };
 
 // The classes are made as locks come, in chunks reached through a directory; the classes
@@ -243,8 +244,11 @@ void LearnTwin(unsigned cls) {
     if (Row* row = RowFor(record, cls)) row->Bits()[cls / 64].fetch_or(Bit(cls), std::memory_order_relaxed);
 }
 
+// The fault counts once for the class, as every other fault counts once, however often a
+// thread with a full list takes one of its locks again.
 void NoteFullList(unsigned cls) {
     std::lock_guard<std::mutex> g(g_learnMutex);
+    if (Record(cls).pastFullList.exchange(true, std::memory_order_relaxed)) return;
     NoteFault("%s taken holding %d locks: the check keeps no more", NameOf(cls), kMaxHeld);
 }
 
@@ -407,9 +411,11 @@ extern "C" __attribute__((visibility("default"))) unsigned PlatLockOrderFaults(c
 
 extern "C" __attribute__((visibility("default"))) void PlatLockOrderReset(void) {
     std::lock_guard<std::mutex> g(g_learnMutex);
-    for (unsigned id = 1; id < g_classCount; ++id)
+    for (unsigned id = 1; id < g_classCount; ++id) {
         if (Row* row = Record(id).after.load(std::memory_order_relaxed))
             for (unsigned w = 0; w < row->words; ++w) row->Bits()[w].store(0, std::memory_order_relaxed);
+        Record(id).pastFullList.store(false, std::memory_order_relaxed);
+    }
     g_faults.store(0);
     g_firstFault[0] = 0;
 }

@@ -31,7 +31,9 @@ int CapsHook(void* ctx, int index) {
 }
 
 // GDI is about to draw on the screen or read it (holding the Win16 lock, none of its own).
-void BeforeScreenHook(void* ctx) { static_cast<DisplayDriver*>(ctx)->AwaitEngineForScreen(); }
+void BeforeScreenHook(void* ctx, const RECT* area) {
+    static_cast<DisplayDriver*>(ctx)->AwaitEngineForScreen(area);
+}
 
 BOOL SurfaceHook(void* ctx, DisplaySurface* out) {
     *out = static_cast<const DisplayDriver*>(ctx)->Screen();
@@ -91,6 +93,7 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
     handlers_[ESC_ICD_FREE_OFFSCREEN] = [this](const EscapeCall& c) { return FreeOffscreen(c); };
     handlers_[ESC_ICD_GET_BOARD_INFO] = [this](const EscapeCall& c) { return GetBoardInfo(c); };
     handlers_[ESC_ICD_GET_DLP_CONTROL] = [this](const EscapeCall& c) { return GetDlpControl(c); };
+    handlers_[ESC_ICD_GET_SCREEN_WORK] = [this](const EscapeCall& c) { return GetScreenWork(c); };
     handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
     handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
 
@@ -176,8 +179,12 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     case 32: bytes = 4; break;
     default: return false;
     }
-    // The clear is the driver's drawing on the screen: the chip first runs what it was
-    // handed for the old one, or a copy still queued would land on the new mode's screen.
+    // The switch and the clear change the screen every user of it reads (GDI's drawing, the
+    // chip's writers), so they take their turn under the Win16 lock as those users do. The
+    // clear is the driver's drawing on the screen: the chip first runs what it was handed for
+    // the old one, or a copy still queued would land on the new mode's screen. The driver's
+    // own lock comes after the wait, and keeps the capabilities it answers whole.
+    ChipLock screen;
     AwaitEngineForScreen();
     std::lock_guard<std::mutex> lock(mu_);
     if (!board_.SetScreenMode(mode.width, mode.height, bytes)) return false;
@@ -187,7 +194,10 @@ bool DisplayDriver::SetMode(const PlatDisplayMode& mode) {
     return true;
 }
 
+// Under the driver's own lock, which a mode change holds while it switches: the answer is of
+// one mode, and no wait holds it up.
 int DisplayDriver::DeviceCaps(int index) const {
+    std::lock_guard<std::mutex> lock(mu_);
     const uint32_t bpp = board_.BytesPerPixel();
     const bool palette = bpp == 1;
     switch (index) {
@@ -311,7 +321,9 @@ bool DisplayDriver::PlaceOffscreen(uint32_t size, uint32_t* offset) const {
 // still wait for the chip, waits for the oldest of them under the Win16 lock. Every writer of
 // the ring hands its work over under that lock, so the chip has then only what was handed
 // over before to run, and no other program's new work keeps the wait going. The Win16 lock
-// comes before the driver's own (the caller may hold it already: it is taken again).
+// comes before the driver's own (the caller may hold it already: it is taken again), and the
+// driver's own is let go while the wait runs: the escapes, frees and queries of others do
+// not use the memory waited for, and answer meanwhile.
 bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset) {
     const auto place = [&] { return PlaceOffscreen(size, offset); };
     const auto giveBack = [this](uint32_t off) { GiveOffscreenBack(off); };
@@ -321,7 +333,12 @@ bool DisplayDriver::PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t s
     lock.unlock();
     ChipLock chip;
     lock.lock();
-    return ChipAllocate(Chip(), waiting_, place, giveBack);
+    return ChipAllocate(Chip(), waiting_, place, giveBack, [&lock](auto&& wait) {
+        lock.unlock();
+        const bool past = wait();
+        lock.lock();
+        return past;
+    });
 }
 
 int DisplayDriver::AllocOffscreen(const EscapeCall& c) {
@@ -379,9 +396,13 @@ void DisplayDriver::ReclaimOffscreen() {
     ChipGiveBackPast(Chip(), waiting_, [this](uint32_t off) { GiveOffscreenBack(off); });
 }
 
-void DisplayDriver::AwaitEngineForScreen() {
+void DisplayDriver::AwaitEngineForScreen(const RECT* area) {
     const ChipRing chip = Chip();
-    WaitForChipPast(chip, ChipHanded(*chip.progress));
+    if (!area) {
+        WaitForChipPast(chip, ChipHanded(*chip.progress));
+        return;
+    }
+    WaitForScreenWorkPast(chip, screenWork_, ChipScreenArea{area->left, area->top, area->right, area->bottom, {}});
 }
 
 int DisplayDriver::GetBoardInfo(const EscapeCall& c) {
@@ -410,6 +431,17 @@ int DisplayDriver::GetDlpControl(const EscapeCall& c) {
         return 0;
     }
     uintptr_t address = reinterpret_cast<uintptr_t>(ring_);
+    std::memcpy(c.out, &address, sizeof address);
+    return 1;
+}
+
+int DisplayDriver::GetScreenWork(const EscapeCall& c) {
+    if (!OutputFits(c, sizeof(uintptr_t))) {
+        std::lock_guard<std::mutex> lock(mu_);
+        Error(Format("ESC_ICD_GET_SCREEN_WORK: output of %d bytes", c.outSize));
+        return 0;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&screenWork_);
     std::memcpy(c.out, &address, sizeof address);
     return 1;
 }

@@ -27,7 +27,7 @@ struct DisplayConfig {
     // outside it answers 0 (and is logged).
     std::set<int> supportedEscapes = {8 /* QUERYESCSUPPORT */, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
                                       ESC_ICD_GET_BOARD_INFO,   ESC_ICD_GET_DLP_CONTROL, ESC_ICD_ATTACH,
-                                      ESC_ICD_DETACH};
+                                      ESC_ICD_DETACH,           ESC_ICD_GET_SCREEN_WORK};
     uint32_t boardVariant = 5;         // IcdBoardInfo word 8
     uint32_t offscreenAlignment = 16;  // off-screen blocks start and grow in these steps (16 or more)
     int refreshRate = 60;              // GetDeviceCaps(VREFRESH)
@@ -128,11 +128,15 @@ public:
     uint32_t OffscreenWaitingBytes() const;
     // The look an allocation makes: gives back the blocks the chip is past.
     void ReclaimOffscreen();
-    // Before the processor draws on the screen (GDI, the clear of a mode set), the driver
-    // waits until the chip is past the work handed over so far, as the board's driver
-    // serialises its own drawing with the engine; a chip that shows no work for the wait's
+    // Before the processor draws on `area` of the screen (GDI; screen pixels), the driver
+    // waits until the chip is past the work the writers noted on the screen there
+    // (ChipScreenWork, drv/vx4_ring.h), as the board's driver serialises its own drawing with
+    // the engine; with no area (the clear of a mode set, all of the screen's memory), until
+    // it is past all the work handed over so far. A chip that shows no work for the wait's
     // bound is drawn over.
-    void AwaitEngineForScreen();
+    void AwaitEngineForScreen(const RECT* area = nullptr);
+    // The table of work on the screen the writers note (ESC_ICD_GET_SCREEN_WORK answers it).
+    ChipScreenWork* ScreenWork() { return &screenWork_; }
     // Misuse the driver noticed (double free, unknown handle, short payloads ...).
     std::vector<std::string> Errors() const;
     void ClearErrors();
@@ -158,6 +162,7 @@ private:
     int FreeOffscreen(const EscapeCall& c);
     int GetBoardInfo(const EscapeCall& c);
     int GetDlpControl(const EscapeCall& c);
+    int GetScreenWork(const EscapeCall& c);
     void Error(std::string message);
     ChipRing Chip() const;
     bool PlaceOffscreen(uint32_t size, uint32_t* offset) const;
@@ -169,6 +174,7 @@ private:
     DisplayDriverHooks hooks_;
     alignas(16) DlpRingRecord ownRing_;
     DlpControl* ring_ = &ownRing_.control;
+    ChipScreenWork screenWork_{}; // under the Win16 lock
 
     mutable std::mutex mu_;
     std::map<int, EscapeHandler> handlers_;

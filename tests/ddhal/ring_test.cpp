@@ -8,6 +8,7 @@
 #include "icd/gl_enums.h"
 #include "icdclient.h"
 #include "plat/user.h"
+#include "win32/gdi.h"
 #include "win32/registry.h"
 #include "win32/user.h"
 
@@ -432,6 +433,26 @@ TEST(SharedBoard, AFlipQueuedBeforeAnOpenGlSwapIsShownAfterIt) {
     ASSERT_TRUE(rig.Fill(chain[1], Rect(0, 0, 8, 8), 0x1F).Ok()); // its kick runs the flip wait
     EXPECT_EQ(rig.board().Display().pendingOffset, secondTarget);
     EXPECT_EQ(gDD.seenStart, gDD.queuedStart);
+}
+
+// GDI draws on the screen only once the chip is past this driver's work, which may draw
+// anywhere on it (the primary surface, its flips): a fill on the screen's DC behind a colour
+// fill of the primary queued on a chip that runs only when polled runs that fill first, and
+// lands over it.
+TEST(SharedBoard, GdiDrawsOnTheScreenOnlyOnceTheChipIsPastThisDriversWork) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20});
+    const std::vector<sim::DdSurface*> primary = rig.Primary(0);
+    ringtest::RunFarBehind(rig.board());
+    ASSERT_TRUE(rig.Fill(primary[0], Rect(0, 0, 16, 16), 0x1234).Ok());
+    ASSERT_NE(rig.Pixel(primary[0], 3, 3), 0x1234u) << "the chip ran the fill before GDI drew";
+    HDC dc = GetDC(0);
+    const RECT corner{0, 0, 8, 8};
+    FillRect(dc, &corner, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(0, dc);
+    rig.board().RunPending();
+    EXPECT_EQ(rig.Pixel(primary[0], 3, 3), 0u) << "the queued fill landed over GDI's";
+    EXPECT_EQ(rig.Pixel(primary[0], 12, 12), 0x1234u);
+    EXPECT_TRUE(rig.board().Faults().empty());
 }
 
 // The words past the last packet: the OpenGL server leaves 1, 5, 7, 4 there, this driver

@@ -7,6 +7,8 @@
 
 #include "drv/icd_escapes.h"
 #include "drv/vx4_ring.h"
+#include "plat/mmio.h"
+#include "plat/win16.h"
 #include "sim_fixture.h"
 #include "thread_wait.h"
 #include "win32/gdi.h"
@@ -33,6 +35,64 @@ protected:
         c.heapCapacity = capacity;
         Boot(c);
     }
+    // Hands the chip a solid fill of a screen rectangle straight through the registers, and
+    // numbers it and notes it on the screen as every writer does.
+    void QueueScreenFill(RECT r, uint32_t value) {
+        namespace reg = sim::reg;
+        RegWrite32(regs(), reg::FG_COLOR, value);
+        RegWrite32(regs(), reg::CMD_2D, 0x10C01);
+        RegWrite32(regs(), reg::DEST_OFFSET, board().ScreenOffset());
+        RegWrite32(regs(), reg::DEST_PITCH, board().ScreenPitch());
+        RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
+        RegWrite32(regs(), reg::SIZE_2D, uint32_t(r.right - r.left) << 16 | uint32_t(r.bottom - r.top));
+        RegWrite32(regs(), reg::DST_XY_2D, uint32_t(r.left) << 16 | uint32_t(r.top));
+        DlpProgress& progress = DlpProgressOf(*display().RingControl());
+        ChipDirectGiven(progress);
+        ChipNoteScreenWork(progress, *display().ScreenWork(),
+                           ChipScreenArea{r.left, r.top, r.right, r.bottom, ChipHanded(progress)});
+    }
+};
+
+// The board's register window as one thread sees it: once that thread has read registers
+// `after` times holding the Win16 lock (inside a wait for the chip, not in its first looks),
+// it is held there, outside the board's lock and with the machine's clock standing, until
+// let go.
+class HoldingWindow {
+public:
+    HoldingWindow(const MmioWindow* board, unsigned after) : board_(board), after_(after) {
+        window_ = *board;
+        window_.read = &Read;
+        window_.ctx = this;
+        PlatSetMmioWindow(&window_);
+    }
+    ~HoldingWindow() {
+        Release();
+        PlatSetMmioWindow(board_);
+    }
+    void Hold(std::thread::id thread) { holder_ = thread; }
+    bool AwaitHeld() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!held_ && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return held_;
+    }
+    void Release() { released_ = true; }
+
+private:
+    static uint32_t Read(void* ctx, uint32_t offset, uint32_t width) {
+        auto* w = static_cast<HoldingWindow*>(ctx);
+        if (w->holder_.load() == std::this_thread::get_id() && PlatWin16LockDepth() > 0 && ++w->reads_ > w->after_) {
+            w->held_ = true;
+            while (!w->released_) std::this_thread::yield();
+        }
+        return w->board_->read(w->board_->ctx, offset, width);
+    }
+
+    const MmioWindow* board_;
+    MmioWindow window_{};
+    unsigned after_;
+    unsigned reads_ = 0;
+    std::atomic<std::thread::id> holder_{};
+    std::atomic<bool> held_{false}, released_{false};
 };
 
 TEST_F(DisplayTest, BoardInfoGivesTheAddressesOfMemoryRegistersAndScreen) {
@@ -265,7 +325,6 @@ TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
 // meanwhile waits neither for the chip nor behind the screen's call: it is done while that
 // call still waits, and no time of the machine's clock passed.
 TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) {
-    namespace reg = sim::reg;
     board().SetPacketsBehind(1u << 20);
     board().SetMode(sim::EngineMode::Behind);
     std::atomic<bool> looked{false}, stuck{true};
@@ -274,14 +333,7 @@ TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) 
         while (stuck.load()) std::this_thread::yield();
         return true;
     });
-    RegWrite32(regs(), reg::FG_COLOR, 0);
-    RegWrite32(regs(), reg::CMD_2D, 0x10C01); // a solid fill of the screen, queued
-    RegWrite32(regs(), reg::DEST_OFFSET, board().ScreenOffset());
-    RegWrite32(regs(), reg::DEST_PITCH, board().ScreenPitch());
-    RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
-    RegWrite32(regs(), reg::SIZE_2D, (64u << 16) | 64u);
-    RegWrite32(regs(), reg::DST_XY_2D, 0);
-    ChipDirectGiven(DlpProgressOf(*display().RingControl())); // as every writer numbers it
+    QueueScreenFill(RECT{0, 0, 64, 64}, 0);
     HDC memory = CreateCompatibleDC(0);
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(memory, bitmap);
@@ -317,6 +369,51 @@ TEST_F(DisplayTest, AMemoryDcFillIsDoneAtOnceWhileTheScreensWaitsForAStuckChip) 
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
+}
+
+// An allocation that waits for the chip holds no lock of the display driver's but the Win16
+// lock: while it is held in its wait for a freed block on a stopped chip, another thread's
+// escapes (a question, the board's description, another program's free) answer at once, on
+// the machine's clock, and the allocation gets its block once the chip has run.
+TEST_F(DisplayTest, EscapesAnswerAtOnceWhileAnAllocationWaitsForTheChip) {
+    BootHeap(0x2000);
+    const IcdOffscreenBlock kept = Alloc(0x1000), other = Alloc(0x1000);
+    board().SetMode(sim::EngineMode::Stopped);
+    QueueScreenFill(RECT{0, 0, 64, 64}, 0);
+    ASSERT_EQ(Free(kept), 1); // waits for the fill
+    IcdOffscreenBlock got{};
+    {
+        HoldingWindow window(board().Window(), 100);
+        std::thread allocating([&] {
+            window.Hold(std::this_thread::get_id());
+            got = Alloc(0x1000);
+        });
+        ASSERT_TRUE(window.AwaitHeld()) << "the allocation never waited for the chip";
+        std::atomic<bool> answered{false};
+        DWORD spent = ~0u;
+        WatchedThread asking([&] {
+            const DWORD clock = GetTickCount();
+            IcdBoardInfo info{};
+            EXPECT_EQ(QuerySupport(ESC_ICD_FREE_OFFSCREEN), 1);
+            EXPECT_EQ(Esc(ESC_ICD_GET_BOARD_INFO, sizeof info, &info, sizeof info, &info), 1);
+            EXPECT_EQ(Free(other), 1);
+            spent = GetTickCount() - clock;
+            answered = true;
+        });
+        const bool blocked = asking.AwaitBlocked([&] { return answered.load(); });
+        const bool answeredWhileHeld = answered.load();
+        window.Release();
+        board().RunPending();
+        board().SetMode(sim::EngineMode::Immediate);
+        asking.join();
+        allocating.join();
+        EXPECT_FALSE(blocked) << "an escape waited behind the allocation";
+        EXPECT_TRUE(answeredWhileHeld);
+        EXPECT_LE(spent, 10u) << "ms of the machine's clock";
+    }
+    EXPECT_NE(got.handle, -1);
+    EXPECT_EQ(got.offset, kept.offset);
+    EXPECT_TRUE(display().Errors().empty());
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 // board, and one stops, slows and restarts the chip now and then (once for longer than a
 // wait's bound, so that the chip is given up and found again). The OpenGL threads draw on
 // the chip, or (the hardware switched off) in software: into the back buffer or straight
-// onto the screen, reading pixels back, and swapping by software blit.
+// onto the screen, reading pixels back, and swapping by software blit. A third run switches
+// the display between two modes while four threads fill their windows and ask the device's
+// capabilities.
 //
 // Whatever the interleaving: no call deadlocks (a watchdog stops the process), no thread
 // takes a lock out of the platform's order (plat/lock_order.h) or keeps one past a call, the
@@ -38,6 +40,7 @@
 #include "plat/user.h"
 #include "plat/win16.h"
 #include "ring_protocol.h"
+#include "win32/gdi.h"
 #include "win32/user.h"
 
 namespace {
@@ -431,6 +434,90 @@ void RunStress(bool hardware) {
 }
 
 TEST(ThreadStress, WindowsMoveAndGoWhileOpenGlAndDirectDrawDrawOnOneChip) { RunStress(true); }
+
+// ---- display mode changes under GDI's drawing -------------------------------------------------------
+
+// A window's DC filled and the screen's depth and size asked, as an application paints.
+void FillAndAsk(HWND hwnd, HBRUSH brush) {
+    HDC dc = GetDC(hwnd);
+    const RECT all{0, 0, 120, 90};
+    FillRect(dc, &all, brush);
+    GetDeviceCaps(dc, BITSPIXEL);
+    GetDeviceCaps(dc, HORZRES);
+    ReleaseDC(hwnd, dc);
+}
+
+// One thread switches the display between two modes (size and depth) while four others fill
+// their windows' DCs and ask the device's capabilities: the switch of the board's screen and
+// its clear to black take their turn with GDI's drawing on the screen, and every GDI call sees
+// one mode whole.
+TEST(ThreadStress, DisplayModeChangesWhileGdiDrawsOnWindows) {
+    constexpr int kFillers = 4;
+    sim::MachineConfig config = StressMachine();
+    config.board.screenReserve = 800 * 600 * 4;
+    sim::Machine machine(config);
+    machine.display().SetModes({{640, 480, 16, 60, 0}, {800, 600, 32, 60, 0}});
+    PlatUserReset();
+    PlatUserSetScreenSize(kWidth, kHeight);
+    PlatLockOrderReset();
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.lpszClassName = kClass;
+    RegisterClassA(&cls);
+    HWND windows[kFillers];
+    for (int i = 0; i < kFillers; ++i)
+        windows[i] = CreateWindowExA(0, kClass, "fill", WS_POPUP | WS_VISIBLE, 30 + 140 * i, 40 + 60 * i, 120, 90, 0, 0,
+                                     0, nullptr);
+
+    Findings findings;
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> calls[kFillers]{};
+    std::vector<std::function<void()>> bodies;
+    for (int i = 0; i < kFillers; ++i)
+        bodies.push_back([&, i] {
+            HBRUSH brush = CreateSolidBrush(RGB(40 * i, 200, 255 - 40 * i));
+            for (; !done; ++calls[i]) {
+                FillAndAsk(windows[i], brush);
+                CheckNothingHeld(findings, "GDI thread");
+            }
+            DeleteObject(brush);
+        });
+    const uint32_t changes = Rounds() / 4;
+    std::function<void()> modeBody = [&] {
+        for (uint32_t n = 0; n < changes; ++n) {
+            DEVMODEA m{};
+            m.dmSize = sizeof m;
+            m.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+            m.dmPelsWidth = n % 2 ? 640 : 800;
+            m.dmPelsHeight = n % 2 ? 480 : 600;
+            m.dmBitsPerPel = n % 2 ? 16 : 32;
+            if (ChangeDisplaySettingsA(&m, 0) != DISP_CHANGE_SUCCESSFUL) findings.Add("a listed mode was refused");
+            CheckNothingHeld(findings, "mode thread");
+            // Each filler draws at least once in every mode.
+            for (int i = 0; i < kFillers; ++i)
+                for (const uint32_t since = calls[i]; calls[i] == since;) std::this_thread::yield();
+        }
+    };
+    {
+        Watchdog watchdog(std::chrono::minutes(10));
+        std::vector<HANDLE> threads;
+        for (std::function<void()>& body : bodies) threads.push_back(StartThread(body));
+        HANDLE modes = StartThread(modeBody);
+        WaitForSingleObject(modes, INFINITE);
+        CloseHandle(modes);
+        done = true;
+        for (HANDLE h : threads) {
+            WaitForSingleObject(h, INFINITE);
+            CloseHandle(h);
+        }
+    }
+    for (const std::string& f : findings.List()) ADD_FAILURE() << f;
+    char order[160];
+    EXPECT_EQ(PlatLockOrderFaults(order, sizeof order), 0u) << order;
+    EXPECT_EQ(machine.board().Width(), changes % 2 ? 800u : 640u);
+    for (HWND h : windows) DestroyWindow(h);
+    PlatUserReset();
+}
 
 // The processor reads and writes the screen the window manager repaints.
 TEST(ThreadStress, WindowsMoveAndGoWhileSoftwareBatchesDrawOnTheScreen) { RunStress(false); }

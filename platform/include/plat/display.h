@@ -28,11 +28,12 @@ struct DisplayDriverHooks {
     // Switches the display to `mode` (width, height, bits per pixel); FALSE when the driver
     // cannot. May be nullptr: the display keeps its mode.
     BOOL (*setMode)(void* ctx, const struct PlatDisplayMode* mode);
-    // GDI is about to draw on the screen or read it: called with the Win16 lock held and none
-    // of GDI's own, before the surface is asked for, so that the driver's wait for its own
-    // drawing to be done (the chip's work) holds up only calls that reach the screen. May be
-    // nullptr.
-    void (*beforeScreen)(void* ctx);
+    // GDI is about to draw on `area` of the screen (screen pixels; nullptr: all of it) or read
+    // it: called with the Win16 lock held and none of GDI's own, before the surface is asked
+    // for, so that the driver's wait for its own drawing to be done (the chip's work there)
+    // holds up only calls that reach those pixels. A call that reaches no pixel of the screen
+    // makes none. May be nullptr.
+    void (*beforeScreen)(void* ctx, const RECT* area);
 };
 
 // One display mode as the driver lists it (EnumDisplaySettingsA).

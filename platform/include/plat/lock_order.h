@@ -46,7 +46,8 @@
 // taking each at its level (PlatLockTakingNested: a parent's at 0, its child's at 1, …): each
 // level is a class of its own, ordered against the others as any class is. Nothing of the
 // platform or the product nests one class today. A thread holds at most 32 locks at once;
-// one more is a fault, since the locks taken after it could no longer be checked against it.
+// one more is a fault (once for its class), since the locks taken after it could no longer be
+// checked against it.
 // The classes are as many as the process makes; a class the checker finds no room for is a
 // fault, since its locks would then pass for their rank's.
 //

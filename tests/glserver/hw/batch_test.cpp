@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "hw/hw_regs.h"
 #include "hw/hw_ring.h"
 #include "icd/gl_enums.h"
@@ -159,6 +162,61 @@ TEST_P(DestroyedWindow, ItsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangle
     machine_.display().ReclaimOffscreen();
     EXPECT_EQ(machine_.display().OffscreenWaitingBytes(), 0u) << "the destroyed window's memory stayed aside";
     EXPECT_TRUE(machine_.display().Errors().empty());
+}
+
+// GDI draws on the screen once the chip is past the work that may draw on the pixels the
+// call reaches, and waits for no other. Behind a window's 1,000 triangles, queued on a chip
+// that runs only when polled: a call that draws no pixel (the clip box, text measured) waits
+// for nothing even with the chip stopped; a fill in a window beside it, and the repaint of
+// that window's area once it is closed, run none of them; a fill over the window that drew
+// them waits until every one is drawn.
+class ScreenDrawing : public HardwareBatch {};
+
+TEST_P(ScreenDrawing, WaitsOnlyForTheWorkUnderThePixelsItReaches) {
+    constexpr uint32_t kTriangles = 1000;
+    sim::Board& b = machine_.board();
+    const uint32_t colour = ringtest::CallColour(5);
+    const HWND elsewhere = NewWindow(120, 60, 48, 32); // before the busy one, which is then the active one
+    const HWND busy = NewWindow(37, 60, 48, 32);
+    Ready(busy);
+    ringtest::RunSlowly(b, 1000);
+    sim::IcdBatch batch = ringtest::StripBatch(kTriangles, 48, 32, colour, false);
+    ASSERT_EQ(client_.attention(busy, batch), 1);
+    ASSERT_LT(ringtest::DrawsColoured(b, colour), kTriangles) << "the chip ran them all before GDI drew";
+    const RECT all{0, 0, 48, 32};
+    const auto spent = [&](HWND window, const std::function<void(HDC)>& call) {
+        HDC dc = GetDC(window);
+        const size_t packets = b.Packets().size();
+        const DWORD since = GetTickCount();
+        call(dc);
+        const std::pair<DWORD, size_t> cost{GetTickCount() - since, b.Packets().size() - packets};
+        ReleaseDC(window, dc);
+        return cost;
+    };
+
+    ringtest::Stop(b);
+    RECT box{};
+    EXPECT_EQ(spent(busy, [&](HDC dc) { GetClipBox(dc, &box); }), std::make_pair(DWORD(0), size_t(0)))
+        << "the clip box waited for the chip";
+    EXPECT_EQ(box.right, 48);
+    RECT measured = all;
+    EXPECT_EQ(spent(busy, [&](HDC dc) { DrawTextA(dc, "Abc", 3, &measured, DT_CALCRECT | DT_SINGLELINE); }),
+              std::make_pair(DWORD(0), size_t(0)))
+        << "measuring text waited for the chip";
+    EXPECT_GT(measured.right, 0);
+
+    ringtest::RunSlowly(b, 1000);
+    EXPECT_EQ(spent(elsewhere, [&](HDC dc) { FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH)); }).second, 0u)
+        << "packets the fill elsewhere waited for";
+    const size_t beforeClose = b.Packets().size();
+    DestroyWindow(elsewhere);
+    MSG m;
+    while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    EXPECT_EQ(b.Packets().size() - beforeClose, 0u) << "packets the repaint of the closed window's area waited for";
+    EXPECT_LT(ringtest::DrawsColoured(b, colour), kTriangles);
+    spent(busy, [&](HDC dc) { FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH)); });
+    EXPECT_EQ(ringtest::DrawsColoured(b, colour), kTriangles) << "the fill over the window drew before its triangles";
+    EXPECT_TRUE(b.Faults().empty());
 }
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
@@ -428,6 +486,7 @@ TEST_P(EndingProcess, LosesNoBoardMemoryOnAStoppedOrSlowChip) {
 std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.param ? "List" : "Direct"; }
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, DestroyedWindow, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, ScreenDrawing, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);

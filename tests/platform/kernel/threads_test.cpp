@@ -497,8 +497,9 @@ TEST(LockOrder, LocksOfOneClassNestOnlyAtDeclaredLevels) {
 }
 
 // A thread that holds as many locks as the checker lists (32) and takes one more is a fault:
-// the locks taken after it could no longer be checked against it. Letting them all go leaves
-// the thread as it was.
+// the locks taken after it could no longer be checked against it. The fault counts once,
+// however often the list is full when a lock of the class is taken. Letting them all go
+// leaves the thread as it was.
 TEST(LockOrder, ALockPastTheThirtySecondHeldIsAFault) {
     constexpr int kLocks = 33;
     std::vector<std::string> names(kLocks);
@@ -514,10 +515,13 @@ TEST(LockOrder, ALockPastTheThirtySecondHeldIsAFault) {
     PlatLockOrderReset();
     holdFirst(32);
     EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 0u);
-    holdFirst(33);
+    for (int take = 0; take < 10; ++take) holdFirst(33);
     char first[256];
     EXPECT_EQ(PlatLockOrderFaults(first, sizeof first), 1u);
     EXPECT_STREQ(first, "held 33 taken holding 32 locks: the check keeps no more");
+    PlatLockOrderReset();
+    holdFirst(33);
+    EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 1u) << "the reset forgets the full list's fault too";
     PlatLockOrderReset();
     holdFirst(32);
     EXPECT_EQ(PlatLockOrderFaults(nullptr, 0), 0u);
