@@ -136,6 +136,20 @@ SAMPLE_INLINE Texel<N, S> FetchTexel(const Levels<N>& l, const I<N>& row, const 
     return t;
 }
 
+// A texel handed to or from a sampler out of line, through memory: field by field, each a
+// whole register. A copy of the whole record may move it in halves, and a read of a whole
+// register then waits for both halves' writes to leave the store buffer.
+template <int N, Storage S>
+SAMPLE_INLINE void PutTexel(Texel<N, S>* to, const Texel<N, S>& t) {
+    for (int c = 0; c < kFields<S>; ++c) to->f[c] = t.f[c];
+}
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> TakeTexel(const Texel<N, S>& from) {
+    Texel<N, S> t;
+    for (int c = 0; c < kFields<S>; ++c) t.f[c] = from.f[c];
+    return t;
+}
+
 // ---- NEAREST -------------------------------------------------------------------------------------
 // The texel column (row) of a coordinate: REPEAT wraps the fraction's texel into the level,
 // CLAMP holds the truncated index at the edges.
@@ -231,6 +245,20 @@ SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[4], const Texel<N, S> (&texels)[
     return sum;
 }
 
+// Weigh's sums of four texels given as words: each word unpacked and added in as it comes,
+// so only one texel's fields are live beside the sums (the same products and sums, in the
+// same order).
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> WeighWords(const F<N> (&w)[4], const U<N> (&words)[4]) {
+    Texel<N, S> sum = UnpackWord<N, S>(words[0]);
+    for (int c = 0; c < kFields<S>; ++c) sum.f[c] = w[0] * sum.f[c];
+    for (int k = 1; k < 4; ++k) {
+        const Texel<N, S> t = UnpackWord<N, S>(words[k]);
+        for (int c = 0; c < kFields<S>; ++c) sum.f[c] = sum.f[c] + w[k] * t.f[c];
+    }
+    return sum;
+}
+
 // LinearImage of a two-dimensional level for every lane: the four texels around (s, t)
 // weighed (1 − a)(1 − b), a(1 − b), (1 − a)b, ab and summed in that order. `border` holds
 // the border colour's fields (CLAMP reads it outside the level).
@@ -244,17 +272,18 @@ SAMPLE_INLINE Texel<N, S> Linear(const Levels<N>& l, const F<N>& s, const F<N>& 
     constexpr bool words = S == Storage::kWord3 || S == Storage::kWord4;
     if constexpr (RepeatS && RepeatT) {
         if constexpr (words) {
+            U<N> four[4];
             if (l.one && !Any<N>(x.i1 != x.i0 + 1)) {
                 // One level and no pair wrapping round its row: each pair is two adjacent words.
-                U<N> left, right;
-                FetchPairs<N>(l, y.i0, x.i0, &left, &right);
-                texels[0] = UnpackWord<N, S>(left);
-                texels[1] = UnpackWord<N, S>(right);
-                FetchPairs<N>(l, y.i1, x.i0, &left, &right);
-                texels[2] = UnpackWord<N, S>(left);
-                texels[3] = UnpackWord<N, S>(right);
-                return Weigh<N, S>(w, texels);
+                FetchPairs<N>(l, y.i0, x.i0, &four[0], &four[1]);
+                FetchPairs<N>(l, y.i1, x.i0, &four[2], &four[3]);
+            } else {
+                four[0] = FetchWords<N, 1>(l, y.i0, x.i0, 0);
+                four[1] = FetchWords<N, 1>(l, y.i0, x.i1, 0);
+                four[2] = FetchWords<N, 1>(l, y.i1, x.i0, 0);
+                four[3] = FetchWords<N, 1>(l, y.i1, x.i1, 0);
             }
+            return WeighWords<N, S>(w, four);
         }
         texels[0] = FetchTexel<N, S>(l, y.i0, x.i0);
         texels[1] = FetchTexel<N, S>(l, y.i0, x.i1);
