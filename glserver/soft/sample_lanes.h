@@ -233,13 +233,14 @@ SAMPLE_INLINE Texel<N, S> TexelOrBorder(const Levels<N>& l, const I<N>& row, con
     return t;
 }
 
-// The four texels weighed and summed, field by field, in that order.
-template <int N, Storage S>
-SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[4], const Texel<N, S> (&texels)[4]) {
+// The texels (four, or a one-row level's two) weighed and summed, field by field, in that
+// order (Weighted's sums).
+template <int N, Storage S, int K = 4>
+SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[K], const Texel<N, S> (&texels)[K]) {
     Texel<N, S> sum;
     for (int c = 0; c < kFields<S>; ++c) {
         F<N> v = w[0] * texels[0].f[c];
-        for (int k = 1; k < 4; ++k) v = v + w[k] * texels[k].f[c];
+        for (int k = 1; k < K; ++k) v = v + w[k] * texels[k].f[c];
         sum.f[c] = v;
     }
     return sum;

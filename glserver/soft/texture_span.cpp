@@ -453,7 +453,7 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
             const TextureImage* const* images = k.texture->images;
             const I<N> last = lanes::SplatI<N>(k.last);
             if constexpr (M == kNMN || M == kLMN) {
-                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
+                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + texrule::kNearestLevelRounding);
                 level = Held<N>(minified ? level : I<N>{}, last);
                 const lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level), ss, tt);
                 if (minLinear == MagLinear || all) return texel;
