@@ -125,8 +125,10 @@ SAMPLE_INLINE Texel<N, S> UnpackWord(const U<N>& word) {
         t.f[c] = __builtin_convertvector((I<N>)((word >> shifts[c]) & 0xFFu), F<N>) * kByte;
     return t;
 }
-template <int N, Storage S>
-SAMPLE_INLINE Texel<N, S> FetchTexel(const Levels<N>& l, const I<N>& row, const I<N>& column) {
+// The texel at (row, column) of levels of either kind: Levels, or the RowLevels of
+// sample_shapes.h, each read by its FetchWords.
+template <int N, Storage S, typename L>
+SAMPLE_INLINE Texel<N, S> FetchTexel(const L& l, const I<N>& row, const I<N>& column) {
     Texel<N, S> t;
     if constexpr (S == Storage::kWord3 || S == Storage::kWord4) {
         t = UnpackWord<N, S>(FetchWords<N, 1>(l, row, column, 0));

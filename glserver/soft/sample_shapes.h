@@ -71,7 +71,7 @@ SHAPE_INLINE RowLevels<N> RowImages(const TextureImage* const* images, const I<N
 // Word `word` of the texels at (row, column) of every lane; row and column may name a
 // bordered level's border (−1 or the size).
 template <int N, int Words>
-SHAPE_INLINE U<N> FetchRowWords(const RowLevels<N>& l, const I<N>& row, const I<N>& column, int word) {
+SHAPE_INLINE U<N> FetchWords(const RowLevels<N>& l, const I<N>& row, const I<N>& column, int word) {
     if (l.one) return Gather<N>(l.words[0], (row * l.stride[0] + column) * Words + word);
     U<N> w;
     for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] * l.stride[k] + column[k]) * Words + word];
@@ -85,16 +85,14 @@ template <int N, Storage S, bool Indexed>
 SHAPE_INLINE Texel<N, S> FetchRowTexel(const RowLevels<N>& l, const I<N>& row, const I<N>& column, const ShapeRules& r) {
     Texel<N, S> t;
     if constexpr (Indexed) {
-        const I<N> entry = Trunc<N>((F<N>)FetchRowWords<N, 1>(l, row, column, 0)) & r.paletteMask;
+        const I<N> entry = Trunc<N>((F<N>)FetchWords<N, 1>(l, row, column, 0)) & r.paletteMask;
         const U<N> word = r.palette ? Gather<N>(r.palette, entry) : U<N>{};
         if constexpr (S == Storage::kFloat1)
             t.f[0] = __builtin_convertvector((I<N>)(word >> 24), F<N>) * (1.0f / 255.0f);
         else
             t = UnpackWord<N, S>(word);
-    } else if constexpr (S == Storage::kWord3 || S == Storage::kWord4) {
-        t = UnpackWord<N, S>(FetchRowWords<N, 1>(l, row, column, 0));
     } else {
-        for (int c = 0; c < kFields<S>; ++c) t.f[c] = (F<N>)FetchRowWords<N, kWordsPerTexel<S>>(l, row, column, c);
+        t = FetchTexel<N, S>(l, row, column);
     }
     return t;
 }
