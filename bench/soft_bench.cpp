@@ -6,7 +6,8 @@
 //   1,000 triangles, where the costs of a batch and of a pass show);
 // - medium and large textured triangles (256 × 256 RGBA texture with its mipmap chain,
 //   LINEAR or LINEAR_MIPMAP_LINEAR, REPEAT, MODULATE, 1.5 texels a pixel) in turns with a
-//   plain scalar loop doing the same filter, environment, depth test and store;
+//   plain scalar loop doing the same filter, environment, depth test and store, and the
+//   mipmapped ones again at 1.2, 2, 3.5 and 8 texels a pixel (other levels of detail);
 // - in the same turns, every triangle row also drawn by llvmpipe on one thread through
 //   OSMesa (llvmpipe.h): the same triangles, colours, depths and texture coordinates, the
 //   same texture and filters, into a 640 × 480 image of the same format (5-6-5 with a
@@ -26,9 +27,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -59,12 +62,17 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kTextureSize = 256;
 constexpr int kTextureLevels = 9; // 256 × 256 down to 1 × 1
 
+// Texels of level 0 a pixel steps over, unless a row says otherwise: between levels 0 and
+// 1 for the mipmap filter.
+constexpr float kTexelsPerPixel = 1.5f;
+
 // What the context textures with: nothing, or a kTextureSize² RGBA texture with its mipmap
 // chain in one of the states of the textured rows (its filters, wrap, environment, and the
-// blending, fog or alpha test after it).
+// blending, fog or alpha test after it), and the texels of level 0 a pixel steps over.
 struct Texturing {
     const char* name; // null: no texture
     llvmpipe::TextureState state;
+    float texelsPerPixel = kTexelsPerPixel;
     bool textured() const { return name != nullptr; }
     bool mipmapped() const {
         return state.filter == llvmpipe::Filter::kMipmapLinear || state.filter == llvmpipe::Filter::kNearestMipmapNearest;
@@ -262,9 +270,6 @@ std::vector<Triangle> MakeTriangles(int count, float leg, uint32_t depthMax) {
     return out;
 }
 
-// Texels of level 0 a pixel steps over: between levels 0 and 1 for the mipmap filter.
-constexpr float kTexelsPerPixel = 1.5f;
-
 // The vertex layout of a row: fogged ones carry the eye distance (the depth as a fraction).
 uint32_t VertexFlags(const Texturing& texturing) {
     return ICD_VTX_Z | ICD_VTX_PACKED | (texturing.textured() ? ICD_VTX_TEX4 : 0u) |
@@ -272,7 +277,7 @@ uint32_t VertexFlags(const Texturing& texturing) {
 }
 
 // One group of separate triangles (a, a + (leg, 0), a + (0, leg)); textured ones carry
-// w = q = 1 and s, t of kTexelsPerPixel texels a pixel.
+// w = q = 1 and s, t of the texturing's texels a pixel.
 std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float leg, const Texturing& texturing,
                                    uint32_t depthMax) {
     const uint32_t flags = VertexFlags(texturing);
@@ -288,8 +293,8 @@ std::vector<uint8_t> TriangleGroup(const std::vector<Triangle>& triangles, float
             v.y = ys[i];
             v.z = t.z[i];
             v.packedColor = t.argb[i];
-            v.wstq[1] = xs[i] * (kTexelsPerPixel / kTextureSize);
-            v.wstq[2] = ys[i] * (kTexelsPerPixel / kTextureSize);
+            v.wstq[1] = xs[i] * (texturing.texelsPerPixel / kTextureSize);
+            v.wstq[2] = ys[i] * (texturing.texelsPerPixel / kTextureSize);
             v.fog = (float)((double)t.z[i] / depthMax);
             p += IcdWriteVertex(p, flags, v);
         }
@@ -424,13 +429,15 @@ private:
 // ---- llvmpipe ---------------------------------------------------------------------------------------
 // The triangles as llvmpipe's vertices: the corners TriangleGroup sends, depths as fractions
 // of the server's depth range.
-std::vector<llvmpipe::Vertex> LlvmpipeVertices(const std::vector<Triangle>& triangles, float leg, uint32_t depthMax) {
+std::vector<llvmpipe::Vertex> LlvmpipeVertices(const std::vector<Triangle>& triangles, float leg, uint32_t depthMax,
+                                               const Texturing& texturing) {
+    const float step = texturing.texelsPerPixel / kTextureSize;
     std::vector<llvmpipe::Vertex> out;
     for (const Triangle& t : triangles) {
         const float xs[3] = {t.x, t.x + leg, t.x}, ys[3] = {t.y, t.y, t.y + leg};
         for (int i = 0; i < 3; ++i)
             out.push_back({xs[i], ys[i], (float)((double)t.z[i] / depthMax), t.argb[i],
-                           xs[i] * (kTexelsPerPixel / kTextureSize), ys[i] * (kTexelsPerPixel / kTextureSize)});
+                           xs[i] * step, ys[i] * step});
     }
     return out;
 }
@@ -464,7 +471,7 @@ void TrianglesAgainst(benchmark::State& state, Rig& rig, Loop& loop, const Size&
     const std::vector<Triangle> triangles = MakeTriangles(size.count, size.leg, rig.DepthMax());
     TriangleBatch draw(rig, size, texturing);
     std::unique_ptr<llvmpipe::Scene> scene = LlvmpipeScene(rig, rig.BytesPerPixel(), texturing);
-    const std::vector<llvmpipe::Vertex> vertices = LlvmpipeVertices(triangles, size.leg, rig.DepthMax());
+    const std::vector<llvmpipe::Vertex> vertices = LlvmpipeVertices(triangles, size.leg, rig.DepthMax(), texturing);
     std::function<void()> third;
     if (scene) third = [&] { scene->Draw(vertices); };
     if (scene) third(); // llvmpipe compiles its shaders at the first draw
@@ -508,7 +515,8 @@ template <typename Px, typename Z>
 class TexturedReferenceLoop {
 public:
     TexturedReferenceLoop(const Rig& rig, uint32_t depthMax, const Texturing& texturing)
-        : t_(texturing.state), mipmap_(texturing.mipmapped()), nearest_(texturing.nearest()), depthMax_(depthMax),
+        : t_(texturing.state), step_(texturing.texelsPerPixel / kTextureSize), mipmap_(texturing.mipmapped()),
+          nearest_(texturing.nearest()), depthMax_(depthMax),
           color_(kWidth * kHeight), depth_(kWidth * kHeight, (Z)depthMax) {
         for (int level = 0; (kTextureSize >> level) > 0; ++level) levels_.push_back(&rig.Texels(level));
     }
@@ -516,7 +524,7 @@ public:
     [[gnu::noinline]] void Draw(const Triangle& t, float leg) {
         const Planes<Px> p(t, leg);
         const int32_t dz = (int32_t)p.dzdx;
-        const float dstdx = kTexelsPerPixel / kTextureSize; // s along x, t along y
+        const float dstdx = step_; // s along x, t along y
         const float s0 = t.x * dstdx, t0 = t.y * dstdx;
         ForEachRow(t, leg, [&](int32_t y, int32_t x0, int32_t x1, float dx, float dy) {
             float c[3] = {p.c[0] + p.dcdx[0] * dx + p.dcdy[0] * dy, p.c[1] + p.dcdx[1] * dx + p.dcdy[1] * dy,
@@ -619,6 +627,7 @@ private:
     }
     static constexpr float kFogColour[3] = {0.7f, 0.45f, 0.1f};
     llvmpipe::TextureState t_;
+    float step_;
     bool mipmap_, nearest_;
     uint32_t depthMax_;
     std::vector<const std::vector<uint32_t>*> levels_;
@@ -640,6 +649,25 @@ void TexturedAndReference(benchmark::State& state, const Size& size, const Textu
 void BM_TexturedTriangles(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
     const Texturing& texturing = kTexturings[state.range(1)];
+    if (state.range(2) == 2)
+        TexturedAndReference<uint16_t, uint16_t>(state, size, texturing);
+    else
+        TexturedAndReference<uint32_t, uint32_t>(state, size, texturing);
+}
+
+// The mipmapped rows at other levels of detail: LINEAR_MIPMAP_LINEAR as in kTexturings, at
+// these texels of level 0 a pixel (1.5 is the textured rows' own), each a different pair
+// of levels and fraction.
+constexpr float kMipmapScales[] = {1.2f, 2.0f, 3.5f, 8.0f};
+constexpr int kMipmapScaleCount = (int)std::size(kMipmapScales);
+constexpr int kMipmapped = 1; // LINEAR_MIPMAP_LINEAR in kTexturings
+
+// The same three. Arguments: size (1 medium, 2 large); the scale (kMipmapScales); bytes per
+// pixel of the screen.
+void BM_MipmapLevels(benchmark::State& state) {
+    const Size size = kSizes[state.range(0)];
+    Texturing texturing = kTexturings[kMipmapped];
+    texturing.texelsPerPixel = kMipmapScales[state.range(1)];
     if (state.range(2) == 2)
         TexturedAndReference<uint16_t, uint16_t>(state, size, texturing);
     else
@@ -812,6 +840,12 @@ void TexturedRows(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Triangles)->Apply(SizesAndDepths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TexturedTriangles)->Apply(TexturedRows)->Unit(benchmark::kMicrosecond);
+void MipmapRows(benchmark::internal::Benchmark* b) {
+    for (int64_t size : {1, 2})
+        for (int64_t scale = 0; scale < kMipmapScaleCount; ++scale)
+            for (int64_t bytes : {2, 4}) b->Args({size, scale, bytes});
+}
+BENCHMARK(BM_MipmapLevels)->Apply(MipmapRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearBatch)->Apply(TwoByTwo)->Unit(benchmark::kMicrosecond);
 // Argument: bytes per pixel of the screen.
 BENCHMARK(BM_ClearProc)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -857,6 +891,19 @@ std::vector<bench::Ratio> Ratios() {
                                  " bpp: reference / server (aim >= 1)");
                 const std::string id = "BM_TexturedTriangles/" + std::to_string(size) + "/" +
                                        std::to_string(texturing) + "/" + std::to_string(bytes);
+                textured.push_back({labels.back().c_str(), {id, "a/b"}, {}, {id, "c/b"}});
+            }
+    for (int64_t size : {1, 2})
+        for (int scale = 0; scale < kMipmapScaleCount; ++scale)
+            for (int64_t bytes : {2, 4}) {
+                static std::deque<std::string> labels;
+                char texels[16];
+                snprintf(texels, sizeof texels, "%g", kMipmapScales[scale]);
+                labels.push_back(std::string(size == 1 ? "medium" : "large") + " textured " +
+                                 kTexturings[kMipmapped].name + " " + texels + " texels a pixel " +
+                                 std::to_string(bytes * 8) + " bpp: reference / server (aim >= 1)");
+                const std::string id = "BM_MipmapLevels/" + std::to_string(size) + "/" + std::to_string(scale) + "/" +
+                                       std::to_string(bytes);
                 textured.push_back({labels.back().c_str(), {id, "a/b"}, {}, {id, "c/b"}});
             }
     ratios.insert(ratios.begin() + 7, textured.begin(), textured.end());

@@ -58,7 +58,9 @@ using W = typename Vec<2 * N>::H;
 
 template <int N>
 struct Isa;
-// Bits: bit k set where lane k is. MultiplyAddPairs: each pair of signed 16-bit lanes of a
+// Bits: bit k set where lane k is. Floor (8 lanes only; SSE2 has no rounding instruction):
+// std::floor of every lane, by the instruction that rounds toward minus infinity.
+// MultiplyAddPairs: each pair of signed 16-bit lanes of a
 // times b's, the two products added, a 32-bit lane. PackSigned: a's 32-bit lanes then b's as
 // 16-bit lanes, in order, each held to the signed range. InterleaveLow (High): the first
 // (second) halves of a's and b's 16-bit lanes, one of a's and one of b's in turn.
@@ -119,6 +121,9 @@ public:
     [[gnu::always_inline]] static inline W<8> PackSigned(const I<8>& a, const I<8>& b) {
         return Join(Isa<4>::PackSigned(Low(a), High(a)), Isa<4>::PackSigned(Low(b), High(b)));
     }
+    // Clang's element-wise floor names no target: inlined into a member it is the rounding
+    // instruction.
+    [[gnu::always_inline]] static inline F<8> Floor(const F<8>& x) { return __builtin_elementwise_floor(x); }
 #else
     [[gnu::always_inline]] static inline int Bits(const I<8>& m) { return __builtin_ia32_movmskps256((F<8>)m); }
     [[gnu::always_inline]] static inline I<8> MultiplyAddPairs(const W<8>& a, const W<8>& b) {
@@ -129,6 +134,7 @@ public:
         const Vec<4>::Q halves = (Vec<4>::Q)__builtin_ia32_packssdw256(a, b);
         return (W<8>)__builtin_shufflevector(halves, halves, 0, 2, 1, 3);
     }
+    [[gnu::always_inline]] static inline F<8> Floor(const F<8>& x) { return __builtin_ia32_roundps256(x, 0x01); }
 #endif
     [[gnu::always_inline]] static inline W<8> InterleaveLow(const W<8>& a, const W<8>& b) {
         return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);

@@ -125,14 +125,30 @@ SAMPLE_INLINE Texel<N, S> UnpackWord(const U<N>& word) {
         t.f[c] = __builtin_convertvector((I<N>)((word >> shifts[c]) & 0xFFu), F<N>) * kByte;
     return t;
 }
-template <int N, Storage S>
-SAMPLE_INLINE Texel<N, S> FetchTexel(const Levels<N>& l, const I<N>& row, const I<N>& column) {
+// The texel at (row, column) of levels of either kind: Levels, or the RowLevels of
+// sample_shapes.h, each read by its FetchWords.
+template <int N, Storage S, typename L>
+SAMPLE_INLINE Texel<N, S> FetchTexel(const L& l, const I<N>& row, const I<N>& column) {
     Texel<N, S> t;
     if constexpr (S == Storage::kWord3 || S == Storage::kWord4) {
         t = UnpackWord<N, S>(FetchWords<N, 1>(l, row, column, 0));
     } else {
         for (int c = 0; c < kFields<S>; ++c) t.f[c] = (F<N>)FetchWords<N, kWordsPerTexel<S>>(l, row, column, c);
     }
+    return t;
+}
+
+// A texel handed to or from a sampler out of line, through memory: field by field, each a
+// whole register. A copy of the whole record may move it in halves, and a read of a whole
+// register then waits for both halves' writes to leave the store buffer.
+template <int N, Storage S>
+SAMPLE_INLINE void PutTexel(Texel<N, S>* to, const Texel<N, S>& t) {
+    for (int c = 0; c < kFields<S>; ++c) to->f[c] = t.f[c];
+}
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> TakeTexel(const Texel<N, S>& from) {
+    Texel<N, S> t;
+    for (int c = 0; c < kFields<S>; ++c) t.f[c] = from.f[c];
     return t;
 }
 
@@ -219,14 +235,29 @@ SAMPLE_INLINE Texel<N, S> TexelOrBorder(const Levels<N>& l, const I<N>& row, con
     return t;
 }
 
-// The four texels weighed and summed, field by field, in that order.
-template <int N, Storage S>
-SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[4], const Texel<N, S> (&texels)[4]) {
+// The texels (four, or a one-row level's two) weighed and summed, field by field, in that
+// order (Weighted's sums).
+template <int N, Storage S, int K = 4>
+SAMPLE_INLINE Texel<N, S> Weigh(const F<N> (&w)[K], const Texel<N, S> (&texels)[K]) {
     Texel<N, S> sum;
     for (int c = 0; c < kFields<S>; ++c) {
         F<N> v = w[0] * texels[0].f[c];
-        for (int k = 1; k < 4; ++k) v = v + w[k] * texels[k].f[c];
+        for (int k = 1; k < K; ++k) v = v + w[k] * texels[k].f[c];
         sum.f[c] = v;
+    }
+    return sum;
+}
+
+// Weigh's sums of four texels given as words: each word unpacked and added in as it comes,
+// so only one texel's fields are live beside the sums (the same products and sums, in the
+// same order).
+template <int N, Storage S>
+SAMPLE_INLINE Texel<N, S> WeighWords(const F<N> (&w)[4], const U<N> (&words)[4]) {
+    Texel<N, S> sum = UnpackWord<N, S>(words[0]);
+    for (int c = 0; c < kFields<S>; ++c) sum.f[c] = w[0] * sum.f[c];
+    for (int k = 1; k < 4; ++k) {
+        const Texel<N, S> t = UnpackWord<N, S>(words[k]);
+        for (int c = 0; c < kFields<S>; ++c) sum.f[c] = sum.f[c] + w[k] * t.f[c];
     }
     return sum;
 }
@@ -244,17 +275,18 @@ SAMPLE_INLINE Texel<N, S> Linear(const Levels<N>& l, const F<N>& s, const F<N>& 
     constexpr bool words = S == Storage::kWord3 || S == Storage::kWord4;
     if constexpr (RepeatS && RepeatT) {
         if constexpr (words) {
+            U<N> four[4];
             if (l.one && !Any<N>(x.i1 != x.i0 + 1)) {
                 // One level and no pair wrapping round its row: each pair is two adjacent words.
-                U<N> left, right;
-                FetchPairs<N>(l, y.i0, x.i0, &left, &right);
-                texels[0] = UnpackWord<N, S>(left);
-                texels[1] = UnpackWord<N, S>(right);
-                FetchPairs<N>(l, y.i1, x.i0, &left, &right);
-                texels[2] = UnpackWord<N, S>(left);
-                texels[3] = UnpackWord<N, S>(right);
-                return Weigh<N, S>(w, texels);
+                FetchPairs<N>(l, y.i0, x.i0, &four[0], &four[1]);
+                FetchPairs<N>(l, y.i1, x.i0, &four[2], &four[3]);
+            } else {
+                four[0] = FetchWords<N, 1>(l, y.i0, x.i0, 0);
+                four[1] = FetchWords<N, 1>(l, y.i0, x.i1, 0);
+                four[2] = FetchWords<N, 1>(l, y.i1, x.i0, 0);
+                four[3] = FetchWords<N, 1>(l, y.i1, x.i1, 0);
             }
+            return WeighWords<N, S>(w, four);
         }
         texels[0] = FetchTexel<N, S>(l, y.i0, x.i0);
         texels[1] = FetchTexel<N, S>(l, y.i0, x.i1);

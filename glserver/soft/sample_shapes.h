@@ -71,7 +71,7 @@ SHAPE_INLINE RowLevels<N> RowImages(const TextureImage* const* images, const I<N
 // Word `word` of the texels at (row, column) of every lane; row and column may name a
 // bordered level's border (−1 or the size).
 template <int N, int Words>
-SHAPE_INLINE U<N> FetchRowWords(const RowLevels<N>& l, const I<N>& row, const I<N>& column, int word) {
+SHAPE_INLINE U<N> FetchWords(const RowLevels<N>& l, const I<N>& row, const I<N>& column, int word) {
     if (l.one) return Gather<N>(l.words[0], (row * l.stride[0] + column) * Words + word);
     U<N> w;
     for (int k = 0; k < N; ++k) w[k] = l.words[k][(row[k] * l.stride[k] + column[k]) * Words + word];
@@ -85,16 +85,14 @@ template <int N, Storage S, bool Indexed>
 SHAPE_INLINE Texel<N, S> FetchRowTexel(const RowLevels<N>& l, const I<N>& row, const I<N>& column, const ShapeRules& r) {
     Texel<N, S> t;
     if constexpr (Indexed) {
-        const I<N> entry = Trunc<N>((F<N>)FetchRowWords<N, 1>(l, row, column, 0)) & r.paletteMask;
+        const I<N> entry = Trunc<N>((F<N>)FetchWords<N, 1>(l, row, column, 0)) & r.paletteMask;
         const U<N> word = r.palette ? Gather<N>(r.palette, entry) : U<N>{};
         if constexpr (S == Storage::kFloat1)
             t.f[0] = __builtin_convertvector((I<N>)(word >> 24), F<N>) * (1.0f / 255.0f);
         else
             t = UnpackWord<N, S>(word);
-    } else if constexpr (S == Storage::kWord3 || S == Storage::kWord4) {
-        t = UnpackWord<N, S>(FetchRowWords<N, 1>(l, row, column, 0));
     } else {
-        for (int c = 0; c < kFields<S>; ++c) t.f[c] = (F<N>)FetchRowWords<N, kWordsPerTexel<S>>(l, row, column, c);
+        t = FetchTexel<N, S>(l, row, column);
     }
     return t;
 }
@@ -108,24 +106,25 @@ SHAPE_INLINE Texel<N, S> RowNearest(const RowLevels<N>& l, const F<N>& s, const 
     return FetchRowTexel<N, S, Indexed>(l, row, column, r);
 }
 
-// texrule::LinearIndexes of every lane: REPEAT wraps the pair into the level; CLAMP holds
-// the coordinate to [0, size], so the pair may name the border (−1 or the size): a
-// bordered level reads its border texels there, an unbordered one the border colour
-// (`outside0`, `outside1` mark those lanes, whose index is held at the nearest edge).
+// texrule::LinearIndexes of every lane: REPEAT wraps the pair into the level, as Axis2
+// does; CLAMP holds the coordinate to [0, size], so the pair may name the border (−1 or the
+// size): a bordered level reads its border texels there, an unbordered one the border
+// colour (`outside0`, `outside1` mark those lanes, whose index is held at the nearest edge).
 template <int N, bool Repeat>
 SHAPE_INLINE LinearAxisOf<N> RowAxis(const F<N>& s, const F<N>& sizeF, const I<N>& mask, int32_t keep) {
-    F<N> u = s * sizeF;
-    if constexpr (!Repeat) {
+    if constexpr (Repeat) {
+        return Axis2<N, true>(s, sizeF, mask);
+    } else {
+        F<N> u = s * sizeF;
         u = u > 0.0f ? u : F<N>{};
         u = u > sizeF ? sizeF : u;
+        const F<N> lower = Floor<N>(u - 0.5f);
+        const F<N> weight = (u - 0.5f) - lower;
+        const I<N> i0 = Trunc<N>(lower), i1 = (I<N>)((U<N>)i0 + 1u);
+        const I<N> out0 = ((i0 < 0) | (i0 > mask)) & keep, out1 = ((i1 < 0) | (i1 > mask)) & keep;
+        const I<N> c0 = i0 < 0 ? I<N>{} : (i0 > mask ? mask : i0), c1 = i1 < 0 ? I<N>{} : (i1 > mask ? mask : i1);
+        return {(c0 & keep) | (i0 & ~keep), (c1 & keep) | (i1 & ~keep), out0, out1, weight};
     }
-    const F<N> lower = Floor<N>(u - 0.5f);
-    const F<N> weight = (u - 0.5f) - lower;
-    const I<N> i0 = Trunc<N>(lower), i1 = (I<N>)((U<N>)i0 + 1u);
-    if constexpr (Repeat) return {i0 & mask, i1 & mask, I<N>{}, I<N>{}, weight};
-    const I<N> out0 = ((i0 < 0) | (i0 > mask)) & keep, out1 = ((i1 < 0) | (i1 > mask)) & keep;
-    const I<N> c0 = i0 < 0 ? I<N>{} : (i0 > mask ? mask : i0), c1 = i1 < 0 ? I<N>{} : (i1 > mask ? mask : i1);
-    return {(c0 & keep) | (i0 & ~keep), (c1 & keep) | (i1 & ~keep), out0, out1, weight};
 }
 
 template <int N, Storage S, bool Indexed, bool Clamped>
@@ -135,18 +134,6 @@ SHAPE_INLINE Texel<N, S> RowTexelOrBorder(const RowLevels<N>& l, const I<N>& row
     if constexpr (Clamped)
         for (int c = 0; c < kFields<S>; ++c) t.f[c] = outside ? Splat<N>(r.border[c]) : t.f[c];
     return t;
-}
-
-// The texels weighed and summed, field by field, in that order (Weighted's sums).
-template <int N, Storage S, int K>
-SHAPE_INLINE Texel<N, S> WeighRow(const F<N> (&w)[K], const Texel<N, S> (&texels)[K]) {
-    Texel<N, S> sum;
-    for (int c = 0; c < kFields<S>; ++c) {
-        F<N> v = w[0] * texels[0].f[c];
-        for (int k = 1; k < K; ++k) v = v + w[k] * texels[k].f[c];
-        sum.f[c] = v;
-    }
-    return sum;
 }
 
 // LinearImage: of a one-row level the two texels of row 0 around s weighed 1 − a and a; of
@@ -162,7 +149,7 @@ SHAPE_INLINE Texel<N, S> RowLinear(const RowLevels<N>& l, const F<N>& s, const F
         const Texel<N, S> texels[2] = {RowTexelOrBorder<N, S, Indexed, clamped>(l, row, x.i0, x.outside0, r),
                                        RowTexelOrBorder<N, S, Indexed, clamped>(l, row, x.i1, x.outside1, r)};
         const F<N> w[2] = {1.0f - a, a};
-        return WeighRow<N, S, 2>(w, texels);
+        return Weigh<N, S, 2>(w, texels);
     } else {
         constexpr bool clamped = !(RepeatS && RepeatT);
         const LinearAxisOf<N> y = RowAxis<N, RepeatT>(t, l.heightF, l.heightMask, r.keep);
@@ -173,7 +160,7 @@ SHAPE_INLINE Texel<N, S> RowLinear(const RowLevels<N>& l, const F<N>& s, const F
             RowTexelOrBorder<N, S, Indexed, clamped>(l, y.i1, x.i0, y.outside1 | x.outside0, r),
             RowTexelOrBorder<N, S, Indexed, clamped>(l, y.i1, x.i1, y.outside1 | x.outside1, r)};
         const F<N> w[4] = {(1.0f - a) * (1.0f - b), a * (1.0f - b), (1.0f - a) * b, a * b};
-        return WeighRow<N, S, 4>(w, texels);
+        return Weigh<N, S, 4>(w, texels);
     }
 }
 

@@ -115,11 +115,11 @@ void LinearImage(DDContext*, const PerTextureMachine* texture, const TextureImag
 }
 
 // ---- mipmaps ----------------------------------------------------------------------------------------------
-// The level nearest a lambda: 0 up to 0.5, then rounded with 0.49995 (a float), held to
-// the last level the texture has.
+// The level nearest a lambda: 0 up to 0.5, then rounded (texrule::kNearestLevelRounding),
+// held to the last level the texture has.
 inline int32_t NearestLevel(const PerTextureMachine* texture, float lambda) {
     if (lambda <= 0.5f) return 0;
-    const int32_t d = ColorTrunc(lambda + 0.49994999170303345f), last = __glDDLastTextureLevel(texture);
+    const int32_t d = ColorTrunc(lambda + texrule::kNearestLevelRounding), last = __glDDLastTextureLevel(texture);
     return d > last ? last : d;
 }
 

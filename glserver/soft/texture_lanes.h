@@ -27,8 +27,10 @@ LANES_INLINE I<N> Trunc(const F<N>& x) {
 
 // std::floor of a float: below 2^23 the whole part, one less where truncation went up;
 // from 2^23 on (and infinities, NaN) the value itself, as is a whole value (so −0 stays).
+// Eight lanes have the instruction, which rounds every float so.
 template <int N>
 LANES_INLINE F<N> Floor(const F<N>& x) {
+    if constexpr (N == 8) return Isa<8>::Floor(x);
     F<N> f = __builtin_convertvector(__builtin_convertvector(x, I<N>), F<N>);
     f = f > x ? f - 1.0f : f;
     const F<N> magnitude = x < 0.0f ? -x : x;

@@ -69,6 +69,9 @@ inline float PolygonRho(const TextureImage* image, const IcdShade* shade, float 
     return (x > y ? x : y) * 0.25f;
 }
 
+// The level nearest a lambda past 0.5: the lambda plus 0.49995 (this float), truncated.
+constexpr float kNearestLevelRounding = 0.49994999170303345f;
+
 // lambda = ½ log2(rho) = ln(rho) / (2 ln 2).
 inline float LambdaOf(float rho) { return (float)(std::log((double)rho) * 0.7213475204444817); }
 

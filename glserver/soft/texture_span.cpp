@@ -356,12 +356,12 @@ STAGE_INLINE I<N> Held(const I<N>& level, const I<N>& last) {
 template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
 [[gnu::noinline]] void SampleFour(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
                                   lanes::Texel<N, S>* out) {
-    *out = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border);
+    lanes::PutTexel<N, S>(out, lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border));
 }
 template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
 [[gnu::noinline, gnu::target("avx2")]] void SampleEight(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t,
                                                         const float* border, lanes::Texel<N, S>* out) {
-    *out = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border);
+    lanes::PutTexel<N, S>(out, lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border));
 }
 template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
 STAGE_INLINE lanes::Texel<N, S> SampleApart(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border) {
@@ -370,7 +370,7 @@ STAGE_INLINE lanes::Texel<N, S> SampleApart(const lanes::Levels<N>& l, const F<N
         SampleEight<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
     else
         SampleFour<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
-    return out;
+    return lanes::TakeTexel<N, S>(out);
 }
 
 // Two levels every lane reads, sampled and mixed by lambda's fraction f in one call: the
@@ -382,7 +382,7 @@ STAGE_INLINE void SampleMixed(const TextureImage* const* two, const F<N>& s, con
     using lanes::OneImage;
     const lanes::Texel<N, S> lower = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(OneImage<N>(two[0]), s, t, border);
     const lanes::Texel<N, S> upper = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(OneImage<N>(two[1]), s, t, border);
-    *out = lanes::Mix<N, S>(lanes::SplatI<N>(-1), f, lower, upper);
+    lanes::PutTexel<N, S>(out, lanes::Mix<N, S>(lanes::SplatI<N>(-1), f, lower, upper));
 }
 template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
 [[gnu::noinline]] void SampleMixedFour(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
@@ -400,10 +400,12 @@ template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
 // other shapes through the samplers validation chose (ShapedSource below). Sample<Linear>
 // samples levels with the filter (Inline: in the caller, for the group that only samples),
 // At gives each lane's level, and Mixed samples two levels every lane reads and mixes them
-// by f in one call where the source has such a call (false: it has none).
+// by f in one call where the source has such a call (false: it has none). kFinite: every
+// texel is finite (bytes of words, never the border colour, which may be any float).
 template <int N, Storage S, bool RepeatS, bool RepeatT>
 struct PlainSource {
     using Levels = lanes::Levels<N>;
+    static constexpr bool kFinite = (S == Storage::kWord3 || S == Storage::kWord4) && RepeatS && RepeatT;
     const float* border;
     template <bool Linear, bool Inline = false>
     STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
@@ -451,7 +453,7 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
             const TextureImage* const* images = k.texture->images;
             const I<N> last = lanes::SplatI<N>(k.last);
             if constexpr (M == kNMN || M == kLMN) {
-                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + 0.49994999170303345f);
+                I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + texrule::kNearestLevelRounding);
                 level = Held<N>(minified ? level : I<N>{}, last);
                 const lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level), ss, tt);
                 if (minLinear == MagLinear || all) return texel;
@@ -460,13 +462,18 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
                 const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
                 const F<N> f = lambda - lanes::Floor<N>(lambda);
                 // The common case: every lane mixes the same two levels.
-                lanes::Texel<N, S> texel;
-                if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last &&
-                    src.template Mixed<minLinear>(images + d[0] - 1, ss, tt, f, &texel))
-                    return texel;
+                if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
+                    // At a whole lambda the upper level weighs 0: (1 − 0) × a + 0 × b is a
+                    // itself wherever b is finite, so the lower level alone serves.
+                    if (Source::kFinite && !lanes::Any<N>(f != 0.0f))
+                        return src.template Sample<minLinear>(src.At(images, (I<N>)((U<N>)d - 1u)), ss, tt);
+                    lanes::Texel<N, S> two;
+                    if (src.template Mixed<minLinear>(images + d[0] - 1, ss, tt, f, &two))
+                        return lanes::TakeTexel<N, S>(two);
+                }
                 const I<N> beyond = whole >= last;
                 const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-                texel = src.template Sample<minLinear>(src.At(images, level0), ss, tt);
+                lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level0), ss, tt);
                 if (minLinear != MagLinear && !all)
                     texel = lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
                 const I<N> mixed = minified & ~beyond;
@@ -541,7 +548,7 @@ STAGE_INLINE lanes::Texel<N, S> SampleRows(const Setup& k, bool linear, const la
                                            const F<N>& t, const lanes::ShapeRules& r) {
     lanes::Texel<N, S> out;
     reinterpret_cast<RowSampler<N, S>>(k.rowSamplers[linear ? 1 : 0])(l, s, t, r, &out);
-    return out;
+    return lanes::TakeTexel<N, S>(out);
 }
 
 // The other shapes' levels, for FilterGroup: through the row samplers, without a call that
@@ -549,6 +556,7 @@ STAGE_INLINE lanes::Texel<N, S> SampleRows(const Setup& k, bool linear, const la
 template <int N, Storage S>
 struct ShapedSource {
     using Levels = lanes::RowLevels<N>;
+    static constexpr bool kFinite = false;
     const Setup& k;
     const lanes::ShapeRules& r;
     template <bool Linear, bool Inline = false>
@@ -598,12 +606,12 @@ constexpr auto kShapedFilters = MakeShapedFilters(std::make_index_sequence<kShap
 template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
 [[gnu::noinline]] void RowSampleFour(const lanes::RowLevels<4>& l, const F<4>& s, const F<4>& t,
                                      const lanes::ShapeRules& r, lanes::Texel<4, S>* out) {
-    *out = lanes::RowSample<4, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r);
+    lanes::PutTexel<4, S>(out, lanes::RowSample<4, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r));
 }
 template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
 [[gnu::noinline, gnu::target("avx2")]] void RowSampleEight(const lanes::RowLevels<8>& l, const F<8>& s, const F<8>& t,
                                                            const lanes::ShapeRules& r, lanes::Texel<8, S>* out) {
-    *out = lanes::RowSample<8, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r);
+    lanes::PutTexel<8, S>(out, lanes::RowSample<8, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r));
 }
 constexpr size_t kRowSamplerKinds = 2 * 4 * 2 * 2;
 template <int N, Storage S, size_t K>

@@ -783,6 +783,62 @@ TEST_P(TexturedSpans, EveryLaneSetDrawsSpansOfManyChunksAsTheSlowSpan) {
     }
 }
 
+// At a whole level of detail LINEAR_MIPMAP_LINEAR mixes in the level above with a weight of
+// 0, which leaves the level below's texel as it is unless the level above gives infinity (a
+// border colour) or not a number. Two triangles over the window at 4 and 2 texels of level 0
+// a pixel, every coordinate and difference exact (lambda 2 and 1), drawn with REPEAT and
+// with CLAMP reaching a border colour of infinity: every lane set draws them as the slow span.
+TEST_P(TexturedSpans, AMipmappedSpanAtAWholeLevelOfDetailDrawsAsTheSlowSpan) {
+    SetOptions("HWAccel", 0);
+    HWND hwnd = NewWindow(10, 10, 48, 40);
+    dd_ = DDOf(Ready(hwnd, 2));
+    const uint32_t flags = ICD_VTX_Z | ICD_VTX_PACKED | ICD_VTX_TEX4;
+    const float corners[6][2] = {{0, 0}, {48, 0}, {0, 40}, {48, 0}, {48, 40}, {0, 40}};
+    std::vector<uint8_t> group(sizeof(IcdVertexGroup));
+    const IcdVertexGroup head{6, (uint16_t)flags, 0};
+    memcpy(group.data(), &head, sizeof head);
+    for (int i = 0; i < 6; ++i) {
+        IcdVertexData v;
+        v.x = corners[i][0];
+        v.y = corners[i][1];
+        v.z = 0x2000u;
+        v.packedColor = 0xFF000000u | (uint32_t)(i * 0x2F4B17u & 0xFFFFFFu);
+        v.wstq[0] = 1.0f;
+        const float scale = i < 3 ? 1.0f / 8.0f : 1.0f / 16.0f; // of the 32 × 16 level 0
+        v.wstq[1] = v.x * scale;
+        v.wstq[2] = v.y * scale * 0.5f;
+        uint8_t bytes[64];
+        group.insert(group.end(), bytes, bytes + IcdWriteVertex(bytes, flags, v));
+    }
+    const struct {
+        uint32_t base, wrap;
+        float border;
+    } cases[] = {{GL_RGBA, GL_REPEAT, 0.9f}, {GL_RGB, GL_REPEAT, 0.9f}, {GL_RGBA, GL_CLAMP, HUGE_VALF}};
+    for (const auto& t : cases) {
+        SpanCase c{"", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, t.wrap, t.wrap, t.base, GL_MODULATE, ENABLE_DEPTH_TEST,
+                   {"nothing after", 0}, false, false};
+        textest::Texture texture = SpanTexture(t.base);
+        std::vector<uint8_t> slow;
+        for (SoftLanes lanes : {SoftLanes::kNone, SoftLanes::kFour, SoftLanes::kEight}) {
+            TexturedLanesInForce set(lanes);
+            if (SoftLanesInForce() != lanes) continue;
+            SCOPED_TRACE(CaseName(c) + (lanes == SoftLanes::kNone   ? ", slow span"
+                                        : lanes == SoftLanes::kFour ? ", four lanes"
+                                                                    : ", eight lanes"));
+            SetState(hwnd, c, texture);
+            dd_->currentTexture->params.borderColor[0] = t.border;
+            dd_->dirtyFlags = DIRTY_ALL;
+            dd_->validateProc(dd_);
+            EXPECT_EQ(SlowSpanIn(), lanes == SoftLanes::kNone);
+            const std::vector<uint8_t> drawn = Draw(hwnd, group);
+            if (lanes == SoftLanes::kNone)
+                slow = drawn;
+            else
+                EXPECT_TRUE(drawn == slow);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BitsPerPixel, TexturedSpans, ::testing::Values(2u, 4u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                              return std::to_string(info.param * 8) + "bpp";
