@@ -163,42 +163,23 @@ TEST_P(DestroyedWindow, ItsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangle
 }
 
 // A drawable's processor access waits for its own work, not for another drawable's lists
-// handed over after it: the chip shows how far it is only at the last end written and at a
-// later buffer's start, so the other drawable's lists begin a buffer of their own. A chip far
-// behind its writers runs only while polled, a packet a poll: the access to the first
-// window's drawable runs at most the packets of its own 4 triangles, none of the 600 of the
-// second window handed over after them, which fit the first one's 64 KB buffer.
+// handed over after it in the same buffer (tests/support/ring_protocol.h).
 class TwoDrawables : public HardwareBatch {};
 
 TEST_P(TwoDrawables, AnAccessWaitsForItsOwnTrianglesNotForAnotherDrawablesAfterThem) {
-    sim::Board& b = machine_.board();
     const HWND other = NewWindow(37, 60, 48, 32);
     IcdContext* otherContext = Ready(other);
-    auto drawHere = [&](uint32_t colour) {
-        EXPECT_EQ(client_.makeCurrent(0x77, gc_, window_), 1);
-        sim::IcdBatch batch = ringtest::StripBatch(4, 48, 32, colour, false);
-        return client_.attention(window_, batch);
-    };
-    // The packets of the 4 triangles' batch, run as it is handed over.
-    ASSERT_EQ(drawHere(ringtest::CallColour(0)), 1);
-    b.ClearLogs();
-    ASSERT_EQ(drawHere(ringtest::CallColour(0)), 1);
-    const size_t own = b.Packets().size();
-
-    ringtest::RunFarBehind(b);
-    ASSERT_EQ(drawHere(ringtest::CallColour(1)), 1);
-    ASSERT_EQ(client_.makeCurrent(0x77, otherContext, other), 1);
-    sim::IcdBatch theirs = ringtest::StripBatch(600, 48, 32, ringtest::CallColour(2), false);
-    ASSERT_EQ(client_.attention(other, theirs), 1);
-    const size_t before = b.Packets().size();
-    gHwBackend.awaitDrawable(DrawableOf(window_));
-    EXPECT_EQ(ringtest::DrawsColoured(b, ringtest::CallColour(1)), 4u);
-    EXPECT_LE(b.Packets().size() - before, own) << "the access ran another drawable's packets";
-    b.SetMode(sim::EngineMode::Immediate);
-    b.RunPending();
-    EXPECT_EQ(ringtest::DrawsColoured(b, ringtest::CallColour(2)), 600u);
-    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
-    EXPECT_TRUE(b.Faults().empty());
+    ringtest::ExpectAnAccessWaitsForItsOwnTrianglesOnly(
+        machine_.board(),
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(0x77, gc_, window_), 1);
+            return client_.attention(window_, batch);
+        },
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(0x77, otherContext, other), 1);
+            return client_.attention(other, batch);
+        },
+        [&] { gHwBackend.awaitDrawable(DrawableOf(window_)); }, 48, 32);
 }
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
