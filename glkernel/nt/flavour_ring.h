@@ -28,5 +28,7 @@ struct FlavourRing {
         r->written += packets;
         d->dlpPending = 1;
     }
+    // The current buffer is fresh: its start goes to the chip with the next kick.
+    static bool StartPending(const IcdDrawable* d) { return d->dlpControl->startPending != 0; }
     static uint32_t RunCap(const IcdDrawable* d) { return NtRingRunCap(d->dlpControl); }
 };

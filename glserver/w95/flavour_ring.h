@@ -22,6 +22,8 @@ struct FlavourRing {
         d->dlpControl->writeOffset += 16u * packets;
         d->dlpPending = 1;
     }
+    // The current buffer is fresh: its start goes to the chip with the next kick.
+    static bool StartPending(const IcdDrawable* d) { return d->dlpControl->pendingStart != 0; }
     // The most packets one run reserves: a buffer.
     static uint32_t RunCap(const IcdDrawable* d) { return d->dlpControl->bufferSize / 16; }
 };

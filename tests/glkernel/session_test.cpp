@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "backend.h"
 #include "context_orders.h"
 #include "icdclient.h"
 #include "machine_root.h"
@@ -1062,6 +1063,29 @@ TEST_F(NtStoppedChip, IsGivenUpWithinTheBoundThenWithinTheGraceUntilItRunsAgain)
     EXPECT_EQ(Run(again), 1u);
     EXPECT_GT(b.DrawEvents().size(), 500u);
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// As for the Windows 95 build: a drawable's processor access waits for its own work, not
+// for another drawable's lists handed over after it in the same buffer
+// (tests/support/ring_protocol.h).
+TEST_F(NtHardwareSession, AnAccessWaitsForItsOwnTrianglesNotForAnotherDrawablesAfterThem) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    const demo::SceneWindow p = Place();
+    const HWND other = Window(p.left, p.top + p.height + 8, p.width, p.height);
+    ASSERT_TRUE(driver_.setPixelFormat(other, format_));
+    IcdContext* otherContext = client_.createContext(other, format_);
+    ASSERT_NE(otherContext, nullptr);
+    ringtest::ExpectAnAccessWaitsForItsOwnTrianglesOnly(
+        machine_.board(),
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(gc_, hwnd_), 1u);
+            return (int32_t)Run(batch);
+        },
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(otherContext, other), 1u);
+            return (int32_t)client_.attention(otherContext, other, batch);
+        },
+        [&] { gHwBackend.awaitDrawable(DrawableOf(hwnd_)); }, (float)p.width, (float)p.height);
 }
 
 // As for the Windows 95 build: a chip that comes back after a give-up, with the work it was

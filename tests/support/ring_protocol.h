@@ -245,6 +245,42 @@ void ExpectADestroyWaitsForNoOtherWindowsTriangles(sim::Board& b, Draw draw, Des
     EXPECT_TRUE(b.Faults().empty());
 }
 
+// What both servers must do when another drawable's lists follow a drawable's own: the
+// chip shows how far it is only at the last end written and at a later buffer's start, so
+// the first drawable's processor access (`access()`) waits for its own triangles, not for
+// the other's handed over after them. `own(batch)` and `other(batch)` hand a batch over for
+// the first and the second drawable (the server's answer). The chip runs far behind its
+// writers, a packet a poll while polled: the access runs at most the packets of the first
+// drawable's 4 triangles (its batch's packets, counted on a running chip), none of the
+// second's 600, which fit the buffer the first one's lie in (64 KB).
+template <class Own, class Other, class Access>
+void ExpectAnAccessWaitsForItsOwnTrianglesOnly(sim::Board& b, Own own, Other other, Access access, float width,
+                                               float height) {
+    auto strip = [&](uint32_t triangles, uint32_t colour) { return StripBatch(triangles, width, height, colour, false); };
+    b.SetRasterise(false);
+    b.SetMode(sim::EngineMode::Immediate);
+    sim::IcdBatch first = strip(4, CallColour(0));
+    ASSERT_EQ(own(first), 1);
+    b.ClearLogs();
+    sim::IcdBatch counted = strip(4, CallColour(0));
+    ASSERT_EQ(own(counted), 1);
+    const size_t ownPackets = b.Packets().size();
+
+    RunFarBehind(b);
+    sim::IcdBatch mine = strip(4, CallColour(1)), theirs = strip(600, CallColour(2));
+    ASSERT_EQ(own(mine), 1);
+    ASSERT_EQ(other(theirs), 1);
+    const size_t before = b.Packets().size();
+    access();
+    EXPECT_EQ(DrawsColoured(b, CallColour(1)), 4u);
+    EXPECT_LE(b.Packets().size() - before, ownPackets) << "the access ran another drawable's packets";
+    b.SetMode(sim::EngineMode::Immediate);
+    b.RunPending();
+    EXPECT_EQ(DrawsColoured(b, CallColour(2)), 600u);
+    EXPECT_EQ(b.OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 // What every OpenGL writer must do on a chip that stopped after `polls` polls (inside a
 // list, for a writer of the display list; 0: at once) until a batch was given up, and then
 // runs again at full pace (a packet a poll) with the work it was given: the later batches

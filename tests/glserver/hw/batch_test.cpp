@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "backend.h"
 #include "hw/hw_regs.h"
 #include "hw/hw_ring.h"
 #include "icd/gl_enums.h"
@@ -217,6 +218,26 @@ TEST_P(ScreenDrawing, WaitsOnlyForTheWorkUnderThePixelsItReaches) {
     spent(busy, [&](HDC dc) { FillRect(dc, &all, (HBRUSH)GetStockObject(GRAY_BRUSH)); });
     EXPECT_EQ(ringtest::DrawsColoured(b, colour), kTriangles) << "the fill over the window drew before its triangles";
     EXPECT_TRUE(b.Faults().empty());
+}
+
+// A drawable's processor access waits for its own work, not for another drawable's lists
+// handed over after it in the same buffer (tests/support/ring_protocol.h).
+class TwoDrawables : public HardwareBatch {};
+
+TEST_P(TwoDrawables, AnAccessWaitsForItsOwnTrianglesNotForAnotherDrawablesAfterThem) {
+    const HWND other = NewWindow(37, 60, 48, 32);
+    IcdContext* otherContext = Ready(other);
+    ringtest::ExpectAnAccessWaitsForItsOwnTrianglesOnly(
+        machine_.board(),
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(0x77, gc_, window_), 1);
+            return client_.attention(window_, batch);
+        },
+        [&](sim::IcdBatch& batch) {
+            EXPECT_EQ(client_.makeCurrent(0x77, otherContext, other), 1);
+            return client_.attention(other, batch);
+        },
+        [&] { gHwBackend.awaitDrawable(DrawableOf(window_)); }, 48, 32);
 }
 
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
@@ -487,6 +508,7 @@ std::string FormName(const ::testing::TestParamInfo<uint32_t>& i) { return i.par
 INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, DestroyedWindow, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ScreenDrawing, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, TwoDrawables, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
