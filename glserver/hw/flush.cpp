@@ -25,9 +25,18 @@ void HwFlushPipeline(IcdDrawable* d) {
 
 // The drawable is idle once a look sees the chip past its work; a wait that runs out leaves
 // it busy, so that the processor's next access waits for the chip again.
+// Where its register-path work is not yet seen run, the wait holds the hardware lock, under
+// which every writer hands its work over: the count then reads 0 once the work queued before
+// the wait has run, however busy the other writers are.
 void HwAwaitDrawable(IcdDrawable* d) {
     if (d->dlpPending) HwDLPKick(d);
-    AwaitChipPast(HwChipRing(d), d->chipWork);
+    const ChipRing ring = HwChipRing(d);
+    if (ChipPast(ring, d->chipWork) || ChipDirectKnownRun(*ring.progress, d->chipWork)) {
+        AwaitChipPast(ring, d->chipWork);
+    } else {
+        HardwareLockHold hold(d);
+        AwaitChipPast(ring, d->chipWork);
+    }
     d->engineBusy = 0;
 }
 

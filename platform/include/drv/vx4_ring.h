@@ -336,6 +336,13 @@ inline bool ChipKnownPast(const DlpProgress& p, ChipFence f) {
     return chip_progress::Past(p.listsPast, p.lists, f.list) && chip_progress::Past(p.directPast, p.direct, f.direct);
 }
 
+// Whether the record already knows the register-path work of `f` run. Only the count
+// reading 0 shows it, which lists handed over after that work hold off: a wait for it that
+// no lock bounds lasts as long as other writers keep handing lists over.
+inline bool ChipDirectKnownRun(const DlpProgress& p, ChipFence f) {
+    return chip_progress::Past(p.directPast, p.direct, f.direct);
+}
+
 // One look at the chip (the rules above); what it learns goes into the record.
 inline void ChipLookPast(const ChipRing& ring) {
     DlpProgress& p = *ring.progress;

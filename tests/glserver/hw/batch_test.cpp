@@ -240,6 +240,41 @@ TEST_P(TwoDrawables, AnAccessWaitsForItsOwnTrianglesNotForAnotherDrawablesAfterT
         [&] { gHwBackend.awaitDrawable(DrawableOf(window_)); }, 48, 32);
 }
 
+// Register-path work shows itself run only by the count reading 0, which lists any writer
+// hands over after it hold off: a drawable's processor access that waits for its own
+// register-path work waits under the hardware lock, under which every writer hands its work
+// over, so that the wait ends once the work queued before it has run.
+class DirectWork : public HardwareBatch {};
+
+TEST_P(DirectWork, AnAccessWaitingForItsRegisterPathWorkHoldsTheHardwareLock) {
+    sim::Board& b = machine_.board();
+    ringtest::RunFarBehind(b);
+    // The drawable's own register-path work: eight one-pixel fills, numbered as the direct
+    // emitters number theirs.
+    IcdDrawable* d = DrawableOf(window_);
+    const uintptr_t regs = HwRegBlock(d);
+    HwWriteReg(regs, REG_CMD_2D, CMD_2D_DEFAULT);
+    HwWriteReg(regs, REG_2D_PARAM0, 0);
+    HwWriteReg(regs, REG_2D_SIZE, Pack2D(1, 1));
+    for (int32_t x = 0; x < 8; ++x) HwWriteReg(regs, REG_2D_DST_XY, Pack2D(0, x));
+    HwDirectGiven(d);
+    ASSERT_TRUE(d->engineBusy);
+    ASSERT_FALSE(ChipDirectKnownRun(*HwChipRing(d).progress, d->chipWork)) << "the chip ran the work at once";
+    int polls = 0, unlocked = 0;
+    b.SetRhythm([&] {
+        ++polls;
+        unlocked += PlatWin16LockDepth() == 0;
+        return true;
+    });
+    gHwBackend.awaitDrawable(d);
+    b.SetRhythm(nullptr);
+    EXPECT_GT(polls, 1);
+    EXPECT_LE(unlocked, 1) << "polls of the chip made without the hardware lock, the one look before the wait aside";
+    EXPECT_EQ(PlatWin16LockDepth(), 0);
+    EXPECT_TRUE(ChipKnownPast(*HwChipRing(d).progress, d->chipWork));
+    EXPECT_TRUE(b.Faults().empty());
+}
+
 // A chip that has stopped is given up: the batch's wait runs out within its bound (on the
 // machine's clock) and the batch ends with 0, the Win16 lock released and nothing the chip
 // was never given left in the ring. A later batch still watches the chip, for the grace; the
@@ -509,6 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, HardwareBatch, ::testing::Values(0u, 1u), FormNa
 INSTANTIATE_TEST_SUITE_P(Forms, DestroyedWindow, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ScreenDrawing, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, TwoDrawables, ::testing::Values(1u), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, DirectWork, ::testing::Values(0u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, SlowChip, ::testing::Values(1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, StoppedChip, ::testing::Values(0u, 1u), FormName);
 INSTANTIATE_TEST_SUITE_P(Forms, ResumingChip, ::testing::Values(0u, 1u), FormName);
