@@ -290,7 +290,11 @@ void DropServerPart(IcdContext* gc) {
     if (thread && thread->currentContext == gc) thread->currentContext = nullptr;
     if (__gl == gc) __gl = nullptr;
     __glDDDestroyContext(dd);
+    // Both halves forget the drawable: a thread that still has the record current (another
+    // thread deleted it, or created it again) finds it bound to none, and its batches are
+    // refused rather than answered and drawn nowhere.
     dd->drawable = nullptr;
+    gc->drawable = nullptr;
 }
 
 

@@ -339,4 +339,24 @@ TEST_F(ServerTest, AThreadWithoutRecordGetsOneOnFirstUse) {
     EXPECT_EQ(result, 1);
 }
 
+// A record created again by another thread while this thread has it current is a new
+// context bound to no window: this thread's next batch is refused, not answered 1 and drawn
+// nowhere.
+TEST_F(ServerTest, ABatchOnARecordAnotherThreadCreatedAgainIsRefused) {
+    IcdContext* gc = Ready();
+    uintptr_t created = 0;
+    std::thread t([&] {
+        client_.command(ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(gc), 2, 0, &created);
+        GLUnInitializeThread();
+    });
+    t.join();
+    ASSERT_EQ(created, reinterpret_cast<uintptr_t>(gc));
+    sim::IcdBatch batch;
+    batch.addPrimitive(MSG_Points, 1, nullptr, 0);
+    EXPECT_EQ(client_.attention(window_, batch), 0);
+    EXPECT_EQ(client_.makeCurrent(0x77, gc, window_), 1) << "the new context is made current as any other";
+    sim::IcdBatch again;
+    EXPECT_EQ(client_.attention(window_, again), 1);
+}
+
 } // namespace
