@@ -32,6 +32,7 @@ struct IcdBufferMemory {
 struct IcdContextNode {
     IcdContext* context;
     IcdContextNode* next;
+    uint32_t life; // on the list of live contexts: the life of the record (0 elsewhere)
 };
 
 struct IcdDrawable {

@@ -21,7 +21,7 @@ struct IcdThreadRecord {
     const GlsrvDecoder* procTable;   // glSrvSbProcTable once the thread made a context current
     uint32_t reserved[2];            // the first is cleared at thread start, release and detach
     IcdContext* currentContext;      // made current on this thread, 0 when none
-    uint32_t unused;
+    uint32_t contextLife;            // the life of the record made current (__glDrvContextLife)
 };
 LAYOUT_ASSERT_I386(sizeof(IcdThreadRecord) == 24, "IcdThreadRecord is 24 bytes");
 
@@ -81,6 +81,9 @@ void WindowRefreshClip(IcdWindow* window);
 // A context this server created and has not deleted. Delete and release leave every
 // other record alone.
 bool __glDrvIsLiveContext(const IcdContext* gc);
+// The life of a live context's record: numbered at each creation, 0 when not live. A record
+// deleted, or created again, since a thread made it current is another context to it.
+uint32_t __glDrvContextLife(const IcdContext* gc);
 // Deletes the server part of every live context (process detach).
 void __glDrvDeleteAllContexts();
 // Before a drawable goes: every live context that names it, bound or released, forgets it.

@@ -20,15 +20,21 @@ namespace {
 // memory: only these have server slots to run, so only these are made current, released
 // or deleted. Every context call runs under the escape lock, which guards the list.
 IcdContextNode* gLiveContexts = nullptr;
+// Each creation of a context begins a life of its record, numbered here (0 is none). The
+// records are the client's memory: one deleted on one thread may come back at the same
+// address from a creation on another, while a third still has it current.
+uint32_t gContextLives = 0;
 
 } // namespace
 
-bool __glDrvIsLiveContext(const IcdContext* gc) {
-    if (!gc) return false;
+uint32_t __glDrvContextLife(const IcdContext* gc) {
+    if (!gc) return 0;
     for (const IcdContextNode* node = gLiveContexts; node; node = node->next)
-        if (node->context == gc) return true;
-    return false;
+        if (node->context == gc) return node->life;
+    return 0;
 }
+
+bool __glDrvIsLiveContext(const IcdContext* gc) { return __glDrvContextLife(gc) != 0; }
 
 void __glDrvDeleteAllContexts() {
     while (IcdContext* gc = gLiveContexts ? gLiveContexts->context : nullptr) __glDrvDeleteContext(gc);
@@ -47,6 +53,8 @@ IcdContext* __glDrvCreateContext(IcdContext* gc, void*, int32_t pixelFormat) {
         DropServerPart(gc);
         return nullptr;
     }
+    if (++gContextLives == 0) ++gContextLives;
+    gLiveContexts->life = gContextLives;
     return gc;
 }
 
@@ -83,6 +91,7 @@ BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xla
     if (!gc || !d || !thread) return FALSE;
     if (!BindContext(gc, d, window, xlate)) return FALSE;
     thread->currentContext = gc;
+    thread->contextLife = __glDrvContextLife(gc);
     DDOf(gc)->contextDC = dc;
     GetNewPaletteEntries(dc, window);
     return TRUE;
@@ -91,8 +100,9 @@ BOOL __glDrvSetContext(IcdContext* gc, IcdSurface*, IcdWindow* window, void* xla
 BOOL __glDrvAttention(IcdSurface* surface, IcdWindow* window, void* xlate) {
     IcdThreadRecord* thread = GetThreadRecord();
     IcdContext* gc = thread ? thread->currentContext : nullptr;
-    // Another thread may have deleted the context this thread made current.
-    if (gc && !__glDrvIsLiveContext(gc)) gc = thread->currentContext = nullptr;
+    // Another thread may have deleted the context this thread made current, and created
+    // another in its record since: that one is not this thread's to draw with.
+    if (gc && __glDrvContextLife(gc) != thread->contextLife) gc = thread->currentContext = nullptr;
     // A batch needs a current context bound to a drawable.
     if (!gc || !gc->drawable) return FALSE;
     __gl = gc;

@@ -14,7 +14,7 @@ IcdThreadRecord* NewThreadRecord() {
     record->reserved[0] = 0;
     record->reserved[1] = 0;
     record->currentContext = nullptr;
-    record->unused = 0;
+    record->contextLife = 0;
     return record;
 }
 

@@ -110,7 +110,7 @@ TEST_F(ServerTest, UnknownCommandsGiveZeroAndDoNothing) {
     EXPECT_TRUE(probe::Calls().empty());
     // Field by field: the record's padding on x86-64 is never written.
     auto fields = [](const IcdThreadRecord& t) {
-        return std::tuple{t.currentBatch, t.procTable, t.reserved[0], t.reserved[1], t.currentContext, t.unused};
+        return std::tuple{t.currentBatch, t.procTable, t.reserved[0], t.reserved[1], t.currentContext, t.contextLife};
     };
     EXPECT_EQ(fields(before), fields(*GetThreadRecord()));
     EXPECT_EQ(__gl, glBefore);
@@ -339,24 +339,42 @@ TEST_F(ServerTest, AThreadWithoutRecordGetsOneOnFirstUse) {
     EXPECT_EQ(result, 1);
 }
 
-// A record created again by another thread while this thread has it current is a new
-// context bound to no window: this thread's next batch is refused, not answered 1 and drawn
-// nowhere.
+// A record another thread created again, whether over the live context or after deleting
+// it (the client's memory comes back at the same address), is a new context: this thread's
+// next batch is refused, not answered 1 and drawn on whatever the other thread bound it to.
 TEST_F(ServerTest, ABatchOnARecordAnotherThreadCreatedAgainIsRefused) {
+    const struct {
+        const char* name;
+        bool deleteFirst;
+        bool bindElsewhere;
+    } cases[] = {
+        {"created over the live context", false, false},
+        {"created over it and made current on another window", false, true},
+        {"deleted, created again and made current on another window", true, true},
+    };
     IcdContext* gc = Ready();
-    uintptr_t created = 0;
-    std::thread t([&] {
-        client_.command(ICDCMD_CREATECONTEXT, 0, reinterpret_cast<uintptr_t>(gc), 2, 0, &created);
-        GLUnInitializeThread();
-    });
-    t.join();
-    ASSERT_EQ(created, reinterpret_cast<uintptr_t>(gc));
-    sim::IcdBatch batch;
-    batch.addPrimitive(MSG_Points, 1, nullptr, 0);
-    EXPECT_EQ(client_.attention(window_, batch), 0);
-    EXPECT_EQ(client_.makeCurrent(0x77, gc, window_), 1) << "the new context is made current as any other";
-    sim::IcdBatch again;
-    EXPECT_EQ(client_.attention(window_, again), 1);
+    const HWND other = NewWindow(200, 20, 60, 40);
+    ASSERT_EQ(SetFormat(other, 2), 1);
+    for (const auto& c : cases) {
+        uintptr_t created = 0;
+        int32_t bound = -1;
+        std::thread t([&] {
+            const auto record = reinterpret_cast<uintptr_t>(gc);
+            if (c.deleteFirst) client_.command(ICDCMD_DELETECONTEXT, record);
+            client_.command(ICDCMD_CREATECONTEXT, 0, record, 2, 0, &created);
+            if (c.bindElsewhere) bound = client_.makeCurrent(0x78, gc, other);
+            GLUnInitializeThread();
+        });
+        t.join();
+        ASSERT_EQ(created, reinterpret_cast<uintptr_t>(gc)) << c.name;
+        EXPECT_EQ(bound, c.bindElsewhere ? 1 : -1) << c.name;
+        sim::IcdBatch batch;
+        batch.addPrimitive(MSG_Points, 1, nullptr, 0);
+        EXPECT_EQ(client_.attention(window_, batch), 0) << c.name;
+        EXPECT_EQ(client_.makeCurrent(0x77, gc, window_), 1) << c.name << ": made current as any other";
+        sim::IcdBatch again;
+        EXPECT_EQ(client_.attention(window_, again), 1) << c.name;
+    }
 }
 
 } // namespace
