@@ -100,11 +100,19 @@ void FlipWait() { AwaitChip(gDD.registers, REG_FLIP_QUEUE, FlipWaitOver); }
 // of work on the screen (word 527) says so, for GDI's drawing there to wait for it.
 void GiveToChip(DlpControl& c, uint32_t w) {
     DlpProgress& progress = gDD.shared->ringProgress;
-    DlpHandOver(gDD.registers, progress, c.pendingStart, w);
+    gDD.ownList = DlpHandOver(gDD.registers, progress, c.pendingStart, w);
     c.pendingStart = 0;
     if (auto* table = reinterpret_cast<ChipScreenWork*>(gDD.shared->screenWork))
         ChipNoteScreenWork(progress, *table, ChipScreenArea{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX,
                                                             ChipHanded(progress)});
+}
+
+// Whether a list begun now would follow another writer's in the current buffer (its start
+// given). The chip shows how far it is only at the last end written and at a later
+// buffer's start, so the other writer would see its own work run only once this driver's
+// had: such a list goes to a fresh buffer, whose start the chip takes right after theirs.
+bool FollowsAnother(const DlpControl& c) {
+    return c.pendingStart == 0 && ChipHanded(gDD.shared->ringProgress).list != gDD.ownList;
 }
 
 } // namespace
@@ -133,7 +141,7 @@ uintptr_t CmdReserve(uint32_t bytes) {
     DlpControl& c = Ring();
     const uint32_t room = c.limitOffset > c.writeOffset ? c.limitOffset - c.writeOffset : 0;
     gDD.cmdBytesLeft = room;
-    if (room < bytes + kRingSlack) SwitchBuffer();
+    if (room < bytes + kRingSlack || FollowsAnother(c)) SwitchBuffer();
     gDD.cmdWritePtr = c.writeOffset + gDD.shared->boardBase;
     return gDD.cmdWritePtr;
 }

@@ -121,6 +121,7 @@ struct DdhalGlobals {
     // The command ring, and what this driver's waits know of the chip.
     uintptr_t cmdWritePtr;
     uint32_t cmdBytesLeft;
+    uint32_t ownList; // the number of the last list this driver handed over
     ChipWatchRecord chipWatch;
 
     // Flips.

@@ -435,6 +435,27 @@ TEST(SharedBoard, AFlipQueuedBeforeAnOpenGlSwapIsShownAfterIt) {
     EXPECT_EQ(gDD.seenStart, gDD.queuedStart);
 }
 
+// The chip shows how far it is only at the last end written and at a later buffer's start:
+// this driver's list after an OpenGL list begins in a fresh buffer, so that the chip's taking
+// its start shows the OpenGL window's work done, however long this driver's list runs.
+TEST(SharedBoard, AListAfterAnOpenGlListBeginsInAFreshBuffer) {
+    DdRig rig({.bytesPerPixel = 2, .memorySize = 8u << 20});
+    const std::vector<sim::DdSurface*> primary = rig.Primary(0);
+    GlWindow gl(rig.machine);
+    ringtest::RunFarBehind(rig.board());
+    ASSERT_EQ(gl.Clear(), 1);
+    const uint32_t glStart = rig.board().Peek(REG_DLP_START) & ~DLP_START_BUSY;
+    ASSERT_TRUE(rig.Fill(primary[0], Rect(0, 0, 16, 16), 0x1234).Ok());
+    const uint32_t ddStart = rig.board().Peek(REG_DLP_START) & ~DLP_START_BUSY;
+    EXPECT_NE(ddStart, glStart) << "this driver's list went on in the OpenGL list's buffer";
+    const DlpControl& c = Ring();
+    EXPECT_NE(std::find(std::begin(c.bufferStart), std::end(c.bufferStart), ddStart), std::end(c.bufferStart));
+    rig.board().RunPending();
+    EXPECT_EQ(rig.Pixel(primary[0], 3, 3), 0x1234u);
+    EXPECT_EQ(rig.board().OverwrittenUnreadWords(), 0u);
+    EXPECT_TRUE(rig.board().Faults().empty());
+}
+
 // GDI draws on the screen only once the chip is past this driver's work, which may draw
 // anywhere on it (the primary surface, its flips): a fill on the screen's DC behind a colour
 // fill of the primary queued on a chip that runs only when polled runs that fill first, and
@@ -469,8 +490,9 @@ TEST(SharedBoard, TheOtherDriversTailWordsNeverReachARegister) {
         ASSERT_EQ(WordAt(rig, glTail + 28), 4u);
         rig.board().ClearLogs();
         ASSERT_TRUE(rig.Rop(screen[0], Rect(0, 0, 32, 32), src, Rect(0, 0, 32, 32)).Ok());
-        // The source packet (two registers) kept the OpenGL tail word as its third value.
-        EXPECT_EQ(WordAt(rig, glTail + 16), 0x08004028u);
+        // This driver's list began in a fresh buffer: the OpenGL tail words stay, past every
+        // end the chip was given.
+        EXPECT_EQ(WordAt(rig, glTail + 24), 7u);
         EXPECT_EQ(WordAt(rig, glTail + 28), 4u);
         const auto packetWrites = rig.Writes(sim::WriteSource::Packet);
         ASSERT_EQ(packetWrites.size(), 17u);
