@@ -36,7 +36,7 @@ protected:
         Boot(c);
     }
     // Hands the chip a solid fill of a screen rectangle straight through the registers, and
-    // numbers it and notes it on the screen as every writer does.
+    // numbers it as every writer does.
     void QueueScreenFill(RECT r, uint32_t value) {
         namespace reg = sim::reg;
         RegWrite32(regs(), reg::FG_COLOR, value);
@@ -46,10 +46,7 @@ protected:
         RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
         RegWrite32(regs(), reg::SIZE_2D, uint32_t(r.right - r.left) << 16 | uint32_t(r.bottom - r.top));
         RegWrite32(regs(), reg::DST_XY_2D, uint32_t(r.left) << 16 | uint32_t(r.top));
-        DlpProgress& progress = DlpProgressOf(*display().RingControl());
-        ChipDirectGiven(progress);
-        ChipNoteScreenWork(progress, *display().ScreenWork(),
-                           ChipScreenArea{r.left, r.top, r.right, r.bottom, ChipHanded(progress)});
+        ChipDirectGiven(DlpProgressOf(*display().RingControl()));
     }
 };
 
