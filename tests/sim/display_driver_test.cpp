@@ -316,6 +316,22 @@ TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
     EXPECT_TRUE(board().Faults().empty());
 }
 
+// Register-path work leaves no trace in the ring: GDI's fill over such work that the chip is
+// not yet known to have run waits until it has, so that the chip's fill lands under GDI's.
+TEST_F(DisplayTest, AFillOverRegisterPathWorkWaitsForIt) {
+    board().SetPacketsBehind(1u << 20);
+    board().SetMode(sim::EngineMode::Behind);
+    board().SetPollsPerStep(50);
+    QueueScreenFill(RECT{0, 0, 64, 64}, 0xFFFFu);
+    const RECT square{0, 0, 8, 8};
+    HDC dc = GetDC(0);
+    FillRect(dc, &square, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(0, dc);
+    board().RunPending();
+    EXPECT_EQ(board().ScreenPixel(7, 7), 0u) << "the chip's fill landed over GDI's";
+    EXPECT_EQ(board().ScreenPixel(8, 8), 0xFFFFu);
+}
+
 // GDI waits for the chip only where the chip may draw. A fill on the screen's DC waits in the
 // display driver until the chip is past the work handed over, and the chip is stuck: held in
 // the first look of that wait, with the machine's clock standing still. A fill on a memory DC
