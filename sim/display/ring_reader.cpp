@@ -28,7 +28,7 @@ namespace ringread {
 // reading sees it written, or once it may hold more.
 constexpr uint32_t kChoices = 8;
 struct Word {
-    uint32_t v[kChoices];
+    uint32_t v[kChoices]{};
     uint32_t n = 0;
 
     void Set(uint32_t x) {
