@@ -40,10 +40,6 @@ struct Word {
         if (n == kChoices) n = 0;
         else v[n++] = x;
     }
-    void Merge(const Word& o) {
-        if (o.n == 0) n = 0;
-        for (uint32_t i = 0; i < o.n; ++i) Add(o.v[i]);
-    }
 };
 
 // The range a coordinate may lie in (infinite once a vertex is not a finite number).
@@ -55,10 +51,6 @@ struct Span {
     void Add(double l, double h) {
         if (known) lo = std::min(lo, l), hi = std::max(hi, h);
     }
-    void Merge(const Span& o) {
-        if (!o.known) known = false;
-        else Add(o.lo, o.hi);
-    }
 };
 
 enum WordId { kDest, kDestPitch, kSrc, kSrcPitch, kCmd2D, kDirection, kWords };
@@ -67,11 +59,6 @@ enum SpanId { kVertexXY, kSrcX = kVertexXY + 6, kSrcY, kWidth, kHeight, kPointX,
 struct Registers {
     Word words[kWords];
     Span spans[kSpans];
-
-    void Merge(const Registers& o) {
-        for (int i = 0; i < kWords; ++i) words[i].Merge(o.words[i]);
-        for (int i = 0; i < kSpans; ++i) spans[i].Merge(o.spans[i]);
-    }
 };
 
 // A write as it changes what is known: the register's value (`replace`), or one more value
