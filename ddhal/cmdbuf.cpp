@@ -95,16 +95,10 @@ bool FlipWaitOver() {
 
 void FlipWait() { AwaitChip(gDD.registers, REG_FLIP_QUEUE, FlipWaitOver); }
 
-// The pending start (once the start register takes one), then the end offset. The work may
-// draw anywhere on the screen (the primary surface, its flips): the display driver's table
-// of work on the screen (word 527) says so, for GDI's drawing there to wait for it.
+// The pending start (once the start register takes one), then the end offset.
 void GiveToChip(DlpControl& c, uint32_t w) {
-    DlpProgress& progress = gDD.shared->ringProgress;
-    gDD.ownList = DlpHandOver(gDD.registers, progress, c.pendingStart, w);
+    gDD.ownList = DlpHandOver(gDD.registers, gDD.shared->ringProgress, c.pendingStart, w);
     c.pendingStart = 0;
-    if (auto* table = reinterpret_cast<ChipScreenWork*>(gDD.shared->screenWork))
-        ChipNoteScreenWork(progress, *table, ChipScreenArea{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX,
-                                                            ChipHanded(progress)});
 }
 
 // Whether a list begun now would follow another writer's in the current buffer (its start

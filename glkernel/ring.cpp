@@ -33,9 +33,6 @@ ChipRing HwChipRing(const IcdDrawable* d) {
     return ChipRing{d->registerBase, d->dlpControl ? &d->dlpControl->progress : &noRing};
 }
 
-// The NT display driver serialises its calls with the display engine's drawing: no table.
-void HwScreenWorkHandedOver(IcdDrawable*) {}
-
 void NtRingKick(NtDeviceRecord* device, uintptr_t registers) {
     NtRingDescriptor* r = device->currentRing;
     if (!r->reserved || !r->written) return;

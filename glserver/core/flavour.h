@@ -54,11 +54,6 @@ void HwWaitEngineIdle(IcdDrawable* d);
 void HwRingReset(IcdDrawable* d);
 // The chip and the ring's hand-over numbers as the drawable reaches them.
 ChipRing HwChipRing(const IcdDrawable* d);
-// After the drawable's work was handed over (under the hardware lock): tells the display
-// driver that it may draw on the drawable's window, so that GDI's drawing there waits for
-// it (and GDI's drawing elsewhere does not). Nothing where the display driver serialises
-// its drawing with the server itself.
-void HwScreenWorkHandedOver(IcdDrawable* d);
 
 // ---- video memory and the texture cache ---------------------------------------------------------
 // The block's linear address, or 0 (the block is then empty).

@@ -65,16 +65,13 @@ void HwFlushPipeline(IcdDrawable* d);
 // ---- work handed over for the drawable ---------------------------------------------------------
 // Every hand-over of the drawable's work marks it (drv/vx4_ring.h: the chip is past this
 // work): the ring's kick after its lists, register-path work once its writes are made.
-// Each also tells the display driver where on the screen the work may draw.
 inline void HwListsHandedOver(IcdDrawable* d) {
     d->chipWork.list = ChipHanded(*HwChipRing(d).progress).list;
     d->engineBusy = 1;
-    HwScreenWorkHandedOver(d);
 }
 inline void HwDirectGiven(IcdDrawable* d) {
     d->chipWork.direct = ChipDirectGiven(*HwChipRing(d).progress);
     d->engineBusy = 1;
-    HwScreenWorkHandedOver(d);
 }
 // Register-path work for the drawable, as one piece: the ring drained first (register
 // writes must not overtake packets), the work numbered when the writes are made.

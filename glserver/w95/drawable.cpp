@@ -91,15 +91,6 @@ IcdDrawable* __glDrvCreateDrawable(IcdSurface* screenSurface, IcdWindow* window,
         if (d->dlpControl)
             ChipWaitKnowRing(DlpLongestList(d->dlpControl->bufferSize), ChipBoardWatchOf(*d->dlpControl));
     }
-    // Where the drawable's work on the screen is noted for GDI's drawing to wait for; a
-    // driver that keeps no table answers 0.
-    if (HDC dc = GetDC(0)) {
-        uintptr_t table = 0;
-        if (ExtEscape(dc, ESC_ICD_GET_SCREEN_WORK, sizeof table, reinterpret_cast<LPCSTR>(&table), sizeof table,
-                      reinterpret_cast<LPSTR>(&table)) > 0)
-            d->flavour.screenWork = reinterpret_cast<ChipScreenWork*>(table);
-        ReleaseDC(0, dc);
-    }
 
     d->pixelProcs = PixelProcsFor(d->pfd.cColorBits);
     return d;

@@ -1,6 +1,6 @@
 // The Windows 95 build's records where the two builds differ: the ring is the display
 // driver's control record, a texture-cache slot keeps the escape's block handle, and the
-// drawable keeps where the display driver's table of work on the screen is.
+// drawable keeps nothing of its own beyond the shared fields.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,7 @@ inline constexpr bool kFlavourNt = false;
 
 using RingControl = DlpControl;
 
-struct DrawableFlavour {
-    // The display driver's table of work on the screen (drv/vx4_ring.h); null when the
-    // driver keeps none.
-    ChipScreenWork* screenWork;
-};
+struct DrawableFlavour {};
 
 // Texture levels and colour tables stay in the client's memory: the server keeps their
 // addresses and has nothing of its own to give back when a texture lets them go.

@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "drv/vx4_ring.h"
-#include "glgenwin.h"
 
 namespace {
 
@@ -26,17 +25,6 @@ ChipWatchRecord& ModuleChipWatch() { return gChipWatch; }
 ChipRing HwChipRing(const IcdDrawable* d) {
     static DlpProgress noRing; // a drawable without a ring hands nothing over
     return ChipRing{d->registerBase, d->dlpControl ? &DlpProgressOf(*d->dlpControl) : &noRing};
-}
-
-// The drawable draws on the screen within its window's client area (its front buffer, its
-// swaps and clears); what else its work reaches (its back buffer, its textures) lies off the
-// screen, so the area covers all of it. The area is the one the batch or swap read under the
-// hardware lock, where this work draws.
-void HwScreenWorkHandedOver(IcdDrawable* d) {
-    if (!d->flavour.screenWork || !d->window || !d->dlpControl) return;
-    const RECT& r = d->window->clientRect;
-    ChipNoteScreenWork(DlpProgressOf(*d->dlpControl), *d->flavour.screenWork,
-                       ChipScreenArea{r.left, r.top, r.right, r.bottom, d->chipWork});
 }
 
 void HwDLPKick(IcdDrawable* d) {

@@ -162,7 +162,6 @@ void DdRuntime::FillSharedData(const DdRuntimeConfig& config) {
     s.freeLow = s.boardBase + block.offset + bytes;
     s.freeHigh = s.freeLow + own;
     s.memorySizeRecord = reinterpret_cast<uintptr_t>(&memoryRecord_);
-    s.screenWork = reinterpret_cast<uintptr_t>(display.ScreenWork()); // word 527
     display.MoveRingControl(&s.ring);
     // The display driver's 2D state: every plane written.
     b.Write(reg::PLANE_MASK, 0xFFFFFFFFu);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/ring_reader.h"
 #include "plat/win16.h"
 #include "win32/gdi.h"
 
@@ -93,7 +94,6 @@ DisplayDriver::DisplayDriver(Board& board, const DisplayConfig& config) : board_
     handlers_[ESC_ICD_FREE_OFFSCREEN] = [this](const EscapeCall& c) { return FreeOffscreen(c); };
     handlers_[ESC_ICD_GET_BOARD_INFO] = [this](const EscapeCall& c) { return GetBoardInfo(c); };
     handlers_[ESC_ICD_GET_DLP_CONTROL] = [this](const EscapeCall& c) { return GetDlpControl(c); };
-    handlers_[ESC_ICD_GET_SCREEN_WORK] = [this](const EscapeCall& c) { return GetScreenWork(c); };
     handlers_[ESC_ICD_ATTACH] = [](const EscapeCall&) { return 1; };
     handlers_[ESC_ICD_DETACH] = [](const EscapeCall&) { return 1; };
 
@@ -396,13 +396,26 @@ void DisplayDriver::ReclaimOffscreen() {
     ChipGiveBackPast(Chip(), waiting_, [this](uint32_t off) { GiveOffscreenBack(off); });
 }
 
+// The chip's work draws where its lists say; register-path work leaves no trace in the ring,
+// so while any is not known run, a call waits for everything handed over. Whatever it waits
+// for, it waits for all of it: the chip shows how far it is only by list numbers.
 void DisplayDriver::AwaitEngineForScreen(const RECT* area) {
     const ChipRing chip = Chip();
-    if (!area) {
-        WaitForChipPast(chip, ChipHanded(*chip.progress));
+    const ChipFence handed = ChipHanded(*chip.progress);
+    if (area && (ChipPast(chip, handed) || (ChipDirectKnownRun(*chip.progress, handed) && !RingMayDrawOn(*area))))
         return;
-    }
-    WaitForScreenWorkPast(chip, screenWork_, ChipScreenArea{area->left, area->top, area->right, area->bottom, {}});
+    WaitForChipPast(chip, handed);
+}
+
+bool DisplayDriver::RingMayDrawOn(const RECT& area) const {
+    const RingScreen screen{reinterpret_cast<const uint8_t*>(board_.ScreenBase()),
+                            uint64_t(board_.MemorySize()) - board_.ScreenOffset(),
+                            board_.ScreenOffset(),
+                            board_.ScreenPitch(),
+                            board_.BytesPerPixel(),
+                            int32_t(board_.Width()),
+                            int32_t(board_.Height())};
+    return sim::RingMayDrawOn(*ring_, RegRead32(board_.RegisterBase(), REG_DLP_START), screen, area);
 }
 
 int DisplayDriver::GetBoardInfo(const EscapeCall& c) {
@@ -431,17 +444,6 @@ int DisplayDriver::GetDlpControl(const EscapeCall& c) {
         return 0;
     }
     uintptr_t address = reinterpret_cast<uintptr_t>(ring_);
-    std::memcpy(c.out, &address, sizeof address);
-    return 1;
-}
-
-int DisplayDriver::GetScreenWork(const EscapeCall& c) {
-    if (!OutputFits(c, sizeof(uintptr_t))) {
-        std::lock_guard<std::mutex> lock(mu_);
-        Error(Format("ESC_ICD_GET_SCREEN_WORK: output of %d bytes", c.outSize));
-        return 0;
-    }
-    const uintptr_t address = reinterpret_cast<uintptr_t>(&screenWork_);
     std::memcpy(c.out, &address, sizeof address);
     return 1;
 }

@@ -27,7 +27,7 @@ struct DisplayConfig {
     // outside it answers 0 (and is logged).
     std::set<int> supportedEscapes = {8 /* QUERYESCSUPPORT */, ESC_ICD_ALLOC_OFFSCREEN, ESC_ICD_FREE_OFFSCREEN,
                                       ESC_ICD_GET_BOARD_INFO,   ESC_ICD_GET_DLP_CONTROL, ESC_ICD_ATTACH,
-                                      ESC_ICD_DETACH,           ESC_ICD_GET_SCREEN_WORK};
+                                      ESC_ICD_DETACH};
     uint32_t boardVariant = 5;         // IcdBoardInfo word 8
     uint32_t offscreenAlignment = 16;  // off-screen blocks start and grow in these steps (16 or more)
     int refreshRate = 60;              // GetDeviceCaps(VREFRESH)
@@ -129,14 +129,12 @@ public:
     // The look an allocation makes: gives back the blocks the chip is past.
     void ReclaimOffscreen();
     // Before the processor draws on `area` of the screen (GDI; screen pixels), the driver
-    // waits until the chip is past the work the writers noted on the screen there
-    // (ChipScreenWork, drv/vx4_ring.h), as the board's driver serialises its own drawing with
-    // the engine; with no area (the clear of a mode set, all of the screen's memory), until
-    // it is past all the work handed over so far. A chip that shows no work for the wait's
-    // bound is drawn over.
+    // waits, as the board's driver serialises its own drawing with the engine, until the
+    // chip is past the work handed over so far, unless that work cannot reach the area: its
+    // lists in the ring draw elsewhere (ring_reader.h) and no register-path work is left to
+    // run. With no area (the clear of a mode set, all of the screen's memory) it always
+    // waits. A chip that shows no work for the wait's bound is drawn over.
     void AwaitEngineForScreen(const RECT* area = nullptr);
-    // The table of work on the screen the writers note (ESC_ICD_GET_SCREEN_WORK answers it).
-    ChipScreenWork* ScreenWork() { return &screenWork_; }
     // Misuse the driver noticed (double free, unknown handle, short payloads ...).
     std::vector<std::string> Errors() const;
     void ClearErrors();
@@ -162,9 +160,9 @@ private:
     int FreeOffscreen(const EscapeCall& c);
     int GetBoardInfo(const EscapeCall& c);
     int GetDlpControl(const EscapeCall& c);
-    int GetScreenWork(const EscapeCall& c);
     void Error(std::string message);
     ChipRing Chip() const;
+    bool RingMayDrawOn(const RECT& area) const;
     bool PlaceOffscreen(uint32_t size, uint32_t* offset) const;
     bool PlaceWhenPast(std::unique_lock<std::mutex>& lock, uint32_t size, uint32_t* offset);
     void GiveOffscreenBack(uint32_t offset) { blocks_.erase(offset); }
@@ -174,7 +172,6 @@ private:
     DisplayDriverHooks hooks_;
     alignas(16) DlpRingRecord ownRing_;
     DlpControl* ring_ = &ownRing_.control;
-    ChipScreenWork screenWork_{}; // under the Win16 lock
 
     mutable std::mutex mu_;
     std::map<int, EscapeHandler> handlers_;

@@ -36,7 +36,7 @@ protected:
         Boot(c);
     }
     // Hands the chip a solid fill of a screen rectangle straight through the registers, and
-    // numbers it and notes it on the screen as every writer does.
+    // numbers it as every writer does.
     void QueueScreenFill(RECT r, uint32_t value) {
         namespace reg = sim::reg;
         RegWrite32(regs(), reg::FG_COLOR, value);
@@ -46,10 +46,7 @@ protected:
         RegWrite32(regs(), reg::PLANE_MASK, 0xFFFFFFFFu);
         RegWrite32(regs(), reg::SIZE_2D, uint32_t(r.right - r.left) << 16 | uint32_t(r.bottom - r.top));
         RegWrite32(regs(), reg::DST_XY_2D, uint32_t(r.left) << 16 | uint32_t(r.top));
-        DlpProgress& progress = DlpProgressOf(*display().RingControl());
-        ChipDirectGiven(progress);
-        ChipNoteScreenWork(progress, *display().ScreenWork(),
-                           ChipScreenArea{r.left, r.top, r.right, r.bottom, ChipHanded(progress)});
+        ChipDirectGiven(DlpProgressOf(*display().RingControl()));
     }
 };
 
@@ -317,6 +314,22 @@ TEST_F(DisplayTest, AModeSetClearsTheScreenOnlyOnceTheChipIsPastItsWork) {
     const std::vector<uint32_t> screen = board().ReadRect(board().ScreenOffset(), board().ScreenPitch(), 0, 0, 320, 240);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 0u), 320 * 240) << "the old fill landed on the new screen";
     EXPECT_TRUE(board().Faults().empty());
+}
+
+// Register-path work leaves no trace in the ring: GDI's fill over such work that the chip is
+// not yet known to have run waits until it has, so that the chip's fill lands under GDI's.
+TEST_F(DisplayTest, AFillOverRegisterPathWorkWaitsForIt) {
+    board().SetPacketsBehind(1u << 20);
+    board().SetMode(sim::EngineMode::Behind);
+    board().SetPollsPerStep(50);
+    QueueScreenFill(RECT{0, 0, 64, 64}, 0xFFFFu);
+    const RECT square{0, 0, 8, 8};
+    HDC dc = GetDC(0);
+    FillRect(dc, &square, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    ReleaseDC(0, dc);
+    board().RunPending();
+    EXPECT_EQ(board().ScreenPixel(7, 7), 0u) << "the chip's fill landed over GDI's";
+    EXPECT_EQ(board().ScreenPixel(8, 8), 0xFFFFu);
 }
 
 // GDI waits for the chip only where the chip may draw. A fill on the screen's DC waits in the

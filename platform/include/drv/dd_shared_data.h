@@ -60,7 +60,7 @@ struct DriverSharedData {
     ChipBoardWatch ringWatch;      // 519-524: the board's watch of the chip (drv/icd_escapes.h)
     uintptr_t boardMemWaiting;     // 525: linear address of the DdBoardMemWaiting list
     uint32_t bytesPerPixel;        // 526: of the current mode
-    uintptr_t screenWork;          // 527: linear address of the display driver's ChipScreenWork table
+    uint32_t driverWord527;
     uintptr_t memorySizeRecord;    // 528: linear address of a DdMemorySizeRecord
     uint32_t driverWord529;
     uint32_t revalidate;           // 530: nonzero asks the primitive pipeline to resend its state
@@ -149,7 +149,6 @@ DD_WORD_AT(ring.pendingStart, 513);
 DD_WORD_AT(ringProgress, 514);
 DD_WORD_AT(ringWatch, 519);
 DD_WORD_AT(boardMemWaiting, 525);
-DD_WORD_AT(screenWork, 527);
 DD_WORD_AT(bytesPerPixel, 526);
 DD_WORD_AT(memorySizeRecord, 528);
 DD_WORD_AT(revalidate, 530);

@@ -10,8 +10,6 @@
 #define ESC_ICD_GET_DLP_CONTROL 0x9005
 #define ESC_ICD_ATTACH 0x9006
 #define ESC_ICD_DETACH 0x9007
-// The display driver's table of work on the screen (ChipScreenWork): 4- or 8-byte address out.
-#define ESC_ICD_GET_SCREEN_WORK 0x9008
 
 // Reply of ESC_ICD_GET_BOARD_INFO (nine 32-bit words on the original; the three linear
 // addresses are address-sized here). The request sends the same buffer in and out.
@@ -95,14 +93,3 @@ struct ChipFence {
     uint32_t direct;
 };
 
-// Where on the screen work handed to the chip may draw, and the fence of that work: the
-// display driver's table, which every writer whose work may draw on the screen fills and
-// GDI's drawing on the screen reads (the rules: drv/vx4_ring.h, "work on the screen").
-struct ChipScreenArea {
-    int32_t left, top, right, bottom; // screen pixels; right <= left: an empty slot
-    ChipFence fence;
-};
-inline constexpr uint32_t kChipScreenAreas = 16;
-struct ChipScreenWork {
-    ChipScreenArea areas[kChipScreenAreas];
-};

@@ -57,6 +57,10 @@ inline constexpr uint32_t DLP_START_BUSY = 0x40000000u;
 inline constexpr uint32_t DLP_END_REACHED = 0x80000000u;
 
 inline constexpr uint32_t CMD_2D_OPERATION = 0x1;     // low byte 1: REG_2D_DST_XY starts a 2D operation
+inline constexpr uint32_t CMD_2D_CODE_MASK = 0xFF;    // the low byte: what a REG_2D_DST_XY write starts
+inline constexpr uint32_t CMD_2D_CODE_LINE = 0x02;    // a line from REG_2D_SRC_XY to REG_2D_DST_XY
+inline constexpr uint32_t CMD_2D_CODE_POLYLINE = 0x05; // a line on from where the last line stopped
+inline constexpr uint32_t POINT_2D_FIELD = 0xFFF;     // a 2D line's point: x in bits 16-27, y in bits 0-11
 inline constexpr uint32_t CMD_2D_SOLID = 0x10000;     // the source is REG_FG_COLOR
 inline constexpr uint32_t CMD_2D_ROP_SHIFT = 8;       // bits 8-11: low four bits of the ROP3 index
 inline constexpr uint32_t CMD_2D_COPY = 0xC01;

@@ -11,7 +11,6 @@
 // offsets from it).
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -551,71 +550,6 @@ private:
     };
     std::deque<Item> items_;
 };
-
-// ---- work on the screen ------------------------------------------------------------------------------
-// GDI draws on the screen with the processor (under the Win16 lock). Before it does, the
-// display driver waits until the chip is past the work handed over that may draw on the
-// pixels the call reaches, and for nothing else: every writer whose work may draw on the
-// screen notes, under the Win16 lock right after the hand-over, the screen rectangle that
-// work may reach with its fence, in the display driver's table (ChipScreenWork). A note
-// takes a slot of the same rectangle (its fence raised) or one the record knows the chip
-// past; with none, the last slot grows to cover both rectangles, fenced by all the work
-// handed over by then: a note is never dropped, only widened.
-
-// The later of two fences given on one ring (each number judged against the last given).
-inline ChipFence ChipFenceLater(const DlpProgress& p, ChipFence a, ChipFence b) {
-    using chip_progress::Load;
-    using chip_progress::Reached;
-    return ChipFence{Reached(Load(p.lists), a.list, b.list) ? a.list : b.list,
-                     Reached(Load(p.direct), a.direct, b.direct) ? a.direct : b.direct};
-}
-
-inline bool ChipAreaEmpty(const ChipScreenArea& a) { return a.right <= a.left || a.bottom <= a.top; }
-inline bool ChipAreasMeet(const ChipScreenArea& a, const ChipScreenArea& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-// Notes work handed over with fence `fence` that may draw on `area` of the screen.
-inline void ChipNoteScreenWork(const DlpProgress& p, ChipScreenWork& table, ChipScreenArea area) {
-    if (ChipAreaEmpty(area)) return;
-    ChipScreenArea* free = nullptr;
-    for (ChipScreenArea& slot : table.areas) {
-        if (!ChipAreaEmpty(slot) && slot.left == area.left && slot.top == area.top && slot.right == area.right &&
-            slot.bottom == area.bottom) {
-            slot.fence = ChipFenceLater(p, slot.fence, area.fence);
-            return;
-        }
-        if (!free && (ChipAreaEmpty(slot) || ChipKnownPast(p, slot.fence))) free = &slot;
-    }
-    if (free) {
-        *free = area;
-        return;
-    }
-    ChipScreenArea& last = table.areas[kChipScreenAreas - 1];
-    last = ChipScreenArea{std::min(last.left, area.left), std::min(last.top, area.top),
-                          std::max(last.right, area.right), std::max(last.bottom, area.bottom), ChipHanded(p)};
-}
-
-// The latest fence of the work noted on the table that may draw on `area` and that the
-// record does not know the chip past; false when there is none.
-inline bool ChipScreenFence(const DlpProgress& p, const ChipScreenWork& table, const ChipScreenArea& area,
-                            ChipFence* fence) {
-    bool any = false;
-    for (const ChipScreenArea& slot : table.areas) {
-        if (ChipAreaEmpty(slot) || !ChipAreasMeet(slot, area) || ChipKnownPast(p, slot.fence)) continue;
-        *fence = any ? ChipFenceLater(p, *fence, slot.fence) : slot.fence;
-        any = true;
-    }
-    return any;
-}
-
-// Waits, by the rule of every wait, until the chip is past the work noted on the table that
-// may draw on `area`; false when it gave the chip up.
-inline bool WaitForScreenWorkPast(const ChipRing& ring, const ChipScreenWork& table, const ChipScreenArea& area) {
-    ChipFence fence{};
-    if (!ChipScreenFence(*ring.progress, table, area, &fence)) return true;
-    return WaitForChipPast(ring, fence);
-}
 
 // ---- after a time-out ---------------------------------------------------------------------------------
 // A writer of the display driver's control record whose wait ran out drops what it wrote

@@ -166,8 +166,9 @@ TEST_P(DestroyedWindow, ItsMemoryGoesBackWithoutWaitingForAnotherWindowsTriangle
 }
 
 // GDI draws on the screen once the chip is past the work that may draw on the pixels the
-// call reaches, and waits for no other. Behind a window's 1,000 triangles, queued on a chip
-// that runs only when polled: a call that draws no pixel (the clip box, text measured) waits
+// call reaches, and waits for no other. Behind a window's 1,000 triangles on its front
+// buffer, queued on a chip that runs only when polled: a call that draws no pixel (the clip
+// box, text measured) waits
 // for nothing even with the chip stopped; a fill in a window beside it, and the repaint of
 // that window's area once it is closed, run none of them; a fill over the window that drew
 // them waits until every one is drawn.
@@ -181,7 +182,11 @@ TEST_P(ScreenDrawing, WaitsOnlyForTheWorkUnderThePixelsItReaches) {
     const HWND busy = NewWindow(37, 60, 48, 32);
     Ready(busy);
     ringtest::RunSlowly(b, 1000);
-    sim::IcdBatch batch = ringtest::StripBatch(kTriangles, 48, 32, colour, false);
+    sim::IcdBatch batch;
+    batch.addWord(MSG_InitDDContext, 0);
+    batch.addWord(MSG_DrawBuffer, GL_FRONT);
+    ringtest::AddWideStrip(batch, kTriangles, 48, 32, colour);
+    batch.end();
     ASSERT_EQ(client_.attention(busy, batch), 1);
     ASSERT_LT(ringtest::DrawsColoured(b, colour), kTriangles) << "the chip ran them all before GDI drew";
     const RECT all{0, 0, 48, 32};
