@@ -6,6 +6,7 @@
 // is taken, no compiler-specific builtin).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,7 @@ namespace lanes {
 // (LUMINANCE, ALPHA, INTENSITY; LUMINANCE_ALPHA). A texel gives its fields in that order:
 // red, green, blue (, alpha); the float; luminance, alpha.
 enum class Storage { kWord3, kWord4, kFloat1, kFloat2 };
+constexpr size_t kStorages = (size_t)Storage::kFloat2 + 1;
 template <Storage S>
 constexpr int kFields = S == Storage::kWord3 ? 3 : S == Storage::kWord4 ? 4 : S == Storage::kFloat1 ? 1 : 2;
 template <Storage S>
