@@ -11,10 +11,12 @@
 // environment, fog, alpha test, blend, then pack and store, then the merge with the old
 // pixel. The stages are members of constant tables made from one template each over the
 // state (filter and wrap modes and the level's storage; base format and environment; fog
-// mode; blend factors; blend function, dither and merge of the store; logic operation);
-// the member chosen for a context and record is kept by the
-// thread, with the constants of the state, until the next validation, so no state is looked
-// at per pixel. Every operation is the slow span's, in its order, so
+// mode; blend factors; blend function, dither and merge of the store; logic operation),
+// each table indexed by a key of those fields with one definition of its index, made only
+// for keys a state reaches; the filters that measure rho read the levels through samplers
+// of the storage and wraps picked alike, so one of them serves every storage and wrap.
+// The members chosen for a context and record are kept by the thread, with the constants
+// of the state, until the next validation, so no state is looked at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
 // (soft/lanes.h); with none the slow span stays. With the alpha test and a stencil or depth
 // test after it, a twin of the member tests the textured alpha first, in the chain's alpha
