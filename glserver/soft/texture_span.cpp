@@ -69,7 +69,7 @@ enum TexelKind { kAlphaTexel, kColorTexel, kColorAlphaTexel, kIntensityTexel, kT
 // order, with what a base format's levels hold: their storage, the border colour's fields
 // in the order the base format's extract procedure gives them, and the texel's kind with
 // the fields the environment reads as its colour's three (a grey one three times) and as
-// its alpha.
+// its alpha (each read only where the kind has it).
 constexpr uint32_t kMinFilters[] = {GL_NEAREST,               GL_LINEAR,
                                     GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
                                     GL_NEAREST_MIPMAP_LINEAR,  GL_LINEAR_MIPMAP_LINEAR};
