@@ -63,7 +63,7 @@ enum BlendKind { kNoBlend, kSaZero, kSaOne, kSaMsa, kMsaSa, kAnyBlend, kBlendKin
 
 // What the environment makes of a texel: alpha alone, a colour alone, a colour and an
 // alpha, or an intensity (whose alpha BLEND mixes as it mixes the colour).
-enum TexelKind { kAlphaTexel, kColorTexel, kColorAlphaTexel, kIntensityTexel, kTexelKinds };
+enum TexelKind { kAlphaTexel, kColorTexel, kColorAlphaTexel, kIntensityTexel };
 
 // The GL names of the minification filters, base formats and environments, in the enums'
 // order, with what a base format's levels hold: their storage, the border colour's fields
@@ -96,16 +96,6 @@ constexpr Storage StorageOf(Base b) { return kBaseFormats[b].storage; }
 // DECAL of a base format without colour leaves the texture inconsistent (nothing is
 // textured), so no member is made for it.
 constexpr bool EnvDraws(Base base, Env env) { return env != kDecal || base == bRGB || base == bRGBA; }
-// Whether the environment draws some base format of the kind.
-constexpr bool EnvDraws(TexelKind kind, Env env) {
-    for (int b = 0; b < kBases; ++b)
-        if (kBaseFormats[b].kind == kind && EnvDraws((Base)b, env)) return true;
-    return false;
-}
-// Only BLEND tells an intensity from a colour and an alpha.
-constexpr TexelKind KindIn(TexelKind kind, Env env) {
-    return kind == kIntensityTexel && env != kBlend ? kColorAlphaTexel : kind;
-}
 
 // ---- the tables' indexes -------------------------------------------------------------------------
 // Each table of members is indexed by a key: the fields of the state its members are made
@@ -229,12 +219,12 @@ struct ShapedFilterKey {
 
 // The environment stage, with the alpha test after it or without.
 struct EnvKey {
-    TexelKind kind;
+    Base base;
     Env env;
     bool test;
-    using Index = Digits<kTexelKinds, kEnvs, 2>;
-    constexpr Index::Values Values() const { return {(size_t)kind, (size_t)env, test}; }
-    static constexpr EnvKey Of(const Index::Values& v) { return {(TexelKind)v[0], (Env)v[1], v[2] != 0}; }
+    using Index = Digits<kBases, kEnvs, 2>;
+    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, test}; }
+    static constexpr EnvKey Of(const Index::Values& v) { return {(Base)v[0], (Env)v[1], v[2] != 0}; }
 };
 
 struct FogKey {
@@ -256,13 +246,13 @@ struct StoreKey {
 
 // The store with the environment stage (and its alpha test) in it.
 struct FusedKey {
-    TexelKind kind;
+    Base base;
     Env env;
     bool dithered, wide, test;
-    using Index = Digits<kTexelKinds, kEnvs, 2, 2, 2>;
-    constexpr Index::Values Values() const { return {(size_t)kind, (size_t)env, dithered, wide, test}; }
+    using Index = Digits<kBases, kEnvs, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, dithered, wide, test}; }
     static constexpr FusedKey Of(const Index::Values& v) {
-        return {(TexelKind)v[0], (Env)v[1], v[2] != 0, v[3] != 0, v[4] != 0};
+        return {(Base)v[0], (Env)v[1], v[2] != 0, v[3] != 0, v[4] != 0};
     }
 };
 
@@ -347,7 +337,6 @@ struct Constants {
     IcdColorBuffer* cb;
     const PerTextureMachine* texture;
     const TextureImage* base;
-    Base baseFormat;
     int32_t last;
     float minMagSwitch;
     float border[4];         // the border colour's fields, in the level's order
@@ -493,7 +482,6 @@ Constants ConstantsOf(DDContext* dd, IcdColorBuffer* cb, bool measures, Base bas
     k.cb = cb;
     k.texture = dd->currentTexture;
     k.base = k.texture->images[0];
-    k.baseFormat = base;
     k.last = measures ? __glDDLastTextureLevel(k.texture) : 0;
     k.minMagSwitch = k.texture->minMagSwitch;
     ConstantsOfBorder(&k, base);
@@ -919,29 +907,21 @@ STAGE_INLINE uint64_t AlphaFails(const Setup& k, const F<N>& alpha, int32_t i) {
 }
 
 // ---- the environment stage ---------------------------------------------------------------------------
-// The rows of the chunk's texels the environment reads: the colour's three and the alpha's,
-// as the base format's fields give them.
-struct TexelRows {
-    const float* color[3];
-    const float* alpha;
-};
-STAGE_INLINE TexelRows RowsOf(const Setup& k, const Chunk& c) {
-    const BaseFormat& b = kBaseFormats[k.baseFormat];
-    return {{c.texel[b.colorFields[0]], c.texel[b.colorFields[1]], c.texel[b.colorFields[2]]}, c.texel[b.alphaField]};
-}
-
-// texture_filter.cpp's Environment for every lane of the group at pixel i, for a texel of
-// kind K: C the fragment's colour, T and At the texel's colour and alpha, S the front
-// buffer's scales, Cc the environment colour.
-template <int N, TexelKind K, Env E>
-STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const TexelRows& rows, int32_t i) {
+// texture_filter.cpp's Environment for every lane of the group at pixel i of the chunk,
+// for a texel of base format B: C the fragment's colour, T and At the texel's colour and
+// alpha as the base format's row names its fields, S the front buffer's scales, Cc the
+// environment colour.
+template <int N, Base B, Env E>
+STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const Chunk& chunk, int32_t i) {
     const float* S = k.scale;
     const float* Cc = k.envColor;
+    constexpr BaseFormat b = kBaseFormats[B];
+    constexpr TexelKind K = b.kind;
     constexpr bool hasColor = K != kAlphaTexel, hasAlpha = K != kColorTexel;
     F<N> T[3] = {}, At{};
     if constexpr (hasColor)
-        for (int c = 0; c < 3; ++c) T[c] = lanes::Load<N>(rows.color[c] + i);
-    if constexpr (hasAlpha) At = lanes::Load<N>(rows.alpha + i);
+        for (int e = 0; e < 3; ++e) T[e] = lanes::Load<N>(chunk.texel[b.colorFields[e]] + i);
+    if constexpr (hasAlpha) At = lanes::Load<N>(chunk.texel[b.alphaField] + i);
     if constexpr (E == kModulate) {
         if constexpr (hasColor)
             for (int c = 0; c < 3; ++c) C[c] = C[c] * T[c];
@@ -964,14 +944,13 @@ STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const TexelRows& row
 
 // The environment of every live lane, and with `Test` the alpha test of its result (fog,
 // which comes between them, leaves alpha alone).
-template <int N, TexelKind K, Env E, bool Test>
+template <int N, Base B, Env E, bool Test>
 STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
-    const TexelRows rows = RowsOf(k, c);
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        Environment<N, K, E>(k, C, rows, i);
+        Environment<N, B, E>(k, C, c, i);
         if constexpr (Test) c.live &= ~AlphaFails<N>(k, C[3], i);
         for (int ch = 0; ch < 4; ++ch) lanes::Store<N>(c.color[ch] + i, C[ch]);
     }
@@ -979,11 +958,10 @@ STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
 struct Envs : EveryKey<EnvKey> {
     template <int>
     using Proc = ChunkProc;
-    static constexpr bool Reaches(const EnvKey& key) { return EnvDraws(key.kind, key.env); }
-    static constexpr EnvKey Shared(const EnvKey& key) { return {KindIn(key.kind, key.env), key.env, key.test}; }
+    static constexpr bool Reaches(const EnvKey& key) { return EnvDraws(key.base, key.env); }
     template <int N, EnvKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count) {
-        EnvChunk<N, K.kind, K.env, K.test>(k, c, count);
+        EnvChunk<N, K.base, K.env, K.test>(k, c, count);
     }
 };
 
@@ -1096,14 +1074,13 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
     Px* out = static_cast<Px*>(to);
     I<N> dither{};
     if constexpr (Dithered) memcpy(&dither, k.dither, sizeof dither);
-    [[maybe_unused]] const TexelRows rows = Fused ? RowsOf(k, c) : TexelRows{};
     for (int32_t i = 0; i < count; i += N) {
         uint32_t live = GroupLive<N>(c.live, i);
         if (!live) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
         if constexpr (Fused) {
-            Environment<N, E.kind, E.env>(k, C, rows, i);
+            Environment<N, E.base, E.env>(k, C, c, i);
             if constexpr (E.test) {
                 c.live &= ~AlphaFails<N>(k, C[3], i);
                 live = GroupLive<N>(c.live, i);
@@ -1137,14 +1114,10 @@ struct Stores : EveryKey<StoreKey> {
 struct FusedStores : EveryKey<FusedKey> {
     template <int>
     using Proc = StoreProc;
-    static constexpr bool Reaches(const FusedKey& key) { return EnvDraws(key.kind, key.env); }
-    static constexpr FusedKey Shared(FusedKey key) {
-        key.kind = KindIn(key.kind, key.env);
-        return key;
-    }
+    static constexpr bool Reaches(const FusedKey& key) { return EnvDraws(key.base, key.env); }
     template <int N, FusedKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-        StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.kind, K.env, K.test}>(k, c, out,
+        StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.base, K.env, K.test}>(k, c, out,
                                                                                                         first, count);
     }
 };
@@ -1462,8 +1435,7 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     plan.measures = f.Measures();
     plan.filter = t.shaped ? MemberOf<ShapedFilters>(eight, ShapedFilterKey::For(f))
                            : MemberOf<Filters>(eight, f);
-    const TexelKind kind = kBaseFormats[t.base].kind;
-    plan.env = MemberOf<Envs>(eight, {kind, t.env, plan.alphaTest});
+    plan.env = MemberOf<Envs>(eight, {t.base, t.env, plan.alphaTest});
     if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = MemberOf<Fogs>(eight, {kFogGiven});
     if (dd->fogFragmentProc == __glDDFogFragmentSlow)
         plan.fog = MemberOf<Fogs>(eight, {FogKindOf(dd->fogState.mode)});
@@ -1479,7 +1451,7 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     if (merge) plan.merge = MemberOf<Merges>(eight, {LogicIndexOf(dd), wide});
     plan.store = MemberOf<Stores>(eight, {merge, blend, dithered, wide});
     if (!plan.fog && !merge && BlendKindOf(dd) == kNoBlend)
-        plan.fused = MemberOf<FusedStores>(eight, {kind, t.env, dithered, wide, plan.alphaTest});
+        plan.fused = MemberOf<FusedStores>(eight, {t.base, t.env, dithered, wide, plan.alphaTest});
     plan.constants = ConstantsOf(dd, cb, plan.measures, t.base);
     ConstantsOfSamplers(&plan.constants, t);
     plan.ok = true;
