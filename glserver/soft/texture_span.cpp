@@ -14,7 +14,8 @@
 // mode; blend factors; blend function, dither and merge of the store; logic operation),
 // each table indexed by a key of those fields with one definition of its index, made only
 // for keys a state reaches; the filters that measure rho read the levels through samplers
-// of the storage and wraps picked alike, so one of them serves every storage and wrap.
+// of the storage, wraps and filters picked alike, so one of them serves every storage,
+// wrap and filter pair of its choice of levels.
 // The members chosen for a context and record are kept by the thread, with the constants
 // of the state, until the next validation, so no state is looked at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
@@ -57,9 +58,14 @@ using lanes::U;
 
 // The state the tables are indexed by.
 enum MinKind { kMinNearest, kMinLinear, kNMN, kLMN, kNML, kLML, kMinKinds };
+// The levels a texture fragment procedure reads: level 0 with the one filter of both (the
+// fast one), level 0 minified or magnified by rho, the level nearest lambda, or the two
+// around it.
+enum LevelChoice { kLevelZero, kMinOrMag, kNearestLevel, kTwoLevels, kLevelChoices };
 enum Base { bA, bRGB, bRGBA, bL, bLA, bI, kBases };
 enum Env { kModulate, kDecal, kBlend, kReplace, kEnvs };
-enum BlendKind { kNoBlend, kSaZero, kSaOne, kSaMsa, kMsaSa, kAnyBlend, kBlendKinds };
+// The blends the store makes itself; every other one is a stage before it.
+enum BlendKind { kNoBlend, kSaZero, kSaMsa, kBlendKinds };
 
 // What the environment makes of a texel: alpha alone, a colour alone, a colour and an
 // alpha, or an intensity (whose alpha BLEND mixes as it mixes the colour).
@@ -92,6 +98,12 @@ constexpr uint32_t kEnvModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
 static_assert(std::size(kMinFilters) == kMinKinds && std::size(kBaseFormats) == kBases && std::size(kEnvModes) == kEnvs);
 
 constexpr Storage StorageOf(Base b) { return kBaseFormats[b].storage; }
+// Levels of RGB and RGBA words: the plain levels, read by the members made for their
+// storage and wraps. The float formats' levels are read as the shaped levels are
+// (sample_shapes.h), through samplers made in two halves, and so are their chunks'
+// environment and store, in two stages: the members made for one storage are for the
+// colour formats' speed.
+constexpr bool InWords(Storage s) { return s == Storage::kWord3 || s == Storage::kWord4; }
 
 // DECAL of a base format without colour leaves the texture inconsistent (nothing is
 // textured), so no member is made for it.
@@ -173,17 +185,28 @@ struct SamplerKey {
     }
 };
 
-// A sampler of one image of the other levels (sample_shapes.h): one-row, bordered, colour-index.
-struct RowSamplerKey {
+// A sampler of one image of the shaped levels (sample_shapes.h: one-row, bordered,
+// colour-index) in its two halves: where it reads, by its filter, dimension and wraps; what
+// it reads there, by the levels' storage, whether they hold colour indexes, its dimension
+// and filter.
+struct ShapedPlaceKey {
+    bool repeatS, repeatT, oneRow, linear;
+    using Index = Digits<2, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {repeatS, repeatT, oneRow, linear}; }
+    static constexpr ShapedPlaceKey Of(const Index::Values& v) { return {v[0] != 0, v[1] != 0, v[2] != 0, v[3] != 0}; }
+    // A one-row level has no t to wrap.
+    constexpr bool Reached() const { return !(oneRow && repeatT); }
+};
+struct ShapedReadKey {
     Storage storage;
-    bool repeatS, repeatT, oneRow, indexed, linear;
-    using Index = Digits<lanes::kStorages, 2, 2, 2, 2, 2>;
-    constexpr Index::Values Values() const { return {(size_t)storage, repeatS, repeatT, oneRow, indexed, linear}; }
-    static constexpr RowSamplerKey Of(const Index::Values& v) {
-        return {(Storage)v[0], v[1] != 0, v[2] != 0, v[3] != 0, v[4] != 0, v[5] != 0};
+    bool indexed, oneRow, linear;
+    using Index = Digits<lanes::kStorages, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)storage, indexed, oneRow, linear}; }
+    static constexpr ShapedReadKey Of(const Index::Values& v) {
+        return {(Storage)v[0], v[1] != 0, v[2] != 0, v[3] != 0};
     }
-    // A one-row level has no t to wrap, and a colour index gives no LUMINANCE_ALPHA.
-    constexpr bool Reached() const { return !(oneRow && repeatT) && !(indexed && storage == Storage::kFloat2); }
+    // A colour index gives no LUMINANCE_ALPHA.
+    constexpr bool Reached() const { return !(indexed && storage == Storage::kFloat2); }
 };
 
 // The filter stage of the plain levels.
@@ -201,20 +224,27 @@ struct FilterKey {
     // Whether the texture fragment procedure measures rho: all but the fast one, which
     // samples level 0 with the one filter of both.
     constexpr bool Measures() const { return min >= kNMN || (min == kMinLinear) != magLinear; }
+    constexpr bool MinLinear() const { return min == kMinLinear || min == kLMN || min == kLML; }
+    constexpr LevelChoice Levels() const {
+        return min >= kNML ? kTwoLevels : (min >= kNMN ? kNearestLevel : (Measures() ? kMinOrMag : kLevelZero));
+    }
+    // The first key of a choice of levels.
+    static constexpr FilterKey First(LevelChoice levels) {
+        for (size_t i = 0; i < Index::kSize; ++i)
+            if (KeyAt<FilterKey>(i).Levels() == levels) return KeyAt<FilterKey>(i);
+        return {};
+    }
 };
 
-// The filter stage of the other levels, whose words a texel (one or two) place the levels'
-// rows; everything else they read through the plan's samplers.
+// The filter stage of the shaped levels: its choice of levels; the filters, the levels'
+// layout and texels it reads through the plan's constants and samplers.
 struct ShapedFilterKey {
-    bool twoWords, magLinear;
-    MinKind min;
-    using Index = Digits<2, 2, kMinKinds>;
-    constexpr Index::Values Values() const { return {twoWords, magLinear, (size_t)min}; }
-    static constexpr ShapedFilterKey Of(const Index::Values& v) { return {v[0] != 0, v[1] != 0, (MinKind)v[2]}; }
-    // The other levels' filter of a plain one's key: a LUMINANCE_ALPHA texel is two floats.
-    static constexpr ShapedFilterKey For(const FilterKey& f) {
-        return {f.storage == Storage::kFloat2, f.magLinear, f.min};
-    }
+    LevelChoice levels;
+    using Index = Digits<kLevelChoices>;
+    constexpr Index::Values Values() const { return {(size_t)levels}; }
+    static constexpr ShapedFilterKey Of(const Index::Values& v) { return {(LevelChoice)v[0]}; }
+    // The shaped levels' filter of a plain one's key.
+    static constexpr ShapedFilterKey For(const FilterKey& f) { return {f.Levels()}; }
 };
 
 // The environment stage, with the alpha test after it or without.
@@ -357,9 +387,11 @@ struct Constants {
     bool logic, masking;
     lanes::PackRules pack;
     // The samplers of the filters that measure rho (NEAREST's; LINEAR's differs in `linear`):
-    // of the plain levels, or of the other levels (sample_shapes.h) with their rules.
+    // of the plain levels, or of the shaped levels (sample_shapes.h) with their rules.
     SamplerKey sampler{};
-    RowSamplerKey rowSampler{};
+    bool minLinear = false, magLinear = false; // the filters they sample with
+    ShapedPlaceKey shapedPlace{};
+    ShapedReadKey shapedRead{};
     // Every texel of the plain levels is finite: bytes of words, never the border colour
     // (which may be any float).
     bool finiteTexels = false;
@@ -628,6 +660,14 @@ STAGE_INLINE I<N> Held(const I<N>& level, const I<N>& last) {
 constexpr Storage kAnyStorage = Storage::kWord4;
 template <int N>
 using AnyTexel = lanes::Texel<N, kAnyStorage>;
+// The storage whose samplers serve a storage's: RGB words are sampled as RGBA words, their
+// fourth field weighed and never read (each field's products and sums are its own).
+constexpr Storage SampledAs(Storage s) { return s == Storage::kWord3 ? Storage::kWord4 : s; }
+template <typename Key>
+constexpr Key SampledKey(Key key) {
+    key.storage = SampledAs(key.storage);
+    return key;
+}
 template <int N, Storage S>
 STAGE_INLINE void Widen(const lanes::Texel<N, S>& t, AnyTexel<N>* out) {
     for (int f = 0; f < lanes::kFields<kAnyStorage>; ++f) out->f[f] = f < lanes::kFields<S> ? t.f[f] : F<N>{};
@@ -641,6 +681,8 @@ using Sampler = void (*)(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t
 struct Samplers : EveryKey<SamplerKey> {
     template <int N>
     using Proc = Sampler<N>;
+    static constexpr bool Reaches(const SamplerKey& key) { return InWords(key.storage); }
+    static constexpr SamplerKey Shared(const SamplerKey& key) { return SampledKey(key); }
     template <int N, SamplerKey K>
     STAGE_INLINE static void Run(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
                                  AnyTexel<N>* out) {
@@ -665,6 +707,8 @@ using MixedSampler = void (*)(const TextureImage* const* two, const F<N>& s, con
 struct MixedSamplers : EveryKey<SamplerKey> {
     template <int N>
     using Proc = MixedSampler<N>;
+    static constexpr bool Reaches(const SamplerKey& key) { return InWords(key.storage); }
+    static constexpr SamplerKey Shared(const SamplerKey& key) { return SampledKey(key); }
     template <int N, SamplerKey K>
     STAGE_INLINE static void Run(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
                                  const float* border, AnyTexel<N>* out) {
@@ -674,18 +718,16 @@ struct MixedSamplers : EveryKey<SamplerKey> {
     }
 };
 
-// How a filter group reads the levels: Sample<Linear> samples levels with the filter
-// (Inline: in the caller, for the group that only samples), At gives each lane's level, and
-// Mixed samples two levels every lane reads and mixes them by f in one call where the
-// source has such a call (false: it has none); Finite: whether every texel it gives is
-// finite. The fast filter samples the plain 2D levels of its storage and wraps in the member:
-template <int N, Storage S, bool RepeatS, bool RepeatT>
+// How a filter group reads the levels: Sample samples levels with the filter (LINEAR's, or
+// NEAREST's), At gives each lane's level, and Mixed samples two levels every lane reads and
+// mixes them by f in one call where the source has such a call (false: it has none);
+// Finite: whether every texel it gives is finite. The fast filter samples the plain 2D
+// levels of its storage and wraps in the member, with the one filter it is made for:
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool Linear>
 struct InlineSource {
     using Levels = lanes::Levels<N>;
     const float* border;
-    template <bool Linear, bool Inline>
-    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
-        static_assert(Inline, "the fast filter only samples level 0");
+    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool) const {
         return lanes::Sample<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
     }
 };
@@ -695,10 +737,9 @@ template <int N>
 struct PlainSource {
     using Levels = lanes::Levels<N>;
     const Setup& k;
-    template <bool Linear, bool Inline = false>
-    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
+    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool linear) const {
         SamplerKey key = k.sampler;
-        key.linear = Linear;
+        key.linear = linear;
         AnyTexel<N> out;
         MemberOf<Samplers, N>(key)(l, s, t, k.border, &out);
         return lanes::TakeTexel<N, kAnyStorage>(out);
@@ -707,11 +748,10 @@ struct PlainSource {
     STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
         return lanes::LaneImages<N>(images, level);
     }
-    template <bool Linear>
-    STAGE_INLINE bool Mixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+    STAGE_INLINE bool Mixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f, bool linear,
                             AnyTexel<N>* out) const {
         SamplerKey key = k.sampler;
-        key.linear = Linear;
+        key.linear = linear;
         MemberOf<MixedSamplers, N>(key)(two, s, t, f, k.border, out);
         return true;
     }
@@ -722,33 +762,34 @@ struct PlainSource {
 // and minify above it, the mipmap filters at lambda: NEAREST_MIPMAP_* the level nearest
 // it, *_MIPMAP_LINEAR the two levels around it mixed by its fraction (the last alone at or
 // past it). A group whose lanes share their levels reads them whole; one that straddles a
-// change of level reads each lane's own.
-template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+// change of level reads each lane's own. The member is made for the choice of levels (L);
+// the filters it samples them with are the plan's.
+template <int N, Storage S, LevelChoice L, typename Source>
 STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, const typename Source::Levels& base,
                                             const F<N>& s, const F<N>& t, const F<N>& q, const F<N>& ss,
                                             const F<N>& tt, lanes::LambdaMemo& memo) {
-    constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
-    if constexpr (!mipmap && minLinear == MagLinear) {
-        return src.template Sample<MagLinear, true>(base, ss, tt);
+    const bool minLinear = k.minLinear, magLinear = k.magLinear;
+    if constexpr (L == kLevelZero) {
+        return src.Sample(base, ss, tt, magLinear);
     } else {
         const F<N> rho = RhoOf<N>(k, s, t, q);
         const I<N> minified = rho > k.minMagSwitch;
-        if (!lanes::Any<N>(minified)) return src.template Sample<MagLinear>(base, ss, tt);
+        if (!lanes::Any<N>(minified)) return src.Sample(base, ss, tt, magLinear);
         const bool all = lanes::All<N>(minified);
-        if constexpr (!mipmap) {
-            const lanes::Texel<N, S> texel = src.template Sample<minLinear>(base, ss, tt);
+        if constexpr (L == kMinOrMag) {
+            const lanes::Texel<N, S> texel = src.Sample(base, ss, tt, minLinear);
             if (all) return texel;
-            return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+            return lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
         } else {
             const F<N> lambda = memo.Of<N>(rho);
             const TextureImage* const* images = k.texture->images;
             const I<N> last = lanes::SplatI<N>(k.last);
-            if constexpr (M == kNMN || M == kLMN) {
+            if constexpr (L == kNearestLevel) {
                 I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + texrule::kNearestLevelRounding);
                 level = Held<N>(minified ? level : I<N>{}, last);
-                const lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level), ss, tt);
-                if (minLinear == MagLinear || all) return texel;
-                return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+                const lanes::Texel<N, S> texel = src.Sample(src.At(images, level), ss, tt, minLinear);
+                if (minLinear == magLinear || all) return texel;
+                return lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
             } else {
                 const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
                 const F<N> f = lambda - lanes::Floor<N>(lambda);
@@ -757,19 +798,18 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
                     // At a whole lambda the upper level weighs 0: (1 − 0) × a + 0 × b is a
                     // itself wherever b is finite, so the lower level alone serves.
                     if (src.Finite() && !lanes::Any<N>(f != 0.0f))
-                        return src.template Sample<minLinear>(src.At(images, (I<N>)((U<N>)d - 1u)), ss, tt);
+                        return src.Sample(src.At(images, (I<N>)((U<N>)d - 1u)), ss, tt, minLinear);
                     lanes::Texel<N, S> two;
-                    if (src.template Mixed<minLinear>(images + d[0] - 1, ss, tt, f, &two))
-                        return lanes::TakeTexel<N, S>(two);
+                    if (src.Mixed(images + d[0] - 1, ss, tt, f, minLinear, &two)) return lanes::TakeTexel<N, S>(two);
                 }
                 const I<N> beyond = whole >= last;
                 const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-                lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level0), ss, tt);
-                if (minLinear != MagLinear && !all)
-                    texel = lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+                lanes::Texel<N, S> texel = src.Sample(src.At(images, level0), ss, tt, minLinear);
+                if (minLinear != magLinear && !all)
+                    texel = lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
                 const I<N> mixed = minified & ~beyond;
                 if (!lanes::Any<N>(mixed)) return texel;
-                const lanes::Texel<N, S> upper = src.template Sample<minLinear>(src.At(images, Held<N>(d, last)), ss, tt);
+                const lanes::Texel<N, S> upper = src.Sample(src.At(images, Held<N>(d, last)), ss, tt, minLinear);
                 return lanes::Mix<N, S>(mixed, f, texel, upper);
             }
         }
@@ -777,7 +817,7 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
 }
 
 // Filters the live groups of a chunk, through `src` from the base level `base`.
-template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+template <int N, Storage S, LevelChoice L, typename Source>
 STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo, const Source& src,
                                const typename Source::Levels& base) {
     for (int32_t i = 0; i < count; i += N) {
@@ -790,7 +830,7 @@ STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::L
             ss = zero ? F<N>{} : s / q;
             tt = zero ? F<N>{} : t / q;
         }
-        const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
+        const lanes::Texel<N, S> texel = FilterGroup<N, S, L>(k, src, base, s, t, q, ss, tt, memo);
         for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
 }
@@ -799,67 +839,81 @@ STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::L
 struct Filters : EveryKey<FilterKey> {
     template <int>
     using Proc = FilterProc;
+    // Levels of floats are read as the shaped levels are.
+    static constexpr bool Reaches(const FilterKey& key) { return InWords(key.storage); }
     // The filters that measure rho sample through the plan's samplers: one member serves
-    // every storage and wrap.
+    // every storage, wrap and pair of filters of its choice of levels, made at its first key.
     static constexpr FilterKey Shared(FilterKey key) {
-        if (key.Measures()) {
-            key.storage = kAnyStorage;
-            key.repeatS = key.repeatT = false;
-        }
+        if (key.Measures()) key = FilterKey::First(key.Levels());
         return key;
     }
     template <int N, FilterKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
         const lanes::Levels<N> base = lanes::OneImage<N>(k.base);
         if constexpr (K.Measures())
-            FilterGroups<N, kAnyStorage, K.magLinear, K.min>(k, c, count, memo, PlainSource<N>{k}, base);
+            FilterGroups<N, kAnyStorage, K.Levels()>(k, c, count, memo, PlainSource<N>{k}, base);
         else
-            FilterGroups<N, K.storage, K.magLinear, K.min>(
-                k, c, count, memo, InlineSource<N, K.storage, K.repeatS, K.repeatT>{k.border}, base);
+            FilterGroups<N, K.storage, kLevelZero>(
+                k, c, count, memo, InlineSource<N, K.storage, K.repeatS, K.repeatT, K.magLinear>{k.border}, base);
     }
 };
 
-// ---- the filter stage of the other levels ------------------------------------------------------------
-// One-row (1D) textures, levels with a border and colour-index levels: FilterGroup's
-// choice of images for every lane, each image sampled by the sampler of sample_shapes.h
-// that validation chose for the dimension, wraps and layout of the levels.
+// ---- the filter stage of the shaped levels ------------------------------------------------------------
+// One-row (1D) textures, levels with a border, colour-index levels and levels of floats:
+// FilterGroup's choice of images for every lane, each image sampled by the two halves of
+// the sampler of sample_shapes.h that validation chose for the dimension, wraps and layout
+// of the levels.
 template <int N>
-using RowSampler = void (*)(const lanes::RowLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
-                            AnyTexel<N>* out);
-struct RowSamplers : EveryKey<RowSamplerKey> {
+using ShapedPlacer = void (*)(const lanes::ShapedLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
+                              lanes::ShapedSpots<N>* out);
+struct ShapedPlaces : EveryKey<ShapedPlaceKey> {
     template <int N>
-    using Proc = RowSampler<N>;
-    static constexpr bool Reaches(const RowSamplerKey& key) { return key.Reached(); }
-    template <int N, RowSamplerKey K>
-    STAGE_INLINE static void Run(const lanes::RowLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
-                                 AnyTexel<N>* out) {
-        Widen<N, K.storage>(
-            lanes::RowSample<N, K.storage, K.indexed, K.oneRow ? 1 : 2, K.repeatS, K.repeatT, K.linear>(l, s, t, r),
-            out);
+    using Proc = ShapedPlacer<N>;
+    static constexpr bool Reaches(const ShapedPlaceKey& key) { return key.Reached(); }
+    template <int N, ShapedPlaceKey K>
+    STAGE_INLINE static void Run(const lanes::ShapedLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
+                                 lanes::ShapedSpots<N>* out) {
+        lanes::ShapedPlaces<N, K.oneRow ? 1 : 2, K.repeatS, K.repeatT, K.linear>(l, s, t, r, out);
+    }
+};
+template <int N>
+using ShapedReader = void (*)(const lanes::ShapedLevels<N>& l, const lanes::ShapedSpots<N>& spots,
+                              const lanes::ShapeRules& r, AnyTexel<N>* out);
+struct ShapedReads : EveryKey<ShapedReadKey> {
+    template <int N>
+    using Proc = ShapedReader<N>;
+    static constexpr bool Reaches(const ShapedReadKey& key) { return key.Reached(); }
+    static constexpr ShapedReadKey Shared(const ShapedReadKey& key) { return SampledKey(key); }
+    template <int N, ShapedReadKey K>
+    STAGE_INLINE static void Run(const lanes::ShapedLevels<N>& l, const lanes::ShapedSpots<N>& spots,
+                                 const lanes::ShapeRules& r, AnyTexel<N>* out) {
+        Widen<N, K.storage>(lanes::ShapedReads<N, K.storage, K.indexed, K.oneRow ? 1 : 2, K.linear>(l, spots, r), out);
     }
 };
 
-// The other shapes' levels, for FilterGroup: through the plan's row samplers, without a
-// call that mixes two levels; `Words` a texel.
-template <int N, int Words>
+// The shaped levels, for FilterGroup: through the plan's shaped samplers, without a
+// call that mixes two levels.
+template <int N>
 struct ShapedSource {
-    using Levels = lanes::RowLevels<N>;
+    using Levels = lanes::ShapedLevels<N>;
     const Setup& k;
     const lanes::ShapeRules& r;
-    template <bool Linear, bool Inline = false>
-    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
-        RowSamplerKey key = k.rowSampler;
-        key.linear = Linear;
+    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool linear) const {
+        ShapedPlaceKey where = k.shapedPlace;
+        ShapedReadKey what = k.shapedRead;
+        where.linear = what.linear = linear;
+        lanes::ShapedSpots<N> spots;
+        MemberOf<ShapedPlaces, N>(where)(l, s, t, r, &spots);
         AnyTexel<N> out;
-        MemberOf<RowSamplers, N>(key)(l, s, t, r, &out);
+        MemberOf<ShapedReads, N>(what)(l, spots, r, &out);
         return lanes::TakeTexel<N, kAnyStorage>(out);
     }
     STAGE_INLINE bool Finite() const { return false; }
     STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
-        return lanes::RowImages<N, Words>(images, level, r);
+        return lanes::ShapedImages<N>(images, level, r);
     }
-    template <bool Linear>
-    STAGE_INLINE bool Mixed(const TextureImage* const*, const F<N>&, const F<N>&, const F<N>&, AnyTexel<N>*) const {
+    STAGE_INLINE bool Mixed(const TextureImage* const*, const F<N>&, const F<N>&, const F<N>&, bool,
+                            AnyTexel<N>*) const {
         return false;
     }
 };
@@ -869,10 +923,10 @@ struct ShapedFilters : EveryKey<ShapedFilterKey> {
     using Proc = FilterProc;
     template <int N, ShapedFilterKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-        constexpr int words = K.twoWords ? 2 : 1;
-        const lanes::ShapeRules r = {k.border, k.shapeKeep, k.bordered, k.fullRows, k.palette, k.paletteMask};
-        const lanes::RowLevels<N> base = lanes::OneRowImage<N, words>(k.base, r);
-        FilterGroups<N, kAnyStorage, K.magLinear, K.min>(k, c, count, memo, ShapedSource<N, words>{k, r}, base);
+        const lanes::ShapeRules r = {k.border,  k.shapeKeep,   k.bordered,
+                                     k.fullRows, k.palette, k.paletteMask, lanes::WordsPerTexel(k.shapedRead.storage)};
+        const lanes::ShapedLevels<N> base = lanes::OneShapedImage<N>(k.base, r);
+        FilterGroups<N, kAnyStorage, K.levels>(k, c, count, memo, ShapedSource<N>{k, r}, base);
     }
 };
 
@@ -1033,35 +1087,20 @@ STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t read, F<N> (
     if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
 }
 
-// The blend procedures of blend_procs.cpp for every lane: the destination unpacked as the
-// record's fetch does, the factor pairs the picker has members for computed here, other
-// factor pairs in the blend stage below, any other function through the context's
-// procedure one live lane at a time.
+// The blend procedures of blend_procs.cpp the store makes for every lane: the destination
+// unpacked as the record's fetch does. Other factor pairs are the blend stages below, any
+// other function a stage that calls the context's procedure one live pixel at a time.
 template <int N, typename Px, BlendKind B>
-STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, uint32_t read, int32_t x) {
-    if constexpr (B == kAnyBlend) {
-        for (int l = 0; l < N; ++l) {
-            if (!(live & (1u << (N - 1 - l)))) continue;
-            IcdFragment src, out;
-            src.x = out.x = x + l;
-            src.y = out.y = k.y;
-            src.z = out.z = 0;
-            for (int ch = 0; ch < 4; ++ch) src.color[ch] = C[ch][l];
-            src.color[4] = 0.0f;
-            const IcdFragment* blended = k.dd->blendProc(k.dd, k.cb, &src, &out);
-            for (int ch = 0; ch < 4; ++ch) C[ch][l] = blended->color[ch];
-        }
-    } else {
-        F<N> D[4];
-        Destination<N, Px>(k, p, read, D);
-        const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
-        for (int ch = 0; ch < 4; ++ch) {
-            if constexpr (B == kSaZero) C[ch] = C[ch] * as;
-            if constexpr (B == kSaOne) C[ch] = C[ch] * as + D[ch];
-            if constexpr (B == kSaMsa) C[ch] = C[ch] * as + D[ch] * mas;
-            if constexpr (B == kMsaSa) C[ch] = C[ch] * mas + D[ch] * as;
-            // Held to the scales, except where the procedure leaves the sum as it is.
-            if constexpr (B != kSaZero) C[ch] = C[ch] > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : C[ch];
+STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t read) {
+    F<N> D[4];
+    if constexpr (B != kSaZero) Destination<N, Px>(k, p, read, D);
+    const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
+    for (int ch = 0; ch < 4; ++ch) {
+        if constexpr (B == kSaZero) {
+            C[ch] = C[ch] * as; // left as it is, not held to the scales
+        } else {
+            C[ch] = C[ch] * as + D[ch] * mas;
+            C[ch] = C[ch] > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : C[ch];
         }
     }
 }
@@ -1088,7 +1127,7 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
             }
         }
         if constexpr (B != kNoBlend)
-            BlendGroup<N, Px, B>(k, C, out + i, live, ReadLanes<N>(c, live, i), k.x0 + first + i);
+            BlendGroup<N, Px, B>(k, C, out + i, ReadLanes<N>(c, live, i));
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
         if constexpr (Merge)
             memcpy(c.pixel + i, &pixel, sizeof pixel);
@@ -1110,11 +1149,13 @@ struct Stores : EveryKey<StoreKey> {
 };
 
 // The store with the environment (and the alpha test, when on) in it, where no fog, blend
-// or merge comes after the texture.
+// or merge comes after the texture: made for levels of words.
 struct FusedStores : EveryKey<FusedKey> {
     template <int>
     using Proc = StoreProc;
-    static constexpr bool Reaches(const FusedKey& key) { return EnvDraws(key.base, key.env); }
+    static constexpr bool Reaches(const FusedKey& key) {
+        return EnvDraws(key.base, key.env) && InWords(StorageOf(key.base));
+    }
     template <int N, FusedKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
         StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.base, K.env, K.test}>(k, c, out,
@@ -1197,6 +1238,21 @@ STAGE_INLINE void BlendSourceChunk(const Setup& k, Chunk& c, int32_t count) {
     }
 }
 
+// Any other blend: the context's procedure, one live pixel at a time, in order.
+void BlendEachPixel(const Setup& k, Chunk& c, void*, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!((c.live << i) >> 63)) continue;
+        IcdFragment src, out;
+        src.x = out.x = k.x0 + first + i;
+        src.y = out.y = k.y;
+        src.z = out.z = 0;
+        for (int ch = 0; ch < 4; ++ch) src.color[ch] = c.color[ch][i];
+        src.color[4] = 0.0f;
+        const IcdFragment* blended = k.dd->blendProc(k.dd, k.cb, &src, &out);
+        for (int ch = 0; ch < 4; ++ch) c.color[ch][i] = blended->color[ch];
+    }
+}
+
 struct BlendDestinations : EveryKey<BlendDestinationKey> {
     template <int>
     using Proc = StoreProc;
@@ -1266,10 +1322,9 @@ struct Merges : EveryKey<MergeKey> {
 struct TextureChoice {
     Base base;
     Env env;
-    bool shaped; // the levels are the other ones (sample_shapes.h): one-row, bordered, colour-index
-    FilterKey filter;             // of the plain levels, or the filters and storage of the other ones
-    RowSamplerKey rowSampler{};   // of the other levels: NEAREST's
-    bool bordered, indexed;
+    bool shaped; // the levels are shaped ones (sample_shapes.h): one-row, bordered, colour-index
+    FilterKey filter;             // of the plain levels, or the filters and storage of the shaped ones
+    bool oneRow, bordered, indexed;
 };
 
 // The entry of `name` in a table of GL names, or -1.
@@ -1304,7 +1359,7 @@ bool PlainLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t base
 // bordered or none, in rows of a power-of-two width: `bordered` and `indexed` say which.
 // A colour index gives red, green, blue and alpha: LUMINANCE and INTENSITY levels of it
 // would read fields no extract procedure writes.
-bool ShapedLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat, bool* bordered,
+bool ShapedLayout(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat, bool* bordered,
                   bool* indexed) {
     const int32_t last = mipmapped ? __glDDLastTextureLevel(texture) : 0;
     for (int32_t level = 0; level <= last; ++level) {
@@ -1351,21 +1406,23 @@ bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
         dd->polygonRhoProc != (fast ? __glDDNopPolygonRho : __glDDComputePolygonRho))
         return false;
     out->bordered = out->indexed = false;
-    out->shaped = oneRow || !PlainLevels(texture, mipmapped, baseFormat);
-    if (out->shaped && !ShapedLevels(texture, mipmapped, baseFormat, &out->bordered, &out->indexed)) return false;
+    out->shaped = oneRow || !InWords(storage) || !PlainLevels(texture, mipmapped, baseFormat);
+    if (out->shaped && !ShapedLayout(texture, mipmapped, baseFormat, &out->bordered, &out->indexed)) return false;
     out->base = (Base)base;
     out->env = (Env)env;
-    out->rowSampler = {storage, repeatS, repeatT, oneRow, out->indexed, false};
+    out->oneRow = oneRow;
     return true;
 }
 
-// The samplers of the filters that measure rho, and the other levels' rules.
+// The samplers of the filters that measure rho, and the shaped levels' rules.
 void ConstantsOfSamplers(Constants* k, const TextureChoice& t) {
     const FilterKey& f = t.filter;
     k->sampler = {f.storage, f.repeatS, f.repeatT, false};
-    k->rowSampler = t.rowSampler;
-    k->finiteTexels = !t.shaped && (f.storage == Storage::kWord3 || f.storage == Storage::kWord4) && f.repeatS &&
-                      f.repeatT;
+    k->minLinear = f.MinLinear();
+    k->magLinear = f.magLinear;
+    k->shapedPlace = {f.repeatS, f.repeatT, t.oneRow, false};
+    k->shapedRead = {f.storage, t.indexed, t.oneRow, false};
+    k->finiteTexels = !t.shaped && InWords(f.storage) && f.repeatS && f.repeatT;
     if (!t.shaped) return;
     k->bordered = t.bordered;
     k->shapeKeep = t.bordered ? 0 : -1;
@@ -1378,27 +1435,48 @@ FogKind FogKindOf(uint32_t mode) {
     return mode == GL_EXP ? kFogExp : (mode == GL_EXP2 ? kFogExp2 : kFogLinear);
 }
 
+bool Blending(const DDContext* dd) { return (dd->enableFlags & ENABLE_BLEND) && dd->blendProc != Nop; }
+
+// The store's own blend, where it makes the context's procedure (else kNoBlend).
 BlendKind BlendKindOf(const DDContext* dd) {
-    if (!(dd->enableFlags & ENABLE_BLEND)) return kNoBlend;
-    const DDBlendProc blend = dd->blendProc;
-    if (blend == Nop) return kNoBlend;
-    if (blend == Blend_SA_ZERO) return kSaZero;
-    if (blend == Blend_SA_ONE) return kSaOne;
-    if (blend == Blend_SA_MSA) return kSaMsa;
-    if (blend == Blend_MSA_SA) return kMsaSa;
-    return kAnyBlend;
+    if (!Blending(dd)) return kNoBlend;
+    if (dd->blendProc == Blend_SA_ZERO) return kSaZero;
+    if (dd->blendProc == Blend_SA_MSA) return kSaMsa;
+    return kNoBlend;
 }
 
-// Blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
+// The SRC_ALPHA procedures the store does not make, as the factor pairs that compute them
+// alike (the source times its factor plus the destination times its, held to the scales).
+struct FactorPair {
+    DDBlendProc proc;
+    Factor src, dst;
+};
+constexpr FactorPair kFactorPairs[] = {{Blend_SA_ONE, Factor::kSA, Factor::kOne},
+                                       {Blend_MSA_SA, Factor::kMSA, Factor::kSA}};
+
+template <size_t Count>
+size_t IndexIn(const Factor (&factors)[Count], Factor f) {
+    for (size_t e = 0; e < Count; ++e)
+        if (factors[e] == f) return e;
+    return Count;
+}
+
+// The blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
 // function, or a factor GL 1.1 lacks on its side.
 bool BlendFactorsOf(const DDContext* dd, size_t* src, size_t* dst) {
-    if (dd->blendProc != Blend) return false;
     *src = kSources;
     *dst = kDestinations;
-    for (size_t f = 0; f < kSources; ++f)
-        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
-    for (size_t f = 0; f < kDestinations; ++f)
-        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    for (const FactorPair& p : kFactorPairs)
+        if (dd->blendProc == p.proc) {
+            *src = IndexIn(kSourceFactors, p.src);
+            *dst = IndexIn(kDestinationFactors, p.dst);
+        }
+    if (dd->blendProc == Blend) {
+        for (size_t f = 0; f < kSources; ++f)
+            if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
+        for (size_t f = 0; f < kDestinations; ++f)
+            if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    }
     return *src < kSources && *dst < kDestinations;
 }
 
@@ -1416,7 +1494,9 @@ struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr; // env: the alpha test's too, when it is on
-    StoreProc blend = nullptr, store = nullptr, merge = nullptr; // blend: the destination's half
+    // blend: the destination's half of the factor pairs (blendSource the source's), or the
+    // context's procedure pixel by pixel
+    StoreProc blend = nullptr, store = nullptr, merge = nullptr;
     StoreProc fused = nullptr; // env and store in one, for chunks textured here
     ChunkProc blendSource = nullptr;
     CBSpanProc slow = nullptr;
@@ -1441,17 +1521,21 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
         plan.fog = MemberOf<Fogs>(eight, {FogKindOf(dd->fogState.mode)});
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
-    BlendKind blend = BlendKindOf(dd);
+    const BlendKind blend = BlendKindOf(dd);
     size_t src, dst;
-    if (blend == kAnyBlend && BlendFactorsOf(dd, &src, &dst)) {
-        plan.blend = MemberOf<BlendDestinations>(eight, {dst, wide});
-        plan.blendSource = MemberOf<BlendSources>(eight, {src});
-        blend = kNoBlend;
+    if (Blending(dd) && blend == kNoBlend) {
+        if (BlendFactorsOf(dd, &src, &dst)) {
+            plan.blend = MemberOf<BlendDestinations>(eight, {dst, wide});
+            plan.blendSource = MemberOf<BlendSources>(eight, {src});
+        } else {
+            plan.blend = BlendEachPixel;
+        }
     }
     if (merge) plan.merge = MemberOf<Merges>(eight, {LogicIndexOf(dd), wide});
     plan.store = MemberOf<Stores>(eight, {merge, blend, dithered, wide});
-    if (!plan.fog && !merge && BlendKindOf(dd) == kNoBlend)
-        plan.fused = MemberOf<FusedStores>(eight, {t.base, t.env, dithered, wide, plan.alphaTest});
+    const FusedKey fused = {t.base, t.env, dithered, wide, plan.alphaTest};
+    if (!plan.fog && !merge && !Blending(dd) && FusedStores::Reaches(fused))
+        plan.fused = MemberOf<FusedStores>(eight, fused);
     plan.constants = ConstantsOf(dd, cb, plan.measures, t.base);
     ConstantsOfSamplers(&plan.constants, t);
     plan.ok = true;
@@ -1657,7 +1741,7 @@ void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const I
         if (flags.fogged) plan.fog(k, c, lanesCount);
         if (plan.blend) {
             plan.blend(k, c, out + first, first, lanesCount);
-            plan.blendSource(k, c, lanesCount);
+            if (plan.blendSource) plan.blendSource(k, c, lanesCount);
         }
         (plan.fused && !kept ? plan.fused : plan.store)(k, c, out + first, first, lanesCount);
         // After the store, whose alpha test may leave fewer pixels live.
