@@ -274,16 +274,14 @@ struct StoreKey {
     static constexpr StoreKey Of(const Index::Values& v) { return {v[0] != 0, (BlendKind)v[1], v[2] != 0, v[3] != 0}; }
 };
 
-// The store with the environment stage (and its alpha test) in it.
+// The store with the environment stage in it.
 struct FusedKey {
     Base base;
     Env env;
-    bool dithered, wide, test;
-    using Index = Digits<kBases, kEnvs, 2, 2, 2>;
-    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, dithered, wide, test}; }
-    static constexpr FusedKey Of(const Index::Values& v) {
-        return {(Base)v[0], (Env)v[1], v[2] != 0, v[3] != 0, v[4] != 0};
-    }
+    bool dithered, wide;
+    using Index = Digits<kBases, kEnvs, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, dithered, wide}; }
+    static constexpr FusedKey Of(const Index::Values& v) { return {(Base)v[0], (Env)v[1], v[2] != 0, v[3] != 0}; }
 };
 
 // The blend stages: factor is an index of kDestinationFactors (kSourceFactors).
@@ -842,10 +840,11 @@ struct Filters : EveryKey<FilterKey> {
     // Levels of floats are read as the shaped levels are.
     static constexpr bool Reaches(const FilterKey& key) { return InWords(key.storage); }
     // The filters that measure rho sample through the plan's samplers: one member serves
-    // every storage, wrap and pair of filters of its choice of levels, made at its first key.
+    // every storage, wrap and pair of filters of its choice of levels, made at its first key;
+    // the fast filter of RGB words is RGBA's.
     static constexpr FilterKey Shared(FilterKey key) {
-        if (key.Measures()) key = FilterKey::First(key.Levels());
-        return key;
+        if (key.Measures()) return FilterKey::First(key.Levels());
+        return SampledKey(key);
     }
     template <int N, FilterKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
@@ -1106,7 +1105,7 @@ STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t
 }
 
 // With `Fused`, the environment stage's work of key E, done here where nothing comes between
-// it and the store, with its alpha test when E has one. With a merge to follow, the packed
+// it and the store. With a merge to follow, the packed
 // pixels wait in the chunk for the merge stage, which stores them.
 template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, bool Fused = false, EnvKey E = EnvKey{}>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
@@ -1114,18 +1113,11 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
     I<N> dither{};
     if constexpr (Dithered) memcpy(&dither, k.dither, sizeof dither);
     for (int32_t i = 0; i < count; i += N) {
-        uint32_t live = GroupLive<N>(c.live, i);
+        const uint32_t live = GroupLive<N>(c.live, i);
         if (!live) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        if constexpr (Fused) {
-            Environment<N, E.base, E.env>(k, C, c, i);
-            if constexpr (E.test) {
-                c.live &= ~AlphaFails<N>(k, C[3], i);
-                live = GroupLive<N>(c.live, i);
-                if (!live) continue;
-            }
-        }
+        if constexpr (Fused) Environment<N, E.base, E.env>(k, C, c, i);
         if constexpr (B != kNoBlend)
             BlendGroup<N, Px, B>(k, C, out + i, ReadLanes<N>(c, live, i));
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
@@ -1148,8 +1140,9 @@ struct Stores : EveryKey<StoreKey> {
     }
 };
 
-// The store with the environment (and the alpha test, when on) in it, where no fog, blend
-// or merge comes after the texture: made for levels of words.
+// The store with the environment in it, where no alpha test, fog, blend or merge comes
+// after the texture: made for levels of words. The alpha test is the environment stage's,
+// before the store (in the chain's alpha slot with a depth or stencil test after it).
 struct FusedStores : EveryKey<FusedKey> {
     template <int>
     using Proc = StoreProc;
@@ -1158,7 +1151,7 @@ struct FusedStores : EveryKey<FusedKey> {
     }
     template <int N, FusedKey K>
     STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-        StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.base, K.env, K.test}>(k, c, out,
+        StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.base, K.env, false}>(k, c, out,
                                                                                                         first, count);
     }
 };
@@ -1533,8 +1526,8 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     }
     if (merge) plan.merge = MemberOf<Merges>(eight, {LogicIndexOf(dd), wide});
     plan.store = MemberOf<Stores>(eight, {merge, blend, dithered, wide});
-    const FusedKey fused = {t.base, t.env, dithered, wide, plan.alphaTest};
-    if (!plan.fog && !merge && !Blending(dd) && FusedStores::Reaches(fused))
+    const FusedKey fused = {t.base, t.env, dithered, wide};
+    if (!plan.alphaTest && !plan.fog && !merge && !Blending(dd) && FusedStores::Reaches(fused))
         plan.fused = MemberOf<FusedStores>(eight, fused);
     plan.constants = ConstantsOf(dd, cb, plan.measures, t.base);
     ConstantsOfSamplers(&plan.constants, t);
