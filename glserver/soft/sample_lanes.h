@@ -6,6 +6,7 @@
 // is taken, no compiler-specific builtin).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,10 +22,12 @@ namespace lanes {
 // (LUMINANCE, ALPHA, INTENSITY; LUMINANCE_ALPHA). A texel gives its fields in that order:
 // red, green, blue (, alpha); the float; luminance, alpha.
 enum class Storage { kWord3, kWord4, kFloat1, kFloat2 };
+constexpr size_t kStorages = (size_t)Storage::kFloat2 + 1;
 template <Storage S>
 constexpr int kFields = S == Storage::kWord3 ? 3 : S == Storage::kWord4 ? 4 : S == Storage::kFloat1 ? 1 : 2;
+constexpr int WordsPerTexel(Storage s) { return s == Storage::kFloat2 ? 2 : 1; }
 template <Storage S>
-constexpr int kWordsPerTexel = S == Storage::kFloat2 ? 2 : 1;
+constexpr int kWordsPerTexel = WordsPerTexel(S);
 
 // The size of the level each lane reads: as a float, its largest column and row; `one`
 // where every lane reads the same level. Each kind of level adds where its rows lie.
@@ -125,7 +128,7 @@ SAMPLE_INLINE Texel<N, S> UnpackWord(const U<N>& word) {
         t.f[c] = __builtin_convertvector((I<N>)((word >> shifts[c]) & 0xFFu), F<N>) * kByte;
     return t;
 }
-// The texel at (row, column) of levels of either kind: Levels, or the RowLevels of
+// The texel at (row, column) of levels of either kind: Levels, or the ShapedLevels of
 // sample_shapes.h, each read by its FetchWords.
 template <int N, Storage S, typename L>
 SAMPLE_INLINE Texel<N, S> FetchTexel(const L& l, const I<N>& row, const I<N>& column) {

@@ -11,10 +11,13 @@
 // environment, fog, alpha test, blend, then pack and store, then the merge with the old
 // pixel. The stages are members of constant tables made from one template each over the
 // state (filter and wrap modes and the level's storage; base format and environment; fog
-// mode; blend factors; blend function, dither and merge of the store; logic operation);
-// the member chosen for a context and record is kept by the
-// thread, with the constants of the state, until the next validation, so no state is looked
-// at per pixel. Every operation is the slow span's, in its order, so
+// mode; blend factors; blend function, dither and merge of the store; logic operation),
+// each table indexed by a key of those fields with one definition of its index, made only
+// for keys a state reaches; the filters that measure rho read the levels through samplers
+// of the storage, wraps and filters picked alike, so one of them serves every storage,
+// wrap and filter pair of its choice of levels.
+// The members chosen for a context and record are kept by the thread, with the constants
+// of the state, until the next validation, so no state is looked at per pixel. Every operation is the slow span's, in its order, so
 // every pixel is the slow span's. Validation installs the members of the lane set in force
 // (soft/lanes.h); with none the slow span stays. With the alpha test and a stencil or depth
 // test after it, a twin of the member tests the textured alpha first, in the chain's alpha
@@ -55,12 +58,304 @@ using lanes::U;
 
 // The state the tables are indexed by.
 enum MinKind { kMinNearest, kMinLinear, kNMN, kLMN, kNML, kLML, kMinKinds };
+// The levels a texture fragment procedure reads: level 0 with the one filter of both (the
+// fast one), level 0 minified or magnified by rho, the level nearest lambda, or the two
+// around it.
+enum LevelChoice { kLevelZero, kMinOrMag, kNearestLevel, kTwoLevels, kLevelChoices };
 enum Base { bA, bRGB, bRGBA, bL, bLA, bI, kBases };
 enum Env { kModulate, kDecal, kBlend, kReplace, kEnvs };
-enum BlendKind { kNoBlend, kSaZero, kSaOne, kSaMsa, kMsaSa, kAnyBlend, kBlendKinds };
+// The blends the store makes itself; every other one is a stage before it.
+enum BlendKind { kNoBlend, kSaZero, kSaMsa, kBlendKinds };
 
-constexpr Storage StorageOf(Base b) {
-    return b == bRGB ? Storage::kWord3 : b == bRGBA ? Storage::kWord4 : b == bLA ? Storage::kFloat2 : Storage::kFloat1;
+// What the environment makes of a texel: alpha alone, a colour alone, a colour and an
+// alpha, or an intensity (whose alpha BLEND mixes as it mixes the colour).
+enum TexelKind { kAlphaTexel, kColorTexel, kColorAlphaTexel, kIntensityTexel };
+
+// The GL names of the minification filters, base formats and environments, in the enums'
+// order, with what a base format's levels hold: their storage, the border colour's fields
+// in the order the base format's extract procedure gives them, and the texel's kind with
+// the fields the environment reads as its colour's three (a grey one three times) and as
+// its alpha (each read only where the kind has it).
+constexpr uint32_t kMinFilters[] = {GL_NEAREST,               GL_LINEAR,
+                                    GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                    GL_NEAREST_MIPMAP_LINEAR,  GL_LINEAR_MIPMAP_LINEAR};
+struct BaseFormat {
+    uint32_t name;
+    Storage storage;
+    int borderFields[4];
+    TexelKind kind;
+    int colorFields[3], alphaField;
+};
+constexpr BaseFormat kBaseFormats[] = {
+    {GL_ALPHA, Storage::kFloat1, {3}, kAlphaTexel, {0, 0, 0}, 0},
+    {GL_RGB, Storage::kWord3, {0, 1, 2}, kColorTexel, {0, 1, 2}, 0},
+    {GL_RGBA, Storage::kWord4, {0, 1, 2, 3}, kColorAlphaTexel, {0, 1, 2}, 3},
+    {GL_LUMINANCE, Storage::kFloat1, {0}, kColorTexel, {0, 0, 0}, 0},
+    {GL_LUMINANCE_ALPHA, Storage::kFloat2, {0, 3}, kColorAlphaTexel, {0, 0, 0}, 1},
+    {GL_INTENSITY, Storage::kFloat1, {0}, kIntensityTexel, {0, 0, 0}, 0},
+};
+constexpr uint32_t kEnvModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE};
+static_assert(std::size(kMinFilters) == kMinKinds && std::size(kBaseFormats) == kBases && std::size(kEnvModes) == kEnvs);
+
+constexpr Storage StorageOf(Base b) { return kBaseFormats[b].storage; }
+// Levels of RGB and RGBA words: the plain levels, read by the members made for their
+// storage and wraps. The float formats' levels are read as the shaped levels are
+// (sample_shapes.h), through samplers made in two halves, and so are their chunks'
+// environment and store, in two stages: the members made for one storage are for the
+// colour formats' speed.
+constexpr bool InWords(Storage s) { return s == Storage::kWord3 || s == Storage::kWord4; }
+
+// DECAL of a base format without colour leaves the texture inconsistent (nothing is
+// textured), so no member is made for it.
+constexpr bool EnvDraws(Base base, Env env) { return env != kDecal || base == bRGB || base == bRGBA; }
+
+// ---- the tables' indexes -------------------------------------------------------------------------
+// Each table of members is indexed by a key: the fields of the state its members are made
+// for. A key's index has one definition, its fields' counts (Digits, the first field the
+// lowest digit), which the plan builds indexes by (IndexOf) and the tables take them apart
+// by (KeyAt); a table's size is the product of the counts, and the compiler checks that the
+// two ways agree at every index.
+template <size_t... Counts>
+struct Digits {
+    static constexpr size_t kFields = sizeof...(Counts);
+    static constexpr size_t kCounts[kFields] = {Counts...};
+    static constexpr size_t kSize = (Counts * ... * size_t{1});
+    using Values = std::array<size_t, kFields>;
+};
+
+template <typename Key>
+constexpr size_t IndexOf(const Key& key) {
+    using D = typename Key::Index;
+    const typename D::Values v = key.Values();
+    size_t index = 0;
+    for (size_t f = D::kFields; f-- > 0;) index = index * D::kCounts[f] + v[f];
+    return index;
+}
+
+template <typename Key>
+constexpr Key KeyAt(size_t index) {
+    using D = typename Key::Index;
+    typename D::Values v{};
+    for (size_t f = 0; f < D::kFields; ++f) {
+        v[f] = index % D::kCounts[f];
+        index /= D::kCounts[f];
+    }
+    return Key::Of(v);
+}
+
+template <typename Key>
+constexpr bool IndexAgrees() {
+    using D = typename Key::Index;
+    for (size_t i = 0; i < D::kSize; ++i) {
+        const typename D::Values v = KeyAt<Key>(i).Values();
+        for (size_t f = 0; f < D::kFields; ++f)
+            if (v[f] >= D::kCounts[f]) return false;
+        if (IndexOf(KeyAt<Key>(i)) != i) return false;
+    }
+    return true;
+}
+
+// Where the fog factor comes from: the span's (the fast fog), or each pixel's eye distance
+// under the fog mode (the slow fog; any mode but the exponential ones is LINEAR's).
+enum FogKind { kFogGiven, kFogLinear, kFogExp, kFogExp2, kFogKinds };
+
+// The logic operations, GL_CLEAR to GL_SET in order.
+constexpr size_t kLogicOps = GL_SET - GL_CLEAR + 1;
+
+// The blend factors of blend_procs.cpp's factor procedures (kFactorProcs below), and GL
+// 1.1's source factors and destination factors, in the order the blend table takes them.
+enum class Factor { kZero, kOne, kSC, kMSC, kSA, kMSA, kDA, kMDA, kDC, kMDC, kSAT };
+constexpr Factor kSourceFactors[] = {Factor::kZero, Factor::kOne, Factor::kDC,  Factor::kMDC, Factor::kSA,
+                                     Factor::kMSA,  Factor::kDA,  Factor::kMDA, Factor::kSAT};
+constexpr Factor kDestinationFactors[] = {Factor::kZero, Factor::kOne, Factor::kSC, Factor::kMSC,
+                                          Factor::kSA,   Factor::kMSA, Factor::kDA, Factor::kMDA};
+constexpr size_t kSources = std::size(kSourceFactors), kDestinations = std::size(kDestinationFactors);
+
+// The keys. Values and Of list a key's fields in the order of its Index's counts.
+
+// A sampler of one image of the plain 2D levels (and one of two levels mixed), its texel's
+// fields in the first of four.
+struct SamplerKey {
+    Storage storage;
+    bool repeatS, repeatT, linear;
+    using Index = Digits<lanes::kStorages, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)storage, repeatS, repeatT, linear}; }
+    static constexpr SamplerKey Of(const Index::Values& v) {
+        return {(Storage)v[0], v[1] != 0, v[2] != 0, v[3] != 0};
+    }
+};
+
+// A sampler of one image of the shaped levels (sample_shapes.h: one-row, bordered,
+// colour-index) in its two halves: where it reads, by its filter, dimension and wraps; what
+// it reads there, by the levels' storage, whether they hold colour indexes, its dimension
+// and filter.
+struct ShapedPlaceKey {
+    bool repeatS, repeatT, oneRow, linear;
+    using Index = Digits<2, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {repeatS, repeatT, oneRow, linear}; }
+    static constexpr ShapedPlaceKey Of(const Index::Values& v) { return {v[0] != 0, v[1] != 0, v[2] != 0, v[3] != 0}; }
+    // A one-row level has no t to wrap.
+    constexpr bool Reached() const { return !(oneRow && repeatT); }
+};
+struct ShapedReadKey {
+    Storage storage;
+    bool indexed, oneRow, linear;
+    using Index = Digits<lanes::kStorages, 2, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)storage, indexed, oneRow, linear}; }
+    static constexpr ShapedReadKey Of(const Index::Values& v) {
+        return {(Storage)v[0], v[1] != 0, v[2] != 0, v[3] != 0};
+    }
+    // A colour index gives no LUMINANCE_ALPHA.
+    constexpr bool Reached() const { return !(indexed && storage == Storage::kFloat2); }
+};
+
+// The filter stage of the plain levels.
+struct FilterKey {
+    Storage storage;
+    bool repeatS, repeatT, magLinear;
+    MinKind min;
+    using Index = Digits<lanes::kStorages, 2, 2, 2, kMinKinds>;
+    constexpr Index::Values Values() const {
+        return {(size_t)storage, repeatS, repeatT, magLinear, (size_t)min};
+    }
+    static constexpr FilterKey Of(const Index::Values& v) {
+        return {(Storage)v[0], v[1] != 0, v[2] != 0, v[3] != 0, (MinKind)v[4]};
+    }
+    // Whether the texture fragment procedure measures rho: all but the fast one, which
+    // samples level 0 with the one filter of both.
+    constexpr bool Measures() const { return min >= kNMN || (min == kMinLinear) != magLinear; }
+    constexpr bool MinLinear() const { return min == kMinLinear || min == kLMN || min == kLML; }
+    constexpr LevelChoice Levels() const {
+        return min >= kNML ? kTwoLevels : (min >= kNMN ? kNearestLevel : (Measures() ? kMinOrMag : kLevelZero));
+    }
+    // The first key of a choice of levels.
+    static constexpr FilterKey First(LevelChoice levels) {
+        for (size_t i = 0; i < Index::kSize; ++i)
+            if (KeyAt<FilterKey>(i).Levels() == levels) return KeyAt<FilterKey>(i);
+        return {};
+    }
+};
+
+// The filter stage of the shaped levels: its choice of levels; the filters, the levels'
+// layout and texels it reads through the plan's constants and samplers.
+struct ShapedFilterKey {
+    LevelChoice levels;
+    using Index = Digits<kLevelChoices>;
+    constexpr Index::Values Values() const { return {(size_t)levels}; }
+    static constexpr ShapedFilterKey Of(const Index::Values& v) { return {(LevelChoice)v[0]}; }
+    // The shaped levels' filter of a plain one's key.
+    static constexpr ShapedFilterKey For(const FilterKey& f) { return {f.Levels()}; }
+};
+
+// The environment stage, with the alpha test after it or without.
+struct EnvKey {
+    Base base;
+    Env env;
+    bool test;
+    using Index = Digits<kBases, kEnvs, 2>;
+    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, test}; }
+    static constexpr EnvKey Of(const Index::Values& v) { return {(Base)v[0], (Env)v[1], v[2] != 0}; }
+};
+
+struct FogKey {
+    FogKind kind;
+    using Index = Digits<kFogKinds>;
+    constexpr Index::Values Values() const { return {(size_t)kind}; }
+    static constexpr FogKey Of(const Index::Values& v) { return {(FogKind)v[0]}; }
+};
+
+// The store: its blend, its dither, its pixels' size, and whether the merge stage stores.
+struct StoreKey {
+    bool merge;
+    BlendKind blend;
+    bool dithered, wide;
+    using Index = Digits<2, kBlendKinds, 2, 2>;
+    constexpr Index::Values Values() const { return {merge, (size_t)blend, dithered, wide}; }
+    static constexpr StoreKey Of(const Index::Values& v) { return {v[0] != 0, (BlendKind)v[1], v[2] != 0, v[3] != 0}; }
+};
+
+// The store with the environment stage in it.
+struct FusedKey {
+    Base base;
+    Env env;
+    bool dithered, wide;
+    using Index = Digits<kBases, kEnvs, 2, 2>;
+    constexpr Index::Values Values() const { return {(size_t)base, (size_t)env, dithered, wide}; }
+    static constexpr FusedKey Of(const Index::Values& v) { return {(Base)v[0], (Env)v[1], v[2] != 0, v[3] != 0}; }
+};
+
+// The blend stages: factor is an index of kDestinationFactors (kSourceFactors).
+struct BlendDestinationKey {
+    size_t factor;
+    bool wide;
+    using Index = Digits<kDestinations, 2>;
+    constexpr Index::Values Values() const { return {factor, wide}; }
+    static constexpr BlendDestinationKey Of(const Index::Values& v) { return {v[0], v[1] != 0}; }
+};
+struct BlendSourceKey {
+    size_t factor;
+    using Index = Digits<kSources>;
+    constexpr Index::Values Values() const { return {factor}; }
+    static constexpr BlendSourceKey Of(const Index::Values& v) { return {v[0]}; }
+};
+
+// The merge stage: op is the logic operation's enum − GL_CLEAR, or kLogicOps for none.
+struct MergeKey {
+    size_t op;
+    bool wide;
+    using Index = Digits<kLogicOps + 1, 2>;
+    constexpr Index::Values Values() const { return {op, wide}; }
+    static constexpr MergeKey Of(const Index::Values& v) { return {v[0], v[1] != 0}; }
+};
+
+// ---- the families of members -------------------------------------------------------------------
+// A family's members sit in a table for each lane set, one for each key: Run<N, K> is the
+// work of the member for N lanes, inlined into it so that it takes the member's instruction
+// set (Proc<N> its type). A key no state reaches has no member (Reaches), and keys whose
+// work is the same share one (Shared gives the key whose member serves a key).
+template <typename K>
+struct EveryKey {
+    using Key = K;
+    static constexpr bool Reaches(const Key&) { return true; }
+    static constexpr Key Shared(const Key& key) { return key; }
+};
+
+template <typename Family, typename Family::Key K, typename... Args>
+[[gnu::noinline]] void MemberFour(Args... args) {
+    Family::template Run<4, K>(args...);
+}
+template <typename Family, typename Family::Key K, typename... Args>
+[[gnu::noinline, gnu::target("avx2")]] void MemberEight(Args... args) {
+    Family::template Run<8, K>(args...);
+}
+
+template <typename Family, int N, size_t I>
+constexpr typename Family::template Proc<N> MemberAt() {
+    constexpr typename Family::Key key = KeyAt<typename Family::Key>(I);
+    if constexpr (!Family::Reaches(key))
+        return nullptr;
+    else if constexpr (N == 4)
+        return MemberFour<Family, Family::Shared(key)>;
+    else
+        return MemberEight<Family, Family::Shared(key)>;
+}
+template <typename Family, int N, size_t... I>
+constexpr std::array<typename Family::template Proc<N>, sizeof...(I)> MakeMembers(std::index_sequence<I...>) {
+    return {MemberAt<Family, N, I>()...};
+}
+template <typename Family, int N>
+constexpr auto kMembers = MakeMembers<Family, N>(std::make_index_sequence<Family::Key::Index::kSize>{});
+
+// The member of a key that a state reaches.
+template <typename Family, int N>
+typename Family::template Proc<N> MemberOf(const typename Family::Key& key) {
+    static_assert(IndexAgrees<typename Family::Key>());
+    return kMembers<Family, N>[IndexOf(key)];
+}
+// Of the lane set, for a family whose members of both sets are of one type.
+template <typename Family>
+typename Family::template Proc<4> MemberOf(bool eight, const typename Family::Key& key) {
+    return eight ? MemberOf<Family, 8>(key) : MemberOf<Family, 4>(key);
 }
 
 // What the spans share until the next validation: the texture, the constants of the
@@ -89,8 +384,15 @@ struct Constants {
     uint32_t logicOp, channels, write, keep;
     bool logic, masking;
     lanes::PackRules pack;
-    // The other levels' samplers (sample_shapes.h), NEAREST and LINEAR, and their rules.
-    void (*rowSamplers[2])() = {};
+    // The samplers of the filters that measure rho (NEAREST's; LINEAR's differs in `linear`):
+    // of the plain levels, or of the shaped levels (sample_shapes.h) with their rules.
+    SamplerKey sampler{};
+    bool minLinear = false, magLinear = false; // the filters they sample with
+    ShapedPlaceKey shapedPlace{};
+    ShapedReadKey shapedRead{};
+    // Every texel of the plain levels is finite: bytes of words, never the border colour
+    // (which may be any float).
+    bool finiteTexels = false;
     int32_t shapeKeep = -1, paletteMask = 0;
     bool bordered = false, fullRows = false;
     const uint32_t* palette = nullptr;
@@ -146,8 +448,7 @@ void SetupLevels(Setup* k, const IcdSpan* span, const IcdShade* shade) {
 // The border colour's fields as the base format's extract procedure gives them.
 void ConstantsOfBorder(Constants* k, Base base) {
     const float* c = k->texture->params.borderColor;
-    const int fields[kBases][4] = {{3}, {0, 1, 2}, {0, 1, 2, 3}, {0}, {0, 3}, {0}};
-    for (int e = 0; e < 4; ++e) k->border[e] = c[fields[base][e]];
+    for (int e = 0; e < 4; ++e) k->border[e] = c[kBaseFormats[base].borderFields[e]];
 }
 
 // The alpha-test table as a run of passing entries (or of failing ones).
@@ -351,27 +652,41 @@ STAGE_INLINE I<N> Held(const I<N>& level, const I<N>& last) {
     return level < 0 ? I<N>{} : (level > last ? last : level);
 }
 
-// One image sampled for a group, out of line: the filters that measure rho sample up to
-// three images a group, and each sampler is shared by all of them.
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline]] void SampleFour(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
-                                  lanes::Texel<N, S>* out) {
-    lanes::PutTexel<N, S>(out, lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border));
+// A texel of any storage, its fields in the first of four: what the samplers of the filters
+// that measure rho give, so that those filters are made once for every storage (the
+// stages after the filter read only the storage's fields).
+constexpr Storage kAnyStorage = Storage::kWord4;
+template <int N>
+using AnyTexel = lanes::Texel<N, kAnyStorage>;
+// The storage whose samplers serve a storage's: RGB words are sampled as RGBA words, their
+// fourth field weighed and never read (each field's products and sums are its own).
+constexpr Storage SampledAs(Storage s) { return s == Storage::kWord3 ? Storage::kWord4 : s; }
+template <typename Key>
+constexpr Key SampledKey(Key key) {
+    key.storage = SampledAs(key.storage);
+    return key;
 }
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline, gnu::target("avx2")]] void SampleEight(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t,
-                                                        const float* border, lanes::Texel<N, S>* out) {
-    lanes::PutTexel<N, S>(out, lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border));
+template <int N, Storage S>
+STAGE_INLINE void Widen(const lanes::Texel<N, S>& t, AnyTexel<N>* out) {
+    for (int f = 0; f < lanes::kFields<kAnyStorage>; ++f) out->f[f] = f < lanes::kFields<S> ? t.f[f] : F<N>{};
 }
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
-STAGE_INLINE lanes::Texel<N, S> SampleApart(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border) {
-    lanes::Texel<N, S> out;
-    if constexpr (N == 8)
-        SampleEight<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
-    else
-        SampleFour<N, S, RepeatS, RepeatT, IsLinear>(l, s, t, border, &out);
-    return lanes::TakeTexel<N, S>(out);
-}
+
+// The samplers, one image at a time, out of line and picked by the plan: the filters that
+// measure rho sample up to three images a group, and each sampler serves all of them.
+template <int N>
+using Sampler = void (*)(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
+                         AnyTexel<N>* out);
+struct Samplers : EveryKey<SamplerKey> {
+    template <int N>
+    using Proc = Sampler<N>;
+    static constexpr bool Reaches(const SamplerKey& key) { return InWords(key.storage); }
+    static constexpr SamplerKey Shared(const SamplerKey& key) { return SampledKey(key); }
+    template <int N, SamplerKey K>
+    STAGE_INLINE static void Run(const lanes::Levels<N>& l, const F<N>& s, const F<N>& t, const float* border,
+                                 AnyTexel<N>* out) {
+        Widen<N, K.storage>(lanes::Sample<N, K.storage, K.repeatS, K.repeatT, K.linear>(l, s, t, border), out);
+    }
+};
 
 // Two levels every lane reads, sampled and mixed by lambda's fraction f in one call: the
 // common case of the *_MIPMAP_LINEAR filters, its two samplers inlined side by side so
@@ -384,44 +699,58 @@ STAGE_INLINE void SampleMixed(const TextureImage* const* two, const F<N>& s, con
     const lanes::Texel<N, S> upper = lanes::Sample<N, S, RepeatS, RepeatT, IsLinear>(OneImage<N>(two[1]), s, t, border);
     lanes::PutTexel<N, S>(out, lanes::Mix<N, S>(lanes::SplatI<N>(-1), f, lower, upper));
 }
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline]] void SampleMixedFour(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
-                                       const float* border, lanes::Texel<N, S>* out) {
-    SampleMixed<N, S, RepeatS, RepeatT, IsLinear>(two, s, t, f, border, out);
-}
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline, gnu::target("avx2")]] void SampleMixedEight(const TextureImage* const* two, const F<N>& s,
-                                                             const F<N>& t, const F<N>& f, const float* border,
-                                                             lanes::Texel<N, S>* out) {
-    SampleMixed<N, S, RepeatS, RepeatT, IsLinear>(two, s, t, f, border, out);
-}
+template <int N>
+using MixedSampler = void (*)(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+                              const float* border, AnyTexel<N>* out);
+struct MixedSamplers : EveryKey<SamplerKey> {
+    template <int N>
+    using Proc = MixedSampler<N>;
+    static constexpr bool Reaches(const SamplerKey& key) { return InWords(key.storage); }
+    static constexpr SamplerKey Shared(const SamplerKey& key) { return SampledKey(key); }
+    template <int N, SamplerKey K>
+    STAGE_INLINE static void Run(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
+                                 const float* border, AnyTexel<N>* out) {
+        lanes::Texel<N, K.storage> mixed;
+        SampleMixed<N, K.storage, K.repeatS, K.repeatT, K.linear>(two, s, t, f, border, &mixed);
+        Widen<N, K.storage>(mixed, out);
+    }
+};
 
-// How a filter group reads the levels: the plain 2D levels of the base format here, the
-// other shapes through the samplers validation chose (ShapedSource below). Sample<Linear>
-// samples levels with the filter (Inline: in the caller, for the group that only samples),
-// At gives each lane's level, and Mixed samples two levels every lane reads and mixes them
-// by f in one call where the source has such a call (false: it has none). kFinite: every
-// texel is finite (bytes of words, never the border colour, which may be any float).
-template <int N, Storage S, bool RepeatS, bool RepeatT>
+// How a filter group reads the levels: Sample samples levels with the filter (LINEAR's, or
+// NEAREST's), At gives each lane's level, and Mixed samples two levels every lane reads and
+// mixes them by f in one call where the source has such a call (false: it has none);
+// Finite: whether every texel it gives is finite. The fast filter samples the plain 2D
+// levels of its storage and wraps in the member, with the one filter it is made for:
+template <int N, Storage S, bool RepeatS, bool RepeatT, bool Linear>
+struct InlineSource {
+    using Levels = lanes::Levels<N>;
+    const float* border;
+    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool) const {
+        return lanes::Sample<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
+    }
+};
+
+// The filters that measure rho read the plain 2D levels through the plan's samplers.
+template <int N>
 struct PlainSource {
     using Levels = lanes::Levels<N>;
-    static constexpr bool kFinite = (S == Storage::kWord3 || S == Storage::kWord4) && RepeatS && RepeatT;
-    const float* border;
-    template <bool Linear, bool Inline = false>
-    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
-        if constexpr (Inline) return lanes::Sample<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
-        return SampleApart<N, S, RepeatS, RepeatT, Linear>(l, s, t, border);
+    const Setup& k;
+    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool linear) const {
+        SamplerKey key = k.sampler;
+        key.linear = linear;
+        AnyTexel<N> out;
+        MemberOf<Samplers, N>(key)(l, s, t, k.border, &out);
+        return lanes::TakeTexel<N, kAnyStorage>(out);
     }
+    STAGE_INLINE bool Finite() const { return k.finiteTexels; }
     STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
         return lanes::LaneImages<N>(images, level);
     }
-    template <bool Linear>
-    STAGE_INLINE bool Mixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f,
-                            lanes::Texel<N, S>* out) const {
-        if constexpr (N == 8)
-            SampleMixedEight<N, S, RepeatS, RepeatT, Linear>(two, s, t, f, border, out);
-        else
-            SampleMixedFour<N, S, RepeatS, RepeatT, Linear>(two, s, t, f, border, out);
+    STAGE_INLINE bool Mixed(const TextureImage* const* two, const F<N>& s, const F<N>& t, const F<N>& f, bool linear,
+                            AnyTexel<N>* out) const {
+        SamplerKey key = k.sampler;
+        key.linear = linear;
+        MemberOf<MixedSamplers, N>(key)(two, s, t, f, k.border, out);
         return true;
     }
 };
@@ -431,33 +760,34 @@ struct PlainSource {
 // and minify above it, the mipmap filters at lambda: NEAREST_MIPMAP_* the level nearest
 // it, *_MIPMAP_LINEAR the two levels around it mixed by its fraction (the last alone at or
 // past it). A group whose lanes share their levels reads them whole; one that straddles a
-// change of level reads each lane's own.
-template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+// change of level reads each lane's own. The member is made for the choice of levels (L);
+// the filters it samples them with are the plan's.
+template <int N, Storage S, LevelChoice L, typename Source>
 STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, const typename Source::Levels& base,
                                             const F<N>& s, const F<N>& t, const F<N>& q, const F<N>& ss,
                                             const F<N>& tt, lanes::LambdaMemo& memo) {
-    constexpr bool minLinear = M == kMinLinear || M == kLMN || M == kLML, mipmap = M >= kNMN;
-    if constexpr (!mipmap && minLinear == MagLinear) {
-        return src.template Sample<MagLinear, true>(base, ss, tt);
+    const bool minLinear = k.minLinear, magLinear = k.magLinear;
+    if constexpr (L == kLevelZero) {
+        return src.Sample(base, ss, tt, magLinear);
     } else {
         const F<N> rho = RhoOf<N>(k, s, t, q);
         const I<N> minified = rho > k.minMagSwitch;
-        if (!lanes::Any<N>(minified)) return src.template Sample<MagLinear>(base, ss, tt);
+        if (!lanes::Any<N>(minified)) return src.Sample(base, ss, tt, magLinear);
         const bool all = lanes::All<N>(minified);
-        if constexpr (!mipmap) {
-            const lanes::Texel<N, S> texel = src.template Sample<minLinear>(base, ss, tt);
+        if constexpr (L == kMinOrMag) {
+            const lanes::Texel<N, S> texel = src.Sample(base, ss, tt, minLinear);
             if (all) return texel;
-            return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+            return lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
         } else {
             const F<N> lambda = memo.Of<N>(rho);
             const TextureImage* const* images = k.texture->images;
             const I<N> last = lanes::SplatI<N>(k.last);
-            if constexpr (M == kNMN || M == kLMN) {
+            if constexpr (L == kNearestLevel) {
                 I<N> level = lambda <= 0.5f ? I<N>{} : lanes::Trunc<N>(lambda + texrule::kNearestLevelRounding);
                 level = Held<N>(minified ? level : I<N>{}, last);
-                const lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level), ss, tt);
-                if (minLinear == MagLinear || all) return texel;
-                return lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+                const lanes::Texel<N, S> texel = src.Sample(src.At(images, level), ss, tt, minLinear);
+                if (minLinear == magLinear || all) return texel;
+                return lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
             } else {
                 const I<N> whole = lanes::Trunc<N>(lambda), d = (I<N>)((U<N>)whole + 1u);
                 const F<N> f = lambda - lanes::Floor<N>(lambda);
@@ -465,20 +795,19 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
                 if (all && lanes::All<N>(d == d[0]) && d[0] >= 1 && d[0] <= k.last) {
                     // At a whole lambda the upper level weighs 0: (1 − 0) × a + 0 × b is a
                     // itself wherever b is finite, so the lower level alone serves.
-                    if (Source::kFinite && !lanes::Any<N>(f != 0.0f))
-                        return src.template Sample<minLinear>(src.At(images, (I<N>)((U<N>)d - 1u)), ss, tt);
+                    if (src.Finite() && !lanes::Any<N>(f != 0.0f))
+                        return src.Sample(src.At(images, (I<N>)((U<N>)d - 1u)), ss, tt, minLinear);
                     lanes::Texel<N, S> two;
-                    if (src.template Mixed<minLinear>(images + d[0] - 1, ss, tt, f, &two))
-                        return lanes::TakeTexel<N, S>(two);
+                    if (src.Mixed(images + d[0] - 1, ss, tt, f, minLinear, &two)) return lanes::TakeTexel<N, S>(two);
                 }
                 const I<N> beyond = whole >= last;
                 const I<N> level0 = Held<N>(minified ? (beyond ? last : (I<N>)((U<N>)d - 1u)) : I<N>{}, last);
-                lanes::Texel<N, S> texel = src.template Sample<minLinear>(src.At(images, level0), ss, tt);
-                if (minLinear != MagLinear && !all)
-                    texel = lanes::Select<N, S>(minified, texel, src.template Sample<MagLinear>(base, ss, tt));
+                lanes::Texel<N, S> texel = src.Sample(src.At(images, level0), ss, tt, minLinear);
+                if (minLinear != magLinear && !all)
+                    texel = lanes::Select<N, S>(minified, texel, src.Sample(base, ss, tt, magLinear));
                 const I<N> mixed = minified & ~beyond;
                 if (!lanes::Any<N>(mixed)) return texel;
-                const lanes::Texel<N, S> upper = src.template Sample<minLinear>(src.At(images, Held<N>(d, last)), ss, tt);
+                const lanes::Texel<N, S> upper = src.Sample(src.At(images, Held<N>(d, last)), ss, tt, minLinear);
                 return lanes::Mix<N, S>(mixed, f, texel, upper);
             }
         }
@@ -486,7 +815,7 @@ STAGE_INLINE lanes::Texel<N, S> FilterGroup(const Setup& k, const Source& src, c
 }
 
 // Filters the live groups of a chunk, through `src` from the base level `base`.
-template <int N, Storage S, bool MagLinear, MinKind M, typename Source>
+template <int N, Storage S, LevelChoice L, typename Source>
 STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo, const Source& src,
                                const typename Source::Levels& base) {
     for (int32_t i = 0; i < count; i += N) {
@@ -499,149 +828,106 @@ STAGE_INLINE void FilterGroups(const Setup& k, Chunk& c, int32_t count, lanes::L
             ss = zero ? F<N>{} : s / q;
             tt = zero ? F<N>{} : t / q;
         }
-        const lanes::Texel<N, S> texel = FilterGroup<N, S, MagLinear, M>(k, src, base, s, t, q, ss, tt, memo);
+        const lanes::Texel<N, S> texel = FilterGroup<N, S, L>(k, src, base, s, t, q, ss, tt, memo);
         for (int f = 0; f < lanes::kFields<S>; ++f) lanes::Store<N>(c.texel[f] + i, texel.f[f]);
     }
 }
 
-template <int N, Storage S, bool RepeatS, bool RepeatT, bool MagLinear, MinKind M>
-STAGE_INLINE void FilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    FilterGroups<N, S, MagLinear, M>(k, c, count, memo, PlainSource<N, S, RepeatS, RepeatT>{k.border},
-                                     lanes::OneImage<N>(k.base));
-}
+// The filter stage of the plain 2D levels.
+struct Filters : EveryKey<FilterKey> {
+    template <int>
+    using Proc = FilterProc;
+    // Levels of floats are read as the shaped levels are.
+    static constexpr bool Reaches(const FilterKey& key) { return InWords(key.storage); }
+    // The filters that measure rho sample through the plan's samplers: one member serves
+    // every storage, wrap and pair of filters of its choice of levels, made at its first key;
+    // the fast filter of RGB words is RGBA's.
+    static constexpr FilterKey Shared(FilterKey key) {
+        if (key.Measures()) return FilterKey::First(key.Levels());
+        return SampledKey(key);
+    }
+    template <int N, FilterKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+        const lanes::Levels<N> base = lanes::OneImage<N>(k.base);
+        if constexpr (K.Measures())
+            FilterGroups<N, kAnyStorage, K.Levels()>(k, c, count, memo, PlainSource<N>{k}, base);
+        else
+            FilterGroups<N, K.storage, kLevelZero>(
+                k, c, count, memo, InlineSource<N, K.storage, K.repeatS, K.repeatT, K.magLinear>{k.border}, base);
+    }
+};
 
-// Index: min filter + 6 × (LINEAR magnification + 2 × (REPEAT s + 2 × REPEAT t + 4 × storage)).
-constexpr size_t kFilterKinds = 4 * 4 * 2 * kMinKinds;
-template <int N, size_t K>
-STAGE_INLINE void FilterMember(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    constexpr size_t wrap = K / (2 * kMinKinds) % 4;
-    FilterChunk<N, (Storage)(K / (8 * kMinKinds)), (wrap & 1) != 0, (wrap & 2) != 0, (K / kMinKinds) % 2 != 0,
-                (MinKind)(K % kMinKinds)>(k, c, count, memo);
-}
-template <size_t K>
-[[gnu::noinline]] void FilterFour(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    FilterMember<4, K>(k, c, count, memo);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void FilterEight(const Setup& k, Chunk& c, int32_t count,
-                                                        lanes::LambdaMemo& memo) {
-    FilterMember<8, K>(k, c, count, memo);
-}
-template <size_t... K>
-constexpr std::array<std::array<FilterProc, sizeof...(K)>, 2> MakeFilters(std::index_sequence<K...>) {
-    return {{{FilterFour<K>...}, {FilterEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kFilters = MakeFilters(std::make_index_sequence<kFilterKinds>{});
+// ---- the filter stage of the shaped levels ------------------------------------------------------------
+// One-row (1D) textures, levels with a border, colour-index levels and levels of floats:
+// FilterGroup's choice of images for every lane, each image sampled by the two halves of
+// the sampler of sample_shapes.h that validation chose for the dimension, wraps and layout
+// of the levels.
+template <int N>
+using ShapedPlacer = void (*)(const lanes::ShapedLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
+                              lanes::ShapedSpots<N>* out);
+struct ShapedPlaces : EveryKey<ShapedPlaceKey> {
+    template <int N>
+    using Proc = ShapedPlacer<N>;
+    static constexpr bool Reaches(const ShapedPlaceKey& key) { return key.Reached(); }
+    template <int N, ShapedPlaceKey K>
+    STAGE_INLINE static void Run(const lanes::ShapedLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
+                                 lanes::ShapedSpots<N>* out) {
+        lanes::ShapedPlaces<N, K.oneRow ? 1 : 2, K.repeatS, K.repeatT, K.linear>(l, s, t, r, out);
+    }
+};
+template <int N>
+using ShapedReader = void (*)(const lanes::ShapedLevels<N>& l, const lanes::ShapedSpots<N>& spots,
+                              const lanes::ShapeRules& r, AnyTexel<N>* out);
+struct ShapedReads : EveryKey<ShapedReadKey> {
+    template <int N>
+    using Proc = ShapedReader<N>;
+    static constexpr bool Reaches(const ShapedReadKey& key) { return key.Reached(); }
+    static constexpr ShapedReadKey Shared(const ShapedReadKey& key) { return SampledKey(key); }
+    template <int N, ShapedReadKey K>
+    STAGE_INLINE static void Run(const lanes::ShapedLevels<N>& l, const lanes::ShapedSpots<N>& spots,
+                                 const lanes::ShapeRules& r, AnyTexel<N>* out) {
+        Widen<N, K.storage>(lanes::ShapedReads<N, K.storage, K.indexed, K.oneRow ? 1 : 2, K.linear>(l, spots, r), out);
+    }
+};
 
-// ---- the filter stage of the other levels ------------------------------------------------------------
-// One-row (1D) textures, levels with a border and colour-index levels: FilterGroup's
-// choice of images for every lane, each image sampled by the sampler of sample_shapes.h
-// that validation chose for the dimension, wraps and layout of the levels, called through
-// the constants; a member is made for the level's fields and the filters only.
-template <int N, Storage S>
-using RowSampler = void (*)(const lanes::RowLevels<N>& l, const F<N>& s, const F<N>& t, const lanes::ShapeRules& r,
-                            lanes::Texel<N, S>* out);
-
-template <int N, Storage S>
-STAGE_INLINE lanes::Texel<N, S> SampleRows(const Setup& k, bool linear, const lanes::RowLevels<N>& l, const F<N>& s,
-                                           const F<N>& t, const lanes::ShapeRules& r) {
-    lanes::Texel<N, S> out;
-    reinterpret_cast<RowSampler<N, S>>(k.rowSamplers[linear ? 1 : 0])(l, s, t, r, &out);
-    return lanes::TakeTexel<N, S>(out);
-}
-
-// The other shapes' levels, for FilterGroup: through the row samplers, without a call that
-// mixes two levels.
-template <int N, Storage S>
+// The shaped levels, for FilterGroup: through the plan's shaped samplers, without a
+// call that mixes two levels.
+template <int N>
 struct ShapedSource {
-    using Levels = lanes::RowLevels<N>;
-    static constexpr bool kFinite = false;
+    using Levels = lanes::ShapedLevels<N>;
     const Setup& k;
     const lanes::ShapeRules& r;
-    template <bool Linear, bool Inline = false>
-    STAGE_INLINE lanes::Texel<N, S> Sample(const Levels& l, const F<N>& s, const F<N>& t) const {
-        return SampleRows<N, S>(k, Linear, l, s, t, r);
+    STAGE_INLINE AnyTexel<N> Sample(const Levels& l, const F<N>& s, const F<N>& t, bool linear) const {
+        ShapedPlaceKey where = k.shapedPlace;
+        ShapedReadKey what = k.shapedRead;
+        where.linear = what.linear = linear;
+        lanes::ShapedSpots<N> spots;
+        MemberOf<ShapedPlaces, N>(where)(l, s, t, r, &spots);
+        AnyTexel<N> out;
+        MemberOf<ShapedReads, N>(what)(l, spots, r, &out);
+        return lanes::TakeTexel<N, kAnyStorage>(out);
     }
+    STAGE_INLINE bool Finite() const { return false; }
     STAGE_INLINE Levels At(const TextureImage* const* images, const I<N>& level) const {
-        return lanes::RowImages<N, lanes::kWordsPerTexel<S>>(images, level, r);
+        return lanes::ShapedImages<N>(images, level, r);
     }
-    template <bool Linear>
-    STAGE_INLINE bool Mixed(const TextureImage* const*, const F<N>&, const F<N>&, const F<N>&,
-                            lanes::Texel<N, S>*) const {
+    STAGE_INLINE bool Mixed(const TextureImage* const*, const F<N>&, const F<N>&, const F<N>&, bool,
+                            AnyTexel<N>*) const {
         return false;
     }
 };
 
-template <int N, Storage S, bool MagLinear, MinKind M>
-STAGE_INLINE void ShapedFilterChunk(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    const lanes::ShapeRules r = {k.border, k.shapeKeep, k.bordered, k.fullRows, k.palette, k.paletteMask};
-    const lanes::RowLevels<N> base = lanes::OneRowImage<N, lanes::kWordsPerTexel<S>>(k.base, r);
-    FilterGroups<N, S, MagLinear, M>(k, c, count, memo, ShapedSource<N, S>{k, r}, base);
-}
-
-// Index: min filter + 6 × (LINEAR magnification + 2 × storage).
-constexpr size_t kShapedFilterKinds = 4 * 2 * kMinKinds;
-template <size_t K>
-[[gnu::noinline]] void ShapedFilterFour(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
-    ShapedFilterChunk<4, (Storage)(K / (2 * kMinKinds)), (K / kMinKinds) % 2 != 0, (MinKind)(K % kMinKinds)>(k, c, count,
-                                                                                                        memo);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void ShapedFilterEight(const Setup& k, Chunk& c, int32_t count,
-                                                              lanes::LambdaMemo& memo) {
-    ShapedFilterChunk<8, (Storage)(K / (2 * kMinKinds)), (K / kMinKinds) % 2 != 0, (MinKind)(K % kMinKinds)>(k, c, count,
-                                                                                                        memo);
-}
-template <size_t... K>
-constexpr std::array<std::array<FilterProc, sizeof...(K)>, 2> MakeShapedFilters(std::index_sequence<K...>) {
-    return {{{ShapedFilterFour<K>...}, {ShapedFilterEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kShapedFilters = MakeShapedFilters(std::make_index_sequence<kShapedFilterKinds>{});
-
-// The samplers, one image at a time, out of line. Index: LINEAR + 2 × (REPEAT s + 2 ×
-// REPEAT t + 4 × (one row + 2 × colour index)); a one-row level has no t to wrap, and a
-// colour index gives no LUMINANCE_ALPHA.
-template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline]] void RowSampleFour(const lanes::RowLevels<4>& l, const F<4>& s, const F<4>& t,
-                                     const lanes::ShapeRules& r, lanes::Texel<4, S>* out) {
-    lanes::PutTexel<4, S>(out, lanes::RowSample<4, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r));
-}
-template <Storage S, bool Indexed, int Dim, bool RepeatS, bool RepeatT, bool IsLinear>
-[[gnu::noinline, gnu::target("avx2")]] void RowSampleEight(const lanes::RowLevels<8>& l, const F<8>& s, const F<8>& t,
-                                                           const lanes::ShapeRules& r, lanes::Texel<8, S>* out) {
-    lanes::PutTexel<8, S>(out, lanes::RowSample<8, S, Indexed, Dim, RepeatS, RepeatT, IsLinear>(l, s, t, r));
-}
-constexpr size_t kRowSamplerKinds = 2 * 4 * 2 * 2;
-template <int N, Storage S, size_t K>
-constexpr RowSampler<N, S> RowSamplerOf() {
-    constexpr bool indexed = K / 16 != 0, oneRow = (K / 8) % 2 != 0, repeatS = (K / 2) % 2 != 0,
-                   repeatT = (K / 4) % 2 != 0, linear = K % 2 != 0;
-    if constexpr ((oneRow && repeatT) || (indexed && S == Storage::kFloat2))
-        return nullptr;
-    else if constexpr (N == 4)
-        return RowSampleFour<S, indexed, oneRow ? 1 : 2, repeatS, repeatT, linear>;
-    else
-        return RowSampleEight<S, indexed, oneRow ? 1 : 2, repeatS, repeatT, linear>;
-}
-template <int N, Storage S, size_t... K>
-constexpr std::array<RowSampler<N, S>, sizeof...(K)> MakeRowSamplers(std::index_sequence<K...>) {
-    return {RowSamplerOf<N, S, K>()...};
-}
-template <int N, Storage S>
-constexpr auto kRowSamplers = MakeRowSamplers<N, S>(std::make_index_sequence<kRowSamplerKinds>{});
-
-// Sampler `index` of a storage, in the constants' untyped slot.
-template <int N>
-void (*RowSamplerAt(Storage storage, size_t index))() {
-    switch (storage) {
-    case Storage::kWord3: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kWord3>[index]);
-    case Storage::kWord4: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kWord4>[index]);
-    case Storage::kFloat1: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kFloat1>[index]);
-    default: return reinterpret_cast<void (*)()>(kRowSamplers<N, Storage::kFloat2>[index]);
+struct ShapedFilters : EveryKey<ShapedFilterKey> {
+    template <int>
+    using Proc = FilterProc;
+    template <int N, ShapedFilterKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count, lanes::LambdaMemo& memo) {
+        const lanes::ShapeRules r = {k.border,  k.shapeKeep,   k.bordered,
+                                     k.fullRows, k.palette, k.paletteMask, lanes::WordsPerTexel(k.shapedRead.storage)};
+        const lanes::ShapedLevels<N> base = lanes::OneShapedImage<N>(k.base, r);
+        FilterGroups<N, kAnyStorage, K.levels>(k, c, count, memo, ShapedSource<N>{k, r}, base);
     }
-}
+};
 
 // ---- the alpha test ------------------------------------------------------------------------------
 // The bits of a byte in the opposite order: lane k of a group at bit 7 − k, as pixels lie in
@@ -673,39 +959,32 @@ STAGE_INLINE uint64_t AlphaFails(const Setup& k, const F<N>& alpha, int32_t i) {
     return (uint64_t)kReversedLanes[~passes & 0xFFu] >> (8 - N) << (64 - N - i);
 }
 
-// The test of every live lane of the chunk; a failing pixel leaves the live set.
-template <int N>
-STAGE_INLINE void AlphaChunk(const Setup& k, Chunk& c, int32_t count) {
-    for (int32_t i = 0; i < count; i += N)
-        if (GroupLive<N>(c.live, i)) c.live &= ~AlphaFails<N>(k, lanes::Load<N>(c.color[3] + i), i);
-}
-[[gnu::noinline]] void AlphaFour(const Setup& k, Chunk& c, int32_t count) { AlphaChunk<4>(k, c, count); }
-[[gnu::noinline, gnu::target("avx2")]] void AlphaEight(const Setup& k, Chunk& c, int32_t count) {
-    AlphaChunk<8>(k, c, count);
-}
-
 // ---- the environment stage ---------------------------------------------------------------------------
-// texture_filter.cpp's Environment for every lane: C the fragment's colour, f the texel's
-// fields in the level's order, S the front buffer's scales, Cc the environment colour.
+// texture_filter.cpp's Environment for every lane of the group at pixel i of the chunk,
+// for a texel of base format B: C the fragment's colour, T and At the texel's colour and
+// alpha as the base format's row names its fields, S the front buffer's scales, Cc the
+// environment colour.
 template <int N, Base B, Env E>
-STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const F<N> (&f)[4]) {
+STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const Chunk& chunk, int32_t i) {
     const float* S = k.scale;
     const float* Cc = k.envColor;
-    constexpr bool hasColor = B != bA, hasAlpha = B == bRGBA || B == bLA || B == bA || B == bI;
-    constexpr bool grey = B == bL || B == bLA || B == bI;
-    F<N> T[3];
-    for (int c = 0; c < 3; ++c) T[c] = grey ? f[0] : (hasColor ? f[c] : F<N>{});
-    const F<N> At = B == bRGBA ? f[3] : (B == bLA ? f[1] : f[0]);
+    constexpr BaseFormat b = kBaseFormats[B];
+    constexpr TexelKind K = b.kind;
+    constexpr bool hasColor = K != kAlphaTexel, hasAlpha = K != kColorTexel;
+    F<N> T[3] = {}, At{};
+    if constexpr (hasColor)
+        for (int e = 0; e < 3; ++e) T[e] = lanes::Load<N>(chunk.texel[b.colorFields[e]] + i);
+    if constexpr (hasAlpha) At = lanes::Load<N>(chunk.texel[b.alphaField] + i);
     if constexpr (E == kModulate) {
         if constexpr (hasColor)
             for (int c = 0; c < 3; ++c) C[c] = C[c] * T[c];
         if constexpr (hasAlpha) C[3] = C[3] * At;
     } else if constexpr (E == kDecal) {
-        for (int c = 0; c < 3; ++c) C[c] = B == bRGB ? S[c] * T[c] : C[c] * (1.0f - At) + S[c] * T[c] * At;
+        for (int c = 0; c < 3; ++c) C[c] = !hasAlpha ? S[c] * T[c] : C[c] * (1.0f - At) + S[c] * T[c] * At;
     } else if constexpr (E == kBlend) {
         if constexpr (hasColor)
             for (int c = 0; c < 3; ++c) C[c] = C[c] * (1.0f - T[c]) + Cc[c] * T[c];
-        if constexpr (B == bI)
+        if constexpr (K == kIntensityTexel)
             C[3] = C[3] * (1.0f - At) + Cc[3] * At;
         else if constexpr (hasAlpha)
             C[3] = C[3] * At;
@@ -720,44 +999,26 @@ STAGE_INLINE void Environment(const Setup& k, F<N> (&C)[4], const F<N> (&f)[4]) 
 // which comes between them, leaves alpha alone).
 template <int N, Base B, Env E, bool Test>
 STAGE_INLINE void EnvChunk(const Setup& k, Chunk& c, int32_t count) {
-    constexpr int fields = lanes::kFields<StorageOf(B)>;
     for (int32_t i = 0; i < count; i += N) {
         if (!GroupLive<N>(c.live, i)) continue;
-        F<N> C[4], f[4] = {};
+        F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        for (int e = 0; e < fields; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
-        Environment<N, B, E>(k, C, f);
+        Environment<N, B, E>(k, C, c, i);
         if constexpr (Test) c.live &= ~AlphaFails<N>(k, C[3], i);
         for (int ch = 0; ch < 4; ++ch) lanes::Store<N>(c.color[ch] + i, C[ch]);
     }
 }
-// K: (base format × 4 + environment) × 2 + alpha test.
-template <size_t K>
-[[gnu::noinline]] void EnvFour(const Setup& k, Chunk& c, int32_t count) {
-    EnvChunk<4, (Base)(K / 2 / kEnvs), (Env)(K / 2 % kEnvs), K % 2 != 0>(k, c, count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void EnvEight(const Setup& k, Chunk& c, int32_t count) {
-    EnvChunk<8, (Base)(K / 2 / kEnvs), (Env)(K / 2 % kEnvs), K % 2 != 0>(k, c, count);
-}
-// DECAL leaves a texture without colour out (its procedure changes nothing): the alpha
-// test then stands alone.
-template <size_t... K>
-constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeEnvs(std::index_sequence<K...>) {
-    constexpr auto nop = [](size_t e) {
-        return e % kEnvs == kDecal && e / kEnvs != bRGB && e / kEnvs != bRGBA;
-    };
-    return {{{(nop(K / 2) ? (K % 2 ? AlphaFour : nullptr) : EnvFour<K>)...},
-             {(nop(K / 2) ? (K % 2 ? AlphaEight : nullptr) : EnvEight<K>)...}}};
-}
-// [eight lanes][(base format × 4 + environment) × 2 + alpha test]
-constexpr auto kEnvironments = MakeEnvs(std::make_index_sequence<(size_t)kBases * kEnvs * 2>{});
+struct Envs : EveryKey<EnvKey> {
+    template <int>
+    using Proc = ChunkProc;
+    static constexpr bool Reaches(const EnvKey& key) { return EnvDraws(key.base, key.env); }
+    template <int N, EnvKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count) {
+        EnvChunk<N, K.base, K.env, K.test>(k, c, count);
+    }
+};
 
-// ---- fog and the alpha test ------------------------------------------------------------------------
-// Where the factor comes from: the span's (the fast fog), or each pixel's eye distance
-// under the fog mode (the slow fog; any mode but the exponential ones is LINEAR's).
-enum FogKind { kFogGiven, kFogLinear, kFogExp, kFogExp2, kFogKinds };
-
+// ---- fog ---------------------------------------------------------------------------------------------
 // __glDDFogFactor of every lane. The exponential modes take their power one lane at a time:
 // the scalar's is a double-precision power, which no vector form rounds alike.
 template <int N, FogKind Kind>
@@ -790,18 +1051,14 @@ STAGE_INLINE void FogChunk(const Setup& k, Chunk& c, int32_t count) {
             lanes::Store<N>(c.color[ch] + i, lanes::Load<N>(c.color[ch] + i) * f + k.fogColor[ch] * keep);
     }
 }
-template <FogKind Kind>
-[[gnu::noinline]] void FogFour(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<4, Kind>(k, c, count);
-}
-template <FogKind Kind>
-[[gnu::noinline, gnu::target("avx2")]] void FogEight(const Setup& k, Chunk& c, int32_t count) {
-    FogChunk<8, Kind>(k, c, count);
-}
-// [eight lanes][FogKind]
-constexpr ChunkProc kFogs[2][kFogKinds] = {
-    {FogFour<kFogGiven>, FogFour<kFogLinear>, FogFour<kFogExp>, FogFour<kFogExp2>},
-    {FogEight<kFogGiven>, FogEight<kFogLinear>, FogEight<kFogExp>, FogEight<kFogExp2>}};
+struct Fogs : EveryKey<FogKey> {
+    template <int>
+    using Proc = ChunkProc;
+    template <int N, FogKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count) {
+        FogChunk<N, K.kind>(k, c, count);
+    }
+};
 
 // ---- blend, pack and store ---------------------------------------------------------------------------
 // The old pixels of a group's lanes in `read` (0 elsewhere: the group may end past the row).
@@ -829,65 +1086,40 @@ STAGE_INLINE void Destination(const Setup& k, const Px* p, uint32_t read, F<N> (
     if (!k.pack.alpha) D[3] = lanes::Splat<N>(k.alphaScale);
 }
 
-// The blend procedures of blend_procs.cpp for every lane: the destination unpacked as the
-// record's fetch does, the factor pairs the picker has members for computed here, other
-// factor pairs in the blend stage below, any other function through the context's
-// procedure one live lane at a time.
+// The blend procedures of blend_procs.cpp the store makes for every lane: the destination
+// unpacked as the record's fetch does. Other factor pairs are the blend stages below, any
+// other function a stage that calls the context's procedure one live pixel at a time.
 template <int N, typename Px, BlendKind B>
-STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t live, uint32_t read, int32_t x) {
-    if constexpr (B == kAnyBlend) {
-        for (int l = 0; l < N; ++l) {
-            if (!(live & (1u << (N - 1 - l)))) continue;
-            IcdFragment src, out;
-            src.x = out.x = x + l;
-            src.y = out.y = k.y;
-            src.z = out.z = 0;
-            for (int ch = 0; ch < 4; ++ch) src.color[ch] = C[ch][l];
-            src.color[4] = 0.0f;
-            const IcdFragment* blended = k.dd->blendProc(k.dd, k.cb, &src, &out);
-            for (int ch = 0; ch < 4; ++ch) C[ch][l] = blended->color[ch];
-        }
-    } else {
-        F<N> D[4];
-        Destination<N, Px>(k, p, read, D);
-        const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
-        for (int ch = 0; ch < 4; ++ch) {
-            if constexpr (B == kSaZero) C[ch] = C[ch] * as;
-            if constexpr (B == kSaOne) C[ch] = C[ch] * as + D[ch];
-            if constexpr (B == kSaMsa) C[ch] = C[ch] * as + D[ch] * mas;
-            if constexpr (B == kMsaSa) C[ch] = C[ch] * mas + D[ch] * as;
-            // Held to the scales, except where the procedure leaves the sum as it is.
-            if constexpr (B != kSaZero) C[ch] = C[ch] > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : C[ch];
+STAGE_INLINE void BlendGroup(const Setup& k, F<N> (&C)[4], const Px* p, uint32_t read) {
+    F<N> D[4];
+    if constexpr (B != kSaZero) Destination<N, Px>(k, p, read, D);
+    const F<N> as = C[3] * k.oneOverAlphaMax, mas = 1.0f - as;
+    for (int ch = 0; ch < 4; ++ch) {
+        if constexpr (B == kSaZero) {
+            C[ch] = C[ch] * as; // left as it is, not held to the scales
+        } else {
+            C[ch] = C[ch] * as + D[ch] * mas;
+            C[ch] = C[ch] > k.blendScale[ch] ? lanes::Splat<N>(k.blendScale[ch]) : C[ch];
         }
     }
 }
 
-// `Fused` (base format × 4 + environment, or -1): the environment stage's work, done here
-// where nothing comes between it and the store, with `Test` its alpha test. With a merge to
-// follow, the packed pixels wait in the chunk for the merge stage, which stores them.
-template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, int Fused = -1, bool Test = false>
+// With `Fused`, the environment stage's work of key E, done here where nothing comes between
+// it and the store. With a merge to follow, the packed
+// pixels wait in the chunk for the merge stage, which stores them.
+template <int N, typename Px, bool Dithered, BlendKind B, bool Merge, bool Fused = false, EnvKey E = EnvKey{}>
 STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, int32_t count) {
     Px* out = static_cast<Px*>(to);
     I<N> dither{};
     if constexpr (Dithered) memcpy(&dither, k.dither, sizeof dither);
     for (int32_t i = 0; i < count; i += N) {
-        uint32_t live = GroupLive<N>(c.live, i);
+        const uint32_t live = GroupLive<N>(c.live, i);
         if (!live) continue;
         F<N> C[4];
         for (int ch = 0; ch < 4; ++ch) C[ch] = lanes::Load<N>(c.color[ch] + i);
-        if constexpr (Fused >= 0) {
-            constexpr Base base = (Base)(Fused / kEnvs);
-            F<N> f[4] = {};
-            for (int e = 0; e < lanes::kFields<StorageOf(base)>; ++e) f[e] = lanes::Load<N>(c.texel[e] + i);
-            Environment<N, base, (Env)(Fused % kEnvs)>(k, C, f);
-            if constexpr (Test) {
-                c.live &= ~AlphaFails<N>(k, C[3], i);
-                live = GroupLive<N>(c.live, i);
-                if (!live) continue;
-            }
-        }
+        if constexpr (Fused) Environment<N, E.base, E.env>(k, C, c, i);
         if constexpr (B != kNoBlend)
-            BlendGroup<N, Px, B>(k, C, out + i, live, ReadLanes<N>(c, live, i), k.x0 + first + i);
+            BlendGroup<N, Px, B>(k, C, out + i, ReadLanes<N>(c, live, i));
         U<N> pixel = lanes::Pack<N, Dithered>(k.pack, C, dither);
         if constexpr (Merge)
             memcpy(c.pixel + i, &pixel, sizeof pixel);
@@ -896,56 +1128,33 @@ STAGE_INLINE void StoreChunk(const Setup& k, Chunk& c, void* to, int32_t first, 
     }
 }
 
-// Index: merge + 2 × (blend + 6 × (dithered + 2 × 32-bit pixels)).
-constexpr size_t kStoreKinds = 2 * 2 * kBlendKinds * 2;
-template <int N, size_t K>
-STAGE_INLINE void StoreMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-    using Px = std::conditional_t<(K / (2 * kBlendKinds * 2)) != 0, uint32_t, uint16_t>;
-    StoreChunk<N, Px, (K / (2 * kBlendKinds)) % 2 != 0, (BlendKind)(K / 2 % kBlendKinds), K % 2 != 0>(k, c, out, first,
-                                                                                                  count);
-}
-template <size_t K>
-[[gnu::noinline]] void StoreFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-    StoreMember<4, K>(k, c, out, first, count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void StoreEight(const Setup& k, Chunk& c, void* out, int32_t first,
-                                                       int32_t count) {
-    StoreMember<8, K>(k, c, out, first, count);
-}
-template <size_t... K>
-constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeStores(std::index_sequence<K...>) {
-    return {{{StoreFour<K>...}, {StoreEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kStores = MakeStores(std::make_index_sequence<kStoreKinds>{});
+template <bool Wide>
+using PixelOf = std::conditional_t<Wide, uint32_t, uint16_t>;
 
-// The store with the environment (and the alpha test, when on) in it, where no fog, blend
-// or merge comes after the texture. Index: base format × 4 + environment + 24 × (dithered +
-// 2 × (32-bit pixels + 2 × alpha test)).
-constexpr size_t kFusedKinds = (size_t)kBases * kEnvs * 8;
-template <int N, size_t K>
-STAGE_INLINE void FusedMember(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-    constexpr size_t envs = (size_t)kBases * kEnvs;
-    using Px = std::conditional_t<(K / envs / 2) % 2 != 0, uint32_t, uint16_t>;
-    StoreChunk<N, Px, (K / envs) % 2 != 0, kNoBlend, false, (int)(K % envs), (K / envs / 4) != 0>(k, c, out, first,
-                                                                                                count);
-}
-template <size_t K>
-[[gnu::noinline]] void FusedFour(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
-    FusedMember<4, K>(k, c, out, first, count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void FusedEight(const Setup& k, Chunk& c, void* out, int32_t first,
-                                                       int32_t count) {
-    FusedMember<8, K>(k, c, out, first, count);
-}
-template <size_t... K>
-constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeFused(std::index_sequence<K...>) {
-    return {{{FusedFour<K>...}, {FusedEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{});
+struct Stores : EveryKey<StoreKey> {
+    template <int>
+    using Proc = StoreProc;
+    template <int N, StoreKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+        StoreChunk<N, PixelOf<K.wide>, K.dithered, K.blend, K.merge>(k, c, out, first, count);
+    }
+};
+
+// The store with the environment in it, where no alpha test, fog, blend or merge comes
+// after the texture: made for levels of words. The alpha test is the environment stage's,
+// before the store (in the chain's alpha slot with a depth or stencil test after it).
+struct FusedStores : EveryKey<FusedKey> {
+    template <int>
+    using Proc = StoreProc;
+    static constexpr bool Reaches(const FusedKey& key) {
+        return EnvDraws(key.base, key.env) && InWords(StorageOf(key.base));
+    }
+    template <int N, FusedKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t first, int32_t count) {
+        StoreChunk<N, PixelOf<K.wide>, K.dithered, kNoBlend, false, true, EnvKey{K.base, K.env, false}>(k, c, out,
+                                                                                                        first, count);
+    }
+};
 
 // ---- the blend stages -------------------------------------------------------------------------------
 // Blend (blend_procs.cpp) of every lane for each factor pair of GL 1.1 the SRC_ALPHA members
@@ -953,16 +1162,10 @@ constexpr auto kFusedStores = MakeFused(std::make_index_sequence<kFusedKinds>{})
 // source times its factor plus the destination times its factor, held to the scales. Two
 // stages, one over the destination factors and one over the source factors, run over the
 // chunk before a store without blending: each product is rounded alike wherever it is made.
-enum class Factor { kZero, kOne, kSC, kMSC, kSA, kMSA, kDA, kMDA, kDC, kMDC, kSAT };
 // The factor procedures of blend_procs.cpp, in Factor's order.
 constexpr DDBlendFactorProc kFactorProcs[] = {BlendZERO, BlendONE, BlendSC, BlendMSC, BlendSA, BlendMSA,
                                               BlendDA,   BlendMDA, BlendDC, BlendMDC, BlendSAT};
-// GL 1.1's source factors and destination factors, in the order the blend table takes them.
-constexpr Factor kSourceFactors[] = {Factor::kZero, Factor::kOne, Factor::kDC,  Factor::kMDC, Factor::kSA,
-                                     Factor::kMSA,  Factor::kDA,  Factor::kMDA, Factor::kSAT};
-constexpr Factor kDestinationFactors[] = {Factor::kZero, Factor::kOne, Factor::kSC, Factor::kMSC,
-                                          Factor::kSA,   Factor::kMSA, Factor::kDA, Factor::kMDA};
-constexpr size_t kSources = std::size(kSourceFactors), kDestinations = std::size(kDestinationFactors);
+static_assert(std::size(kFactorProcs) == (size_t)Factor::kSAT + 1);
 
 // A factor procedure of every lane: C the source colour, D the destination's, inv the
 // front buffer's reciprocals.
@@ -1028,42 +1231,37 @@ STAGE_INLINE void BlendSourceChunk(const Setup& k, Chunk& c, int32_t count) {
     }
 }
 
-// Index: destination factor + 8 × 32-bit pixels.
-template <int N, size_t K>
-STAGE_INLINE void BlendDestinationMember(const Setup& k, Chunk& c, void* out, int32_t count) {
-    using Px = std::conditional_t<(K / kDestinations) != 0, uint32_t, uint16_t>;
-    BlendDestinationChunk<N, Px, kDestinationFactors[K % kDestinations]>(k, c, out, count);
+// Any other blend: the context's procedure, one live pixel at a time, in order.
+void BlendEachPixel(const Setup& k, Chunk& c, void*, int32_t first, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!((c.live << i) >> 63)) continue;
+        IcdFragment src, out;
+        src.x = out.x = k.x0 + first + i;
+        src.y = out.y = k.y;
+        src.z = out.z = 0;
+        for (int ch = 0; ch < 4; ++ch) src.color[ch] = c.color[ch][i];
+        src.color[4] = 0.0f;
+        const IcdFragment* blended = k.dd->blendProc(k.dd, k.cb, &src, &out);
+        for (int ch = 0; ch < 4; ++ch) c.color[ch][i] = blended->color[ch];
+    }
 }
-template <size_t K>
-[[gnu::noinline]] void BlendDestinationFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
-    BlendDestinationMember<4, K>(k, c, out, count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void BlendDestinationEight(const Setup& k, Chunk& c, void* out, int32_t,
-                                                                  int32_t count) {
-    BlendDestinationMember<8, K>(k, c, out, count);
-}
-template <size_t... K>
-constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeBlendDestinations(std::index_sequence<K...>) {
-    return {{{BlendDestinationFour<K>...}, {BlendDestinationEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kBlendDestinations = MakeBlendDestinations(std::make_index_sequence<2 * kDestinations>{});
 
-template <size_t K>
-[[gnu::noinline]] void BlendSourceFour(const Setup& k, Chunk& c, int32_t count) {
-    BlendSourceChunk<4, kSourceFactors[K]>(k, c, count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void BlendSourceEight(const Setup& k, Chunk& c, int32_t count) {
-    BlendSourceChunk<8, kSourceFactors[K]>(k, c, count);
-}
-template <size_t... K>
-constexpr std::array<std::array<ChunkProc, sizeof...(K)>, 2> MakeBlendSources(std::index_sequence<K...>) {
-    return {{{BlendSourceFour<K>...}, {BlendSourceEight<K>...}}};
-}
-// [eight lanes][index of kSourceFactors]
-constexpr auto kBlendSources = MakeBlendSources(std::make_index_sequence<kSources>{});
+struct BlendDestinations : EveryKey<BlendDestinationKey> {
+    template <int>
+    using Proc = StoreProc;
+    template <int N, BlendDestinationKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+        BlendDestinationChunk<N, PixelOf<K.wide>, kDestinationFactors[K.factor]>(k, c, out, count);
+    }
+};
+struct BlendSources : EveryKey<BlendSourceKey> {
+    template <int>
+    using Proc = ChunkProc;
+    template <int N, BlendSourceKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, int32_t count) {
+        BlendSourceChunk<N, kSourceFactors[K.factor]>(k, c, count);
+    }
+};
 
 // ---- the merge stage ---------------------------------------------------------------------------------
 // __glDoLogicOp of every lane, for the operation Op (an operation's enum; any other COPY's).
@@ -1089,7 +1287,6 @@ STAGE_INLINE U<N> LogicOf(const U<N>& s, const U<N>& d) {
 
 // The logic operation (operation Op − GL_CLEAR; kLogicOps for none) and the colour mask
 // with the old pixel, of the pixels the store packed into the chunk, stored.
-constexpr size_t kLogicOps = 16;
 template <int N, typename Px, size_t Op>
 STAGE_INLINE void MergeChunk(const Setup& k, Chunk& c, void* to, int32_t count) {
     Px* out = static_cast<Px*>(to);
@@ -1105,67 +1302,36 @@ STAGE_INLINE void MergeChunk(const Setup& k, Chunk& c, void* to, int32_t count) 
     }
 }
 
-// Index: operation (kLogicOps for none) + 17 × 32-bit pixels.
-template <size_t K>
-[[gnu::noinline]] void MergeFour(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
-    MergeChunk<4, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
-                                                                                                        count);
-}
-template <size_t K>
-[[gnu::noinline, gnu::target("avx2")]] void MergeEight(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
-    MergeChunk<8, std::conditional_t<(K / (kLogicOps + 1)) != 0, uint32_t, uint16_t>, K % (kLogicOps + 1)>(k, c, out,
-                                                                                                        count);
-}
-template <size_t... K>
-constexpr std::array<std::array<StoreProc, sizeof...(K)>, 2> MakeMerges(std::index_sequence<K...>) {
-    return {{{MergeFour<K>...}, {MergeEight<K>...}}};
-}
-// [eight lanes][index]
-constexpr auto kMerges = MakeMerges(std::make_index_sequence<2 * (kLogicOps + 1)>{});
+struct Merges : EveryKey<MergeKey> {
+    template <int>
+    using Proc = StoreProc;
+    template <int N, MergeKey K>
+    STAGE_INLINE static void Run(const Setup& k, Chunk& c, void* out, int32_t, int32_t count) {
+        MergeChunk<N, PixelOf<K.wide>, K.op>(k, c, out, count);
+    }
+};
 
 // ---- the texture's state, as the tables index it ----------------------------------------------------------
 struct TextureChoice {
     Base base;
     Env env;
-    size_t filter; // index of kFilters, or of kShapedFilters for the other levels
-    bool measures; // the fragment procedure measures rho
-    bool shaped;   // the levels are the other ones (sample_shapes.h): one-row, bordered, colour-index
-    size_t sampler; // index of kRowSamplers of the NEAREST sampler (LINEAR's follows it)
-    bool bordered, indexed;
+    bool shaped; // the levels are shaped ones (sample_shapes.h): one-row, bordered, colour-index
+    FilterKey filter;             // of the plain levels, or the filters and storage of the shaped ones
+    bool oneRow, bordered, indexed;
 };
 
+// The entry of `name` in a table of GL names, or -1.
+template <size_t Count>
+int32_t EntryOf(const uint32_t (&names)[Count], uint32_t name) {
+    for (size_t e = 0; e < Count; ++e)
+        if (names[e] == name) return (int32_t)e;
+    return -1;
+}
+
 int32_t BaseOf(uint32_t baseFormat) {
-    switch (baseFormat) {
-    case GL_ALPHA: return bA;
-    case GL_RGB: return bRGB;
-    case GL_RGBA: return bRGBA;
-    case GL_LUMINANCE: return bL;
-    case GL_LUMINANCE_ALPHA: return bLA;
-    case GL_INTENSITY: return bI;
-    default: return -1;
-    }
-}
-
-int32_t EnvOf(uint32_t mode) {
-    switch (mode) {
-    case GL_MODULATE: return kModulate;
-    case GL_DECAL: return kDecal;
-    case GL_BLEND: return kBlend;
-    case GL_REPLACE: return kReplace;
-    default: return -1;
-    }
-}
-
-int32_t MinKindOf(uint32_t minFilter) {
-    switch (minFilter) {
-    case GL_NEAREST: return kMinNearest;
-    case GL_LINEAR: return kMinLinear;
-    case GL_NEAREST_MIPMAP_NEAREST: return kNMN;
-    case GL_LINEAR_MIPMAP_NEAREST: return kLMN;
-    case GL_NEAREST_MIPMAP_LINEAR: return kNML;
-    case GL_LINEAR_MIPMAP_LINEAR: return kLML;
-    default: return -1;
-    }
+    for (int32_t b = 0; b < kBases; ++b)
+        if (kBaseFormats[b].name == baseFormat) return b;
+    return -1;
 }
 
 // Every level the filters can read holds the base format's fields unbordered, in rows of
@@ -1186,7 +1352,7 @@ bool PlainLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t base
 // bordered or none, in rows of a power-of-two width: `bordered` and `indexed` say which.
 // A colour index gives red, green, blue and alpha: LUMINANCE and INTENSITY levels of it
 // would read fields no extract procedure writes.
-bool ShapedLevels(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat, bool* bordered,
+bool ShapedLayout(const PerTextureMachine* texture, bool mipmapped, uint32_t baseFormat, bool* bordered,
                   bool* indexed) {
     const int32_t last = mipmapped ? __glDDLastTextureLevel(texture) : 0;
     for (int32_t level = 0; level <= last; ++level) {
@@ -1215,38 +1381,42 @@ bool TextureChoiceOf(const DDContext* dd, TextureChoice* out) {
     if (!texture || (texture->dimension != 1 && texture->dimension != 2) || !texture->images[0]) return false;
     const IcdTextureParams& p = texture->params;
     const uint32_t baseFormat = texture->images[0]->baseFormat;
-    const int32_t base = BaseOf(baseFormat), env = EnvOf(dd->textureEnv.envMode), min = MinKindOf(p.minFilter);
-    if (base < 0 || env < 0 || min < 0 || (p.magFilter != GL_NEAREST && p.magFilter != GL_LINEAR)) return false;
-    const bool magLinear = p.magFilter == GL_LINEAR, mipmapped = min >= kNMN;
-    const bool fast = !mipmapped && (min == kMinLinear) == magLinear;
+    const int32_t base = BaseOf(baseFormat), env = EntryOf(kEnvModes, dd->textureEnv.envMode),
+                  min = EntryOf(kMinFilters, p.minFilter);
+    if (base < 0 || env < 0 || min < 0 || (p.magFilter != GL_NEAREST && p.magFilter != GL_LINEAR) ||
+        !EnvDraws((Base)base, (Env)env))
+        return false;
+    const bool oneRow = texture->dimension == 1, magLinear = p.magFilter == GL_LINEAR, mipmapped = min >= kNMN;
+    // A one-row level reads row 0 whatever t is: its wrap is never looked at.
+    const bool repeatS = p.wrapS == GL_REPEAT, repeatT = p.wrapT == GL_REPEAT && !oneRow;
+    const Storage storage = StorageOf((Base)base);
+    out->filter = {storage, repeatS, repeatT, magLinear, (MinKind)min};
+    const bool fast = !out->filter.Measures();
     // The fragment and rho procedures the picker chose for these filters.
     const DDTextureFragmentProc fragment =
         mipmapped ? __glDDMipMapFragment : (fast ? __glDDFastTextureFragment : __glDDTextureFragment);
     if (texture->fragmentProc != fragment || dd->textureFragmentProc != fragment ||
         dd->polygonRhoProc != (fast ? __glDDNopPolygonRho : __glDDComputePolygonRho))
         return false;
-    const bool oneRow = texture->dimension == 1;
     out->bordered = out->indexed = false;
-    out->shaped = oneRow || !PlainLevels(texture, mipmapped, baseFormat);
-    if (out->shaped && !ShapedLevels(texture, mipmapped, baseFormat, &out->bordered, &out->indexed)) return false;
-    // A one-row level reads row 0 whatever t is: its wrap is never looked at.
-    const size_t wrap = (p.wrapS == GL_REPEAT ? 1 : 0) + (p.wrapT == GL_REPEAT && !oneRow ? 2 : 0);
-    const size_t storage = (size_t)StorageOf((Base)base);
+    out->shaped = oneRow || !InWords(storage) || !PlainLevels(texture, mipmapped, baseFormat);
+    if (out->shaped && !ShapedLayout(texture, mipmapped, baseFormat, &out->bordered, &out->indexed)) return false;
     out->base = (Base)base;
     out->env = (Env)env;
-    out->filter = out->shaped ? (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * storage)
-                              : (size_t)min + kMinKinds * ((magLinear ? 1 : 0) + 2 * (wrap + 4 * storage));
-    out->sampler = 2 * (wrap + 4 * ((oneRow ? 1 : 0) + 2 * (out->indexed ? 1 : 0)));
-    out->measures = !fast;
+    out->oneRow = oneRow;
     return true;
 }
 
-// The other levels' samplers and rules.
-void ConstantsOfShape(Constants* k, const TextureChoice& t, bool eight) {
-    const Storage storage = StorageOf(t.base);
-    for (int linear = 0; linear < 2; ++linear)
-        k->rowSamplers[linear] = eight ? RowSamplerAt<8>(storage, t.sampler + linear)
-                                       : RowSamplerAt<4>(storage, t.sampler + linear);
+// The samplers of the filters that measure rho, and the shaped levels' rules.
+void ConstantsOfSamplers(Constants* k, const TextureChoice& t) {
+    const FilterKey& f = t.filter;
+    k->sampler = {f.storage, f.repeatS, f.repeatT, false};
+    k->minLinear = f.MinLinear();
+    k->magLinear = f.magLinear;
+    k->shapedPlace = {f.repeatS, f.repeatT, t.oneRow, false};
+    k->shapedRead = {f.storage, t.indexed, t.oneRow, false};
+    k->finiteTexels = !t.shaped && InWords(f.storage) && f.repeatS && f.repeatT;
+    if (!t.shaped) return;
     k->bordered = t.bordered;
     k->shapeKeep = t.bordered ? 0 : -1;
     k->fullRows = t.bordered || t.indexed;
@@ -1258,27 +1428,48 @@ FogKind FogKindOf(uint32_t mode) {
     return mode == GL_EXP ? kFogExp : (mode == GL_EXP2 ? kFogExp2 : kFogLinear);
 }
 
+bool Blending(const DDContext* dd) { return (dd->enableFlags & ENABLE_BLEND) && dd->blendProc != Nop; }
+
+// The store's own blend, where it makes the context's procedure (else kNoBlend).
 BlendKind BlendKindOf(const DDContext* dd) {
-    if (!(dd->enableFlags & ENABLE_BLEND)) return kNoBlend;
-    const DDBlendProc blend = dd->blendProc;
-    if (blend == Nop) return kNoBlend;
-    if (blend == Blend_SA_ZERO) return kSaZero;
-    if (blend == Blend_SA_ONE) return kSaOne;
-    if (blend == Blend_SA_MSA) return kSaMsa;
-    if (blend == Blend_MSA_SA) return kMsaSa;
-    return kAnyBlend;
+    if (!Blending(dd)) return kNoBlend;
+    if (dd->blendProc == Blend_SA_ZERO) return kSaZero;
+    if (dd->blendProc == Blend_SA_MSA) return kSaMsa;
+    return kNoBlend;
 }
 
-// Blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
+// The SRC_ALPHA procedures the store does not make, as the factor pairs that compute them
+// alike (the source times its factor plus the destination times its, held to the scales).
+struct FactorPair {
+    DDBlendProc proc;
+    Factor src, dst;
+};
+constexpr FactorPair kFactorPairs[] = {{Blend_SA_ONE, Factor::kSA, Factor::kOne},
+                                       {Blend_MSA_SA, Factor::kMSA, Factor::kSA}};
+
+template <size_t Count>
+size_t IndexIn(const Factor (&factors)[Count], Factor f) {
+    for (size_t e = 0; e < Count; ++e)
+        if (factors[e] == f) return e;
+    return Count;
+}
+
+// The blend's factors as indices of kSourceFactors and kDestinationFactors; false for another
 // function, or a factor GL 1.1 lacks on its side.
 bool BlendFactorsOf(const DDContext* dd, size_t* src, size_t* dst) {
-    if (dd->blendProc != Blend) return false;
     *src = kSources;
     *dst = kDestinations;
-    for (size_t f = 0; f < kSources; ++f)
-        if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
-    for (size_t f = 0; f < kDestinations; ++f)
-        if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    for (const FactorPair& p : kFactorPairs)
+        if (dd->blendProc == p.proc) {
+            *src = IndexIn(kSourceFactors, p.src);
+            *dst = IndexIn(kDestinationFactors, p.dst);
+        }
+    if (dd->blendProc == Blend) {
+        for (size_t f = 0; f < kSources; ++f)
+            if (dd->srcBlendFactorProc == kFactorProcs[(size_t)kSourceFactors[f]]) *src = f;
+        for (size_t f = 0; f < kDestinations; ++f)
+            if (dd->dstBlendFactorProc == kFactorProcs[(size_t)kDestinationFactors[f]]) *dst = f;
+    }
     return *src < kSources && *dst < kDestinations;
 }
 
@@ -1296,7 +1487,9 @@ struct Plan {
     bool ok = false, measures = false, alphaTest = false;
     FilterProc filter = nullptr;
     ChunkProc env = nullptr, fog = nullptr; // env: the alpha test's too, when it is on
-    StoreProc blend = nullptr, store = nullptr, merge = nullptr; // blend: the destination's half
+    // blend: the destination's half of the factor pairs (blendSource the source's), or the
+    // context's procedure pixel by pixel
+    StoreProc blend = nullptr, store = nullptr, merge = nullptr;
     StoreProc fused = nullptr; // env and store in one, for chunks textured here
     ChunkProc blendSource = nullptr;
     CBSpanProc slow = nullptr;
@@ -1311,28 +1504,33 @@ Plan MakePlan(DDContext* dd, IcdColorBuffer* cb, bool eight, bool wide) {
     plan.slowStippled = plan.alphaTest ? __glStippleSlowTextureAlphaSpan : __glStippleSlowSpan;
     TextureChoice t;
     if (!TextureChoiceOf(dd, &t)) return plan;
-    plan.measures = t.measures;
-    plan.filter = t.shaped ? kShapedFilters[eight][t.filter] : kFilters[eight][t.filter];
-    plan.env = kEnvironments[eight][((size_t)t.base * kEnvs + t.env) * 2 + (plan.alphaTest ? 1 : 0)];
-    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = kFogs[eight][kFogGiven];
-    if (dd->fogFragmentProc == __glDDFogFragmentSlow) plan.fog = kFogs[eight][FogKindOf(dd->fogState.mode)];
+    const FilterKey& f = t.filter;
+    plan.measures = f.Measures();
+    plan.filter = t.shaped ? MemberOf<ShapedFilters>(eight, ShapedFilterKey::For(f))
+                           : MemberOf<Filters>(eight, f);
+    plan.env = MemberOf<Envs>(eight, {t.base, t.env, plan.alphaTest});
+    if (dd->fogFragmentProc == __glDDFogFragmentFast) plan.fog = MemberOf<Fogs>(eight, {kFogGiven});
+    if (dd->fogFragmentProc == __glDDFogFragmentSlow)
+        plan.fog = MemberOf<Fogs>(eight, {FogKindOf(dd->fogState.mode)});
     const bool dithered = (dd->enableFlags & ENABLE_DITHER) != 0;
     const bool merge = (dd->enableFlags & ENABLE_COLOR_LOGIC_OP) || dd->colorMasking;
-    BlendKind blend = BlendKindOf(dd);
+    const BlendKind blend = BlendKindOf(dd);
     size_t src, dst;
-    if (blend == kAnyBlend && BlendFactorsOf(dd, &src, &dst)) {
-        plan.blend = kBlendDestinations[eight][dst + kDestinations * wide];
-        plan.blendSource = kBlendSources[eight][src];
-        blend = kNoBlend;
+    if (Blending(dd) && blend == kNoBlend) {
+        if (BlendFactorsOf(dd, &src, &dst)) {
+            plan.blend = MemberOf<BlendDestinations>(eight, {dst, wide});
+            plan.blendSource = MemberOf<BlendSources>(eight, {src});
+        } else {
+            plan.blend = BlendEachPixel;
+        }
     }
-    if (merge) plan.merge = kMerges[eight][LogicIndexOf(dd) + (kLogicOps + 1) * wide];
-    plan.store = kStores[eight][(merge ? 1 : 0) + 2 * (blend + kBlendKinds * ((dithered ? 1 : 0) + 2 * wide))];
-    const size_t env = (size_t)t.base * kEnvs + t.env;
-    if (plan.env && !plan.fog && !merge && BlendKindOf(dd) == kNoBlend)
-        plan.fused = kFusedStores[eight][env + (size_t)kBases * kEnvs *
-                                                   ((dithered ? 1 : 0) + 2 * (wide + 2 * (plan.alphaTest ? 1 : 0)))];
-    plan.constants = ConstantsOf(dd, cb, t.measures, t.base);
-    if (t.shaped) ConstantsOfShape(&plan.constants, t, eight);
+    if (merge) plan.merge = MemberOf<Merges>(eight, {LogicIndexOf(dd), wide});
+    plan.store = MemberOf<Stores>(eight, {merge, blend, dithered, wide});
+    const FusedKey fused = {t.base, t.env, dithered, wide};
+    if (!plan.alphaTest && !plan.fog && !merge && !Blending(dd) && FusedStores::Reaches(fused))
+        plan.fused = MemberOf<FusedStores>(eight, fused);
+    plan.constants = ConstantsOf(dd, cb, plan.measures, t.base);
+    ConstantsOfSamplers(&plan.constants, t);
     plan.ok = true;
     return plan;
 }
@@ -1536,7 +1734,7 @@ void StoreChunks(DDContext* dd, IcdColorBuffer* cb, const IcdSpan* span, const I
         if (flags.fogged) plan.fog(k, c, lanesCount);
         if (plan.blend) {
             plan.blend(k, c, out + first, first, lanesCount);
-            plan.blendSource(k, c, lanesCount);
+            if (plan.blendSource) plan.blendSource(k, c, lanesCount);
         }
         (plan.fused && !kept ? plan.fused : plan.store)(k, c, out + first, first, lanesCount);
         // After the store, whose alpha test may leave fewer pixels live.
