@@ -172,21 +172,17 @@ bool Reader::EndOfList(uint64_t at) const {
     return true;
 }
 
-// The chip's decoding: bits 2-3 of the top byte count the slots (0: three), bit 4 + k moves
-// slot k to page 0x4100. The server's packets name three slots with those bits clear; the
-// DirectDraw driver's set the count, and their draws answer the whole screen.
+// The chip's decoding (DlpSlotCount, DlpSlotRegister). The server's packets name three slots
+// with the top byte's low bits clear; the DirectDraw driver's set the count, and their draws
+// answer the whole screen.
 bool Reader::Packet(const uint32_t w[4], bool counting) {
     const uint32_t top = w[0] >> 24;
     if (top & 0x0F) {
         otherForm_ = true;
         if (counting) return true;
     }
-    uint32_t count = (w[0] & DLP_COUNT_MASK) >> DLP_COUNT_SHIFT;
-    if (count == 0) count = 3;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t reg = DLP_PAGE_BASE + (((top >> (4 + k)) & 1) << 8) + ((w[0] >> (8 * k)) & 0xFF);
-        if (Write(reg, w[1 + k], counting)) return true;
-    }
+    for (uint32_t k = 0; k < DlpSlotCount(w[0]); ++k)
+        if (Write(DlpSlotRegister(w[0], k), w[1 + k], counting)) return true;
     return false;
 }
 

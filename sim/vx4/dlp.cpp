@@ -59,13 +59,8 @@ void Board::Impl::ExecutePacket(uint32_t ringOffset) {
     packets.push_back(rec);
     if (rec.marker) return;
 
-    uint32_t top = w[0] >> 24;
-    // Bits 2-3 of the top byte: registers named (0 means three).
-    uint32_t count = (top >> 2) & 3;
-    if (count == 0) count = 3;
-    for (uint32_t k = 0; k < count; ++k) {
-        uint32_t index = (w[0] >> (8 * k)) & 0xFF;
-        uint32_t reg = 0x4000 + (((top >> (4 + k)) & 1) << 8) + index;
+    for (uint32_t k = 0; k < DlpSlotCount(w[0]); ++k) {
+        const uint32_t reg = DlpSlotRegister(w[0], k), index = reg & 0xFF;
         // The busy count is read only: a slot naming it carries nothing.
         if (reg == reg::BUSY_COUNT) continue;
         if (index & 3) {

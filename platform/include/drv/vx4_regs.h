@@ -140,3 +140,12 @@ inline constexpr uint32_t DLP_SYNC = 0x80000000u;
 inline constexpr uint32_t DlpSlot(uint32_t reg, uint32_t k) {
     return ((reg & 0xFF) << (8 * k)) | (((reg >> 8) & 1) << (28 + k));
 }
+// A header as the chip reads it: how many registers it names, and the register of slot k.
+inline constexpr uint32_t DlpSlotCount(uint32_t header) {
+    const uint32_t count = (header & DLP_COUNT_MASK) >> DLP_COUNT_SHIFT;
+    return count == 0 ? 3 : count;
+}
+inline constexpr uint32_t DlpSlotRegister(uint32_t header, uint32_t k) {
+    return DLP_PAGE_BASE + (((header >> (28 + k)) & 1) << 8) + ((header >> (8 * k)) & 0xFF);
+}
+static_assert(DlpSlotRegister(DlpSlot(REG_FOG_COLOR, 1), 1) == REG_FOG_COLOR, "a slot names its register");
