@@ -101,12 +101,10 @@ void GiveToChip(DlpControl& c, uint32_t w) {
     c.pendingStart = 0;
 }
 
-// Whether a list begun now would follow another writer's in the current buffer (its start
-// given). The chip shows how far it is only at the last end written and at a later
-// buffer's start, so the other writer would see its own work run only once this driver's
-// had: such a list goes to a fresh buffer, whose start the chip takes right after theirs.
+// Whether a list begun now would follow another writer's in the current buffer
+// (DlpLastListIsAnothers): it then goes to a fresh buffer.
 bool FollowsAnother(const DlpControl& c) {
-    return c.pendingStart == 0 && ChipHanded(gDD.shared->ringProgress).list != gDD.ownList;
+    return c.pendingStart == 0 && DlpLastListIsAnothers(gDD.shared->ringProgress, gDD.ownList);
 }
 
 } // namespace

@@ -33,15 +33,11 @@ inline constexpr uint32_t HWOPT_SWAP_MARKER = 0x40;         // the display-list 
 inline uintptr_t HwRegBlock(const IcdDrawable* d) { return d->registerBase + REG_BASE; }
 
 // ---- ring operations ------------------------------------------------------------------------
-// Whether a run of the drawable would follow another writer's list in the current buffer.
-// The chip shows how far it is only at the last end written and at a later buffer's start,
-// so a drawable whose lists another writer's followed in one buffer would wait for all of
-// theirs before its own were seen run. A run that begins where the last list handed over is
-// not the drawable's own (its start given, so that list lies in the current buffer) goes to
-// a fresh buffer instead, whose start the chip takes right after the drawable's lists.
+// Whether a run of the drawable would follow another writer's list in the current buffer
+// (DlpLastListIsAnothers): it then goes to a fresh buffer.
 inline bool HwDLPFollowsAnother(const IcdDrawable* d) {
     return !d->dlpPending && !FlavourRing::StartPending(d) &&
-           ChipHanded(*HwChipRing(d).progress).list != d->chipWork.list;
+           DlpLastListIsAnothers(*HwChipRing(d).progress, d->chipWork.list);
 }
 // Room for `packets` packets in the current buffer; the caller then writes them without
 // further checks. A run never asks for more than one buffer holds.

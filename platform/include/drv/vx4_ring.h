@@ -383,6 +383,13 @@ inline void AwaitChipPast(const ChipRing& ring, ChipFence f) {
 inline uint32_t ChipDirectGiven(DlpProgress& p) { return chip_progress::Next(p.direct); }
 
 // ---- the hand-over ----------------------------------------------------------------------------------
+// Whether a writer with nothing pending, whose current buffer's start was given, would begin
+// its next list behind another writer's (`ownList`: the number of the writer's last list).
+// The chip shows how far it is only at the last end written and at a later buffer's start,
+// so the other writer would see its own work run only once this one's had: such a list goes
+// to a fresh buffer instead, whose start the chip takes right after the other's lists.
+inline bool DlpLastListIsAnothers(const DlpProgress& p, uint32_t ownList) { return ChipHanded(p).list != ownList; }
+
 // Before a list is handed over: one look at the outstanding-work count while register-path
 // work given so far is not yet seen run (none when the record knows it run). Once the list
 // is queued behind that work the count shows nothing of it until the list has run too, so
